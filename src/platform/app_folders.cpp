@@ -44,6 +44,12 @@ Result<std::filesystem::path> home_folder() {
 
 Result<std::filesystem::path> application_data_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
 
+Result<std::filesystem::path> app_data_dir() {
+  auto folder = application_data_folder();
+  if (!folder) return make_error("Could not resolve app data directory");
+  return folder;
+}
+
 Result<std::filesystem::path> application_local_data_folder() {
   return xdg_folder("XDG_DATA_HOME", ".local/share");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "src/fonts/catalogue/curated_fonts.hpp"
 #include "src/fonts/catalogue/web_fonts.hpp"
@@ -63,6 +66,30 @@ TEST(ShippedFonts, ResourcePathsStayInsideAndNameTheFileWhenMissing) {
   EXPECT_TRUE(builtin_face_bytes("Caveat", FaceStyle::Regular));
   EXPECT_TRUE(builtin_face_bytes("Noto Sans Symbols 2", FaceStyle::Regular));
   EXPECT_FALSE(builtin_face_bytes("Comic Sans", FaceStyle::Regular));
+}
+
+// A copy in the first folder that cannot be read gives way to the build tree's copy; when no
+// folder has a readable copy, the message names the path as the manifest gives it.
+TEST(ShippedFonts, AnUnreadableInstalledCopyFallsBackToTheNextFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("sorvel-resources-" + std::to_string(::getpid()));
+  const std::string relative = "resources/fonts/curated/Gelasio-Regular.ttf";
+  const fs::path installed = root / "installed", built = root / "built";
+  fs::create_directories((installed / relative).parent_path());
+  fs::create_directories((built / relative).parent_path());
+  {
+    std::ofstream(installed / relative).put('x');
+    fs::resize_file(installed / relative, (64ull << 20) + 1);  // beyond what a font file may be
+    std::ofstream out(built / relative, std::ios::binary);
+    out << *builtin_face_bytes("Gelasio", FaceStyle::Regular);
+  }
+  auto bytes = read_resource_font_file_in({installed, built}, relative);
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  EXPECT_EQ(**bytes, *builtin_face_bytes("Gelasio", FaceStyle::Regular));
+  auto neither = read_resource_font_file_in({installed}, relative);
+  ASSERT_FALSE(neither.ok());
+  EXPECT_EQ(neither.error().rfind("Cannot read the bundled font \"" + relative + "\": ", 0), 0u);
+  fs::remove_all(root);
 }
 
 TEST(WebFontCatalogue, LoadsEveryEntryWithEmbeddableStyles) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/faces/builtin_face_data.hpp"
@@ -199,38 +200,37 @@ TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
   ASSERT_TRUE(shape);
   EXPECT_GT(shape->x_height, 0.3f);
   EXPECT_GT(shape->cap_height, shape->x_height);
-  auto same = font_metric_match(*shape, "Gelasio", "curated", *gelasio);
+  auto same = face_similarity(*shape, "Gelasio", "curated", *gelasio);
   ASSERT_TRUE(same);
   EXPECT_EQ(same->closeness, 1.0);
   auto italic =
-      font_metric_match(*shape, "Gelasio", "curated", *builtin_face_bytes("Gelasio", FaceStyle::Italic));
+      face_similarity(*shape, "Gelasio", "curated", *builtin_face_bytes("Gelasio", FaceStyle::Italic));
   ASSERT_TRUE(italic);
   EXPECT_LT(italic->closeness, 1.0);
   EXPECT_EQ(italic->furthest, "slope");
   // A face far from the one in use has no score at all.
   FaceShape wide = *shape;
   wide.average_width += 0.6f;
-  EXPECT_FALSE(font_metric_match(wide, "Gelasio", "curated", *gelasio));
-  EXPECT_FALSE(font_metric_match(*shape, "Broken", "imported", "not a font"));
+  EXPECT_FALSE(face_similarity(wide, "Gelasio", "curated", *gelasio));
+  EXPECT_FALSE(face_similarity(*shape, "Broken", "imported", "not a font"));
 }
 
-// The resolver handed to the coverage answers what the resource lookup answers, error texts unchanged.
-TEST(GlyphCoverage, TheBuiltInFontPathResolverPassesTheLookupsAnswerOn) {
-  const BuiltinFontPathResolver resolve = builtin_font_path_resolver();
+// The reader handed to the coverage answers what the resource read answers, error texts unchanged.
+TEST(GlyphCoverage, TheResourceFontReaderPassesTheReadsAnswerOn) {
+  const ResourceFontReader read = resource_font_reader();
   for (const char* path :
        {"resources/fonts/curated/Lora-Regular.ttf", "resources/fonts/curated/Nothing-Regular.ttf",
         "../outside/Lora-Regular.ttf", "/etc/passwd"}) {
-    const auto expected = resolve_builtin_font_path(path);
-    const auto answered = resolve(path);
+    const auto expected = read_resource_font_file(path);
+    const auto answered = read(path);
     ASSERT_EQ(answered.ok(), expected.ok()) << path;
     if (expected.ok()) {
-      EXPECT_TRUE(answered->is_absolute()) << path;
-      EXPECT_EQ(*answered, *expected) << path;
+      EXPECT_EQ(**answered, **expected) << path;
     } else {
       EXPECT_EQ(answered.error(), expected.error()) << path;
     }
   }
-  EXPECT_EQ(resolve("resources/fonts/curated/Nothing-Regular.ttf")
+  EXPECT_EQ(read("resources/fonts/curated/Nothing-Regular.ttf")
                 .error()
                 .rfind("Cannot read the bundled font \"resources/fonts/curated/Nothing-Regular.ttf\": ", 0),
             0u);
@@ -238,7 +238,7 @@ TEST(GlyphCoverage, TheBuiltInFontPathResolverPassesTheLookupsAnswerOn) {
 
 // Suggestions for a slot that misses characters: only candidates that cover every missing
 // character are scored, the closest to the face in use wins, and a curated winner carries its id.
-// The font path resolver decides which curated families can be read at all.
+// The resource reader decides which curated families can be read at all.
 TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   namespace fs = std::filesystem;
   const fs::path project = fs::temp_directory_path() / ("sorvel-suggestions-" + std::to_string(::getpid()));
@@ -257,15 +257,15 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   slot.slot = "ebook-body";  // no fallbacks: Gelasio alone misses the Cyrillic letters
   slot.family = "Gelasio";
 
-  // The program's own resolver for the listed files; any other path is one that cannot be
-  // resolved, and its error text is what the coverage sees.
+  // The program's own reader for the listed files; any other path is one that cannot be read,
+  // and its error text is what the coverage sees.
   std::vector<std::string> asked;
-  auto only = [&](std::vector<std::string> files) -> BuiltinFontPathResolver {
-    return [&asked, files](const std::string& file) -> Result<std::filesystem::path> {
+  auto only = [&](std::vector<std::string> files) -> ResourceFontReader {
+    return [&asked, files](const std::string& file) -> Result<FontBytes> {
       asked.push_back(file);
       if (std::find(files.begin(), files.end(), file) == files.end())
-        return builtin_font_path_resolver()("resources/fonts/curated/Unresolvable-Regular.ttf");
-      return builtin_font_path_resolver()(file);
+        return resource_font_reader()("resources/fonts/curated/Unreadable-Regular.ttf");
+      return resource_font_reader()(file);
     };
   };
   const std::string lora = "resources/fonts/curated/Lora-Regular.ttf";
@@ -282,7 +282,7 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   ASSERT_TRUE(shape);
   auto score = [&](const std::string& family, const std::string& file) {
     auto bytes = read_resource_font_file(file);
-    auto scored = bytes ? font_metric_match(*shape, family, "curated", **bytes) : std::nullopt;
+    auto scored = bytes ? face_similarity(*shape, family, "curated", **bytes) : std::nullopt;
     return scored ? scored->closeness : -1.0;
   };
   const bool lora_wins =
@@ -305,6 +305,66 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].missing_count, 0u);
   EXPECT_TRUE(asked.empty());
+  fs::remove_all(project);
+}
+
+// A project's own font is a candidate only when it can be embedded and no curated family of the
+// same name stands for it; suggested, it is "imported" and carries no curated id.
+TEST(GlyphCoverage, ImportedFontsAreSuggestedOnlyWhenUsableAndNotCurated) {
+  namespace fs = std::filesystem;
+  const fs::path project = fs::temp_directory_path() / ("sorvel-imported-" + std::to_string(::getpid()));
+  fs::create_directories(project / "fonts");
+  model::Book book;
+  model::Chapter chapter;
+  chapter.id = "c1";
+  model::Paragraph paragraph;
+  paragraph.id = "p1";
+  paragraph.runs.emplace_back();
+  paragraph.runs.back().text = "Привет, мир";
+  chapter.nodes.emplace_back(paragraph);
+  book.sections.emplace_back(chapter);
+  model::CoverageSlot slot;
+  slot.slot = "ebook-body";
+  slot.family = "Gelasio";
+  auto pt_serif = read_resource_font_file("resources/fonts/curated/PTSerif-Regular.ttf");
+  ASSERT_TRUE(pt_serif.ok()) << pt_serif.error();
+  auto write_project_font = [&](std::string bytes) {
+    std::ofstream(project / "fonts" / "Imported.ttf", std::ios::binary) << bytes;
+  };
+  const ResourceFontReader nothing_curated = [](const std::string& file) -> Result<FontBytes> {
+    return make_error("Cannot read the bundled font \"" + file + "\": not found");
+  };
+
+  write_project_font(**pt_serif);
+  auto rows = glyph_coverage_with_suggestions(book, {}, project, {slot}, nothing_curated);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(rows[0].suggestion);
+  EXPECT_EQ(rows[0].suggestion->family, "PT Serif");
+  EXPECT_EQ(rows[0].suggestion->source, "imported");
+  EXPECT_FALSE(rows[0].suggestion_curated_id);
+
+  // With the curated list readable, its PT Serif stands for the project's copy.
+  rows = glyph_coverage_with_suggestions(book, {}, project, {slot}, resource_font_reader());
+  ASSERT_TRUE(rows[0].suggestion);
+  EXPECT_EQ(rows[0].suggestion->source, "curated");
+  EXPECT_TRUE(rows[0].suggestion_curated_id);
+
+  // The same face with a restricted licence (OS/2 embedding permission 0x0002) is never suggested.
+  std::string restricted = **pt_serif;
+  const std::size_t tables =
+      (static_cast<unsigned char>(restricted[4]) << 8) | static_cast<unsigned char>(restricted[5]);
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t record = 12 + 16 * i;
+    if (restricted.compare(record, 4, "OS/2") != 0) continue;
+    std::size_t offset = 0;
+    for (int k = 0; k < 4; ++k)
+      offset = (offset << 8) | static_cast<unsigned char>(restricted[record + 8 + k]);
+    restricted[offset + 8] = 0;
+    restricted[offset + 9] = 2;
+  }
+  write_project_font(restricted);
+  rows = glyph_coverage_with_suggestions(book, {}, project, {slot}, nothing_curated);
+  EXPECT_FALSE(rows[0].suggestion);
   fs::remove_all(project);
 }
 

@@ -226,7 +226,8 @@ TEST(EmojiImage, MonoTurnsColoursToBt709Grey) {
   EXPECT_EQ((std::vector<std::uint8_t>(mono->rgba.begin(), mono->rgba.begin() + 8)),
             (std::vector<std::uint8_t>{54, 54, 54, 255, 255, 255, 255, 255}));
   EXPECT_EQ(mono->rgba[11], 0);  // a transparent pixel stays transparent
-  EXPECT_FALSE(decode_emoji_image("not a png", false).ok());
+  // A decoding failure is the decoder's own message, nothing added.
+  EXPECT_EQ(decode_emoji_image("not a png", false).error(), "Not a PNG file");
 }
 
 }  // namespace

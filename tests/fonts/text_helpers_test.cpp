@@ -87,7 +87,7 @@ TEST(TextFitting, EllipsisAndSpineText) {
 }
 
 TEST(AmbientCatalogue, BuiltInTracksAndTheirChecks) {
-  const auto& catalogue = ambient_catalogue();
+  const auto& catalogue = load_ambient_catalogue();
   ASSERT_TRUE(catalogue.ok()) << catalogue.error();
   ASSERT_EQ(catalogue->tracks.size(), 17u);
   EXPECT_EQ(catalogue->tracks.front().id, "lira-ven");
@@ -126,7 +126,7 @@ TEST(AmbientCatalogue, TheProgramsCatalogueIsHeldToTheInstalledGenreCheck) {
             if (tag == "lofi") return std::string("ambient:genre");
           return std::nullopt;
         });
-        const auto& catalogue = ambient_catalogue();
+        const auto& catalogue = load_ambient_catalogue();
         std::exit(!catalogue.ok() && catalogue.error() == "ambient:genre" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -47,7 +47,8 @@ namespace fs = std::filesystem;
 // The service as the user's settings name it; the default host when there is no data folder.
 fonts::WebFontService web_font_service() {
   fonts::WebFontService service;
-  if (auto folder = platform::application_data_folder()) service.host = persistence::read_web_font_host(*folder);
+  if (auto folder = platform::application_data_folder())
+    service.host = persistence::read_web_font_host(*folder);
   return service;
 }
 
@@ -84,9 +85,8 @@ app::Answer font_glyph_coverage(app::Call& call) {
     if (!folder) return std::move(folder).take_error();
     auto project = persistence::load_project(*folder);
     if (!project) return make_error(project.error_text());
-    auto rows = fonts::glyph_coverage_with_suggestions(
-        project->book, active_style(project->book), *folder, slots,
-        fonts::builtin_font_path_resolver());
+    auto rows = fonts::glyph_coverage_with_suggestions(project->book, active_style(project->book), *folder,
+                                                       slots, fonts::resource_font_reader());
     return json::write_compact(rows);
   });
 }

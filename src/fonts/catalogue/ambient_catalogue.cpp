@@ -81,7 +81,7 @@ AmbientTagCheck& installed_tag_check() {
 
 void set_ambient_tag_check(AmbientTagCheck check) { installed_tag_check() = std::move(check); }
 
-const Result<AmbientCatalogue>& ambient_catalogue() {
+const Result<AmbientCatalogue>& load_ambient_catalogue() {
   static const Result<AmbientCatalogue> catalogue = build_ambient_catalogue(
       ambient_catalogue_text,
       installed_tag_check() ? installed_tag_check() : AmbientTagCheck(default_ambient_tag_check));
@@ -97,7 +97,7 @@ Result<model::CatalogueTrack> find_catalogue_track(const Result<AmbientCatalogue
 }
 
 Result<model::CatalogueTrack> find_ambient_catalogue_track(std::string_view id) {
-  return find_catalogue_track(ambient_catalogue(), id);
+  return find_catalogue_track(load_ambient_catalogue(), id);
 }
 
 }  // namespace sorvel::fonts

@@ -31,7 +31,7 @@ Result<AmbientCatalogue> build_ambient_catalogue(std::string_view text, const Am
 void set_ambient_tag_check(AmbientTagCheck check);
 
 // The program's own catalogue, built once per process.
-const Result<AmbientCatalogue>& ambient_catalogue();
+const Result<AmbientCatalogue>& load_ambient_catalogue();
 
 // A track of `catalogue` by id: the catalogue's own error when it could not be built, else
 // "ambient:unsupported" for an id it does not hold.

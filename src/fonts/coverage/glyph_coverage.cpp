@@ -218,8 +218,8 @@ std::vector<SlotCoverageRow> compute_slot_coverage(const model::Book& book, cons
   return rows;
 }
 
-std::optional<FontSuggestion> font_metric_match(const FaceShape& in_use, const std::string& family,
-                                                const std::string& source, std::string_view candidate_bytes) {
+std::optional<FontSuggestion> face_similarity(const FaceShape& in_use, const std::string& family,
+                                              const std::string& source, std::string_view candidate_bytes) {
   auto shape = face_shape_metrics(candidate_bytes);
   if (!shape) return std::nullopt;
   double dx = std::fabs(in_use.x_height - shape->x_height) / 0.1;
@@ -244,34 +244,52 @@ std::optional<FontSuggestion> font_metric_match(const FaceShape& in_use, const s
   return suggestion;
 }
 
+std::optional<std::pair<FontSuggestion, std::optional<std::string>>> suggest_font_for_row(
+    const model::Book& book, const std::vector<ProjectFontFile>& files, const SlotCoverageRow& row,
+    const std::vector<SuggestionCandidate>& candidates) {
+  std::u32string characters = distinct_text_chars(collect_slot_texts(book, row.slot));
+  SlotFace face = resolve_slot_face(files, row.family);
+  if (!face.bytes) return std::nullopt;
+  auto in_use = face_shape_metrics(*face.bytes);
+  if (!in_use) return std::nullopt;
+  std::vector<std::pair<FontSuggestion, const SuggestionCandidate*>> ranked;
+  for (const SuggestionCandidate& candidate : candidates) {
+    if (candidate.family == row.family || candidate.family == row.face) continue;
+    auto parsed = LoadedFace::from_bytes(candidate.bytes);
+    if (!parsed || !covers_all(parsed->get(), characters)) continue;
+    if (auto score = face_similarity(*in_use, candidate.family, candidate.curated_id ? "curated" : "imported",
+                                     *candidate.bytes))
+      ranked.emplace_back(std::move(*score), &candidate);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    if (a.first.closeness != b.first.closeness) return a.first.closeness > b.first.closeness;
+    return a.first.family < b.first.family;
+  });
+  if (ranked.empty()) return std::nullopt;
+  return std::make_pair(ranked.front().first, ranked.front().second->curated_id);
+}
+
 std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& book,
                                                              const model::StyleProfile& style,
                                                              const fs::path& project,
                                                              const std::vector<model::CoverageSlot>& slots,
-                                                             const BuiltinFontPathResolver& resolve_font) {
+                                                             const ResourceFontReader& read_resource) {
   std::vector<SlotCoverageRow> rows = compute_slot_coverage(book, style, project, slots);
   if (std::none_of(rows.begin(), rows.end(), [](const SlotCoverageRow& r) { return r.missing_count > 0; }))
     return rows;
-  struct Candidate {
-    std::string family;
-    FontBytes bytes;
-    std::optional<std::string> curated_id;
-  };
-  std::vector<Candidate> candidates;
+  std::vector<SuggestionCandidate> candidates;
   if (auto families = read_curated_manifest()) {
     for (const model::CuratedFamily& family : *families) {
       auto regular = std::find_if(family.faces.begin(), family.faces.end(),
                                   [](const model::CuratedFace& f) { return f.token == "Regular"; });
       if (regular == family.faces.end()) continue;
-      auto path = resolve_font(regular->file);
-      if (!path) continue;
-      if (auto bytes = read_font_file(*path)) candidates.push_back({family.family, *bytes, family.id});
+      if (auto bytes = read_resource(regular->file)) candidates.push_back({family.family, *bytes, family.id});
     }
   }
   auto files = list_project_font_files(project);
   for (const ProjectFontFile& file : files ? *files : std::vector<ProjectFontFile>{}) {
     if (std::any_of(candidates.begin(), candidates.end(),
-                    [&](const Candidate& c) { return c.family == file.family; }))
+                    [&](const SuggestionCandidate& c) { return c.family == file.family; }))
       continue;
     auto bytes = read_project_font_file(file.path);
     if (bytes && font_embedding_status(**bytes) == EmbeddingStatus::Usable)
@@ -280,27 +298,10 @@ std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& 
   std::vector<ProjectFontFile> listed = files ? *files : std::vector<ProjectFontFile>{};
   for (SlotCoverageRow& row : rows) {
     if (row.missing_count == 0) continue;
-    std::u32string characters = distinct_text_chars(collect_slot_texts(book, row.slot));
-    SlotFace face = resolve_slot_face(listed, row.family);
-    if (!face.bytes) continue;
-    auto in_use = face_shape_metrics(*face.bytes);
-    if (!in_use) continue;
-    std::vector<std::pair<FontSuggestion, const Candidate*>> ranked;
-    for (const Candidate& candidate : candidates) {
-      if (candidate.family == row.family || candidate.family == row.face) continue;
-      auto parsed = LoadedFace::from_bytes(candidate.bytes);
-      if (!parsed || !covers_all(parsed->get(), characters)) continue;
-      if (auto score = font_metric_match(*in_use, candidate.family,
-                                         candidate.curated_id ? "curated" : "imported", *candidate.bytes))
-        ranked.emplace_back(std::move(*score), &candidate);
+    if (auto suggested = suggest_font_for_row(book, listed, row, candidates)) {
+      row.suggestion = std::move(suggested->first);
+      row.suggestion_curated_id = std::move(suggested->second);
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-      if (a.first.closeness != b.first.closeness) return a.first.closeness > b.first.closeness;
-      return a.first.family < b.first.family;
-    });
-    if (ranked.empty()) continue;
-    row.suggestion = ranked.front().first;
-    row.suggestion_curated_id = ranked.front().second->curated_id;
   }
   return rows;
 }

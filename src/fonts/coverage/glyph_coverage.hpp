@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/book/book.hpp"
@@ -55,17 +56,32 @@ std::vector<SlotCoverageRow> compute_slot_coverage(const model::Book& book, cons
                                                    const std::filesystem::path& project,
                                                    const std::vector<model::CoverageSlot>& slots);
 
-// Scoring a candidate's shape against the face in use.
-std::optional<FontSuggestion> font_metric_match(const FaceShape& in_use, const std::string& family,
-                                                const std::string& source, std::string_view candidate_bytes);
+// A candidate's shape scored against the face in use: a closeness from 0 to 1 and the metric
+// that differs most; nothing when the candidate cannot be measured or is too far.
+std::optional<FontSuggestion> face_similarity(const FaceShape& in_use, const std::string& family,
+                                              const std::string& source, std::string_view candidate_bytes);
 
-// The rows with a suggested face for slots that miss characters. The shipped candidates are found
-// through `resolve_font` (a font path text to its absolute path); one it cannot resolve or read is
+// A family that may be suggested: one face file of it, and its curated id when it comes from the
+// curated list (an imported font has none).
+struct SuggestionCandidate {
+  std::string family;
+  FontBytes bytes;
+  std::optional<std::string> curated_id;
+};
+
+// The closest candidate that shows every character of the book text set in the row's slot,
+// with its curated id; nothing when none is close enough.
+std::optional<std::pair<FontSuggestion, std::optional<std::string>>> suggest_font_for_row(
+    const model::Book& book, const std::vector<ProjectFontFile>& files, const SlotCoverageRow& row,
+    const std::vector<SuggestionCandidate>& candidates);
+
+// The rows with a suggested face for slots that miss characters. The curated candidates are read
+// through `read_resource` (a shipped font's path text to its bytes); one it cannot read is
 // passed over.
 std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& book,
                                                              const model::StyleProfile& style,
                                                              const std::filesystem::path& project,
                                                              const std::vector<model::CoverageSlot>& slots,
-                                                             const BuiltinFontPathResolver& resolve_font);
+                                                             const ResourceFontReader& read_resource);
 
 }  // namespace sorvel::fonts

@@ -1,13 +1,13 @@
 #include "src/fonts/faces/resources.hpp"
 
-#include "src/fonts/faces/builtin_face_data.hpp"
-
 #include <unistd.h>
 
 #include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "src/fonts/faces/builtin_face_data.hpp"
 
 namespace sorvel::fonts {
 
@@ -47,16 +47,25 @@ const char* style_token(FaceStyle style) {
 
 }  // namespace
 
+namespace {
+
+// The installed resource folder first, then the build tree's.
+std::vector<fs::path> resource_folders() {
+  std::vector<fs::path> folders;
+  if (auto installed = installed_resource_folder()) folders.push_back(*installed);
+  folders.emplace_back(SORVEL_BUILD_RESOURCE_DIR);
+  return folders;
+}
+
+}  // namespace
+
 Result<fs::path> resolve_builtin_font_path(std::string_view relative) {
   if (!stays_inside(relative))
     return make_error("Cannot read the bundled font \"" + std::string(relative) +
                       "\": the path leaves the resource folder");
   std::error_code error;
-  std::vector<fs::path> folders;
-  if (auto installed = installed_resource_folder()) folders.push_back(*installed);
-  folders.emplace_back(SORVEL_BUILD_RESOURCE_DIR);
   std::string cause = "not found";
-  for (const fs::path& folder : folders) {
+  for (const fs::path& folder : resource_folders()) {
     fs::path candidate = fs::canonical(folder / fs::path(relative), error);
     if (!error && fs::is_regular_file(candidate, error)) return candidate;
     if (error) cause = error.message();
@@ -64,17 +73,37 @@ Result<fs::path> resolve_builtin_font_path(std::string_view relative) {
   return make_error("Cannot read the bundled font \"" + std::string(relative) + "\": " + cause);
 }
 
-BuiltinFontPathResolver builtin_font_path_resolver() {
-  return [](const std::string& relative) { return resolve_builtin_font_path(relative); };
+Result<FontBytes> read_resource_font_file_in(const std::vector<fs::path>& folders,
+                                             std::string_view relative) {
+  if (!stays_inside(relative))
+    return make_error("Cannot read the bundled font \"" + std::string(relative) +
+                      "\": the path leaves the resource folder");
+  // A copy in the first folder that cannot be read (cut short, unreadable) gives way to the next.
+  std::string cause = "not found";
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    fs::path candidate = fs::canonical(folder / fs::path(relative), error);
+    if (error) {
+      cause = error.message();
+      continue;
+    }
+    if (!fs::is_regular_file(candidate, error)) {
+      cause = error ? error.message() : "not a regular file";
+      continue;
+    }
+    auto bytes = read_font_file(candidate);
+    if (bytes) return bytes;
+    cause = bytes.error();
+  }
+  return make_error("Cannot read the bundled font \"" + std::string(relative) + "\": " + cause);
 }
 
 Result<FontBytes> read_resource_font_file(std::string_view relative) {
-  auto path = resolve_builtin_font_path(relative);
-  if (!path) return make_error(path.error());
-  auto bytes = read_font_file(*path);
-  if (!bytes)
-    return make_error("Cannot read the bundled font \"" + std::string(relative) + "\": " + bytes.error());
-  return bytes;
+  return read_resource_font_file_in(resource_folders(), relative);
+}
+
+ResourceFontReader resource_font_reader() {
+  return [](const std::string& relative) { return read_resource_font_file(relative); };
 }
 
 namespace {

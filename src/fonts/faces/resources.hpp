@@ -18,12 +18,16 @@ namespace sorvel::fonts {
 // "resources/fonts/curated/Lora-Regular.ttf"): the installed resource folder first, then the
 // build tree's. Paths that leave the folder are refused.
 Result<std::filesystem::path> resolve_builtin_font_path(std::string_view relative);
+// The bytes of such a file: the first of the folders where it resolves and reads whole; the error
+// names the relative path and the last failure's cause.
 Result<FontBytes> read_resource_font_file(std::string_view relative);
+Result<FontBytes> read_resource_font_file_in(const std::vector<std::filesystem::path>& folders,
+                                             std::string_view relative);
 
-// Turns a shipped font's path text into its absolute path for code that opens font files
-// (the glyph coverage): exactly what `resolve_builtin_font_path` answers, its error text included.
-using BuiltinFontPathResolver = std::function<Result<std::filesystem::path>(const std::string&)>;
-BuiltinFontPathResolver builtin_font_path_resolver();
+// Reads a shipped font by its path text for code handed a reader (the glyph coverage's
+// suggestions): exactly what `read_resource_font_file` answers, its error text included.
+using ResourceFontReader = std::function<Result<FontBytes>(const std::string&)>;
+ResourceFontReader resource_font_reader();
 
 // The bytes of a built-in face: "Gelasio", "Inter", "Caveat", "Source Code Pro", "Work Sans",
 // "Noto Sans", "Noto Naskh Arabic", "Noto Sans Bengali", "Noto Sans Devanagari",

@@ -11,7 +11,7 @@ Result<EmojiPixels> decode_emoji_image(std::string_view png, bool mono) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
-    return make_error(std::string("The emoji image could not be decoded: ") + image.message);
+    return make_error(std::string(image.message));
   image.format = PNG_FORMAT_RGBA;
   EmojiPixels pixels;
   pixels.width = image.width;
@@ -20,7 +20,7 @@ Result<EmojiPixels> decode_emoji_image(std::string_view png, bool mono) {
   if (!png_image_finish_read(&image, nullptr, pixels.rgba.data(), 0, nullptr)) {
     std::string message = image.message;
     png_image_free(&image);
-    return make_error("The emoji image could not be decoded: " + message);
+    return make_error(message);
   }
   if (mono) {
     for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {

@@ -103,10 +103,10 @@ Result<std::string> encode_png(const EmojiPixels& pixels) {
   image.format = PNG_FORMAT_RGBA;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.rgba.data(), 0, nullptr))
-    return make_error(std::string("The emoji image could not be encoded: ") + image.message);
+    return make_error(std::string(image.message));
   std::string out(size, '\0');
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.rgba.data(), 0, nullptr))
-    return make_error(std::string("The emoji image could not be encoded: ") + image.message);
+    return make_error(std::string(image.message));
   out.resize(size);
   return out;
 }

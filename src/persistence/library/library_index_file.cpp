@@ -23,8 +23,8 @@ constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 }  // namespace
 
 Result<fs::path> library_index_folder() {
-  auto folder = platform::application_data_folder();
-  if (!folder) return make_error("Could not resolve app data directory");
+  auto folder = platform::app_data_dir();
+  if (!folder) return std::move(folder).take_error();
   auto earlier = platform::application_local_data_folder();
   if (!earlier || *earlier == *folder) return std::move(*folder);
   StorageGuard guard = storage_lock();

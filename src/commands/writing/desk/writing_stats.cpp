@@ -13,11 +13,7 @@ namespace {
 
 namespace ps = sorvel::persistence;
 
-Result<std::filesystem::path> stats_folder() {
-  auto folder = platform::application_data_folder();
-  if (!folder) return make_error("Could not resolve app data directory");
-  return folder;
-}
+Result<std::filesystem::path> stats_folder() { return platform::app_data_dir(); }
 
 // The furthest a writing day may lie ahead of this computer's own date (in UTC): the author's time
 // zone can be a day ahead of UTC, and nothing more is needed. A day far beyond it would make every

@@ -46,6 +46,13 @@ std::optional<std::size_t> position_of(const j::RecordInfo* record, std::string_
   return std::nullopt;
 }
 
+// Whether a positional element holds more than the book reader reads for `record`: such a file
+// does not open, and what its extra elements hold (newer music, say) must not be passed over.
+// `tagged`: the kind comes first.
+bool longer_than_record(const j::Value& element, const j::RecordInfo* record, bool tagged) {
+  return element.is_array() && element.size() > record->count + (tagged ? 1u : 0u);
+}
+
 // The kind a tag names. Inside a section's content the book reader also takes a tag given as the
 // kind's number in declared order, so the guard reads it as that kind's word.
 std::string_view tag_word(const j::Value& tag, const j::TaggedInfo& kinds) {
@@ -116,6 +123,7 @@ Result<StoredMusicNode> read_node(const j::Value& element) {
   StoredMusicNode node;
   node.kind = std::string(kind);
   if (const auto* record = music_record(kind)) {
+    if (longer_than_record(element, record, true)) return make_error("trailing characters");
     // [kind, revision] is the reduced node's own positional form; it is read so unless the book
     // reader would take the pair as a block of its own (an identifier and nothing it needs
     // after it), so a newer revision stored that way still stops the save.
@@ -158,6 +166,7 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
     if (const auto* kind = element.find("kind")) record = section_record(tag_word(*kind, section_kinds()));
   }
   if (!record) return read_untagged_section(element);
+  if (longer_than_record(element, record, true)) return make_error("trailing characters");
 
   StoredMusicSection section;
   // A key the kind does not hold is skipped by the book reader, but a newer version may keep an
@@ -201,7 +210,9 @@ const j::Value* typed_position(const j::Value& array, const j::RecordInfo* recor
 Result<StoredMusicBook> read_box_set_book(const j::Value& element) {
   StoredMusicBook book;
   if (in_typed_positions<StoredMusicBook>(element)) {
-    const auto* sections = typed_position(element, sorvel_json_record(j::Exact<BoxSetBook>{}), "sections");
+    const j::RecordInfo* typed = sorvel_json_record(j::Exact<BoxSetBook>{});
+    if (longer_than_record(element, typed, false)) return make_error("trailing characters");
+    const auto* sections = typed_position(element, typed, "sections");
     if (sections) STORED_TRY(read_sections(*sections, book.sections));
     return book;
   }
@@ -221,6 +232,7 @@ Result<StoredMusicBook> read_box_set_book(const j::Value& element) {
 Result<StoredMetadata> read_metadata_value(const j::Value& in) {
   if (!in_typed_positions<StoredMetadata>(in)) return j::read_value<StoredMetadata>(in, kAsText);
   const j::RecordInfo* typed = sorvel_json_record(j::Exact<BookMetadata>{});
+  if (longer_than_record(in, typed, false)) return make_error("trailing characters");
   StoredMetadata metadata;
   if (const auto* branch = typed_position(in, typed, "experimentalBranch")) {
     auto read = j::read_value<std::optional<ExperimentalBranch>>(*branch, kAsText);
@@ -258,6 +270,7 @@ Result<StoredBook> read_stored_book_as_opened(std::string_view text) {
     return typed_book ? typed_position(in, typed, key) : at(position, key);
   };
   if (positional && !typed_book && in.size() > 4) return make_error("trailing characters");
+  if (typed_book && longer_than_record(in, typed, false)) return make_error("trailing characters");
   const j::Value* id = at_typed(0, "id");
   const j::Value* metadata = at_typed(1, "metadata");
   if (id == nullptr || metadata == nullptr) return make_error("missing field");

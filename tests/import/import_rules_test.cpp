@@ -93,6 +93,20 @@ TEST(HeadingRules, LowerCasingIgnoresTheDefaultLocale) {
   EXPECT_EQ(accented, "\u00E9t\u00E9");
 }
 
+// A line in capitals is one whatever the user's locale: Greek upper-casing there drops the
+// tonos of capitals that already stand as written.
+TEST(PlainText, CapitalsIgnoreTheDefaultLocale) {
+  const icu::Locale saved = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("el", "GR"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const auto chapters =
+      split_text_into_chapters("Opening.\n\n\u0386\u039D\u039F\u0399\u039E\u0397\nText.\n", true, "Untitled");
+  icu::Locale::setDefault(saved, status);
+  ASSERT_EQ(chapters.size(), 2u);
+  EXPECT_EQ(std::get<model::Chapter>(chapters[1]).title, "\u0386\u039D\u039F\u0399\u039E\u0397");
+}
+
 TEST(HeadingRules, TitlesFromFileNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"My Novel (copy)", "My Novel"},

@@ -1,5 +1,6 @@
 #include "src/import/formats/text_importer.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -35,7 +36,6 @@ std::string_view trim_unicode(std::string_view text) {
   return text;
 }
 
-
 bool is_named_section(std::string_view line) {
   std::string lower = domain::full_lowercase(line);
   while (!lower.empty() && (lower.back() == '.' || lower.back() == ':')) lower.pop_back();
@@ -61,7 +61,8 @@ bool is_numbered_division(std::string_view line) {
 }
 
 bool is_capitals_heading(std::string_view line) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())));
   int letters = 0;
   for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
     const UChar32 c = text.char32At(i);
@@ -70,11 +71,12 @@ bool is_capitals_heading(std::string_view line) {
   }
   if (letters < 3) return false;
   icu::UnicodeString upper = text;
-  upper.toUpper();
+  // Locale-free: the user's locale must not change which lines are headings.
+  upper.toUpper(icu::Locale::getRoot());
   if (upper != text) return false;
   const UChar32 first = text.char32At(0);
-  if (first == 0x22 || first == 0x27 || first == 0x2018 || first == 0x2019 || first == 0x201C || first == 0x201D ||
-      first == 0x201E)
+  if (first == 0x22 || first == 0x27 || first == 0x2018 || first == 0x2019 || first == 0x201C ||
+      first == 0x201D || first == 0x201E)
     return false;
   while (text.length() > 0) {
     const UChar32 last = text.char32At(text.length() - 1);
@@ -124,7 +126,8 @@ std::vector<model::Section> split_text_into_chapters(std::string_view text, bool
     }
     const bool indented = raw.front() == ' ' || raw.front() == '\t';
     if (recognise_headings && !indented && line.size() < 60 &&
-        (is_named_section(line) || is_numbered_division(line) || (pending.empty() && is_capitals_heading(line)))) {
+        (is_named_section(line) || is_numbered_division(line) ||
+         (pending.empty() && is_capitals_heading(line)))) {
       flush_paragraph();
       finish_chapter();
       current = new_chapter(std::string(line), ++counter);
@@ -139,7 +142,8 @@ std::vector<model::Section> split_text_into_chapters(std::string_view text, bool
   return chapters;
 }
 
-model::Book text_to_book(std::string_view text, std::string title, ChapterSplit split, const std::string& single_title) {
+model::Book text_to_book(std::string_view text, std::string title, ChapterSplit split,
+                         const std::string& single_title) {
   auto sections = split == ChapterSplit::Never ? split_text_into_chapters(text, false, single_title)
                                                : split_text_into_chapters(text, true, "Untitled");
   return new_imported_book(std::move(title), std::move(sections), {});

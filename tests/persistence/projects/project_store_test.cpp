@@ -361,6 +361,43 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
   }
 }
 
+// A positional record longer than the book reader's own is a file the book does not open: its
+// extra elements are not passed over, so newer music kept there is not saved over.
+TEST_F(Projects, TheSaveGuardRefusesAPositionalRecordLongerThanTheBookReads) {
+  const std::string newer = R"([{"nodes":[{"kind":"Playlist","schemaRevision":2}]}])";
+  std::string nulls;
+  for (int i = 0; i < 25; ++i) nulls += ",null";
+  const std::string chapter = R"(["chapter",null,null,null,"c9","T")" + nulls + ",[],[]";
+  auto stored_with = [](const std::string& sections) {
+    std::string text = book_text();
+    const std::string first = R"("sections":[)";
+    return text.insert(text.find(first) + first.size(), sections + ",");
+  };
+  const std::string read_whole = stored_with(chapter + "]");
+  ASSERT_EQ(book_from(read_whole).sections.size(), 2u);
+  const fs::path opened = make_project("Opened");
+  write_text(opened / "book.json", read_whole);
+  EXPECT_TRUE(save_book_file_checked(opened / "book.json", book_from(book_text())).ok());
+
+  const struct {
+    const char* what;
+    std::string stored;
+  } cases[] = {
+      {"a chapter with one element more", stored_with(chapter + "," + newer + "]")},
+      {"a volume with one element more",
+       stored_with(R"(["Volume","v","V",null,null,null,[],)" + newer + "]")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(model::deserialize_book(c.stored).ok());
+    const fs::path folder = make_project(c.what);
+    write_text(folder / "book.json", c.stored);
+    auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(read_text(folder / "book.json"), c.stored);
+  }
+}
+
 // A stored book the reduced records read is read by them alone, so a fault in it is reported
 // where the text has it.
 TEST_F(Projects, TheSaveGuardReportsAFaultOfTheStoredOutlineWhereItIs) {

@@ -65,7 +65,7 @@ PageScoreReport score_page_samples(const PageScoreCollector& samples) {
       const double k = line.ratio >= 0 ? 1.5 : 0.25;
       const std::int64_t gap = round_to_integer((1 + double{line.ratio} * k) * 100);
       std::optional<C> c;
-      if (line.refused && line.ratio > 0)
+      if (line.over_loose && line.ratio > 0)
         c = C::over_loose;
       else if (line.ratio - median >= 0.5f)
         c = C::loose;

@@ -48,7 +48,7 @@ TEST(PageDefects, MedianTakesTheUpperMiddleOfSetLines) {
   std::vector<LineSample> four = {justified(1, 1, 0.1f), justified(1, 1, 0.2f), justified(1, 1, 0.3f),
                                   justified(1, 1, 0.4f)};
   EXPECT_FLOAT_EQ(median_stretch_ratio(four), 0.3f);
-  four[3].refused = true;  // refused lines are no yardstick
+  four[3].over_loose = true;  // refused lines are no yardstick
   EXPECT_FLOAT_EQ(median_stretch_ratio(four), 0.2f);
 }
 
@@ -124,11 +124,11 @@ TEST(PageDefects, UnevenSpreadsBeyondHalfAPitch) {
 
 TEST(PageScore, ClassesMeasuresAndOrder) {
   LineSample refused = justified(1, 1, 4.f / 3.f);  // 300 % of a space
-  refused.refused = true;
+  refused.over_loose = true;
   LineSample refused_word = justified(1, 2, 1, {});
-  refused_word.refused = true;
+  refused_word.over_loose = true;
   LineSample shrunk = justified(2, 3, -0.6f, {});  // refused shrink: tight, no measure
-  shrunk.refused = true;
+  shrunk.over_loose = true;
   LineSample loose_a = justified(3, 4, 0.5333f);  // 180
   LineSample loose_b = justified(3, 4, 0.7333f);  // 210
   LineSample runt = justified(3, 4, 0);

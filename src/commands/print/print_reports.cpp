@@ -132,6 +132,20 @@ app::Answer print_risk_report(app::Call& call) {
   });
 }
 
+namespace {
+
+// The book typeset as the print export sets it, with a collector in this thread's slot for the
+// run; the composition's error when it fails, its samples then discarded.
+Result<d::PageScoreReport> score_pages(const model::Book& book, const std::string& project_path) {
+  auto [run, collector] = compose_recording(
+      book, project_path, [] { d::install_page_score_collector(std::make_shared<d::PageScoreCollector>()); },
+      [] { return d::take_page_score_collector(); });
+  if (!run) return std::move(run).take_error();
+  return d::score_page_samples(collector ? *collector : d::PageScoreCollector{});
+}
+
+}  // namespace
+
 app::Answer page_score_report(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [=]() -> Result<std::string> {
@@ -141,11 +155,9 @@ app::Answer page_score_report(app::Call& call) {
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
     const model::Book book = std::move(project->book);
-    auto [run, collector] = compose_recording(
-        book, project_path, [] { d::install_page_score_collector(std::make_shared<d::PageScoreCollector>()); },
-        [] { return d::take_page_score_collector(); });
-    if (!run) return std::move(run).take_error();
-    return d::write_page_score_report(d::score_page_samples(collector ? *collector : d::PageScoreCollector{}));
+    auto report = score_pages(book, project_path);
+    if (!report) return std::move(report).take_error();
+    return d::write_page_score_report(*report);
   });
 }
 

@@ -15,6 +15,7 @@
 #include "src/domain/citations/citation_text.hpp"
 #include "src/domain/citations/reference_text.hpp"
 #include "src/domain/citations/source_order.hpp"
+#include "src/domain/style/page_design.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 
 namespace sorvel::domain::apparatus {
@@ -68,21 +69,8 @@ void render_nodes(const std::string& section_id, std::vector<model::ContentNode>
   for (model::ContentNode& note : notes) nodes.push_back(std::move(note));
 }
 
-// Digits "0"-"9" or Bengali digits, within 32 bits.
-std::optional<std::uint32_t> decimal_label(std::string_view label) {
-  const std::u32string chars = refs::decode(label);
-  if (chars.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char32_t c : chars) {
-    std::uint32_t digit;
-    if (c >= U'0' && c <= U'9') digit = c - U'0';
-    else if (c >= 0x09E6 && c <= 0x09EF) digit = c - 0x09E6;
-    else return std::nullopt;
-    value = value * 10 + digit;
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
+// Digits "0"-"9" or Bengali digits, within 32 bits: read as a typed folio is.
+std::optional<std::uint32_t> decimal_label(std::string_view label) { return parse_folio_number(label); }
 
 std::optional<std::uint32_t> roman_label(std::string_view label) {
   const auto worth = [](char c) -> std::int64_t {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "model/story/utf.hpp"
 
 namespace sorvel::domain {
 
@@ -125,6 +128,25 @@ std::string page_number_digits(std::string_view decimal, const std::optional<std
     }
   }
   return out;
+}
+
+std::optional<std::uint32_t> parse_folio_number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = model::utf::next(text, at);
+    std::uint32_t digit = 0;
+    if (c >= U'0' && c <= U'9') {
+      digit = static_cast<std::uint32_t>(c - U'0');
+    } else if (c >= 0x09E6 && c <= 0x09EF) {
+      digit = static_cast<std::uint32_t>(c - 0x09E6);
+    } else {
+      return std::nullopt;
+    }
+    value = value * 10 + digit;
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
 }
 
 std::optional<Rgb> page_background_colour(const std::optional<model::PageDecoration>& decoration,

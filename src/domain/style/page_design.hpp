@@ -3,6 +3,7 @@
 // opener background, and the story-block palettes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile, cons
 
 // A page number in decimal digits, in the furniture's numeral system ("bengali" or ASCII).
 std::string page_number_digits(std::string_view decimal, const std::optional<std::string>& numeral_system);
+
+// The number a typed folio stands for: every character a decimal digit, ASCII or Bengali
+// (U+09E6 to U+09EF), and the value within 32 bits; nothing for an empty text, any other
+// character or a value too large.
+std::optional<std::uint32_t> parse_folio_number(std::string_view text);
 
 // ---- page decoration -------------------------------------------------------------------------
 

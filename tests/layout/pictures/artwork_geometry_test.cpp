@@ -95,7 +95,7 @@ TEST(ArtworkGeometry, APictureAcrossTheSpread) {
 
 TEST(ArtworkGeometry, BorderBands) {
   const ArtworkRect box{0, 0, 100, 40};
-  auto corners = border_band_rects(border_preset_from_text("corners"), box, std::nullopt, true);
+  auto corners = border_band_rects(artwork_layout_type("corners"), box, std::nullopt, true);
   ASSERT_EQ(corners.size(), 4u);
   EXPECT_DOUBLE_EQ(corners[0].width, 3.2);
   EXPECT_EQ(corners[3], (ArtworkRect{100 - 3.2, 40 - 3.2, 3.2, 3.2}));
@@ -111,7 +111,7 @@ TEST(ArtworkGeometry, BorderBands) {
             (std::vector<ArtworkRect>{{0, 0, t, 40}}));
   EXPECT_EQ(border_band_rects(BorderPreset::top_and_bottom, box, std::nullopt, true),
             (std::vector<ArtworkRect>{{0, 0, 100, t}, {0, 40 - t, 100, t}}));
-  EXPECT_EQ(border_band_rects(border_preset_from_text("unknown"), box, std::nullopt, true).size(), 4u);
+  EXPECT_EQ(border_band_rects(artwork_layout_type("unknown"), box, std::nullopt, true).size(), 4u);
   EXPECT_TRUE(border_band_rects(BorderPreset::top, box, 0.0, true).empty());
   EXPECT_TRUE(border_band_rects(BorderPreset::top, box, std::numeric_limits<double>::quiet_NaN(), true).empty());
   EXPECT_TRUE(border_band_rects(BorderPreset::top, {0, 0, 0, 40}, std::nullopt, true).empty());

@@ -87,7 +87,7 @@ TEST(LineRecords, SpacingRefusalAndGapsOfJustifiedAndRaggedLines) {
     const auto sample = record(c.line, c.measure, c.justify);
     EXPECT_NEAR(sample.ratio, c.ratio, 1e-4) << c.name;
     EXPECT_EQ(sample.justified, c.justify) << c.name;
-    EXPECT_EQ(sample.refused, c.refused) << c.name;
+    EXPECT_EQ(sample.over_loose, c.refused) << c.name;
     ASSERT_EQ(sample.gap_centres.size(), c.centres.size()) << c.name;
     for (std::size_t k = 0; k < c.centres.size(); ++k)
       EXPECT_NEAR(sample.gap_centres[k], c.centres[k], 1e-4) << c.name;
@@ -101,7 +101,7 @@ TEST(LineRecords, AGapWhoseSpaceMeasuresNothingIsStillWidened) {
   d::SpanLine line = words({"aa", "bb", "cc"});
   for (auto& word : line) word.face = d::face_italic;
   const auto sample = record(line, 10, true, WidthlessItalicSpace{});
-  EXPECT_FALSE(sample.refused);
+  EXPECT_FALSE(sample.over_loose);
   ASSERT_EQ(sample.gap_centres.size(), 2u);
   EXPECT_NEAR(sample.gap_centres[0], 3, 1e-4);
   EXPECT_NEAR(sample.gap_centres[1], 7, 1e-4);

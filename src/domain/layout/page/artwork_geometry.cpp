@@ -79,7 +79,7 @@ VisibleArtwork visible_artwork_parts(double page_width, double page_height, cons
   return out;
 }
 
-BorderPreset border_preset_from_text(const std::optional<std::string_view>& preset) {
+BorderPreset artwork_layout_type(const std::optional<std::string_view>& preset) {
   static constexpr std::pair<std::string_view, BorderPreset> words[] = {
       {"top", BorderPreset::top},
       {"bottom", BorderPreset::bottom},

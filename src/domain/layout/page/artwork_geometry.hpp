@@ -61,7 +61,7 @@ enum class BorderPreset {
   separate_left_right = 8,
 };
 // The layer's `borderPreset` word; an absent or unknown word draws all four sides.
-BorderPreset border_preset_from_text(const std::optional<std::string_view>& preset);
+BorderPreset artwork_layout_type(const std::optional<std::string_view>& preset);
 
 std::vector<ArtworkRect> border_band_rects(BorderPreset preset, const ArtworkRect& box,
                                            std::optional<double> border_size, bool right_hand_page);

@@ -30,7 +30,7 @@ struct LineSample {
   // Justification was asked and the justifier refused the spacing: its gaps would fall outside
   // 75 % to 250 % of a normal space, or the line has no gap to widen. Stretched (a positive
   // ratio), it is over-loose.
-  bool refused = false;
+  bool over_loose = false;
   bool ends_with_hyphen = false;
 };
 

@@ -23,7 +23,7 @@ float set_gap_width(const LineSample& line) {
 float median_stretch_ratio(const std::vector<LineSample>& lines) {
   std::vector<std::int64_t> ratios;
   for (const auto& line : lines) {
-    if (line.justified && !line.refused) ratios.push_back(round_to_integer(double{line.ratio} * 100));
+    if (line.justified && !line.over_loose) ratios.push_back(round_to_integer(double{line.ratio} * 100));
   }
   if (ratios.empty()) return 0;
   std::sort(ratios.begin(), ratios.end());

@@ -54,6 +54,20 @@ class Occurrences {
 
 std::int64_t hundredths(double v) { return round_to_integer(v * 100); }
 
+// The findings in key order (page, then class), each with its page's folio.
+std::vector<PageScoreFinding> page_score_findings(const Occurrences& found,
+                                                  const std::map<std::uint32_t, std::string>& folios) {
+  std::vector<PageScoreFinding> findings;
+  for (const auto& [key, tally] : found.entries()) {
+    const C c = static_cast<C>(key.second);
+    auto folio = folios.find(key.first);
+    findings.push_back({kPageDefectClassNames[key.second], key.first,
+                        folio == folios.end() ? std::string() : folio->second, tally.count, tally.value,
+                        unit_of(c)});
+  }
+  return findings;
+}
+
 }  // namespace
 
 PageScoreReport score_page_samples(const PageScoreCollector& samples) {
@@ -65,7 +79,7 @@ PageScoreReport score_page_samples(const PageScoreCollector& samples) {
       const double k = line.ratio >= 0 ? 1.5 : 0.25;
       const std::int64_t gap = round_to_integer((1 + double{line.ratio} * k) * 100);
       std::optional<C> c;
-      if (line.refused && line.ratio > 0)
+      if (line.over_loose && line.ratio > 0)
         c = C::over_loose;
       else if (line.ratio - median >= 0.5f)
         c = C::loose;
@@ -88,13 +102,7 @@ PageScoreReport score_page_samples(const PageScoreCollector& samples) {
   for (const auto& verse : samples.verse_overflows) folios[verse.page] = verse.folio;
 
   PageScoreReport report;
-  for (const auto& [key, tally] : found.entries()) {
-    const C c = static_cast<C>(key.second);
-    auto folio = folios.find(key.first);
-    report.findings.push_back({kPageDefectClassNames[key.second], key.first,
-                               folio == folios.end() ? std::string() : folio->second, tally.count, tally.value,
-                               unit_of(c)});
-  }
+  report.findings = page_score_findings(found, folios);
   report.pages_scored = static_cast<std::uint32_t>(folios.size());
   report.lines_scored = static_cast<std::uint32_t>(lines.size());
   report.classes_checked.assign(kPageDefectClassNames.begin(), kPageDefectClassNames.end());

@@ -5,9 +5,10 @@
 namespace sorvel::domain {
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(PageMargins, "PageMargins", j::RecordOptions{}, j::field<&PageMargins::top>("top"),
-                         j::field<&PageMargins::bottom>("bottom"), j::field<&PageMargins::inside>("inside"),
-                         j::field<&PageMargins::outside>("outside"));
+SORVEL_JSON_RECORD_TABLE(PrintMargins, "PrintMargins", j::RecordOptions{},
+                         j::field<&PrintMargins::top>("top"), j::field<&PrintMargins::bottom>("bottom"),
+                         j::field<&PrintMargins::inside>("inside"),
+                         j::field<&PrintMargins::outside>("outside"));
 
 SORVEL_JSON_RECORD_TABLE(PageMetrics, "PageMetrics", j::RecordOptions{},
                          j::field<&PageMetrics::page_count>("pageCount"),

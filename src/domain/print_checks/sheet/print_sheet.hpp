@@ -16,21 +16,21 @@
 
 namespace sorvel::domain {
 
-struct PageMargins {
+struct PrintMargins {
   float top = 0;
   float bottom = 0;
   float inside = 0;
   float outside = 0;
-  bool operator==(const PageMargins&) const = default;
+  bool operator==(const PrintMargins&) const = default;
 };
-SORVEL_JSON_RECORD(PageMargins);
+SORVEL_JSON_RECORD(PrintMargins);
 
 // What the typeset book measures: its printed pages and the page settings it was set with.
 struct PageMetrics {
   std::uint32_t page_count = 0;
   float trim_width_in = 0;
   float trim_height_in = 0;
-  PageMargins margins_in;
+  PrintMargins margins_in;
   bool large_print = false;
   bool operator==(const PageMetrics&) const = default;
 };

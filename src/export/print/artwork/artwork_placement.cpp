@@ -88,8 +88,9 @@ std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLay
     fit.box = box;
     const ArtworkRect fitted = d::fit_artwork_rect(fit);
     std::vector<ArtworkRect> clips =
-        border ? d::border_band_rects(d::border_preset_from_text(layer.border_preset), box, layer.border_size, recto)
-               : std::vector<ArtworkRect>{box};
+        border
+            ? d::border_band_rects(d::artwork_layout_type(layer.border_preset), box, layer.border_size, recto)
+            : std::vector<ArtworkRect>{box};
     for (const auto& clip : clips) {
       const ArtworkRect on_page = intersection(clip, whole_page);
       if (empty(on_page)) continue;

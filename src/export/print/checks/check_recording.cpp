@@ -37,7 +37,7 @@ void record_set_line(PdfWriterContext& context, const SetLine& line) {
   sample.word_count = line.words;
   sample.justified = line.justified;
   sample.ragged = line.place.ragged;
-  sample.refused = line.refused;
+  sample.over_loose = line.refused;
   sample.ends_with_hyphen = line.ends_with_hyphen;
   d::record_line_sample(*context.score_recorder, std::move(sample));
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "src/domain/style/page_design.hpp"
 #include "src/export/print/context/writer_context.hpp"
 
 namespace sorvel::print {
@@ -24,10 +25,8 @@ void record_contents_entry(std::map<std::string, std::string>& labels,
                            std::map<std::string, std::uint32_t>& pages, const std::string& key,
                            const PdfWriterContext& context);
 
-// The number a typed folio stands for: every character a decimal digit, ASCII or Bengali
-// (U+09E6 to U+09EF), and the value within 32 bits; nothing for an empty text, any other
-// character or a value too large.
-std::optional<std::uint32_t> parse_folio_number(std::string_view text);
+// The number a typed folio stands for (ASCII or Bengali digits, within 32 bits).
+using domain::parse_folio_number;
 
 // A (text, number) pair that keeps the first value recorded during a composition and ignores the
 // later ones.

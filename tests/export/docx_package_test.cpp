@@ -202,5 +202,33 @@ TEST(DocxPackage, FrontAndBackMatterHeadingsFollowTheSectionsChoices) {
   }
 }
 
+// A subtitle is written untrimmed unless it is blank by Unicode white space.
+TEST(DocxPackage, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
+  const struct {
+    const char* what;
+    std::string subtitle;
+    bool written;
+  } cases[] = {
+      {"blanks", "   ", false},
+      {"no-break and ideographic spaces", "\u00a0\u3000", false},
+      {"blanks around a word", " Dawn ", true},
+  };
+  for (const auto& c : cases) {
+    model::Chapter chapter;
+    chapter.id = "c";
+    chapter.title = "One";
+    chapter.subtitle = c.subtitle;
+    model::Book book;
+    book.sections = {chapter};
+    const std::string document = docx_document_xml(book, std::nullopt, {});
+    const std::string subtitle =
+        "<w:pStyle w:val=\"Subtitle\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + c.subtitle + "</w:t>";
+    EXPECT_EQ(document.find(subtitle) != std::string::npos, c.written) << c.what << "\n" << document;
+    if (!c.written) {
+      EXPECT_EQ(document.find("Subtitle"), std::string::npos) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

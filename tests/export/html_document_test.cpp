@@ -122,6 +122,20 @@ TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
   EXPECT_EQ(html_content_node(post, "en").find("social-post-comments"), std::string::npos);
 }
 
+// A chapter's subtitle is written untrimmed unless it is blank by Unicode white space.
+TEST(HtmlBlocks, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
+  for (const auto& [subtitle, written] :
+       {std::pair<std::string, bool>{"  \t", false}, {"\u00a0\u2003", false}, {" Dawn ", true}}) {
+    model::Chapter c = chapter("One", {});
+    c.subtitle = subtitle;
+    std::string out;
+    html_section(c, out, "en");
+    EXPECT_EQ(out, written ? "<h1>One</h1>\n<p class=\"chapter-subtitle\">" + subtitle + "</p>\n"
+                           : "<h1>One</h1>\n")
+        << subtitle;
+  }
+}
+
 // A back-matter page without a title of its own is named in the book's language.
 TEST(HtmlBlocks, AnUntitledMatterPageIsNamedInTheBooksLanguage) {
   model::BackMatterBlock thanks;

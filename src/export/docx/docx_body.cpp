@@ -262,7 +262,8 @@ void docx_section_body(const model::Section& section, std::string_view language,
   }
   if (auto* chapter = std::get_if<model::Chapter>(&section)) {
     if (!chapter->title.empty()) out += plain_paragraph("Heading1", chapter->title);
-    if (chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+    // Blank by the Unicode white space of the book's text: a subtitle of no-break spaces shows nothing.
+    if (chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
       out += plain_paragraph("Subtitle", *chapter->subtitle);
     chapter_nodes(chapter->nodes, scenes, context, out);
     return;

@@ -4,6 +4,7 @@
 
 #include "model/story/labels.hpp"
 #include "model/story/story_text.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/style/exporter_steps.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
@@ -238,7 +239,7 @@ std::optional<std::string> html_section_title(const model::Section& section, std
 void html_section(const model::Section& section, std::string& out, std::string_view language) {
   if (auto title = html_section_title(section, language)) out += "<h1>" + e(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
-      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+      chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += "<p class=\"chapter-subtitle\">" + e(*chapter->subtitle) + "</p>\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     for (const model::Section& inner : volume->sections) html_section(inner, out, language);

@@ -444,6 +444,11 @@ TEST(PreflightHelpers, LanguageTagsAndPaths) {
   EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
   EXPECT_EQ(percent_decode("%C3%A9"), "\u00e9");
   EXPECT_EQ(percent_decode("%FF"), "\uFFFD");
+  // One replacement per broken sequence, not per byte.
+  EXPECT_EQ(percent_decode("%E2%82x"), "\uFFFDx");
+  EXPECT_EQ(percent_decode("%F0%9F%98"), "\uFFFD");
+  EXPECT_EQ(percent_decode("%ED%A0%80"), "\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(percent_decode("%C3%A9%E2%82%AC"), "\u00e9\u20ac");
 
   EXPECT_EQ(resolve_archive_path("OEBPS/Text", "../Images/a.png"), "OEBPS/Images/a.png");
   EXPECT_EQ(resolve_archive_path("", "./a.xhtml"), "a.xhtml");

@@ -152,6 +152,21 @@ TEST_F(MusicChecks, ReportsEachTrackProblemAndJudgesTheEditionsPresentation) {
             "association.");
   EXPECT_EQ(findings[3].message, "Use a complete HTTPS listening URL for \u2018Second\u2019.");
 
+  // A title or an artist of only Unicode white space is as empty as one of blanks.
+  for (const char* blank : {"\u00a0", "\u3000\u2003", "\f\v"}) {
+    auto spaced = playlist;
+    spaced.tracks = {track("t1", "Harbour Lights"), track("t2", "Deep Water")};
+    spaced.tracks[0].title = blank;
+    spaced.tracks[1].artist = blank;
+    spaced.print.qr_destination_ids.clear();
+    spaced.destinations.clear();
+    model::Book spaced_book = book;
+    spaced_book.sections = {chapter("c1", {spaced})};
+    EXPECT_EQ(codes(playlist_and_cue_findings(spaced_book, project_, "print")),
+              "playlist-track-incomplete@pl playlist-track-incomplete@pl ")
+        << blank;
+  }
+
   // The ebook presentation hides the playlist: the EPUB edition is not held up by it.
   EXPECT_EQ(playlist_and_cue_findings(book, project_, "kobo").size(), 0u);
   EXPECT_EQ(check_playlist_and_cue_references(book, project_, "kobo"), std::nullopt);

@@ -3,6 +3,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/playlist/playlist_references.hpp"
@@ -69,7 +70,8 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
     if (track.id.empty() || !seen.insert(track.id).second)
       push_print_risk_finding(c.findings, playlist.id, "playlist-track-id",
                               "Give every playlist entry a unique identifier before export.", kError);
-    if (trimmed(track.title).empty() || trimmed(track.artist).empty())
+    // Unicode white space too: a title of only no-break or ideographic spaces prints as nothing.
+    if (model::utf::is_blank(track.title) || model::utf::is_blank(track.artist))
       push_print_risk_finding(
           c.findings, playlist.id, "playlist-track-incomplete",
           "Complete each track's title and artist, or remove the empty track before exporting.", kError);

@@ -50,7 +50,7 @@ bool artwork_file_exists(const model::Book& book, const fs::path& project, const
 
 bool has_valid_destination(const std::vector<model::MusicDestination>& destinations, const std::string& id) {
   for (const model::MusicDestination& destination : destinations)
-    if (destination.id == id && safe_music_url(destination.url)) return true;
+    if (destination.id == id && valid_listening_url(destination.url)) return true;
   return false;
 }
 
@@ -96,13 +96,13 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
                                   ", choose another image, or turn artwork off for this edition.",
                               kError);
     for (const model::MusicDestination& destination : track.destinations)
-      if (!safe_music_url(destination.url))
+      if (!valid_listening_url(destination.url))
         push_print_risk_finding(c.findings, playlist.id, "playlist-link-invalid",
                                 "Use a complete HTTPS listening URL for " + quoted(track.title) + ".",
                                 kError);
   }
   for (const model::MusicDestination& destination : playlist.destinations)
-    if (!safe_music_url(destination.url))
+    if (!valid_listening_url(destination.url))
       push_print_risk_finding(c.findings, playlist.id, "playlist-link-invalid",
                               "Use a complete HTTPS playlist URL before exporting.", kError);
   for (const std::string& id : shown.qr_destination_ids)
@@ -139,7 +139,7 @@ void check_cue(CheckContext& c, const model::ListeningCueBlock& cue) {
   for (const model::MusicDestination& d : playlist->destinations) candidates.push_back(&d);
   bool usable = false;
   for (const model::MusicDestination* d : candidates) {
-    if (!safe_music_url(d->url)) continue;
+    if (!valid_listening_url(d->url)) continue;
     if (!shown.destination_id || d->id == *shown.destination_id) usable = true;
   }
   if (!usable)

@@ -2,7 +2,7 @@
 // `chapterHeadingLayout`): picture, number, point of view, title, subtitle and ornament, each
 // with defaults for what is missing and held inside the heading box. x and width are percent of
 // the text width, y and heights em of the box, font sizes points. The style's stored heading
-// layout is made of these (chapter_heading_layout_from_object).
+// layout is made of these (read_heading_element_height_em).
 #pragma once
 
 #include <string>

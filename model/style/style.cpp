@@ -136,11 +136,11 @@ j::Value f32_value(float f) {
 
 Result<void> read_heading_layout(const j::Value& in, ChapterHeadingLayout& out) {
   if (!in.is_object()) return make_error("chapterHeadingLayout must be an object");
-  out = chapter_heading_layout_from_object(in.as_object());
+  out = read_heading_element_height_em(in.as_object());
   return {};
 }
 
-j::Value write_heading_layout(const ChapterHeadingLayout& in) {
+j::Value chapter_heading_layout_to_json(const ChapterHeadingLayout& in) {
   j::Object elements;
   for (const auto& [name, e] : in.elements) {
     j::Object o;
@@ -201,7 +201,7 @@ constexpr j::TypeOps kLayoutWrittenOps = j::record_ops(&kLayoutRecord);
 
 }  // namespace
 
-ChapterHeadingLayout chapter_heading_layout_from_object(const j::Object& layout) {
+ChapterHeadingLayout read_heading_element_height_em(const j::Object& layout) {
   ChapterHeadingLayout out;
   out.height_em = bound(number_of(layout.find("heightEm")).value_or(16.0f), 2.0f, 48.0f);
   for (HeadingElementPlacement& read : read_heading_element_layouts(j::Value(layout), out.height_em)) {
@@ -220,7 +220,7 @@ ChapterHeadingLayout chapter_heading_layout_from_object(const j::Object& layout)
 }
 
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(ChapterHeadingLayout, "ChapterHeadingLayout", read_heading_layout,
-                                    write_heading_layout, &kLayoutWrittenOps);
+                                    chapter_heading_layout_to_json, &kLayoutWrittenOps);
 
 // ---- style profile and chapter design --------------------------------------------------------
 

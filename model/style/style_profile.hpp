@@ -184,7 +184,7 @@ struct ChapterHeadingLayout {
 SORVEL_JSON_CUSTOM(ChapterHeadingLayout);
 
 // The heading-layout conversion: never fails.
-ChapterHeadingLayout chapter_heading_layout_from_object(const json::Object& layout);
+ChapterHeadingLayout read_heading_element_height_em(const json::Object& layout);
 
 struct StyleProfile {
   std::optional<StoryBlocksStyle> story_blocks;

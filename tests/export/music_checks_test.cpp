@@ -80,7 +80,7 @@ TEST(SafeMusicUrl, AcceptsOnlyHttpsWithAHostAndNoCredentials) {
       {"https://example.com:99999/", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(safe_music_url(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(valid_listening_url(text), expected) << text;
 }
 
 // The URL Standard's own normalisation: the href and the QR image name come from this text.
@@ -99,7 +99,7 @@ TEST(SafeMusicUrl, AnswersTheUrlStandardSerialisation) {
       {"https:/x.com", "https://x.com/"},
       {"x.com/a", std::nullopt},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(safe_music_url(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(valid_listening_url(text), expected) << text;
 }
 
 class MusicChecks : public ::testing::Test {
@@ -151,6 +151,21 @@ TEST_F(MusicChecks, ReportsEachTrackProblemAndJudgesTheEditionsPresentation) {
             "The chapter assigned to \u2018Harbour Lights\u2019 was removed. Reassign it or clear the chapter "
             "association.");
   EXPECT_EQ(findings[3].message, "Use a complete HTTPS listening URL for \u2018Second\u2019.");
+
+  // A title or an artist of only Unicode white space is as empty as one of blanks.
+  for (const char* blank : {"\u00a0", "\u3000\u2003", "\f\v"}) {
+    auto spaced = playlist;
+    spaced.tracks = {track("t1", "Harbour Lights"), track("t2", "Deep Water")};
+    spaced.tracks[0].title = blank;
+    spaced.tracks[1].artist = blank;
+    spaced.print.qr_destination_ids.clear();
+    spaced.destinations.clear();
+    model::Book spaced_book = book;
+    spaced_book.sections = {chapter("c1", {spaced})};
+    EXPECT_EQ(codes(playlist_and_cue_findings(spaced_book, project_, "print")),
+              "playlist-track-incomplete@pl playlist-track-incomplete@pl ")
+        << blank;
+  }
 
   // The ebook presentation hides the playlist: the EPUB edition is not held up by it.
   EXPECT_EQ(playlist_and_cue_findings(book, project_, "kobo").size(), 0u);

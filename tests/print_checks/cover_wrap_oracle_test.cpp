@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "model/book/book.hpp"
@@ -114,6 +115,30 @@ TEST_F(CoverWrapOracle, NarrowSpineAndGroundwoodHardback) {
   EXPECT_EQ(refused.error(),
             "Groundwood is available for Amazon KDP paperbacks only. Choose another paper for hardbacks or "
             "IngramSpark.");
+}
+
+// A spine colour pasted with white space around it is still the colour the geometry chose:
+// pdftoppm finds navy at the top of the spine, and the title is set in white.
+TEST_F(CoverWrapOracle, SpineColourWithSurroundingSpaceIsFilled) {
+  book_.metadata.spine_color = " #0b1f3a\n";
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, no_assets);
+  ASSERT_TRUE(pdf) << pdf.error();
+  auto path = write(pdf->bytes);
+  // At 20 dpi the spine spans x = 122.5 to 136 px; row 4 lies above any spine type.
+  run("pdftoppm -r 20 -singlefile '" + path.string() + "' '" + (dir_ / "wrap").string() + "'");
+  std::ifstream in(dir_ / "wrap.ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  in >> magic >> width >> height >> depth;
+  in.get();
+  std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(magic, "P6");
+  ASSERT_GE(pixels.size(), static_cast<std::size_t>(width) * height * 3);
+  const std::size_t at = (static_cast<std::size_t>(4) * width + 129) * 3;
+  EXPECT_LT(static_cast<unsigned char>(pixels[at]), 40);
+  EXPECT_LT(static_cast<unsigned char>(pixels[at + 1]), 60);
+  EXPECT_LT(static_cast<unsigned char>(pixels[at + 2]), 90);
+  EXPECT_TRUE(pdf->result.spine_typeset);
 }
 
 // A JPEG front cover is placed, not replaced by the placeholder; spine artwork whose file is gone

@@ -30,7 +30,7 @@ TEST(PrintRiskRecords, FindingsAndSkippedChecksWriteTheirKeysInOrder) {
             R"({"check":"hairline","page":7,"measured":null,"required":0.1,"unit":"dpi",)"
             R"("subject":"an image's thin border","source":"channel guide","verified":true})");
 
-  PrintRiskCheckNotRun skipped;
+  PrintRiskSkippedCheck skipped;
   skipped.check = PrintRiskCheck::safe_margin;
   EXPECT_EQ(json::write_compact(skipped), R"({"check":"safe-margin","reason":"no-published-figure"})");
 }

@@ -339,7 +339,7 @@ TEST(ChapterHeadingLayout, ClampsAndDefaultsOfElements) {
           R"({"heightEm":2,"elements":{"title":{"x":120,"align":"justify","fontSizePt":3,"layer":25.5,"hidden":"yes"},"image":{"fontSizePt":30,"y":4}}})")
           .value()
           .as_object();
-  ChapterHeadingLayout l = chapter_heading_layout_from_object(o);
+  ChapterHeadingLayout l = read_heading_element_height_em(o);
   const HeadingElementLayout& title = l.elements.at("title");
   EXPECT_EQ(title.x, 99.0f);
   EXPECT_EQ(title.width, 1.0f);

@@ -3,6 +3,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/playlist/playlist_references.hpp"
@@ -49,7 +50,7 @@ bool artwork_file_exists(const model::Book& book, const fs::path& project, const
 
 bool has_valid_destination(const std::vector<model::MusicDestination>& destinations, const std::string& id) {
   for (const model::MusicDestination& destination : destinations)
-    if (destination.id == id && safe_music_url(destination.url)) return true;
+    if (destination.id == id && valid_listening_url(destination.url)) return true;
   return false;
 }
 
@@ -69,7 +70,8 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
     if (track.id.empty() || !seen.insert(track.id).second)
       push_print_risk_finding(c.findings, playlist.id, "playlist-track-id",
                               "Give every playlist entry a unique identifier before export.", kError);
-    if (trimmed(track.title).empty() || trimmed(track.artist).empty())
+    // Unicode white space too: a title of only no-break or ideographic spaces prints as nothing.
+    if (model::utf::is_blank(track.title) || model::utf::is_blank(track.artist))
       push_print_risk_finding(
           c.findings, playlist.id, "playlist-track-incomplete",
           "Complete each track's title and artist, or remove the empty track before exporting.", kError);
@@ -94,13 +96,13 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
                                   ", choose another image, or turn artwork off for this edition.",
                               kError);
     for (const model::MusicDestination& destination : track.destinations)
-      if (!safe_music_url(destination.url))
+      if (!valid_listening_url(destination.url))
         push_print_risk_finding(c.findings, playlist.id, "playlist-link-invalid",
                                 "Use a complete HTTPS listening URL for " + quoted(track.title) + ".",
                                 kError);
   }
   for (const model::MusicDestination& destination : playlist.destinations)
-    if (!safe_music_url(destination.url))
+    if (!valid_listening_url(destination.url))
       push_print_risk_finding(c.findings, playlist.id, "playlist-link-invalid",
                               "Use a complete HTTPS playlist URL before exporting.", kError);
   for (const std::string& id : shown.qr_destination_ids)
@@ -137,7 +139,7 @@ void check_cue(CheckContext& c, const model::ListeningCueBlock& cue) {
   for (const model::MusicDestination& d : playlist->destinations) candidates.push_back(&d);
   bool usable = false;
   for (const model::MusicDestination* d : candidates) {
-    if (!safe_music_url(d->url)) continue;
+    if (!valid_listening_url(d->url)) continue;
     if (!shown.destination_id || d->id == *shown.destination_id) usable = true;
   }
   if (!usable)

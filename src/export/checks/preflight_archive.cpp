@@ -2,10 +2,10 @@
 // package document named by the container.
 #include <algorithm>
 
-#include "json/utf8/ascii_case.hpp"
-#include "src/archive/zip_entry_names.hpp"
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "model/story/utf.hpp"
+#include "src/archive/zip_entry_names.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 
 namespace sorvel::exporting::preflight {
@@ -95,7 +95,8 @@ ArchiveInventory take_inventory(PreflightRun& run) {
     if (!run.zip().open_entry(i)) continue;
     const auto& entry = entries[i];
     if (!entry.name_is_valid) {
-      run.add("zip-entry-name", PreflightSeverity::error, "Cannot decode ZIP entry name: " + std::string(kBadName));
+      run.add("zip-entry-name", PreflightSeverity::error,
+              "Cannot decode ZIP entry name: " + std::string(kBadName));
       continue;
     }
     if (ends_with(entry.name, ".xhtml") || ends_with(entry.name, ".html")) {
@@ -103,7 +104,8 @@ ArchiveInventory take_inventory(PreflightRun& run) {
       if (bytes && json::is_valid_utf8(*bytes))
         inventory.documents[entry.name] = std::move(*bytes);
       else
-        run.add("xhtml-well-formed", PreflightSeverity::error, "Document is not valid UTF-8 text", entry.name);
+        run.add("xhtml-well-formed", PreflightSeverity::error, "Document is not valid UTF-8 text",
+                entry.name);
     }
     inventory.names.insert(entry.name);
   }
@@ -118,20 +120,26 @@ std::optional<std::string> find_package_document(PreflightRun& run, const Archiv
     return std::nullopt;
   }
   std::optional<std::string> full_path;
-  (void)archive::read_xml_events(*text, [&](const archive::XmlEvent& event) {
-    if (event.kind != archive::XmlEventKind::StartElement || archive::local_name(event.name) != "rootfile")
-      return archive::XmlNext::Continue;
-    full_path = attribute_value(event, "full-path");
-    return full_path ? archive::XmlNext::Stop : archive::XmlNext::Continue;
-  }, preflight_xml_options());
+  (void)archive::read_xml_events(
+      *text,
+      [&](const archive::XmlEvent& event) {
+        if (event.kind != archive::XmlEventKind::StartElement ||
+            archive::local_name(event.name) != "rootfile")
+          return archive::XmlNext::Continue;
+        full_path = attribute_value(event, "full-path");
+        return full_path ? archive::XmlNext::Stop : archive::XmlNext::Continue;
+      },
+      preflight_xml_options());
   if (!full_path) {
     run.add("container-parse", PreflightSeverity::error,
-            "META-INF/container.xml is not well-formed or has no <rootfile full-path>", std::string(kContainer));
+            "META-INF/container.xml is not well-formed or has no <rootfile full-path>",
+            std::string(kContainer));
     return std::nullopt;
   }
   if (!inventory.names.count(*full_path)) {
     run.add("container-rootfile", PreflightSeverity::error,
-            "container.xml points to '" + *full_path + "', which is not in the archive", std::string(kContainer));
+            "container.xml points to '" + *full_path + "', which is not in the archive",
+            std::string(kContainer));
     return std::nullopt;
   }
   return full_path;
@@ -165,12 +173,12 @@ std::string directory_of(std::string_view path) {
 bool has_token(std::string_view list, std::string_view token) {
   std::size_t at = 0;
   while (at < list.size()) {
-    while (at < list.size() && (list[at] == ' ' || list[at] == '\t' || list[at] == '\n' || list[at] == '\r' ||
-                                list[at] == '\f'))
+    while (at < list.size() &&
+           (list[at] == ' ' || list[at] == '\t' || list[at] == '\n' || list[at] == '\r' || list[at] == '\f'))
       ++at;
     std::size_t end = at;
-    while (end < list.size() && !(list[end] == ' ' || list[end] == '\t' || list[end] == '\n' || list[end] == '\r' ||
-                                  list[end] == '\f'))
+    while (end < list.size() && !(list[end] == ' ' || list[end] == '\t' || list[end] == '\n' ||
+                                  list[end] == '\r' || list[end] == '\f'))
       ++end;
     if (end > at && list.substr(at, end - at) == token) return true;
     at = end;
@@ -183,20 +191,35 @@ std::string valid_utf8_or_replaced(std::string_view bytes) {
   std::string out;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    // Take the longest valid sequence starting here; a byte that starts none becomes U+FFFD.
-    std::size_t length = 0;
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) length = 1;
-    else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (length > 0 && i + length <= bytes.size() && json::is_valid_utf8(bytes.substr(i, length))) {
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    }
+    // The longest start of a valid sequence is one invalid sequence: one U+FFFD stands for it.
+    std::size_t taken = 1;
+    while (taken < length && i + taken < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[i + taken]);
+      if (b < (taken == 1 ? low : 0x80) || b > (taken == 1 ? high : 0xBF)) break;
+      ++taken;
+    }
+    if (length > 0 && taken == length) {
       out.append(bytes.substr(i, length));
-      i += length;
     } else {
       out += "\xEF\xBF\xBD";
-      ++i;
     }
+    i += taken;
   }
   return out;
 }

@@ -1,7 +1,7 @@
 // The retailer rules of the preflight (cover, file size, Apple's specified-fonts meta) and the
 // embedding permission of every font in the archive.
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "json/utf8/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
@@ -22,12 +22,20 @@ struct RetailerProfile {
 RetailerProfile profile_for(model::EpubTarget target) {
   switch (target) {
     case model::EpubTarget::kindle:
-      return {PreflightSeverity::error, 1000,
-              "Amazon KDP recommends a cover of at least 1000px on the longest side (2560\u00d71600 preferred)",
-              681'574'400, "Amazon KDP's 650MB limit", false};
+      return {
+          PreflightSeverity::error,
+          1000,
+          "Amazon KDP recommends a cover of at least 1000px on the longest side (2560\u00d71600 preferred)",
+          681'574'400,
+          "Amazon KDP's 650MB limit",
+          false};
     case model::EpubTarget::apple:
-      return {PreflightSeverity::error, 1400, "Apple Books recommends a cover of at least 1400px on the longest side",
-              0, "", true};
+      return {PreflightSeverity::error,
+              1400,
+              "Apple Books recommends a cover of at least 1400px on the longest side",
+              0,
+              "",
+              true};
     default:
       return {};
   }
@@ -37,7 +45,8 @@ bool is_font_item(const ManifestItem& item) {
   const std::string type = json::ascii_lower(item.media_type);
   const std::string href = json::ascii_lower(item.href);
   auto ends = [&](std::string_view suffix) {
-    return href.size() >= suffix.size() && std::string_view(href).substr(href.size() - suffix.size()) == suffix;
+    return href.size() >= suffix.size() &&
+           std::string_view(href).substr(href.size() - suffix.size()) == suffix;
   };
   return type.find("font") != std::string::npos || type == "application/vnd.ms-opentype" || ends(".ttf") ||
          ends(".otf") || ends(".woff") || ends(".woff2");
@@ -79,8 +88,9 @@ std::optional<std::string_view> os2_table(std::string_view font) {
 
 }  // namespace
 
-void check_retailer_rules(PreflightRun& run, const PackageDocument& package, const ArchiveInventory& inventory,
-                          std::uint64_t file_size, model::EpubTarget target) {
+void check_retailer_rules(PreflightRun& run, const PackageDocument& package,
+                          const ArchiveInventory& inventory, std::uint64_t file_size,
+                          model::EpubTarget target) {
   const RetailerProfile profile = profile_for(target);
   const std::string target_name = epub_target_name(target);
 
@@ -109,23 +119,28 @@ void check_retailer_rules(PreflightRun& run, const PackageDocument& package, con
             package.path);
   if (profile.min_cover_side > 0 && cover_path) {
     if (auto bytes = run.read_entry_bytes(*cover_path))
-      if (auto size = image_dimensions(*bytes); size && std::max(size->first, size->second) < profile.min_cover_side)
+      if (auto size = image_dimensions(*bytes);
+          size && std::max(size->first, size->second) < profile.min_cover_side)
         run.add("cover-resolution", PreflightSeverity::warning,
                 "Cover is " + std::to_string(size->first) + "\u00d7" + std::to_string(size->second) + "px; " +
                     profile.cover_advice,
                 *cover_path);
   }
   if (profile.size_limit > 0 && file_size > profile.size_limit) {
+    // A point for the decimal whatever the window's locale: the message is English.
     char megabytes[32];
-    std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(file_size) / 1048576.0);
+    const auto written =
+        std::to_chars(megabytes, megabytes + sizeof megabytes, static_cast<double>(file_size) / 1048576.0,
+                      std::chars_format::fixed, 1);
     run.add("file-size-limit", PreflightSeverity::error,
-            "File is " + std::string(megabytes) + "MB, which exceeds " + profile.size_label);
+            "File is " + std::string(megabytes, written.ptr) + "MB, which exceeds " + profile.size_label);
   }
   if (profile.specified_fonts_rule && !package.specified_fonts) {
     for (const auto& item : package.manifest)
       if (is_font_item(item)) {
         run.add("apple-specified-fonts", PreflightSeverity::warning,
-                "Fonts are embedded but the OPF has no <meta property=\"ibooks:specified-fonts\">true</meta>; Apple "
+                "Fonts are embedded but the OPF has no <meta "
+                "property=\"ibooks:specified-fonts\">true</meta>; Apple "
                 "Books will ignore the embedded fonts",
                 package.path);
         break;
@@ -139,17 +154,20 @@ void check_font_embedding(PreflightRun& run, const ArchiveInventory& inventory) 
     if (!bytes) continue;
     const auto os2 = os2_table(*bytes);
     if (!os2 || os2->size() < 10) continue;
-    const unsigned fs_type = (static_cast<unsigned char>((*os2)[8]) << 8) | static_cast<unsigned char>((*os2)[9]);
+    const unsigned fs_type =
+        (static_cast<unsigned char>((*os2)[8]) << 8) | static_cast<unsigned char>((*os2)[9]);
     if (fs_type & 0x0002) {
       run.add("font-embedding-restricted", PreflightSeverity::error,
               "Embedded font '" + name +
-                  "' is marked Restricted License embedding (OS/2 fsType); its license forbids embedding it in an "
+                  "' is marked Restricted License embedding (OS/2 fsType); its license forbids embedding it "
+                  "in an "
                   "ebook. Remove the font or obtain an embeddable license from the vendor.",
               name);
     } else if (fs_type & 0x0200) {
       run.add("font-embedding-bitmap-only", PreflightSeverity::error,
               "Embedded font '" + name +
-                  "' allows embedding its bitmaps only (OS/2 fsType), not the outlines an ebook carries. Remove the "
+                  "' allows embedding its bitmaps only (OS/2 fsType), not the outlines an ebook carries. "
+                  "Remove the "
                   "font or obtain an embeddable license from the vendor.",
               name);
     }

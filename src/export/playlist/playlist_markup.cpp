@@ -60,7 +60,7 @@ std::string track_xhtml(const model::PlaylistBlock& playlist, const model::Playl
   if (!blank(track.version)) title += " (" + *track.version + ")";
   title = escape_playlist_xhtml(title);
   for (const model::MusicDestination& destination : track.destinations) {
-    if (auto url = safe_music_url(destination.url)) {
+    if (auto url = valid_listening_url(destination.url)) {
       title = "<a href=\"" + escape_playlist_xhtml(*url) + "\">" + title + "</a>";
       break;
     }
@@ -101,7 +101,7 @@ std::string tracks_xhtml(const model::PlaylistBlock& playlist, const model::Book
 }  // namespace
 
 std::string playlist_qr_link_xhtml(const model::MusicDestination& destination) {
-  const auto url = safe_music_url(destination.url);
+  const auto url = valid_listening_url(destination.url);
   if (!url) return "";
   return "<a class=\"playlist-qr-link\" href=\"" + escape_playlist_xhtml(*url) +
          "\"><img class=\"playlist-qr\" src=\"images/" + qr_image_name(*url) + "\" alt=\"" +
@@ -111,7 +111,7 @@ std::string playlist_qr_link_xhtml(const model::MusicDestination& destination) {
 std::string write_playlist_destination_html(const model::PlaylistBlock& playlist) {
   std::string out;
   for (const model::MusicDestination& destination : playlist.destinations) {
-    const auto url = safe_music_url(destination.url);
+    const auto url = valid_listening_url(destination.url);
     if (!url) continue;
     out += "<div class=\"playlist-destination\"><p><a href=\"" + escape_playlist_xhtml(*url) + "\">" +
            escape_playlist_xhtml(music_destination_label(destination)) + "</a></p>";

@@ -125,7 +125,7 @@ const model::MusicDestination* choose_music_destination(const model::PlaylistBlo
   const auto pick =
       [&](const std::vector<model::MusicDestination>& destinations) -> const model::MusicDestination* {
     for (const model::MusicDestination& destination : destinations) {
-      if (!safe_music_url(destination.url)) continue;
+      if (!valid_listening_url(destination.url)) continue;
       if (!destination_id || destination.id == *destination_id) return &destination;
     }
     return nullptr;

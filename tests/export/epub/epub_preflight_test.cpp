@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <clocale>
 #include <map>
 
 #include "src/archive/xml_events.hpp"
@@ -444,11 +445,47 @@ TEST(PreflightHelpers, LanguageTagsAndPaths) {
   EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
   EXPECT_EQ(percent_decode("%C3%A9"), "\u00e9");
   EXPECT_EQ(percent_decode("%FF"), "\uFFFD");
+  // One replacement per broken sequence, not per byte.
+  EXPECT_EQ(percent_decode("%E2%82x"), "\uFFFDx");
+  EXPECT_EQ(percent_decode("%F0%9F%98"), "\uFFFD");
+  EXPECT_EQ(percent_decode("%ED%A0%80"), "\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(percent_decode("%C3%A9%E2%82%AC"), "\u00e9\u20ac");
 
   EXPECT_EQ(resolve_archive_path("OEBPS/Text", "../Images/a.png"), "OEBPS/Images/a.png");
   EXPECT_EQ(resolve_archive_path("", "./a.xhtml"), "a.xhtml");
   EXPECT_EQ(resolve_archive_path("OEBPS", "../../x.css"), "x.css");
   EXPECT_EQ(resolve_archive_path("OEBPS", "/OEBPS/a.xhtml"), "OEBPS/OEBPS/a.xhtml");
+}
+
+// The size rule reads the file's length, so the stage is driven directly with a length past
+// Amazon's limit instead of writing a 650 MB file.
+TEST(PreflightRetailer, FileSizeLimitIsKindleOnlyAndWrittenWithOneDecimal) {
+  auto zip = archive::ZipArchive::from_bytes(make_zip(Book().entries()));
+  ASSERT_TRUE(zip);
+  preflight::PackageDocument package;
+  package.path = "OEBPS/content.opf";
+  const preflight::ArchiveInventory inventory;
+  auto size_findings = [&](std::uint64_t size, model::EpubTarget target) {
+    std::vector<PreflightFinding> findings;
+    preflight::PreflightRun run(*zip, findings);
+    preflight::check_retailer_rules(run, package, inventory, size, target);
+    std::vector<PreflightFinding> out;
+    for (auto& f : findings)
+      if (f.rule_id == "file-size-limit") out.push_back(f);
+    return out;
+  };
+  // A decimal comma in the user's locale must not reach the English message.
+  const char* before = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = before ? before : "C";
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  const auto over = size_findings(681'574'401, model::EpubTarget::kindle);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0].message, "File is 650.0MB, which exceeds Amazon KDP's 650MB limit");
+  EXPECT_EQ(over[0].severity, PreflightSeverity::error);
+  EXPECT_FALSE(over[0].location);
+  EXPECT_TRUE(size_findings(681'574'400, model::EpubTarget::kindle).empty());
+  EXPECT_TRUE(size_findings(681'574'401, model::EpubTarget::apple).empty());
 }
 
 }  // namespace

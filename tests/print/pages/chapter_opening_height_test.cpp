@@ -170,7 +170,7 @@ TEST(SectionHeadingHeight, EachKindOfSectionMeasuresItsOwnHeading) {
   composition.style_in_force.chapter_heading_layout = model::ChapterHeadingLayout{};
   composition.style_in_force.chapter_heading_layout->height_em = 6;
   EXPECT_NEAR(measure_section_heading(composition, model::Section{chapter}, 10, false),
-              heading_design_height(*composition.context, *composition.style.chapter_heading_layout, 10),
+              chapter_heading_block_height(*composition.context, *composition.style.chapter_heading_layout, 10),
               1e-4);
   EXPECT_GT(measure_section_heading(composition, model::Section{chapter}, 10, false), 0);
 }

@@ -304,7 +304,7 @@ TEST_F(ChapterOpenings, TheBuiltInChapterOrnamentIsDrawnInItsInk) {
 // transparency as a soft mask, so that what lies under the band shows round it.
 TEST_F(ChapterOpenings, TheDesignedHeadingsOrnamentKeepsItsTransparency) {
   auto b = book();
-  style(b).chapter_heading_layout = model::chapter_heading_layout_from_object({});
+  style(b).chapter_heading_layout = model::read_heading_element_height_em({});
   style(b).chapter_ornament_id = "fleuron";
   const int page = export_book(b);
   ASSERT_GT(page, 0);
@@ -316,7 +316,7 @@ TEST_F(ChapterOpenings, TheDesignedHeadingsOrnamentKeepsItsTransparency) {
 
 TEST_F(ChapterOpenings, TheDesignedHeadingSetsItsBoxesOrRefusesWithASentence) {
   auto b = book();
-  style(b).chapter_heading_layout = model::chapter_heading_layout_from_object({});
+  style(b).chapter_heading_layout = model::read_heading_element_height_em({});
   style(b).chapter_number_format = "label_written";
   chapter(b).subtitle = "Where the tide turns";
   const int page = export_book(b);

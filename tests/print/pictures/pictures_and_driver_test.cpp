@@ -492,7 +492,7 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
           if (auto* each = std::get_if<model::Chapter>(&section)) each->title = "Harbour";
         if (designed) {
           for (auto& style : headed.style_profiles)
-            style.chapter_heading_layout = model::chapter_heading_layout_from_object({});
+            style.chapter_heading_layout = model::read_heading_element_height_em({});
         }
         auto exported = run_pdf_export({headed, project()});
         if (designed) {

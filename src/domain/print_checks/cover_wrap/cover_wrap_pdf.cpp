@@ -8,6 +8,7 @@
 #include "pdfwriter/pdfwriter.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/spans/styled_span.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -63,16 +64,22 @@ void stroke_placeholder_rect(pw::PdfLayer& layer, const Rect& r) {
   pw::layer_add_line(layer, points, true);
 }
 
+// The slot's face in the style asked for, or the standard Times face when the slot has none.
+auto wrap_font_resource(Sheet& sheet, const fonts::FontSlot& slot, bool bold) {
+  const auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
+  const fonts::FontSet* set = sheet.table.set_for_slot(slot);
+  return set ? sheet.fonts.font_ref_for_face(set->face_for(style))
+             : pw::add_builtin_font(sheet.document,
+                                    bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
+}
+
 // One line of text centred on a rectangle's width (inches), baseline in millimetres.
 void draw_centred_line(Sheet& sheet, const fonts::FontSlot& slot, bool bold, std::string_view text,
                        float size_pt, double x_in, double width_in, double baseline_mm) {
   auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
   double width_mm = fonts::measure_text_width_in_table(sheet.table, slot, style, text, size_pt);
   double x_mm = (x_in + width_in / 2) * kMmPerIn - width_mm / 2;
-  const fonts::FontSet* set = sheet.table.set_for_slot(slot);
-  auto font = set ? sheet.fonts.font_ref_for_face(set->face_for(style))
-                  : pw::add_builtin_font(sheet.document,
-                                         bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
+  auto font = wrap_font_resource(sheet, slot, bold);
   if (!font) return;
   auto& layer = sheet.layer();
   pw::layer_add_operation(layer, "BT");
@@ -266,22 +273,6 @@ bool draw_artwork(Sheet& sheet, const model::Book& book, const std::optional<std
   return image && place_cover_artwork(sheet, *image, r);
 }
 
-std::optional<pw::RgbColor> parse_hex_colour(std::string_view text) {
-  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  if (text.size() == 3) {
-    std::string wide;
-    for (char c : text) wide += std::string(2, c);
-    return parse_hex_colour(wide);
-  }
-  if (text.size() != 6 || !std::all_of(text.begin(), text.end(),
-                                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-    return std::nullopt;
-  auto channel = [&](int i) {
-    return static_cast<float>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)) / 255.f;
-  };
-  return pw::RgbColor{channel(0), channel(2), channel(4)};
-}
-
 PaperType paper_type(std::uint8_t code) { return static_cast<PaperType>(code < 4 ? code : 0); }
 
 // The fonts of the active style, with the two faces the wrap writes in (heading bold, body
@@ -373,9 +364,11 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
       result.placeholders.push_back("spine");
     }
   } else if (layout->spine_fill == SpineFill::colour && layout->spine_colour) {
-    if (auto colour = parse_hex_colour(*layout->spine_colour)) {
-      fill_cover_rect(sheet.layer(), layout->spine, *colour);
-      if (0.299 * colour->red + 0.587 * colour->green + 0.114 * colour->blue < 0.55) type = kWhite;
+    // The same reading of the colour text as the geometry's, which chose the colour fill.
+    if (auto parsed = parse_hex_color(*layout->spine_colour)) {
+      const pw::RgbColor colour{parsed->r, parsed->g, parsed->b};
+      fill_cover_rect(sheet.layer(), layout->spine, colour);
+      if (0.299 * colour.red + 0.587 * colour.green + 0.114 * colour.blue < 0.55) type = kWhite;
     }
   }
   if (layout->spine_fill != SpineFill::artwork && layout->spine_text) {

@@ -17,9 +17,9 @@ SORVEL_JSON_RECORD_TABLE(PrintRiskFinding, "PrintRiskFinding", j::RecordOptions{
                          j::field<&PrintRiskFinding::verified>("verified"));
 SORVEL_JSON_RECORD_TABLE(PrintRiskPage, "PrintRiskPage", j::RecordOptions{}, j::field<&PrintRiskPage::page>("page"),
                          j::field<&PrintRiskPage::findings>("findings"));
-SORVEL_JSON_RECORD_TABLE(PrintRiskCheckNotRun, "PrintRiskCheckNotRun", j::RecordOptions{},
-                         j::field<&PrintRiskCheckNotRun::check>("check"),
-                         j::field<&PrintRiskCheckNotRun::reason>("reason"));
+SORVEL_JSON_RECORD_TABLE(PrintRiskSkippedCheck, "PrintRiskSkippedCheck", j::RecordOptions{},
+                         j::field<&PrintRiskSkippedCheck::check>("check"),
+                         j::field<&PrintRiskSkippedCheck::reason>("reason"));
 SORVEL_JSON_RECORD_TABLE(PrintRiskReport, "PrintRiskReport", j::RecordOptions{},
                          j::field<&PrintRiskReport::verdict>("verdict"), j::field<&PrintRiskReport::pages>("pages"),
                          j::field<&PrintRiskReport::checks_run>("checksRun"),
@@ -46,7 +46,7 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
                                      const PrintRiskCollector& measured,
                                      const std::vector<std::optional<ImageInk>>& inks) {
   std::vector<PrintRiskFinding> findings;
-  std::vector<PrintRiskCheckNotRun> not_run;
+  std::vector<PrintRiskSkippedCheck> not_run;
   auto add = [&](K check, std::uint32_t page, double value, double required, const char* unit,
                  std::optional<std::string> subject = std::nullopt) {
     findings.push_back({check, page, value, required, unit, std::move(subject), thresholds.source, thresholds.verified});

@@ -45,18 +45,18 @@ struct PrintRiskPage {
 };
 SORVEL_JSON_RECORD(PrintRiskPage);
 
-struct PrintRiskCheckNotRun {
+struct PrintRiskSkippedCheck {
   PrintRiskCheck check = PrintRiskCheck::bleed;
   std::string reason = "no-published-figure";
-  bool operator==(const PrintRiskCheckNotRun&) const = default;
+  bool operator==(const PrintRiskSkippedCheck&) const = default;
 };
-SORVEL_JSON_RECORD(PrintRiskCheckNotRun);
+SORVEL_JSON_RECORD(PrintRiskSkippedCheck);
 
 struct PrintRiskReport {
   std::string verdict;
   std::vector<PrintRiskPage> pages;
   std::vector<PrintRiskCheck> checks_run;
-  std::vector<PrintRiskCheckNotRun> checks_not_run;
+  std::vector<PrintRiskSkippedCheck> checks_not_run;
   std::uint32_t page_count = 0;
   bool any_unverified = false;
   std::string rates_as_of = "2026-08";

@@ -97,7 +97,7 @@ float measure_section_heading(Composition& composition, const model::Section& se
     return titled(std::optional<std::string>(volume->title));
   const auto& chapter = std::get<model::Chapter>(section);
   if (composition.style.chapter_heading_layout)
-    return heading_design_height(*composition.context, *composition.style.chapter_heading_layout,
+    return chapter_heading_block_height(*composition.context, *composition.style.chapter_heading_layout,
                                  body_size_pt);
   return chapter_heading_height(composition, chapter);
 }

@@ -60,8 +60,8 @@ class ProHeading {
 
   Result<void> run(const model::ChapterHeadingLayout& stored) {
     // Normalised through its stored form, so that every layout keeps the designer's limits.
-    const auto layout = model::chapter_heading_layout_from_object(json::to_value(stored).as_object());
-    band_ = heading_design_height(context_, stored, context_.base_size_pt());
+    const auto layout = model::read_heading_element_height_em(json::to_value(stored).as_object());
+    band_ = chapter_heading_block_height(context_, stored, context_.base_size_pt());
 
     std::vector<std::pair<const char*, const model::HeadingElementLayout*>> ordered;
     for (const char* name : kElementOrder) {
@@ -235,11 +235,11 @@ class ProHeading {
 
 }  // namespace
 
-float heading_design_height(const PdfWriterContext& context, const model::ChapterHeadingLayout& layout,
+float chapter_heading_block_height(const PdfWriterContext& context, const model::ChapterHeadingLayout& layout,
                             float body_size_pt) {
   const float text_height = std::max(0.0f, context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm);
   // Measured on its normalised form, as it is drawn.
-  const auto normalised = model::chapter_heading_layout_from_object(json::to_value(layout).as_object());
+  const auto normalised = model::read_heading_element_height_em(json::to_value(layout).as_object());
   return std::min(normalised.height_em * body_size_pt * mm_per_pt, text_height);
 }
 

@@ -17,7 +17,7 @@ namespace sorvel::print {
 
 // The height of the designed heading's band at the body size: its height in em, at most the
 // page's text height.
-float heading_design_height(const PdfWriterContext& context, const model::ChapterHeadingLayout& layout,
+float chapter_heading_block_height(const PdfWriterContext& context, const model::ChapterHeadingLayout& layout,
                             float body_size_pt);
 
 Result<void> draw_pro_chapter_heading(Composition& composition, const model::Chapter& chapter,

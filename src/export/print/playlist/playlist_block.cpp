@@ -290,7 +290,7 @@ Result<void> draw_playlist_pdf(Composition& composition, const model::PlaylistBl
   // the page untouched.
   std::vector<std::pair<const model::MusicDestination*, std::string>> destinations;
   for (const model::MusicDestination& destination : playlist.destinations)
-    if (auto url = exporting::safe_music_url(destination.url)) destinations.emplace_back(&destination, *url);
+    if (auto url = exporting::valid_listening_url(destination.url)) destinations.emplace_back(&destination, *url);
   std::vector<DestinationRow> rows;
   for (std::size_t at = 0; at < destinations.size();) {
     bool shared = destinations.size() - at >= 2 && width > 78;

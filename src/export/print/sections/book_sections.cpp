@@ -364,7 +364,7 @@ class SectionComposer {
       if (layout == "title_page") return true;
       if (layout == "map_plate" || layout == "blank") return false;
       if (layout_has_page_position(layout)) return true;
-      return bottom > context_.cursor_y_mm - heading_design_height(context_, *c_.style.chapter_heading_layout, base_);
+      return bottom > context_.cursor_y_mm - chapter_heading_block_height(context_, *c_.style.chapter_heading_layout, base_);
     }
     if (section_layout_name(chapter) == "blank") return false;
     return bottom > context_.cursor_y_mm - run_on_gap() - ordinary_opening_height(chapter);

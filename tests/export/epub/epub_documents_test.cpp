@@ -157,6 +157,19 @@ TEST(EpubSectionDocuments, PartVolumeAndBoxSetTitlePagesUseTheShortFrame) {
             head + "The First" + link +
                 "<div class=\"volume-title-page\">\n<h1 class=\"volume-title\">The First</h1>\n"
                 "<p class=\"volume-author\"></p>\n</div>\n</body>\n</html>");
+
+  // A subtitle that is set gets its paragraph, even an empty one.
+  book.box_set_books.reset();
+  book.sections = outline(R"([{"kind":"Part","id":"p","title":"Rise","subtitle":""},
+    {"kind":"Volume","id":"v","title":"One","subtitle":" ","sections":[]}])");
+  const auto empty_subtitles = documents_of(book);
+  ASSERT_EQ(empty_subtitles.size(), 2u);
+  EXPECT_NE(
+      empty_subtitles[0].content.find("<h1 class=\"part-title\">Rise</h1>\n<p class=\"subtitle\"></p>\n"),
+      std::string::npos);
+  EXPECT_NE(
+      empty_subtitles[1].content.find("<h1 class=\"volume-title\">One</h1>\n<p class=\"subtitle\"> </p>\n"),
+      std::string::npos);
 }
 
 // A part's or volume's page shows its own title; its display name only names it in the contents.

@@ -221,8 +221,7 @@ std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std
   out += "<div class=\"" + std::string(css) + "\">\n";
   if (number_line) out += *number_line;
   out += "<h1 class=\"" + std::string(heading) + "\">" + escape_xhtml(title) + "</h1>\n";
-  if (subtitle && !trimmed(*subtitle).empty())
-    out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
+  if (subtitle) out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
   if (author) out += "<p class=\"volume-author\">" + escape_xhtml(*author) + "</p>\n";
   out += "</div>\n</body>\n</html>";
   return out;

@@ -213,6 +213,23 @@ TEST(EpubSectionDocuments, GeneratedPagesUseTheOneLineHead) {
             "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n</body>\n</html>");
 }
 
+TEST(EpubAlsoByPage, StoreLinkAnchorsWalkTheLinksWithTheirStoresLabels) {
+  const std::vector<model::StoreLink> links = {
+      {"kobo", "https://k.example/a&b"}, {"amazon", "  "},
+      {"apple", "https://a.example/"},   {"amazon", "https://z.example/"},
+      {"Apple", "https://b.example/"},   {"shop", "mailto:s@example.org"}};
+  std::vector<std::string> anchors;
+  std::size_t at = 0;
+  while (const auto anchor = store_link_anchor(links, at)) anchors.push_back(*anchor);
+  EXPECT_EQ(anchors,
+            (std::vector<std::string>{
+                "<a href=\"https://k.example/a&amp;b\">Kobo</a>",
+                "<a href=\"https://a.example/\">Apple Books</a>", "<a href=\"https://z.example/\">Amazon</a>",
+                "<a href=\"https://b.example/\">Store</a>", "<a href=\"mailto:s@example.org\">Store</a>"}));
+  EXPECT_EQ(at, links.size());
+  EXPECT_EQ(store_link_anchor(links, at), std::nullopt);
+}
+
 TEST(EpubAlsoByPage, OnlyWebAndMailAddressesBecomeLinks) {
   model::Book book;
   book.metadata.language = "en";

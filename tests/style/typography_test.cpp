@@ -53,6 +53,23 @@ TEST(TypographyRules, FiguresSpacingDropCapAndNumbers) {
   EXPECT_EQ(roman_numeral(0), "0");
 }
 
+TEST(TypographyRules, RomanLetterValuesReadLowerCaseOnly) {
+  for (const auto& [letter, value] :
+       {std::pair{'c', 100u}, std::pair{'d', 500u}, std::pair{'i', 1u}, std::pair{'l', 50u},
+        std::pair{'m', 1000u}, std::pair{'v', 5u}, std::pair{'x', 10u}})
+    EXPECT_EQ(roman_letter_value(letter), value) << letter;
+  for (char other : {'X', 'I', 'a', '1', ' '}) EXPECT_EQ(roman_letter_value(other), std::nullopt) << other;
+  // The caller's subtractive sum: x, i, v read as 14.
+  std::int64_t sum = 0;
+  const std::string text = "xiv";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::int64_t value = *roman_letter_value(text[i]);
+    const std::int64_t next = i + 1 < text.size() ? *roman_letter_value(text[i + 1]) : 0;
+    sum += value < next ? -value : value;
+  }
+  EXPECT_EQ(sum, 14);
+}
+
 TEST(TypographyRules, HeadingRulesByLevel) {
   auto rules = json::read_text<std::vector<model::HeadingStyleRule>>(
       R"([[1,22,"bold",1.5,0.75,null,true,"justify",null],[2,16,"600",1,0.5,null,null,"center",null,0.1],)"

@@ -16,6 +16,7 @@
 #include "src/domain/citations/reference_text.hpp"
 #include "src/domain/citations/source_order.hpp"
 #include "src/domain/style/page_design.hpp"
+#include "src/domain/style/typography.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 
 namespace sorvel::domain::apparatus {
@@ -73,18 +74,7 @@ void render_nodes(const std::string& section_id, std::vector<model::ContentNode>
 std::optional<std::uint32_t> decimal_label(std::string_view label) { return parse_folio_number(label); }
 
 std::optional<std::uint32_t> roman_label(std::string_view label) {
-  const auto worth = [](char c) -> std::int64_t {
-    switch (c) {
-      case 'i': return 1;
-      case 'v': return 5;
-      case 'x': return 10;
-      case 'l': return 50;
-      case 'c': return 100;
-      case 'd': return 500;
-      case 'm': return 1000;
-      default: return 0;
-    }
-  };
+  const auto worth = [](char c) -> std::int64_t { return domain::roman_letter_value(c).value_or(0); };
   if (label.empty()) return std::nullopt;
   std::int64_t sum = 0;
   for (std::size_t i = 0; i < label.size(); ++i) {

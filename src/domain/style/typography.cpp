@@ -95,6 +95,27 @@ bool heading_runs_carry_formatting(const model::Heading& heading) {
   return heading_runs_match_text(heading) && runs_carry_formatting(*heading.runs);
 }
 
+std::optional<std::uint32_t> roman_letter_value(char c) {
+  switch (c) {
+    case 'c':
+      return 100;
+    case 'd':
+      return 500;
+    case 'i':
+      return 1;
+    case 'l':
+      return 50;
+    case 'm':
+      return 1000;
+    case 'v':
+      return 5;
+    case 'x':
+      return 10;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::string roman_numeral(std::uint32_t n) {
   if (n == 0 || n > 3999) return std::to_string(n);
   static constexpr std::pair<std::uint32_t, const char*> kParts[] = {

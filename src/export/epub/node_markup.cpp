@@ -172,6 +172,13 @@ std::string ornament_width_style(std::optional<std::pair<double, double>> size, 
 std::string scene_break_image(const model::SceneBreak& scene_break, MarkupContext& context) {
   const model::Book& book = *context.book;
   const model::StyleProfile* style = context.style;
+  // Looked up among the pictures the package carries, whose pixel sizes are read.
+  const EpubImageList& carried = context.images ? *context.images : book.assets;
+  const auto carried_asset = [&](const std::string& id) -> const model::ImageAsset* {
+    const auto found =
+        std::find_if(carried.begin(), carried.end(), [&](const auto& a) { return a.id == id; });
+    return found == carried.end() ? nullptr : &*found;
+  };
   const auto asset_image = [&](const model::ImageAsset& asset) {
     std::optional<std::pair<double, double>> size;
     if (asset.width_px && asset.height_px) size = {double(*asset.width_px), double(*asset.height_px)};
@@ -179,10 +186,11 @@ std::string scene_break_image(const model::SceneBreak& scene_break, MarkupContex
            "\" alt=\"\" role=\"presentation\" class=\"ornament\"" + ornament_width_style(size, style) + "/>";
   };
   if (scene_break.ornament_asset_id)
-    if (const model::ImageAsset* asset = find_asset(book, *scene_break.ornament_asset_id)) return asset_image(*asset);
+    if (const model::ImageAsset* asset = carried_asset(*scene_break.ornament_asset_id))
+      return asset_image(*asset);
   if (!style) return "";
   if (style->scene_break_ornament_asset_id) {
-    const model::ImageAsset* asset = find_asset(book, *style->scene_break_ornament_asset_id);
+    const model::ImageAsset* asset = carried_asset(*style->scene_break_ornament_asset_id);
     return asset ? asset_image(*asset) : "";
   }
   if (!style->scene_break_ornament_id || !context.ornaments) return "";

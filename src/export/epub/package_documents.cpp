@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "model/hash/sha256.hpp"
+#include "src/domain/style/terminology_labels.hpp"
 #include "src/export/checks/book_accessibility.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -38,16 +39,6 @@ bool is_uuid(std::string_view id) {
   if (id.size() == 38 && id.front() == '{' && id.back() == '}') return is_hyphenated_uuid(id.substr(1, 36));
   if (id.starts_with("urn:uuid:")) return is_hyphenated_uuid(id.substr(9));
   return is_hyphenated_uuid(id);
-}
-
-// Pictures the reader needs described: every exported picture has a description.
-std::string nav_label(const ChapterDocument& document, bool part_subtitles, bool chapter_subtitles) {
-  std::string label = document.title;
-  const bool is_division = document.kind == DocumentKind::part || document.kind == DocumentKind::volume;
-  const bool wants =
-      is_division ? part_subtitles : document.kind == DocumentKind::chapter && chapter_subtitles;
-  if (wants && document.subtitle && !trimmed(*document.subtitle).empty()) label += ": " + *document.subtitle;
-  return label;
 }
 
 }  // namespace
@@ -224,6 +215,21 @@ std::string write_package_document(const model::Book& book, const PackageContent
          spine + "  </spine>\n</package>";
 }
 
+std::string navigation_entry_label(const ChapterDocument& document, bool part_subtitles,
+                                   bool chapter_subtitles, std::string_view chapter_label,
+                                   std::string_view language) {
+  std::string label = document.title;
+  if (label.empty() && document.kind == DocumentKind::chapter)
+    label = document.chapter_number ? domain::numbered_division_label(
+                                          language, chapter_label, std::to_string(*document.chapter_number))
+                                    : "Untitled Chapter";
+  const bool is_division = document.kind == DocumentKind::part || document.kind == DocumentKind::volume;
+  const bool wants =
+      is_division ? part_subtitles : document.kind == DocumentKind::chapter && chapter_subtitles;
+  if (wants && document.subtitle && !document.subtitle->empty()) label += ": " + *document.subtitle;
+  return label;
+}
+
 std::string write_navigation_document(const model::Book& book,
                                       const std::vector<ChapterDocument>& documents) {
   // A book without settings lists parts with their subtitles and numbers its front matter.
@@ -242,6 +248,12 @@ std::string write_navigation_document(const model::Book& book,
                toc.excluded_section_ids.end() ||
            d.kind == DocumentKind::contents_page || d.section_id == "__colophon__";
   };
+  const std::string chapter_label = domain::chapter_label(book);
+  const std::string& language = book.metadata.language;
+  auto label_of = [&](const ChapterDocument& d) {
+    return escape_xhtml(
+        navigation_entry_label(d, part_subtitles, chapter_subtitles, chapter_label, language));
+  };
   std::uint32_t front_count = 0;
   auto entry = [&](const ChapterDocument& d, const std::string& indent) {
     std::string prefix;
@@ -249,8 +261,7 @@ std::string write_navigation_document(const model::Book& book,
       ++front_count;
       if (roman) prefix = roman_numeral(front_count) + ". ";
     }
-    std::string out = indent + "<li><a href=\"" + d.file_name + "\">" + prefix +
-                      escape_xhtml(nav_label(d, part_subtitles, chapter_subtitles)) + "</a>";
+    std::string out = indent + "<li><a href=\"" + d.file_name + "\">" + prefix + label_of(d) + "</a>";
     if (!subheadings || d.subheadings.empty()) return out + "</li>\n";
     out += "\n";
     write_heading_list(out, d.subheadings, levels, indent + "  ", d.file_name);
@@ -265,8 +276,7 @@ std::string write_navigation_document(const model::Book& book,
       entries += entry(d, "      ");
       continue;
     }
-    std::string head = "      <li><a href=\"" + d.file_name + "\">" +
-                       escape_xhtml(nav_label(d, part_subtitles, chapter_subtitles)) + "</a>\n";
+    std::string head = "      <li><a href=\"" + d.file_name + "\">" + label_of(d) + "</a>\n";
     std::string children;
     std::size_t j = i + 1;
     for (; j < documents.size(); ++j) {
@@ -281,12 +291,12 @@ std::string write_navigation_document(const model::Book& book,
     entries += "      </li>\n";
     i = j - 1;
   }
-  const std::string language = escape_xhtml(book.metadata.language);
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
       "xmlns=\"http://www.w3.org/1999/xhtml\"\n"
       "      xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" +
-      language + "\">\n<head><meta charset=\"UTF-8\"/><title>" + escape_xhtml(package_title(book)) +
+      escape_xhtml(language) + "\">\n<head><meta charset=\"UTF-8\"/><title>" +
+      escape_xhtml(package_title(book)) +
       "</title><link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>\n<body>\n"
       "  <nav epub:type=\"toc\" role=\"doc-toc\" id=\"toc\">\n    <h1>" +
       escape_xhtml(navigation_heading(book)) + "</h1>\n    <ol>\n";

@@ -36,6 +36,13 @@ std::string package_language(const model::Book& book);
 
 std::string write_package_document(const model::Book& book, const PackageContents& contents);
 
+// A document's entry in the navigation document, not yet escaped: its title (a chapter without one
+// by its number, else "Untitled Chapter"), a division's or chapter's subtitle after a colon when
+// the settings show it.
+std::string navigation_entry_label(const ChapterDocument& document, bool part_subtitles,
+                                   bool chapter_subtitles, std::string_view chapter_label,
+                                   std::string_view language);
+
 std::string write_navigation_document(const model::Book& book, const std::vector<ChapterDocument>& documents);
 
 // The cover document that shows the cover picture on its own page.

@@ -101,6 +101,22 @@ TEST_F(EpubBlockMarkup, SceneBreaksDrawTheirOrnamentOrTheGlyph) {
   EXPECT_EQ(markup(scene(std::nullopt, std::nullopt)), "<p class=\"scene-break\">&lt;&gt;</p>");
 }
 
+TEST_F(EpubBlockMarkup, SceneBreakPicturesAreThoseThePackageCarries) {
+  // The book's record has no pixel size; the package's copy has it read from the file.
+  book.assets[0].width_px.reset();
+  book.assets[0].height_px.reset();
+  const EpubImageList carried = {asset("wide", "wide.png", 300, 100)};
+  context.images = &carried;
+  model::SceneBreak own;
+  own.ornament_asset_id = "wide";
+  EXPECT_EQ(markup(own),
+            "<p class=\"scene-break\"><img src=\"images/wide.png\" alt=\"\" role=\"presentation\" "
+            "class=\"ornament\" style=\"width:20.00%;height:auto\"/></p>");
+  // A style picture the package does not carry gives the glyph, although the book holds it.
+  style.scene_break_ornament_asset_id = "photo";
+  EXPECT_EQ(markup(model::SceneBreak{}), "<p class=\"scene-break\">* * *</p>");
+}
+
 TEST_F(EpubBlockMarkup, HeadingRunsAreWrittenOnlyWhileTheySpellTheHeading) {
   const auto run = [](std::string text, bool italic) {
     model::TextRun r;

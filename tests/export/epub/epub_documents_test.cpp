@@ -157,6 +157,19 @@ TEST(EpubSectionDocuments, PartVolumeAndBoxSetTitlePagesUseTheShortFrame) {
             head + "The First" + link +
                 "<div class=\"volume-title-page\">\n<h1 class=\"volume-title\">The First</h1>\n"
                 "<p class=\"volume-author\"></p>\n</div>\n</body>\n</html>");
+
+  // A subtitle that is set gets its paragraph, even an empty one.
+  book.box_set_books.reset();
+  book.sections = outline(R"([{"kind":"Part","id":"p","title":"Rise","subtitle":""},
+    {"kind":"Volume","id":"v","title":"One","subtitle":" ","sections":[]}])");
+  const auto empty_subtitles = documents_of(book);
+  ASSERT_EQ(empty_subtitles.size(), 2u);
+  EXPECT_NE(
+      empty_subtitles[0].content.find("<h1 class=\"part-title\">Rise</h1>\n<p class=\"subtitle\"></p>\n"),
+      std::string::npos);
+  EXPECT_NE(
+      empty_subtitles[1].content.find("<h1 class=\"volume-title\">One</h1>\n<p class=\"subtitle\"> </p>\n"),
+      std::string::npos);
 }
 
 // A part's or volume's page shows its own title; its display name only names it in the contents.
@@ -198,6 +211,23 @@ TEST(EpubSectionDocuments, GeneratedPagesUseTheOneLineHead) {
             "<body epub:type=\"backmatter\">\n<section class=\"colophon-page\">\n"
             "<p class=\"colophon-line\">Formatted with Sorvel</p>\n"
             "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n</body>\n</html>");
+}
+
+TEST(EpubAlsoByPage, StoreLinkAnchorsWalkTheLinksWithTheirStoresLabels) {
+  const std::vector<model::StoreLink> links = {
+      {"kobo", "https://k.example/a&b"}, {"amazon", "  "},
+      {"apple", "https://a.example/"},   {"amazon", "https://z.example/"},
+      {"Apple", "https://b.example/"},   {"shop", "mailto:s@example.org"}};
+  std::vector<std::string> anchors;
+  std::size_t at = 0;
+  while (const auto anchor = store_link_anchor(links, at)) anchors.push_back(*anchor);
+  EXPECT_EQ(anchors,
+            (std::vector<std::string>{
+                "<a href=\"https://k.example/a&amp;b\">Kobo</a>",
+                "<a href=\"https://a.example/\">Apple Books</a>", "<a href=\"https://z.example/\">Amazon</a>",
+                "<a href=\"https://b.example/\">Store</a>", "<a href=\"mailto:s@example.org\">Store</a>"}));
+  EXPECT_EQ(at, links.size());
+  EXPECT_EQ(store_link_anchor(links, at), std::nullopt);
 }
 
 TEST(EpubAlsoByPage, OnlyWebAndMailAddressesBecomeLinks) {

@@ -302,5 +302,39 @@ TEST(EpubNavigation, HeadingInTheBooksLanguageAndHeadingsLinkedByAnchor) {
   EXPECT_EQ(content_node_xhtml(heading, context, false), "<h2>Fn 1</h2>");
 }
 
+TEST(EpubNavigation, EntryLabelsByKindAndSubtitleSettings) {
+  struct Case {
+    DocumentKind kind;
+    std::string title;
+    std::optional<std::uint32_t> number;
+    std::optional<std::string> subtitle;
+    std::string label;
+  };
+  const std::vector<Case> cases = {
+      {DocumentKind::chapter, "Arrival", 3, std::nullopt, "Arrival"},  // the title wins over the number
+      {DocumentKind::chapter, "", 3, std::nullopt, "Chapter 3"},
+      {DocumentKind::chapter, "", std::nullopt, std::nullopt, "Untitled Chapter"},
+      {DocumentKind::chapter, "Arrival", std::nullopt, "Ann", "Arrival: Ann"},
+      {DocumentKind::chapter, "Arrival", std::nullopt, " ", "Arrival:  "},  // present and not empty
+      {DocumentKind::chapter, "Arrival", std::nullopt, "", "Arrival"},
+      {DocumentKind::part, "Beginnings", std::nullopt, "Where", "Beginnings"},  // part subtitles off
+      {DocumentKind::front_matter, "", std::nullopt, "Never", ""},
+      {DocumentKind::back_matter, "Notes", std::nullopt, "Never", "Notes"},
+  };
+  for (const Case& c : cases) {
+    ChapterDocument document;
+    document.kind = c.kind;
+    document.title = c.title;
+    document.chapter_number = c.number;
+    document.subtitle = c.subtitle;
+    EXPECT_EQ(navigation_entry_label(document, false, true, "Chapter", "en"), c.label) << c.title;
+  }
+  ChapterDocument part;
+  part.kind = DocumentKind::volume;
+  part.title = "Book Two";
+  part.subtitle = "Later";
+  EXPECT_EQ(navigation_entry_label(part, true, false, "Chapter", "en"), "Book Two: Later");
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

@@ -221,8 +221,7 @@ std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std
   out += "<div class=\"" + std::string(css) + "\">\n";
   if (number_line) out += *number_line;
   out += "<h1 class=\"" + std::string(heading) + "\">" + escape_xhtml(title) + "</h1>\n";
-  if (subtitle && !trimmed(*subtitle).empty())
-    out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
+  if (subtitle) out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
   if (author) out += "<p class=\"volume-author\">" + escape_xhtml(*author) + "</p>\n";
   out += "</div>\n</body>\n</html>";
   return out;
@@ -411,12 +410,9 @@ void add_also_by_page(Assembly& assembly) {
       body += "<p class=\"also-by-series\">" + escape_xhtml(*entry.series) + "</p>\n";
     if (target == "generic" && entry.store_links) {
       std::string links;
-      for (const model::StoreLink& link : *entry.store_links) {
-        // A blank address, or one that is not a web or mail address, gives no link.
-        if (!is_outside_link(trimmed(link.url))) continue;
-        links += (links.empty() ? "" : " \u00b7 ") + std::string("<a href=\"") +
-                 escape_xhtml(link.url) + "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
-      }
+      std::size_t at = 0;
+      while (const auto anchor = store_link_anchor(*entry.store_links, at))
+        links += (links.empty() ? "" : " \u00b7 ") + *anchor;
       if (!links.empty()) body += "<p class=\"also-by-links\">" + links + "</p>\n";
     }
     body += "</div>\n";
@@ -509,6 +505,17 @@ void resolve_section_links(std::vector<ChapterDocument>& documents) {
 }
 
 }  // namespace
+
+std::optional<std::string> store_link_anchor(const std::vector<model::StoreLink>& links, std::size_t& at) {
+  for (; at < links.size(); ++at) {
+    const model::StoreLink& link = links[at];
+    // A blank address, or one that is not a web or mail address, gives no link.
+    if (!is_outside_link(trimmed(link.url))) continue;
+    ++at;
+    return "<a href=\"" + escape_xhtml(link.url) + "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
+  }
+  return std::nullopt;
+}
 
 std::string xhtml_document_start(std::string_view language, std::string_view title,
                                  std::string_view body_attributes, bool epub_namespace,

@@ -45,6 +45,10 @@ struct DocumentOptions {
 // Every content document of the package, in order, with links between sections resolved.
 std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book, const DocumentOptions& options);
 
+// One step over a book's store links from `at` (moved past the link used): the anchor of the next
+// link with a web or mail address, labelled by its store; none at the end of the list.
+std::optional<std::string> store_link_anchor(const std::vector<model::StoreLink>& links, std::size_t& at);
+
 inline constexpr std::string_view kLinkedStyleSheet = "<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n";
 inline constexpr std::string_view kChapterDesignFontsMarker = "<!--sorvel-chapter-design-fonts-->";
 

@@ -16,7 +16,7 @@ namespace {
 // runs them when it is shown in an inline frame of a page (a frame given its document as text
 // runs under the page's policy too): the reader's search script, which the back end writes into
 // every reader. The front end appends no script of its own to a reader it shows.
-#define SORVEL_FIXED_SCRIPT_HASHES " 'sha256-9GxyxSsDwSGojXgm5vamONYfnGU9lD2EYjwvHGzqto0='"
+#define SORVEL_FIXED_SCRIPT_HASHES " 'sha256-5LDrAW6/u0SxADsI2FdgByg7HGzqXS3IM9ARcVt13Lo='"
 
 constexpr std::string_view kReleasePolicy =
     "default-src 'self'; "

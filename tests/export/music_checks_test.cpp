@@ -66,11 +66,14 @@ TEST(PushPrintRiskFinding, AppendsTheFindingAsGiven) {
 TEST(SafeMusicUrl, AcceptsOnlyHttpsWithAHostAndNoCredentials) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"  https://Music.Example.COM  ", "https://music.example.com/"},
+      {"\u00a0https://example.com/list\u2003", "https://example.com/list"},
       {"https://example.com:443/a b?x=1#t", "https://example.com/a%20b?x=1#t"},
       {"https://example.com:8443/list", "https://example.com:8443/list"},
       {"HTTPS://example.com/p", "https://example.com/p"},
       {"https://@example.com/", "https://example.com/"},
-      {"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/"},
+      {"https://b\xC3\xBC"
+       "cher.example/",
+       "https://xn--bcher-kva.example/"},
       {"http://example.com/", std::nullopt},
       {"https://user@example.com/", std::nullopt},
       {"https://:secret@example.com/", std::nullopt},
@@ -143,13 +146,15 @@ TEST_F(MusicChecks, ReportsEachTrackProblemAndJudgesTheEditionsPresentation) {
   book.sections.push_back(chapter("c1", {playlist}));
 
   const auto findings = playlist_and_cue_findings(book, project_, "print");
-  EXPECT_EQ(codes(findings),
-            "playlist-chapter-missing(w)@pl playlist-artwork-missing@pl playlist-track-id@pl "
-            "playlist-link-invalid@pl playlist-track-id@pl playlist-track-incomplete@pl playlist-group-missing@pl "
-            "playlist-link-invalid@pl playlist-qr-destination-missing@pl playlist-qr-destination-missing@pl ");
-  EXPECT_EQ(findings[0].message,
-            "The chapter assigned to \u2018Harbour Lights\u2019 was removed. Reassign it or clear the chapter "
-            "association.");
+  EXPECT_EQ(
+      codes(findings),
+      "playlist-chapter-missing(w)@pl playlist-artwork-missing@pl playlist-track-id@pl "
+      "playlist-link-invalid@pl playlist-track-id@pl playlist-track-incomplete@pl playlist-group-missing@pl "
+      "playlist-link-invalid@pl playlist-qr-destination-missing@pl playlist-qr-destination-missing@pl ");
+  EXPECT_EQ(
+      findings[0].message,
+      "The chapter assigned to \u2018Harbour Lights\u2019 was removed. Reassign it or clear the chapter "
+      "association.");
   EXPECT_EQ(findings[3].message, "Use a complete HTTPS listening URL for \u2018Second\u2019.");
 
   // A title or an artist of only Unicode white space is as empty as one of blanks.
@@ -187,7 +192,8 @@ TEST_F(MusicChecks, ACueResolvesAcrossTheBookAndNeedsAUsableQrLink) {
   playlist.tracks[0].destinations = {link("td", "https://track.example/1")};
   playlist.destinations = {link("pd", "http://insecure.example/")};
 
-  auto qr_cue = [](std::string id, std::optional<std::string> track_id, std::optional<std::string> destination) {
+  auto qr_cue = [](std::string id, std::optional<std::string> track_id,
+                   std::optional<std::string> destination) {
     auto c = cue(std::move(id), "pl", std::move(track_id));
     c.print.show_qr = true;
     if (destination) c.print.destination_id = *destination;
@@ -201,11 +207,12 @@ TEST_F(MusicChecks, ACueResolvesAcrossTheBookAndNeedsAUsableQrLink) {
   ebook_only.included_in_platforms = std::vector<std::string>{"epub"};
   model::Book book;
   book.sections.push_back(ebook_only);
-  book.sections.push_back(chapter(
-      "c2", {cue("ok", "pl", std::string("t1")), cue("no-playlist", "gone"), cue("no-track", "pl", std::string("t9")),
-             hidden, qr_cue("qr-track", std::string("t1"), std::nullopt), qr_cue("qr-none", std::nullopt, std::nullopt),
-             qr_cue("qr-chosen", std::string("t1"), std::string("td")),
-             qr_cue("qr-chosen-bad", std::string("t1"), std::string("pd"))}));
+  book.sections.push_back(chapter("c2", {cue("ok", "pl", std::string("t1")), cue("no-playlist", "gone"),
+                                         cue("no-track", "pl", std::string("t9")), hidden,
+                                         qr_cue("qr-track", std::string("t1"), std::nullopt),
+                                         qr_cue("qr-none", std::nullopt, std::nullopt),
+                                         qr_cue("qr-chosen", std::string("t1"), std::string("td")),
+                                         qr_cue("qr-chosen-bad", std::string("t1"), std::string("pd"))}));
 
   EXPECT_EQ(codes(playlist_and_cue_findings(book, project_, "print")),
             "listening-cue-reference-missing@no-playlist listening-cue-reference-missing@no-track "

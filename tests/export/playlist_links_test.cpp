@@ -66,7 +66,7 @@ model::Book harbour_book() {
   model::Book book;
   book.metadata.language = "en";
   book.sections = {chapter("a", {playlist}),
-                   chapter("b", {cue("c-all", "pl", {}, "   "), cue("c-now", "pl", "t1", "Now"),
+                   chapter("b", {cue("c-all", "pl", {}, " \u00a0 "), cue("c-now", "pl", "t1", "Now"),
                                  cue("c-later", "pl", "t1", " Later "), cue("c-gone", "pl", "t9", "Gone"),
                                  cue("c-lost", "nowhere", {})})};
   return book;
@@ -111,8 +111,9 @@ TEST(ResolvePlaylistLinks, CuesLinkAcrossPagesAndEntriesLinkBack) {
       holds(cues, "<aside id=\"" + cue_anchor("c-gone") + "\" class=\"listening-cue\"><p>Gone</p></aside>"));
   EXPECT_TRUE(holds(cues, "<p>Music reference unavailable</p>"));
 
-  // The playlist links back to its blank-captioned cue; the track to both of its cues, in book
-  // order, a caption used with its blanks; the entry without cues keeps no placeholder.
+  // The playlist links back to its blank-captioned cue (a no-break space is white space too); the track to
+  // both of its cues, in book order, a caption used with its blanks; the entry without cues keeps no
+  // placeholder.
   EXPECT_TRUE(holds(list, "<!--playlist-returns:" + playlist + "-->") == false);
   EXPECT_TRUE(holds(list,
                     "<p class=\"playlist-returns\"><a href=\"b.xhtml#listening-cue-632d616c6c\">Return to "
@@ -237,8 +238,10 @@ TEST(PlaylistMarkup, APagePlacingABlockTwiceGivesEachIdOnce) {
   context.book = &book;
   const auto& playlist = std::get<model::Chapter>(book.sections[0]).nodes[0];
   const auto& listening = std::get<model::Chapter>(book.sections[1]).nodes[1];
-  const std::string first = content_node_xhtml(playlist, context, false) + content_node_xhtml(listening, context, false);
-  const std::string second = content_node_xhtml(playlist, context, false) + content_node_xhtml(listening, context, false);
+  const std::string first =
+      content_node_xhtml(playlist, context, false) + content_node_xhtml(listening, context, false);
+  const std::string second =
+      content_node_xhtml(playlist, context, false) + content_node_xhtml(listening, context, false);
   EXPECT_TRUE(holds(first, "<section id=\"playlist-706c\""));
   EXPECT_TRUE(holds(first, "<li id=\"playlist-706c-track-7431\""));
   EXPECT_TRUE(holds(first, "<aside id=\"" + cue_anchor("c-now") + "\""));

@@ -215,6 +215,27 @@ TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
   EXPECT_FALSE(face_similarity(*shape, "Broken", "imported", "not a font"));
 }
 
+// Equally close candidates go by family name; one that cannot be measured drops out; only as many
+// as asked for are kept, the imported one named as such.
+TEST(GlyphCoverage, RankingPutsTheClosestFirstAndBreaksTiesByName) {
+  auto gelasio = builtin_face_bytes("Gelasio", FaceStyle::Regular);
+  auto shape = face_shape_metrics(*gelasio);
+  ASSERT_TRUE(shape);
+  const SuggestionCandidate lora{"Lora", gelasio, "lora"}, bitter{"Bitter", gelasio, "bitter"},
+      broken{"Broken", make_font_bytes("not a font"), std::nullopt},
+      italic{"Slanted", builtin_face_bytes("Gelasio", FaceStyle::Italic), std::nullopt};
+  const auto ranked = rank_font_candidates(*shape, {&lora, &broken, &italic, &bitter}, 5);
+  ASSERT_EQ(ranked.size(), 3u);
+  EXPECT_EQ(ranked[0].score.family, "Bitter");
+  EXPECT_EQ(ranked[0].candidate, &bitter);
+  EXPECT_EQ(ranked[1].score.family, "Lora");
+  EXPECT_EQ(ranked[2].score.family, "Slanted");
+  EXPECT_EQ(ranked[2].score.source, "imported");
+  const auto first = rank_font_candidates(*shape, {&lora, &bitter}, 1);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].candidate, &bitter);
+}
+
 // The reader handed to the coverage answers what the resource read answers, error texts unchanged.
 TEST(GlyphCoverage, TheResourceFontReaderPassesTheReadsAnswerOn) {
   const ResourceFontReader read = resource_font_reader();

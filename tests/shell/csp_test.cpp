@@ -32,7 +32,7 @@ Directives parse(std::string_view policy) {
 
 // The fixed hash of the World reader's search script (checked against the script itself by the
 // World reader's tests).
-const std::string kReaderSearchHash = "'sha256-9GxyxSsDwSGojXgm5vamONYfnGU9lD2EYjwvHGzqto0='";
+const std::string kReaderSearchHash = "'sha256-5LDrAW6/u0SxADsI2FdgByg7HGzqXS3IM9ARcVt13Lo='";
 
 std::vector<std::string> sources_of(const Directives& d, std::string_view name) {
   for (const auto& [k, v] : d)

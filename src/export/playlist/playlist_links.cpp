@@ -3,6 +3,7 @@
 #include <map>
 #include <string_view>
 
+#include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/playlist/playlist_references.hpp"
@@ -65,7 +66,8 @@ std::map<std::string, std::vector<std::string>> return_links(
       target = playlist_anchor_id(playlist->id);
     }
     if (!place_of(places, target)) continue;
-    const std::string text = cue->caption && !trimmed(*cue->caption).empty()
+    // A caption of nothing but white space, in any script's sense, gives the passage label.
+    const std::string text = cue->caption && !model::utf::is_blank(*cue->caption)
                                  ? *cue->caption
                                  : std::string(labels.return_to_passage);
     returns[target].push_back("<a href=\"" + escape_playlist_xhtml(*cue_page) + "#" + anchor + "\">" +

@@ -244,29 +244,44 @@ std::optional<FontSuggestion> face_similarity(const FaceShape& in_use, const std
   return suggestion;
 }
 
+std::u32string slot_text_characters(const model::Book& book, const std::string& slot) {
+  return distinct_text_chars(collect_slot_texts(book, slot));
+}
+
+std::vector<RankedCandidate> rank_font_candidates(const FaceShape& in_use,
+                                                  const std::vector<const SuggestionCandidate*>& candidates,
+                                                  std::size_t keep) {
+  std::vector<RankedCandidate> ranked;
+  for (const SuggestionCandidate* candidate : candidates) {
+    if (auto score = face_similarity(in_use, candidate->family,
+                                     candidate->curated_id ? "curated" : "imported", *candidate->bytes))
+      ranked.push_back({std::move(*score), candidate});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const RankedCandidate& a, const RankedCandidate& b) {
+    if (a.score.closeness != b.score.closeness) return a.score.closeness > b.score.closeness;
+    return a.score.family < b.score.family;
+  });
+  if (ranked.size() > keep) ranked.resize(keep);
+  return ranked;
+}
+
 std::optional<std::pair<FontSuggestion, std::optional<std::string>>> suggest_font_for_row(
     const model::Book& book, const std::vector<ProjectFontFile>& files, const SlotCoverageRow& row,
     const std::vector<SuggestionCandidate>& candidates) {
-  std::u32string characters = distinct_text_chars(collect_slot_texts(book, row.slot));
+  const std::u32string characters = slot_text_characters(book, row.slot);
   SlotFace face = resolve_slot_face(files, row.family);
   if (!face.bytes) return std::nullopt;
   auto in_use = face_shape_metrics(*face.bytes);
   if (!in_use) return std::nullopt;
-  std::vector<std::pair<FontSuggestion, const SuggestionCandidate*>> ranked;
+  std::vector<const SuggestionCandidate*> kept;
   for (const SuggestionCandidate& candidate : candidates) {
     if (candidate.family == row.family || candidate.family == row.face) continue;
     auto parsed = LoadedFace::from_bytes(candidate.bytes);
-    if (!parsed || !covers_all(parsed->get(), characters)) continue;
-    if (auto score = face_similarity(*in_use, candidate.family, candidate.curated_id ? "curated" : "imported",
-                                     *candidate.bytes))
-      ranked.emplace_back(std::move(*score), &candidate);
+    if (parsed && covers_all(parsed->get(), characters)) kept.push_back(&candidate);
   }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    if (a.first.closeness != b.first.closeness) return a.first.closeness > b.first.closeness;
-    return a.first.family < b.first.family;
-  });
+  const std::vector<RankedCandidate> ranked = rank_font_candidates(*in_use, kept, 1);
   if (ranked.empty()) return std::nullopt;
-  return std::make_pair(ranked.front().first, ranked.front().second->curated_id);
+  return std::make_pair(ranked.front().score, ranked.front().candidate->curated_id);
 }
 
 std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& book,

@@ -44,6 +44,8 @@ SlotFace resolve_slot_face(const std::vector<ProjectFontFile>& files, const std:
 std::vector<std::string> collect_slot_texts(const model::Book& book, const std::string& slot);
 // Distinct characters outside emoji that are not ignorable, in order of first appearance.
 std::u32string distinct_text_chars(const std::vector<std::string>& texts);
+// The characters of the book text set in a slot, each once.
+std::u32string slot_text_characters(const model::Book& book, const std::string& slot);
 
 using model::FontSuggestion;
 using model::SlotCoverageRow;
@@ -68,6 +70,16 @@ struct SuggestionCandidate {
   FontBytes bytes;
   std::optional<std::string> curated_id;
 };
+
+// The candidates scored against the face in use, closest first and then by family name in byte
+// order, at most `keep` of them; one that cannot be measured or is too far is left out.
+struct RankedCandidate {
+  FontSuggestion score;
+  const SuggestionCandidate* candidate = nullptr;
+};
+std::vector<RankedCandidate> rank_font_candidates(const FaceShape& in_use,
+                                                  const std::vector<const SuggestionCandidate*>& candidates,
+                                                  std::size_t keep);
 
 // The closest candidate that shows every character of the book text set in the row's slot,
 // with its curated id; nothing when none is close enough.

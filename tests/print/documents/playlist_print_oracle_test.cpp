@@ -107,6 +107,7 @@ TEST_F(PlaylistPrint, EveryLayoutSetsItsTracksAndTheQrCodeReadsBack) {
   playlists[0].destinations = {destination("d1", " https://Open.Spotify.com/playlist/harbour "),
                                destination("d2", "http://insecure.example/")};
   playlists[0].print.qr_destination_ids = {"d1"};
+  playlists[0].tracks[1].version = "\u3000";  // white space only: no version
   auto hidden = playlist("hidden", L::liner_notes);
   hidden.print.visible = false;
   hidden.destinations = {destination("x", "https://example.com/" + std::string(6000, 'x'))};
@@ -128,6 +129,7 @@ TEST_F(PlaylistPrint, EveryLayoutSetsItsTracksAndTheQrCodeReadsBack) {
     EXPECT_NE(text.find("Netmender " + id), std::string::npos) << id;
   }
   EXPECT_NE(text.find("Harbour Lights liner (Live)"), std::string::npos);
+  EXPECT_EQ(text.find("Low Tide liner ("), std::string::npos);
   EXPECT_NE(text.find("Harbour Lights classic (Live) \u2014 The Gulls"), std::string::npos);
   EXPECT_NE(text.find("SIDE A"), std::string::npos) << "mixtape group titles are upper-cased";
   EXPECT_NE(text.find("Spotify https://open.spotify.com/playlist/harbour"), std::string::npos);

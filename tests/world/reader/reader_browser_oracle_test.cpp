@@ -236,5 +236,37 @@ TEST(ReaderInChromium, AtlasContentsBecomeAFilteredDirectory) {
   EXPECT_TRUE(has(three, "\"searchShown\":true}")) << three_text;
 }
 
+// The full-text search drops the marks of every script, not only the accents of Latin letters:
+// vowel points of Arabic and Hebrew words are found without them, and the other way round.
+TEST(ReaderInChromium, SearchFindsWordsWithoutTheirMarksInAnyScript) {
+  test_support::ReaderWorldFolder folder;
+  test_support::fill_rich_world(folder);
+  auto scribe = test_support::reader_entity("scribe", "character", "Scribe");
+  scribe.body = "\u0643\u064e\u062a\u064e\u0628\u064e and \u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd";
+  auto cafe = test_support::reader_entity("cafe", "place", "Corner");
+  cafe.body = "The Caf\u00e9 by the harbour";
+  folder.world.entities.push_back(scribe);
+  folder.world.entities.push_back(cafe);
+  folder.save();
+  Selection selection;
+  for (const auto& entity : folder.world.entities) selection.entry_ids.push_back(entity.id);
+  auto preflight = render_world_reader(folder.world_file, folder.world, std::nullopt, selection,
+                                       test_support::reader_labels());
+  ASSERT_TRUE(preflight) << preflight.error();
+  const auto reader = folder.root / "marks.html";
+  std::ofstream(reader, std::ios::binary) << preflight->html;
+  const std::string text =
+      run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world/reader/tools/reader_scenario.py '" +
+          reader.string() + "' " SORVEL_SOURCE_DIR "/tests/world/reader/tools/search_scenario.js");
+  auto verdict = json::parse(text);
+  ASSERT_TRUE(verdict) << text;
+  EXPECT_TRUE(verdict->find("console")->as_array().empty()) << text;
+  ASSERT_TRUE(verdict->find("result")->is_string()) << text;
+  EXPECT_EQ(verdict->find("result")->as_string(),
+            "{\"arabic\":[\"Scribe\"],\"arabicMarked\":[\"Scribe\"],\"hebrew\":[\"Scribe\"],"
+            "\"latin\":[\"Corner\"],\"latinMarked\":[\"Corner\"]}")
+      << text;
+}
+
 }  // namespace
 }  // namespace sorvel::exporting::world_reader

@@ -12,7 +12,7 @@ std::string_view reader_search_script() {
 (function () {
   "use strict";
   var normalize = function (text) {
-    return String(text).normalize("NFKD").replace(/[\u0300-\u036f\u1ab0-\u1aff\u1dc0-\u1dff\u20d0-\u20ff\ufe20-\ufe2f]/g, "").toLowerCase();
+    return String(text).normalize("NFKD").replace(/\p{M}/gu, "").toLowerCase();
   };
   var termsOf = function (value) {
     return normalize(String(value).slice(0, 256)).split(/\s+/).filter(function (t) { return t.length > 0; });

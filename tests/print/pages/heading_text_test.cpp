@@ -136,5 +136,36 @@ TEST(HeadingText, SyntheticSmallCapitalsSpaceLettersPerSpacingUnit) {
   EXPECT_NEAR(xs.back(), 30 + other_width + 2 * letter_space, 0.01);
 }
 
+// A slot without a font set still shows its heading, in small capitals too: in the standard
+// face, lower-case runs at 0.8 of the size and placed one after the other by the width estimate.
+TEST(HeadingText, SmallCapitalsWithoutAFontSetAreDrawnInTheStandardFace) {
+  model::HeadingStyleRule rule;
+  rule.level = 1;
+  rule.font_weight = "400";
+  rule.small_caps = true;
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  style.typography.line_height_multiplier = 1.2f;
+  style.heading_rules.push_back(rule);
+  const fonts::FontTable no_fonts;
+  auto context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, no_fonts);
+  ASSERT_EQ(face_for_font_slot(*context, kBody, 0), nullptr);
+  draw_heading_text(*context, "Ab", 1, "left", kBody);
+
+  std::vector<double> sizes, xs;
+  std::size_t shown = 0;
+  for (const auto& op : test_support::layer_operations(context->current_layer())) {
+    if (op.op == "Tf") sizes.push_back(std::get<double>(op.operands.at(1).value));
+    if (op.op == "Td") xs.push_back(std::get<double>(op.operands.at(0).value) / pt_per_mm);
+    if (op.op == "Tj") ++shown;
+  }
+  EXPECT_EQ(shown, 2u) << "the capital and the lower-case run";
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_NEAR(sizes[0], 20, 1e-4);
+  EXPECT_NEAR(sizes[1], 16, 1e-4);
+  ASSERT_EQ(xs.size(), 2u);
+  EXPECT_NEAR(xs[1] - xs[0], 0.45 * 20 * mm_per_pt, 0.01);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -260,12 +260,10 @@ std::string_view alignment_word(Alignment alignment) {
   return "center";
 }
 
-namespace {
-
 // Text of a slot that has no font set: in the standard Times face of the face bits, which the
 // writer embeds itself, unshaped.
 void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt,
-                             std::uint8_t face, float x_mm, float y_mm, float character_spacing_pt = 0) {
+                             std::uint8_t face, float x_mm, float y_mm, float character_spacing_pt) {
   if (text.empty() || !context.document) return;
   auto font = pw::add_builtin_font(*context.document, static_cast<pw::BuiltinFace>(face & 3));
   if (!font) return;
@@ -280,8 +278,6 @@ void emit_standard_face_text(PdfWriterContext& context, std::string_view text, f
   if (character_spacing_pt != 0) pw::layer_add_operation(layer, "Tc", {0.0});
   pw::layer_add_operation(layer, "ET");
 }
-
-}  // namespace
 
 void draw_text_at_position(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                            const domain::TextSlot& slot, float x_mm, float y_mm,

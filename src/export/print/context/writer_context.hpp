@@ -287,6 +287,10 @@ std::string_view alignment_word(Alignment alignment);
 // One line at the cursor, after the fit rule; lowers the cursor by the line height.
 void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                        const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
+// Text at (x, y) in the standard Times face of the face bits, unshaped: what a slot without a font
+// set is drawn in.
+void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                             std::uint8_t face, float x_mm, float y_mm, float character_spacing_pt = 0);
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                           const fonts::FontSlot& slot, Alignment alignment, float tracking_em = 0);
 // The text wrapped to the content width, each line drawn with draw_aligned_line by the alignment

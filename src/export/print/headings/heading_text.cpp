@@ -92,21 +92,27 @@ float heading_line_width(const PdfWriterContext& context, const HeadingLook& loo
 
 void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::string_view text, float x_mm,
                        float baseline_mm) {
+  if (text.empty()) return;
   const fonts::LoadedFace* loaded = face_for_font_slot(context, look.slot, look.face);
-  if (!loaded || text.empty()) return;
   fonts::EmitOptions options;
   options.character_spacing_pt = look.size_pt * look.tracking_em;
-  options.figure_flags = context.font_table->figure_flags;
-  if (!look.small_caps || look.native_small_caps) {
+  if (loaded) options.figure_flags = context.font_table->figure_flags;
+  // A slot without a font set is still drawn: in the writer's standard face.
+  const auto emit = [&](std::string_view piece, float size, float x) {
+    if (loaded)
+      fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces,
+                              piece, size, x, baseline_mm, options);
+    else
+      emit_standard_face_text(context, piece, size, look.face, x, baseline_mm, options.character_spacing_pt);
+  };
+  if (!look.small_caps || (loaded && look.native_small_caps)) {
     options.small_caps = look.small_caps;
-    fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
-                            look.size_pt, x_mm, baseline_mm, options);
+    emit(text, look.size_pt, x_mm);
     return;
   }
   for (const auto& run : d::split_small_caps_runs(text)) {
     const float run_size = run.lower ? look.size_pt * 0.8f : look.size_pt;
-    fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, run.text,
-                            run_size, x_mm, baseline_mm, options);
+    emit(run.text, run_size, x_mm);
     // The emitter spaces letters per spacing unit (an emoji or a Bengali cluster is one).
     x_mm += measure_text_width_in(context, look.slot, run.text, look.face, run_size) +
             look.size_pt * look.tracking_em * mm_per_pt * static_cast<float>(fonts::count_spacing_units(run.text));

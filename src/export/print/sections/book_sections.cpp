@@ -289,8 +289,7 @@ class SectionComposer {
   // Opens a section where it asks to begin and records the page it starts on: a new page unless
   // nothing stands on the current one yet (a chapter that runs on keeps the current page), and
   // one page more, left empty, when a fresh page is on the wrong side. The main matter begins at
-  // the first chapter; its folios run so that odd numbers fall on right-hand pages: 1 on a
-  // right-hand first page, 2 on a left-hand one.
+  // the first chapter, whose page is folio 1.
   void open_section(const std::string& id, const Opening& opening) {
     // Chapter-scope backgrounds go on the pages started for chapters, and only on those.
     context_.chapter_pages = opening.chapter;

@@ -130,7 +130,7 @@ SORVEL_JSON_RECORD_TABLE(
 SORVEL_JSON_RECORD_TABLE(ArcLogEntry, "ArcLogEntry", j::RecordOptions{}, j::field<&ArcLogEntry::name>("name"),
                          j::field<&ArcLogEntry::email>("email"), j::field<&ArcLogEntry::file>("file"),
                          j::field<&ArcLogEntry::exported_at>("exportedAt"),
-                         j::field<&ArcLogEntry::file_sha256>("fileSha256"));
+                         j::field<&ArcLogEntry::file_sha256>("fileSha256", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(AmbientSource, "AmbientSource", j::RecordOptions{},
                          j::field<&AmbientSource::id>("id"), j::field<&AmbientSource::path>("path"),

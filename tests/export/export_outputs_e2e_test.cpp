@@ -2,6 +2,7 @@
 // refused export leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -111,8 +112,9 @@ TEST_F(ExportOutputs, TheExportsFolderStillTakesExports) {
   for (const auto& [name, bytes] : kept_) EXPECT_EQ(slurp(book_ / name), bytes) << name;
 }
 
-// An export refused while its products are made leaves no folder behind.
-TEST_F(ExportOutputs, ARefusedExportLeavesNoFolders) {
+// An export refused while its products are made leaves no folder behind; a release pack or a
+// review-copy batch keeps the dated folder it made.
+TEST_F(ExportOutputs, ARefusedExportMakesNoFoldersWhileABatchKeepsItsDatedOne) {
   spit(book_ / "styles.json", "{\"profiles\":[],\"activeProfileId\":\"\"}");
   auto book = json::parse(slurp(book_ / "book.json"));
   ASSERT_TRUE(book.ok());
@@ -129,7 +131,7 @@ TEST_F(ExportOutputs, ARefusedExportLeavesNoFolders) {
             "No style profiles defined in this book");
   EXPECT_FALSE(fs::exists(root_ / "new"));
 
-  // A release pack or a review-copy batch none of whose products could be made keeps no folder.
+  // A release pack or a review-copy batch keeps its dated folder even when no product could be made.
   const bool exports_empty = fs::is_empty(book_ / "exports");
   const auto pack =
       ok("export_release_pack", "{\"projectPath\":" + json_string(project_) +
@@ -140,8 +142,17 @@ TEST_F(ExportOutputs, ARefusedExportLeavesNoFolders) {
                                                  ",\"recipients\":[{\"name\":\"Ann\",\"email\":\"a@b\"}]}");
   ASSERT_EQ(copies.as_array().size(), 1u);
   EXPECT_FALSE(copies.as_array()[0]["ok"].as_bool());
-  EXPECT_EQ(fs::is_empty(book_ / "exports"), exports_empty);
   EXPECT_TRUE(exports_empty);
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(book_ / "exports")) {
+    EXPECT_TRUE(fs::is_directory(entry.path()));
+    EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
+    folders.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(folders.size(), 2u);
+  std::sort(folders.begin(), folders.end());
+  EXPECT_TRUE(folders[0].ends_with("-arc")) << folders[0];
+  EXPECT_TRUE(folders[1].ends_with("-pack")) << folders[1];
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(Rtf, RunMarksAsControlWordsAndOwnSizeAsHalfPoints) {
   EXPECT_EQ(texts_rtf_paragraphs({"", "{"}), "\\pard \\par\n\\pard \\{\\par\n");
 }
 
-TEST(Manuscripts, ASubtitleOfUnicodeWhiteSpaceIsBlankInBothWriters) {
+TEST(Manuscripts, ASubtitleOfUnicodeWhiteSpaceIsBlankInEveryWriter) {
   for (const char* blank : {"\u3000", "\u00a0", "\f\v"}) {
     model::Chapter chapter;
     chapter.title = "One";
@@ -150,6 +150,9 @@ TEST(Manuscripts, ASubtitleOfUnicodeWhiteSpaceIsBlankInBothWriters) {
     std::string rtf;
     write_sections_rtf(model::Section(chapter), rtf, "en");
     EXPECT_EQ(rtf, "\\pard\\b\\fs36 One\\b0\\fs24\\par\\par\n") << blank;
+    model::Book book;
+    book.sections.push_back(model::Section(chapter));
+    EXPECT_EQ(text_manuscript(book), "\n\nONE\n\n\n") << blank;
   }
 }
 

@@ -223,5 +223,23 @@ TEST_F(PrintInvoke, SampleBookChecksProofAndBrief) {
   EXPECT_FALSE(std::filesystem::exists(refused));
 }
 
+// Section headings are capitalised without the user's locale: a Turkish one keeps the dotless I.
+TEST_F(PrintInvoke, BriefHeadingCapitalsDoNotFollowTheLocale) {
+  const std::string brief = (root_ / "brief.pdf").string();
+  ::setenv("LC_ALL", "tr_TR.UTF-8", 1);
+  auto written =
+      invoke("export_brief_pdf", "{\"path\":" + json_string(brief) +
+                                     ",\"payload\":{\"title\":\"T\",\"book_title\":\"B\",\"sections\":"
+                                     "[{\"title\":\"timeline\",\"fields\":[]}],\"footer\":\"f\"}}");
+  ::unsetenv("LC_ALL");
+  ASSERT_EQ(written.status, 0) << written.err;
+  FILE* text = ::popen(("pdftotext " + shell_quote(brief) + " -").c_str(), "r");
+  std::string words;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, text)) words.append(buffer, n);
+  ::pclose(text);
+  EXPECT_NE(words.find("TIMELINE"), std::string::npos) << words;
+}
+
 }  // namespace
 }  // namespace sorvel::test_support

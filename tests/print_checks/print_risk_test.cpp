@@ -121,6 +121,19 @@ TEST(PrintRisk, PicturesInkHairlinesAndLoneLines) {
   EXPECT_FALSE(lenient.any_unverified);
 }
 
+// A page's ink is the mean ink times the placed area, over the page area, in that order: a
+// threshold set at the figure reached the other way round is still exceeded.
+TEST(PrintRisk, PageInkAtTheThresholdIsMeanInkTimesAreaOverPageArea) {
+  PrintRiskCollector c;
+  c.images = {{"grey", 10, 10, 2, 1000, 1000}};
+  const double page_area = (6 * 25.4) * (9 * 25.4);
+  PrintRiskThresholds t;
+  t.max_ink_coverage = 1000.0 / page_area * 0.3;
+  ASSERT_GT(0.3 * 1000.0 / page_area, *t.max_ink_coverage);
+  auto report = build_print_risk_report(t, paperback(120), c, {ImageInk{0.3, 1000.0}});
+  EXPECT_EQ(kinds(report), (std::vector<std::pair<K, std::uint32_t>>{{K::ink_coverage, 2}}));
+}
+
 TEST(PrintRisk, MeanInkOfPixels) {
   const std::vector<std::uint8_t> rgba = {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255};
   EXPECT_NEAR(*mean_ink_of_pixels(rgba.data(), 3, 4), (4.0 + 0 + 2.0) / 3, 1e-12);

@@ -124,6 +124,10 @@ TEST(FeatureRecords, FollowTheirKeyTables) {
        R"({"name":"N","email":"e","file":"f","exportedAt":"t"})", ""},
       {"arc log entry without export time", text_error<ArcLogEntry>, R"({"name":"N","email":"e","file":"f"})",
        "missing field `exportedAt` at line 1 column 35"},
+      {"arc log entry as four items", value_error<ArcLogEntry>, R"(["N","e","f","t"])", ""},
+      {"arc log entry as five items", value_error<ArcLogEntry>, R"(["N","e","f","t","d"])", ""},
+      {"arc log entry as three items", value_error<ArcLogEntry>, R"(["N","e","f"])",
+       "invalid length 3, expected struct ArcLogEntry with 5 elements"},
       {"ambient source with a volume", value_error<AmbientSource>,
        R"({"id":"i","path":"/a","name":"N","volume":3})", ""},
       {"ambient source with Name", value_error<AmbientSource>, R"({"id":"i","path":"/a","Name":"N"})",
@@ -241,6 +245,8 @@ TEST(FeatureRecords, WriteAndReadBack) {
   testing::expect_round_trip(ReimportReview{"/p", "/s", ReimportFormat::markdown, "b", "m", "s", "i"});
   testing::expect_round_trip(WorldRestoreReview{"/w", "/s", "a", "b"});
   testing::expect_round_trip(ArcLogEntry{"N", "e", "f", "t", std::string("d")});
+  EXPECT_EQ(json::write_compact(ArcLogEntry{"N", "e", "f", "t", std::nullopt}),
+            R"({"name":"N","email":"e","file":"f","exportedAt":"t"})");
   testing::expect_round_trip(promotion_restore::Asset{"a", "s", 0, UINT64_MAX});
   testing::expect_round_trip(testing::value_read<CompanionRequest>(request(R"("branchLabel":"b")")));
 }

@@ -17,7 +17,6 @@
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/release/release_names.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -172,10 +171,9 @@ Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model
   auto folder = exporting::unique_export_path(
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
-  auto results = export_release_artifacts(book, project_path, *folder, preset.formats, preset.watermark, progress);
-  // A pack none of whose products could be made leaves no empty folder behind.
-  if (!results || std::none_of(results->begin(), results->end(), [](const auto& r) { return r.ok; }))
-    p::remove_folders_left_empty({*folder});
+  // The pack folder stays once made, also when every product fails.
+  auto results =
+      export_release_artifacts(book, project_path, *folder, preset.formats, preset.watermark, progress);
   if (!results) return std::move(results).take_error();
   p::append_provenance_event(project_path, model::EventKind::export_);
   return results;

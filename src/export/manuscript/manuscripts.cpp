@@ -84,7 +84,7 @@ void write_section_text(const model::Section& section, std::string_view language
   if (auto title = html_section_title(section, language)) out += upper(*title) + "\n\n";
   if (std::holds_alternative<model::Part>(section)) return;
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
-      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+      chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += *chapter->subtitle + "\n\n";
   for (const model::ContentNode& node : *section_nodes(section)) out += node_plain_text(node, language);
   out += "\n";

@@ -12,7 +12,6 @@
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/persistence/editions/arc_team_store.hpp"
-#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -154,9 +153,7 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
     auto path = export_one(book, project, *batch, book_slug, recipient, label, used);
     results.push_back({recipient.name, recipient.email, path.ok(), path ? *path : path.error()});
   }
-  // A batch none of whose copies could be made leaves no empty folder behind.
-  if (std::none_of(results.begin(), results.end(), [](const ArcCopyResult& r) { return r.ok; }))
-    persistence::remove_folders_left_empty({*batch});
+  // The batch folder stays, also when every copy fails.
   return results;
 }
 

@@ -1,5 +1,6 @@
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -24,10 +25,11 @@ std::size_t scalar_count(std::string_view text) {
   return n;
 }
 
+// The same capitals in every locale: a Turkish one would dot the capital I.
 std::string upper_cased(std::string_view text) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toUpper()
+      .toUpper(icu::Locale::getRoot())
       .toUTF8String(out);
   return out;
 }

@@ -76,7 +76,7 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
     if (thresholds.min_image_dpi && *thresholds.min_image_dpi > effective + 0.5)
       add(K::image_dpi, image.page, effective, *thresholds.min_image_dpi, "dpi", image.asset_id);
     if (page_area > 0 && i < inks.size() && inks[i])
-      coverage[image.page] += inks[i]->area_mm2 / page_area * inks[i]->mean_ink;
+      coverage[image.page] += inks[i]->mean_ink * inks[i]->area_mm2 / page_area;
   }
   if (thresholds.max_ink_coverage) {
     for (const auto& [page, total] : coverage) {

@@ -164,6 +164,7 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
        "<p class=\"text-message\"><strong>Ann &amp; Bo:</strong> &lt;hi&gt;</p>"},
       {timeline_entries_html({entry}), "<p class=\"timeline-entry\"><strong>1921</strong> \u2014 Moved</p>"},
       {text_lines_html("a\r\n\nb<\n"), "<p>a</p>\n<p></p>\n<p>b&lt;</p>\n"},
+      {text_lines_html("a\r\nb\r"), "<p>a</p>\n<p>b\r</p>\n"},
       {texts_html_with_breaks({"a<b\nc", ""}), "<p>a&lt;b<br/>c</p>\n<p></p>\n"},
       {texts_html({"x", "y>"}), "<p>x</p><p>y&gt;</p>"},
       {optional_texts_html({&absent, &handle, &absent}), "<p>@a&lt;b</p>"},

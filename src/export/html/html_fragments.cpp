@@ -83,7 +83,8 @@ std::string text_lines_html(std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    // A carriage return belongs to the break only when a line feed follows it.
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
     out += html_escaped_paragraph_line(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);

@@ -21,6 +21,19 @@ std::string wrap(std::string inner, const char* open, const char* close) { retur
 
 std::string escape_html(std::string_view text) { return domain::escape_html(text); }
 
+std::string escape_html_attribute(std::string_view text) {
+  std::string out;
+  for (const char c : escape_html(text)) {
+    if (c == '"')
+      out += "&quot;";
+    else if (c == '\'')
+      out += "&#39;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string text_run_html(const model::TextRun& run) {
   std::string out = escape_html(run.text);
   if (run.bold.value_or(false)) out = wrap(std::move(out), "<strong>", "</strong>");

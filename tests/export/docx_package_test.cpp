@@ -92,6 +92,31 @@ TEST(DocxPackage, AStyledStoryBlockKeepsItsFormattingAndEmbedsItsPictures) {
   fs::remove_all(project);
 }
 
+// A styled conversation's labels follow the book's language, as they do in the other exports.
+TEST(DocxPackage, AStyledBlockNamesItsLabelsInTheBooksLanguage) {
+  model::TextMessage message;
+  message.sender = "Ada";
+  message.text = "Bin da";
+  message.status = std::string("read");
+  model::TextConversation conversation;
+  conversation.id = "chat";
+  conversation.messages = {message};
+  for (const auto& [language, label] :
+       {std::pair{"de-DE", "Gelesen"}, std::pair{"fr", "Lu"}, std::pair{"", "Read"}}) {
+    model::Book book = test_support::one_chapter_book({conversation});
+    book.metadata.language = language;
+    auto bytes = build_docx_package(book, std::nullopt, std::nullopt);
+    ASSERT_TRUE(bytes) << language << ": " << bytes.error();
+    auto zip = archive::ZipArchive::from_bytes(*bytes);
+    ASSERT_TRUE(zip) << language;
+    auto document = zip->read("word/document.xml");
+    ASSERT_TRUE(document) << language;
+    EXPECT_NE(document->find(std::string("<w:t xml:space=\"preserve\">") + label + "</w:t>"),
+              std::string::npos)
+        << language;
+  }
+}
+
 // Two footnotes met as intro then aside are numbered 1 and 2; the part lists them in id order,
 // each paragraph ending in the part's only line feeds.
 TEST(DocxPackage, FootnotesPartListsNotesByIdWithTheirParagraphs) {

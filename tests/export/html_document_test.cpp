@@ -102,7 +102,7 @@ TEST(HtmlBlocks, EachKindIsWrittenInTheDocumentsOwnVocabulary) {
       // The language is attribute text: its quote must not end the attribute.
       {code, "<pre><code class=\"language-c&quot;pp\">x&lt;y</code></pre>\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(html_content_node(c.node, "en"), c.html);
+  for (const auto& c : cases) EXPECT_EQ(content_node_html(c.node, "en"), c.html);
 }
 
 TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
@@ -113,13 +113,13 @@ TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
   comment.display_name = std::string("Bo");
   comment.text = "first\nsecond";
   post.comments = {comment};
-  const std::string shown = html_content_node(post, "en");
+  const std::string shown = content_node_html(post, "en");
   EXPECT_NE(shown.find(
                 "<div class=\"social-post-comment\"><p><strong>Bo</strong></p><p>first<br/>second</p></div>"),
             std::string::npos)
       << shown;
   post.show_comments = false;
-  EXPECT_EQ(html_content_node(post, "en").find("social-post-comments"), std::string::npos);
+  EXPECT_EQ(content_node_html(post, "en").find("social-post-comments"), std::string::npos);
 }
 
 // A chapter's subtitle is written untrimmed unless it is blank by Unicode white space.
@@ -144,7 +144,7 @@ TEST(HtmlBlocks, AnUntitledMatterPageIsNamedInTheBooksLanguage) {
   for (const auto& [language, heading] :
        {std::pair{"fr", "<h1>Remerciements</h1>\n"}, {"en", "<h1>Acknowledgements</h1>\n"}}) {
     std::string out;
-    html_section(thanks, out, language);
+    write_html_section(thanks, out, language);
     EXPECT_EQ(out, heading) << language;
   }
 }
@@ -178,6 +178,8 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
        "<p class=\"text-message\"><strong>Ann &amp; Bo:</strong> &lt;hi&gt;</p>"},
       {timeline_entries_html({entry}), "<p class=\"timeline-entry\"><strong>1921</strong> \u2014 Moved</p>"},
       {text_lines_html("a\r\n\nb<\n"), "<p>a</p>\n<p></p>\n<p>b&lt;</p>\n"},
+      {text_lines_html("a\r\nb\r"), "<p>a</p>\n<p>b\r</p>\n"},
+      {escape_html_attribute("a&\"'<>"), "a&amp;&quot;&#39;&lt;&gt;"},
       {texts_html_with_breaks({"a<b\nc", ""}), "<p>a&lt;b<br/>c</p>\n<p></p>\n"},
       {texts_html({"x", "y>"}), "<p>x</p><p>y&gt;</p>"},
       {optional_texts_html({&absent, &handle, &absent}), "<p>@a&lt;b</p>"},

@@ -154,7 +154,7 @@ std::string docx_image_paragraph(const DocxExportContext& context, const model::
 // is not embedded shows its alt text and captions, rules and answer lines write nothing.
 std::string story_items_docx(const model::ContentNode& node, const DocxExportContext& context) {
   std::string out;
-  for (const model::StoryTextPart& part : model::story_block_text_parts(node, "en")) {
+  for (const model::StoryTextPart& part : model::story_block_text_parts(node, context.language)) {
     if (auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
       out += docx_paragraph_runs(text->runs, "Normal", "", context);
     } else if (auto* figure = std::get_if<model::StoryFigure>(&part.value)) {

@@ -151,6 +151,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
   }
 
   DocxExportContext context;
+  context.language = book.metadata.language;
   std::uint32_t footnote_number = 0, endnote_number = 0;
   for (const model::ContentNode* node : nodes) {
     if (auto* image = std::get_if<model::ImageNode>(node)) {

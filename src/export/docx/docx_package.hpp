@@ -39,6 +39,7 @@ struct DocxExportContext {
   std::map<std::string, DocxNote> footnotes;         // by footnote id
   std::map<std::string, DocxNote> endnotes;          // by endnote id
   DocxComments comments;                             // the book's comment threads
+  std::string language;                              // the book's, for story-block labels
 };
 
 // "&", "<", ">", '"', "'" as "&amp;", "&lt;", "&gt;", "&quot;", "&apos;".

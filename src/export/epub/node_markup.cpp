@@ -127,7 +127,7 @@ std::string with_link(const model::TextRun& run, std::string text) {
 
 }  // namespace
 
-std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
+std::string note_refs_to_xhtml(const model::TextRun& run, MarkupContext& context) {
   // A note reference is the run's only link.
   std::string text = run.footnote_ref || run.endnote_ref
                          ? note_reference(run, context)
@@ -242,7 +242,7 @@ const model::ImageAsset* find_asset(const model::Book& book, const std::string& 
 
 std::string concat_rendered_items(const std::vector<model::TextRun>& runs, MarkupContext& context) {
   std::string out;
-  for (const model::TextRun& run : runs) out += run_xhtml(run, context);
+  for (const model::TextRun& run : runs) out += note_refs_to_xhtml(run, context);
   return out;
 }
 

@@ -41,7 +41,7 @@ struct MarkupContext {
 
 // The inline markup of runs: marks, links, note references.
 std::string concat_rendered_items(const std::vector<model::TextRun>& runs, MarkupContext& context);
-std::string run_xhtml(const model::TextRun& run, MarkupContext& context);
+std::string note_refs_to_xhtml(const model::TextRun& run, MarkupContext& context);
 
 // "padding-top:{q}em;" and "padding-bottom:{q}em;" for the spacing that is set, in quarter ems.
 std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after);

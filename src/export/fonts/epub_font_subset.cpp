@@ -306,13 +306,22 @@ void collect_text_characters(std::string_view text, CharacterSet& characters) {
   for (char32_t c = 0x80; c < seen_bmp.size(); ++c)
     if (seen_bmp[c]) characters.insert(c);
   for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at)) {
-    const std::size_t semicolon = text.substr(at + 1, 12).find(';');
-    if (semicolon == std::string_view::npos) {
+    // The ";" among the next twelve characters, not bytes: a name may hold letters of any script.
+    std::int32_t end = static_cast<std::int32_t>(at) + 1;
+    std::optional<std::size_t> semicolon;
+    for (int counted = 0; counted < 12 && end < length; ++counted) {
+      if (bytes[end] == ';') {
+        semicolon = static_cast<std::size_t>(end);
+        break;
+      }
+      U8_FWD_1(bytes, end, length);
+    }
+    if (!semicolon) {
       ++at;
       continue;
     }
-    if (auto c = named_reference(text.substr(at + 1, semicolon))) characters.insert(*c);
-    at += semicolon + 2;
+    if (auto c = named_reference(text.substr(at + 1, *semicolon - at - 1))) characters.insert(*c);
+    at = *semicolon + 1;
   }
 }
 

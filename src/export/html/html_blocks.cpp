@@ -211,7 +211,7 @@ struct NodeHtml {
   std::string operator()(const model::ListeningCueBlock& c) const {
     return c.caption ? html_escaped_paragraph_line(*c.caption) : std::string();
   }
-  // A story document is always drawn styled, so html_content_node never comes here with one.
+  // A story document is always drawn styled, so content_node_html never comes here with one.
   std::string operator()(const model::StoryDocumentBlock&) const { return {}; }
   std::string operator()(const model::PlaylistBlock& p) const {
     return text_lines_html(model::collect_block_optional_texts(p));
@@ -221,7 +221,7 @@ struct NodeHtml {
 
 }  // namespace
 
-std::string html_content_node(const model::ContentNode& node, std::string_view language) {
+std::string content_node_html(const model::ContentNode& node, std::string_view language) {
   if (model::block_uses_styled_presentation(node))
     return story_parts_html(model::story_block_text_parts(node, language));
   return std::visit(NodeHtml{language}, static_cast<const model::ContentNodeVariant&>(node));
@@ -236,17 +236,17 @@ std::optional<std::string> html_section_title(const model::Section& section, std
   return back_matter_title(std::get<model::BackMatterBlock>(section), language);
 }
 
-void html_section(const model::Section& section, std::string& out, std::string_view language) {
+void write_html_section(const model::Section& section, std::string& out, std::string_view language) {
   if (auto title = html_section_title(section, language)) out += "<h1>" + e(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += "<p class=\"chapter-subtitle\">" + e(*chapter->subtitle) + "</p>\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
-    for (const model::Section& inner : volume->sections) html_section(inner, out, language);
+    for (const model::Section& inner : volume->sections) write_html_section(inner, out, language);
     return;
   }
   if (const auto* nodes = section_nodes(section))
-    for (const model::ContentNode& node : *nodes) out += html_content_node(node, language);
+    for (const model::ContentNode& node : *nodes) out += content_node_html(node, language);
 }
 
 }  // namespace sorvel::exporting

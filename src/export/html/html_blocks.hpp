@@ -12,7 +12,7 @@
 namespace sorvel::exporting {
 
 // One block; never fails.
-std::string html_content_node(const model::ContentNode& node, std::string_view language);
+std::string content_node_html(const model::ContentNode& node, std::string_view language);
 
 // The heading a section shows: a chapter its title when not empty, a part or volume its title
 // always (even empty), front and back matter their display title unless the heading is hidden,
@@ -21,6 +21,6 @@ std::string html_content_node(const model::ContentNode& node, std::string_view l
 std::optional<std::string> html_section_title(const model::Section& section, std::string_view language = "en");
 
 // The section's heading, a chapter's subtitle, its blocks, and a volume's sections in order.
-void html_section(const model::Section& section, std::string& out, std::string_view language);
+void write_html_section(const model::Section& section, std::string& out, std::string_view language);
 
 }  // namespace sorvel::exporting

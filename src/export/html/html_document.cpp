@@ -6,7 +6,6 @@
 
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/sections.hpp"
-#include "src/export/epub/xhtml_text.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_fonts.hpp"
 #include "src/export/html/html_fragments.hpp"
@@ -98,8 +97,8 @@ std::string page_and_text_rules(const model::StyleProfile& profile,
 }
 
 // A section of the styled document; a volume holds its sections inside its own element.
-Result<void> styled_section(const model::Section& section, const model::Book& book, HtmlPictures* pictures,
-                            std::string& out) {
+Result<void> write_styled_html_section(const model::Section& section, const model::Book& book,
+                                       HtmlPictures* pictures, std::string& out) {
   // The identity page of a branch names it in one word that may be wider than the page.
   out += is_branch_identity_section(book, section)
              ? "<section class=\"book-section\" style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n"
@@ -110,12 +109,12 @@ Result<void> styled_section(const model::Section& section, const model::Book& bo
     out += "<p class=\"chapter-subtitle\">" + escape_html(*chapter->subtitle) + "</p>\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     for (const model::Section& inner : volume->sections)
-      if (auto r = styled_section(inner, book, pictures, out); !r) return r;
+      if (auto r = write_styled_html_section(inner, book, pictures, out); !r) return r;
   } else if (const auto* nodes = section_nodes(section)) {
     for (const model::ContentNode& node : *nodes) {
       const auto* image = std::get_if<model::ImageNode>(&node);
       if (!image || !pictures) {
-        out += html_content_node(node, book.metadata.language);
+        out += content_node_html(node, book.metadata.language);
         continue;
       }
       auto figure = pictures->figure(*image);
@@ -132,7 +131,7 @@ Result<std::string> styled_document(const model::Book& book,
   const model::StyleProfile& profile = active_profile(book);
   const HtmlFonts fonts = html_fonts(profile, book.assets, project);
   const std::string style = fonts.face_rules + "\n" + page_and_text_rules(profile, fonts.families);
-  std::string out = "<!DOCTYPE html>\n<html lang=\"" + escape_xhtml(book.metadata.language) +
+  std::string out = "<!DOCTYPE html>\n<html lang=\"" + escape_html_attribute(book.metadata.language) +
                     "\"><head><meta charset=\"UTF-8\"><meta name=\"viewport\" content=\"width=device-width, "
                     "initial-scale=1\"><title>" +
                     escape_html(book.metadata.title) + "</title><style>" + style + "</style></head><body>\n";
@@ -146,7 +145,7 @@ Result<std::string> styled_document(const model::Book& book,
   std::optional<HtmlPictures> pictures;
   if (project) pictures.emplace(book, *project);
   for (const model::Section& section : book.sections)
-    if (auto r = styled_section(section, book, pictures ? &*pictures : nullptr, out); !r)
+    if (auto r = write_styled_html_section(section, book, pictures ? &*pictures : nullptr, out); !r)
       return std::move(r).take_error();
   out += "</main><template id=\"bundled-font-license\">" + escape_html(builtin_font_licence_notice());
   for (const std::string& licence : fonts.licences) out += escape_html(licence) + "\n";
@@ -170,7 +169,7 @@ std::string plain_document(const model::Book& book) {
   for (const model::Section& section : book.sections) {
     const bool identity = is_branch_identity_section(book, section);
     if (identity) out += "<div style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n";
-    html_section(section, out, book.metadata.language);
+    write_html_section(section, out, book.metadata.language);
     if (identity) out += "</div>\n";
   }
   return out + "</body>\n</html>\n";

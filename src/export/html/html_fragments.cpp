@@ -21,6 +21,19 @@ std::string wrap(std::string inner, const char* open, const char* close) { retur
 
 std::string escape_html(std::string_view text) { return domain::escape_html(text); }
 
+std::string escape_html_attribute(std::string_view text) {
+  std::string out;
+  for (const char c : escape_html(text)) {
+    if (c == '"')
+      out += "&quot;";
+    else if (c == '\'')
+      out += "&#39;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string text_run_html(const model::TextRun& run) {
   std::string out = escape_html(run.text);
   if (run.bold.value_or(false)) out = wrap(std::move(out), "<strong>", "</strong>");
@@ -83,7 +96,8 @@ std::string text_lines_html(std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    // A carriage return belongs to the break only when a line feed follows it.
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
     out += html_escaped_paragraph_line(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);

@@ -12,9 +12,10 @@
 
 namespace sorvel::exporting {
 
-// "&", "<" and ">" as "&amp;", "&lt;" and "&gt;"; quotes stay (text content, not attributes:
-// attribute values take escape_xhtml).
+// "&", "<" and ">" as "&amp;", "&lt;" and "&gt;"; quotes stay (text content, not attributes).
 std::string escape_html(std::string_view text);
+// escape_html, then '"' as "&quot;" and "'" as "&#39;": for attribute values.
+std::string escape_html_attribute(std::string_view text);
 
 // The run's escaped text inside its marks, strong innermost and code outermost, then a font
 // size span (kept within 1 to 200 pt) when the run has a positive finite size.

@@ -8,7 +8,6 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/epub/node_markup.hpp"
-#include "src/export/epub/xhtml_text.hpp"
 #include "src/export/html/html_fragments.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -69,7 +68,7 @@ Result<std::string> HtmlPictures::figure(const model::ImageNode& image) {
   auto address = data_address(image.asset_id);
   if (!address) return std::move(address).take_error();
   std::string out = "<figure><img src=\"" + *address + "\" alt=\"" +
-                    escape_xhtml(image.alt_text ? *image.alt_text : "") +
+                    escape_html_attribute(image.alt_text ? *image.alt_text : "") +
                     "\" style=\"width:" + width_text(image.width_pct) + "%\">";
   if (image.caption) out += "<figcaption>" + escape_html(*image.caption) + "</figcaption>";
   return out + "</figure>\n";

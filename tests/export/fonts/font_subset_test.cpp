@@ -146,6 +146,8 @@ TEST(FontSubset, CollectsCharactersAndTheirReferences) {
       {"&#;&#-;", {U'&', U'#', U';', U'-'}},
       {"&foo;", {U'&', U'f', U'o', U';'}},
       {"&#x00000000041;", {U'&', U'#', U'x', U'0', U'4', U'1', U';'}},  // ";" too far off
+      // Twelve characters, not bytes: the ";" ends a name of letters and "&#x41", so no "A".
+      {"&ééééé&#x41;", {U'&', U'é', U'#', U'x', U'4', U'1', U';'}},
       {"&#xD800;", {U'&', U'#', U'x', U'D', U'8', U'0', U';'}},
       {"a&nbsp;é", {U'a', U'&', U'n', U'b', U's', U'p', U';', U'\u00A0', U'é'}},
       {"&lt;&amp", {U'&', U'l', U't', U';', U'a', U'm', U'p', U'<'}},

@@ -70,7 +70,7 @@ std::string runs_xhtml_with_exceptions(const std::vector<model::TextRun>& runs, 
                                               [&](std::size_t index, std::string_view text) {
                                                 model::TextRun piece = *pending[index];
                                                 piece.text = std::string(text);
-                                                return run_xhtml(piece, context);
+                                                return note_refs_to_xhtml(piece, context);
                                               });
     first_group = false;
     texts.clear();
@@ -79,7 +79,7 @@ std::string runs_xhtml_with_exceptions(const std::vector<model::TextRun>& runs, 
   for (const model::TextRun& run : runs) {
     if (run.text.empty() || run.footnote_ref || run.endnote_ref) {
       flush();
-      out += run_xhtml(run, context);
+      out += note_refs_to_xhtml(run, context);
       continue;
     }
     texts.push_back(run.text);

@@ -3,6 +3,7 @@
 // shrink plan, and whole files shrunk and weighed (a damaged one left as it was).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -524,24 +525,26 @@ TEST_F(ShrinkFiles, AFileThatCannotBeOpenedSaysSo) {
   EXPECT_EQ(read_epub_entries(folder_ / "gone.epub").error(), "Cannot open the book file: No such file or directory");
 }
 
-// The smaller book goes through a temporary beside it: when that cannot be written (here the
-// folder is held by an interrupted copy), the answer says so and the book stays whole.
-TEST_F(ShrinkFiles, ASmallerBookThatCannotBeWrittenLeavesTheBookWhole) {
+// The EPUB is an output outside any project: a folder a recovery marker holds does not stop it,
+// and the temporary beside the book is gone once the smaller book has replaced it.
+TEST_F(ShrinkFiles, ABookBesideARecoveryMarkerIsStillShrunk) {
   fs::create_directories(folder_ / "held");
   std::ofstream(folder_ / "held" / ".world-independent-copy") << "";
   auto book = small_book("<img src=\"p.png\" alt=\"\"/>");
   book[5].data = noise_png(3000, 1500, false);
   const auto path = write_book(book, "held/Book.epub");
-  const auto before = slurp(path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
   auto result = shrink_epub(path);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(),
-            "Cannot write the smaller book: An interrupted independent copy needs recovery. Reopen its destination "
-            "World before editing.");
-  EXPECT_EQ(slurp(path), before);
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder_ / "held")) ++files;
-  EXPECT_EQ(files, 2u);  // the book and the marker, no temporary
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_LT(result->now_bytes, result->was_bytes);
+  EXPECT_EQ(result->now_bytes, fs::file_size(path));
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder_ / "held")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".world-independent-copy", "Book.epub"}));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ archive::ZipLimits epub_tool_limits() {
   limits.max_entries = 50'000;
   limits.max_entry_size = 256ull * 1024 * 1024;
   limits.max_total_size = 1024ull * 1024 * 1024;
+  // Nothing is unpacked to disk: every entry is read as it is named, whatever its name.
+  limits.refuse_unsafe_entries = false;
   return limits;
 }
 

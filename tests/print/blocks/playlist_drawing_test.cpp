@@ -27,6 +27,17 @@ TEST(PlaylistDrawing, WithoutFontsTextIsMeasuredByCodePointAndStillWrappedAtWord
   EXPECT_EQ(texts, (std::vector<std::string>{"alpha beta", "gamma", "last"}));
 }
 
+// A word wider than the width is cut between clusters into pieces that stay within the width; the
+// hundredth of a millimetre of slack is for whole wrapped lines only.
+TEST(PlaylistDrawing, LongWordsAreCutIntoPiecesWithinTheWidth) {
+  PdfWriterContext context;
+  const float em = 0.45f * 10 * mm_per_pt;
+  std::vector<std::string> texts;
+  for (const PrintLine& line : wrap_playlist_text(context, "abcdef", 10, 0, kBody, 3 * em - 0.005f))
+    texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"ab", "cd", "ef"}));
+}
+
 TEST(PlaylistDrawing, QrRunsAreOneModuleHighFromTheirRowTop) {
   model::StyleProfile style;
   fonts::FontTable fonts;

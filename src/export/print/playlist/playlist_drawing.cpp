@@ -36,7 +36,7 @@ void cut_between_clusters(const PdfWriterContext& context, const std::string& li
   std::string piece;
   for (const fonts::ClusterRange& cluster : fonts::grapheme_clusters(line)) {
     const std::string next = line.substr(cluster.begin, cluster.end - cluster.begin);
-    if (!piece.empty() && print_text_width(context, piece + next, slot, face, size) > width + 0.01f) {
+    if (!piece.empty() && print_text_width(context, piece + next, slot, face, size) > width) {
       out.push_back({piece, slot, size, face});
       piece.clear();
     }

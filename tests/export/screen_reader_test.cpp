@@ -57,7 +57,8 @@ TEST_F(ScreenReader, ReadsTheSectionOfTheSampleBooksEpub) {
 
 TEST_F(ScreenReader, RefusalsSayWhatWentWrongAndLeaveNoWorkingFolder) {
   EXPECT_EQ(refused("screen_reader_script", args("no-such-section")),
-            "The EPUB could not be made, so there is nothing to read: That section is not in the exported book — it "
+            "The EPUB could not be made, so there is nothing to read: That section is not in the exported "
+            "book — it "
             "may be excluded from this format.");
   EXPECT_TRUE(temp_is_empty());
 
@@ -65,6 +66,11 @@ TEST_F(ScreenReader, RefusalsSayWhatWentWrongAndLeaveNoWorkingFolder) {
   EXPECT_EQ(refused("screen_reader_script", args("ch-prose")), "The saved book could not be read.");
   EXPECT_EQ(refused("screen_reader_script",
                     "{\"projectPath\":" + json_string((root_ / "gone").string()) + ",\"sectionId\":\"x\"}"),
+            "The project folder is missing.");
+  // A link to nothing leaves nothing at the path.
+  fs::create_symlink(root_ / "gone", root_ / "dangling");
+  EXPECT_EQ(refused("screen_reader_script", "{\"projectPath\":" + json_string((root_ / "dangling").string()) +
+                                                ",\"sectionId\":\"x\"}"),
             "The project folder is missing.");
   EXPECT_TRUE(temp_is_empty());
 }

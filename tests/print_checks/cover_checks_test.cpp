@@ -1,10 +1,10 @@
 // The cover wrap's preflight and checklist over a 6 × 9 in book with stand-in artwork files:
 // missing and soft artwork, the spine's rules by channel and page count, and the barcode block.
+#include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -67,7 +67,8 @@ class CoverChecks : public ::testing::Test {
 
   std::vector<std::string> rules(const PreflightReport& report) {
     std::vector<std::string> out;
-    for (const auto& f : report.findings) out.push_back(f.rule_id + "/" + f.severity + "/" + f.location.value_or(""));
+    for (const auto& f : report.findings)
+      out.push_back(f.rule_id + "/" + f.severity + "/" + f.location.value_or(""));
     return out;
   }
 
@@ -90,9 +91,10 @@ TEST_F(CoverChecks, MissingArtworkAndItsSeverity) {
   EXPECT_EQ(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message,
             "No front cover artwork is set \u2014 the wrap prints a marked placeholder there.");
   art("gone", {}, book_.metadata.cover_image_asset_id);
-  EXPECT_EQ(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message,
-            "The front cover artwork is set but its file is not in the project's assets folder \u2014 the wrap "
-            "prints a marked placeholder there.");
+  EXPECT_EQ(
+      cover_wrap_checklist_items(book_, 300, files_)->findings[0].message,
+      "The front cover artwork is set but its file is not in the project's assets folder \u2014 the wrap "
+      "prints a marked placeholder there.");
   art("front", {2000, 3000}, book_.metadata.cover_image_asset_id);
   report = cover_wrap_checklist_items(book_, 300, files_);
   EXPECT_TRUE(report->ok);
@@ -104,10 +106,12 @@ TEST_F(CoverChecks, SoftAndCroppedFrontArtwork) {
   auto report = cover_wrap_checklist_items(book_, 300, files_);
   ASSERT_GE(report->findings.size(), 2u);
   EXPECT_EQ(report->findings[0].message,
-            "The front cover artwork is 1600\u00D72560px, which is 261 dpi at its printed size of 6.12\u00D79.25 in. "
+            "The front cover artwork is 1600\u00D72560px, which is 261 dpi at its printed size of "
+            "6.12\u00D79.25 in. "
             "Printers ask for 300 dpi \u2014 supply at least 1838\u00D72775px.");
   EXPECT_EQ(report->findings[1].message,
-            "The front cover artwork is 1600\u00D72560px but its panel is 6.12\u00D79.25 in. Filling the panel crops 6% "
+            "The front cover artwork is 1600\u00D72560px but its panel is 6.12\u00D79.25 in. Filling the "
+            "panel crops 6% "
             "of the image \u2014 supply artwork at the panel's proportions to choose the crop yourself.");
 }
 
@@ -118,13 +122,16 @@ TEST_F(CoverChecks, SpineRulesByChannelAndPages) {
     std::string expected;  // empty: no spine finding
   };
   const std::vector<Case> cases = {
-      {"kdp", 79, "The spine is 0.180 in \u2014 too narrow for 7-point type with 1/16 in clear on each side, so it is "
-                  "left blank. Spine type needs a longer book or thicker paper."},
-      {"kdp", 78, "KDP prints spine text only on books of 80 pages or more; this one is 78 pages, so the spine is "
-                  "left blank."},
+      {"kdp", 79,
+       "The spine is 0.180 in \u2014 too narrow for 7-point type with 1/16 in clear on each side, so it is "
+       "left blank. Spine type needs a longer book or thicker paper."},
+      {"kdp", 78,
+       "KDP prints spine text only on books of 80 pages or more; this one is 78 pages, so the spine is "
+       "left blank."},
       {"kdp", 300, ""},
-      {"ingramspark", 110, "The printable spine is 0.248 in \u2014 under the 0.25 in a printer will hold type clear "
-                           "of the trim, so the spine prints blank. Spine type needs a longer book or thicker paper."},
+      {"ingramspark", 110,
+       "The printable spine is 0.248 in \u2014 under the 0.25 in a printer will hold type clear "
+       "of the trim, so the spine prints blank. Spine type needs a longer book or thicker paper."},
   };
   for (const auto& c : cases) {
     book_.export_settings.print.channel = c.channel;
@@ -145,9 +152,11 @@ TEST_F(CoverChecks, BarcodeFitAndTone) {
   art("back", {2000, 3000, 128}, book_.metadata.back_cover_image_asset_id);
   auto report = cover_wrap_checklist_items(book_, 300, files_);
   EXPECT_EQ(rules(*report), (std::vector<std::string>{"cover-barcode-keep-out/warning/back cover"}));
-  EXPECT_NE(report->findings[0].message.find("is dark under the 2.00\u00D71.20 in barcode block"), std::string::npos);
+  EXPECT_NE(report->findings[0].message.find("is dark under the 2.00\u00D71.20 in barcode block"),
+            std::string::npos);
   art_["back.png"] = {2000, 3000, 255, true};
-  EXPECT_NE(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message.find("is dark"), std::string::npos);
+  EXPECT_NE(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message.find("is dark"),
+            std::string::npos);
   art_["back.png"] = {2000, 3000, 255};
   EXPECT_TRUE(cover_wrap_checklist_items(book_, 300, files_)->findings.empty());
 
@@ -159,6 +168,33 @@ TEST_F(CoverChecks, BarcodeFitAndTone) {
               f.message.rfind("The 2.00\u00D71.20 in barcode block does not fit", 0) == 0;
   EXPECT_TRUE(misfit);
   EXPECT_FALSE(report->ok);
+}
+
+// The block of a 6 x 9 paperback sits 0.25 in from the spine and the foot of the 6.125 x 9.25 in
+// back panel; an image twice as wide as the panel shows only its middle.
+TEST_F(CoverChecks, BarcodeAreaOnTheImage) {
+  auto layout = cover_wrap_dimensions(book_, 300);
+  ASSERT_TRUE(layout) << layout.error();
+  const double x = 3.875 / 6.125, y = (9.25 - 1.575) / 9.25, w = 2 / 6.125, h = 1.2 / 9.25;
+  auto fitted = barcode_area_in_image(*layout, 6125, 9250);
+  ASSERT_TRUE(fitted);
+  EXPECT_NEAR(fitted->x, x, 1e-9);
+  EXPECT_NEAR(fitted->y, y, 1e-9);
+  EXPECT_NEAR(fitted->width, w, 1e-9);
+  EXPECT_NEAR(fitted->height, h, 1e-9);
+  auto wide = barcode_area_in_image(*layout, 12250, 9250);
+  ASSERT_TRUE(wide);
+  EXPECT_NEAR(wide->x, (3062 + x * 6125) / 12250, 1e-9);  // offset (12250 - 6125) / 2, rounded down
+  EXPECT_NEAR(wide->width, w * 6125 / 12250, 1e-9);
+  EXPECT_NEAR(wide->y, y, 1e-9);
+  EXPECT_FALSE(barcode_area_in_image(*layout, 0, 9250));
+
+  EXPECT_FALSE(decode_back_cover_art(*layout, book_, files_));
+  art("back", {20, 30, 10}, book_.metadata.back_cover_image_asset_id);
+  layout = cover_wrap_dimensions(book_, 300);
+  auto decoded = decode_back_cover_art(*layout, book_, files_);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 20u);
 }
 
 TEST_F(CoverChecks, ChecklistStates) {
@@ -196,12 +232,14 @@ TEST_F(CoverChecks, ChecklistStates) {
   EXPECT_EQ(list->spine_page_count, 71u);
   EXPECT_FALSE(list->spine_text.min_pages);
   auto json = write_cover_wrap_checklist(*list);
-  EXPECT_EQ(json.rfind("{\"channel\":\"ingramspark\",\"binding\":\"paperback\",\"paper\":\"white\",\"pageCount\":71,"
-                       "\"spinePageCount\":71,",
-                       0),
+  EXPECT_EQ(json.rfind(
+                "{\"channel\":\"ingramspark\",\"binding\":\"paperback\",\"paper\":\"white\",\"pageCount\":71,"
+                "\"spinePageCount\":71,",
+                0),
             0u)
       << json;
-  EXPECT_NE(json.find("\"spineText\":{\"state\":\"tooNarrow\",\"minPages\":null,\"minTypePt\":7.0,"), std::string::npos)
+  EXPECT_NE(json.find("\"spineText\":{\"state\":\"tooNarrow\",\"minPages\":null,\"minTypePt\":7.0,"),
+            std::string::npos)
       << json;
 }
 

@@ -1,17 +1,18 @@
 // The folio map's two passes, with a stand-in typesetter: a book with index folios is set a
-// second time with only the first pass's index folios and pages, the page count comes from that
-// pass and the maps from the first.
+// second time with the first pass's contents folios, index folios and pages; the page count comes
+// from that pass and the maps from the first.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "model/book/book.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
+#include "src/domain/print_checks/sheet/print_sheet.hpp"
 
 namespace sorvel::domain {
 namespace {
 
-TEST(FolioMap, TheSecondPassTakesOnlyTheFirstPassIndex) {
+TEST(FolioMap, TheSecondPassTakesTheFirstPassContentsAndIndex) {
   std::vector<EarlierFolios> calls;
   set_book_typesetter([&](const model::Book&, const std::filesystem::path&, const EarlierFolios& earlier) {
     calls.push_back(earlier);
@@ -23,7 +24,7 @@ TEST(FolioMap, TheSecondPassTakesOnlyTheFirstPassIndex) {
     run.index_pages = {{"index-mark:a", 7}};
     return Result<TypesetSummary>(run);
   });
-  auto map = compose_folio_map(model::Book{}, "/nowhere");
+  auto map = build_folio_map(model::Book{}, "/nowhere");
   set_book_typesetter(nullptr);
   ASSERT_TRUE(map) << map.error();
   ASSERT_EQ(calls.size(), 2u);
@@ -31,10 +32,34 @@ TEST(FolioMap, TheSecondPassTakesOnlyTheFirstPassIndex) {
   ASSERT_TRUE(calls[1].index);
   EXPECT_EQ(calls[1].index->first, (std::map<std::string, std::string>{{"index-mark:a", "7"}}));
   EXPECT_EQ(calls[1].index->second, (std::map<std::string, std::uint32_t>{{"index-mark:a", 7}}));
-  EXPECT_FALSE(calls[1].contents_folios) << "the contents are not laid out again";
-  EXPECT_EQ(folio_map_to_json(*map),
+  ASSERT_TRUE(calls[1].contents_folios);
+  EXPECT_EQ(*calls[1].contents_folios, (std::map<std::string, std::string>{{"s1", "1"}}));
+  EXPECT_EQ(write_folio_map_json(*map),
             R"({"pageCount":11,"contentsFolios":{"s1":"1"},"sectionPages":{"s1":1},)"
             R"("indexFolios":{"index-mark:a":"7"},"indexPages":{"index-mark:a":7}})");
+}
+
+// The live sheet measures the book it is given and reads its binding and bleed from it.
+TEST(LivePrintSpec, MeasuresTheOpenBookAndReadsItsBinding) {
+  set_book_typesetter([](const model::Book&, const std::filesystem::path&, const EarlierFolios&) {
+    TypesetSummary run;
+    run.page_count = 200;
+    return Result<TypesetSummary>(run);
+  });
+  model::Book book;
+  book.export_settings.print.binding = "hardback";
+  book.export_settings.print.page_settings.trim_width_in = 6;
+  book.export_settings.print.page_settings.trim_height_in = 9;
+  auto live = live_print_spec_for(book, "/nowhere", PaperType::cream, PrintChannel::kdp, std::nullopt);
+  set_book_typesetter(nullptr);
+  ASSERT_TRUE(live) << live.error();
+  EXPECT_EQ(live->page_count, 200u);
+  ASSERT_TRUE(live->report);
+  EXPECT_EQ(live->report->cover.binding, "hardback");
+  EXPECT_TRUE(live->report->cover.case_wrap);
+  auto unmeasured = live_print_spec_for(book, "/nowhere", PaperType::cream, PrintChannel::kdp, std::nullopt);
+  ASSERT_FALSE(unmeasured);
+  EXPECT_EQ(unmeasured.error(), "The print composition is not available in this build.");
 }
 
 }  // namespace

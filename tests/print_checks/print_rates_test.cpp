@@ -114,6 +114,14 @@ TEST(PrintTables, SpineGutterAndRoundingCases) {
   EXPECT_EQ(rates_as_of(kdp, P::groundwood), "2026-11");
   EXPECT_EQ(rates_as_of(kdp, P::white), "2026-08");
   EXPECT_EQ(rates_as_of(ingram, P::cream), "2026-02");
+  const std::vector<std::pair<CostQuoteRequest, TrimClass>> trims = {
+      {req(6.12, 9, C::USD, P::white, kdp), TrimClass::regular},
+      {req(6.13, 9, C::USD, P::white, kdp), TrimClass::large},
+      {req(6, 9.01, C::USD, P::white, kdp), TrimClass::large},
+      {req(6.14, 9.21, C::USD, P::white, ingram), TrimClass::regular},
+      {req(6.15, 9.25, C::USD, P::white, ingram), TrimClass::large}};
+  for (const auto& [request, expected] : trims)
+    EXPECT_EQ(trim_class(request), expected) << request.trim_width_in << " x " << request.trim_height_in;
 }
 
 PageMetrics metrics(std::uint32_t pages, float w, float h, float inside, float outside) {
@@ -233,7 +241,8 @@ TEST(PrintReports, AreWrittenByTheSharedRecords) {
   undecided.must_decide = {"a", "b"};
   EXPECT_EQ(json::write_compact(undecided), R"({"mustDecide":["a","b"]})");
   model::DecidedNumber decided{2.5, {}, "print.cost.basis.paperbackRates"};
-  EXPECT_EQ(json::write_compact(decided), R"({"value":2.5,"mustDecide":[],"basis":"print.cost.basis.paperbackRates"})");
+  EXPECT_EQ(json::write_compact(decided),
+            R"({"value":2.5,"mustDecide":[],"basis":"print.cost.basis.paperbackRates"})");
   const CoverRect rect{1, 2, std::numeric_limits<double>::infinity(), 4};
   EXPECT_EQ(json::write_compact(rect), R"({"xIn":1.0,"yIn":2.0,"widthIn":null,"heightIn":4.0})");
 }

@@ -1,5 +1,5 @@
-// The tools for an EPUB file already on disk. They work outside any project and take no
-// project lock; the file is replaced only by a whole, smaller archive.
+// The tools for an EPUB file already on disk. They run in the command's own task, work outside any
+// project and take no lock; the file is replaced only by a whole, smaller archive.
 #include "src/commands/exports/epub_file_tools.hpp"
 
 #include <sys/stat.h>
@@ -29,7 +29,7 @@ bool has_epub_extension(const std::string& path) {
 
 app::Answer epub_weight_report(app::Call& call) {
   auto path = path_arg(call, "path");
-  return storage_job(call, [path]() -> Result<std::string> {
+  return task_job([path]() -> Result<std::string> {
     if (!is_existing_file(path)) return make_error("That book file could not be found.");
     auto report = shrink::weigh_epub(path);
     if (!report) return std::move(report).take_error();
@@ -39,7 +39,7 @@ app::Answer epub_weight_report(app::Call& call) {
 
 app::Answer shrink_epub_file(app::Call& call) {
   auto path = path_arg(call, "path");
-  return storage_job(call, [path]() -> Result<std::string> {
+  return task_job([path]() -> Result<std::string> {
     if (!is_existing_file(path)) return make_error("That book file could not be found.");
     if (!has_epub_extension(path)) return make_error("Only an EPUB can be made smaller this way.");
     auto result = shrink::shrink_epub(path);

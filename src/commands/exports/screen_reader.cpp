@@ -1,7 +1,6 @@
 #include "src/commands/exports/screen_reader.hpp"
 
-#include <sys/stat.h>
-
+#include "src/commands/projects/project_guards.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/preview/screen_reader.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -14,8 +13,8 @@ app::Answer screen_reader_script(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto section_id = call.arg<std::string>("sectionId");
   return storage_job(call, [project_path, section_id]() -> Result<std::string> {
-    struct stat info {};
-    if (::lstat(project_path.c_str(), &info) != 0) return make_error("The project folder is missing.");
+    if (auto folder = ensure_project_folder_exists(project_path); !folder)
+      return std::move(folder).take_error();
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error("The saved book could not be read.");
     return exporting::build_screen_reader_script(loaded->book, project_path, section_id);

@@ -12,9 +12,9 @@
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/sheet/gutter_fix.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/projects/preview_record.hpp"
@@ -30,7 +30,8 @@ Result<persistence::StorageGuard> enter_project(const std::string& project_path)
   auto guard = persistence::check_project_folder_state(project_path);
   if (!guard) return guard;
   struct stat info {};
-  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
+  if (::lstat(project_path.c_str(), &info) != 0)
+    return make_error("Project folder not found: " + project_path);
   return guard;
 }
 
@@ -112,10 +113,7 @@ app::Answer print_spec_live(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto guard = enter_project(project_path);
     if (!guard) return std::move(guard).take_error();
-    auto metrics = d::measure_page_metrics(*book, project_path);
-    if (!metrics) return std::move(metrics).take_error();
-    auto live = d::live_print_spec_from(*metrics, paper, channel, hardback_of(*book),
-                                        d::print_bleed_on(*book), list_price);
+    auto live = d::live_print_spec_for(*book, project_path, paper, channel, list_price);
     if (!live) return std::move(live).take_error();
     return d::write_live_print_spec_json(*live);
   });
@@ -138,10 +136,10 @@ app::Answer pdf_folio_map(app::Call& call) {
     auto before = p::take_preview_fingerprint(project_path);
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
-    auto map = d::compose_folio_map(project->book, project_path);
+    auto map = d::build_folio_map(project->book, project_path);
     if (!map) return std::move(map).take_error();
     p::refresh_preview_record(project_path, before, map->page_count);
-    return d::folio_map_to_json(*map);
+    return d::write_folio_map_json(*map);
   });
 }
 

@@ -1,6 +1,7 @@
 #include "src/export/shrink/epub_file_tools.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +15,11 @@
 #include "src/domain/layout/pictures/lanczos.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/shrink/package_rewrite.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/new_files.hpp"
 
 namespace sorvel::exporting::shrink {
 namespace {
@@ -26,6 +30,8 @@ archive::ZipLimits epub_tool_limits() {
   limits.max_entries = 50'000;
   limits.max_entry_size = 256ull * 1024 * 1024;
   limits.max_total_size = 1024ull * 1024 * 1024;
+  // Nothing is unpacked to disk: every entry is read as it is named, whatever its name.
+  limits.refuse_unsafe_entries = false;
   return limits;
 }
 
@@ -50,7 +56,8 @@ std::optional<DecodedImage> decode(const std::string& bytes) {
 std::string jpeg_path_for(std::string_view path) {
   const auto dot = path.rfind('.');
   const auto slash = path.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::string(path) + ".jpg";
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return std::string(path) + ".jpg";
   return std::string(path.substr(0, dot)) + ".jpg";
 }
 
@@ -79,21 +86,67 @@ std::optional<Reencoded> reencode(const EpubEntry& entry) {
   if (plan != EpubImagePlan::resize && plan != EpubImagePlan::recompress) return std::nullopt;
   const auto scaled = scaled_to_longest_side(size);
   const bool resized = scaled.width != size.width || scaled.height != size.height;
-  const auto& picture = resized ? domain::resize_lanczos3(decoded->picture, scaled.width, scaled.height)
-                                : decoded->picture;
+  const auto& picture =
+      resized ? domain::resize_lanczos3(decoded->picture, scaled.width, scaled.height) : decoded->picture;
   std::optional<Reencoded> out;
   if (decoded->translucent) {
     auto png = domain::encode_png(picture);
     if (png) out = Reencoded{std::move(*png), entry.name, "resized"};
   } else {
     auto jpeg = encode_jpeg(picture, kShrinkJpegQuality);
-    if (jpeg) out = Reencoded{std::move(*jpeg), jpeg_path_for(entry.name), resized ? "resized" : "recompressed"};
+    if (jpeg)
+      out = Reencoded{std::move(*jpeg), jpeg_path_for(entry.name), resized ? "resized" : "recompressed"};
   }
   if (!out || out->bytes.size() >= entry.data.size()) return std::nullopt;
   return out;
 }
 
 void append_number(std::string& out, std::uint64_t value) { out += std::to_string(value); }
+
+// Book.epub gives Book.epub.<uuid>.shrinking: beside the book, so the move over it is a rename.
+std::filesystem::path shrinking_path(const std::filesystem::path& book) {
+  auto temporary = book;
+  return temporary.replace_extension("epub." + persistence::new_uuid_v4() + ".shrinking");
+}
+
+// Writes the new archive beside the book and moves it over the book only when the file written
+// is smaller. The EPUB is an output outside any project: no lock is taken.
+Result<ShrinkResult> replace_when_smaller(const std::filesystem::path& path, std::string_view archive,
+                                          std::uint64_t was_bytes, std::vector<ShrunkImage> images) {
+  ShrinkResult result;
+  result.was_bytes = result.now_bytes = was_bytes;
+  const auto temporary = shrinking_path(path);
+  auto fd = persistence::create_new_file(temporary);
+  if (!fd) return make_error("Cannot write the smaller book: " + fd.error());
+  persistence::give_mode_of_replaced_or_new(*fd, path);
+  auto written = persistence::write_all(*fd, archive);
+  // Flushed before the move: a power loss just after it must not leave an empty book.
+  if (written && ::fsync(*fd) != 0) written = make_error(persistence::os_error_text(errno));
+  if (::close(*fd) != 0 && written) written = make_error(persistence::os_error_text(errno));
+  const auto discard = [&temporary] { ::unlink(temporary.c_str()); };
+  if (!written) {
+    discard();
+    return std::move(written).take_error();
+  }
+  auto now_bytes = file_size(temporary, "Cannot measure the smaller book: ");
+  if (!now_bytes) {
+    discard();
+    return std::move(now_bytes).take_error();
+  }
+  if (*now_bytes >= was_bytes) {
+    discard();
+    return result;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    discard();
+    return make_error("Cannot replace the book file: " + persistence::os_error_text(error));
+  }
+  auto replaced = file_size(path, "");
+  result.now_bytes = replaced ? *replaced : was_bytes;
+  result.images = std::move(images);
+  return result;
+}
 
 }  // namespace
 
@@ -107,18 +160,21 @@ Result<std::vector<EpubEntry>> read_epub_entries(const std::filesystem::path& pa
     return make_error(std::string("Cannot open the book file: ") +
                       std::strerror(opened.problem == OpenProblem::Missing ? ENOENT : opened.error));
   if (opened.problem == OpenProblem::TooLarge)
-    return make_error("That file is not a readable EPUB: " +
-                      persistence::open_problem_text(path, opened.problem, opened.error, persistence::FileKind::Asset));
+    return make_error(
+        "That file is not a readable EPUB: " +
+        persistence::open_problem_text(path, opened.problem, opened.error, persistence::FileKind::Asset));
   if (opened.problem != OpenProblem::None)
-    return make_error("Cannot open the book file: " + persistence::open_problem_text(path, opened.problem, opened.error,
-                                                                                     persistence::FileKind::Asset));
+    return make_error(
+        "Cannot open the book file: " +
+        persistence::open_problem_text(path, opened.problem, opened.error, persistence::FileKind::Asset));
   auto zip = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
   if (!zip) return make_error("That file is not a readable EPUB: " + zip.error());
   std::vector<EpubEntry> entries;
   for (std::size_t i = 0; i < zip->entries().size(); ++i) {
     const auto& entry = zip->entries()[i];
     if (!entry.raw_name.empty() && (entry.raw_name.back() == '/' || entry.raw_name.back() == '\\')) continue;
-    if (!entry.name_is_valid) return make_error("Cannot decode EPUB entry name: ZIP entry name is not valid UTF-8");
+    if (!entry.name_is_valid)
+      return make_error("Cannot decode EPUB entry name: ZIP entry name is not valid UTF-8");
     auto data = zip->read(i);
     if (!data) return make_error("Cannot read " + entry.name + ": " + data.error());
     entries.push_back({entry.name, std::move(*data)});
@@ -175,19 +231,7 @@ Result<ShrinkResult> shrink_epub(const std::filesystem::path& path) {
     if (!added) return std::move(added).take_error();
   }
   const auto archive_bytes = writer.finish();
-  // A larger or equal archive changes nothing; only a whole, smaller one replaces the book. It is
-  // measured in memory, written to a temporary beside the book, then moved over it: the book
-  // holds its old or its new bytes, never a part of them.
-  if (archive_bytes.size() >= *was_bytes) return result;
-  auto staged = persistence::StagedReplace::begin(path);
-  if (!staged) return make_error("Cannot write the smaller book: " + staged.error());
-  if (auto written = staged->write(archive_bytes); !written)
-    return make_error("Cannot write the smaller book: " + written.error());
-  if (auto moved = staged->commit(); !moved) return make_error("Cannot replace the book file: " + moved.error());
-  auto now_bytes = file_size(path, "");
-  result.now_bytes = now_bytes ? *now_bytes : *was_bytes;
-  result.images = std::move(images);
-  return result;
+  return replace_when_smaller(path, archive_bytes, *was_bytes, std::move(images));
 }
 
 Result<EpubWeightReport> weigh_epub(const std::filesystem::path& path) {

@@ -2,12 +2,13 @@
 // the inventory's refusals, the CSS and markup rewrites, the package rewrite's checks, the
 // shrink plan, and whole files shrunk and weighed (a damaged one left as it was).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
-#include <unistd.h>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
@@ -45,7 +46,8 @@ TEST(WeightReport, EntriesAreWrittenByTheirRecord) {
   report.entries = {font, image};
   const std::string text = write_weight_report(report);
   EXPECT_NE(text.find(R"("entries":[{"path":"OEBPS/fonts/a.otf",)"), std::string::npos) << text;
-  EXPECT_NE(text.find(R"("width":4000,"height":3000,"referenced":false,"plan":"drop"}])"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("width":4000,"height":3000,"referenced":false,"plan":"drop"}])"), std::string::npos)
+      << text;
 }
 
 TEST(PackageReferences, ResolveAgainstTheirDocument) {
@@ -81,19 +83,23 @@ TEST(PackageReferences, ResolveAgainstTheirDocument) {
       {"c.xhtml", "https://1.2.3.999/x", "!Invalid resource URI: invalid IPv4 address"},
       {"c.xhtml", "https://[1:2:zz]/x", "!Invalid resource URI: invalid IPv6 address"},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolve(c.base, c.reference), c.expected) << c.base << " + " << c.reference;
+  for (const auto& c : cases)
+    EXPECT_EQ(resolve(c.base, c.reference), c.expected) << c.base << " + " << c.reference;
 }
 
 EpubEntry entry(std::string name, std::string data) { return {std::move(name), std::move(data)}; }
 
 const char* kContainer =
-    "<?xml version=\"1.0\"?><container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" version=\"1.0\">"
+    "<?xml version=\"1.0\"?><container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+    "version=\"1.0\">"
     "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
     "</rootfiles></container>";
 
 std::string opf(const std::string& items, const std::string& metadata = "") {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
-         "<metadata>" + metadata + "</metadata><manifest>" + items + "</manifest><spine/></package>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+         "version=\"3.0\">"
+         "<metadata>" +
+         metadata + "</metadata><manifest>" + items + "</manifest><spine/></package>";
 }
 
 std::string inventory_error(std::vector<EpubEntry> entries) {
@@ -120,14 +126,17 @@ TEST(PackageInventory, RefusesWhatItCannotAccountFor) {
   const std::string good_type = "media-type=\"application/oebps-package+xml\" ";
   const Case cases[] = {
       {"no container, no package", {entry("a.png", "x")}, ""},
-      {"rootfile with a fragment", with_container(rootfile(good_type + "full-path=\"OEBPS/content.opf#top\""), opf("")),
+      {"rootfile with a fragment",
+       with_container(rootfile(good_type + "full-path=\"OEBPS/content.opf#top\""), opf("")),
        "Invalid or missing EPUB package document"},
-      {"absolute rootfile", with_container(rootfile(good_type + "full-path=\"/OEBPS/content.opf\""), opf("")), ""},
+      {"absolute rootfile", with_container(rootfile(good_type + "full-path=\"/OEBPS/content.opf\""), opf("")),
+       ""},
       {"rootfile naming no entry", with_container(rootfile(good_type + "full-path=\"x.opf\""), opf("")),
        "Invalid or missing EPUB package document"},
       {"remote rootfile", with_container(rootfile(good_type + "full-path=\"https://a.org/c.opf\""), opf("")),
        "An EPUB package document must be local"},
-      {"rootfile type", with_container(rootfile("full-path=\"OEBPS/content.opf\" media-type=\"text/xml\""), opf("")),
+      {"rootfile type",
+       with_container(rootfile("full-path=\"OEBPS/content.opf\" media-type=\"text/xml\""), opf("")),
        "Unsupported EPUB rootfile type; original EPUB retained"},
       {"rootfile path", with_container(rootfile(good_type), opf("")), "EPUB rootfile has no full-path"},
       {"no rootfile", with_container("<container/>", opf("")), "EPUB container has no package document"},
@@ -136,19 +145,23 @@ TEST(PackageInventory, RefusesWhatItCannotAccountFor) {
        "Remote content cannot safely be scanned for image references"},
       {"image/jpg", with_container(kContainer, item("p.jpg", "image/jpg")),
        "Unsupported manifest media type image/jpg; original EPUB retained"},
-      {"two types", with_container(kContainer, opf("<item href=\"p.png\" media-type=\"image/png\"/>"
-                                                   "<item href=\"p.png\" media-type=\"image/jpeg\"/>")),
+      {"two types",
+       with_container(kContainer, opf("<item href=\"p.png\" media-type=\"image/png\"/>"
+                                      "<item href=\"p.png\" media-type=\"image/jpeg\"/>")),
        "Conflicting or nested package resource type: OEBPS/p.png"},
-      {"same type twice", with_container(kContainer, opf("<item href=\"p.png\" media-type=\"image/png\"/>"
-                                                         "<item href=\"p.png\" media-type=\"image/png\"/>")),
+      {"same type twice",
+       with_container(kContainer, opf("<item href=\"p.png\" media-type=\"image/png\"/>"
+                                      "<item href=\"p.png\" media-type=\"image/png\"/>")),
        ""},
       {"nested package", with_container(kContainer, item("content.opf", "application/xhtml+xml")),
        "Conflicting or nested package resource type: OEBPS/content.opf"},
       {"no href", with_container(kContainer, opf("<item/>")), "Manifest item has no href"},
-      {"no media type", with_container(kContainer, opf("<item href=\"a\"/>")), "Manifest item has no media type"},
+      {"no media type", with_container(kContainer, opf("<item href=\"a\"/>")),
+       "Manifest item has no media type"},
       {"internal subset", with_container("<!DOCTYPE c [<!ENTITY a \"b\">]><c/>", opf("")),
        "Custom XML entities are not supported by safe shrink"},
-      {"broken container", with_container("<c>", opf("")), "META-INF/container.xml: line 1, column 4: no element found"},
+      {"broken container", with_container("<c>", opf("")),
+       "META-INF/container.xml: line 1, column 4: no element found"},
       {"container not UTF-8", with_container("<c>\xff</c>", opf("")), "META-INF/container.xml is not UTF-8"},
   };
   for (const auto& c : cases) EXPECT_EQ(inventory_error(c.entries), c.error) << c.what;
@@ -182,7 +195,8 @@ class Rewrites : public ::testing::Test {
     auto out = rewrite_css_references(context_, base, text);
     return out ? *out : "!" + out.error();
   }
-  std::string markup(std::string_view text, bool package = false, std::string_view base = "OEBPS/text/c1.xhtml") {
+  std::string markup(std::string_view text, bool package = false,
+                     std::string_view base = "OEBPS/text/c1.xhtml") {
     auto out = rewrite_markup_references(context_, base, text, package);
     return out ? *out : "!" + out.error();
   }
@@ -232,8 +246,10 @@ TEST_F(Rewrites, MarkupRefusesDynamicReferences) {
   EXPECT_EQ(markup("<html><body><p>a</p></body></html><html/>"), "!Malformed XML document");
   EXPECT_EQ(markup("<html><body>"), "!Malformed XML document");
   EXPECT_EQ(markup("<html><style><b/></style></html>"), "!Markup inside a CSS style block");
-  EXPECT_EQ(markup(opf("<item id=\"s\" href=\"s.js\" media-type=\"text/plain\" properties=\"nav scripted\"/>"), true),
-            "!Scripted EPUBs cannot safely be shrunk");
+  EXPECT_EQ(
+      markup(opf("<item id=\"s\" href=\"s.js\" media-type=\"text/plain\" properties=\"nav scripted\"/>"),
+             true),
+      "!Scripted EPUBs cannot safely be shrunk");
   EXPECT_EQ(markup("<!DOCTYPE html [<!ENTITY x \"y\">]><html/>"),
             "!Custom XML entities are not supported by safe shrink");
 }
@@ -241,54 +257,65 @@ TEST_F(Rewrites, MarkupRefusesDynamicReferences) {
 TEST_F(Rewrites, MarkupRewritesReferencesAndKeepsTheRest) {
   // Nothing to change: text, comments, declarations as they were; tags normalised.
   const std::string plain =
-      "<?xml version='1.0'?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"x.dtd\">\n<!-- note -->\n<html><body   class='a'  title=\"&#65;&amp;\">"
+      "<?xml version='1.0'?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"x.dtd\">\n<!-- note "
+      "-->\n<html><body   class='a'  title=\"&#65;&amp;\">"
       "<p>Fish &amp; chips&#160;&nbsp;<![CDATA[<raw>]]></p><?pi x?></body></html>";
   EXPECT_EQ(markup(plain),
-            "<?xml version='1.0'?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"x.dtd\">\n<!-- note -->\n<html><body class=\"a\" title=\"A&amp;\">"
+            "<?xml version='1.0'?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"x.dtd\">\n<!-- "
+            "note -->\n<html><body class=\"a\" title=\"A&amp;\">"
             "<p>Fish &amp; chips&#160;&nbsp;<![CDATA[<raw>]]></p><?pi x?></body></html>");
-  EXPECT_EQ(markup("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"../images/p.png\"/>"
-                   "<rect fill=\"url(#grad)\"/><object type=\"image/png\" data=\"../images/p.png\"></object></svg>"),
-            "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"../images/p.jpg\"/>"
-            "<rect fill=\"url(&quot;#grad&quot;)\"/><object type=\"image/jpeg\" data=\"../images/p.jpg\"></object></svg>");
+  EXPECT_EQ(
+      markup(
+          "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"../images/p.png\"/>"
+          "<rect fill=\"url(#grad)\"/><object type=\"image/png\" data=\"../images/p.png\"></object></svg>"),
+      "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"../images/p.jpg\"/>"
+      "<rect fill=\"url(&quot;#grad&quot;)\"/><object type=\"image/jpeg\" "
+      "data=\"../images/p.jpg\"></object></svg>");
   EXPECT_TRUE(context_.used_resources.contains("OEBPS/text/c1.xhtml"));
   EXPECT_EQ(markup("<html><style>a > b { background: url(../images/p.png) }</style></html>"),
             "<html><style>a &gt; b { background: url(&quot;../images/p.jpg&quot;) }</style></html>");
 }
 
 TEST_F(Rewrites, ManifestItemsFollowRenamesAndDrops) {
-  const auto out = markup(opf("<item id=\"p\" href=\"images/p.png\" media-type=\"image/png\"/>"
-                              "<item id=\"g\" href=\"images/gone.png\" media-type=\"image/png\"/>"
-                              "<item id=\"g2\" href=\"images/gone.png\" media-type=\"image/png\"><x/></item>"
-                              "<item id=\"c\" href=\"images/c.png\" media-type=\"image/png\"/>"
-                              "<item id=\"k\" href=\"images/k.png\" media-type=\"image/png\" properties=\"cover-image\"/>",
-                              "<meta name=\"cover\" content=\"c\"/>"),
-                          true, "OEBPS/content.opf");
-  EXPECT_NE(out.find("<item id=\"p\" href=\"images/p.jpg\" media-type=\"image/jpeg\"/>"), std::string::npos) << out;
+  const auto out =
+      markup(opf("<item id=\"p\" href=\"images/p.png\" media-type=\"image/png\"/>"
+                 "<item id=\"g\" href=\"images/gone.png\" media-type=\"image/png\"/>"
+                 "<item id=\"g2\" href=\"images/gone.png\" media-type=\"image/png\"><x/></item>"
+                 "<item id=\"c\" href=\"images/c.png\" media-type=\"image/png\"/>"
+                 "<item id=\"k\" href=\"images/k.png\" media-type=\"image/png\" properties=\"cover-image\"/>",
+                 "<meta name=\"cover\" content=\"c\"/>"),
+             true, "OEBPS/content.opf");
+  EXPECT_NE(out.find("<item id=\"p\" href=\"images/p.jpg\" media-type=\"image/jpeg\"/>"), std::string::npos)
+      << out;
   EXPECT_EQ(out.find("gone"), std::string::npos) << out;
   // Items record their files as referenced; only the cover (by meta or property) as used.
   EXPECT_TRUE(context_.referenced_resources.contains("OEBPS/images/p.jpg"));
   EXPECT_FALSE(context_.used_resources.contains("OEBPS/images/p.jpg"));
   EXPECT_TRUE(context_.used_resources.contains("OEBPS/images/c.png"));
   EXPECT_TRUE(context_.used_resources.contains("OEBPS/images/k.png"));
-  EXPECT_EQ(markup("<package><manifest><item id=\"g\" href=\"images/gone.png\" media-type=\"image/png\">", true,
-                   "OEBPS/content.opf"),
+  EXPECT_EQ(markup("<package><manifest><item id=\"g\" href=\"images/gone.png\" media-type=\"image/png\">",
+                   true, "OEBPS/content.opf"),
             "!Unclosed manifest item");
 }
 
 std::vector<EpubEntry> small_book(const std::string& chapter_body, const std::string& extra_items = "") {
-  return {entry("mimetype", "application/epub+zip"), entry("META-INF/container.xml", kContainer),
+  return {entry("mimetype", "application/epub+zip"),
+          entry("META-INF/container.xml", kContainer),
           entry("OEBPS/content.opf",
                 opf("<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
                     "<item id=\"s\" href=\"s.css\" media-type=\"text/css\"/>"
-                    "<item id=\"p\" href=\"p.png\" media-type=\"image/png\"/>" + extra_items)),
-          entry("OEBPS/c1.xhtml", "<html><head><link href=\"s.css\" rel=\"stylesheet\"/></head><body   >" + chapter_body +
-                                      "</body></html>"),
-          entry("OEBPS/s.css", "body { background: url('p.png') }"), entry("OEBPS/p.png", "PNG"),
+                    "<item id=\"p\" href=\"p.png\" media-type=\"image/png\"/>" +
+                    extra_items)),
+          entry("OEBPS/c1.xhtml", "<html><head><link href=\"s.css\" rel=\"stylesheet\"/></head><body   >" +
+                                      chapter_body + "</body></html>"),
+          entry("OEBPS/s.css", "body { background: url('p.png') }"),
+          entry("OEBPS/p.png", "PNG"),
           entry("OEBPS/q.png", "Q")};
 }
 
 TEST(PackageRewrite, PlansChecksAndApplies) {
-  const auto book = small_book("<img src=\"p.png\" alt=\"\"/>", "<item id=\"q\" href=\"q.png\" media-type=\"image/png\"/>");
+  const auto book =
+      small_book("<img src=\"p.png\" alt=\"\"/>", "<item id=\"q\" href=\"q.png\" media-type=\"image/png\"/>");
   auto plan = rewrite_epub_package(book, {}, {});
   ASSERT_TRUE(plan) << plan.error();
   ASSERT_EQ(plan->entries.size(), book.size());
@@ -311,7 +338,8 @@ TEST(PackageRewrite, PlansChecksAndApplies) {
   EXPECT_EQ(applied->entries[2].data.find("q.png"), std::string::npos);
   EXPECT_TRUE(applied->used_resources.contains("OEBPS/p.jpg"));
 
-  const auto error = [&](const std::vector<EpubEntry>& entries, std::unordered_map<std::string, std::string> renames,
+  const auto error = [&](const std::vector<EpubEntry>& entries,
+                         std::unordered_map<std::string, std::string> renames,
                          std::unordered_set<std::string> drops) {
     auto out = rewrite_epub_package(entries, renames, drops);
     return out ? std::string() : out.error();
@@ -348,7 +376,8 @@ TEST(ShrinkPlan, FollowsTheRulesInOrder) {
       {"a.png", 500'000, true, ImageDimensions{3000, 3000}, true, EpubImagePlan::resize},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(plan_epub_image(c.path, c.bytes, c.referenced, c.size, c.translucent), c.plan) << c.path << c.bytes;
+    EXPECT_EQ(plan_epub_image(c.path, c.bytes, c.referenced, c.size, c.translucent), c.plan)
+        << c.path << c.bytes;
   const auto scaled = [](std::uint32_t w, std::uint32_t h) {
     const auto s = scaled_to_longest_side({w, h});
     return std::to_string(s.width) + "x" + std::to_string(s.height);
@@ -374,8 +403,14 @@ std::string noise_png(std::uint32_t width, std::uint32_t height, bool translucen
 
 // A 16-bit alpha of 65534 rounds to 255 at 8 bits; it is still translucent.
 TEST(ShrinkPlan, TranslucencyIsJudgedAtTheDepthTheAlphaIsStored) {
-  static constexpr char kAlpha65534[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x10\x06\x00\x00\x00\x4f\x85\x18\xca\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\x60\x7e\xc1\x7e\x81\x7b\xc7\xff\x7f\x00\x10\x03\x04\x83\x37\xa3\x18\xf4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
-  static constexpr char kAlpha65535[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x10\x06\x00\x00\x00\x4f\x85\x18\xca\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\x60\x7e\xc1\x7e\x81\x7b\xc7\xff\xff\x00\x10\x04\x04\x84\xb2\x38\x8f\x0a\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  static constexpr char kAlpha65534[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x10"
+      "\x06\x00\x00\x00\x4f\x85\x18\xca\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\x60\x7e\xc1\x7e\x81\x7b"
+      "\xc7\xff\x7f\x00\x10\x03\x04\x83\x37\xa3\x18\xf4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  static constexpr char kAlpha65535[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x10"
+      "\x06\x00\x00\x00\x4f\x85\x18\xca\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\x60\x7e\xc1\x7e\x81\x7b"
+      "\xc7\xff\xff\x00\x10\x04\x04\x84\xb2\x38\x8f\x0a\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
   const struct {
     std::string png;
     bool translucent;
@@ -404,7 +439,8 @@ class ShrinkFiles : public ::testing::Test {
 
   fs::path write_book(const std::vector<EpubEntry>& entries, const std::string& name = "Book.EPUB") {
     std::vector<FixtureEntry> fixture;
-    for (const auto& e : entries) fixture.push_back({.name = e.name, .content = e.data, .deflate = e.name != "mimetype"});
+    for (const auto& e : entries)
+      fixture.push_back({.name = e.name, .content = e.data, .deflate = e.name != "mimetype"});
     const auto path = folder_ / name;
     std::ofstream(path, std::ios::binary) << archive::testing::make_zip(fixture);
     return path;
@@ -417,11 +453,12 @@ class ShrinkFiles : public ::testing::Test {
 };
 
 TEST_F(ShrinkFiles, ShrinksWeighsAndRewritesReferences) {
-  auto book = small_book("<img src=\"p.png\" alt=\"\"/><img src=\"t.png\" alt=\"\"/><img src=\"a.png\" alt=\"\"/>",
-                         "<item id=\"t\" href=\"t.png\" media-type=\"image/png\"/>"
-                         "<item id=\"a\" href=\"a.png\" media-type=\"image/png\"/>"
-                         "<item id=\"aj\" href=\"a.jpg\" media-type=\"image/jpeg\"/>"
-                         "<item id=\"u\" href=\"unused.gif\" media-type=\"image/gif\"/>");
+  auto book =
+      small_book("<img src=\"p.png\" alt=\"\"/><img src=\"t.png\" alt=\"\"/><img src=\"a.png\" alt=\"\"/>",
+                 "<item id=\"t\" href=\"t.png\" media-type=\"image/png\"/>"
+                 "<item id=\"a\" href=\"a.png\" media-type=\"image/png\"/>"
+                 "<item id=\"aj\" href=\"a.jpg\" media-type=\"image/jpeg\"/>"
+                 "<item id=\"u\" href=\"unused.gif\" media-type=\"image/gif\"/>");
   book[5].data = noise_png(3000, 1500, false);  // p.png: opaque, too large
   book.push_back(entry("OEBPS/t.png", noise_png(2100, 300, true)));
   book.push_back(entry("OEBPS/a.png", noise_png(600, 400, false)));
@@ -432,7 +469,8 @@ TEST_F(ShrinkFiles, ShrinksWeighsAndRewritesReferences) {
   auto report = weigh_epub(path);
   ASSERT_TRUE(report) << report.error();
   std::map<std::string, std::string> plans;
-  for (const auto& e : report->entries) plans[e.path] = std::string(plan_name(e.plan)) + (e.referenced ? "" : " unused");
+  for (const auto& e : report->entries)
+    plans[e.path] = std::string(plan_name(e.plan)) + (e.referenced ? "" : " unused");
   EXPECT_EQ(plans["OEBPS/p.png"], "resize");
   EXPECT_EQ(plans["OEBPS/t.png"], "resize");
   EXPECT_EQ(plans["OEBPS/a.png"], "recompress");
@@ -440,7 +478,8 @@ TEST_F(ShrinkFiles, ShrinksWeighsAndRewritesReferences) {
   EXPECT_EQ(plans["OEBPS/unused.gif"], "drop unused");
   EXPECT_EQ(plans["OEBPS/content.opf"], "leave");
   EXPECT_TRUE(report->can_shrink);
-  EXPECT_EQ(report->unreferenced_image_bytes, 1u + 6u + 7u);  // q.png, unused.gif, a.jpg (only the manifest names it)
+  EXPECT_EQ(report->unreferenced_image_bytes,
+            1u + 6u + 7u);  // q.png, unused.gif, a.jpg (only the manifest names it)
   for (std::size_t i = 1; i < report->entries.size(); ++i)
     EXPECT_GE(report->entries[i - 1].bytes, report->entries[i].bytes);
 
@@ -468,7 +507,8 @@ TEST_F(ShrinkFiles, ShrinksWeighsAndRewritesReferences) {
   EXPECT_EQ(domain::raster_pixel_size(files["OEBPS/t.png"]), (domain::PixelSize{2048, 293}));
   // a.png's JPEG name was taken by a.jpg (dropped, but its name stays claimed).
   EXPECT_TRUE(files.contains("OEBPS/a-sorvel-shrunk-1.jpg"));
-  EXPECT_FALSE(files.contains("OEBPS/a.jpg") || files.contains("OEBPS/p.png") || files.contains("OEBPS/q.png") || files.contains("OEBPS/unused.gif"));
+  EXPECT_FALSE(files.contains("OEBPS/a.jpg") || files.contains("OEBPS/p.png") ||
+               files.contains("OEBPS/q.png") || files.contains("OEBPS/unused.gif"));
   EXPECT_NE(files["OEBPS/c1.xhtml"].find("<img src=\"p.jpg\" alt=\"\"/><img src=\"t.png\" alt=\"\"/>"
                                          "<img src=\"a-sorvel-shrunk-1.jpg\" alt=\"\"/>"),
             std::string::npos)
@@ -513,6 +553,22 @@ TEST_F(ShrinkFiles, RefusalsLeaveTheFileAsItWas) {
   EXPECT_EQ(files, 4u);  // no temporaries left behind
 }
 
+// Nothing is unpacked: an entry whose name climbs out of its folder is read and weighed like any
+// other.
+TEST_F(ShrinkFiles, EntriesAreReadWhateverTheirNames) {
+  auto book = small_book("");
+  book.push_back(entry("extra/../notes.txt", "notes"));
+  const auto path = write_book(book);
+  auto entries = read_epub_entries(path);
+  ASSERT_TRUE(entries) << entries.error();
+  EXPECT_EQ(entries->back().name, "extra/../notes.txt");
+  auto report = weigh_epub(path);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_TRUE(std::any_of(report->entries.begin(), report->entries.end(), [](const auto& e) {
+    return e.path == "extra/../notes.txt" && e.plan == EpubImagePlan::leave;
+  }));
+}
+
 // One that is there but will not open (here a folder) is not called a damaged EPUB.
 TEST_F(ShrinkFiles, AFileThatCannotBeOpenedSaysSo) {
   fs::create_directories(folder_ / "folder.epub");
@@ -521,27 +577,31 @@ TEST_F(ShrinkFiles, AFileThatCannotBeOpenedSaysSo) {
     ASSERT_FALSE(entries);
     EXPECT_TRUE(entries.error().starts_with("Cannot open the book file: ")) << entries.error();
   }
-  EXPECT_EQ(read_epub_entries(folder_ / "gone.epub").error(), "Cannot open the book file: No such file or directory");
+  EXPECT_EQ(read_epub_entries(folder_ / "gone.epub").error(),
+            "Cannot open the book file: No such file or directory");
 }
 
-// The smaller book goes through a temporary beside it: when that cannot be written (here the
-// folder is held by an interrupted copy), the answer says so and the book stays whole.
-TEST_F(ShrinkFiles, ASmallerBookThatCannotBeWrittenLeavesTheBookWhole) {
+// The EPUB is an output outside any project: a folder a recovery marker holds does not stop it,
+// and the temporary beside the book is gone once the smaller book has replaced it.
+TEST_F(ShrinkFiles, ABookBesideARecoveryMarkerIsStillShrunk) {
   fs::create_directories(folder_ / "held");
   std::ofstream(folder_ / "held" / ".world-independent-copy") << "";
   auto book = small_book("<img src=\"p.png\" alt=\"\"/>");
   book[5].data = noise_png(3000, 1500, false);
   const auto path = write_book(book, "held/Book.epub");
-  const auto before = slurp(path);
+  fs::permissions(
+      path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   auto result = shrink_epub(path);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(),
-            "Cannot write the smaller book: An interrupted independent copy needs recovery. Reopen its destination "
-            "World before editing.");
-  EXPECT_EQ(slurp(path), before);
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder_ / "held")) ++files;
-  EXPECT_EQ(files, 2u);  // the book and the marker, no temporary
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_LT(result->now_bytes, result->was_bytes);
+  EXPECT_EQ(result->now_bytes, fs::file_size(path));
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder_ / "held"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".world-independent-copy", "Book.epub"}));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The playlist's drawing primitives without loaded faces: text measured at 0.45 em a code point
 // and still word-wrapped, and QR runs exactly one module high.
+#include "src/export/print/playlist/playlist_drawing.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "src/export/print/playlist/playlist_drawing.hpp"
 #include "src/export/print/sections/verification_qr.hpp"
 
 namespace sorvel::print {
@@ -20,9 +21,21 @@ TEST(PlaylistDrawing, WithoutFontsTextIsMeasuredByCodePointAndStillWrappedAtWord
   EXPECT_FLOAT_EQ(print_text_width(context, "e\xCC\x81", kBody, 0, 10), 2 * em);
   // Ten characters fit; the next word goes to its own line without the space before it.
   std::vector<std::string> texts;
-  for (const PrintLine& line : wrap_playlist_text(context, "alpha beta gamma\nlast", 10, 0, kBody, 10.2f * em))
+  for (const PrintLine& line :
+       wrap_playlist_text(context, "alpha beta gamma\nlast", 10, 0, kBody, 10.2f * em))
     texts.push_back(line.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"alpha beta", "gamma", "last"}));
+}
+
+// A word wider than the width is cut between clusters into pieces that stay within the width; the
+// hundredth of a millimetre of slack is for whole wrapped lines only.
+TEST(PlaylistDrawing, LongWordsAreCutIntoPiecesWithinTheWidth) {
+  PdfWriterContext context;
+  const float em = 0.45f * 10 * mm_per_pt;
+  std::vector<std::string> texts;
+  for (const PrintLine& line : wrap_playlist_text(context, "abcdef", 10, 0, kBody, 3 * em - 0.005f))
+    texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"ab", "cd", "ef"}));
 }
 
 TEST(PlaylistDrawing, QrRunsAreOneModuleHighFromTheirRowTop) {
@@ -58,6 +71,25 @@ TEST(PlaylistDrawing, QrRunsAreOneModuleHighFromTheirRowTop) {
     const double rows_down = (top * pt_per_mm - high) / (m * pt_per_mm);
     ASSERT_NEAR(rows_down, std::round(rows_down), 1e-3);
     ASSERT_GE(rows_down, 4 - 1e-3);
+  }
+}
+
+// A rectangle is its four corners, filled or stroked as it stands: the outline keeps the line
+// width in force.
+TEST(PlaylistDrawing, RectanglesAreFilledOrOutlinedAsTheyStand) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
+  auto context = make_writer_context("t", geometry, style, fonts);
+  auto& layer = context->current_layer();
+  for (const bool fill : {true, false}) {
+    const std::size_t before = layer.operations.size();
+    draw_rect(*context, 10, 50, 20, 5, fill);
+    std::vector<std::string> ops;
+    for (std::size_t i = before; i < layer.operations.size(); ++i) ops.push_back(layer.operations[i].op);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), "w"), 0) << fill;
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), "l"), 3) << fill;
+    EXPECT_EQ(ops.back(), fill ? "f" : "s") << fill;  // "s" closes and strokes
   }
 }
 

@@ -9,16 +9,17 @@ namespace sorvel::domain {
 
 namespace {
 
-struct Paper {
+// The spine thickness of one paper at each printer.
+struct SpinePaperRate {
   const char* word;
-  double kdp_inch_per_page;
-  double ingram_pages_per_inch;  // 0: not offered
+  double kdp_inches_per_page;
+  double ingramspark_pages_per_inch;  // 0: IngramSpark does not print this paper
 };
 
-constexpr Paper papers[] = {{"white", 0.002252, 444},
-                            {"cream", 0.0025, 426},
-                            {"groundwood", 0.00235, 0},
-                            {"premium_color", 0.002347, 350}};
+constexpr SpinePaperRate papers[] = {{"white", 0.002252, 444},
+                                     {"cream", 0.0025, 426},
+                                     {"groundwood", 0.00235, 0},
+                                     {"premium_color", 0.002347, 350}};
 
 std::uint32_t even(std::uint32_t pages) { return pages + (pages & 1); }
 
@@ -39,10 +40,10 @@ std::uint8_t paper_code_from_word(const std::optional<std::string>& paper) {
 }
 
 double cover_spine_width_in(std::uint32_t page_count, std::uint8_t paper_code, bool ingramspark) {
-  const Paper& paper = papers[paper_code < 4 ? paper_code : 0];
-  if (!ingramspark) return even(page_count) * paper.kdp_inch_per_page;
-  if (paper.ingram_pages_per_inch == 0) return 0;
-  return page_count / paper.ingram_pages_per_inch;
+  const SpinePaperRate& paper = papers[paper_code < 4 ? paper_code : 0];
+  if (!ingramspark) return even(page_count) * paper.kdp_inches_per_page;
+  if (paper.ingramspark_pages_per_inch == 0) return 0;
+  return page_count / paper.ingramspark_pages_per_inch;
 }
 
 Result<CoverWrapLayout> cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count) {

@@ -16,12 +16,15 @@ SORVEL_JSON_RECORD_TABLE(PreflightFinding, "PreflightFinding", j::RecordOptions{
                          j::field<&PreflightFinding::message>("message"),
                          j::field<&PreflightFinding::location>("location"));
 SORVEL_JSON_RECORD_TABLE(PreflightReport, "PreflightReport", j::RecordOptions{},
-                         j::field<&PreflightReport::retailer>("retailer"), j::field<&PreflightReport::ok>("ok"),
+                         j::field<&PreflightReport::retailer>("retailer"),
+                         j::field<&PreflightReport::ok>("ok"),
                          j::field<&PreflightReport::findings>("findings"));
 SORVEL_JSON_RECORD_TABLE(CoverPanels, "CoverPanels", j::RecordOptions{}, j::field<&CoverPanels::back>("back"),
                          j::field<&CoverPanels::spine>("spine"), j::field<&CoverPanels::front>("front"),
-                         j::field<&CoverPanels::back_trim>("backTrim"), j::field<&CoverPanels::front_trim>("frontTrim"),
-                         j::field<&CoverPanels::spine_safe>("spineSafe"), j::field<&CoverPanels::barcode>("barcode"));
+                         j::field<&CoverPanels::back_trim>("backTrim"),
+                         j::field<&CoverPanels::front_trim>("frontTrim"),
+                         j::field<&CoverPanels::spine_safe>("spineSafe"),
+                         j::field<&CoverPanels::barcode>("barcode"));
 SORVEL_JSON_RECORD_TABLE(SpineTextCheck, "SpineTextCheck", j::RecordOptions{},
                          j::field<&SpineTextCheck::state>("state"),
                          j::field<&SpineTextCheck::min_pages>("minPages", j::optional, j::null_when_absent),
@@ -29,30 +32,34 @@ SORVEL_JSON_RECORD_TABLE(SpineTextCheck, "SpineTextCheck", j::RecordOptions{},
                          j::field<&SpineTextCheck::safe_width_in>("safeWidthIn"));
 SORVEL_JSON_RECORD_TABLE(SpineLine, "SpineLine", j::RecordOptions{}, j::field<&SpineLine::role>("role"),
                          j::field<&SpineLine::bold>("bold"), j::field<&SpineLine::size_pt>("sizePt"),
-                         j::field<&SpineLine::center_x_in>("centerXIn"), j::field<&SpineLine::start_y_in>("startYIn"),
+                         j::field<&SpineLine::center_x_in>("centerXIn"),
+                         j::field<&SpineLine::start_y_in>("startYIn"),
                          j::field<&SpineLine::length_in>("lengthIn"));
-SORVEL_JSON_RECORD_TABLE(PanelArtCheck, "PanelArtCheck", j::RecordOptions{}, j::field<&PanelArtCheck::panel>("panel"),
-                         j::field<&PanelArtCheck::state>("state"),
+SORVEL_JSON_RECORD_TABLE(PanelArtCheck, "PanelArtCheck", j::RecordOptions{},
+                         j::field<&PanelArtCheck::panel>("panel"), j::field<&PanelArtCheck::state>("state"),
                          j::field<&PanelArtCheck::width_px>("widthPx", j::optional, j::null_when_absent),
                          j::field<&PanelArtCheck::height_px>("heightPx", j::optional, j::null_when_absent),
                          j::field<&PanelArtCheck::dpi>("dpi", j::optional, j::null_when_absent),
                          j::field<&PanelArtCheck::needed_width_px>("neededWidthPx"),
                          j::field<&PanelArtCheck::needed_height_px>("neededHeightPx"));
 SORVEL_JSON_RECORD_TABLE(BarcodeAreaCheck, "BarcodeAreaCheck", j::RecordOptions{},
-                         j::field<&BarcodeAreaCheck::state>("state"), j::field<&BarcodeAreaCheck::width_in>("widthIn"),
+                         j::field<&BarcodeAreaCheck::state>("state"),
+                         j::field<&BarcodeAreaCheck::width_in>("widthIn"),
                          j::field<&BarcodeAreaCheck::height_in>("heightIn"));
 SORVEL_JSON_RECORD_TABLE(
-    CoverWrapChecklist, "CoverWrapChecklist", j::RecordOptions{}, j::field<&CoverWrapChecklist::channel>("channel"),
-    j::field<&CoverWrapChecklist::binding>("binding"), j::field<&CoverWrapChecklist::paper>("paper"),
-    j::field<&CoverWrapChecklist::page_count>("pageCount"),
+    CoverWrapChecklist, "CoverWrapChecklist", j::RecordOptions{},
+    j::field<&CoverWrapChecklist::channel>("channel"), j::field<&CoverWrapChecklist::binding>("binding"),
+    j::field<&CoverWrapChecklist::paper>("paper"), j::field<&CoverWrapChecklist::page_count>("pageCount"),
     j::field<&CoverWrapChecklist::spine_page_count>("spinePageCount"),
-    j::field<&CoverWrapChecklist::spine_in>("spineIn"), j::field<&CoverWrapChecklist::spine_span_in>("spineSpanIn"),
+    j::field<&CoverWrapChecklist::spine_in>("spineIn"),
+    j::field<&CoverWrapChecklist::spine_span_in>("spineSpanIn"),
     j::field<&CoverWrapChecklist::width_in>("widthIn"), j::field<&CoverWrapChecklist::height_in>("heightIn"),
     j::field<&CoverWrapChecklist::trim_width_in>("trimWidthIn"),
     j::field<&CoverWrapChecklist::trim_height_in>("trimHeightIn"),
-    j::field<&CoverWrapChecklist::allowance_in>("allowanceIn"), j::field<&CoverWrapChecklist::panels>("panels"),
-    j::field<&CoverWrapChecklist::spine_text>("spineText"), j::field<&CoverWrapChecklist::spine_lines>("spineLines"),
-    j::field<&CoverWrapChecklist::art>("art"), j::field<&CoverWrapChecklist::barcode>("barcode"),
+    j::field<&CoverWrapChecklist::allowance_in>("allowanceIn"),
+    j::field<&CoverWrapChecklist::panels>("panels"), j::field<&CoverWrapChecklist::spine_text>("spineText"),
+    j::field<&CoverWrapChecklist::spine_lines>("spineLines"), j::field<&CoverWrapChecklist::art>("art"),
+    j::field<&CoverWrapChecklist::barcode>("barcode"),
     j::field<&CoverWrapChecklist::allowances_verified>("allowancesVerified"),
     j::field<&CoverWrapChecklist::findings>("findings"), j::field<&CoverWrapChecklist::ok>("ok"));
 
@@ -76,8 +83,12 @@ std::string fixed(double value, int decimals) {
   return buffer;
 }
 
-std::string dims(double w, double h, int decimals) { return fixed(w, decimals) + kTimes + fixed(h, decimals); }
-std::string pixels(std::uint32_t w, std::uint32_t h) { return std::to_string(w) + kTimes + std::to_string(h); }
+std::string dims(double w, double h, int decimals) {
+  return fixed(w, decimals) + kTimes + fixed(h, decimals);
+}
+std::string pixels(std::uint32_t w, std::uint32_t h) {
+  return std::to_string(w) + kTimes + std::to_string(h);
+}
 
 struct Crop {
   double used_width = 0, used_height = 0;
@@ -121,7 +132,8 @@ struct ArtSize {
   std::uint32_t width = 0, height = 0;
 };
 
-ArtSize read_art_size(const model::Book& book, const CoverArtFiles& files, const std::optional<std::string>& id) {
+ArtSize read_art_size(const model::Book& book, const CoverArtFiles& files,
+                      const std::optional<std::string>& id) {
   auto name = present_asset_file(book, files, id);
   if (!name) return {};
   auto bytes = files.read(*name);
@@ -139,8 +151,8 @@ void resolution_rule(Findings& out, const std::string& label, const ArtSize& art
   if (dpi + 0.5 >= kPrintDpi) return;
   out.add("cover-artwork-resolution", false,
           "The " + label + " artwork is " + pixels(art.width, art.height) + "px, which is " + fixed(dpi, 0) +
-              " dpi at its printed size of " + dims(printed.width, printed.height, 2) + " in. Printers ask for " +
-              fixed(kPrintDpi, 0) + " dpi " + kDash + " supply at least " +
+              " dpi at its printed size of " + dims(printed.width, printed.height, 2) +
+              " in. Printers ask for " + fixed(kPrintDpi, 0) + " dpi " + kDash + " supply at least " +
               pixels(needed_pixels(printed.width), needed_pixels(printed.height)) + "px.",
           location);
 }
@@ -150,7 +162,8 @@ void check_cover_panel_artwork(Findings& out, const model::Book& book, const Cov
                                const Rect& printed, bool missing_is_error) {
   if (!asset_with_id(book, asset_id)) {
     out.add("cover-panel-missing", missing_is_error,
-            "No " + label + " artwork is set " + kDash + " the wrap prints a marked placeholder there.", label);
+            "No " + label + " artwork is set " + kDash + " the wrap prints a marked placeholder there.",
+            label);
     return;
   }
   const ArtSize art = read_art_size(book, files, asset_id);
@@ -171,13 +184,13 @@ void check_cover_panel_artwork(Findings& out, const model::Book& book, const Cov
   resolution_rule(out, label, art, printed, label);
   auto crop = panel_crop(art.width, art.height, printed.width, printed.height);
   if (!crop) return;
-  const double cropped =
-      std::max(0.0, 1 - (crop->used_width * crop->used_height) / (static_cast<double>(art.width) * art.height));
+  const double cropped = std::max(
+      0.0, 1 - (crop->used_width * crop->used_height) / (static_cast<double>(art.width) * art.height));
   if (cropped > 0.02) {
     out.add("cover-artwork-aspect", false,
             "The " + label + " artwork is " + pixels(art.width, art.height) + "px but its panel is " +
-                dims(printed.width, printed.height, 2) + " in. Filling the panel crops " + fixed(cropped * 100, 0) +
-                "% of the image " + kDash +
+                dims(printed.width, printed.height, 2) + " in. Filling the panel crops " +
+                fixed(cropped * 100, 0) + "% of the image " + kDash +
                 " supply artwork at the panel's proportions to choose the crop yourself.",
             label);
   }
@@ -220,21 +233,23 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
   Findings out;
   if (auto message = check_kdp_paper_page_count(paper_request(book, layout), page_count))
     out.add("cover-groundwood", true, *message, std::nullopt);
-  check_cover_panel_artwork(out, book, files, metadata.cover_image_asset_id, "front cover", layout.front_side, true);
-  check_cover_panel_artwork(out, book, files, metadata.back_cover_image_asset_id, "back cover", layout.back_side,
-                            false);
+  check_cover_panel_artwork(out, book, files, metadata.cover_image_asset_id, "front cover", layout.front_side,
+                            true);
+  check_cover_panel_artwork(out, book, files, metadata.back_cover_image_asset_id, "back cover",
+                            layout.back_side, false);
 
   if (layout.spine_fill == SpineFill::artwork) {
     const ArtSize art = read_art_size(book, files, layout.spine_artwork_asset_id);
     if (art.state == ArtRead::missing) {
       out.add("cover-panel-missing", false,
-              std::string("The spine artwork is set but its file is not in the project's assets folder ") + kDash +
-                  " the spine prints a marked placeholder, with no title or author typeset on it.",
+              std::string("The spine artwork is set but its file is not in the project's assets folder ") +
+                  kDash + " the spine prints a marked placeholder, with no title or author typeset on it.",
               "spine");
     } else if (art.state == ArtRead::unreadable) {
       out.add("cover-artwork-unreadable", false,
               std::string("The spine artwork could not be measured. Supply PNG or JPEG artwork ") + kDash +
-                  " other formats may not embed in the cover wrap, and the spine would print a marked placeholder "
+                  " other formats may not embed in the cover wrap, and the spine would print a marked "
+                  "placeholder "
                   "instead.",
               "spine");
     } else {
@@ -253,17 +268,20 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
     std::optional<std::string> message;
     if (layout.ingramspark) {
       if (w < 0.25)
-        message = "The printable spine is " + fixed(w, 3) + " in " + kDash + " under the " + plain(0.25) +
-                  " in a printer will hold type clear of the trim, so the spine prints blank. Spine type needs a "
-                  "longer book or thicker paper.";
+        message =
+            "The printable spine is " + fixed(w, 3) + " in " + kDash + " under the " + plain(0.25) +
+            " in a printer will hold type clear of the trim, so the spine prints blank. Spine type needs a "
+            "longer book or thicker paper.";
     } else if (pages <= 79) {
-      message = "KDP prints spine text only on books of " + std::to_string(80) + " pages or more; this one is " +
-                std::to_string(pages) + " pages, so the spine is left blank.";
+      message = "KDP prints spine text only on books of " + std::to_string(80) +
+                " pages or more; this one is " + std::to_string(pages) +
+                " pages, so the spine is left blank.";
     }
     if (!message && (w - 0.125 < kSpineTypeWidthIn || !(h - 0.7 > 0)))
-      message = "The spine is " + fixed(w, 3) + " in " + kDash +
-                " too narrow for 7-point type with 1/16 in clear on each side, so it is left blank. Spine type "
-                "needs a longer book or thicker paper.";
+      message =
+          "The spine is " + fixed(w, 3) + " in " + kDash +
+          " too narrow for 7-point type with 1/16 in clear on each side, so it is left blank. Spine type "
+          "needs a longer book or thicker paper.";
     if (message) out.add("cover-trim-safety", false, *message, "spine");
   }
 
@@ -271,7 +289,8 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
   if (!barcode_fits(layout)) {
     out.add("cover-trim-safety", true,
             "The " + dims(zone.width_in, zone.height_in, 2) +
-                " in barcode block does not fit clear of the back cover's trimmed edges at this trim size. Choose "
+                " in barcode block does not fit clear of the back cover's trimmed edges at this trim size. "
+                "Choose "
                 "a wider trim, or the barcode will be printed over the fold.",
             "back cover");
   }
@@ -280,26 +299,29 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
     if (tone->mean < 0.6)
       out.add("cover-barcode-keep-out", false,
               "The back cover artwork is dark under the " + size +
-                  " in barcode block in the bottom-right corner. The barcode is printed on top of it and will not "
-                  "scan " + kDash + " leave a light panel there.",
+                  " in barcode block in the bottom-right corner. The barcode is printed on top of it and "
+                  "will not "
+                  "scan " +
+                  kDash + " leave a light panel there.",
               "back cover");
     else if (tone->deviation > 0.12)
       out.add("cover-barcode-keep-out", false,
               "The back cover artwork is busy under the " + size +
-                  " in barcode block in the bottom-right corner. Detail behind a barcode defeats scanners " + kDash +
-                  " leave a plain panel there.",
+                  " in barcode block in the bottom-right corner. Detail behind a barcode defeats scanners " +
+                  kDash + " leave a plain panel there.",
               "back cover");
   }
 
   PreflightReport report;
   report.retailer = layout.ingramspark ? "ingramspark" : "kdp";
-  report.ok = std::none_of(out.list.begin(), out.list.end(), [](const auto& f) { return f.severity == "error"; });
+  report.ok =
+      std::none_of(out.list.begin(), out.list.end(), [](const auto& f) { return f.severity == "error"; });
   report.findings = std::move(out.list);
   return report;
 }
 
-std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y, double width,
-                                                     double height) {
+std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y,
+                                                     double width, double height) {
   const double P = image.width, Q = image.height;
   if (!(width > 0) || !(height > 0) || image.width == 0 || image.height == 0) return std::nullopt;
   const auto x0 = static_cast<std::int64_t>(std::clamp(std::floor(x * P), 0.0, P - 1));
@@ -313,7 +335,8 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
     for (int i = 0; i < 24; ++i) {
       const std::int64_t column = x0 + (x1 - x0) * i / 24, row = y0 + (y1 - y0) * j / 24;
       if (column < 0 || row < 0 || column >= P || row >= Q) continue;
-      const std::size_t at = (static_cast<std::size_t>(row) * image.width + static_cast<std::size_t>(column)) * 4;
+      const std::size_t at =
+          (static_cast<std::size_t>(row) * image.width + static_cast<std::size_t>(column)) * 4;
       if (at + 3 > image.rgba.size()) continue;
       const double l =
           (0.299 * image.rgba[at] + 0.587 * image.rgba[at + 1] + 0.114 * image.rgba[at + 2]) / 255.0;
@@ -327,31 +350,43 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
   return LuminanceStats{mean, std::sqrt(std::max(0.0, squares / samples - mean * mean))};
 }
 
-std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
-                                                const CoverArtFiles& files) {
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
+                                                    const CoverArtFiles& files) {
   auto name = present_asset_file(book, files, layout.back_cover_asset_id);
   if (!name) return std::nullopt;
   auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;
-  auto image = files.decode(*bytes);
-  if (!image) return std::nullopt;
+  return files.decode(*bytes);
+}
+
+std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout, std::uint32_t image_width,
+                                                   std::uint32_t image_height) {
   const Rect& panel = layout.back_side;
   const Rect& box = layout.barcode_box;
-  auto crop = panel_crop(image->width, image->height, panel.width, panel.height);
+  auto crop = panel_crop(image_width, image_height, panel.width, panel.height);
   if (!crop) return std::nullopt;
-  const double offset_x = std::floor((image->width - crop->used_width) / 2);
-  const double offset_y = std::floor((image->height - crop->used_height) / 2);
+  const double offset_x = std::floor((image_width - crop->used_width) / 2);
+  const double offset_y = std::floor((image_height - crop->used_height) / 2);
   const double px = (box.x - panel.x) / panel.width;
   const double py = (panel.y + panel.height - (box.y + box.height)) / panel.height;
   if (!(px >= 0 && px <= 1 && py >= 0 && py <= 1)) return std::nullopt;
-  return region_luminance_stats(*image, (offset_x + px * crop->used_width) / image->width,
-                                (offset_y + py * crop->used_height) / image->height,
-                                crop->used_width * (box.width / panel.width) / image->width,
-                                crop->used_height * (box.height / panel.height) / image->height);
+  return ImageFraction{(offset_x + px * crop->used_width) / image_width,
+                       (offset_y + py * crop->used_height) / image_height,
+                       crop->used_width * (box.width / panel.width) / image_width,
+                       crop->used_height * (box.height / panel.height) / image_height};
 }
 
-PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book, const CoverArtFiles& files,
-                              std::string_view panel) {
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
+                                                const CoverArtFiles& files) {
+  auto image = decode_back_cover_art(layout, book, files);
+  if (!image) return std::nullopt;
+  auto area = barcode_area_in_image(layout, image->width, image->height);
+  if (!area) return std::nullopt;
+  return region_luminance_stats(*image, area->x, area->y, area->width, area->height);
+}
+
+PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
+                              const CoverArtFiles& files, std::string_view panel) {
   PanelArtCheck check;
   const Rect* rect = &layout.spine;
   std::optional<std::string> asset_id = layout.spine_artwork_asset_id;
@@ -386,7 +421,8 @@ PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& 
 }
 
 Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std::uint32_t page_count,
-                                                    const CoverArtFiles& files, const SpineLineSetter& spine_lines) {
+                                                    const CoverArtFiles& files,
+                                                    const SpineLineSetter& spine_lines) {
   auto made = cover_wrap_dimensions(book, page_count);
   if (!made) return std::move(made).take_error();
   auto items = cover_wrap_checklist_items(book, page_count, files);
@@ -411,8 +447,11 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
 
   auto rect = [](const Rect& r) { return CoverRect{r.x, r.y, r.width, r.height}; };
   const Rect& text = layout.spine_text_box;
-  out.panels = {rect(layout.back_side),   rect(layout.spine),       rect(layout.front_side),
-                rect(layout.back_panel),  rect(layout.front_panel),
+  out.panels = {rect(layout.back_side),
+                rect(layout.spine),
+                rect(layout.front_side),
+                rect(layout.back_panel),
+                rect(layout.front_panel),
                 CoverRect{text.x + 0.0625, text.y + 0.125, std::max(0.0, text.width - 0.125),
                           std::max(0.0, text.height - 0.25)},
                 rect(layout.barcode_box)};
@@ -434,7 +473,8 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
     spine.state = "tooNarrow";
   if (layout.spine_text && spine_lines) out.spine_lines = spine_lines(layout);
 
-  for (const char* panel : {"front cover", "back cover", "spine"}) out.art.push_back(check_panel_art(layout, book, files, panel));
+  for (const char* panel : {"front cover", "back cover", "spine"})
+    out.art.push_back(check_panel_art(layout, book, files, panel));
 
   if (!barcode_fits(layout)) {
     out.barcode.state = "doesNotFit";
@@ -452,6 +492,8 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
 }
 
 std::string write_preflight_report(const PreflightReport& report) { return j::write_compact(report); }
-std::string write_cover_wrap_checklist(const CoverWrapChecklist& checklist) { return j::write_compact(checklist); }
+std::string write_cover_wrap_checklist(const CoverWrapChecklist& checklist) {
+  return j::write_compact(checklist);
+}
 
 }  // namespace sorvel::domain

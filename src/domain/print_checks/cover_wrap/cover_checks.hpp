@@ -65,13 +65,24 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
 struct LuminanceStats {
   double mean = 0, deviation = 0;
 };
+// The back cover's artwork decoded, when it is an image asset whose file is there and decodes.
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
+                                                    const CoverArtFiles& files);
+// A rectangle in fractions of an image's width and height.
+struct ImageFraction {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+// Where the barcode block falls on an image of that size as the back panel shows it (scaled to
+// cover the panel, cropped in the middle); nothing when the block's corner is off the panel.
+std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout, std::uint32_t image_width,
+                                                   std::uint32_t image_height);
 // The tone of the back cover's artwork under the barcode block, when it has artwork that
 // decodes and the block lies on it.
 std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
                                                 const CoverArtFiles& files);
 // Over a rectangle given in fractions of the image, sampled on a 24 × 24 grid.
-std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y, double width,
-                                                     double height);
+std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y,
+                                                     double width, double height);
 
 // One rectangle of the panel layout, in inches.
 using CoverRect = model::PanelRect;
@@ -139,9 +150,10 @@ using SpineLineSetter = std::function<std::vector<SpineLine>(const CoverWrapLayo
 
 // Fails only with the cover geometry's sentence for a trim size or spine that cannot be drawn.
 Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std::uint32_t page_count,
-                                                    const CoverArtFiles& files, const SpineLineSetter& spine_lines);
-PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book, const CoverArtFiles& files,
-                              std::string_view panel);
+                                                    const CoverArtFiles& files,
+                                                    const SpineLineSetter& spine_lines);
+PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
+                              const CoverArtFiles& files, std::string_view panel);
 
 std::string write_preflight_report(const PreflightReport& report);
 std::string write_cover_wrap_checklist(const CoverWrapChecklist& checklist);

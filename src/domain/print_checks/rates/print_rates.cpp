@@ -41,11 +41,6 @@ const GroundwoodLimit* groundwood_limit(double width_in, double height_in) {
   return nullptr;
 }
 
-bool large_trim(const CostQuoteRequest& r) {
-  if (r.channel == PrintChannel::ingramspark) return r.trim_width_in >= 6.1499;
-  return r.trim_width_in > 6.1201 || r.trim_height_in > 9.0001;
-}
-
 // The rate set for the combination, or the decision key that stands in for one.
 std::variant<rates::RateSet, std::string_view> rate_set(const CostQuoteRequest& r) {
   using P = PaperType;
@@ -84,10 +79,16 @@ std::span<const rates::CostBand> bands_for(const CostQuoteRequest& r, const rate
                                            PrintCurrency currency) {
   auto entry = std::find_if(set.begin(), set.end(), [&](const auto& e) { return e.currency == currency; });
   if (entry == set.end()) return {};
-  return large_trim(r) ? entry->large : entry->regular;
+  return trim_class(r) == TrimClass::large ? entry->large : entry->regular;
 }
 
 }  // namespace
+
+TrimClass trim_class(const CostQuoteRequest& r) {
+  if (r.channel == PrintChannel::ingramspark)
+    return r.trim_width_in >= 6.1499 ? TrimClass::large : TrimClass::regular;
+  return r.trim_width_in > 6.1201 || r.trim_height_in > 9.0001 ? TrimClass::large : TrimClass::regular;
+}
 
 std::string_view currency_code(PrintCurrency currency) {
   constexpr std::string_view codes[] = {"USD", "CAD", "GBP", "EUR", "PLN", "SEK", "AUD", "JPY"};

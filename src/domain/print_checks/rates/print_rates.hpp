@@ -50,6 +50,11 @@ inline constexpr std::string_view kGroundwoodKdpPaperbackOnly =
     "Groundwood is available for Amazon KDP paperbacks only. Choose another paper for hardbacks or "
     "IngramSpark.";
 
+// Which band list of a rate entry prices the trim: KDP's large trims are wider than 6.12 in or
+// taller than 9 in, IngramSpark's are 6.15 in wide or more.
+enum class TrimClass : std::uint8_t { regular, large };
+TrimClass trim_class(const CostQuoteRequest& request);
+
 CostQuote print_unit_cost(const CostQuoteRequest& request, std::uint32_t pages);
 
 // Nothing, or a sentence for the author about groundwood paper at this trim and page count.

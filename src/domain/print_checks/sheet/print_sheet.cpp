@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "src/domain/print_checks/metrics/page_metrics.hpp"
+#include "src/domain/print_checks/sheet/gutter_fix.hpp"
+
 namespace sorvel::domain {
 namespace j = sorvel::json;
 
@@ -150,6 +153,16 @@ Result<LivePrintSpec> live_print_spec_from(const PageMetrics& metrics, std::opti
   live.report = std::move(*report);
   live.unit_print_cost = unit_print_cost_for(metrics, choices);
   return live;
+}
+
+Result<LivePrintSpec> live_print_spec_for(const model::Book& book, const std::filesystem::path& project,
+                                          std::optional<PaperType> paper, std::optional<PrintChannel> channel,
+                                          std::optional<double> list_price) {
+  auto metrics = measure_page_metrics(book, project);
+  if (!metrics) return std::move(metrics).take_error();
+  return live_print_spec_from(*metrics, paper, channel,
+                              is_hardback_binding(book.export_settings.print.binding), print_bleed_on(book),
+                              list_price);
 }
 
 std::string write_print_spec_json(const PrintSpec& sheet) { return j::write_compact(sheet); }

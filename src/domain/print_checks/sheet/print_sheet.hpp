@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "json/record.hpp"
 #include "json/result.hpp"
+#include "model/book/book.hpp"
 #include "model/feature/publishing/export_reports.hpp"
 #include "model/style/print_costs.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
@@ -94,6 +96,11 @@ UnitPrintCost unit_print_cost_for(const PageMetrics& metrics, const PrintChoices
 Result<LivePrintSpec> live_print_spec_from(const PageMetrics& metrics, std::optional<PaperType> paper,
                                            std::optional<PrintChannel> channel, bool hardback, bool bleed,
                                            std::optional<double> list_price);
+
+// The same for a book still open in the editor: measured first, hardback and bleed read from it.
+Result<LivePrintSpec> live_print_spec_for(const model::Book& book, const std::filesystem::path& project,
+                                          std::optional<PaperType> paper, std::optional<PrintChannel> channel,
+                                          std::optional<double> list_price);
 
 std::string write_print_spec_json(const PrintSpec& sheet);
 std::string write_live_print_spec_json(const LivePrintSpec& live);

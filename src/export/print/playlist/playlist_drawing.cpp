@@ -4,9 +4,9 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/sections/verification_qr.hpp"
-#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 
@@ -16,12 +16,10 @@ namespace pw = sorvel::pdfwriter;
 
 namespace {
 
-constexpr float kOutlinePt = 0.5f;
 constexpr double kPixelsPerInch = 300.0;
 
 void fill_or_stroke(PdfWriterContext& context, float x, float y, float width, float height, bool fill) {
   auto& layer = context.current_layer();
-  if (!fill) pw::layer_add_operation(layer, "w", {pw::PdfObject(static_cast<double>(kOutlinePt))});
   pw::layer_add_polygon(layer,
                         {{{x * pt_per_mm, y * pt_per_mm},
                           {(x + width) * pt_per_mm, y * pt_per_mm},
@@ -32,12 +30,13 @@ void fill_or_stroke(PdfWriterContext& context, float x, float y, float width, fl
 
 // Cuts a line wider than the width between grapheme clusters; a lone cluster wider than the
 // width stands alone.
-void cut_between_clusters(const PdfWriterContext& context, const std::string& line, float size, std::uint8_t face,
-                          const domain::TextSlot& slot, float width, std::vector<PrintLine>& out) {
+void cut_between_clusters(const PdfWriterContext& context, const std::string& line, float size,
+                          std::uint8_t face, const domain::TextSlot& slot, float width,
+                          std::vector<PrintLine>& out) {
   std::string piece;
   for (const fonts::ClusterRange& cluster : fonts::grapheme_clusters(line)) {
     const std::string next = line.substr(cluster.begin, cluster.end - cluster.begin);
-    if (!piece.empty() && print_text_width(context, piece + next, slot, face, size) > width + 0.01f) {
+    if (!piece.empty() && print_text_width(context, piece + next, slot, face, size) > width) {
       out.push_back({piece, slot, size, face});
       piece.clear();
     }
@@ -51,7 +50,8 @@ void cut_between_clusters(const PdfWriterContext& context, const std::string& li
 float playlist_text_width(const PdfWriterContext& context) { return context.content_width_mm(); }
 
 float playlist_page_room(const PdfWriterContext& context) {
-  return context.page_height_mm - context.margin_top_mm - (context.margin_bottom_mm + context.note_reserve_mm);
+  return context.page_height_mm - context.margin_top_mm -
+         (context.margin_bottom_mm + context.note_reserve_mm);
 }
 
 float playlist_bottom_limit(const PdfWriterContext& context) {
@@ -89,8 +89,9 @@ std::vector<PrintLine> wrap_playlist_text(const PdfWriterContext& context, std::
     // Without a font table the wrapper measures 0.45 em a character, as the width check does.
     static const fonts::FontTable kNoFonts;
     const fonts::FontTable& table = context.font_table ? *context.font_table : kNoFonts;
-    std::vector<std::string> wrapped = fonts::wrap_text_to_width(
-        table, piece, size, static_cast<fonts::FaceStyle>(face), domain::font_slot_for(slot), width, false, 0);
+    std::vector<std::string> wrapped =
+        fonts::wrap_text_to_width(table, piece, size, static_cast<fonts::FaceStyle>(face),
+                                  domain::font_slot_for(slot), width, false, 0);
     if (wrapped.empty()) wrapped.emplace_back(piece);
     for (const std::string& line : wrapped) {
       if (print_text_width(context, line, slot, face, size) <= width + 0.01f)
@@ -104,14 +105,15 @@ std::vector<PrintLine> wrap_playlist_text(const PdfWriterContext& context, std::
   return out;
 }
 
-void draw_text_lines(PdfWriterContext& context, const std::vector<PrintLine>& lines, float x_offset, float width,
-                     bool centred) {
+void draw_text_lines(PdfWriterContext& context, const std::vector<PrintLine>& lines, float x_offset,
+                     float width, bool centred) {
   for (const PrintLine& line : lines) {
     const float height = print_line_height(context, line);
     break_page_for(context, height);
     float x = context.margin_left_mm + x_offset;
     if (centred)
-      x += std::max(0.0f, (width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
+      x +=
+          std::max(0.0f, (width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
     draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
     context.cursor_y_mm -= height;
   }
@@ -132,14 +134,14 @@ Result<void> draw_qr_code(PdfWriterContext& context, const std::string& url, flo
   pw::layer_add_operation(layer, "q");
   draw_qr_grid(context, *grid, x, y, side, 0);  // runs exactly one module high
   pw::layer_add_operation(layer, "Q");
-  (void)pw::add_link_annotation(*context.document, pw::PdfPageRef{context.layer.page},
-                                pw::PdfRect{x * pt_per_mm, (y - side) * pt_per_mm, (x + side) * pt_per_mm,
-                                            y * pt_per_mm},
-                                url);
+  (void)pw::add_link_annotation(
+      *context.document, pw::PdfPageRef{context.layer.page},
+      pw::PdfRect{x * pt_per_mm, (y - side) * pt_per_mm, (x + side) * pt_per_mm, y * pt_per_mm}, url);
   return {};
 }
 
-bool draw_track_artwork(Composition& composition, const model::PlaylistTrack& track, float x, float y, float side) {
+bool draw_track_artwork(Composition& composition, const model::PlaylistTrack& track, float x, float y,
+                        float side) {
   if (!track.artwork_asset_id || track.artwork_asset_id->empty()) return false;
   auto found = composition.pictures.picture(*track.artwork_asset_id);
   if (!found || !found.value()) return false;

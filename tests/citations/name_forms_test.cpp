@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace sorvel::domain::references {
 namespace {
 
@@ -20,7 +22,11 @@ TEST(CitationTerms, LanguageTagsChooseTheirRow) {
   const CitationTerms& fr = localized_citation_terms("fr");
   EXPECT_EQ(fr.open_quote, "\u00AB\u202F");
   EXPECT_EQ(fr.close_quote, "\u202F\u00BB");
-  EXPECT_EQ(localized_citation_terms("cs").months[5], "\u010Derna");
+  // The Czech months are written in the genitive, as a date reads ("5. června 2020").
+  const std::array<std::string_view, 12> czech = {"ledna",  "února",  "března",    "dubna",
+                                                  "května", "června", "července",  "srpna",
+                                                  "září",   "října",  "listopadu", "prosince"};
+  EXPECT_EQ(localized_citation_terms("cs").months, czech);
   EXPECT_EQ(localized_citation_terms("de").et_al, "u. a.");
   EXPECT_TRUE(localized_citation_terms("en").punctuation_inside_quotes);
   EXPECT_FALSE(localized_citation_terms("da").punctuation_inside_quotes);

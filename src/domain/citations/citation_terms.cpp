@@ -58,7 +58,7 @@ constexpr CitationTerms kTerms[] = {
       "pa\u017Adziernika", "listopada", "grudnia"},
      Period, true, true, false},
     {"cs", "a kol.", "\u201E", "\u201C", "vyd.",
-     {"ledna", "\u00FAnora", "b\u0159ezna", "dubna", "kv\u011Btna", "\u010Derna", "\u010Dervence", "srpna",
+     {"ledna", "\u00FAnora", "b\u0159ezna", "dubna", "kv\u011Btna", "\u010Dervna", "\u010Dervence", "srpna",
       "z\u00E1\u0159\u00ED", "\u0159\u00EDjna", "listopadu", "prosince"},
      Period, true, true, false},
     {"is", "o.fl.", "\u201E", "\u201C", "\u00FAtg.",

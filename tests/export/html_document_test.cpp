@@ -129,7 +129,7 @@ TEST(HtmlBlocks, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
     model::Chapter c = chapter("One", {});
     c.subtitle = subtitle;
     std::string out;
-    html_section(c, out, "en");
+    write_html_section(c, out, "en");
     EXPECT_EQ(out, written ? "<h1>One</h1>\n<p class=\"chapter-subtitle\">" + subtitle + "</p>\n"
                            : "<h1>One</h1>\n")
         << subtitle;

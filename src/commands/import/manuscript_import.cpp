@@ -21,6 +21,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 
 namespace sorvel::commands {
@@ -139,7 +140,8 @@ app::Answer prepare_pasted_manuscript(app::Call& call) {
   auto& collab = call.state<app::CollabState>("collab");
   auto answer = with_live_session_guard<std::string>(collab, [&]() -> Result<std::string> {
     auto guard = p::storage_lock();
-    if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) return make_error("IMPORT_EMPTY_PASTE");
+    // Any Unicode white space counts: text of only no-break or ideographic spaces is empty too.
+    if (p::trim_unicode_space(text).empty()) return make_error("IMPORT_EMPTY_PASTE");
     auto baseline = im::read_import_baseline(project_path);
     if (!baseline) return std::move(baseline).take_error();
     auto staging = im::StagingFolder::create();

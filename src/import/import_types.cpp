@@ -1,5 +1,7 @@
 #include "src/import/import_types.hpp"
 
+#include "src/persistence/projects/unicode_text.hpp"
+
 namespace sorvel::importers {
 
 std::string ImportError::text() const {
@@ -20,10 +22,7 @@ std::string ImportError::text() const {
 
 ChapterSplit chapter_split_from_text(const std::optional<std::string>& text) {
   if (!text) return ChapterSplit::Automatic;
-  const auto first = text->find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return ChapterSplit::Automatic;
-  const auto last = text->find_last_not_of(" \t\r\n\f\v");
-  const std::string_view word = std::string_view(*text).substr(first, last - first + 1);
+  const std::string word = persistence::trim_unicode_space(*text);
   if (word == "heading1") return ChapterSplit::Heading1;
   if (word == "heading2") return ChapterSplit::Heading2;
   if (word == "never") return ChapterSplit::Never;

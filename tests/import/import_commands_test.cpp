@@ -256,6 +256,10 @@ TEST_F(ImportCommands, TheBaselineRefusesAPendingRecoveryAndABranchBase) {
 TEST_F(ImportCommands, PreparationErrors) {
   EXPECT_EQ(call("prepare_pasted_manuscript", R"({"text":" \n ","projectPath":"/nowhere"})").error(),
             "IMPORT_EMPTY_PASTE");
+  // No-break and ideographic spaces are white space too.
+  EXPECT_EQ(call("prepare_pasted_manuscript", "{\"text\":\"\u00a0\\n\u3000\",\"projectPath\":\"/nowhere\"}")
+                .error(),
+            "IMPORT_EMPTY_PASTE");
   const auto source = root() / "story.txt";
   std::ofstream(source) << "x";
   EXPECT_EQ(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +

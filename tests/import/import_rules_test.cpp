@@ -32,6 +32,7 @@ TEST(HeadingRules, ClassifiesDivisionHeadings) {
       {"Bookkeeping", false},
       {"XII", true},
       {"IV.", true},
+      {"12.\u00a0.", true},
       {"12", true},
       {"2024", true},
       {"xii", false},
@@ -119,6 +120,8 @@ TEST(HeadingRules, TitlesFromFileNames) {
       {"Book 2", "Book 2"},
       {"Draft", "Draft"},
       {"a (copy)", "a (copy)"},
+      {"My Novel\u3000(copy)", "My Novel"},
+      {"Le\u00a0Mans final", "Le\u00a0Mans final"},
       {"   ", ""},
       {"Novel (copy) (copy) (copy) (copy) (copy)", "Novel (copy)"},
   };
@@ -127,6 +130,7 @@ TEST(HeadingRules, TitlesFromFileNames) {
 
 TEST(HeadingRules, ChapterSplitWords) {
   EXPECT_EQ(chapter_split_from_text(" never "), ChapterSplit::Never);
+  EXPECT_EQ(chapter_split_from_text("\u00a0heading1\u3000"), ChapterSplit::Heading1);
   EXPECT_EQ(chapter_split_from_text("Never"), ChapterSplit::Automatic);
   EXPECT_EQ(chapter_split_from_text("heading2"), ChapterSplit::Heading2);
   EXPECT_EQ(chapter_split_from_text(std::nullopt), ChapterSplit::Automatic);

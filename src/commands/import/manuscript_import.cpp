@@ -21,6 +21,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 
 namespace sorvel::commands {
@@ -139,7 +140,8 @@ app::Answer prepare_pasted_manuscript(app::Call& call) {
   auto& collab = call.state<app::CollabState>("collab");
   auto answer = with_live_session_guard<std::string>(collab, [&]() -> Result<std::string> {
     auto guard = p::storage_lock();
-    if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) return make_error("IMPORT_EMPTY_PASTE");
+    // Any Unicode white space counts: text of only no-break or ideographic spaces is empty too.
+    if (p::trim_unicode_space(text).empty()) return make_error("IMPORT_EMPTY_PASTE");
     auto baseline = im::read_import_baseline(project_path);
     if (!baseline) return std::move(baseline).take_error();
     auto staging = im::StagingFolder::create();
@@ -170,6 +172,25 @@ app::Answer discard_manuscript_import(app::Call& call) {
   return app::null_answer();
 }
 
+// Called with the state locked, after every id was found: removes them, in the order given.
+std::vector<std::shared_ptr<void>> take_prepared_imports(app::ManuscriptImports& imports,
+                                                         const std::vector<std::string>& ids) {
+  std::vector<std::shared_ptr<void>> taken;
+  for (const auto& id : ids) {
+    auto found = imports.prepared.find(id);
+    taken.push_back(std::move(found->second));
+    imports.prepared.erase(found);
+  }
+  return taken;
+}
+
+bool baselines_differ(const std::vector<std::shared_ptr<void>>& taken) {
+  const std::string first = im::baseline_fingerprint(prepared_of(taken.front()).baseline);
+  for (const auto& entry : taken)
+    if (im::baseline_fingerprint(prepared_of(entry).baseline) != first) return true;
+  return false;
+}
+
 Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, const std::string& project_path,
                                             const std::vector<std::string>& ids, model::Book book) {
   auto guard = p::storage_lock();
@@ -185,11 +206,7 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
       if (found == imports.prepared.end()) return make_error("IMPORT_PREPARATION_EXPIRED");
       if (prepared_of(found->second).baseline.project_folder != *folder) return make_error("IMPORT_OTHER_PROJECT");
     }
-    for (const auto& id : ids) {
-      auto found = imports.prepared.find(id);
-      taken.push_back(std::move(found->second));
-      imports.prepared.erase(found);
-    }
+    taken = take_prepared_imports(imports, ids);
   }
   for (const auto& entry : taken) {
     const auto& check = prepared_of(entry).source_check;
@@ -197,10 +214,7 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
     auto bytes = p::read_file(check->first, p::FileKind::Asset, p::Links::Follow);
     if (!bytes || p::content_hash_hex(*bytes) != check->second) return make_error("IMPORT_SOURCE_CHANGED");
   }
-  const std::string first_fingerprint = im::baseline_fingerprint(prepared_of(taken.front()).baseline);
-  for (const auto& entry : taken)
-    if (im::baseline_fingerprint(prepared_of(entry).baseline) != first_fingerprint)
-      return make_error("IMPORT_PROJECT_CHANGED");
+  if (baselines_differ(taken)) return make_error("IMPORT_PROJECT_CHANGED");
 
   auto staging = im::StagingFolder::create();
   if (!staging) return std::move(staging).take_error();

@@ -121,8 +121,17 @@ bool is_number(std::string_view rest) {
 bool is_title_separator(char c) { return is_space(c) || c == ',' || c == '-' || c == '.' || c == ';' || c == '_'; }
 bool is_word_separator(char c) { return c == ' ' || c == '-' || c == '.' || c == '_'; }
 
+// Trailing white space may be any Unicode White_Space ("Novel\u3000"); the other separators are ASCII.
 std::string_view without_trailing_separators(std::string_view text) {
-  while (!text.empty() && is_title_separator(text.back())) text.remove_suffix(1);
+  while (!text.empty()) {
+    if (std::size_t n = trailing_space(text)) {
+      text.remove_suffix(n);
+    } else if (is_title_separator(text.back())) {
+      text.remove_suffix(1);
+    } else {
+      break;
+    }
+  }
   return text;
 }
 
@@ -131,13 +140,14 @@ std::size_t scalar_count(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// Words between runs of Unicode White_Space ("Le\u00A0Mans" is two words).
 std::vector<std::string_view> words_of(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t at = 0;
   while (at < text.size()) {
-    while (at < text.size() && is_space(text[at])) ++at;
+    while (std::size_t n = leading_space(text.substr(at))) at += n;
     const std::size_t start = at;
-    while (at < text.size() && !is_space(text[at])) ++at;
+    while (at < text.size() && leading_space(text.substr(at)) == 0) ++at;
     if (at > start) words.push_back(text.substr(start, at - start));
   }
   return words;
@@ -316,7 +326,15 @@ bool classify_heading_text(std::string_view text) {
     if (is_number(part)) return true;
   }
   std::string_view bare = trimmed;
-  while (!bare.empty() && (is_space(bare.back()) || bare.back() == '.')) bare.remove_suffix(1);
+  while (!bare.empty()) {
+    if (std::size_t n = trailing_space(bare)) {
+      bare.remove_suffix(n);
+    } else if (bare.back() == '.') {
+      bare.remove_suffix(1);
+    } else {
+      break;
+    }
+  }
   if (bare.empty()) return false;
   const bool capitals = std::all_of(bare.begin(), bare.end(), [](char c) {
     return c == 'C' || c == 'D' || c == 'I' || c == 'L' || c == 'M' || c == 'V' || c == 'X';

@@ -10,18 +10,13 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
 namespace {
 
 namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
-
-std::string lower_ascii_name(std::string name) {
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return name;
-}
 
 bool bad_file_name(const std::string& name) {
   return name.empty() || name == "." || name == ".." || name.find_first_of("/:\\") != std::string::npos;
@@ -65,7 +60,8 @@ Result<ImagePlacementPlan> plan_image_placement(const fs::path& source_folder,
   for (const model::ImageAsset& image : images) {
     if (image.id.empty() || !ids.insert(image.id).second)
       return make_error("The portable manuscript has missing or duplicate image identities.");
-    if (bad_file_name(image.filename) || !names.insert(lower_ascii_name(image.filename)).second)
+    // Full Unicode lower-casing: "Été.png" and "été.png" are one file where case is folded.
+    if (bad_file_name(image.filename) || !names.insert(p::unicode_lower(image.filename)).second)
       return make_error("The portable manuscript has an invalid or duplicate image filename: " +
                         image.filename);
     auto bytes = read_regular_file_if_present(source_folder / image.filename);

@@ -7,13 +7,16 @@
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
 namespace {
 
+// Leading white space is any Unicode White_Space, as in the rest of the text readers.
 bool opens_like_rtf(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  return first != std::string_view::npos && text[first] == '{';
+  std::size_t at = 0;
+  while (std::size_t n = persistence::unicode_space_length(text, at)) at += n;
+  return at < text.size() && text[at] == '{';
 }
 
 model::ContentNode block_paragraph(const RtfBlock& block) {

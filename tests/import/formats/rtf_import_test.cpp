@@ -165,6 +165,8 @@ TEST(RtfManuscript, RefusesTextThatIsNotRtfWithItsCode) {
   ASSERT_TRUE(nodes);
   ASSERT_EQ(nodes->size(), 2u);
   EXPECT_EQ(std::get<model::Heading>((*nodes)[0]).level, 1);
+  // White space before the opening brace may be any Unicode white space.
+  EXPECT_TRUE(rtf_to_content_nodes("\u00a0\u3000{\\rtf1 x\\par}", pictures));
   std::filesystem::remove_all(folder);
 }
 

@@ -44,6 +44,24 @@ class WorldStoreTest : public ProjectTest {
   fs::path file() const { return folder() / "world.json"; }
 };
 
+// Only the "terrainV2" members of the objects in "drawnMaps" are listed, null included.
+TEST(DrawnMapTerrain, ListsTheTerrainMembersOfTheDrawnMapsInOrder) {
+  auto parsed =
+      json::parse(R"({"terrainV2":{},"drawnMaps":[{"terrainV2":{"version":2}},{"terrainV2":7},{"name":"x"},)"
+                  R"({"terrainV2":null},5]})");
+  ASSERT_TRUE(parsed);
+  const auto values = drawn_map_terrain_values(*parsed);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_TRUE(values[0]->is_object());
+  EXPECT_EQ(json::write_compact(*values[1]), "7");
+  EXPECT_TRUE(values[2]->is_null());
+  for (const char* other : {R"({})", R"({"drawnMaps":{}})", R"({"drawnMaps":3})", "[]"}) {
+    auto document = json::parse(other);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(drawn_map_terrain_values(*document).empty()) << other;
+  }
+}
+
 TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
   const struct {
     const char* what;

@@ -179,6 +179,16 @@ void parse_stored_world(StoredWorldFile& stored) {
   }
 }
 
+std::vector<const json::Value*> drawn_map_terrain_values(const json::Value& document) {
+  std::vector<const json::Value*> values;
+  if (!document.is_object()) return values;
+  if (const json::Array* maps = array_member(document, "drawnMaps"))
+    for (const json::Value& map : *maps)
+      if (const json::Value* terrain = map.is_object() ? map.find("terrainV2") : nullptr)
+        values.push_back(terrain);
+  return values;
+}
+
 Result<void> check_world_json_versions(const json::Value& stored) {
   if (!stored.is_object()) return {};
   if (const json::Value* version = stored.find("schemaVersion"); version && !version->is_null()) {
@@ -188,12 +198,8 @@ Result<void> check_world_json_versions(const json::Value& stored) {
       return make_error(std::string(model::kUnsupportedWorldSchemaVersion));
     }
   }
-  if (const json::Array* maps = array_member(stored, "drawnMaps")) {
-    for (const json::Value& map : *maps) {
-      const json::Value* terrain = map.is_object() ? map.find("terrainV2") : nullptr;
-      if (terrain && newer_building_version(*terrain)) return make_error(kNewerBuilding);
-    }
-  }
+  for (const json::Value* terrain : drawn_map_terrain_values(stored))
+    if (newer_building_version(*terrain)) return make_error(kNewerBuilding);
   if (const json::Value* building = stored.find("worldBuilding");
       building && newer_building_version(*building)) {
     return make_error(kNewerBuilding);

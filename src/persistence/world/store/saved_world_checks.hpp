@@ -6,6 +6,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/result.hpp"
 #include "json/value.hpp"
@@ -29,6 +30,10 @@ struct StoredWorldFile {
 Result<StoredWorldFile> read_stored_world_file(const std::filesystem::path& world_file, bool parse = true);
 // Parses the bytes read into `value` (or `parse_error`).
 void parse_stored_world(StoredWorldFile& stored);
+
+// The `terrainV2` member of each object in the document's `drawnMaps` array, in order, whatever
+// its value (null included); empty when there is no such array. Points into `document`.
+std::vector<const json::Value*> drawn_map_terrain_values(const json::Value& document);
 
 // `schemaVersion` (when present and not null) a whole number from 1 to 37; no drawn map and no
 // `worldBuilding` of a version above 1.

@@ -216,6 +216,16 @@ TEST(PlaylistMarkup, GroupsSplitTheNumberedListsAndTheInvitationListsAddressesFi
   }
   EXPECT_EQ(shape, "H13H45");
 
+  // A version, title or note of no-break and ideographic spaces is no text, as in print.
+  playlist.tracks[0].version = "\u00a0\u3000";
+  playlist.tracks[0].note = "\u00a0";
+  playlist.ebook.show_notes = true;
+  playlist.title = "\u3000";
+  const std::string spaced = render_playlist_xhtml(playlist, book, {});
+  EXPECT_TRUE(holds(spaced, "<strong>Blue &amp; Gold</strong>")) << spaced;
+  EXPECT_FALSE(holds(spaced, "playlist-heading"));
+  EXPECT_FALSE(holds(spaced, "playlist-note"));
+
   playlist.ebook.visible = false;
   EXPECT_EQ(render_playlist_xhtml(playlist, book, {}), "");
 }

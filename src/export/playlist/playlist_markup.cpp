@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -11,7 +12,8 @@
 namespace sorvel::exporting {
 namespace {
 
-bool blank(const model::OptionalText& text) { return !text || trimmed(*text).empty(); }
+// Blank as the print and the track line judge it: nothing but Unicode white space.
+bool blank(const model::OptionalText& text) { return !text || model::utf::is_blank(*text); }
 
 bool is_listed(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -96,9 +96,9 @@ TEST(EpubSectionDocuments, TheBranchIdentityHeadingMayBreakAnywhere) {
 // The identity page is named by the identity's heading in the book's language, not by the
 // branch's name.
 TEST(EpubSectionDocuments, TheBranchIdentityPageIsNamedByTheIdentityHeading) {
-  for (const auto& [language, title] : {std::pair{"en", "Experimental branch"},
-                                        std::pair{"fr-CA", "Branche exp\u00e9rimentale"},
-                                        std::pair{"xx", "Experimental branch"}}) {
+  for (const auto& [language, title] :
+       {std::pair{"en", "Experimental branch"}, std::pair{"fr-CA", "Branche exp\u00e9rimentale"},
+        std::pair{"xx", "Experimental branch"}}) {
     model::Book book;
     book.metadata.title = "Salt Roads";
     book.metadata.language = language;
@@ -109,7 +109,8 @@ TEST(EpubSectionDocuments, TheBranchIdentityPageIsNamedByTheIdentityHeading) {
     const auto documents = documents_of(**marked);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0].title, title) << language;
-    EXPECT_NE(documents[0].content.find(std::string("<title>") + title + "</title>"), std::string::npos) << language;
+    EXPECT_NE(documents[0].content.find(std::string("<title>") + title + "</title>"), std::string::npos)
+        << language;
     EXPECT_EQ(documents[1].title, "One");
   }
 }
@@ -190,6 +191,21 @@ TEST(EpubSectionDocuments, TitlePagesShowTheirOwnTitle) {
   }
   EXPECT_NE(documents[0].content.find("<h1 class=\"part-title\">Rise &amp; Fall</h1>"), std::string::npos);
   EXPECT_NE(documents[1].content.find("<h1 class=\"volume-title\">Book One</h1>"), std::string::npos);
+
+  // Without any title the page and its contents entry are still named: checkers refuse an empty
+  // title element and an empty contents link.
+  book.sections = outline(R"([{"kind":"Part","id":"p","title":"","partNumber":2},
+    {"kind":"Part","id":"q","title":" "}, {"kind":"Volume","id":"v","title":"","sections":[]}])");
+  const auto untitled = documents_of(book);
+  ASSERT_EQ(untitled.size(), 3u);
+  for (const auto& [document, name] :
+       {std::pair{untitled[0], "Part 2"}, std::pair{untitled[1], "Untitled Part"},
+        std::pair{untitled[2], "Untitled Volume"}}) {
+    EXPECT_EQ(document.title, name);
+    EXPECT_NE(document.content.find("<title>" + std::string(name) + "</title>"), std::string::npos)
+        << document.content;
+  }
+  EXPECT_NE(untitled[0].content.find("<h1 class=\"part-title\"></h1>"), std::string::npos);
 }
 
 // The pages the export makes itself carry both namespaces, the language once, and the head on
@@ -292,7 +308,8 @@ TEST(EpubSectionDocuments, SectionLinksPointAtTheDocumentsHoldingThem) {
   for (const char* link : {R"(href="chapter_3.xhtml">Two)", R"(href="chapter_3.xhtml#p">There)",
                            R"(href="chapter_1.xhtml">Away)", R"(href="chapter_2.xhtml">Odd)"})
     EXPECT_NE(chapter.find(link), std::string::npos) << link << "\n" << chapter;
-  for (const ChapterDocument& document : documents) EXPECT_EQ(document.content.find("section_"), std::string::npos);
+  for (const ChapterDocument& document : documents)
+    EXPECT_EQ(document.content.find("section_"), std::string::npos);
 }
 
 }  // namespace

@@ -143,8 +143,9 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   const std::string wrapper = layout_class(section);
   if (!wrapper.empty()) body += "<div class=\"" + wrapper + "\">\n";
   context.images = pictures.images;
-  context.display_layout = wrapper == "layout-upper" || wrapper == "layout-centered" || wrapper == "section-centered" ||
-                           wrapper == "layout-book-title" || wrapper == "layout-book-title-upper";
+  context.display_layout = wrapper == "layout-upper" || wrapper == "layout-centered" ||
+                           wrapper == "section-centered" || wrapper == "layout-book-title" ||
+                           wrapper == "layout-book-title-upper";
   const auto* chapter = std::get_if<model::Chapter>(&section);
   ChapterOpener opener;
   if (chapter) {
@@ -165,11 +166,13 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   }
   // The contents page is a list of links: no paragraph of it opens the text.
   const bool contents_page = kind_of(section) == DocumentKind::contents_page;
-  const std::vector<bool> first = contents_page ? std::vector<bool>(nodes.size(), false) : first_paragraph_flags(nodes);
+  const std::vector<bool> first =
+      contents_page ? std::vector<bool>(nodes.size(), false) : first_paragraph_flags(nodes);
   std::optional<std::size_t> drop_cap_at;
   if (chapter && !chapter->drop_cap_disabled.value_or(false) && context.style && context.style->drop_cap &&
       context.style->drop_cap->enabled) {
-    if (auto chosen = first_drop_cap_paragraph(nodes); chosen && chosen->has_initial) drop_cap_at = chosen->index;
+    if (auto chosen = first_drop_cap_paragraph(nodes); chosen && chosen->has_initial)
+      drop_cap_at = chosen->index;
   }
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (opener.own_page && opener.opener_page_blocks > 0 && n == opener.opener_page_blocks)
@@ -210,13 +213,13 @@ void add_document(Assembly& assembly, const model::Section& section, std::string
 std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std::string_view heading,
                              const std::string& title, const std::optional<std::string>& subtitle,
                              const std::optional<std::string>& number_line,
-                             const std::optional<std::string>& author) {
+                             const std::optional<std::string>& author, const std::string& page_title) {
   // The short frame of a title page: the head on one line, no EPUB namespace.
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
       "xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"" +
       escape_xhtml(assembly.book.metadata.language) + "\">\n<head><meta charset=\"UTF-8\"/><title>" +
-      escape_xhtml(title) + "</title>" +
+      escape_xhtml(page_title) + "</title>" +
       std::string(kLinkedStyleSheet.substr(0, kLinkedStyleSheet.size() - 1)) + "</head>\n<body>\n";
   out += "<div class=\"" + std::string(css) + "\">\n";
   if (number_line) out += *number_line;
@@ -228,13 +231,23 @@ std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std
 }
 
 // The page shows the part's or volume's own title; the contents name it by its display title.
+// Without one, the page's title and its contents entry name it all the same: an empty title
+// element and an empty contents link are both refused by EPUB checkers and the stores.
 void add_title_page(Assembly& assembly, const model::Section& section, std::string_view css,
                     std::string_view heading, const std::string& title,
                     const std::optional<std::string>& subtitle, std::optional<std::string> number_line,
                     const std::optional<std::string>& author) {
-  add_document(assembly, section, section_display_title(section),
-               title_page_xhtml(assembly, css, heading, title, subtitle, number_line, author), subtitle,
-               std::nullopt);
+  std::string shown = section_display_title(section);
+  if (trimmed(shown).empty()) {
+    const auto* part = std::get_if<model::Part>(&section);
+    shown = !part               ? "Untitled Volume"
+            : part->part_number ? "Part " + std::to_string(*part->part_number)
+                                : "Untitled Part";
+  }
+  add_document(assembly, section, shown,
+               title_page_xhtml(assembly, css, heading, title, subtitle, number_line, author,
+                                trimmed(title).empty() ? shown : title),
+               subtitle, std::nullopt);
 }
 
 // A box-set book opens with its title page, named after the project it came from.
@@ -243,7 +256,7 @@ void add_box_set_title_page(Assembly& assembly, const model::BoxSetBook& volume)
   document.file_name = assembly.next_file_name();
   document.title = volume.title;
   document.content = title_page_xhtml(assembly, "volume-title-page", "volume-title", volume.title,
-                                      std::nullopt, std::nullopt, volume.author_name);
+                                      std::nullopt, std::nullopt, volume.author_name, volume.title);
   document.section_id = volume.source_project_path.value_or("");
   document.order = static_cast<std::uint32_t>(assembly.documents.size());
   document.kind = DocumentKind::volume;
@@ -284,7 +297,8 @@ void add_section_document(Assembly& assembly, const model::Section& section) {
   // A page colour kept to chapters is set on their bodies by class.
   if (const model::StyleProfile* style = effective ? &effective->style : assembly.options.pictures.style;
       chapter && style) {
-    if (auto background = section_page_background(*style); background && background->scope == PageBackgroundScope::chapter)
+    if (auto background = section_page_background(*style);
+        background && background->scope == PageBackgroundScope::chapter)
       classes.push_back("page-bg");
   }
   std::optional<bool> indent_disabled;
@@ -324,13 +338,13 @@ void add_section(Assembly& assembly, const model::Section& section) {
     std::optional<std::string> number;
     if (part->part_number)
       number = "<p class=\"part-number\">Part " + std::to_string(*part->part_number) + "</p>\n";
-    add_title_page(assembly, section, "part-title-page", "part-title", part->title,
-                   part->subtitle, number, std::nullopt);
+    add_title_page(assembly, section, "part-title-page", "part-title", part->title, part->subtitle, number,
+                   std::nullopt);
     return;
   }
   if (auto* volume = std::get_if<model::Volume>(&section)) {
-    add_title_page(assembly, section, "volume-title-page", "volume-title", volume->title,
-                   volume->subtitle, std::nullopt, volume->author_name);
+    add_title_page(assembly, section, "volume-title-page", "volume-title", volume->title, volume->subtitle,
+                   std::nullopt, volume->author_name);
     for (const model::Section& inner : volume->sections) add_section(assembly, inner);
     return;
   }
@@ -341,9 +355,11 @@ void add_section(Assembly& assembly, const model::Section& section) {
 // language once as xml:lang, and the head on one line.
 std::string generated_page(const model::Book& book, std::string_view title, std::string_view body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
-         "xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" +
-         escape_xhtml(book.metadata.language) + "\">\n<head><meta charset=\"UTF-8\"/><title>" + escape_xhtml(title) +
-         "</title>" + std::string(kLinkedStyleSheet.substr(0, kLinkedStyleSheet.size() - 1)) +
+         "xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      "
+         "xml:lang=\"" +
+         escape_xhtml(book.metadata.language) + "\">\n<head><meta charset=\"UTF-8\"/><title>" +
+         escape_xhtml(title) + "</title>" +
+         std::string(kLinkedStyleSheet.substr(0, kLinkedStyleSheet.size() - 1)) +
          "</head>\n<body epub:type=\"backmatter\">\n" + std::string(body) + "</body>\n</html>";
 }
 
@@ -458,12 +474,15 @@ void link_sections_to_documents(std::vector<ChapterDocument>& documents) {
     out.reserve(content.size());
     std::size_t copied = 0;
     for (; at != std::string::npos; at = content.find(kLink, at)) {
-      const std::string_view named = std::string_view(content).substr(at + kLink.size(), longest + kSuffix.size());
+      const std::string_view named =
+          std::string_view(content).substr(at + kLink.size(), longest + kSuffix.size());
       std::optional<std::size_t> holder;
       std::size_t id_size = 0;
-      for (auto end = named.find(kSuffix); end != std::string_view::npos; end = named.find(kSuffix, end + 1)) {
+      for (auto end = named.find(kSuffix); end != std::string_view::npos;
+           end = named.find(kSuffix, end + 1)) {
         const auto found = first_holding.find(named.substr(0, end));
-        if (found != first_holding.end() && (!holder || found->second < *holder)) holder = found->second, id_size = end;
+        if (found != first_holding.end() && (!holder || found->second < *holder))
+          holder = found->second, id_size = end;
       }
       if (!holder) {
         at += kLink.size();

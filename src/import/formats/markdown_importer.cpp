@@ -246,9 +246,8 @@ std::optional<std::pair<std::string, std::string>> parse_markdown_image_line(std
     const auto close = inside.find('>');
     source = std::string(inside.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
   } else {
-    std::size_t end = 0;
-    while (end < inside.size() && persistence::unicode_space_length(inside, end) == 0) ++end;
-    source = std::string(inside.substr(0, end));
+    const auto words = persistence::split_on_unicode_space(inside);
+    if (!words.empty()) source = std::string(words.front());
   }
   if (source.empty()) return std::nullopt;
   return std::pair{alt, source};

@@ -430,12 +430,10 @@ std::string resolve_epub_href(std::string_view base, std::string_view href) {
 ImportResult<model::Book> import_epub(const std::filesystem::path& source, const std::filesystem::path& staging,
                                       const ImportProgress& progress) {
   report(progress, "reading", 0);
-  std::error_code error;
-  if (!std::filesystem::exists(source, error))
-    return ImportError{ImportError::Kind::Io, "No such file or directory (os error 2)"};
-  auto opened = archive::ZipArchive::open_file(source);
-  if (!opened) return ImportError{ImportError::Kind::Zip, opened.error()};
-  archive::ZipArchive package = std::move(*opened);
+  // A file that cannot be opened is a reading failure; only one that holds no package is not this format.
+  auto opened = open_package(source);
+  if (auto* failure = std::get_if<ImportError>(&opened)) return *failure;
+  archive::ZipArchive package = std::move(std::get<archive::ZipArchive>(opened));
 
   auto container = read_zip_entry(package, "META-INF/container.xml");
   if (auto* failure = std::get_if<ImportError>(&container)) return *failure;
@@ -456,6 +454,7 @@ ImportResult<model::Book> import_epub(const std::filesystem::path& source, const
   const std::vector<std::string> reading_order = domain::spine_document_paths(metadata.spine, metadata.manifest);
   report(progress, "parsing", 1);
   const std::filesystem::path assets = staging / "assets";
+  std::error_code error;
   std::filesystem::create_directories(assets, error);
   if (error) return ImportError{ImportError::Kind::Io, error.message()};
 

@@ -219,6 +219,20 @@ TEST(EpubImport, TitleWhiteSpaceAndBrokenSequences) {
   std::filesystem::remove_all(folder);
 }
 
+// A file that is there but cannot be opened is a reading failure, not a file of another format.
+TEST(EpubImport, AFileThatCannotBeOpenedIsUnreadable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+  const auto folder = make_temp_folder();
+  Fixture f;
+  f.opf = opf("", "", "");
+  const auto path = write_epub(folder, f);
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  auto result = import_epub(path, folder / "s", nullptr);
+  ASSERT_TRUE(std::holds_alternative<ImportError>(result));
+  EXPECT_EQ(std::get<ImportError>(result).kind, ImportError::Kind::Io);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(EpubImport, ResolvesHrefsInsideThePackage) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       {"OEBPS/Text/c1.xhtml", "../Images/a%20b.png#frag", "OEBPS/Images/a b.png"},

@@ -129,8 +129,9 @@ TEST_F(ExportOutputs, ARefusedExportLeavesNoFolders) {
             "No style profiles defined in this book");
   EXPECT_FALSE(fs::exists(root_ / "new"));
 
-  // A release pack or a review-copy batch none of whose products could be made keeps no folder.
-  const bool exports_empty = fs::is_empty(book_ / "exports");
+  // A release pack or a review-copy batch none of whose products could be made keeps its own
+  // folder, empty: every call that gets past the checks makes one new folder.
+  ASSERT_TRUE(fs::is_empty(book_ / "exports"));
   const auto pack =
       ok("export_release_pack", "{\"projectPath\":" + json_string(project_) +
                                     ",\"preset\":{\"name\":\"Pack\",\"formats\":[\"generic_epub\"]}}");
@@ -140,8 +141,12 @@ TEST_F(ExportOutputs, ARefusedExportLeavesNoFolders) {
                                                  ",\"recipients\":[{\"name\":\"Ann\",\"email\":\"a@b\"}]}");
   ASSERT_EQ(copies.as_array().size(), 1u);
   EXPECT_FALSE(copies.as_array()[0]["ok"].as_bool());
-  EXPECT_EQ(fs::is_empty(book_ / "exports"), exports_empty);
-  EXPECT_TRUE(exports_empty);
+  std::set<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(book_ / "exports")) {
+    EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
+    folders.insert(entry.path().filename().string().substr(10));  // after the date
+  }
+  EXPECT_EQ(folders, (std::set<std::string>{"-pack", "-arc"}));
 }
 
 }  // namespace

@@ -172,10 +172,9 @@ Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model
   auto folder = exporting::unique_export_path(
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
-  auto results = export_release_artifacts(book, project_path, *folder, preset.formats, preset.watermark, progress);
-  // A pack none of whose products could be made leaves no empty folder behind.
-  if (!results || std::none_of(results->begin(), results->end(), [](const auto& r) { return r.ok; }))
-    p::remove_folders_left_empty({*folder});
+  // The folder stays even when no product could be made: every pack has a folder of its own.
+  auto results =
+      export_release_artifacts(book, project_path, *folder, preset.formats, preset.watermark, progress);
   if (!results) return std::move(results).take_error();
   p::append_provenance_event(project_path, model::EventKind::export_);
   return results;

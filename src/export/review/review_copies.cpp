@@ -154,9 +154,6 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
     auto path = export_one(book, project, *batch, book_slug, recipient, label, used);
     results.push_back({recipient.name, recipient.email, path.ok(), path ? *path : path.error()});
   }
-  // A batch none of whose copies could be made leaves no empty folder behind.
-  if (std::none_of(results.begin(), results.end(), [](const ArcCopyResult& r) { return r.ok; }))
-    persistence::remove_folders_left_empty({*batch});
   return results;
 }
 

@@ -425,6 +425,19 @@ TEST(MarkdownPictureLine, SourceIsTheFirstWordBetweenTheParentheses) {
   for (const auto& c : cases) EXPECT_EQ(parse_markdown_image_line(c.line), c.expected) << c.line;
 }
 
+// The front-matter fences may carry any Unicode white space after them, and a key line may be
+// indented with it.
+TEST_F(DocxImport, MarkdownFrontMatterFencesAllowUnicodeWhiteSpace) {
+  const auto source =
+      write("Fenced.md", "---\u3000\ntitle: X\n\u00A0 - tag\n---\u00A0\n# Chapter 1\nText.\n");
+  auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->book.sections.size(), 1u);
+  const auto& chapter = std::get<model::Chapter>(imported->book.sections[0]);
+  ASSERT_EQ(chapter.nodes.size(), 1u);
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs.at(0).text, "Text.");
+}
+
 TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {
   const auto source = write("Divisions.md",
                             "# Dedication\nFor you.\n\n# Part One\nOpening.\n\n# Chapter 1\nText.\n\n"

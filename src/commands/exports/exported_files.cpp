@@ -23,7 +23,7 @@ Result<std::string> read_exported_epub(const std::string& project_path, const st
   const fs::path file = fs::canonical(file_path, ec);
   if (ec) return make_error(texts.not_found);
   const auto [end, ignored] = std::mismatch(exports.begin(), exports.end(), file.begin(), file.end());
-  if (end != exports.end() || file == exports) return make_error(texts.outside_exports);
+  if (end != exports.end()) return make_error(texts.outside_exports);
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -67,7 +67,7 @@ std::map<std::string, Value> note_positions(const json::Array& blocks) {
     json::Object position;
     position.insert_or_assign("kind", Value(kind->as_string()));
     position.insert_or_assign("block", Value(static_cast<unsigned long long>(i + 1)));
-    notes.emplace(id->as_string(), Value(std::move(position)));
+    notes.insert_or_assign(id->as_string(), Value(std::move(position)));  // a repeated id: the later note
   }
   return notes;
 }

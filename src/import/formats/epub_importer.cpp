@@ -11,6 +11,7 @@
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/formats/markdown_importer.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -44,17 +45,12 @@ bool has_token(std::string_view list, std::string_view token) {
   return false;
 }
 
+// Runs of any Unicode white space (a no-break space too) become one space, ends trimmed.
 std::string collapse_white_space(std::string_view text) {
   std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-      space = !out.empty();
-    } else {
-      if (space) out += ' ';
-      space = false;
-      out += c;
-    }
+  for (std::string_view word : persistence::split_on_unicode_space(text)) {
+    if (!out.empty()) out += ' ';
+    out += word;
   }
   return out;
 }
@@ -91,7 +87,7 @@ class EpubImportState {
   void read_document(const std::string& path) {
     auto bytes = read_zip_entry(package_, path);
     if (!std::holds_alternative<std::string>(bytes)) return;
-    const std::string xhtml = lenient_utf8(std::get<std::string>(bytes));
+    const std::string xhtml = json::replace_invalid_utf8(std::get<std::string>(bytes));
     document_path_ = path;
     heading_element_ = xhtml.find("<h1") != std::string::npos ? "h1" : "h2";
     pending_ = PendingEpubChapter{{}, std::nullopt, document_role(xhtml)};
@@ -434,30 +430,31 @@ std::string resolve_epub_href(std::string_view base, std::string_view href) {
 ImportResult<model::Book> import_epub(const std::filesystem::path& source, const std::filesystem::path& staging,
                                       const ImportProgress& progress) {
   report(progress, "reading", 0);
-  std::error_code error;
-  if (!std::filesystem::exists(source, error))
-    return ImportError{ImportError::Kind::Io, "No such file or directory (os error 2)"};
-  auto opened = archive::ZipArchive::open_file(source);
-  if (!opened) return ImportError{ImportError::Kind::Zip, opened.error()};
-  archive::ZipArchive package = std::move(*opened);
+  // A file that cannot be opened is a reading failure; only one that holds no package is not this format.
+  auto opened = open_package(source);
+  if (auto* failure = std::get_if<ImportError>(&opened)) return *failure;
+  archive::ZipArchive package = std::move(std::get<archive::ZipArchive>(opened));
 
   auto container = read_zip_entry(package, "META-INF/container.xml");
   if (auto* failure = std::get_if<ImportError>(&container)) return *failure;
   std::optional<std::string> package_path;
-  (void)archive::read_xml_events(lenient_utf8(std::get<std::string>(container)), [&](const XmlEvent& event) {
-    if (event.kind != XmlEventKind::StartElement || archive::local_name(event.name) != "rootfile")
-      return XmlNext::Continue;
-    package_path = archive::attribute_by_local_name(event, "full-path");
-    return XmlNext::Stop;
-  });
+  (void)archive::read_xml_events(
+      json::replace_invalid_utf8(std::get<std::string>(container)), [&](const XmlEvent& event) {
+        if (event.kind != XmlEventKind::StartElement || archive::local_name(event.name) != "rootfile")
+          return XmlNext::Continue;
+        package_path = archive::attribute_by_local_name(event, "full-path");
+        return XmlNext::Stop;
+      });
   if (!package_path) return ImportError{ImportError::Kind::Failed, "content.xml: no package document"};
   auto opf = read_zip_entry(package, *package_path);
   if (auto* failure = std::get_if<ImportError>(&opf)) return *failure;
-  Package metadata = read_package_document(lenient_utf8(std::get<std::string>(opf)), *package_path);
+  Package metadata =
+      read_package_document(json::replace_invalid_utf8(std::get<std::string>(opf)), *package_path);
 
   const std::vector<std::string> reading_order = domain::spine_document_paths(metadata.spine, metadata.manifest);
   report(progress, "parsing", 1);
   const std::filesystem::path assets = staging / "assets";
+  std::error_code error;
   std::filesystem::create_directories(assets, error);
   if (error) return ImportError{ImportError::Kind::Io, error.message()};
 

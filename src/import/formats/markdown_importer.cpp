@@ -246,9 +246,8 @@ std::optional<std::pair<std::string, std::string>> parse_markdown_image_line(std
     const auto close = inside.find('>');
     source = std::string(inside.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
   } else {
-    std::size_t end = 0;
-    while (end < inside.size() && persistence::unicode_space_length(inside, end) == 0) ++end;
-    source = std::string(inside.substr(0, end));
+    const auto words = persistence::split_on_unicode_space(inside);
+    if (!words.empty()) source = std::string(words.front());
   }
   if (source.empty()) return std::nullopt;
   return std::pair{alt, source};
@@ -276,9 +275,11 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
   MarkdownReader reader(split);
   if (split == ChapterSplit::Never) reader.open = new_chapter("", 1);
   std::size_t first = 0;
+  // Unicode white space, as everywhere else in the reader.
   auto rtrim = [](std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
+    const auto words = persistence::split_on_unicode_space(s);
+    if (words.empty()) return std::string_view();
+    return s.substr(0, static_cast<std::size_t>(words.back().data() + words.back().size() - s.data()));
   };
   if (!lines.empty() && rtrim(lines[0]) == "---" && lines.size() > 1) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -286,7 +287,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
         bool front_matter = true;
         for (std::size_t k = 1; k < i && front_matter; ++k) {
           const auto l = lines[k];
-          front_matter = trimmed(l).empty() || std::isspace(static_cast<unsigned char>(l[0])) || l[0] == '#' ||
+          front_matter = trimmed(l).empty() || persistence::unicode_space_length(l, 0) > 0 || l[0] == '#' ||
                          l.rfind("- ", 0) == 0 || l.find(':') != std::string_view::npos;
         }
         if (front_matter) first = i + 1;

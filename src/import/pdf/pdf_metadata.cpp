@@ -69,7 +69,7 @@ std::string decode_pdf_string(std::string_view raw, PdfStringForm form) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF)
     return utf16be_text(std::string_view(bytes).substr(2));
-  return json::lenient_utf8(bytes);
+  return json::replace_invalid_utf8(bytes);
 }
 
 std::optional<std::string> clean_metadata_text(std::string_view text) {
@@ -155,7 +155,7 @@ std::optional<std::string> find_pdf_string_value(std::string_view bytes, std::st
 }
 
 std::optional<std::string> scan_pdf_doi(std::string_view bytes) {
-  const std::string text = json::lenient_utf8(bytes.substr(0, std::min(bytes.size(), kDoiScanBytes)));
+  const std::string text = json::replace_invalid_utf8(bytes.substr(0, std::min(bytes.size(), kDoiScanBytes)));
   for (std::size_t at = text.find("10."); at != std::string::npos; at = text.find("10.", at + 1)) {
     const std::size_t slash = text.find('/', at + 3);
     if (slash == std::string::npos) break;

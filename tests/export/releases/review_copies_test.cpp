@@ -91,6 +91,10 @@ TEST_F(ReviewCopies, SlugsTakeTheNextNumberAndEveryBatchItsOwnFolder) {
   EXPECT_EQ(ok("arc_read_stamped_epub", read).as_string().size(), 26214400u / 3 * 4 + 4);
   fs::resize_file(big, 26214401);
   EXPECT_EQ(refused("arc_read_stamped_epub", read), "ARC files can be up to 25 MB.");
+  // The exports folder lies inside itself; what stops it is that it is no EPUB.
+  const std::string folder =
+      "{" + project_arg() + ",\"filePath\":" + json_string((fs::path(project_) / "exports").string()) + "}";
+  EXPECT_EQ(refused("arc_read_stamped_epub", folder), "Only EPUB files can be hosted as ARC links.");
 }
 
 TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {

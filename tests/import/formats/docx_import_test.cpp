@@ -407,6 +407,37 @@ TEST_F(DocxImport, MarkdownRawLinesListDepthWhiteSpaceAndLinkedFolders) {
   EXPECT_EQ(imported->pictures_dropped, 1u);
 }
 
+// The source is the first word of what stands between the parentheses, wherever it starts.
+TEST(MarkdownPictureLine, SourceIsTheFirstWordBetweenTheParentheses) {
+  using Line = std::optional<std::pair<std::string, std::string>>;
+  const struct {
+    std::string line;
+    Line expected;
+  } cases[] = {
+      {"![Map](maps/north.png)", Line({"Map", "maps/north.png"})},
+      {"![Map]( maps/north.png)", Line({"Map", "maps/north.png"})},
+      {"![Map](\u3000maps/north.png \"The north\")", Line({"Map", "maps/north.png"})},
+      {"![](<my maps/north.png>)", Line({"", "my maps/north.png"})},
+      {"![Map]( )", std::nullopt},
+      {"![Map]()", std::nullopt},
+      {"see ![Map](north.png)", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_markdown_image_line(c.line), c.expected) << c.line;
+}
+
+// The front-matter fences may carry any Unicode white space after them, and a key line may be
+// indented with it.
+TEST_F(DocxImport, MarkdownFrontMatterFencesAllowUnicodeWhiteSpace) {
+  const auto source =
+      write("Fenced.md", "---\u3000\ntitle: X\n\u00A0 - tag\n---\u00A0\n# Chapter 1\nText.\n");
+  auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->book.sections.size(), 1u);
+  const auto& chapter = std::get<model::Chapter>(imported->book.sections[0]);
+  ASSERT_EQ(chapter.nodes.size(), 1u);
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs.at(0).text, "Text.");
+}
+
 TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {
   const auto source = write("Divisions.md",
                             "# Dedication\nFor you.\n\n# Part One\nOpening.\n\n# Chapter 1\nText.\n\n"

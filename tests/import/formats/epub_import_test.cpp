@@ -1,6 +1,7 @@
 // EPUB import from small packages built here: reading order, chapters at headings, page roles,
 // the cover, pictures, lists and the failures the preparation turns into codes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "src/archive/zip_writer.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
@@ -200,6 +201,35 @@ TEST(EpubImport, NamedCharactersAndTitleFromFileName) {
   const auto& chapter = std::get<model::Chapter>(book.sections[0]);
   EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes.at(0)).runs.at(0).text, "a\u00A0b\u2014c\u2026");
   EXPECT_EQ(import_ok(write_epub(folder, f, "   .epub"), folder / "t").metadata.title, "Imported Book");
+  std::filesystem::remove_all(folder);
+}
+
+// A chapter title collapses every run of Unicode white space; a broken UTF-8 sequence is one
+// replacement character, not one per byte.
+TEST(EpubImport, TitleWhiteSpaceAndBrokenSequences) {
+  const auto folder = make_temp_folder();
+  Fixture f;
+  f.opf = opf("<dc:title>T</dc:title>", "<item id=\"a\" href=\"a.xhtml\"/>", "<itemref idref=\"a\"/>");
+  f.entries = {{"OEBPS/a.xhtml", page("<h1>\u00A0Chapter&#160;\u2003 One\u3000</h1><p>a\xe2\x80z</p>")}};
+  const auto book = import_ok(write_epub(folder, f), folder / "s");
+  ASSERT_EQ(book.sections.size(), 1u);
+  const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  EXPECT_EQ(chapter.title, "Chapter One");
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes.at(0)).runs.at(0).text, "a\uFFFDz");
+  std::filesystem::remove_all(folder);
+}
+
+// A file that is there but cannot be opened is a reading failure, not a file of another format.
+TEST(EpubImport, AFileThatCannotBeOpenedIsUnreadable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+  const auto folder = make_temp_folder();
+  Fixture f;
+  f.opf = opf("", "", "");
+  const auto path = write_epub(folder, f);
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  auto result = import_epub(path, folder / "s", nullptr);
+  ASSERT_TRUE(std::holds_alternative<ImportError>(result));
+  EXPECT_EQ(std::get<ImportError>(result).kind, ImportError::Kind::Io);
   std::filesystem::remove_all(folder);
 }
 

@@ -43,8 +43,10 @@ TEST(PdfMetadata, StringValuesAsTheScannerReadsThem) {
       {"/Title <FE FF 00 41 D8 00 00 42 4>", "A\uFFFDB"},  // unpaired surrogate; odd last byte dropped
       {"/Title (A\\(B\\)C)", "A(B)C"},
       {"/Title (Line\\nBreak)", "Line Break"},
-      {"/Title (caf\\351)", "caf351"},    // octal escapes stay digits
-      {"/Title (caf\xe9)", "caf\uFFFD"},  // not UTF-8: replaced
+      {"/Title (caf\\351)", "caf351"},      // octal escapes stay digits
+      {"/Title (caf\xe9)", "caf\uFFFD"},    // not UTF-8: replaced
+      {"/Title (a\xe2\x80z)", "a\uFFFDz"},  // one replacement for the whole broken sequence
+      {"/Title (a\xf0\x9f\x98z\xff)", "a\uFFFDz\uFFFD"},
       {"/Title (a (nested) one) ", "a (nested) one"},
       {"/Title\r\n  (  spaced \t out  ) ", "spaced out"},
       {"/TitleX (x) /Title 12 0 R /Title << /A (b) >>", std::nullopt},

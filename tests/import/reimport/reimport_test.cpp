@@ -138,6 +138,32 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   EXPECT_EQ(write_chapter_changes(*changes.changes), R"({"titleChanged":true,"blocks":[]})");
 }
 
+// Two notes under one id: a reference means the later of them, in both chapters alike.
+TEST(ReimportReview, ARepeatedNoteIdStandsForTheLaterNote) {
+  auto chapter_of = [](const std::string& first_id, const std::string& second_id, const std::string& ref) {
+    model::Chapter c = chapter("a", "One");
+    for (const auto& [id, text] : {std::pair{first_id, "First."}, std::pair{second_id, "Second."}}) {
+      model::FootnoteNode note;
+      note.id = id;
+      note.content.push_back(model::TextRun{.text = text});
+      c.nodes.push_back(note);
+    }
+    model::Paragraph p;
+    p.id = "p";
+    model::TextRun run{.text = "Text"};
+    run.footnote_ref = ref;
+    p.runs.push_back(run);
+    c.nodes.push_back(p);
+    return c;
+  };
+  model::Book book;
+  book.sections = {chapter_of("n", "n", "n")};
+  std::vector<ReviewedChapter> rows{{.existing_id = "a", .incoming_index = 0}};
+  ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter_of("x", "y", "y")}));
+  EXPECT_FALSE(rows[0].changed);
+  EXPECT_FALSE(rows[0].changes);
+}
+
 TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
   model::Book book;
   book.sections = {chapter("a", "One", {"Text."})};

@@ -166,11 +166,9 @@ Result<ApparatusFile> read_apparatus_json(std::string_view text) {
   return j::read_text_depth_limited<ApparatusFile>(text);
 }
 
-std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
+std::string write_apparatus_json_pretty(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
 
-std::string write_apparatus_json_compact(const ApparatusFile& apparatus) {
-  return j::write_compact(apparatus);
-}
+std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_compact(apparatus); }
 
 Result<ApparatusFile> read_apparatus_from_value(const j::Value& value) {
   return j::read_value<ApparatusFile>(value);

@@ -240,8 +240,8 @@ SORVEL_JSON_RECORD(PageMeasurement);
 // within the JSON core's nesting budget, undeclared keys' values included; written pretty for the
 // file and compact for the commands' answers.
 Result<ApparatusFile> read_apparatus_json(std::string_view text);
+std::string write_apparatus_json_pretty(const ApparatusFile& apparatus);
 std::string write_apparatus_json(const ApparatusFile& apparatus);
-std::string write_apparatus_json_compact(const ApparatusFile& apparatus);
 // The same document as a parsed value (an apparatus that arrives inside a command's arguments
 // or leaves inside a larger answer); the reader's refusal is the error text.
 Result<ApparatusFile> read_apparatus_from_value(const json::Value& value);

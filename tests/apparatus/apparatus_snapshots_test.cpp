@@ -81,11 +81,13 @@ TEST_F(ApparatusSnapshots, UnchangedContentIsKeptOnceAndListed) {
 }
 
 TEST_F(ApparatusSnapshots, DamagedFileIsNeverKept) {
-  // Not JSON, and bytes that are not even UTF-8: both are read, neither is an apparatus.
-  for (const std::string& bytes : {std::string("{"), std::string("{\"sources\":[\"\xff\xfe\"]}")}) {
+  // Text that is not JSON does not parse; bytes that are not UTF-8 do not even read as text.
+  const std::pair<std::string, std::string> cases[] = {
+      {"{", "The saved apparatus could not be read, so no snapshot was taken."},
+      {"{\"sources\":[\"\xff\xfe\"]}", "Could not read the saved apparatus, so no snapshot was taken."}};
+  for (const auto& [bytes, message] : cases) {
     std::ofstream(project_ / kApparatusFile, std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_EQ(snapshot_apparatus(project_, "x").error(),
-              "The saved apparatus could not be read, so no snapshot was taken.");
+    EXPECT_EQ(snapshot_apparatus(project_, "x").error(), message);
     EXPECT_FALSE(fs::exists(folder()));
   }
 }

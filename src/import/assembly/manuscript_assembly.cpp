@@ -130,9 +130,9 @@ std::optional<FrontPage> front_matter_page_from_group(const std::vector<const Im
       block_to_nodes(page.block.nodes, *group[i], pictures, context, current_list);
     }
   }
-  // A heading with nothing under it makes no page.
-  if (page.block.nodes.empty()) return std::nullopt;
+  // A role heading makes its page even with nothing under it; a group without one needs nodes.
   if (start == 1) return page;
+  if (page.block.nodes.empty()) return std::nullopt;
   const std::string text = lower_text_of(page.block.nodes);
   page.role_from_text = true;
   if (text.find("copyright") != std::string::npos || text.find("all rights reserved") != std::string::npos ||

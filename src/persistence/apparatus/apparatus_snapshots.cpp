@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& project, std::string_view reason) {
   auto lock = storage_lock();
   auto text = read_file_if_present(project / kApparatusFile, FileKind::Record);
-  if (!text) return make_error("Could not read the saved apparatus, so no snapshot was taken.");
+  constexpr const char* kNotRead = "Could not read the saved apparatus, so no snapshot was taken.";
+  if (!text) return make_error(kNotRead);
   if (!*text) return std::optional<model::SnapshotMeta>();
-  // Bytes that are not UTF-8 were read all the same; they are simply no apparatus.
-  constexpr const char* kNotAnApparatus = "The saved apparatus could not be read, so no snapshot was taken.";
-  if (!json::is_valid_utf8(**text)) return make_error(kNotAnApparatus);
+  // The file is read as text: bytes that are not UTF-8 are a failed read, not a failed parse.
+  if (!json::is_valid_utf8(**text)) return make_error(kNotRead);
   auto parsed = model::read_apparatus_json(**text);
-  if (!parsed) return make_error(kNotAnApparatus);
+  if (!parsed) return make_error("The saved apparatus could not be read, so no snapshot was taken.");
   const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
   auto meta = write_snapshot(project / kApparatusSnapshotsFolder, **text,
                              parsed->sources.size() + parsed->citations.size(), reason, now);

@@ -238,8 +238,8 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     if (!added) return std::move(added).take_error();
   }
   for (const model::SeriesApparatusUpdate& update : apparatus) {
-    if (auto r =
-            plan.add(update.project_path, "apparatus.json", model::write_apparatus_json(update.apparatus));
+    if (auto r = plan.add(update.project_path, "apparatus.json",
+                          model::write_apparatus_json_pretty(update.apparatus));
         !r)
       return std::move(r).take_error();
   }

@@ -104,8 +104,8 @@ TEST_F(DocxImport, BuildsChaptersNotesAndPictures) {
   EXPECT_TRUE(std::filesystem::is_regular_file(root() / "stage" / "assets" / asset.filename));
 }
 
-// A front-matter heading with nothing under it before the next one makes no page.
-TEST_F(DocxImport, AFrontMatterHeadingAloneMakesNoPage) {
+// A front-matter heading with nothing under it before the next one still makes its page.
+TEST_F(DocxImport, AFrontMatterHeadingAloneStillMakesItsPage) {
   const std::string body = paragraph("Dedication", "Heading1") + paragraph("Epigraph", "Heading1") +
                            paragraph("Some words first.") + paragraph("Chapter One", "Heading1") +
                            paragraph("It began.");
@@ -122,7 +122,8 @@ TEST_F(DocxImport, AFrontMatterHeadingAloneMakesNoPage) {
     else
       outline.push_back("other");
   }
-  EXPECT_EQ(outline, (std::vector<std::string>{"front Epigraph 1", "chapter Chapter One 1"}));
+  EXPECT_EQ(outline,
+            (std::vector<std::string>{"front Dedication 0", "front Epigraph 1", "chapter Chapter One 1"}));
 }
 
 // A front-matter page is classed by the text of all its blocks, its notes among them.

@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 
 #include "model/feature/exchange.hpp"
+#include "src/appconfig/numeric_locale.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/platform/deep_links.hpp"
 #include "src/shell/window.hpp"
@@ -540,6 +541,8 @@ int run_main_window(int argc, char** argv, app::AppContext& app, cfg::WindowStar
                  "sorvel invoke NAME [JSON]\n");
     return 1;
   }
+  // A German or French locale would write "1,5em" into every style sheet and PDF from here on.
+  cfg::keep_numbers_in_c_locale();
   if (!start.main_entry) {
     // A configuration without a main window marked for creation opens none; the program
     // still runs, as the shell would, until it is ended from outside.

@@ -4,12 +4,16 @@
 
 #include <pthread.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "src/appconfig/app_context.hpp"
 #include "src/appconfig/app_module.hpp"
 #include "src/appconfig/asset_scope.hpp"
+#include "src/appconfig/numeric_locale.hpp"
 #include "json/text.hpp"
 #include "tests/shell/fixture.hpp"
 
@@ -205,4 +209,27 @@ TEST(AssetScope, ServesNothingUntilAPathEntersAndNeverLeavesIt) {
   EXPECT_EQ(asset_url_path("http://asset.localhost/tmp/c.png"), "/tmp/c.png");
   EXPECT_EQ(asset_url_path("https://elsewhere/tmp/c.png"), "");
   std::system(("rm -rf " + root).c_str());
+}
+
+// The window's toolkit takes the user's locale; numbers must still come out with a point. A
+// German locale is compiled from the locales package into a folder of the test's own.
+TEST(NumericLocale, NumbersKeepTheirPointUnderALocaleWithADecimalComma) {
+  const std::string folder = ::testing::TempDir() + "/locales";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" + folder +
+                         "/de_DE.UTF-8' 2>/dev/null")
+                            .c_str()),
+            0);
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  const auto format = [] {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    return std::string(text);
+  };
+  EXPECT_EQ(format(), "1,5") << "the locale writes a decimal comma";
+  keep_numbers_in_c_locale();
+  EXPECT_EQ(format(), "1.5");
+  EXPECT_EQ(std::strtod("2.25", nullptr), 2.25);
+  std::setlocale(LC_ALL, "C");
+  ::unsetenv("LOCPATH");
 }

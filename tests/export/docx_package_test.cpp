@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/export/docx/docx_normal_texts.hpp"
 #include "tests/support/files.hpp"
@@ -31,18 +35,21 @@ model::Book book_with_styled_note() {
   note.id = "note";
   note.runs = {bold};
   note.figures = {photo};
-  return test_support::one_chapter_book({note}, {model::ImageAsset{"map", "map.png", "image/png", {}, {}, {}}});
+  return test_support::one_chapter_book({note},
+                                        {model::ImageAsset{"map", "map.png", "image/png", {}, {}, {}}});
 }
 
 // The package built, with no project folder, from a book of one chapter holding `nodes`.
 Result<archive::ZipArchive> package_of_chapter(std::vector<model::ContentNode> nodes) {
-  auto bytes = build_docx_package(test_support::one_chapter_book(std::move(nodes)), std::nullopt, std::nullopt);
+  auto bytes =
+      build_docx_package(test_support::one_chapter_book(std::move(nodes)), std::nullopt, std::nullopt);
   if (!bytes) return std::move(bytes).take_error();
   return archive::ZipArchive::from_bytes(std::move(*bytes));
 }
 
 TEST(DocxNormalTexts, PresentTextsOnlyInOrder) {
-  const std::string normal = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">";
+  const std::string normal =
+      "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">";
   const std::string end = "</w:t></w:r></w:p>\n";
   model::OptionalText absent, second = std::string("it's \"two\""), fourth = std::string("<4>");
   EXPECT_EQ(optional_texts_docx_normal({&absent, &second, &absent, &fourth}),
@@ -135,12 +142,18 @@ TEST(DocxPackage, FootnotesPartListsNotesByIdWithTheirParagraphs) {
   ASSERT_TRUE(zip) << zip.error();
   auto notes = zip->read("word/footnotes.xml");
   ASSERT_TRUE(notes);
-  const std::string para = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">";
-  EXPECT_EQ(*notes, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:footnotes xmlns:w=\""
-                    "http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                    "<w:footnote w:id=\"2\">" + para + "Second</w:t></w:r></w:p>\n</w:footnote>"
-                    "<w:footnote w:id=\"1\">" + para + "First</w:t></w:r></w:p>\n</w:footnote>"
-                    "</w:footnotes>");
+  const std::string para =
+      "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">";
+  EXPECT_EQ(*notes,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:footnotes xmlns:w=\""
+            "http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+            "<w:footnote w:id=\"2\">" +
+                para +
+                "Second</w:t></w:r></w:p>\n</w:footnote>"
+                "<w:footnote w:id=\"1\">" +
+                para +
+                "First</w:t></w:r></w:p>\n</w:footnote>"
+                "</w:footnotes>");
   EXPECT_FALSE(zip->find("word/endnotes.xml"));
 }
 
@@ -256,4 +269,72 @@ TEST(DocxPackage, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
 }
 
 }  // namespace
+TEST(DocxPackageParts, RelationshipsOfABookWithoutPicturesOrNotesAreTheFixedFourLines) {
+  EXPECT_EQ(write_docx_document_rels({}),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+            "  <Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+            "Target=\"styles.xml\"/>\n"
+            "</Relationships>");
+  EXPECT_TRUE(write_docx_media_and_note_parts({}).empty());
+}
+
+TEST(DocxPackageParts, APictureAndNotesAddTheirRelationshipsAndPartsInOrder) {
+  DocxPackageTables tables;
+  tables.images["b"] = DocxImage{2, "gif", "image/gif", "GIF", 1, 1};
+  tables.images["a"] = DocxImage{1, "png", "image/png", "PNG", 1, 1};
+  tables.endnotes["e"] = DocxNote{1, {}};
+  const std::string rels = write_docx_document_rels(tables);
+  const std::string base = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  EXPECT_NE(rels.find("Target=\"styles.xml\"/>\n<Relationship Id=\"image1\" Type=\"" + base +
+                      "image\" Target=\"media/image1.png\"/><Relationship Id=\"image2\" Type=\"" + base +
+                      "image\" Target=\"media/image2.gif\"/><Relationship Id=\"endnotes\" Type=\"" + base +
+                      "endnotes\" Target=\"endnotes.xml\"/></Relationships>"),
+            std::string::npos)
+      << rels;
+  const auto parts = write_docx_media_and_note_parts(tables);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0], std::make_pair(std::string("word/media/image1.png"), std::string("PNG")));
+  EXPECT_EQ(parts[1].first, "word/media/image2.gif");
+  EXPECT_EQ(parts[2].first, "word/endnotes.xml");
+  EXPECT_EQ(parts[2].second,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:endnotes "
+            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:endnote w:id=\"1\">"
+            "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr></w:p>\n</w:endnote></w:endnotes>");
+}
+
+TEST(DocxPackageParts, NoteReferencesAreStringMembersAtAnyDepthEachIdOnce) {
+  auto parsed =
+      json::parse(R"({"items":[{"runs":[{"footnoteRef":"b"},{"footnoteRef":"a"},{"footnoteRef":"b"}]}],)"
+                  R"("x":{"footnoteRef":null,"endnoteRef":7},"y":[{"endnoteRef":"e"}]})");
+  ASSERT_TRUE(parsed);
+  std::set<std::string> footnotes, endnotes;
+  collect_note_references(*parsed, footnotes, endnotes);
+  EXPECT_EQ(footnotes, (std::set<std::string>{"a", "b"}));
+  EXPECT_EQ(endnotes, (std::set<std::string>{"e"}));
+}
+
+TEST(DocxPackageParts, BlocksAreListedInReadingOrderThroughVolumesAndNotForParts) {
+  auto paragraph = [](std::string id) {
+    model::Paragraph p;
+    p.id = std::move(id);
+    return model::ContentNode{p};
+  };
+  model::Chapter first, inner, last;
+  first.nodes = {paragraph("1")};
+  inner.nodes = {paragraph("2"), paragraph("3")};
+  last.nodes = {paragraph("4")};
+  model::Volume volume;
+  volume.sections = {model::Section{model::Part{}}, model::Section{inner}};
+  const std::vector<model::Section> sections = {model::Section{first}, model::Section{volume},
+                                                model::Section{last}};
+  std::vector<const model::ContentNode*> nodes;
+  collect_manuscript_nodes(sections, nodes);
+  std::vector<std::string> ids;
+  for (const auto* node : nodes) ids.push_back(std::get<model::Paragraph>(*node).id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(nodes[1], &std::get<model::Chapter>(std::get<model::Volume>(sections[1]).sections[1]).nodes[0]);
+}
+
 }  // namespace sorvel::exporting

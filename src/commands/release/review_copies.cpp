@@ -44,7 +44,7 @@ app::Answer arc_batch_export(app::Call& call) {
     if (!results) return std::move(results).take_error();
     // One event for the batch, also when some recipients failed.
     p::append_provenance_event(project_path, model::EventKind::export_);
-    return json::write_compact(*results);
+    return exporting::write_arc_results_json(*results);
   });
 }
 
@@ -56,7 +56,7 @@ app::Answer arc_log_list(app::Call& call) {
     if (!folder_present(project_path)) return make_error("Project folder not found: " + project_path);
     auto entries = exporting::read_arc_log(project_path);
     if (!entries) return std::move(entries).take_error();
-    return json::write_compact(*entries);
+    return exporting::write_arc_log_json(*entries);
   });
 }
 

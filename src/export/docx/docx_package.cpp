@@ -49,25 +49,6 @@ constexpr std::string_view kStyles =
     "<w:rPr><w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/></w:rPr></w:style>\n"
     "</w:styles>";
 
-void collect_nodes(const std::vector<model::Section>& sections, std::vector<const model::ContentNode*>& out) {
-  for (const model::Section& section : sections) {
-    if (auto* volume = std::get_if<model::Volume>(&section)) {
-      collect_nodes(volume->sections, out);
-      continue;
-    }
-    if (const auto* nodes = section_nodes(section))
-      for (const model::ContentNode& node : *nodes) out.push_back(&node);
-  }
-}
-
-void collect_refs(const std::vector<model::TextRun>& runs, std::set<std::string>& footnotes,
-                  std::set<std::string>& endnotes) {
-  for (const model::TextRun& run : runs) {
-    if (run.footnote_ref) footnotes.insert(*run.footnote_ref);
-    if (run.endnote_ref) endnotes.insert(*run.endnote_ref);
-  }
-}
-
 Result<DocxImage> resolve_picture(const model::Book& book, const std::string& asset_id,
                                   const std::filesystem::path& project) {
   std::size_t count = 0;
@@ -108,6 +89,52 @@ Result<DocxImage> resolve_picture(const model::Book& book, const std::string& as
   return image;
 }
 
+}  // namespace
+
+void collect_manuscript_nodes(const std::vector<model::Section>& sections,
+                              std::vector<const model::ContentNode*>& out) {
+  for (const model::Section& section : sections) {
+    if (auto* volume = std::get_if<model::Volume>(&section)) {
+      collect_manuscript_nodes(volume->sections, out);
+      continue;
+    }
+    if (const auto* nodes = section_nodes(section))
+      for (const model::ContentNode& node : *nodes) out.push_back(&node);
+  }
+}
+
+void collect_note_references(const json::Value& value, std::set<std::string>& footnotes,
+                             std::set<std::string>& endnotes) {
+  if (value.is_object()) {
+    if (const auto* ref = value.find("footnoteRef"); ref && ref->is_string())
+      footnotes.insert(ref->as_string());
+    if (const auto* ref = value.find("endnoteRef"); ref && ref->is_string())
+      endnotes.insert(ref->as_string());
+    for (const auto& [key, member] : value.as_object()) collect_note_references(member, footnotes, endnotes);
+  } else if (value.is_array()) {
+    for (const auto& element : value.as_array()) collect_note_references(element, footnotes, endnotes);
+  }
+}
+
+std::string write_docx_document_rels(const DocxPackageTables& tables) {
+  std::string out = std::string(kDeclaration) + "<Relationships xmlns=\"" +
+                    std::string(kPackageRelationships) + "\">\n  <Relationship Id=\"rId1\" Type=\"" +
+                    std::string(kOfficeRelationships) + "styles\" Target=\"styles.xml\"/>\n";
+  for (const auto& [id, image] : tables.images) {
+    out += "<Relationship Id=\"image" + std::to_string(image.number) + "\" Type=\"" +
+           std::string(kOfficeRelationships) + "image\" Target=\"media/image" + std::to_string(image.number) +
+           "." + image.extension + "\"/>";
+  }
+  for (std::string_view kind : {"footnotes", "endnotes"}) {
+    if ((kind == "footnotes" ? tables.footnotes : tables.endnotes).empty()) continue;
+    out += "<Relationship Id=\"" + std::string(kind) + "\" Type=\"" + std::string(kOfficeRelationships) +
+           std::string(kind) + "\" Target=\"" + std::string(kind) + ".xml\"/>";
+  }
+  return out + "</Relationships>";
+}
+
+namespace {
+
 std::string notes_part(std::string_view element, const std::map<std::string, DocxNote>& notes) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:" + std::string(element) + "s xmlns:w=\"" +
                     std::string(kMain) + "\">";
@@ -123,6 +150,21 @@ std::string notes_part(std::string_view element, const std::map<std::string, Doc
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> write_docx_media_and_note_parts(
+    const DocxPackageTables& tables) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (const auto& [id, image] : tables.images)
+    parts.emplace_back("word/media/image" + std::to_string(image.number) + "." + image.extension,
+                       image.bytes);
+  if (!tables.footnotes.empty())
+    parts.emplace_back("word/footnotes.xml", notes_part("footnote", tables.footnotes));
+  if (!tables.endnotes.empty())
+    parts.emplace_back("word/endnotes.xml", notes_part("endnote", tables.endnotes));
+  return parts;
+}
+
+std::string zip_error_text(Result<void>&& failed) { return std::move(failed).take_error().message; }
+
 Result<std::string> build_docx_package(const model::Book& stored,
                                        const std::optional<DocxSceneOptions>& scenes,
                                        const std::optional<std::filesystem::path>& project) {
@@ -134,20 +176,18 @@ Result<std::string> build_docx_package(const model::Book& stored,
   if (!prepared) return std::move(prepared).take_error();
   const model::Book& book = *prepared ? **prepared : stored;
   std::vector<const model::ContentNode*> nodes;
-  collect_nodes(book.sections, nodes);
+  collect_manuscript_nodes(book.sections, nodes);
   // The pictures inside styled story blocks are embedded like picture blocks, after them.
   const std::vector<model::ContentNode> story_images =
       model::story_block_figure_images(nodes, book.metadata.language);
   for (const model::ContentNode& image : story_images) nodes.push_back(&image);
 
   std::set<std::string> footnote_refs, endnote_refs;
+  // References count wherever they stand in these blocks' stored form, list items included.
   for (const model::ContentNode* node : nodes) {
-    if (auto* p = std::get_if<model::Paragraph>(node)) collect_refs(p->runs, footnote_refs, endnote_refs);
-    if (auto* h = std::get_if<model::Heading>(node); h && h->runs)
-      collect_refs(*h->runs, footnote_refs, endnote_refs);
-    if (auto* q = std::get_if<model::BlockQuote>(node)) collect_refs(q->runs, footnote_refs, endnote_refs);
-    if (auto* l = std::get_if<model::ListBlock>(node))
-      for (const model::ListItem& item : l->items) collect_refs(item.runs, footnote_refs, endnote_refs);
+    if (std::holds_alternative<model::Paragraph>(*node) || std::holds_alternative<model::Heading>(*node) ||
+        std::holds_alternative<model::BlockQuote>(*node) || std::holds_alternative<model::ListBlock>(*node))
+      collect_note_references(json::to_value(*node), footnote_refs, endnote_refs);
   }
 
   DocxExportContext context;
@@ -200,17 +240,11 @@ Result<std::string> build_docx_package(const model::Book& stored,
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>\n"
       "  <Override PartName=\"/word/styles.xml\" "
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n";
-  std::string relationships = std::string(kDeclaration) + "<Relationships xmlns=\"" +
-                              std::string(kPackageRelationships) +
-                              "\">\n  <Relationship Id=\"rId1\" Type=\"" + std::string(kOfficeRelationships) +
-                              "styles\" Target=\"styles.xml\"/>\n";
+  std::string relationships = write_docx_document_rels(context);
   std::set<std::string> extensions;
   for (const auto& [id, image] : context.images) {
     if (extensions.insert(image.extension).second)
       types += "<Default Extension=\"" + image.extension + "\" ContentType=\"" + image.mime_type + "\"/>";
-    relationships += "<Relationship Id=\"image" + std::to_string(image.number) + "\" Type=\"" +
-                     std::string(kOfficeRelationships) + "image\" Target=\"media/image" +
-                     std::to_string(image.number) + "." + image.extension + "\"/>";
   }
   for (std::string_view kind : {"footnotes", "endnotes"}) {
     const bool present = kind == "footnotes" ? !context.footnotes.empty() : !context.endnotes.empty();
@@ -218,22 +252,21 @@ Result<std::string> build_docx_package(const model::Book& stored,
     types += "<Override PartName=\"/word/" + std::string(kind) +
              ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml." +
              std::string(kind) + "+xml\"/>";
-    relationships += "<Relationship Id=\"" + std::string(kind) + "\" Type=\"" +
-                     std::string(kOfficeRelationships) + std::string(kind) + "\" Target=\"" +
-                     std::string(kind) + ".xml\"/>";
   }
   if (!context.comments.empty()) {
-    types += "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
-             "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>"
-             "<Override PartName=\"/word/commentsExtended.xml\" ContentType=\"application/"
-             "vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml\"/>";
-    relationships += "<Relationship Id=\"comments\" Type=\"" + std::string(kOfficeRelationships) +
-                     "comments\" Target=\"comments.xml\"/><Relationship Id=\"commentsExtended\" "
-                     "Type=\"http://schemas.microsoft.com/office/2011/relationships/commentsExtended\" "
-                     "Target=\"commentsExtended.xml\"/>";
+    types +=
+        "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>"
+        "<Override PartName=\"/word/commentsExtended.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml\"/>";
+    relationships.insert(
+        relationships.size() - std::string_view("</Relationships>").size(),
+        "<Relationship Id=\"comments\" Type=\"" + std::string(kOfficeRelationships) +
+            "comments\" Target=\"comments.xml\"/><Relationship Id=\"commentsExtended\" "
+            "Type=\"http://schemas.microsoft.com/office/2011/relationships/commentsExtended\" "
+            "Target=\"commentsExtended.xml\"/>");
   }
   types += "</Types>";
-  relationships += "</Relationships>";
 
   std::string styles = std::string(kDeclaration) + std::string(kStyles);
   const auto& direction = book.metadata.writing_direction;
@@ -262,23 +295,15 @@ Result<std::string> build_docx_package(const model::Book& stored,
   if (auto r = add("word/styles.xml", styles); !r) return std::move(r).take_error();
   if (auto r = add("word/document.xml", docx_document_xml(book, scenes, context)); !r)
     return std::move(r).take_error();
-  for (const auto& [id, image] : context.images) {
-    if (auto r = add("word/media/image" + std::to_string(image.number) + "." + image.extension, image.bytes);
-        !r)
-      return std::move(r).take_error();
-  }
+  // The media and note parts, with the comment parts between the pictures and the notes.
+  auto parts = write_docx_media_and_note_parts(context);
+  const auto notes_at = parts.begin() + static_cast<std::ptrdiff_t>(context.images.size());
   if (!context.comments.empty()) {
-    if (auto r = add("word/comments.xml", docx_comments_xml(context.comments)); !r) return std::move(r).take_error();
-    if (auto r = add("word/commentsExtended.xml", docx_comments_extended_xml(context.comments)); !r)
-      return std::move(r).take_error();
+    parts.insert(notes_at, {{"word/comments.xml", docx_comments_xml(context.comments)},
+                            {"word/commentsExtended.xml", docx_comments_extended_xml(context.comments)}});
   }
-  if (!context.footnotes.empty()) {
-    if (auto r = add("word/footnotes.xml", notes_part("footnote", context.footnotes)); !r)
-      return std::move(r).take_error();
-  }
-  if (!context.endnotes.empty()) {
-    if (auto r = add("word/endnotes.xml", notes_part("endnote", context.endnotes)); !r)
-      return std::move(r).take_error();
+  for (const auto& [name, bytes] : parts) {
+    if (auto r = add(name, bytes); !r) return make_error(zip_error_text(std::move(r)));
   }
   return zip.finish();
 }

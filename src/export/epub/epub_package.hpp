@@ -22,7 +22,7 @@ struct EpubPackageRequest {
   std::filesystem::path output;
   model::EpubTarget target = model::EpubTarget::generic;
   bool arc = false;
-  const ReviewCopyRecipient* recipient = nullptr;
+  const ArcStamp* recipient = nullptr;
   bool colophon = false;
   // The authorship certificate to mark on the copyright pages; only its address is read.
   const model::LedgerCertificate* provenance_certificate = nullptr;
@@ -48,9 +48,10 @@ struct EpubWritten {
 // several write "<stem>.epub" into a folder per target beside it. The book is prepared once, its
 // apparatus sections (bibliography, index) added from the project, its notes numbered, before any
 // folder is made. Holds the storage lock.
-Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book, const std::filesystem::path& project,
+Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book,
+                                                         const std::filesystem::path& project,
                                                          const std::filesystem::path& output, bool colophon,
-                                                         const ReviewCopyRecipient* recipient);
+                                                         const ArcStamp* recipient);
 
 // The fixed text of "META-INF/container.xml".
 std::string container_xml();

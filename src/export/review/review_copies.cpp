@@ -53,7 +53,7 @@ Result<fs::path> log_path(const fs::path& project) {
 }
 
 // The entries in file order; none when there is no log yet.
-Result<std::vector<ArcLogEntry>> read_log_file(const fs::path& path) {
+Result<std::vector<ArcLogEntry>> read_arc_log_file(const fs::path& path) {
   auto text = persistence::read_file_if_present(path, persistence::FileKind::Record);
   if (!text) return make_error("IO error: " + text.error());
   if (!*text) return std::vector<ArcLogEntry>{};
@@ -62,9 +62,11 @@ Result<std::vector<ArcLogEntry>> read_log_file(const fs::path& path) {
   return std::move(*entries);
 }
 
-Result<std::string> export_one(const model::Book& book, const fs::path& project, const fs::path& batch,
-                               const std::string& book_slug, const ArcRecipient& recipient,
-                               const std::optional<std::string>& press_label, std::set<std::string>& used) {
+Result<std::string> export_review_copy(const model::Book& book, const fs::path& project,
+                                       const fs::path& batch, const std::string& book_slug,
+                                       const ArcRecipient& recipient,
+                                       const std::optional<std::string>& press_label,
+                                       std::set<std::string>& used) {
   const std::string name = persistence::trim_unicode_space(recipient.name);
   if (name.empty()) return make_error("Recipient name is empty.");
   const std::string email = persistence::trim_unicode_space(recipient.email);
@@ -78,7 +80,7 @@ Result<std::string> export_one(const model::Book& book, const fs::path& project,
   model::Book copy = book;
   copy.export_settings.epub.targets = std::vector<model::EpubTarget>{model::EpubTarget::generic};
   copy.export_settings.epub.arc = true;
-  const ReviewCopyRecipient stamp{name, review_copy_tag(name, email), press_label};
+  const ArcStamp stamp{name, review_copy_tag(name, email), press_label};
   auto written = export_epub_for_targets(copy, project, copy_path, false, &stamp);
   if (!written) return std::move(written).take_error();
 
@@ -91,7 +93,7 @@ Result<std::string> export_one(const model::Book& book, const fs::path& project,
   };
   auto path = log_path(project);
   if (!path) return fail_log(path.error());
-  auto entries = read_log_file(*path);
+  auto entries = read_arc_log_file(*path);
   if (!entries) return fail_log(entries.error());
   entries->push_back(std::move(entry));
   if (auto w = persistence::write_file_atomically(*path, j::write_pretty(*entries)); !w)
@@ -150,7 +152,7 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
   std::vector<ArcCopyResult> results;
   std::set<std::string> used;
   for (const ArcRecipient& recipient : recipients) {
-    auto path = export_one(book, project, *batch, book_slug, recipient, label, used);
+    auto path = export_review_copy(book, project, *batch, book_slug, recipient, label, used);
     results.push_back({recipient.name, recipient.email, path.ok(), path ? *path : path.error()});
   }
   // The batch folder stays, also when every copy fails.
@@ -160,10 +162,16 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
 Result<std::vector<ArcLogEntry>> read_arc_log(const fs::path& project) {
   auto path = log_path(project);
   if (!path) return std::move(path).take_error();  // the project's own words, unprefixed
-  auto entries = read_log_file(*path);
+  auto entries = read_arc_log_file(*path);
   if (!entries) return make_error("Cannot read ARC log: " + entries.error());
   std::reverse(entries->begin(), entries->end());
   return std::move(*entries);
 }
+
+std::string write_arc_results_json(const std::vector<ArcCopyResult>& results) {
+  return j::write_compact(results);
+}
+
+std::string write_arc_log_json(const std::vector<ArcLogEntry>& entries) { return j::write_compact(entries); }
 
 }  // namespace sorvel::exporting

@@ -45,4 +45,10 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
 // The log, newest first; empty when there is none.
 Result<std::vector<ArcLogEntry>> read_arc_log(const std::filesystem::path& project);
 
+// The batch's answer, one record per recipient, as a compact JSON array.
+std::string write_arc_results_json(const std::vector<ArcCopyResult>& results);
+
+// The log's entries as a compact JSON array.
+std::string write_arc_log_json(const std::vector<ArcLogEntry>& entries);
+
 }  // namespace sorvel::exporting

@@ -28,7 +28,7 @@ struct ChapterDocument {
 };
 
 // The recipient of a stamped review copy.
-struct ReviewCopyRecipient {
+struct ArcStamp {
   std::string name;
   std::string tag;
   std::optional<std::string> press_label;
@@ -37,7 +37,7 @@ struct ReviewCopyRecipient {
 struct DocumentOptions {
   std::string target;  // "kindle", "apple", "kobo" or "generic"
   bool arc = false;
-  const ReviewCopyRecipient* recipient = nullptr;
+  const ArcStamp* recipient = nullptr;
   bool colophon = false;
   ChapterPictures pictures;  // the opener pictures and ornaments the chapters show, when made
 };

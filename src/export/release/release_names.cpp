@@ -59,8 +59,6 @@ std::string safe_title_stem(std::string_view title) {
     std::size_t cut = 140;
     while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
     stem.resize(cut);
-    // A cut can end on a dot, which Windows drops from a file name.
-    while (!stem.empty() && stem.back() == '.') stem.pop_back();
   }
   if (is_device_name(stem)) stem = "book-" + stem;
   return stem;

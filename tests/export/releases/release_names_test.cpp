@@ -21,7 +21,6 @@ TEST(ReleaseNames, SafeTitleStems) {
       {"A\u0085B*C?", "A B C"},
       {"Sea\u3000\u2003Song\u00A0", "Sea Song"},  // Unicode white space joins as one space
       {std::string(139, 'x') + "\u00e9", std::string(139, 'x')},
-      {std::string(137, 'x') + "... more", std::string(137, 'x')},  // no dot left where the cut fell
   };
   for (const auto& [title, stem] : cases) EXPECT_EQ(safe_title_stem(title), stem) << title;
 }

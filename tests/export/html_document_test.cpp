@@ -295,6 +295,16 @@ TEST_F(HtmlDocument, StyledDocumentCarriesThePageFontsAndPictures) {
 
 // The project's face is gathered before the built-in one of the same family, weight and style,
 // and only the first of the two is embedded.
+// The styled document leaves out a subtitle of any white space, as the plain one does.
+TEST_F(HtmlDocument, AStyledChaptersBlankSubtitleWritesNothing) {
+  std::get<model::Chapter>(book_.sections[0]).subtitle = "\u00a0\u2003";
+  std::get<model::Chapter>(book_.sections[1]).subtitle = " Dawn ";
+  auto html = write_html_document(book_, project_);
+  ASSERT_TRUE(html) << html.error();
+  EXPECT_EQ(html->find("<p class=\"chapter-subtitle\">\u00a0"), std::string::npos);
+  EXPECT_NE(html->find("<p class=\"chapter-subtitle\"> Dawn </p>"), std::string::npos);
+}
+
 TEST_F(HtmlDocument, AProjectFaceWinsOverTheBuiltInFace) {
   auto builtin = fonts::resolve_builtin_font_path("resources/fonts/builtin/Gelasio-Bold.ttf");
   ASSERT_TRUE(builtin) << builtin.error();

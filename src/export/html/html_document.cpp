@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/story/utf.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
@@ -105,7 +106,7 @@ Result<void> write_styled_html_section(const model::Section& section, const mode
              : "<section class=\"book-section\">\n";
   if (auto title = html_section_title(section, book.metadata.language)) out += "<h1>" + escape_html(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
-      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+      chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += "<p class=\"chapter-subtitle\">" + escape_html(*chapter->subtitle) + "</p>\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     for (const model::Section& inner : volume->sections)

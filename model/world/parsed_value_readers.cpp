@@ -1,5 +1,7 @@
 #include "model/world/parsed_value_readers.hpp"
 
+#include <utility>
+
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/world/property_templates.hpp"
@@ -51,6 +53,40 @@ Result<MapCustomStyle> deserialize_map_custom_style_value(const j::Value& value)
 Result<MapFeature> deserialize_map_feature_value(const j::Value& value) {
   return j::read_value<MapFeature>(value);
 }
+Result<MapKind> deserialize_map_kind_value(j::Value&& value) {
+  return j::take_value<MapKind>(std::move(value));
+}
+Result<MapTheme> deserialize_map_theme_value(j::Value&& value) {
+  return j::take_value<MapTheme>(std::move(value));
+}
+Result<MapFont> deserialize_map_font_value(j::Value&& value) {
+  return j::take_value<MapFont>(std::move(value));
+}
+Result<RecipeSize> deserialize_recipe_size_value(j::Value&& value) {
+  return j::take_value<RecipeSize>(std::move(value));
+}
+Result<RecipeWater> deserialize_recipe_water_value(j::Value&& value) {
+  return j::take_value<RecipeWater>(std::move(value));
+}
+Result<MapBuildingKind> deserialize_map_building_kind_value(j::Value&& value) {
+  return j::take_value<MapBuildingKind>(std::move(value));
+}
+Result<FeatureKind> deserialize_feature_kind_value(j::Value&& value) {
+  return j::take_value<FeatureKind>(std::move(value));
+}
+Result<MapPlaceKind> deserialize_map_place_kind_value(j::Value&& value) {
+  return j::take_value<MapPlaceKind>(std::move(value));
+}
+Result<MapItemKind> deserialize_map_item_kind_value(j::Value&& value) {
+  return j::take_value<MapItemKind>(std::move(value));
+}
+Result<MapCustomItemSymbol> deserialize_map_custom_item_symbol_value(j::Value&& value) {
+  return j::take_value<MapCustomItemSymbol>(std::move(value));
+}
+Result<MapFloorKind> deserialize_map_floor_kind_value(j::Value&& value) {
+  return j::take_value<MapFloorKind>(std::move(value));
+}
+j::Value write_recipe_size_value(RecipeSize size) { return j::to_value(size); }
 Result<CompanionAsset> deserialize_companion_asset_value(const j::Value& value) {
   return j::read_record<CompanionAsset>(value);
 }

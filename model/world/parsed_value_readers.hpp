@@ -16,12 +16,12 @@
 #include "json/value.hpp"
 #include "model/bible/companion.hpp"
 #include "model/world/boards/board.hpp"
-#include "model/world/knowledge/knowledge.hpp"
-#include "model/world/maps/map.hpp"
-#include "model/world/maps/atlas_map.hpp"
-#include "model/world/maps/drawn_map.hpp"
 #include "model/world/building/theme.hpp"
 #include "model/world/building/wiki_layouts.hpp"
+#include "model/world/knowledge/knowledge.hpp"
+#include "model/world/maps/atlas_map.hpp"
+#include "model/world/maps/drawn_map.hpp"
+#include "model/world/maps/map.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
@@ -45,6 +45,22 @@ Result<StudioMap> read_studio_map(const json::Value& value);
 Result<MapRecipe> deserialize_map_recipe_value(const json::Value& value);
 Result<MapCustomStyle> deserialize_map_custom_style_value(const json::Value& value);
 Result<MapFeature> deserialize_map_feature_value(const json::Value& value);
+
+// The studio map's enumerations from a value handed over (consumed): the word, or an object
+// holding only the word as its key with null as its value.
+Result<MapKind> deserialize_map_kind_value(json::Value&& value);
+Result<MapTheme> deserialize_map_theme_value(json::Value&& value);
+Result<MapFont> deserialize_map_font_value(json::Value&& value);
+Result<RecipeSize> deserialize_recipe_size_value(json::Value&& value);
+Result<RecipeWater> deserialize_recipe_water_value(json::Value&& value);
+Result<MapBuildingKind> deserialize_map_building_kind_value(json::Value&& value);
+Result<FeatureKind> deserialize_feature_kind_value(json::Value&& value);
+Result<MapPlaceKind> deserialize_map_place_kind_value(json::Value&& value);
+Result<MapItemKind> deserialize_map_item_kind_value(json::Value&& value);
+Result<MapCustomItemSymbol> deserialize_map_custom_item_symbol_value(json::Value&& value);
+Result<MapFloorKind> deserialize_map_floor_kind_value(json::Value&& value);
+// The recipe size as its word, a JSON string.
+json::Value write_recipe_size_value(RecipeSize size);
 Result<CompanionAsset> deserialize_companion_asset_value(const json::Value& value);
 
 Result<std::map<std::string, std::uint32_t>> read_fact_positions_value(const json::Value& value);

@@ -1,6 +1,8 @@
 // Field tables of the atlas map, its pins, layers and regions.
 #include "model/world/maps/atlas_map.hpp"
 
+#include "json/text.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -46,5 +48,11 @@ SORVEL_JSON_RECORD_TABLE(WorldMap, "WorldMap", j::RecordOptions{},
                          j::field<&WorldMap::regions>("regions", kDefault, j::omit_empty),
                          j::field<&WorldMap::routes>("routes", kDefault, j::omit_empty),
                          j::field<&WorldMap::scale_calibration>("scaleCalibration", kSome));
+
+Result<WorldMap> read_world_map_text(std::string_view text) { return j::read_text<WorldMap>(text); }
+Result<MapPin> read_map_pin_text(std::string_view text) { return j::read_text<MapPin>(text); }
+Result<MapScaleCalibration> read_map_scale_calibration_text(std::string_view text) {
+  return j::read_text<MapScaleCalibration>(text);
+}
 
 }  // namespace sorvel::model

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -73,5 +74,10 @@ struct WorldMap {
   bool operator==(const WorldMap&) const = default;
 };
 SORVEL_JSON_RECORD(WorldMap);
+
+// An atlas map, a pin and a scale from JSON text, keyed or positional; errors carry their place.
+Result<WorldMap> read_world_map_text(std::string_view text);
+Result<MapPin> read_map_pin_text(std::string_view text);
+Result<MapScaleCalibration> read_map_scale_calibration_text(std::string_view text);
 
 }  // namespace sorvel::model

@@ -5,6 +5,20 @@
 namespace sorvel::model {
 namespace j = sorvel::json;
 
+void write_studio_map_text(const StudioMap& map, std::string& out) { j::write_compact(map, out); }
+void write_studio_map_text_pretty(const StudioMap& map, std::string& out) { j::write_pretty(map, out); }
+j::Value write_studio_map_value(const StudioMap& map) { return j::to_value(map); }
+void write_map_recipe_text(const MapRecipe& recipe, std::string& out) { j::write_compact(recipe, out); }
+void write_map_recipe_text_pretty(const MapRecipe& recipe, std::string& out) { j::write_pretty(recipe, out); }
+j::Value write_map_recipe(const MapRecipe& recipe) { return j::to_value(recipe); }
+void write_map_parent_text(const MapParent& parent, std::string& out) { j::write_compact(parent, out); }
+void write_map_parent_text_pretty(const MapParent& parent, std::string& out) { j::write_pretty(parent, out); }
+j::Value write_map_parent_value(const MapParent& parent) { return j::to_value(parent); }
+void write_map_feature_json(const MapFeature& feature, std::string& out) { j::write_compact(feature, out); }
+void write_map_feature_json_pretty(const MapFeature& feature, std::string& out) {
+  j::write_pretty(feature, out);
+}
+j::Value write_map_feature_value(const MapFeature& feature) { return j::to_value(feature); }
 void write_feature_label_json(const FeatureLabel& label, std::string& out) { j::write_compact(label, out); }
 void write_feature_label_json_pretty(const FeatureLabel& label, std::string& out) {
   j::write_pretty(label, out);
@@ -27,6 +41,14 @@ void write_map_custom_style_json_pretty(const MapCustomStyle& style, std::string
   j::write_pretty(style, out);
 }
 j::Value write_map_custom_style_value(const MapCustomStyle& style) { return j::to_value(style); }
+void write_map_palette(const MapPalette& palette, std::string& out, bool indented) {
+  if (indented) {
+    j::write_pretty(palette, out);
+  } else {
+    j::write_compact(palette, out);
+  }
+}
+j::Value write_map_palette(const MapPalette& palette) { return j::to_value(palette); }
 void write_map_floor_detail_json(const MapFloorDetail& detail, std::string& out) {
   j::write_compact(detail, out);
 }
@@ -35,6 +57,13 @@ void write_map_floor_detail_json_pretty(const MapFloorDetail& detail, std::strin
 }
 j::Value write_map_floor_detail_value(const MapFloorDetail& detail) { return j::to_value(detail); }
 
+Result<MapFeature> read_map_feature_json(std::string_view text) { return j::read_text<MapFeature>(text); }
+Result<FeatureLabel> read_feature_label_json(std::string_view text) {
+  return j::read_text<FeatureLabel>(text);
+}
+Result<MapCustomStyle> read_map_custom_style_json(std::string_view text) {
+  return j::read_text<MapCustomStyle>(text);
+}
 Result<Geometry> read_geometry_json(std::string_view text) { return j::read_text<Geometry>(text); }
 Result<Geometry> read_geometry_content(j::Value&& value) { return j::take_value<Geometry>(std::move(value)); }
 Result<Geometry> read_geometry_map(const j::Value& value) { return j::read_value<Geometry>(value); }

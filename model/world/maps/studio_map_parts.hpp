@@ -1,7 +1,8 @@
-// Named entry points of the small records inside a studio map: a feature's label, custom item
-// and shape, the map's custom style and its floor details, each written as compact text,
-// indented text or a value through the records' own tables, and the shape read from JSON text
-// or a parsed value, owned, borrowed or reached by a tracked read.
+// Named entry points of a studio map and the records inside it: the map, its recipe and parent,
+// a feature with its label, custom item and shape, the map's custom style with its palette and
+// its floor details, each written as compact text, indented text or a value through the records'
+// own tables; a feature, its label and the custom style read from JSON text, and the shape read
+// from JSON text or a parsed value, owned, borrowed or reached by a tracked read.
 #pragma once
 
 #include <string>
@@ -17,6 +18,18 @@
 namespace sorvel::model {
 
 // The text writers append to `out`; the indented form starts at the level of `out`'s document.
+void write_studio_map_text(const StudioMap& map, std::string& out);
+void write_studio_map_text_pretty(const StudioMap& map, std::string& out);
+json::Value write_studio_map_value(const StudioMap& map);
+void write_map_recipe_text(const MapRecipe& recipe, std::string& out);
+void write_map_recipe_text_pretty(const MapRecipe& recipe, std::string& out);
+json::Value write_map_recipe(const MapRecipe& recipe);
+void write_map_parent_text(const MapParent& parent, std::string& out);
+void write_map_parent_text_pretty(const MapParent& parent, std::string& out);
+json::Value write_map_parent_value(const MapParent& parent);
+void write_map_feature_json(const MapFeature& feature, std::string& out);
+void write_map_feature_json_pretty(const MapFeature& feature, std::string& out);
+json::Value write_map_feature_value(const MapFeature& feature);
 void write_feature_label_json(const FeatureLabel& label, std::string& out);
 void write_feature_label_json_pretty(const FeatureLabel& label, std::string& out);
 json::Value write_feature_label_value(const FeatureLabel& label);
@@ -29,9 +42,17 @@ json::Value write_geometry(const Geometry& geometry);
 void write_map_custom_style_json(const MapCustomStyle& style, std::string& out);
 void write_map_custom_style_json_pretty(const MapCustomStyle& style, std::string& out);
 json::Value write_map_custom_style_value(const MapCustomStyle& style);
+// The palette: all nine keys, always, as compact or indented text, or as a value.
+void write_map_palette(const MapPalette& palette, std::string& out, bool indented = false);
+json::Value write_map_palette(const MapPalette& palette);
 void write_map_floor_detail_json(const MapFloorDetail& detail, std::string& out);
 void write_map_floor_detail_json_pretty(const MapFloorDetail& detail, std::string& out);
 json::Value write_map_floor_detail_value(const MapFloorDetail& detail);
+
+// A feature, its label and a custom style from JSON text, keyed or positional.
+Result<MapFeature> read_map_feature_json(std::string_view text);
+Result<FeatureLabel> read_feature_label_json(std::string_view text);
+Result<MapCustomStyle> read_map_custom_style_json(std::string_view text);
 
 // A shape by its `type` tag: from JSON text, from a value handed over (consumed), from a value
 // reached by a tracked read (the path plays no part in a shape) and from a borrowed value.

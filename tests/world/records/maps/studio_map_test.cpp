@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/text.hpp"
+#include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/parsed_value_readers.hpp"
@@ -271,6 +272,82 @@ TEST(StudioMapWriting, TheSmallRecordsThroughTheirNamedEntries) {
   EXPECT_EQ(read_map_custom_item(json::parse(R"({"symbol":"orb","size":1})").value()).error(),
             "unknown field `size`, expected `symbol`");
   EXPECT_EQ(read_map_custom_item(json::Value(1)).error(), "Custom item metadata must be an object");
+}
+
+// The studio map, its recipe, parent and features, the palette, the enumerations and the atlas map
+// records through their named entries: the same keys, order and refusals as the records' tables.
+TEST(StudioMapWriting, TheDocumentAndItsEnumerationsThroughTheirNamedEntries) {
+  const StudioMap m = value_read<StudioMap>(studio(R"(,"parent":{"mapId":"m","featureId":"f"})"));
+  std::string out;
+  write_studio_map_text(m, out);
+  EXPECT_EQ(out, json::write_compact(m));
+  out.clear();
+  write_studio_map_text_pretty(m, out);
+  EXPECT_EQ(out, json::write_pretty(m));
+  EXPECT_EQ(
+      json::write_compact(write_studio_map_value(m)).rfind(R"({"features":[],"generatorVersion":1,)", 0), 0u);
+  out.clear();
+  write_map_recipe_text(m.recipe, out);
+  EXPECT_EQ(out, kRecipe);
+  EXPECT_EQ(json::write_compact(write_map_recipe(m.recipe)),
+            R"({"density":0.5,"seed":"isles","size":"medium","water":"coast"})");
+  out.clear();
+  write_map_parent_text(*m.parent, out);
+  EXPECT_EQ(out, R"({"mapId":"m","featureId":"f"})");
+  EXPECT_EQ(json::write_compact(write_map_parent_value(*m.parent)), R"({"featureId":"f","mapId":"m"})");
+
+  auto feature =
+      read_map_feature_json(R"({"geometry":{"type":"point","point":[1,2]},"kind":"land","id":"f"})");
+  ASSERT_TRUE(feature.ok()) << feature.error();
+  out.clear();
+  write_map_feature_json(feature.value(), out);
+  EXPECT_EQ(out, R"({"id":"f","kind":"land","geometry":{"type":"point","point":[1.0,2.0]}})");
+  EXPECT_EQ(json::write_compact(write_map_feature_value(feature.value())),
+            R"({"geometry":{"point":[1.0,2.0],"type":"point"},"id":"f","kind":"land"})");
+  EXPECT_EQ(read_map_feature_json(R"(["f","land",null,null,null,null])").error(),
+            "invalid length 6, expected struct MapFeature with 20 elements at line 1 column 32");
+  EXPECT_EQ(read_feature_label_json(R"({"x":1})").error(), "missing field `y` at line 1 column 7");
+  EXPECT_EQ(read_map_custom_style_json(R"(["n","lora","lora"])").error(),
+            "invalid length 3, expected struct MapCustomStyle with 8 elements at line 1 column 19");
+
+  const MapPalette empty;
+  const std::string nine =
+      R"({"paper":"","land":"","ink":"","muted":"","water":"","waterLine":"","forest":"","roof":"","accent":""})";
+  out.clear();
+  write_map_palette(empty, out);
+  EXPECT_EQ(out, nine);
+  out.clear();
+  write_map_palette(empty, out, true);
+  EXPECT_EQ(out, json::write_pretty(empty));
+  EXPECT_EQ(write_map_palette(empty).as_object().size(), 9u);
+
+  EXPECT_EQ(deserialize_map_item_kind_value(json::Value("holding-cell")).value(), MapItemKind::holding_cell);
+  EXPECT_EQ(deserialize_recipe_water_value(json::parse(R"({"inland":null})").value()).value(),
+            RecipeWater::inland);
+  EXPECT_EQ(deserialize_recipe_water_value(json::parse(R"({"inland":0})").value()).error(),
+            "invalid type: integer `0`, expected unit");
+  EXPECT_EQ(
+      deserialize_map_place_kind_value(json::Value("realm")).error().rfind("unknown variant `realm`", 0), 0u);
+  EXPECT_EQ(deserialize_map_kind_value(json::Value("realm")).value(), MapKind::realm);
+  EXPECT_EQ(deserialize_map_floor_kind_value(json::Value(2)).error(),
+            "invalid type: integer `2`, expected string or map");
+  EXPECT_TRUE(deserialize_map_theme_value(json::Value("minimal")).ok());
+  EXPECT_TRUE(deserialize_map_font_value(json::Value("space-grotesk")).ok());
+  EXPECT_TRUE(deserialize_recipe_size_value(json::Value("large")).ok());
+  EXPECT_TRUE(deserialize_map_building_kind_value(json::Value("town-hall")).ok());
+  EXPECT_TRUE(deserialize_feature_kind_value(json::Value("garden")).ok());
+  EXPECT_TRUE(deserialize_map_custom_item_symbol_value(json::Value("plant")).ok());
+  EXPECT_EQ(json::write_compact(write_recipe_size_value(RecipeSize::medium)), R"("medium")");
+
+  auto map = read_world_map_text(R"({"image":"i","zz":[1],"name":"n","id":"m"})");
+  ASSERT_TRUE(map.ok()) << map.error();
+  EXPECT_EQ(json::write_compact(map.value()), R"({"id":"m","name":"n","image":"i"})");
+  EXPECT_EQ(read_world_map_text(R"({"id":"m","name":"n","image":"i","id":"m"})").error(),
+            "duplicate field `id` at line 1 column 37");
+  EXPECT_EQ(read_map_pin_text(R"([null,"p",1])").error(),
+            "invalid length 3, expected struct MapPin with 8 elements at line 1 column 12");
+  EXPECT_EQ(read_map_scale_calibration_text(R"({"start":[0,0],"end":[1,1]})").error(),
+            "missing field `distance` at line 1 column 27");
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 
 namespace sorvel::domain::references {
 
-std::string natural_name(const model::Contributor& c);            // Jean-Paul Sartre
-std::string inverted_name(const model::Contributor& c);           // Sartre, Jean-Paul
-std::string short_name(const model::Contributor& c);              // Sartre
-std::string apa_name(const model::Contributor& c);                // Sartre, J.-P.
-std::string apa_name_initials_first(const model::Contributor& c); // J.-P. Sartre
-std::string harvard_name(const model::Contributor& c);            // Sartre, J.P.
-std::string vancouver_name(const model::Contributor& c);          // Sartre JP
+std::string natural_name(const model::Contributor& c);                  // Jean-Paul Sartre
+std::string inverted_name(const model::Contributor& c);                 // Sartre, Jean-Paul
+std::string short_name(const model::Contributor& c);                    // Sartre
+std::string apa_name(const model::Contributor& c);                      // Sartre, J.-P.
+std::string contributor_name_given_first(const model::Contributor& c);  // J.-P. Sartre
+std::string harvard_name(const model::Contributor& c);                  // Sartre, J.P.
+std::string vancouver_name(const model::Contributor& c);                // Sartre JP
 
 // Blank names are dropped; three or more always take the comma before the conjunction.
 std::string join_names(std::vector<std::string> names, std::string_view conjunction,

@@ -73,6 +73,17 @@ TEST(WorldRecords, FollowTheirKeyTables) {
        "unknown field `sky`, expected one of `paper`, `land`, `ink`, `muted`, `water`, `waterLine`, "
        "`forest`, "
        "`roof`, `accent`"},
+      {"palette of eight colours", value_error<MapCustomStyle>,
+       R"(["n","lora","lora",["p","l","i","m","w","wl","f","r"]])",
+       "invalid length 8, expected struct MapPalette with 9 elements"},
+      {"palette of no colours", value_error<MapCustomStyle>, R"(["n","lora","lora",[]])",
+       "invalid length 0, expected struct MapPalette with 9 elements"},
+      {"palette of ten colours", value_error<MapCustomStyle>,
+       R"(["n","lora","lora",["p","l","i","m","w","wl","f","r","a","x"]])",
+       "invalid length 10, expected fewer elements in array"},
+      {"null water", value_error<MapCustomStyle>,
+       R"({"name":"n","font":"lora","titleFont":"lora","colors":{"water":null}})",
+       "invalid type: null, expected a string"},
       {"style of four elements", value_error<MapCustomStyle>,
        R"(["n","manrope","space-grotesk",["p","l","i","m","w","wl","f","r","a"]])", ""},
       {"style of three elements", value_error<MapCustomStyle>, R"(["n","lora","lora"])",

@@ -109,12 +109,12 @@ TEST(ReaderMapChecks, RefusalsLimitsAndColoursOfTheGeometry) {
        false},
       {"10,000 items",
        [](auto& m) {
-         for (int i = 2; i <= 9'998; ++i) m.pins.push_back({std::nullopt, "p" + std::to_string(i), 0.5, 0.5});
+         for (int i = 2; i <= 9'998; ++i) m.pins.push_back({std::nullopt, "p" + std::to_string(i), 0.5, 0.5, {}, {}, {}, {}});
        },
        true},
       {"10,001 items",
        [](auto& m) {
-         for (int i = 2; i <= 9'999; ++i) m.pins.push_back({std::nullopt, "p" + std::to_string(i), 0.5, 0.5});
+         for (int i = 2; i <= 9'999; ++i) m.pins.push_back({std::nullopt, "p" + std::to_string(i), 0.5, 0.5, {}, {}, {}, {}});
        },
        false},
       {"200,000 points",
@@ -152,7 +152,7 @@ TEST(ReaderMapChecks, ItemsHiddenAtTheHorizonOrOnUndrawnLayersAreLeftOut) {
   model::WorldMap map = base_map();
   map.layers.push_back({std::nullopt, "faint", "", {}, 0.0});
   map.pins.push_back({std::nullopt, "p2", 0.1, 0.1, "Faint", {}, {}, "faint"});
-  map.pins.push_back({4, "p3", 0.2, 0.2, "Later"});
+  map.pins.push_back({4, "p3", 0.2, 0.2, "Later", {}, {}, {}});
   map.regions[0].layer = "l1";
   auto at_three = validate_reader_map(map, 3u);
   ASSERT_TRUE(at_three);

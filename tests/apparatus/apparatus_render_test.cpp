@@ -4,6 +4,7 @@
 #include "src/domain/apparatus/apparatus_render.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "src/domain/apparatus/inline_markup.hpp"
 
@@ -180,6 +181,14 @@ TEST(IndexSection, LettersParagraphsAndLinksForPagelessFormats) {
   EXPECT_EQ(index_letter("\u00dfe"), "SS");
   EXPECT_EQ(index_letter("1848"), "#");
   EXPECT_EQ(index_letter("--"), "#");
+  {
+    // A Turkish user's default locale must not turn "istanbul" into "İ".
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale before = icu::Locale::getDefault();
+    icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    EXPECT_EQ(index_letter("istanbul"), "I");
+    icu::Locale::setDefault(before, status);
+  }
 
   model::Book book;
   book.sections = {chapter("one", {run("Rome", {}, "m1")}), chapter("two", {run("Rome again", {}, "m2")})};

@@ -1,6 +1,7 @@
 // Rendering the apparatus into an export copy of a book.
 #include "src/domain/apparatus/apparatus_render.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -107,7 +108,7 @@ struct Building {
 std::string upper_case(std::u32string_view chars) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars.data()),
                                                        static_cast<std::int32_t>(chars.size()));
-  u.toUpper();
+  u.toUpper(icu::Locale::getRoot());  // the same letters in every user's locale
   std::string out;
   u.toUTF8String(out);
   return out;

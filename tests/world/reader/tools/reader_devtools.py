@@ -165,6 +165,23 @@ CAPTIONS = """
 """
 
 
+def console_messages(events):
+    """Every console message, uncaught exception and log entry among the page's protocol events."""
+    console = []
+    for event in events:
+        method, params = event.get("method"), event.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            console.append(params["type"] + ": " + " ".join(str(a.get("value", a.get("description", "")))
+                                                           for a in params.get("args", [])))
+        elif method == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            console.append("exception: " + details.get("exception", {}).get("description", details.get("text", "")))
+        elif method == "Log.entryAdded":
+            entry = params["entry"]
+            console.append(entry["level"] + " " + entry["source"] + ": " + entry["text"])
+    return console
+
+
 def judge_in_browser(reader, screenshot):
     verdict = {}
     with tempfile.TemporaryDirectory() as profile:
@@ -205,19 +222,7 @@ def judge_in_browser(reader, screenshot):
             verdict["violations"] = browser.evaluate("window.__violations")
         finally:
             browser.close()
-        console = []
-        for event in browser.events:
-            method, params = event.get("method"), event.get("params", {})
-            if method == "Runtime.consoleAPICalled":
-                console.append(params["type"] + ": " + " ".join(str(a.get("value", a.get("description", "")))
-                                                               for a in params.get("args", [])))
-            elif method == "Runtime.exceptionThrown":
-                details = params["exceptionDetails"]
-                console.append("exception: " + details.get("exception", {}).get("description", details.get("text", "")))
-            elif method == "Log.entryAdded":
-                entry = params["entry"]
-                console.append(entry["level"] + " " + entry["source"] + ": " + entry["text"])
-        verdict["console"] = console
+        verdict["console"] = console_messages(browser.events)
     return verdict
 
 

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from reader_devtools import Browser  # noqa: E402
+from reader_devtools import Browser, console_messages  # noqa: E402
 
 
 def main():
@@ -39,19 +39,7 @@ def main():
             result = browser.evaluate(scenario)
         finally:
             browser.close()
-    console = []
-    for event in browser.events:
-        method, params = event.get("method"), event.get("params", {})
-        if method == "Runtime.consoleAPICalled":
-            console.append(params["type"] + ": " + " ".join(str(a.get("value", a.get("description", "")))
-                                                           for a in params.get("args", [])))
-        elif method == "Runtime.exceptionThrown":
-            details = params["exceptionDetails"]
-            console.append("exception: " + details.get("exception", {}).get("description", details.get("text", "")))
-        elif method == "Log.entryAdded":
-            entry = params["entry"]
-            console.append(entry["level"] + " " + entry["source"] + ": " + entry["text"])
-    print(json.dumps({"result": result, "console": console}))
+    print(json.dumps({"result": result, "console": console_messages(browser.events)}))
 
 
 if __name__ == "__main__":

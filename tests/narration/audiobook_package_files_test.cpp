@@ -1,18 +1,18 @@
-// The audiobook package's file names and its whole-or-nothing writing: titles too long for a file
-// name, a file the disk refuses, and an export killed part way.
+// The audiobook package's file names and its writing: titles too long for a file name, and a file
+// the disk refuses.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
 #include <set>
+#include <vector>
 
 #include "json/text.hpp"
 #include "src/export/audiobook/audiobook_exporter.hpp"
 #include "src/export/common/export_folders.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/narration/narration_fixture.hpp"
-#include "tests/persistence/child_process.hpp"
 
 namespace sorvel::narration_testing {
 namespace {
@@ -112,40 +112,35 @@ class FileSizeCap {
   void (*old_signal_)(int) = nullptr;
 };
 
-// A file the disk refuses fails the export with its name, and no package is left, half or whole;
-// the next export takes the dated name.
-TEST_F(NarrationAppTest, AFileTheDiskRefusesFailsTheExportAndLeavesNoPackage) {
+// A file the disk refuses is listed with the system's error and the export goes on: every later
+// file is still written, and the folder keeps its dated name.
+TEST_F(NarrationAppTest, AFileTheDiskRefusesIsListedAndTheOthersAreStillWritten) {
   book = make_project("Big", book_with_chapters({"Small", "Big", "After"}, repeat("word ", 400'000)));
-  std::string error;
+  json::Value exported;
   {
     FileSizeCap cap(1 << 20);
-    error = refused("export_audiobook", with_book());
+    exported = ok("export_audiobook", with_book());
   }
-  EXPECT_EQ(error, "Cannot write audiobook file \"chapter-02-big.txt\": File too large (os error 27)");
-  EXPECT_EQ(entries_of(book / "exports"), std::vector<std::string>{});
-
-  const auto exported = ok("export_audiobook", with_book());
-  EXPECT_EQ(fs::path(exported["folder"].as_string()).filename(), exporting::utc_date_text() + "-audiobook");
-}
-
-// An export killed part way leaves nothing under a package's name; the next export takes the
-// dated name and clears what the killed one left.
-TEST_F(NarrationAppTest, AKilledExportLeavesNoFolderUnderThePackagesName) {
-  const fs::path project = book;
-  const auto outcome = persistence::testing::run_killed_at(4, "atomic:renamed", [&] {
-    auto loaded = persistence::load_project(project);
-    return loaded && exporting::export_audiobook_package(loaded->book, project).ok();
-  });
-  ASSERT_TRUE(outcome.killed);
-  const std::string name = exporting::utc_date_text() + "-audiobook";
-  const auto left = entries_of(book / "exports");
-  EXPECT_FALSE(left.empty());
-  for (const auto& entry : left) EXPECT_TRUE(entry.starts_with(".")) << entry;
-
-  const auto exported = ok("export_audiobook", with_book());
-  EXPECT_EQ(fs::path(exported["folder"].as_string()), book / "exports" / name);
-  EXPECT_EQ(entries_of(book / "exports"), std::vector<std::string>{name});
-  EXPECT_EQ(entries_of(book / "exports" / name).size(), 10u);
+  const fs::path folder(exported["folder"].as_string());
+  EXPECT_EQ(folder.filename(), exporting::utc_date_text() + "-audiobook");
+  std::vector<std::string> failed, written;
+  for (const auto& f : exported["files"].as_array()) {
+    if (f["ok"].as_bool()) {
+      written.push_back(f["file"].as_string());
+      EXPECT_EQ(f["pathOrError"].as_string(), (folder / f["file"].as_string()).string());
+      EXPECT_TRUE(fs::is_regular_file(folder / f["file"].as_string())) << f["file"].as_string();
+    } else {
+      failed.push_back(f["file"].as_string());
+      EXPECT_EQ(f["pathOrError"].as_string(), "File too large (os error 27)");
+    }
+  }
+  EXPECT_EQ(failed, (std::vector<std::string>{"chapter-02-big.txt", "chapter-02-big.ssml"}));
+  EXPECT_EQ(written,
+            (std::vector<std::string>{"opening-credits.txt", "chapter-01-small.txt", "chapter-01-small.ssml",
+                                      "chapter-03-after.txt", "chapter-03-after.ssml", "closing-credits.txt",
+                                      "pronunciation-sheet.txt", "manifest.json"}));
+  const auto manifest = *json::parse(read_text(folder / "manifest.json"));
+  EXPECT_EQ(manifest["chapters"].size(), 3u);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "src/domain/writing_desk/context_pack.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/export_folders.hpp"
-#include "src/export/common/staged_export_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -21,14 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file the package lacks makes the package wrong, so the first one that cannot be written ends
-// the export with its name.
-Result<void> write_package_file(const fs::path& folder, const std::string& name, std::string_view bytes,
-                                std::vector<std::string>& written) {
-  auto done = persistence::write_file_atomically(folder / name, bytes);
-  if (!done) return make_error("Cannot write audiobook file \"" + name + "\": " + done.error());
-  written.push_back(name);
-  return {};
+// One file of the package, recorded as written or with the error that stopped it. A file that
+// cannot be written never stops the export: the author sees which one failed in the list.
+void write_package_file(const fs::path& folder, const std::string& name, std::string_view bytes,
+                        std::vector<model::PackageFile>& files) {
+  const fs::path path = folder / name;
+  auto done = persistence::write_file_atomically(path, bytes);
+  if (done)
+    files.push_back({name, true, persistence::path_display_text(path)});
+  else
+    files.push_back({name, false, done.error()});
 }
 
 // The script's file stem, cut on a character boundary so that its longest name (".ssml") still
@@ -119,9 +120,8 @@ Result<model::AudiobookExportResult> export_audiobook_package(const model::Book&
   model::Book copy = book;
   copy.metadata.title = export_book_title(book);
   const std::string& title = copy.metadata.title;
-  auto staged = StagedExportFolder::begin(project / "exports" / (utc_date_text() + "-audiobook"));
-  if (!staged) return make_error("Cannot create audiobook export folder: " + staged.error());
-  const fs::path& folder = staged->path();
+  auto folder = unique_export_path(project / "exports" / (utc_date_text() + "-audiobook"));
+  if (!folder) return make_error("Cannot create audiobook export folder: " + folder.error());
 
   auto scripts = domain::build_narration_scripts(copy, pronunciations->entries);
   if (const auto label = branch_identity_label(book))
@@ -129,41 +129,33 @@ Result<model::AudiobookExportResult> export_audiobook_package(const model::Book&
 
   model::AudiobookManifest manifest{title, book.metadata.author_name,     book.metadata.language, {}, 0,
                                     0,     pronunciations->entries.size()};
-  std::vector<std::string> written;
+  std::vector<model::PackageFile> files;
   auto write = [&](const std::string& name, std::string_view bytes) {
-    return write_package_file(folder, name, bytes, written);
+    write_package_file(*folder, name, bytes, files);
   };
-  if (auto w = write("opening-credits.txt", opening_credits(book, title)); !w)
-    return std::move(w).take_error();
+  write("opening-credits.txt", opening_credits(book, title));
   for (std::size_t k = 0; k < scripts.size(); ++k) {
     const auto& script = scripts[k];
     const std::string base = package_file_stem(k + 1, script.title);
-    if (auto w = write(base + ".txt", script.text); !w) return std::move(w).take_error();
-    if (auto w = write(base + ".ssml", script.ssml); !w) return std::move(w).take_error();
+    write(base + ".txt", script.text);
+    write(base + ".ssml", script.ssml);
     const std::uint64_t words = domain::spoken_word_count(script.text);
     manifest.chapters.push_back(
         {k + 1, script.title, base + ".txt", base + ".ssml", words, domain::estimated_minutes(words)});
     manifest.total_words += words;
   }
   manifest.total_est_minutes = domain::estimated_minutes(manifest.total_words);
-  if (auto w = write("closing-credits.txt", closing_credits(book, title)); !w)
-    return std::move(w).take_error();
+  write("closing-credits.txt", closing_credits(book, title));
   // The book's names first, then its recurring terms, as the writing desk finds them.
   const model::ContextPack found = domain::collect_book_names(copy);
   std::vector<std::string> names = found.names;
   names.insert(names.end(), found.terms.begin(), found.terms.end());
-  if (auto w = write("pronunciation-sheet.txt", pronunciation_sheet(title, pronunciations->entries, names));
-      !w)
-    return std::move(w).take_error();
-  if (auto w = write("manifest.json", json::write_pretty(manifest)); !w) return std::move(w).take_error();
+  write("pronunciation-sheet.txt", pronunciation_sheet(title, pronunciations->entries, names));
+  write("manifest.json", json::write_pretty(manifest));
 
-  // The package takes its dated name only now, whole.
-  auto published = staged->publish();
-  if (!published) return make_error("Cannot create audiobook export folder: " + published.error());
   model::AudiobookExportResult result;
-  result.folder = persistence::path_display_text(*published);
-  for (const auto& name : written)
-    result.files.push_back({name, true, persistence::path_display_text(*published / name)});
+  result.folder = persistence::path_display_text(*folder);
+  result.files = std::move(files);
   result.total_est_minutes = manifest.total_est_minutes;
   return result;
 }

@@ -14,6 +14,10 @@ namespace sorvel::commands {
 // documents directory" when there is neither.
 Result<std::filesystem::path> documents_folder();
 
+// Which sessions a guard refuses: one hosted or joined, or also a start or a join still
+// connecting (the World commands refuse every role but idle).
+enum class RefusedSessions { hosted_or_joined, any_role };
+
 // Runs `operation` under the collaboration lock, refusing while a live editing session is
 // hosted or joined, so no session can start while it runs. A start or a join still connecting
 // holds no session yet: it installs its role only after the operation lets go of the lock. An
@@ -21,11 +25,14 @@ Result<std::filesystem::path> documents_folder();
 // half-way is not known, so every later guarded call refuses. A rejected argument is a refusal,
 // not such an end.
 template <class T>
-Result<T> with_live_session_guard(app::CollabState& state, const std::function<Result<T>()>& operation) {
+Result<T> with_live_session_guard(app::CollabState& state, const std::function<Result<T>()>& operation,
+                                  RefusedSessions refused = RefusedSessions::hosted_or_joined) {
   std::lock_guard lock(state.mutex);
   if (state.unusable) return make_error("The editing session state is unavailable");
-  constexpr std::uint8_t hosting = 2, joined = 3;
-  if (state.role == hosting || state.role == joined || state.live_session_open) {
+  constexpr std::uint8_t idle = 0, hosting = 2, joined = 3;
+  const bool session = refused == RefusedSessions::any_role ? state.role != idle
+                                                            : state.role == hosting || state.role == joined;
+  if (session || state.live_session_open) {
     return make_error("Finish the editing session before reviewing or replacing saved project data");
   }
   try {

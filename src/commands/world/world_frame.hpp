@@ -15,12 +15,13 @@
 
 namespace sorvel::commands {
 
-// Runs `operation` while the editing-session record is locked: refused at once while a live
-// editing session runs or when the record is unusable; otherwise the lock is held until the
-// operation returns (session lock first, then the storage lock, then the World save lock).
+// Runs `operation` while the editing-session record is locked: refused at once in any role but
+// idle (a session hosted, joined, or still connecting) or when the record is unusable; otherwise
+// the lock is held until the operation returns (session lock first, then the storage lock, then
+// the World save lock).
 template <class T>
 Result<T> run_session_guarded(app::CollabState& state, const std::function<Result<T>()>& operation) {
-  return with_live_session_guard<T>(state, operation);
+  return with_live_session_guard<T>(state, operation, RefusedSessions::any_role);
 }
 
 // The session guard around an operation on the series registry, whose path `body` is given.

@@ -93,7 +93,8 @@ TEST_F(WorldCommandTest, SavingAnswersNullAndMarksTheIndexEntriesOfThatWorldStal
 
 TEST_F(WorldCommandTest, ASaveWithABadArgumentNamesItAndWritesNothing) {
   const fs::path book = this->book("Tide", "Tide");
-  ASSERT_TRUE(call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
+  ASSERT_TRUE(
+      call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
   const std::string stored = read_text(book / "world.json");
   const std::string file = R"("worldFile":)" + quoted((book / "world.json").string());
   const struct {
@@ -139,22 +140,22 @@ TEST_F(WorldCommandTest, TheSessionGuardCoversOnlyTheBookLocalLookup) {
             "This book no longer has a separate World.");
 }
 
-// The guard refuses while a session is hosted or joined; a start or a join still connecting
-// holds none yet and passes. An operation that ends by an exception leaves the session record
-// unusable, while an argument rejected inside it does not.
-TEST(SessionGuard, RefusesAHostedOrJoinedSessionAndAfterAnOperationEndedAbnormally) {
+// The World commands' guard refuses in every role but idle: a session hosted or joined, and a
+// start or a join still connecting. An operation that ends by an exception leaves the session
+// record unusable, while an argument rejected inside it does not.
+TEST(SessionGuard, RefusesEveryRoleButIdleAndAfterAnOperationEndedAbnormally) {
   app::CollabState state;
   int runs = 0;
   const std::function<Result<int>()> count = [&]() -> Result<int> { return ++runs; };
-  for (std::uint8_t role : {2, 3}) {
+  for (std::uint8_t role : {1, 2, 3}) {  // connecting, hosting, joined
     state.role = role;
     auto refused = run_session_guarded<int>(state, count);
     ASSERT_FALSE(refused) << int(role);
     EXPECT_EQ(refused.error(), "Finish the editing session before reviewing or replacing saved project data");
   }
-  state.role = 1;  // connecting
-  EXPECT_EQ(run_session_guarded<int>(state, count).value(), 1);
+  EXPECT_EQ(runs, 0);
   state.role = 0;
+  EXPECT_EQ(run_session_guarded<int>(state, count).value(), 1);
   EXPECT_EQ(run_session_guarded<int>(state, count).value(), 2);
 
   const std::function<Result<int>()> rejected = []() -> Result<int> { throw app::ArgumentError("bad"); };

@@ -22,7 +22,7 @@ SORVEL_JSON_RECORD_TABLE(SeriesTransferRequest, "Request", j::RecordOptions{},
                          j::field<&SeriesTransferRequest::promote>("promote"));
 
 SORVEL_JSON_RECORD_TABLE(
-    SeriesTransferReview, "Review", j::RecordOptions{}, j::field<&SeriesTransferReview::request>("request"),
+    SeriesTransferReview, "Review", j::refuse_unknown_keys(), j::field<&SeriesTransferReview::request>("request"),
     j::field<&SeriesTransferReview::world_id>("worldId"),
     j::field<&SeriesTransferReview::prepared_at>("preparedAt"),
     j::field<&SeriesTransferReview::revision>("revision"),

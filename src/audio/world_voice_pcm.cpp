@@ -19,8 +19,8 @@ Result<void> resample_voice_pcm(VoicePcmConverter& state) {
   return processed;
 }
 
-Result<void> push_voice_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state, int rate, int channels,
-                             std::span<const float> interleaved) {
+Result<void> push_speech_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state, int rate,
+                             int channels, std::span<const float> interleaved) {
   if (auto checked = check_transcription_cancelled(cancelled); !checked) return checked;
   if (rate <= 0 || channels <= 0) return make_error("Cannot resample audio.");
   if (!state.started) {
@@ -79,7 +79,7 @@ Result<std::vector<float>> read_voice_asset(std::string_view bytes, std::string_
   VoicePcmConverter state;
   auto decoded = persistence::decode_voice_audio(
       bytes, extension, [&](int rate, int channels, std::span<const float> interleaved) {
-        return push_voice_pcm(cancelled, state, rate, channels, interleaved);
+        return push_speech_pcm(cancelled, state, rate, channels, interleaved);
       });
   if (!decoded) return std::move(decoded).take_error();
   return finish_voice_pcm(cancelled, state);

@@ -47,8 +47,8 @@ struct VoicePcmConverter {
 Result<void> resample_voice_pcm(VoicePcmConverter& state);
 
 // Takes one decoded buffer (interleaved; a trailing partial frame is ignored).
-Result<void> push_voice_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state, int rate, int channels,
-                             std::span<const float> interleaved);
+Result<void> push_speech_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state, int rate,
+                             int channels, std::span<const float> interleaved);
 
 // The samples once the stream has ended: ⌈frames × 16,000 / rate⌉ of them.
 Result<std::vector<float>> finish_voice_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state);

@@ -165,16 +165,20 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
        "invalid length 1, expected struct Request with 3 elements"},
       {"transfer request array with null source", value_error<SeriesTransferRequest>, R"(["s",null,true])",
        ""},
-      // The review and the merge request are open: a key they do not know is skipped.
+      // A review handed back must be the one the prepare command wrote: a key it does not know
+      // (one added by a newer front end) is refused, not skipped.
       {"transfer review with a note", value_error<SeriesTransferReview>,
        R"({"request":{"seriesId":"s","promote":false},"worldId":"w","preparedAt":"t","revision":"r",)"
        R"("seriesName":"S","bookProjects":[],"destination":"d","sourceFile":null,"sourceName":null,)"
        R"("originalBackup":null,"entities":0,"assets":0,"assetBytes":0,"missingMedia":[],"note":"n"})",
-       ""},
+       "unknown field `note`, expected one of `request`, `worldId`, `preparedAt`, `revision`, "
+       "`seriesName`, `bookProjects`, `destination`, `sourceFile`, `sourceName`, `originalBackup`, "
+       "`entities`, `assets`, `assetBytes`, `missingMedia`"},
       {"delete request with a note", value_error<EntryDeleteRequest>, R"({"entryId":"e","note":"n"})",
        "unknown field `note`, expected `entryId`"},
       {"delete request array of two", value_error<EntryDeleteRequest>, R"(["e","f"])",
        "invalid length 2, expected fewer elements in array"},
+      // The merge request is open: a key it does not know is skipped.
       {"merge request with a note", value_error<EntryMergeRequest>,
        R"({"sourceId":"a","targetId":"b","choices":{},"note":"n"})", ""},
       {"merge request array of three", value_error<EntryMergeRequest>, R"(["a","b",{"name":"source"}])", ""},

@@ -110,7 +110,7 @@ TEST_F(SpeechDecoding, CancellationStopsAtTheNextBuffer) {
   bool stop = false;
   audio::VoicePcmConverter conversion;
   const std::vector<float> samples(2'048, 0.25f);
-  ASSERT_TRUE(push_voice_pcm([&] { return stop; }, conversion, 48'000, 2, samples));
+  ASSERT_TRUE(push_speech_pcm([&] { return stop; }, conversion, 48'000, 2, samples));
   stop = true;
   auto finished = finish_voice_pcm([&] { return stop; }, conversion);
   ASSERT_FALSE(finished);
@@ -159,7 +159,7 @@ TEST(VoiceResampler, AnImpulseComesOutAsTheWindowedSinc) {
 TEST(VoiceConverter, ChannelsAreMixedWithoutLosingSmallParts) {
   VoicePcmConverter conversion;
   const std::vector<float> frames{0.0f, 0.0f, 0.0f, 1.0f, 3e-8f, -1.0f};
-  ASSERT_TRUE(push_voice_pcm(kNeverCancelled, conversion, 16'000, 3, frames));
+  ASSERT_TRUE(push_speech_pcm(kNeverCancelled, conversion, 16'000, 3, frames));
   auto mixed = finish_voice_pcm(kNeverCancelled, conversion);
   ASSERT_TRUE(mixed);
   ASSERT_EQ(mixed->size(), 2u);

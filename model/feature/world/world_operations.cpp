@@ -22,8 +22,8 @@ SORVEL_JSON_RECORD_TABLE(SeriesTransferRequest, "Request", j::RecordOptions{},
                          j::field<&SeriesTransferRequest::promote>("promote"));
 
 SORVEL_JSON_RECORD_TABLE(
-    SeriesTransferReview, "Review", j::RecordOptions{}, j::field<&SeriesTransferReview::request>("request"),
-    j::field<&SeriesTransferReview::world_id>("worldId"),
+    SeriesTransferReview, "Review", j::refuse_unknown_keys(),
+    j::field<&SeriesTransferReview::request>("request"), j::field<&SeriesTransferReview::world_id>("worldId"),
     j::field<&SeriesTransferReview::prepared_at>("preparedAt"),
     j::field<&SeriesTransferReview::revision>("revision"),
     j::field<&SeriesTransferReview::series_name>("seriesName"),
@@ -58,7 +58,7 @@ SORVEL_JSON_RECORD_TABLE(BranchAcceptanceRequest, "Request", j::RecordOptions{},
                          j::field<&BranchAcceptanceRequest::revision>("revision"),
                          j::field<&BranchAcceptanceRequest::selected>("selected"),
                          j::field<&BranchAcceptanceRequest::active_draft_id>("activeDraftId", j::optional,
-                                                                              j::null_when_absent));
+                                                                             j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::refuse_unknown_keys(),
                          j::field<&EntryMergeRecoveryRecord::version>("version"),

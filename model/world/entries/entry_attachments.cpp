@@ -50,7 +50,7 @@ bool validate_reference_model(const WorldReferenceModel& model) {
   return !model.preview || is_reference_model_preview_name(*model.preview);
 }
 
-bool voice_memo_is_valid(const WorldVoiceMemo& memo) {
+bool validate_voice_memo(const WorldVoiceMemo& memo) {
   if (!is_canonical_uuid_text(memo.id) || !is_title(memo.title)) return false;
   if (!is_voice_memo_asset_name(memo.asset)) return false;
   if (memo.duration_ms == 0 || memo.duration_ms > kMaxMemoDurationMs) return false;
@@ -62,7 +62,7 @@ Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos) {
   if (memos.size() > kMaxEntryVoiceMemos) return make_error(std::string(kInvalidVoiceMemos));
   std::unordered_set<std::string_view> ids;
   for (const WorldVoiceMemo& memo : memos) {
-    if (!voice_memo_is_valid(memo) || !ids.insert(memo.id).second) {
+    if (!validate_voice_memo(memo) || !ids.insert(memo.id).second) {
       return make_error(std::string(kInvalidVoiceMemos));
     }
   }

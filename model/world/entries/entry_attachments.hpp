@@ -57,9 +57,9 @@ SORVEL_JSON_RECORD(WorldMediaReference);
 
 // One memo's own rules: identities, title, recording name, length, note and a transcript whose
 // segments are in time order, do not overlap and lie within the recording.
-bool voice_memo_is_valid(const WorldVoiceMemo& memo);
+bool validate_voice_memo(const WorldVoiceMemo& memo);
 
-// An entry's memo list: at most 32 memos, each passing voice_memo_is_valid, no `id` twice.
+// An entry's memo list: at most 32 memos, each passing validate_voice_memo, no `id` twice.
 // Fails with "Invalid World voice memos. The original has not been changed.".
 Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos);
 

@@ -53,7 +53,7 @@ bool is_speech_job_cancelled(SpeechJobControl& control) {
   return speech_clock_now() - control.last_seen > kSpeechKeepAlive;
 }
 
-void touch_speech_job(SpeechJobControl& control) {
+void touch_speech_task(SpeechJobControl& control) {
   std::lock_guard lock(control.lock);
   control.last_seen = speech_clock_now();
 }
@@ -94,7 +94,7 @@ Result<SpeechJobState> speech_job_state(bool enabled, std::string_view id) {
   SpeechJob* job = job_with_id(id);
   if (job == nullptr) return make_error(std::string(kSpeechJobGone));
   if (!enabled) job->control->cancel = true;
-  touch_speech_job(*job->control);
+  touch_speech_task(*job->control);
   return snapshot(*job);
 }
 

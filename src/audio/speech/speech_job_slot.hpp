@@ -43,7 +43,7 @@ inline SpeechJobHandle make_speech_job_control() { return std::make_shared<Speec
 
 // Set cancel flag, or more than 15 s (exactly 15 s is not yet more) since the last state poll.
 bool is_speech_job_cancelled(SpeechJobControl& control);
-void touch_speech_job(SpeechJobControl& control);
+void touch_speech_task(SpeechJobControl& control);
 
 // The World entry whose voice note a transcription reads.
 using VoiceOwner = model::VoiceOwner;

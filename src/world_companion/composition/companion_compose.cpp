@@ -4,8 +4,8 @@
 #include <set>
 #include <variant>
 
-#include "json/utf8/ascii_case.hpp"
 #include "json/record.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "model/hash/sha256.hpp"
 #include "src/persistence/files/uuid.hpp"
 
@@ -44,6 +44,19 @@ Result<void> index_into(const std::vector<Section>& sections, bool nested, Chapt
     }
   }
   return {};
+}
+
+// Every section of the book by id: its own sections (nested flag false), the children of its
+// volumes and the sections of its box-set members (nested flag true).
+Result<ChapterIndex> index_companion_sections(const model::Book& book) {
+  ChapterIndex index;
+  if (auto r = index_into(book.sections, false, index); !r) return std::move(r).take_error();
+  if (book.box_set_books) {
+    for (const model::BoxSetBook& member : *book.box_set_books) {
+      if (auto r = index_into(member.sections, true, index); !r) return std::move(r).take_error();
+    }
+  }
+  return index;
 }
 
 Result<void> check_book_pictures(const model::Book& book,
@@ -90,13 +103,14 @@ std::vector<Section> map_sections(const std::vector<Section>& sections,
 }  // namespace
 
 bool chapter_is_author_owned(const CompanionSection& tracked, const Section& found, bool nested,
+                             const std::vector<model::ImageAsset>& book_assets,
                              const CompositionContext& context) {
   if (nested) return true;
   if (j::to_value(found) != j::to_value(tracked.baseline)) return true;
   for (const model::CompanionAsset& recorded : tracked.assets) {
-    auto asset = std::find_if(context.assets.begin(), context.assets.end(),
+    auto asset = std::find_if(book_assets.begin(), book_assets.end(),
                               [&](const model::ImageAsset& a) { return a.id == recorded.asset.id; });
-    if (asset == context.assets.end() || !(*asset == recorded.asset)) return true;
+    if (asset == book_assets.end() || !(*asset == recorded.asset)) return true;
     auto file = context.pictures.find(recorded.asset.filename);
     if (file == context.pictures.end() || model::sha256_hex(file->second) != recorded.sha256) return true;
   }
@@ -144,13 +158,9 @@ Result<CompanionComposition> companion_compose(std::string_view world_id,
     record.horizon = bible.composition->horizon;
   }
 
-  ChapterIndex index;
-  if (auto r = index_into(book.sections, false, index); !r) return make_error(r.error());
-  if (book.box_set_books) {
-    for (const model::BoxSetBook& member : *book.box_set_books) {
-      if (auto r = index_into(member.sections, true, index); !r) return make_error(r.error());
-    }
-  }
+  auto indexed = index_companion_sections(book);
+  if (!indexed) return make_error(indexed.error());
+  const ChapterIndex& index = *indexed;
   if (auto r = check_book_pictures(book, pictures); !r) return make_error(r.error());
   if (auto r = model::check_companion_record(record); !r) return make_error(r.error());
 
@@ -190,7 +200,7 @@ Result<CompanionComposition> companion_compose(std::string_view world_id,
       cs.author_owned = true;
       cs.author_deleted = false;
     } else if (in_book && !was_owned) {
-      cs.author_owned = chapter_is_author_owned(cs, *in_book, found->second.nested, context);
+      cs.author_owned = chapter_is_author_owned(cs, *in_book, found->second.nested, book.assets, context);
     } else if (!in_book) {
       cs.author_deleted = true;
     }

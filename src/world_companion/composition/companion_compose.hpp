@@ -36,8 +36,10 @@ Result<CompanionComposition> companion_compose(std::string_view world_id,
                                                std::string_view horizon_line);
 
 // Whether the author has taken a generated chapter over: moved below the top level, changed, or
-// its pictures changed or gone.
+// its pictures changed or gone. The pictures are looked up among the book's own assets as the
+// author left them (not among those this composition adds) and in the context's picture files.
 bool chapter_is_author_owned(const model::CompanionSection& tracked, const model::Section& found, bool nested,
+                             const std::vector<model::ImageAsset>& book_assets,
                              const CompositionContext& context);
 
 }  // namespace sorvel::companion

@@ -189,6 +189,23 @@ TEST(CompanionCompose, AnEditedChapterIsKeptAndReportedOnlyWhenSomethingNewHappe
   EXPECT_EQ(chapter_at(moved_on->book, 2).title, "Houses, as I see them");
 }
 
+// A chapter whose picture the author took out of the book is theirs, even when an earlier chapter
+// of the same rebuild brings the same picture back under the same name.
+TEST(CompanionCompose, AChapterWhosePictureTheAuthorRemovedIsTheirsWhateverTheRebuildAdds) {
+  const std::string coast = bible_section("b-coast", "The Coast", "Salt flats.", picture_json(kRed));
+  Stored first =
+      stored_after(compose(bible_text(bible_section("b-houses", "Houses", "Three houses.") + "," + coast)));
+  ASSERT_EQ(first.book.assets.size(), 1u);
+  first.book.assets.clear();
+  first.pictures.clear();
+  auto rebuilt = compose(
+      bible_text(bible_section("b-houses", "Houses", "Three houses.", picture_json(kRed)) + "," + coast),
+      &first);
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.error();
+  EXPECT_EQ(kinds(*rebuilt), (std::vector<std::string>{"replaced:Houses", "kept:The Coast"}));
+  EXPECT_TRUE(rebuilt->book.metadata.world_companion->sections.at(2).author_owned);
+}
+
 TEST(CompanionCompose, ADeletedChapterStaysDeletedUntilTheAuthorMakesItAgain) {
   Stored first = stored_after(compose(bible_text(three_sections())));
   Stored deleted = first;

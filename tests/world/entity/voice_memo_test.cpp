@@ -97,7 +97,7 @@ TEST(VoiceMemo, OneMemosRules) {
   for (const Row& r : rows) {
     WorldVoiceMemo m = memo(1);
     r.change(m);
-    EXPECT_EQ(voice_memo_is_valid(m), r.valid) << r.what;
+    EXPECT_EQ(validate_voice_memo(m), r.valid) << r.what;
   }
 }
 

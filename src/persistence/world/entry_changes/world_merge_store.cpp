@@ -25,6 +25,7 @@
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/owners/manuscript_world_links.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
+#include "src/persistence/world/series_transfer/world_media_tree.hpp"
 
 namespace sorvel::persistence {
 
@@ -212,7 +213,7 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   if (!plan) return std::move(plan).take_error();
   PreparedEntryChange change;
   if (plan->blockers.empty()) {
-    auto checked = world_from_json_value(plan->proposed);
+    auto checked = prepare_world_value_for_write(plan->proposed);
     if (!checked) return std::move(checked).take_error();
     plan->proposed = std::move(*checked);
   }

@@ -94,7 +94,10 @@ TEST_F(LedgerInvokeTest, TheCertificateQrReadsAsItsVerificationAddress) {
   on("me", "provenance_store_certificate",
      "{\"projectPath\":" + project +
          R"(,"id":"4f1e2d","token":"t","issuedAt":"2024-05-01T00:00:00Z","verifyUrl":")" + url + "\"}");
+  // The chosen file is written in place: another name of it shows the picture too.
   const fs::path png = root_ / "qr.png";
+  std::ofstream(png) << "an older picture";
+  fs::create_hard_link(png, root_ / "qr-other-name.png");
   on("me", "provenance_qr_png",
      "{\"projectPath\":" + project + ",\"destPath\":" + json_string(png.string()) + "}");
   const std::string decoded = (root_ / "decoded").string();
@@ -104,6 +107,7 @@ TEST_F(LedgerInvokeTest, TheCertificateQrReadsAsItsVerificationAddress) {
   std::string text = slurp(decoded);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   EXPECT_EQ(text, url);
+  EXPECT_TRUE(slurp(root_ / "qr-other-name.png") == slurp(png)) << "the other name kept the older file";
 }
 
 }  // namespace

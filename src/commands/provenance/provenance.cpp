@@ -9,7 +9,7 @@
 #include "src/commands/provenance/book_project_paths.hpp"
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
@@ -128,16 +128,18 @@ app::Answer provenance_clear_certificate(app::Call& call) {
 app::Answer provenance_qr_png(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto dest = path_arg(call, "destPath");
+  // Held from the first check to the end of the write.
+  auto guard = p::storage_lock();
   auto project = ensure_project_folder_exists(project_path);
   if (!project) return std::move(project).take_error();
-  auto guard = p::storage_lock();
   const model::ProvenanceFile file = p::load_provenance_file(*project);
   if (!file.certificate || file.certificate->revoked)
     return make_error("This book has no live certificate yet.");
   auto png = exporting::draw_provenance_mark(file.certificate->verify_url, 32);
   if (!png) return std::move(png).take_error();
   if (auto allowed = p::check_export_output(dest); !allowed) return std::move(allowed).take_error();
-  if (auto written = p::write_file_atomically(
+  // The picture is the author's to place: written straight into the chosen file.
+  if (auto written = p::write_file_plainly(
           dest, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
       !written)
     return std::move(written).take_error();

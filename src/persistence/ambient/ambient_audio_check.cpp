@@ -1,7 +1,6 @@
 #include "src/persistence/ambient/ambient_audio_check.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,9 +57,6 @@ std::string lower_extension(const fs::path& path) {
 
 Result<ProbedAudioFile> probe_ambient_audio_file(const std::string& path) {
   if (!fs::path(path).is_absolute()) return make_error("ambient:localOnly");
-  // A link is refused as given: its canonical form would no longer show it.
-  struct stat given {};
-  if (::lstat(path.c_str(), &given) == 0 && S_ISLNK(given.st_mode)) return make_error("ambient:unsupported");
   auto canonical = canonical_path(path);
   if (!canonical) return make_error("ambient:missing");
   OpenOutcome opened = open_for_reading(*canonical, Links::Refuse, kLargest);

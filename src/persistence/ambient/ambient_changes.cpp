@@ -58,8 +58,7 @@ Result<void> add_preset(model::AmbientLibrary& library, const fs::path& data_fol
     library.sources.push_back({id, std::move(path).value(), std::string(preset->name), std::string(kPresetAttribution),
                                std::string(preset->category), {}});
   }
-  library.selected_id = id;  // choosing a preset also plays it
-  return {};
+  return {};  // only "select" changes the chosen sound
 }
 
 Result<void> add_bundled(model::AmbientLibrary& library, const fs::path& music_folder, const std::string& track_id,
@@ -82,7 +81,6 @@ Result<void> add_bundled(model::AmbientLibrary& library, const fs::path& music_f
   } else {
     library.sources.push_back(std::move(made).value());
   }
-  library.selected_id = id;
   return {};
 }
 

@@ -17,7 +17,7 @@ bool ambient_source_unavailable(const model::AmbientSource& source,
   if (!info || !info->has_value()) return true;
   const struct stat& entry = **info;
   if (!S_ISREG(entry.st_mode)) return true;
-  // Playing opens the path itself and refuses a link there, so a linked path cannot play.
+  // A link at the stored path is not the file that was added: the source is shown unavailable.
   auto own = link_metadata(source.path);
   if (!own || !own->has_value() || S_ISLNK((*own)->st_mode)) return true;
   const auto size = static_cast<std::uint64_t>(entry.st_size);

@@ -75,7 +75,7 @@ TEST_F(AmbientChanges, OwnFilesArrivePresetsAndTracksAreRenewedInPlace) {
   refused(change::Add{(sounds() / "missing.wav").string()}, "ambient:missing");
 
   // A preset added twice is one source; the author's name for it stays, its file is renewed.
-  // Adding or renewing a preset or a track makes it the chosen sound.
+  // Adding a preset or a track leaves the chosen sound as it was.
   const std::string own = library.sources[0].id;
   apply_ok(change::Select{own});
   library = apply_ok(change::Preset{"rain"});
@@ -84,13 +84,12 @@ TEST_F(AmbientChanges, OwnFilesArrivePresetsAndTracksAreRenewedInPlace) {
   EXPECT_EQ(library.sources[2].name, "Soft rainfall");
   EXPECT_EQ(library.sources[2].attribution, "Original synthesized soundscape · Sorvel");
   EXPECT_EQ(library.sources[2].mood, "ambient");
-  EXPECT_EQ(library.selected_id, "preset:rain");
+  EXPECT_EQ(library.selected_id, own);
   apply_ok(change::Edit{"preset:rain", "  Morning ", "", ""});
   fs::remove(data() / "ambient-presets/v1/rain.wav");
   library = apply_ok(change::Preset{"rain"});
   ASSERT_EQ(library.sources.size(), 3u);
   EXPECT_EQ(library.sources[2].name, "Morning");
-  EXPECT_EQ(library.selected_id, "preset:rain");
   EXPECT_TRUE(fs::exists(data() / "ambient-presets/v1/rain.wav"));
   refused(change::Preset{"Rain"}, "ambient:unsupported");
 
@@ -98,10 +97,9 @@ TEST_F(AmbientChanges, OwnFilesArrivePresetsAndTracksAreRenewedInPlace) {
   ASSERT_EQ(library.sources.size(), 4u);
   EXPECT_EQ(library.sources[3].id, "bundled:after-hours");
   EXPECT_EQ(library.sources[3].name, "After Hours");
-  EXPECT_EQ(library.selected_id, "bundled:after-hours");
-  apply_ok(change::Select{own});
-  EXPECT_EQ(apply_ok(change::Bundled{"after-hours"}).selected_id, "bundled:after-hours");  // renewed: chosen again
-  EXPECT_EQ(apply_ok(change::Preset{"rain"}).selected_id, "preset:rain");
+  EXPECT_EQ(library.selected_id, own);
+  apply_ok(change::Select{std::nullopt});
+  EXPECT_EQ(apply_ok(change::Preset{"rain"}).selected_id, std::nullopt);  // renewed: still not chosen
   refused(change::Bundled{"unknown"}, "ambient:unsupported");
   EXPECT_EQ(library.revision, 7u);
 }

@@ -102,7 +102,7 @@ TEST_F(AmbientFiles, TheAudioCheck) {
   } cases[] = {
       {"Drone.WAV", "ambient:localOnly"},
       {(root() / "Drone.WAV").string(), nullptr},  // extensions compare in lower case
-      {(root() / "link.wav").string(), "ambient:unsupported"},  // a link is refused as given
+      {(root() / "link.wav").string(), nullptr},  // a link is the file it leads to
       {(root() / "drone.ogg").string(), "ambient:unsupported"},
       {(root() / "missing.wav").string(), "ambient:missing"},
       {(root() / "empty.wav").string(), "ambient:size"},

@@ -40,7 +40,7 @@ TEST_F(AmbientSourceTest, OnlyRegularFilesOfOneByteToTwoGiBPlay) {
       {"own", root() / "empty.ogg", true},
       {"own", root() / "folder.ogg", true},
       {"own", root() / "missing.ogg", true},
-      {"own", root() / "link.ogg", true},  // playing refuses a link at the stored path
+      {"own", root() / "link.ogg", true},  // a link at the stored path counts as unavailable
       {"own", root() / "dangling.ogg", true},
       {"bundled:rain", sound, false},
       {"bundled:snow", sound, true},

@@ -617,14 +617,14 @@ TEST_F(WritingRoom, TheAmbientPanelAddsASoundscapeAndRenamesIt) {
   keys("ctrl+alt+0");
   ASSERT_TRUE(wait_page("panel", "Ambient sound"));
   ASSERT_TRUE(wait_page("ambient", "0"));
-  keys("Tab Return");  // Add and choose: Soft rainfall, the first soundscape, added and chosen in one change
-  ASSERT_TRUE(wait_page("ambient", "1", 120s));
+  keys("Tab Return");  // Add and choose: Soft rainfall, the first soundscape, added then chosen
+  ASSERT_TRUE(wait_page("ambient", "2", 120s));
   // Back from the button: the soundscape list, then the new sound's Remove, Use another file
   // and Edit.
   keys("shift+Tab shift+Tab shift+Tab shift+Tab Return");
   type("Rain by the window");
   keys("Return");
-  ASSERT_TRUE(wait_page("ambient", "2", 60s));
+  ASSERT_TRUE(wait_page("ambient", "3", 60s));
   // Play: the chosen sound's loopback stream opens; Stop releases it.
   ASSERT_TRUE(focus_on("ambient-play", "shift+Tab"));
   keys("Return");

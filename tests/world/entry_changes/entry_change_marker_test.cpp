@@ -92,7 +92,8 @@ TEST_F(EntryChangeMarkers, AMarkerThatCannotBeReadIsRefusedAndKeptAsItIs) {
       {"a later version", record("2", uuid, "w1", roots), "Invalid entry merge recovery identity."},
       {"an identity that is no UUID", record("1", "merge-1", "w1", roots), "Invalid entry merge recovery identity."},
       {"a blank World identity", record("1", uuid, "  ", roots), "Invalid entry merge recovery identity."},
-      {"no World folder among its roots", record("1", uuid, "w1", "{}"), "Invalid entry merge recovery identity."},
+      // The World file is resolved below the "world" root, and that refusal is answered as it is.
+      {"no World folder among its roots", record("1", uuid, "w1", "{}"), "Unknown transaction owner"},
       {"a World root that climbs out of its folder",
        record("1", uuid, "w1", R"({"world":)" + quoted(world_folder_.string() + "/../Saga.sorvelworld") + "}"),
        "Transaction owner root is not canonical"},

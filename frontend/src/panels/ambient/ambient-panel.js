@@ -189,22 +189,24 @@ export async function mount(container, context) {
     if (path) await change({ kind: "locate", id: source.id, path }, "Checking the file…", `${source.name} now plays ${path}.`);
   }
 
-  // "Add and choose": the library takes a soundscape or a track in and makes it the chosen sound.
-  function addAndChoose(body, working, name) {
-    return change(body, working, `${name} is in the library and chosen.`);
+  // "Add and choose": the library takes the sound in, then a choice of it is sent as its own change.
+  async function addAndChoose(body, id, working, name) {
+    if (!await change(body, working, `${name} is in the library.`)) return false;
+    if (!view.library.sources.some((source) => source.id === id)) return true;
+    return change({ kind: "select", id }, "Choosing the sound…", `${name} is in the library and chosen.`);
   }
 
   const presetChoice = el("select", { id: "ambient-preset", "aria-label": "Soundscape" },
     ...presets.map(([key, name]) => el("option", { value: key }, name)));
   const addPreset = el("button", { type: "button", id: "ambient-add-preset", onclick: () => {
     const name = presetChoice.selectedOptions[0].textContent;
-    return addAndChoose({ kind: "preset", preset: presetChoice.value }, `Making ${name}…`, name);
+    return addAndChoose({ kind: "preset", preset: presetChoice.value }, `preset:${presetChoice.value}`, `Making ${name}…`, name);
   } }, "Add and choose");
 
   const track = el("input", { type: "text", id: "ambient-track", "aria-label": "Track id", placeholder: "e.g. midnight-detective" });
   const addTrack = el("button", { type: "button", onclick: () => {
     if (!track.value.trim()) return say("Type the track's id first.", "bad");
-    return addAndChoose({ kind: "bundled", track: track.value.trim() }, "Finding the track…", "The track");
+    return addAndChoose({ kind: "bundled", track: track.value.trim() }, `bundled:${track.value.trim()}`, "Finding the track…", "The track");
   } }, "Add and choose");
 
   const path = el("input", { type: "text", id: "ambient-path", "aria-label": "Audio file", placeholder: "/home/me/Music/rain.mp3" });

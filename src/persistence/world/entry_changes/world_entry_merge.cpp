@@ -31,78 +31,83 @@ bool text_is(const Value* v, std::string_view text) { return v && v->is_string()
 // the Wiki scanner's text white space.
 bool blank(const std::string& s) { return model::utf::is_blank(s); }
 
-struct ChoiceState {
+// The book-keeping of one planning run: the conflicts offered, the paths left unanswered and the
+// request's answers that matched an offer.
+struct MergeChoiceState {
   const model::EntryMergeRequest& request;
   std::vector<MergeConflict> conflicts;
   std::vector<std::string> unresolved;
   std::set<std::string> used;
-
-  Result<Value> offer(const std::string& path, const std::string& reason, std::vector<MergeOption> options,
-                      std::size_t fallback) {
-    if (conflicts.size() >= kEntryChangeReviewLimit)
-      return make_error("The merge exceeds the 20,000-choice review limit.");
-    std::size_t chosen = fallback;
-    if (auto answer = request.choices.find(path); answer != request.choices.end()) {
-      used.insert(path);
-      auto found = std::find_if(options.begin(), options.end(),
-                                [&](const MergeOption& o) { return o.id == answer->second; });
-      if (found == options.end()) return make_error("Invalid merge choice at " + path);
-      chosen = static_cast<std::size_t>(found - options.begin());
-    } else {
-      unresolved.push_back(path);
-    }
-    Value value = options[chosen].value;
-    conflicts.push_back({path, reason, std::move(options)});
-    return value;
-  }
-
-  Result<std::optional<Value>> choose(const std::string& path, const Value* source, const Value* target) {
-    if (!source && !target) return std::optional<Value>();
-    if (!source) return std::optional<Value>(*target);
-    if (!target) return std::optional<Value>(*source);
-    if (*source == *target) return std::optional<Value>(*target);
-    auto chosen = offer(path, kChooseValue, {{"source", *source}, {"target", *target}}, 1);
-    if (!chosen) return std::move(chosen).take_error();
-    return std::optional<Value>(std::move(*chosen));
-  }
 };
+
+Result<Value> offer_merge_choice(MergeChoiceState& state, const std::string& path, const std::string& reason,
+                                 std::vector<MergeOption> options, std::size_t fallback) {
+  if (state.conflicts.size() >= kEntryChangeReviewLimit)
+    return make_error("The merge exceeds the 20,000-choice review limit.");
+  std::size_t chosen = fallback;
+  if (auto answer = state.request.choices.find(path); answer != state.request.choices.end()) {
+    state.used.insert(path);
+    auto found = std::find_if(options.begin(), options.end(),
+                              [&](const MergeOption& o) { return o.id == answer->second; });
+    if (found == options.end()) return make_error("Invalid merge choice at " + path);
+    chosen = static_cast<std::size_t>(found - options.begin());
+  } else {
+    state.unresolved.push_back(path);
+  }
+  Value value = options[chosen].value;
+  state.conflicts.push_back({path, reason, std::move(options)});
+  return value;
+}
+
+Result<std::optional<Value>> choose_merge_value(MergeChoiceState& state, const std::string& path,
+                                                const Value* source, const Value* target) {
+  if (!source && !target) return std::optional<Value>();
+  if (!source) return std::optional<Value>(*target);
+  if (!target) return std::optional<Value>(*source);
+  if (*source == *target) return std::optional<Value>(*target);
+  auto chosen = offer_merge_choice(state, path, kChooseValue, {{"source", *source}, {"target", *target}}, 1);
+  if (!chosen) return std::move(chosen).take_error();
+  return std::optional<Value>(std::move(*chosen));
+}
+
+Result<void> push_merge_rewrite(std::vector<EntryRewrite>& rewrites, EntryRewrite rewrite) {
+  if (rewrites.size() >= kEntryChangeReviewLimit)
+    return make_error("The merge exceeds the 20,000-reference review limit; no partial plan can be applied.");
+  rewrites.push_back(std::move(rewrite));
+  return {};
+}
 
 struct Planner {
   const model::EntryMergeRequest& request;
-  ChoiceState state{request, {}, {}, {}};
+  MergeChoiceState state{request, {}, {}, {}};
   std::vector<EntryRewrite> rewrites;
 
-  Result<void> push(EntryRewrite rewrite) {
-    if (rewrites.size() >= kEntryChangeReviewLimit)
-      return make_error(
-          "The merge exceeds the 20,000-reference review limit; no partial plan can be applied.");
-    rewrites.push_back(std::move(rewrite));
-    return {};
-  }
+  Result<void> push(EntryRewrite rewrite) { return push_merge_rewrite(rewrites, std::move(rewrite)); }
   Result<void> push(std::string path) {
     return push(
         EntryRewrite{std::nullopt, std::move(path), request.source_id, request.target_id, std::nullopt});
   }
 };
 
-// The keys of the entry's fields whose pointers the reference walk reports.
-std::set<std::string> reference_field_keys(const json::Array& entities, const std::set<std::string>& pointers,
-                                           const Value& entry) {
+// The entry's index in `entities` and the keys of its fields whose pointers the reference walk
+// reports.
+std::pair<std::size_t, std::set<std::string>> entity_reference_field_keys(
+    const json::Array& entities, const std::set<std::string>& pointers, const Value& entry) {
   std::set<std::string> keys;
   const Value* id = member(entry, "id");
   std::size_t index = 0;
   for (; index < entities.size(); ++index)
     if (const Value* other = member(entities[index], "id"); other && id && *other == *id) break;
   const Value* fields = member(entry, "fields");
-  if (!fields || !fields->is_object()) return keys;
+  if (!fields || !fields->is_object()) return {index, keys};
   for (const auto& [key, value] : fields->as_object())
     if (pointers.count("/entities/" + std::to_string(index) + "/fields/" + domain::json_pointer_token(key)))
       keys.insert(key);
-  return keys;
+  return {index, keys};
 }
 
-std::optional<Value> field_view(const std::string& key, const Value& entry,
-                                const std::set<std::string>& refs) {
+std::optional<Value> entry_field_view(const std::string& key, const Value& entry,
+                                      const std::set<std::string>& refs) {
   const Value* fields = member(entry, "fields");
   const Value* facts = member(entry, "factPositions");
   const Value* value = fields && fields->is_object() ? fields->as_object().find(key) : nullptr;
@@ -119,10 +124,9 @@ void add_unique(json::Array& list, const Value& v) {
   if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
 }
 
-Result<std::pair<Value, std::set<std::string>>> merge_entries(ChoiceState& state, const Value& source,
-                                                              const Value& target,
-                                                              const std::set<std::string>& source_refs,
-                                                              const std::set<std::string>& target_refs) {
+Result<std::pair<Value, std::set<std::string>>> merge_field_choices(
+    MergeChoiceState& state, const Value& source, const Value& target,
+    const std::set<std::string>& source_refs, const std::set<std::string>& target_refs) {
   if (!source.is_object()) return make_error("Source entry is not an object");
   if (!target.is_object()) return make_error("Target entry is not an object");
   static const std::set<std::string> special{"id", "tags", "fields", "aliases", "updatedAt", "factPositions"};
@@ -132,8 +136,8 @@ Result<std::pair<Value, std::set<std::string>>> merge_entries(ChoiceState& state
   json::Object merged;
   for (const std::string& name : names) {
     if (special.count(name)) continue;
-    auto chosen = state.choose("/entry/" + domain::json_pointer_token(name), member(source, name),
-                               member(target, name));
+    auto chosen = choose_merge_value(state, "/entry/" + domain::json_pointer_token(name),
+                                     member(source, name), member(target, name));
     if (!chosen) return std::move(chosen).take_error();
     if (*chosen) merged.insert_or_assign(name, std::move(**chosen));
   }
@@ -164,10 +168,10 @@ Result<std::pair<Value, std::set<std::string>>> merge_entries(ChoiceState& state
   json::Object fields, facts;
   std::set<std::string> refs;
   for (const std::string& key : keys) {
-    auto s = field_view(key, source, source_refs);
-    auto t = field_view(key, target, target_refs);
-    auto chosen = state.choose("/entry/fields/" + domain::json_pointer_token(key), s ? &*s : nullptr,
-                               t ? &*t : nullptr);
+    auto s = entry_field_view(key, source, source_refs);
+    auto t = entry_field_view(key, target, target_refs);
+    auto chosen = choose_merge_value(state, "/entry/fields/" + domain::json_pointer_token(key),
+                                     s ? &*s : nullptr, t ? &*t : nullptr);
     if (!chosen) return std::move(chosen).take_error();
     const Value& view = **chosen;
     if (const Value* r = member(view, "entryReference"); r && r->is_bool() && r->as_bool()) refs.insert(key);
@@ -186,7 +190,7 @@ json::Array* array_at(Value& root, std::string_view pointer) {
   return v && v->is_array() ? &v->as_array() : nullptr;
 }
 
-const Value* template_field(const Value& world, const std::string& index, const std::string& key) {
+const Value* find_template_field(const Value& world, const std::string& index, const std::string& key) {
   const Value* entity = resolve_pointer(world, "/entities/" + index);
   const Value* templates = member(world, "propertyTemplates");
   if (!entity || !templates || !templates->is_array()) return nullptr;
@@ -232,10 +236,10 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     if (pointer.rfind("/entities/", 0) == 0 && pointer.find("/fields/") != std::string_view::npos)
       declared.insert(std::string(pointer));
   });
-  const auto source_refs = reference_field_keys(entities, declared, *source);
-  const auto target_refs = reference_field_keys(entities, declared, *target);
+  const auto source_refs = entity_reference_field_keys(entities, declared, *source).second;
+  const auto target_refs = entity_reference_field_keys(entities, declared, *target).second;
   Planner planner{request, {request, {}, {}, {}}, {}};
-  auto merged = merge_entries(planner.state, *source, *target, source_refs, target_refs);
+  auto merged = merge_field_choices(planner.state, *source, *target, source_refs, target_refs);
   if (!merged) return std::move(merged).take_error();
 
   Value proposed = world;
@@ -265,7 +269,7 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
       layout && layout->is_object() && layout->as_object().find(S)) {
     Value removed = *layout->as_object().find(S);
     layout->as_object().erase(S);
-    auto chosen = planner.state.choose("/layout", &removed, layout->as_object().find(T));
+    auto chosen = choose_merge_value(planner.state, "/layout", &removed, layout->as_object().find(T));
     if (!chosen) return std::move(chosen).take_error();
     layout->as_object().insert_or_assign(T, std::move(**chosen));
     if (auto r = planner.push("/layout/" + domain::json_pointer_token(T)); !r)
@@ -279,8 +283,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
       if (!tp && text_is(member((*pages)[i], "entryId"), T)) tp = i;
     }
     if (sp && tp) {
-      auto chosen = planner.state.offer("/wikiPages", "Choose the survivor's Wiki layout.",
-                                        {{"source", (*pages)[*sp]}, {"target", (*pages)[*tp]}}, 1);
+      auto chosen = offer_merge_choice(planner.state, "/wikiPages", "Choose the survivor's Wiki layout.",
+                                       {{"source", (*pages)[*sp]}, {"target", (*pages)[*tp]}}, 1);
       if (!chosen) return std::move(chosen).take_error();
       (*pages)[*tp] = std::move(*chosen);
       pages->erase(pages->begin() + static_cast<std::ptrdiff_t>(*sp));
@@ -299,10 +303,10 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
         const Value* id = member((*boards)[i], "id");
         options.push_back({id && id->is_string() ? id->as_string() : std::string(), (*boards)[i]});
       }
-      auto chosen = planner.state.offer("/boards",
-                                        "Choose the entry's Canvas shelf. Other shelves remain ordinary "
-                                        "Canvas boards with all their contents.",
-                                        options, options.size() - 1);
+      auto chosen = offer_merge_choice(planner.state, "/boards",
+                                       "Choose the entry's Canvas shelf. Other shelves remain ordinary "
+                                       "Canvas boards with all their contents.",
+                                       options, options.size() - 1);
       if (!chosen) return std::move(chosen).take_error();
       const Value* kept = member(*chosen, "id");
       for (std::size_t i : candidates) {
@@ -325,9 +329,9 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
         self.as_object().insert_or_assign("from", Value(T));
         self.as_object().insert_or_assign("to", Value(T));
         auto chosen =
-            planner.state.offer("/relations/" + std::to_string(i),
-                                "This relationship becomes a self-link. Keep or remove it explicitly.",
-                                {{"keep", std::move(self)}, {"remove", Value()}}, 0);
+            offer_merge_choice(planner.state, "/relations/" + std::to_string(i),
+                               "This relationship becomes a self-link. Keep or remove it explicitly.",
+                               {{"keep", std::move(self)}, {"remove", Value()}}, 0);
         if (!chosen) return std::move(chosen).take_error();
         if (chosen->is_null()) continue;
       }
@@ -345,11 +349,11 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
           names_source = true;
     if (names_source) {
       auto chosen =
-          planner.state.offer("/bible/composition",
-                              "Retain the captured Bible source record. Its generated sections and "
-                              "pictures remain as built; review new source choices when rebuilding the "
-                              "Bible.",
-                              {{"preserve-bible", *composition}}, 0);
+          offer_merge_choice(planner.state, "/bible/composition",
+                             "Retain the captured Bible source record. Its generated sections and "
+                             "pictures remain as built; review new source choices when rebuilding the "
+                             "Bible.",
+                             {{"preserve-bible", *composition}}, 0);
       if (!chosen) return std::move(chosen).take_error();
     }
   }
@@ -366,8 +370,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
       graph->erase(sp);
       auto tp = std::find_if(graph->begin(), graph->end(),
                              [&](const Value& v) { return text_is(member(v, "id"), T); });
-      auto chosen =
-          planner.state.choose("/worldBuilding/graphLayout", &removed, tp == graph->end() ? nullptr : &*tp);
+      auto chosen = choose_merge_value(planner.state, "/worldBuilding/graphLayout", &removed,
+                                       tp == graph->end() ? nullptr : &*tp);
       if (!chosen) return std::move(chosen).take_error();
       Value position = std::move(**chosen);
       if (position.is_object()) position.as_object().insert_or_assign("id", Value(T));
@@ -385,8 +389,7 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   const std::string accounts = "/worldBuilding/accountsByEntry/";
   std::vector<std::string> remaining;
   visit_entry_references(proposed, [&](std::string_view pointer, std::string_view id) {
-    if (id != S || pointer.rfind("/layout/", 0) == 0 || pointer.rfind("/bible/composition/", 0) == 0)
-      return;
+    if (id != S || pointer.rfind("/layout/", 0) == 0 || pointer.rfind("/bible/composition/", 0) == 0) return;
     if (pointer.rfind(accounts, 0) == 0 && pointer.find('/', accounts.size()) == std::string::npos) return;
     remaining.emplace_back(pointer);
   });
@@ -425,8 +428,9 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     }
     if (cycle) {
       const std::string p = survivor + "/parentId";
-      auto chosen = planner.state.offer(
-          p, "The merge would leave a parent cycle. Detach the survivor's parent before merging.",
+      auto chosen = offer_merge_choice(
+          planner.state, p,
+          "The merge would leave a parent cycle. Detach the survivor's parent before merging.",
           {{"detach", Value("")}}, 0);
       if (!chosen) return std::move(chosen).take_error();
       proposed.as_object().find("entities")->as_array()[t].as_object().insert_or_assign("parentId", *chosen);
@@ -435,8 +439,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   }
 
   std::vector<std::string> declared_now;
-  visit_entry_references(proposed,
-                         [&](std::string_view pointer, std::string_view) { declared_now.emplace_back(pointer); });
+  visit_entry_references(
+      proposed, [&](std::string_view pointer, std::string_view) { declared_now.emplace_back(pointer); });
   std::sort(declared_now.begin(), declared_now.end());
   for (const WikiTextField& field : wiki_text_fields(proposed, declared_now)) {
     Value* v = resolve_pointer(proposed, field.pointer);
@@ -476,7 +480,7 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     } else if (r.path.rfind("/entities/", 0) == 0) {
       const std::size_t split = r.path.find("/fields/", 10);
       if (split != std::string::npos)
-        definition = template_field(proposed, r.path.substr(10, split - 10), r.path.substr(split + 8));
+        definition = find_template_field(proposed, r.path.substr(10, split - 10), r.path.substr(split + 8));
     }
     if (!definition || !text_is(member(*definition, "type"), "entity")) continue;
     const Value* required = member(*definition, "entityKind");

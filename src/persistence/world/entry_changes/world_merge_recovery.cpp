@@ -52,7 +52,6 @@ std::set<fs::path> distinct_folders(const model::TextMap& roots) {
 Result<void> validate(const model::EntryMergeRecoveryRecord& marker) {
   if (marker.version != 1 || !canonical_uuid(marker.id) || trim_text_space(marker.world_id).empty())
     return make_error(kInvalidIdentity);
-  if (!marker.roots.count(std::string(kWorldOwner))) return make_error(kInvalidIdentity);
   auto world = resolve_transaction_path(owners_of(marker), std::string(kWorldOwner), "world.json");
   if (!world) return std::move(world).take_error();
   return {};

@@ -11,6 +11,7 @@
 #include "model/world/command_results.hpp"
 #include "model/world/history.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
+#include "src/domain/world_steps/world_file_entry.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -20,11 +21,11 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/entry_changes/manuscript_entry_references.hpp"
-#include "src/domain/world_steps/world_file_entry.hpp"
 #include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/owners/manuscript_world_links.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
+#include "src/persistence/world/series_transfer/world_media_tree.hpp"
 
 namespace sorvel::persistence {
 
@@ -68,10 +69,9 @@ bool blank(const std::string& s) { return trim_text_space(s).empty(); }
 
 // Takes the change over: the plan holds the proposed World, written once and then released.
 std::string review_json(PreparedEntryChange&& change) {
-  return model::to_json_value_boxed(model::EntryChangeReview{std::move(change.source_revision),
-                                                             std::move(change.revision),
-                                                             std::move(change.prepared_at), std::move(change.plan),
-                                                             std::move(change.manuscripts)});
+  return model::to_json_value_boxed(model::EntryChangeReview{
+      std::move(change.source_revision), std::move(change.revision), std::move(change.prepared_at),
+      std::move(change.plan), std::move(change.manuscripts)});
 }
 
 std::string review_revision(const PreparedEntryChange& change) {
@@ -105,32 +105,48 @@ std::string review_revision(const PreparedEntryChange& change) {
   return content_hash_hex(out);
 }
 
-// The manuscript with its references to the entry rewritten; the count of those references.
-Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscript(
-    const ChangeRequest& request, const Value& manuscript) {
-  const std::string& S = request.source_id();
-  if (request.merge && (blank(S) || blank(request.merge->target_id)))
-    return make_error("Choose two entries with nonempty identities before merging.");
-  if (!request.merge && blank(S))
-    return make_error("Choose an entry with a nonempty identity before deleting.");
+using ManuscriptRewrite = std::pair<Value, std::vector<ManuscriptEntryReference>>;
+
+// The manuscript's references to `entry_id`, after the manuscript reads as a `Book`.
+Result<std::vector<ManuscriptEntryReference>> manuscript_references_to(const Value& manuscript,
+                                                                       const std::string& entry_id) {
   if (auto book = model::deserialize_book_value(manuscript); !book)
     return make_error("Cannot inspect manuscript references: " + book.error());
-  Value copy = manuscript;
   std::vector<ManuscriptEntryReference> selected;
   for (ManuscriptEntryReference& r : find_manuscript_entry_references(manuscript))
-    if (r.entry_id == S && !(request.merge && S == request.merge->target_id))
-      selected.push_back(std::move(r));
-  for (const ManuscriptEntryReference& r : selected) {
-    if (request.merge) {
-      // A merge repoints the value the whole pointer names, wherever it stands.
-      Value* at = resolve_pointer(copy, r.path);
-      if (!at) return make_error("A manuscript reference location changed during planning.");
-      if (!at->is_string() || at->as_string() != S)
-        return make_error("A manuscript reference changed during planning.");
-      *at = Value(request.merge->target_id);
-      continue;
-    }
-    // A deletion removes the key from the object that holds it.
+    if (r.entry_id == entry_id) selected.push_back(std::move(r));
+  return selected;
+}
+
+// A merge repoints the value the whole pointer names, wherever it stands.
+Result<ManuscriptRewrite> rewrite_manuscript_for_merge(const model::EntryMergeRequest& request,
+                                                       const Value& manuscript) {
+  const std::string& S = request.source_id;
+  if (blank(S) || blank(request.target_id))
+    return make_error("Choose two entries with nonempty identities before merging.");
+  auto selected = manuscript_references_to(manuscript, S);
+  if (!selected) return std::move(selected).take_error();
+  if (S == request.target_id) selected->clear();
+  Value copy = manuscript;
+  for (const ManuscriptEntryReference& r : *selected) {
+    Value* at = resolve_pointer(copy, r.path);
+    if (!at) return make_error("A manuscript reference location changed during planning.");
+    if (!at->is_string() || at->as_string() != S)
+      return make_error("A manuscript reference changed during planning.");
+    *at = Value(request.target_id);
+  }
+  return ManuscriptRewrite{std::move(copy), std::move(*selected)};
+}
+
+// A deletion removes the key from the object that holds it.
+Result<ManuscriptRewrite> rewrite_manuscript_for_delete(const model::EntryDeleteRequest& request,
+                                                        const Value& manuscript) {
+  const std::string& S = request.entry_id;
+  if (blank(S)) return make_error("Choose an entry with a nonempty identity before deleting.");
+  auto selected = manuscript_references_to(manuscript, S);
+  if (!selected) return std::move(selected).take_error();
+  Value copy = manuscript;
+  for (const ManuscriptEntryReference& r : *selected) {
     const std::size_t slash = r.path.rfind('/');
     if (slash == std::string::npos) return make_error("Invalid manuscript reference path");
     Value* parent = resolve_pointer(copy, r.path.substr(0, slash));
@@ -142,7 +158,44 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
       return make_error("A manuscript reference changed during planning.");
     parent->as_object().erase(key);
   }
-  return std::pair{std::move(copy), std::move(selected)};
+  return ManuscriptRewrite{std::move(copy), std::move(*selected)};
+}
+
+Result<ManuscriptRewrite> rewrite_manuscript(const ChangeRequest& request, const Value& manuscript) {
+  return request.merge ? rewrite_manuscript_for_merge(*request.merge, manuscript)
+                       : rewrite_manuscript_for_delete(*request.deletion, manuscript);
+}
+
+// A merge stamps the first surviving entry and no other.
+void stamp_merge_target(Value& proposed, const std::string& target_id, const std::string& prepared_at) {
+  Value* entities = member(proposed, "entities");
+  if (!entities || !entities->is_array()) return;
+  for (Value& e : entities->as_array()) {
+    const Value* id = e.is_object() ? e.as_object().find("id") : nullptr;
+    if (id && id->is_string() && id->as_string() == target_id) {
+      e.as_object().insert_or_assign("updatedAt", Value(prepared_at));
+      return;
+    }
+  }
+}
+
+// A deletion stamps every entry that is new or whose JSON changed.
+void stamp_changed_entries(Value& proposed, const Value& before_world, const std::string& prepared_at) {
+  Value* entities = member(proposed, "entities");
+  if (!entities || !entities->is_array()) return;
+  const Value* before = before_world.find("entities");
+  for (Value& e : entities->as_array()) {
+    if (!e.is_object()) continue;
+    const Value* id = e.as_object().find("id");
+    const Value* old = nullptr;
+    if (before && before->is_array() && id)
+      for (const Value& b : before->as_array())
+        if (const Value* bid = b.find("id"); bid && *bid == *id) {
+          old = &b;
+          break;
+        }
+    if (!old || !(*old == e)) e.as_object().insert_or_assign("updatedAt", Value(prepared_at));
+  }
 }
 
 Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const fs::path& registry,
@@ -160,35 +213,16 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   if (!plan) return std::move(plan).take_error();
   PreparedEntryChange change;
   if (plan->blockers.empty()) {
-    auto checked = world_from_json_value(plan->proposed);
+    auto checked = prepare_world_value_for_write(plan->proposed);
     if (!checked) return std::move(checked).take_error();
     plan->proposed = std::move(*checked);
   }
   Value& proposed = plan->proposed;
   proposed.as_object().insert_or_assign("updatedAt", Value(prepared_at));
-  if (Value* entities = member(proposed, "entities"); entities && entities->is_array()) {
-    const Value* before = inspection->world_document.find("entities");
-    bool target_stamped = false;  // a merge stamps its first surviving entry and no other
-    for (Value& e : entities->as_array()) {
-      if (!e.is_object()) continue;
-      const Value* id = e.as_object().find("id");
-      bool stamp = false;
-      if (request.merge) {
-        stamp = !target_stamped && id && id->is_string() && id->as_string() == request.merge->target_id;
-        target_stamped = target_stamped || stamp;
-      } else {
-        const Value* old = nullptr;
-        if (before && before->is_array() && id)
-          for (const Value& b : before->as_array())
-            if (const Value* bid = b.find("id"); bid && *bid == *id) {
-              old = &b;
-              break;
-            }
-        stamp = !old || !(*old == e);
-      }
-      if (stamp) e.as_object().insert_or_assign("updatedAt", Value(prepared_at));
-    }
-  }
+  if (request.merge)
+    stamp_merge_target(proposed, request.merge->target_id, prepared_at);
+  else
+    stamp_changed_entries(proposed, inspection->world_document, prepared_at);
   for (const OwnerManuscript& m : inspection->owners)
     if (m.branch) {
       proposed.as_object().insert_or_assign("experimentalBranch", json::to_value(*m.branch));
@@ -227,6 +261,22 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   change.inspection = std::move(*inspection);
   change.revision = review_revision(change);
   return change;
+}
+
+Result<PreparedEntryChange> build_entry_merge_change(const fs::path& world_file, const fs::path& registry,
+                                                     const std::string& source_revision,
+                                                     const model::EntryMergeRequest& request,
+                                                     const std::string& prepared_at) {
+  return build_entry_change(world_file, registry, source_revision, ChangeRequest{&request, nullptr},
+                            prepared_at);
+}
+
+Result<PreparedEntryChange> build_entry_delete_change(const fs::path& world_file, const fs::path& registry,
+                                                      const std::string& source_revision,
+                                                      const model::EntryDeleteRequest& request,
+                                                      const std::string& prepared_at) {
+  return build_entry_change(world_file, registry, source_revision, ChangeRequest{nullptr, &request},
+                            prepared_at);
 }
 
 Result<std::string> read_history_file(const TransactionOwners& roots, const std::string& relative,
@@ -311,7 +361,8 @@ Result<void> commit_entry_change(const WorldOwnerInspection& inspection, const s
 std::string result_json(const std::string& receipt_id, Value world, std::optional<ActiveBookUpdate> book) {
   std::optional<model::EntryChangeBookResult> answered;
   if (book) answered = model::EntryChangeBookResult{std::move(book->project_path), std::move(book->book)};
-  return model::to_json_value_boxed(model::EntryChangeOutcome{receipt_id, std::move(world), std::move(answered)});
+  return model::to_json_value_boxed(
+      model::EntryChangeOutcome{receipt_id, std::move(world), std::move(answered)});
 }
 
 Result<std::string> apply_entry_change(const fs::path& world_file, const fs::path& registry,
@@ -320,7 +371,10 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
                                        const std::optional<fs::path>& project) {
   auto guard = storage_lock();
   // Nothing survives the review: the change is planned again from the files as they are now.
-  auto change = build_entry_change(world_file, registry, source_revision, request, prepared_at);
+  auto change =
+      request.merge
+          ? build_entry_merge_change(world_file, registry, source_revision, *request.merge, prepared_at)
+          : build_entry_delete_change(world_file, registry, source_revision, *request.deletion, prepared_at);
   if (!change) return std::move(change).take_error();
   if (change->revision != revision || !change->plan.unresolved.empty() || !change->plan.blockers.empty())
     return make_error(
@@ -456,8 +510,7 @@ Result<std::string> prepare_entry_merge(const fs::path& world_file, const fs::pa
                                         const model::EntryMergeRequest& request,
                                         const std::string& prepared_at) {
   auto guard = storage_lock();
-  const ChangeRequest change_request{&request, nullptr};
-  auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
+  auto change = build_entry_merge_change(world_file, registry, source_revision, request, prepared_at);
   if (!change) return std::move(change).take_error();
   return review_json(std::move(*change));
 }
@@ -467,8 +520,7 @@ Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::p
                                          const model::EntryDeleteRequest& request,
                                          const std::string& prepared_at) {
   auto guard = storage_lock();
-  const ChangeRequest change_request{nullptr, &request};
-  auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
+  auto change = build_entry_delete_change(world_file, registry, source_revision, request, prepared_at);
   if (!change) return std::move(change).take_error();
   return review_json(std::move(*change));
 }

@@ -100,6 +100,11 @@ TEST(WorldBuildingReferences, AViewFilterNamesAnEntryOnlyThroughATextColumnId) {
   EXPECT_EQ(building_places(view("7", "7")), "");
   EXPECT_EQ(building_places(view(R"("7")", "7")), "");
   EXPECT_EQ(building_places(view("null", "null")), "");
+  // Of two properties with the column's id, the later one is the entry column.
+  EXPECT_EQ(building_places(R"({"worldBuilding":{"entryTable":{"views":[{"version":1,"properties":[
+      {"id":"who","type":"text"},{"id":"who","type":"entity"}],
+      "settings":{"filters":{"rules":[{"columnId":"who","operator":"ne","value":"e1"}]}}}]}}})"),
+            found);
 }
 
 // Removals run highest index first within each list, indexes compared as numbers (10 before 2),
@@ -110,7 +115,8 @@ TEST(EntryDeletion, RemovesListItemsFromTheHighestIndexDown) {
   for (int i = 0; i < 12; ++i) {
     const std::string item = "n" + std::to_string(i);
     layout.emplace_back(json::Object{{"id", json::Value(i == 10 ? std::string("e-bob") : item)},
-                                     {"x", json::Value(std::uint64_t(i))}, {"y", json::Value(std::uint64_t(0))}});
+                                     {"x", json::Value(std::uint64_t(i))},
+                                     {"y", json::Value(std::uint64_t(0))}});
     archived.emplace_back(i == 2 || i == 10 ? std::string("e-bob") : item);
   }
   json::Value world = parsed(commands::testing::referencing_world());
@@ -130,7 +136,8 @@ TEST(EntryDeletion, RemovesListItemsFromTheHighestIndexDown) {
   for (const EntryRewrite& r : plan->rewrites)
     if (r.path.starts_with("/worldBuilding/graphLayout") || r.path.starts_with("/worldBuilding/archived"))
       paths.push_back(r.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/worldBuilding/graphLayout/10/id", "/worldBuilding/archivedEntityIds/10",
+  EXPECT_EQ(paths, (std::vector<std::string>{"/worldBuilding/graphLayout/10/id",
+                                             "/worldBuilding/archivedEntityIds/10",
                                              "/worldBuilding/archivedEntityIds/2"}));
 }
 

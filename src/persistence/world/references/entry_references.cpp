@@ -1,5 +1,6 @@
 #include "src/persistence/world/references/entry_references.hpp"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -192,18 +193,15 @@ void entry_table_references(const Value& table, const ReferenceVisitor& visit) {
       for (std::size_t r = 0; r < rules->size(); ++r) {
         const Value& rule = (*rules)[r];
         const Value* column = member(rule, "columnId");
-        const Value* property = nullptr;
-        if (properties && column) {
-          for (const Value& candidate : *properties) {
-            // Only a text `id` names a column; a number equal to a numeric `columnId` does not.
-            const Value* id = member(candidate, "id");
-            if (id && id->is_string() && column->is_string() && id->as_string() == column->as_string()) {
-              property = &candidate;
-              break;
-            }
-          }
-        }
-        if (!property || !text_is(member(*property, "type"), "entity")) continue;
+        // Any property of the column that is an entry column makes the rule name an entry; only a
+        // text `id` names a column, a number equal to a numeric `columnId` does not.
+        const bool entry_column =
+            properties && column && column->is_string() &&
+            std::any_of(properties->begin(), properties->end(), [&](const Value& candidate) {
+              return text_is(member(candidate, "id"), column->as_string()) &&
+                     text_is(member(candidate, "type"), "entity");
+            });
+        if (!entry_column) continue;
         const Value* op = member(rule, "operator");
         if (!text_is(op, "eq") && !text_is(op, "ne")) continue;
         const Value* value = member(rule, "value");

@@ -141,5 +141,30 @@ TEST(EntryDeletion, RemovesListItemsFromTheHighestIndexDown) {
                                              "/worldBuilding/archivedEntityIds/2"}));
 }
 
+// Retained items and rewrites together may reach 20,000; one more refuses the whole deletion.
+TEST(EntryDeletion, TheReviewHoldsAtMostTwentyThousandReferences) {
+  const auto with_relations = [](std::size_t n) {
+    json::Value world = parsed(commands::testing::referencing_world());
+    json::Array& relations = world.as_object().find("relations")->as_array();
+    for (std::size_t i = 0; i < n; ++i)
+      relations.emplace_back(json::Object{{"id", json::Value("extra-" + std::to_string(i))},
+                                          {"from", json::Value("e-bob")},
+                                          {"to", json::Value("e-bob")},
+                                          {"kind", json::Value("knows")}});
+    return plan_entry_delete(world, "e-bob");
+  };
+  auto base = with_relations(0);
+  ASSERT_TRUE(base) << base.error();
+  const std::size_t others = base->retained.size() + base->rewrites.size();
+  ASSERT_LT(others, 20'000u);
+  auto full = with_relations(20'000 - others);
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->retained.size() + full->rewrites.size(), 20'000u);
+  auto over = with_relations(20'001 - others);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(),
+            "The deletion exceeds the 20,000-reference review limit; no partial deletion can be applied.");
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

@@ -193,6 +193,17 @@ struct Review {
   bool operator==(const Review&) const = default;
 };
 SORVEL_JSON_RECORD(Review);
+
+// What the front end offers a restore from: the retained original of a series' shared World.
+struct OriginSummary {
+  std::string book_title;
+  std::string book_project;
+  std::string original_name;
+  bool legacy = false;
+  bool world_exists = false;
+  bool operator==(const OriginSummary&) const = default;
+};
+SORVEL_JSON_RECORD(OriginSummary);
 }  // namespace promotion_restore
 
 // One entry of the review-copy log `arc-log.json`.

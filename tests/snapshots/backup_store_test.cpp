@@ -150,7 +150,7 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
   ASSERT_TRUE(restored.ok()) << restored.error_text();
   EXPECT_EQ(read_text(destination / "book.json"), read_text(project_ / "book.json"));
   EXPECT_FALSE(fs::exists(destination / std::string(kBackupMarkerFile)));  // a book, not a backup
-  auto book = read_backup_book(target_, folder);
+  auto book = load_backup_book(target_, folder);
   ASSERT_TRUE(book.ok()) << book.error_text();
   EXPECT_EQ(book->id, "book-1");
 
@@ -165,14 +165,21 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
       {"a\\b", root() / "x", "Invalid manifest: That backup name is not valid."},
       {".", root() / "x", "Invalid manifest: That backup name is not valid."},
       {"", root() / "x", "Invalid manifest: That backup name is not valid."},
+      {"C:drive", root() / "x", "Invalid manifest: That backup name is not valid."},
       {folder, root() / "empty", "Invalid manifest: There is already something at "},
-      {folder, root() / "into/inner", "Invalid manifest: Choose a restore location outside the dated backup."},
+      {folder, root() / "into/inner",
+       "Invalid manifest: Choose a restore location outside the dated backup."},
       {"gone", root() / "x", "Project not found: That backup is no longer in the folder."},
       {folder, target_ / folder / "inner",
        "Invalid manifest: Choose a restore location outside the dated backup."},
   };
   fs::create_directory(root() / "empty");
   fs::create_directory_symlink(target_ / folder, root() / "into");
+  // A drive-like name is refused by its name, even when a folder of that name is there.
+  fs::copy(target_ / folder, target_ / "C:drive", fs::copy_options::recursive);
+  auto drive = load_backup_book(target_, "C:drive");
+  ASSERT_FALSE(drive.ok());
+  EXPECT_EQ(drive.error_text(), "Invalid manifest: That backup name is not valid.");
   for (const auto& c : refused) {
     auto r = restore_backup_entry(target_, c.folder, c.destination);
     ASSERT_FALSE(r.ok()) << c.folder;
@@ -258,8 +265,8 @@ TEST_F(BackupStore, ACopyKeepsEachFilesModeAndModificationTime) {
   fs::create_directories(project_ / "tools");
   write_text(project_ / "tools" / "read-only.txt", "fixed");
   write_text(project_ / "tools" / "run.sh", "#!/bin/sh\n");
-  fs::permissions(project_ / "tools" / "read-only.txt", fs::perms::owner_read | fs::perms::group_read |
-                                                           fs::perms::others_read);
+  fs::permissions(project_ / "tools" / "read-only.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(project_ / "tools" / "run.sh", fs::perms(0755));
   const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   fs::last_write_time(project_ / "tools" / "run.sh", long_ago);

@@ -25,13 +25,27 @@ void note_blocks(std::map<std::string, std::string>& owner, const std::string& s
 void note_sections(std::map<std::string, std::string>& owner, const std::vector<model::Section>& sections) {
   for (const auto& section : sections) {
     if (const auto* volume = std::get_if<model::Volume>(&section)) note_sections(owner, volume->sections);
-    if (const auto* chapter = std::get_if<model::Chapter>(&section)) note_blocks(owner, chapter->id, chapter->nodes);
-    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) note_blocks(owner, front->id, front->nodes);
-    if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) note_blocks(owner, back->id, back->nodes);
+    if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      note_blocks(owner, chapter->id, chapter->nodes);
+    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
+      note_blocks(owner, front->id, front->nodes);
+    if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
+      note_blocks(owner, back->id, back->nodes);
   }
 }
 
 }  // namespace
+
+std::vector<model::CommentMessage> comment_messages_from_import(
+    const std::vector<model::ImportedCommentMessage>& messages, const std::string& default_time) {
+  std::vector<model::CommentMessage> out;
+  for (const auto& message : messages) {
+    if (model::utf::is_blank(message.text)) continue;
+    out.push_back({p::new_uuid_v4(), "manuscript:" + message.author, message.author, message.text,
+                   message.at.value_or(default_time)});
+  }
+  return out;
+}
 
 ImportedThreads import_comment_threads(const std::filesystem::path& project,
                                        const std::vector<model::ImportedComment>& comments) {
@@ -43,11 +57,7 @@ ImportedThreads import_comment_threads(const std::filesystem::path& project,
   }
   for (const auto& comment : comments) {
     model::CommentThread thread;
-    for (const auto& message : comment.messages) {
-      if (model::utf::is_blank(message.text)) continue;
-      thread.messages.push_back({p::new_uuid_v4(), "manuscript:" + message.author, message.author, message.text,
-                                 message.at.value_or(now)});
-    }
+    thread.messages = comment_messages_from_import(comment.messages, now);
     if (thread.messages.empty()) continue;
     thread.id = p::new_uuid_v4();
     thread.section_id = comment.section_id;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "model/book/book.hpp"
@@ -17,6 +18,11 @@ struct ImportedThreads {
   std::uint64_t imported = 0;
   model::CommentsFile file;  // as loaded, then as saved after each thread added
 };
+
+// The thread messages of one imported comment, in order: a message whose text is only Unicode
+// white space is left out; `default_time` stands in for a message without `at`.
+std::vector<model::CommentMessage> comment_messages_from_import(
+    const std::vector<model::ImportedCommentMessage>& messages, const std::string& default_time);
 
 // One thread per comment that has a message with text; a thread the store refuses is left out
 // silently and the others still go in.

@@ -128,7 +128,8 @@ ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destinat
       auto target = canonical_path(from);
       if (!target) return ProjectError::io(shown(from) + ": " + target.error());
       struct stat info {};
-      if (::stat(target->c_str(), &info) != 0) return ProjectError::io(shown(from) + ": " + os_error_text(errno));
+      if (::stat(target->c_str(), &info) != 0)
+        return ProjectError::io(shown(from) + ": " + os_error_text(errno));
       if (!S_ISREG(info.st_mode))
         return ProjectError::io(shown(from) + ": " + os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
       if (auto copied = copy_file_streamed_new(*target, to, CopyAttributes::ModeAndTimes); !copied)
@@ -354,10 +355,20 @@ ProjectStatus copy_backup_into_place(const fs::path& backup, const fs::path& des
   return copy_to_new_folder(backup, destination, true, std::string());
 }
 
-ProjectResult<fs::path> resolve_backup_entry(const fs::path& target, std::string_view folder) {
+namespace {
+
+// "C:" and the like: a name another system reads as a drive, never one folder of the target.
+bool has_drive_prefix(const std::string& name) {
+  return name.size() >= 2 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+         name[1] == ':';
+}
+
+}  // namespace
+
+ProjectResult<fs::path> resolve_backup_folder(const fs::path& target, std::string_view folder) {
   const std::string name(folder);
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-      name.find('\0') != std::string::npos || !json::is_valid_utf8(name))
+      has_drive_prefix(name) || name.find('\0') != std::string::npos || !json::is_valid_utf8(name))
     return ProjectError::invalid_manifest("That backup name is not valid.");
   const fs::path path = target / name;
   auto there = link_metadata(path);
@@ -367,8 +378,8 @@ ProjectResult<fs::path> resolve_backup_entry(const fs::path& target, std::string
 }
 
 ProjectResult<fs::path> restore_backup_entry(const fs::path& target, std::string_view folder,
-                                            const fs::path& destination) {
-  auto backup = resolve_backup_entry(target, folder);
+                                             const fs::path& destination) {
+  auto backup = resolve_backup_folder(target, folder);
   if (!backup) return backup.error();
   // Only an entry that is really there stops the restore; a target whose look-up fails goes on,
   // and the steps that write report the failure in the system's words.
@@ -399,8 +410,8 @@ ProjectResult<fs::path> restore_backup_entry(const fs::path& target, std::string
   return destination;
 }
 
-ProjectResult<model::Book> read_backup_book(const fs::path& target, std::string_view folder) {
-  auto backup = resolve_backup_entry(target, folder);
+ProjectResult<model::Book> load_backup_book(const fs::path& target, std::string_view folder) {
+  auto backup = resolve_backup_folder(target, folder);
   if (!backup) return backup.error();
   auto loaded = load_project(*backup);
   if (!loaded) return loaded.error();

@@ -54,14 +54,15 @@ ProjectResult<std::vector<BackupListing>> run_backup(const std::filesystem::path
 std::vector<BackupListing> list_backups(const std::filesystem::path& target, std::string_view book_name);
 BackupStatus backup_status_for_book(const std::filesystem::path& target, std::string_view book_name,
                                     std::string_view now);
-ProjectResult<std::filesystem::path> resolve_backup_entry(const std::filesystem::path& target,
+ProjectResult<std::filesystem::path> resolve_backup_folder(const std::filesystem::path& target,
                                                            std::string_view folder);
 // The dated backup copied into a temporary folder beside `destination`, then renamed into place.
-ProjectStatus copy_backup_into_place(const std::filesystem::path& backup, const std::filesystem::path& destination);
+ProjectStatus copy_backup_into_place(const std::filesystem::path& backup,
+                                     const std::filesystem::path& destination);
 ProjectResult<std::filesystem::path> restore_backup_entry(const std::filesystem::path& target,
-                                                         std::string_view folder,
-                                                         const std::filesystem::path& destination);
-ProjectResult<model::Book> read_backup_book(const std::filesystem::path& target, std::string_view folder);
+                                                          std::string_view folder,
+                                                          const std::filesystem::path& destination);
+ProjectResult<model::Book> load_backup_book(const std::filesystem::path& target, std::string_view folder);
 
 // Keeps the ten newest backups of the book; older ones go only when the store made them and the
 // project does not lie inside them. Each goes by a rename out of the listing first, so a kill

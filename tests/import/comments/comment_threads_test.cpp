@@ -102,6 +102,18 @@ TEST_F(CommentThreads, ImportedCommentsBecomeThreadsFromTheManuscript) {
   EXPECT_EQ(import_comment_threads(root(), {}).file, second.file);
 }
 
+TEST(CommentMessagesFromImport, BlankTextsGoAndTheRestKeepTheirWordsAndTimes) {
+  const auto messages = comment_messages_from_import(
+      {{"Ann", " \t\r\n\u3000", std::nullopt}, {"Ann", "  spaced  ", ""}, {"Bo", "late", std::nullopt}},
+      "2024-05-06T07:08:09+00:00");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].text, "  spaced  ");
+  EXPECT_EQ(messages[0].at, "");  // present but empty stays empty
+  EXPECT_EQ(messages[1].at, "2024-05-06T07:08:09+00:00");
+  EXPECT_EQ(messages[1].id.size(), 36u);
+  EXPECT_TRUE(comment_messages_from_import({{"Ann", "\n", std::nullopt}}, "t").empty());
+}
+
 TEST(CommentThreadsKept, OnlyCommentsOnBlocksOfTheBookPointedAtTheirSection) {
   model::Book book;
   model::Chapter chapter;

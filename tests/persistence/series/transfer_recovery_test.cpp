@@ -228,7 +228,7 @@ TEST_F(TransferRecovery, ARestoreJournalEntryOfAnotherOwnerIsNeverReplayed) {
   write_text(journal / "journal.json", text);
   const TransactionOwners roots{{"book", fs::canonical(book)}, {"shared", fs::canonical(shared)}};
   const std::string history = std::string(kPromotionRestoreHistory) + "/0a0b0c0d-0000-4000-8000-000000000000";
-  auto recovered = recover_file_transaction_promotion_restore(
+  auto recovered = recover_promotion_restore_transaction(
       fs::canonical(journal), roots, history,
       [](const std::string& folder, const std::string& owner, const std::string& path, bool as_folder) {
         return is_promotion_restore_destination(folder, owner, path, as_folder);
@@ -252,7 +252,7 @@ TEST_F(TransferRecovery, ARestoreJournalReadAgainstTheBookAloneRefusesAnotherOwn
   const TransactionOwners roots{{"book", fs::canonical(book)}};
   const std::string history = std::string(kPromotionRestoreHistory) + "/0a0b0c0d-0000-4000-8000-000000000000";
   for (int again = 0; again < 2; ++again) {
-    auto recovered = recover_file_transaction_promotion_restore(
+    auto recovered = recover_promotion_restore_transaction(
         fs::canonical(journal), roots, history,
         [](const std::string& folder, const std::string& owner, const std::string& path, bool as_folder) {
           return is_promotion_restore_destination(folder, owner, path, as_folder);

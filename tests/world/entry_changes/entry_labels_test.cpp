@@ -100,6 +100,11 @@ TEST(WorldBuildingReferences, AViewFilterNamesAnEntryOnlyThroughATextColumnId) {
   EXPECT_EQ(building_places(view("7", "7")), "");
   EXPECT_EQ(building_places(view(R"("7")", "7")), "");
   EXPECT_EQ(building_places(view("null", "null")), "");
+  // Of two properties with the column's id, the later one is the entry column.
+  EXPECT_EQ(building_places(R"({"worldBuilding":{"entryTable":{"views":[{"version":1,"properties":[
+      {"id":"who","type":"text"},{"id":"who","type":"entity"}],
+      "settings":{"filters":{"rules":[{"columnId":"who","operator":"ne","value":"e1"}]}}}]}}})"),
+            found);
 }
 
 // Removals run highest index first within each list, indexes compared as numbers (10 before 2),
@@ -110,7 +115,8 @@ TEST(EntryDeletion, RemovesListItemsFromTheHighestIndexDown) {
   for (int i = 0; i < 12; ++i) {
     const std::string item = "n" + std::to_string(i);
     layout.emplace_back(json::Object{{"id", json::Value(i == 10 ? std::string("e-bob") : item)},
-                                     {"x", json::Value(std::uint64_t(i))}, {"y", json::Value(std::uint64_t(0))}});
+                                     {"x", json::Value(std::uint64_t(i))},
+                                     {"y", json::Value(std::uint64_t(0))}});
     archived.emplace_back(i == 2 || i == 10 ? std::string("e-bob") : item);
   }
   json::Value world = parsed(commands::testing::referencing_world());
@@ -130,8 +136,34 @@ TEST(EntryDeletion, RemovesListItemsFromTheHighestIndexDown) {
   for (const EntryRewrite& r : plan->rewrites)
     if (r.path.starts_with("/worldBuilding/graphLayout") || r.path.starts_with("/worldBuilding/archived"))
       paths.push_back(r.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/worldBuilding/graphLayout/10/id", "/worldBuilding/archivedEntityIds/10",
+  EXPECT_EQ(paths, (std::vector<std::string>{"/worldBuilding/graphLayout/10/id",
+                                             "/worldBuilding/archivedEntityIds/10",
                                              "/worldBuilding/archivedEntityIds/2"}));
+}
+
+// Retained items and rewrites together may reach 20,000; one more refuses the whole deletion.
+TEST(EntryDeletion, TheReviewHoldsAtMostTwentyThousandReferences) {
+  const auto with_relations = [](std::size_t n) {
+    json::Value world = parsed(commands::testing::referencing_world());
+    json::Array& relations = world.as_object().find("relations")->as_array();
+    for (std::size_t i = 0; i < n; ++i)
+      relations.emplace_back(json::Object{{"id", json::Value("extra-" + std::to_string(i))},
+                                          {"from", json::Value("e-bob")},
+                                          {"to", json::Value("e-bob")},
+                                          {"kind", json::Value("knows")}});
+    return plan_entry_delete(world, "e-bob");
+  };
+  auto base = with_relations(0);
+  ASSERT_TRUE(base) << base.error();
+  const std::size_t others = base->retained.size() + base->rewrites.size();
+  ASSERT_LT(others, 20'000u);
+  auto full = with_relations(20'000 - others);
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->retained.size() + full->rewrites.size(), 20'000u);
+  auto over = with_relations(20'001 - others);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(),
+            "The deletion exceeds the 20,000-reference review limit; no partial deletion can be applied.");
 }
 
 }  // namespace

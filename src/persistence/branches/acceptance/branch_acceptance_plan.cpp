@@ -204,7 +204,7 @@ bool component_prefix(const std::string& outer, const std::string& inner) {
 
 // More "/"-separated pieces first; a stable sort keeps equal depths in key order.
 bool deeper_folder_first(const FileKey& a, const FileKey& b) {
-  return domain::path_depth(a.second) > domain::path_depth(b.second);
+  return domain::compare_paths_deepest_first({a.first, a.second}, {b.first, b.second});
 }
 
 bool owner_file_under_folder(const FileKeys& accepted, const FileKey& folder) {

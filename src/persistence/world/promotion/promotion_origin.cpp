@@ -3,6 +3,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
+#include "model/feature/feature.hpp"
 #include "model/series/series.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/branches/branch_base.hpp"
@@ -170,15 +171,8 @@ Result<std::string> promotion_origin(const fs::path& registry, const std::string
   if (!origin) return std::move(origin).take_error();
   if (!*origin) return std::string("null");
   const WorldOrigin& o = **origin;
-  std::string out = "{\"bookTitle\":";
-  json::append_quoted(out, o.book_title);
-  out += ",\"bookProject\":";
-  json::append_quoted(out, o.book_project);
-  out += ",\"originalName\":";
-  json::append_quoted(out, o.original_name);
-  out += std::string(",\"legacy\":") + (o.legacy ? "true" : "false");
-  out += std::string(",\"worldExists\":") + (o.world_exists ? "true" : "false") + "}";
-  return out;
+  return json::write_compact(
+      model::promotion_restore::OriginSummary{o.book_title, o.book_project, o.original_name, o.legacy, o.world_exists});
 }
 
 }  // namespace sorvel::persistence

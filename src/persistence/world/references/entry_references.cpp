@@ -1,5 +1,6 @@
 #include "src/persistence/world/references/entry_references.hpp"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -30,6 +31,9 @@ bool whole_number_is(const Value* value, std::uint64_t n) {
   if (value->kind() == json::Kind::Int)
     return value->as_int() >= 0 && static_cast<std::uint64_t>(value->as_int()) == n;
   return false;
+}
+const std::string* text_or_none(const Value* value) {
+  return value && value->is_string() ? &value->as_string() : nullptr;
 }
 std::string at(const std::string& base, std::size_t index) { return base + "/" + std::to_string(index); }
 
@@ -70,31 +74,32 @@ class Walker {
     }
   }
 
-  // Records one location; `id` is whatever value was found there.
-  void record_reference_location(const std::string& location, const Value* id, bool optional) {
-    if (!id || !id->is_string()) return;
-    record_text(location, id->as_string(), optional);
-  }
-  void record_text(const std::string& location, const std::string& id, bool optional) {
-    if (id.empty() && optional) return;
-    if (visitor_) visitor_(location, id);
+  // Counts one reference; no id (`nullptr`) is no reference, and an empty id of an optional place
+  // is none either.
+  void record_entry_reference(const std::string& path, const std::string* id, bool optional) {
+    if (!id || (id->empty() && optional)) return;
+    if (visitor_) visitor_(path, *id);
     if (!counting_) return;
     static const std::vector<domain::EntityIdEntry> none;
     const std::vector<domain::EntityIdEntry>* matches = &none;
-    if (!trim_unicode_space(id).empty()) {
-      if (auto found = entries_.find(id); found != entries_.end()) matches = &found->second;
+    if (!trim_unicode_space(*id).empty()) {
+      if (auto found = entries_.find(*id); found != entries_.end()) matches = &found->second;
     }
     ++result_.total;
     if (matches->empty()) ++result_.missing;
     if (matches->size() >= 2) ++result_.ambiguous;
     if (result_.rows.size() >= limit_) return;
     result_.rows.push_back(
-        {location, id, domain::id_reference_targets(matches, kReferenceTargetLimit), matches->size()});
+        {path, *id, domain::id_reference_targets(matches, kReferenceTargetLimit), matches->size()});
   }
-  // The record's value under `key`, at the base followed by the escaped key.
-  void record_reference_field(const Value& record, const std::string& base, std::string_view key,
-                              bool optional) {
-    record_reference_location(domain::json_pointer_child(base, key), member(record, key), optional);
+  void record_entry_reference_at(const std::string& path, const std::string& id) {
+    record_entry_reference(path, &id, false);
+  }
+  // The record's member `key`, a reference when it is text, at the parent path and the escaped key.
+  void record_entry_reference_member(const Value& record, const std::string& parent, std::string_view key,
+                                     bool optional) {
+    record_entry_reference(domain::json_pointer_child(parent, key), text_or_none(member(record, key)),
+                           optional);
   }
 
   // The entry's custom fields that its kind's one template declares as "entity".
@@ -118,11 +123,11 @@ class Walker {
         continue;
       }
       if (text_is(member(*definitions->front(), "type"), "entity"))
-        record_reference_location(domain::json_pointer_child(base + "/fields", key), &value, true);
+        record_entry_reference(domain::json_pointer_child(base + "/fields", key), text_or_none(&value), true);
     }
   }
 
-  EntryReferences take() { return std::move(result_); }
+  EntryReferenceReport take() { return std::move(result_); }
 
  private:
   std::size_t limit_;
@@ -130,7 +135,7 @@ class Walker {
   bool counting_ = true;
   std::map<std::string_view, std::vector<domain::EntityIdEntry>> entries_;  // the entity id index
   std::map<std::string_view, TemplateKind> templates_;
-  EntryReferences result_;
+  EntryReferenceReport result_;
 };
 
 // Each element of `array_key`'s list that is text, at base/array_key/index.
@@ -188,18 +193,15 @@ void entry_table_references(const Value& table, const ReferenceVisitor& visit) {
       for (std::size_t r = 0; r < rules->size(); ++r) {
         const Value& rule = (*rules)[r];
         const Value* column = member(rule, "columnId");
-        const Value* property = nullptr;
-        if (properties && column) {
-          for (const Value& candidate : *properties) {
-            // Only a text `id` names a column; a number equal to a numeric `columnId` does not.
-            const Value* id = member(candidate, "id");
-            if (id && id->is_string() && column->is_string() && id->as_string() == column->as_string()) {
-              property = &candidate;
-              break;
-            }
-          }
-        }
-        if (!property || !text_is(member(*property, "type"), "entity")) continue;
+        // Any property of the column that is an entry column makes the rule name an entry; only a
+        // text `id` names a column, a number equal to a numeric `columnId` does not.
+        const bool entry_column =
+            properties && column && column->is_string() &&
+            std::any_of(properties->begin(), properties->end(), [&](const Value& candidate) {
+              return text_is(member(candidate, "id"), column->as_string()) &&
+                     text_is(member(candidate, "type"), "entity");
+            });
+        if (!entry_column) continue;
         const Value* op = member(rule, "operator");
         if (!text_is(op, "eq") && !text_is(op, "ne")) continue;
         const Value* value = member(rule, "value");
@@ -265,7 +267,7 @@ void walk_entry_references(const Value& world, Walker& walker) {
   if (const json::Array* entities = array_member(world, "entities")) {
     for (std::size_t i = 0; i < entities->size(); ++i) {
       const std::string base = at("/entities", i);
-      walker.record_reference_field((*entities)[i], base, "parentId", true);
+      walker.record_entry_reference_member((*entities)[i], base, "parentId", true);
       walker.entry_fields((*entities)[i], base);
     }
   }
@@ -275,26 +277,27 @@ void walk_entry_references(const Value& world, Walker& walker) {
       if (!fields) continue;
       for (std::size_t n = 0; n < fields->size(); ++n) {
         if (text_is(member((*fields)[n], "type"), "entity"))
-          walker.record_reference_field((*fields)[n], at(at("/propertyTemplates", t) + "/fields", n),
-                                        "defaultValue", true);
+          walker.record_entry_reference_member((*fields)[n], at(at("/propertyTemplates", t) + "/fields", n),
+                                               "defaultValue", true);
       }
     }
   }
   if (const Value* layout = member(world, "layout"); layout && layout->is_object()) {
     for (const auto& [key, value] : layout->as_object())
-      walker.record_text(domain::json_pointer_child("/layout", key), key, false);
+      walker.record_entry_reference_at(domain::json_pointer_child("/layout", key), key);
   }
   if (const json::Array* relations = array_member(world, "relations")) {
     for (std::size_t n = 0; n < relations->size(); ++n) {
-      walker.record_reference_field((*relations)[n], at("/relations", n), "from", false);
-      walker.record_reference_field((*relations)[n], at("/relations", n), "to", false);
+      walker.record_entry_reference_member((*relations)[n], at("/relations", n), "from", false);
+      walker.record_entry_reference_member((*relations)[n], at("/relations", n), "to", false);
     }
   }
   if (const json::Array* events = array_member(world, "events")) {
     for (std::size_t n = 0; n < events->size(); ++n) {
       if (const json::Array* ids = array_member((*events)[n], "entities"))
         for (std::size_t j = 0; j < ids->size(); ++j)
-          walker.record_reference_location(at(at("/events", n) + "/entities", j), &(*ids)[j], false);
+          walker.record_entry_reference(at(at("/events", n) + "/entities", j), text_or_none(&(*ids)[j]),
+                                        false);
     }
   }
   if (const json::Array* maps = array_member(world, "maps")) {
@@ -303,56 +306,57 @@ void walk_entry_references(const Value& world, Walker& walker) {
         const json::Array* items = array_member((*maps)[m], kind);
         if (!items) continue;
         for (std::size_t j = 0; j < items->size(); ++j)
-          walker.record_reference_field((*items)[j], at(at("/maps", m) + "/" + kind, j), "entity", true);
+          walker.record_entry_reference_member((*items)[j], at(at("/maps", m) + "/" + kind, j), "entity",
+                                               true);
       }
     }
   }
   if (const json::Array* boards = array_member(world, "boards")) {
     for (std::size_t b = 0; b < boards->size(); ++b) {
       const std::string base = at("/boards", b);
-      walker.record_reference_field((*boards)[b], base, "entityId", true);
+      walker.record_entry_reference_member((*boards)[b], base, "entityId", true);
       const json::Array* nodes = array_member((*boards)[b], "nodes");
       if (!nodes) continue;
       for (std::size_t j = 0; j < nodes->size(); ++j) {
         const std::string node = at(base + "/nodes", j);
-        walker.record_reference_field((*nodes)[j], node, "entityId", true);
+        walker.record_entry_reference_member((*nodes)[j], node, "entityId", true);
         const Value* binding = member((*nodes)[j], "binding");
         if (binding && text_is(member(*binding, "kind"), "entity"))
-          walker.record_reference_field(*binding, node + "/binding", "id", false);
+          walker.record_entry_reference_member(*binding, node + "/binding", "id", false);
       }
     }
   }
   if (const Value* knowledge = member(world, "knowledge")) {
     if (const json::Array* propositions = array_member(*knowledge, "propositions"))
       for (std::size_t j = 0; j < propositions->size(); ++j)
-        walker.record_reference_field((*propositions)[j], at("/knowledge/propositions", j), "subjectId",
-                                      false);
+        walker.record_entry_reference_member((*propositions)[j], at("/knowledge/propositions", j),
+                                             "subjectId", false);
     if (const json::Array* records = array_member(*knowledge, "records"))
       for (std::size_t j = 0; j < records->size(); ++j)
-        walker.record_reference_field((*records)[j], at("/knowledge/records", j), "characterId", true);
+        walker.record_entry_reference_member((*records)[j], at("/knowledge/records", j), "characterId", true);
   }
   if (const json::Array* links = array_member(world, "writingLinks")) {
     for (std::size_t l = 0; l < links->size(); ++l) {
       const json::Array* rules = array_member((*links)[l], "rules");
       if (!rules) continue;
       for (std::size_t r = 0; r < rules->size(); ++r)
-        walker.record_reference_field((*rules)[r], at(at("/writingLinks", l) + "/rules", r), "entityId",
-                                      false);
+        walker.record_entry_reference_member((*rules)[r], at(at("/writingLinks", l) + "/rules", r),
+                                             "entityId", false);
     }
   }
   if (const json::Array* pages = array_member(world, "wikiPages")) {
     for (std::size_t p = 0; p < pages->size(); ++p) {
       const std::string base = at("/wikiPages", p);
-      walker.record_reference_field((*pages)[p], base, "entryId", true);
+      walker.record_entry_reference_member((*pages)[p], base, "entryId", true);
       const json::Array* blocks = array_member((*pages)[p], "blocks");
       if (!blocks) continue;
       for (std::size_t b = 0; b < blocks->size(); ++b) {
         const std::string block = at(base + "/blocks", b);
         if (const json::Array* ids = array_member((*blocks)[b], "entryIds"))
           for (std::size_t j = 0; j < ids->size(); ++j)
-            walker.record_reference_location(at(block + "/entryIds", j), &(*ids)[j], false);
+            walker.record_entry_reference(at(block + "/entryIds", j), text_or_none(&(*ids)[j]), false);
         if (text_is(member((*blocks)[b], "kind"), "lineage"))
-          walker.record_reference_field((*blocks)[b], block, "sourceId", true);
+          walker.record_entry_reference_member((*blocks)[b], block, "sourceId", true);
       }
     }
   }
@@ -362,22 +366,22 @@ void walk_entry_references(const Value& world, Walker& walker) {
       for (std::size_t s = 0; s < sources->size(); ++s) {
         const Value* source = member((*sources)[s], "source");
         if (source && text_is(member(*source, "kind"), "entry"))
-          walker.record_reference_field(*source, at("/bible/composition/sources", s) + "/source", "id",
-                                        false);
+          walker.record_entry_reference_member(*source, at("/bible/composition/sources", s) + "/source", "id",
+                                               false);
       }
     }
   }
   // The world-building places are recorded as required ones.
   const auto record_world_building_reference = [&](std::string_view location, std::string_view id) {
-    walker.record_text(std::string(location), std::string(id), false);
+    walker.record_entry_reference_at(std::string(location), std::string(id));
   };
   visit_world_building_references(world, record_world_building_reference);
 }
 
 }  // namespace
 
-EntryReferences collect_entry_references(const Value& world, std::size_t limit,
-                                         const ReferenceVisitor& visitor) {
+EntryReferenceReport collect_entry_references(const Value& world, std::size_t limit,
+                                              const ReferenceVisitor& visitor) {
   Walker walker(world, limit, visitor);
   walk_entry_references(world, walker);
   return walker.take();
@@ -388,7 +392,7 @@ void visit_entry_references(const Value& world, const ReferenceVisitor& visitor)
   walk_entry_references(world, walker);
 }
 
-void append_entry_references_json(const EntryReferences& references, std::string& out) {
+void append_entry_references_json(const EntryReferenceReport& references, std::string& out) {
   out += "{\"total\":" + std::to_string(references.total) +
          ",\"missing\":" + std::to_string(references.missing) +
          ",\"ambiguous\":" + std::to_string(references.ambiguous) + ",\"rows\":[";

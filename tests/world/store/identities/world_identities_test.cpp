@@ -169,19 +169,19 @@ TEST(IdentityAudit, TheReadBackGivesTheValueWrittenKeptOrTaken) {
   }
 }
 
-EntryReferences walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {
+EntryReferenceReport walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {
   return collect_entry_references(parse(world), limit, [&](std::string_view where, std::string_view id) {
     if (visited) visited->push_back(std::string(where) + "=" + std::string(id));
   });
 }
 
-Strings paths(const EntryReferences& found) {
+Strings paths(const EntryReferenceReport& found) {
   Strings out;
   for (const auto& row : found.rows) out.push_back(row.path);
   return out;
 }
 
-TEST(EntryReferences, ResolveEachIdentifierAgainstTheEntries) {
+TEST(EntryReferenceReport, ResolveEachIdentifierAgainstTheEntries) {
   // Without entries every reference is missing.
   auto none = walk(R"({"relations":[{"from":"a","to":"b"}]})");
   EXPECT_EQ(none.total, 2u);
@@ -211,7 +211,7 @@ TEST(EntryReferences, ResolveEachIdentifierAgainstTheEntries) {
 
 // An id of Unicode white space only is blank: missing, with no targets, even when an entry
 // carries that very id; an entry whose name is not text is shown with an empty name.
-TEST(EntryReferences, AnIdOfUnicodeWhiteSpaceIsBlank) {
+TEST(EntryReferenceReport, AnIdOfUnicodeWhiteSpaceIsBlank) {
   auto found = walk("{\"entities\":[{\"id\":\"\u3000\",\"name\":\"Wide\"},{\"id\":\"n\",\"name\":5}],"
                     "\"relations\":[{\"from\":\"\u3000\",\"to\":\"n\"}]}");
   EXPECT_EQ(found.total, 2u);
@@ -227,7 +227,7 @@ TEST(EntryReferences, AnIdOfUnicodeWhiteSpaceIsBlank) {
   EXPECT_TRUE(out.starts_with(R"({"total":2,"missing":1,"ambiguous":0,"rows":[{"path":"/relations/0/from",)")) << out;
 }
 
-TEST(EntryReferences, KeepRowsUpToTheLimitAndCountEverything) {
+TEST(EntryReferenceReport, KeepRowsUpToTheLimitAndCountEverything) {
   std::string ids;
   for (int i = 0; i < 2500; ++i) ids += std::string(i ? "," : "") + "\"e\"";
   const std::string world = R"({"entities":[{"id":"e"}],"events":[{"entities":[)" + ids + "]}]}";
@@ -242,7 +242,7 @@ TEST(EntryReferences, KeepRowsUpToTheLimitAndCountEverything) {
   EXPECT_EQ(visited.size(), 2500u);
 }
 
-TEST(EntryReferences, VisitEveryKindOfLocationInOrder) {
+TEST(EntryReferenceReport, VisitEveryKindOfLocationInOrder) {
   Strings visited;
   auto found = walk(R"({
     "entities": [

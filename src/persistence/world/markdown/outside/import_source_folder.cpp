@@ -59,7 +59,8 @@ class FolderReader {
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     for (const auto& entry : entries) {
       if (++entries_met_ > kEntryLimit) return fail(" exceeds 1,000 file and folder entries.");
-      if (!json::is_valid_utf8(entry.name)) return fail(" filenames must be Unicode.");
+      if (!json::is_valid_utf8(entry.name))
+        return make_error(unicode_filename_message(profile_.label, entry.name));
       if (has_unsupported_character(entry.name)) return fail(" contains an unsupported filename.");
       const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
       if (entry.name.starts_with(".")) {
@@ -104,6 +105,10 @@ class FolderReader {
 };
 
 }  // namespace
+
+std::string unicode_filename_message(std::string_view label, std::string_view) {
+  return std::string(label) + " filenames must be Unicode.";
+}
 
 const ImportSourceProfile& obsidian_source_profile() {
   static const ImportSourceProfile profile{"Obsidian vault", "world/obsidian-source", {"md"}};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/result.hpp"
@@ -27,6 +28,10 @@ struct ImportSourceListing {
   std::vector<std::string> excluded;
   std::map<std::string, std::string> files;
 };
+
+// The message the walk stops with at an entry whose name is not Unicode text; the name itself is
+// left out of it.
+std::string unicode_filename_message(std::string_view label, std::string_view refused_name);
 
 Result<ImportSourceListing> read_import_source_folder(const std::filesystem::path& root,
                                                       const ImportSourceProfile& profile);

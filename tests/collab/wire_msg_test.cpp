@@ -38,7 +38,8 @@ TEST(WireMsg, ReadsTheTableOfFramesAndWritesThemBackInKeyOrder) {
       {R"({"v":1,"t":"presence","participants":[["g1","Ann","editor"],{"id":"h","name":"H","role":"host","x":1}]})",
        true,
        R"({"v":1,"t":"presence","participants":[{"id":"g1","name":"Ann","role":"editor"},{"id":"h","name":"H","role":"host"}]})"},
-      {R"({"v":1,"t":"helloErr","reason":"full","code":1})", true, R"({"v":1,"t":"helloErr","reason":"full"})"},
+      {R"({"v":1,"t":"helloErr","reason":"full","code":1})", true,
+       R"({"v":1,"t":"helloErr","reason":"full"})"},
       // Refused forms.
       {R"({"t":"bye"})", false, ""},
       {R"({"v":1})", false, ""},
@@ -90,6 +91,29 @@ TEST(WireMsg, AParticipantErrorIsTheRecordReadersText) {
       {R"({"v":1,"t":"presence","participants":[{"id":"a","name":"b"}]})", "missing field `role`"},
       {R"({"v":1,"t":"presence","participants":[["a","b"]]})",
        "invalid length 2, expected struct Participant with 3 elements"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto msg = read_wire_msg(text);
+    ASSERT_FALSE(msg.ok()) << text;
+    EXPECT_EQ(msg.error(), error) << text;
+  }
+}
+
+// The session bodies are read by their key tables: keys met in order, other keys (a key in another
+// letter case too) ignored, and the required keys checked once every key was read.
+TEST(WireMsg, SessionBodiesAreReadByTheirKeyTables) {
+  auto hello_ok = read_wire_msg(R"({"v":1,"t":"helloOk","selfId":"g","hostName":"H","bookTitle":"B"})");
+  ASSERT_TRUE(hello_ok.ok()) << hello_ok.error();
+  EXPECT_TRUE(hello_ok->body.accepts.empty());
+  EXPECT_FALSE(hello_ok->body.offered_token);
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"v":1,"t":"hello","accepts":5})", "invalid type: integer `5`, expected a sequence"},
+      {R"({"v":1,"t":"helloOk","selfid":"g","hostName":"H","bookTitle":"B"})", "missing field `selfId`"},
+      {R"({"v":1,"t":"resume","code":"c","resumeToken":"r"})", "missing field `lastSeq`"},
+      {R"({"v":1,"t":"resume","code":"c","resumeToken":"r","lastSeq":-1})",
+       "invalid value: integer `-1`, expected u64"},
+      {R"({"v":1,"t":"resumeOk","selfId":"g","hostName":"H","bookTitle":"B","replaying":-2})",
+       "invalid value: integer `-2`, expected u64"},
   };
   for (const auto& [text, error] : cases) {
     auto msg = read_wire_msg(text);

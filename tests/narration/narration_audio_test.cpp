@@ -303,9 +303,17 @@ TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
   auto linked = encode_master(mono(std::vector<float>(4410, 0.0f), 44'100), root() / "out", "x",
                               model::kDefaultNarrationSettings);
   ASSERT_FALSE(linked);
-  EXPECT_NE(linked.error().find("is a symbolic link; refusing to write a master through it"),
-            std::string::npos);
+  const std::string refusal = " is a symbolic link; refusing to write a master through it";
+  EXPECT_EQ(linked.error(), (root() / "out" / "x.mp3").string() + refusal);
   EXPECT_EQ(persistence::testing::read_text(root() / "elsewhere.mp3"), "keep");
+  // The WAV master's link, dangling here, is refused the same way once the MP3 is written.
+  fs::remove(root() / "out" / "x.mp3");
+  fs::create_symlink(root() / "gone.wav", root() / "out" / "x.wav");
+  auto wav_linked = encode_master(mono(std::vector<float>(4410, 0.0f), 44'100), root() / "out", "x",
+                                  model::kDefaultNarrationSettings);
+  ASSERT_FALSE(wav_linked);
+  EXPECT_EQ(wav_linked.error(), (root() / "out" / "x.wav").string() + refusal);
+  EXPECT_FALSE(fs::exists(root() / "gone.wav"));
 }
 
 // The WAV master is written by the master writer: a folder in its place cannot be opened, and the

@@ -53,6 +53,16 @@ TEST(ExporterSteps, TeamMembersAreTidiedForTheSave) {
   EXPECT_EQ(kept[2].id, "new-2");
   EXPECT_EQ(kept[2].state, "downloaded");
   EXPECT_TRUE(normalize_team_members({}, [] { return std::string("x"); }).empty());
+  for (const char* state : {"Sent", "sent ", "", "invite"})
+    EXPECT_FALSE(is_known_arc_member_state(state)) << state;
+  EXPECT_TRUE(is_known_arc_member_state("declined"));
+  model::ArcTeamMember blank;
+  blank.email = "\u2003";
+  EXPECT_FALSE(normalize_arc_team_member(blank, [] { return std::string("x"); }));
+  blank.email = "e";
+  blank.id = " x ";
+  blank.state = "declined";
+  EXPECT_EQ(normalize_arc_team_member(blank, [] { return std::string("x"); }), blank);
   // "invited" is left out when written; an empty note is a value.
   EXPECT_EQ(json::write_compact(kept[1]), R"({"id":"new-1","name":"Cy","email":"cy@example.org","note":""})");
 }

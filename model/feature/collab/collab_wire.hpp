@@ -1,9 +1,12 @@
-// Live collaboration: three bodies of a wire message (tag "t", read by the message reader) and
-// the participants of a "presence" message. Kept apart from the other feature records so that
-// the collaboration wire reads them without the book model.
+// Live collaboration: the bodies of a wire message read by their key tables (tag "t", read by the message
+// reader) and the participants of a "presence" message. Kept apart from the other feature records so that the
+// collaboration wire reads them without the book model.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "json/record.hpp"
 #include "json/value.hpp"
@@ -26,6 +29,37 @@ struct ResumeErr {
   bool operator==(const ResumeErr&) const = default;
 };
 SORVEL_JSON_RECORD(ResumeErr);
+struct Hello {
+  std::string code;
+  std::string name;
+  std::vector<std::string> accepts;
+  bool operator==(const Hello&) const = default;
+};
+SORVEL_JSON_RECORD(Hello);
+struct HelloOk {
+  std::string self_id;
+  std::string host_name;
+  std::string book_title;
+  std::vector<std::string> accepts;
+  std::optional<std::string> resume_token;
+  bool operator==(const HelloOk&) const = default;
+};
+SORVEL_JSON_RECORD(HelloOk);
+struct Resume {
+  std::string code;
+  std::string resume_token;
+  std::uint64_t last_seq = 0;
+  bool operator==(const Resume&) const = default;
+};
+SORVEL_JSON_RECORD(Resume);
+struct ResumeOk {
+  std::string self_id;
+  std::string host_name;
+  std::string book_title;
+  std::uint64_t replaying = 0;
+  bool operator==(const ResumeOk&) const = default;
+};
+SORVEL_JSON_RECORD(ResumeOk);
 }  // namespace wire_body
 
 struct Participant {

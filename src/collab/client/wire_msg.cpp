@@ -72,18 +72,6 @@ struct Reader {
     out = std::move(s);
     return true;
   }
-  bool text_list(std::string_view key, std::vector<std::string>& out) {
-    const auto* v = get(key);
-    if (!v) return true;  // defaults to empty
-    if (!v->is_array())
-      return fail(json::invalid_type_message(*v, "a sequence") + " at key `" + std::string(key) + "`");
-    for (const auto& item : v->as_array()) {
-      std::string s;
-      if (!text(item, key, s)) return false;
-      out.push_back(std::move(s));
-    }
-    return true;
-  }
   bool any(std::string_view key, json::Value& out) {
     const auto* v = get(key);
     if (!v) return fail("missing field `" + std::string(key) + "`");
@@ -273,9 +261,14 @@ Result<WireMsg> read_wire_msg(std::string_view text) {
   b.kind = static_cast<WireKind>(index);
   bool ok = true;
   switch (b.kind) {
-    case WireKind::Hello:
-      ok = r.req_text("code", b.code) && r.req_text("name", b.name) && r.text_list("accepts", b.accepts);
+    case WireKind::Hello: {
+      model::wire_body::Hello hello;
+      ok = r.body(*parsed, hello);
+      b.code = std::move(hello.code);
+      b.name = std::move(hello.name);
+      b.accepts = std::move(hello.accepts);
       break;
+    }
     case WireKind::Op: {
       model::wire_body::Op op;
       ok = r.body(*parsed, op);
@@ -288,19 +281,33 @@ Result<WireMsg> read_wire_msg(std::string_view text) {
     case WireKind::Bye:
     case WireKind::Ended:
       break;
-    case WireKind::Resume:
-      ok = r.req_text("code", b.code) && r.req_text("resumeToken", b.resume_token) &&
-           r.req_u64("lastSeq", b.last_seq);
+    case WireKind::Resume: {
+      model::wire_body::Resume resume;
+      ok = r.body(*parsed, resume);
+      b.code = std::move(resume.code);
+      b.resume_token = std::move(resume.resume_token);
+      b.last_seq = resume.last_seq;
       break;
-    case WireKind::HelloOk:
-      ok = r.req_text("selfId", b.self_id) && r.req_text("hostName", b.host_name) &&
-           r.req_text("bookTitle", b.book_title) && r.text_list("accepts", b.accepts) &&
-           r.opt_text("resumeToken", b.offered_token);
+    }
+    case WireKind::HelloOk: {
+      model::wire_body::HelloOk hello_ok;
+      ok = r.body(*parsed, hello_ok);
+      b.self_id = std::move(hello_ok.self_id);
+      b.host_name = std::move(hello_ok.host_name);
+      b.book_title = std::move(hello_ok.book_title);
+      b.accepts = std::move(hello_ok.accepts);
+      b.offered_token = std::move(hello_ok.resume_token);
       break;
-    case WireKind::ResumeOk:
-      ok = r.req_text("selfId", b.self_id) && r.req_text("hostName", b.host_name) &&
-           r.req_text("bookTitle", b.book_title) && r.req_u64("replaying", b.replaying);
+    }
+    case WireKind::ResumeOk: {
+      model::wire_body::ResumeOk resume_ok;
+      ok = r.body(*parsed, resume_ok);
+      b.self_id = std::move(resume_ok.self_id);
+      b.host_name = std::move(resume_ok.host_name);
+      b.book_title = std::move(resume_ok.book_title);
+      b.replaying = resume_ok.replaying;
       break;
+    }
     case WireKind::ResumeErr: {
       model::wire_body::ResumeErr err;
       ok = r.body(*parsed, err);

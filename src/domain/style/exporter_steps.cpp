@@ -74,11 +74,19 @@ CharsAppended push_chars_limited(std::string_view text, std::size_t limit, std::
   }
 }
 
-bool is_known_member_state(std::string_view state) {
+bool is_known_arc_member_state(std::string_view state) {
   for (std::string_view known : {"invited", "sent", "accepted", "reviewed", "declined", "downloaded"}) {
     if (state == known) return true;
   }
   return false;
+}
+
+std::optional<model::ArcTeamMember> normalize_arc_team_member(model::ArcTeamMember member,
+                                                              const std::function<std::string()>& new_id) {
+  if (model::utf::is_blank(member.email)) return std::nullopt;
+  if (model::utf::is_blank(member.id)) member.id = new_id();
+  if (!is_known_arc_member_state(member.state)) member.state = "invited";
+  return member;
 }
 
 std::vector<model::ArcTeamMember> normalize_team_members(std::vector<model::ArcTeamMember> members,
@@ -86,10 +94,7 @@ std::vector<model::ArcTeamMember> normalize_team_members(std::vector<model::ArcT
   std::vector<model::ArcTeamMember> kept;
   kept.reserve(members.size());
   for (model::ArcTeamMember& m : members) {
-    if (model::utf::is_blank(m.email)) continue;
-    if (model::utf::is_blank(m.id)) m.id = new_id();
-    if (!is_known_member_state(m.state)) m.state = "invited";
-    kept.push_back(std::move(m));
+    if (auto stored = normalize_arc_team_member(std::move(m), new_id)) kept.push_back(std::move(*stored));
   }
   return kept;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,15 @@ enum class CharsAppended { reached_limit, text_ended };
 CharsAppended push_chars_limited(std::string_view text, std::size_t limit, std::string& out);
 
 // "invited", "sent", "accepted", "reviewed", "declined" or "downloaded", exactly.
-bool is_known_member_state(std::string_view state);
+bool is_known_arc_member_state(std::string_view state);
 
-// The members as a save stores them: a member whose e-mail is blank (Unicode white space) is
-// dropped; a blank id gets `new_id()`; an unknown state becomes "invited". The rest, the e-mail
-// included, stays as given, and so does the order.
+// One member as a save stores it, or nothing when its e-mail is blank (Unicode white space): a
+// blank id gets `new_id()`; an unknown state becomes "invited". The rest, the e-mail included,
+// stays as given.
+std::optional<model::ArcTeamMember> normalize_arc_team_member(model::ArcTeamMember member,
+                                                              const std::function<std::string()>& new_id);
+
+// Every member through `normalize_arc_team_member`, in order.
 std::vector<model::ArcTeamMember> normalize_team_members(std::vector<model::ArcTeamMember> members,
                                                          const std::function<std::string()>& new_id);
 

@@ -6,9 +6,9 @@
 #include "json/text.hpp"
 #include "model/style/feature_records.hpp"
 #include "src/domain/branches/branch_diff.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
-#include "src/persistence/drafts/drafts_store.hpp"
 
 namespace sorvel::persistence {
 
@@ -110,10 +110,11 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
   json::Array elements;
   std::set<std::string> ids;
   for (const auto& meta : list.drafts) {
-    if (!valid_draft_id(meta.id) || !ids.insert(meta.id).second) {
+    if (!is_valid_draft_id(meta.id) || !ids.insert(meta.id).second) {
       return make_error("Drafts must have unique safe identities");
     }
-    const std::string expected = meta.id == list.active_draft_id ? active_path : "drafts/" + meta.id + ".json";
+    const std::string expected =
+        meta.id == list.active_draft_id ? active_path : "drafts/" + meta.id + ".json";
     if (!meta.content_file.empty() && meta.content_file != expected) {
       return make_error("A draft's content location disagrees with its identity");
     }
@@ -147,7 +148,8 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
     }
     elements.push_back(std::move(element));
     out.registered_files.insert(expected);
-    out.manuscripts[meta.id] = {expected, std::move(read.document), std::move(read.bytes), read.owner_checked};
+    out.manuscripts[meta.id] = {expected, std::move(read.document), std::move(read.bytes),
+                                read.owner_checked};
   }
   if (!ids.count(list.active_draft_id)) return make_error("The active draft is missing from its list");
   for (const auto& file : inventory) {

@@ -13,8 +13,10 @@ namespace {
 // The index of the quote that closes the string whose opening quote is at `open`.
 std::size_t string_end(std::string_view text, std::size_t open) {
   for (std::size_t i = open + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') ++i;
-    else if (text[i] == '"') return i;
+    if (text[i] == '\\')
+      ++i;
+    else if (text[i] == '"')
+      return i;
   }
   return std::string_view::npos;
 }
@@ -28,7 +30,9 @@ std::optional<std::string> string_value(std::string_view text, std::size_t open,
   return value->as_string();
 }
 
-bool names_asset(std::string_view key) { return key == "assetId" || (key.size() > 7 && key.ends_with("AssetId")); }
+bool names_asset(std::string_view key) {
+  return key == "assetId" || (key.size() > 7 && key.ends_with("AssetId"));
+}
 
 // Every member "assetId" or ending in "AssetId" whose value is a text, read from the book's JSON
 // text: outside strings a quote only ever opens one, and a string followed by a colon is a key.
@@ -65,7 +69,7 @@ void book_asset_references(const std::vector<model::ImageAsset>& assets, std::ve
   for (const auto& asset : assets) out.push_back({"book", "assets/" + asset.filename});
 }
 
-std::vector<std::string> board_experience_references(const model::WorldBoard& board) {
+std::vector<std::string> list_board_experience_images(const model::WorldBoard& board) {
   std::vector<std::string> paths;
   if (!board.experience) return paths;
   auto add_theme = [&paths](const std::optional<model::WorldTheme>& theme) {
@@ -105,7 +109,7 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
     paths.push_back(*world.theme->atmosphere->image);
   }
   for (const model::WorldBoard& board : world.boards) {
-    for (auto& path : board_experience_references(board)) paths.push_back(std::move(path));
+    for (auto& path : list_board_experience_images(board)) paths.push_back(std::move(path));
     for (const model::WorldBoardNode& node : board.nodes) {
       if (node.kind == model::WorldBoardNodeKind::image) paths.push_back(node.image);
     }

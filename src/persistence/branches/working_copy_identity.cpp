@@ -3,6 +3,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/persistence/branches/branch_files.hpp"
+#include "src/persistence/branches/snapshot_inventory.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
@@ -14,9 +15,8 @@ using json::Value;
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
 }
 
 std::string text_of(const Value& value) { return value.is_string() ? value.as_string() : std::string(); }
@@ -29,7 +29,8 @@ Result<void> mark_branch_book(Value& book, const std::string& book_id, const Val
   book.as_object().insert_or_assign("id", Value(book_id));
   if (!metadata.is_object()) return make_error(metadata_refusal);
   metadata.as_object().insert_or_assign("experimentalBranch", identity);
-  metadata.as_object().insert_or_assign("title", Value(branch_title(text_of(metadata["title"]), branch_name)));
+  metadata.as_object().insert_or_assign("title",
+                                        Value(branch_title(text_of(metadata["title"]), branch_name)));
   metadata.as_object().erase("series");
   return {};
 }
@@ -80,7 +81,8 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
   metadata.as_object().erase("series");
 
   Value world = std::move(plan.world);
-  rewrite_identity_references(world, plan.old_book_id, s.branch_book_id, plan.old_world_id, s.branch_world_id);
+  rewrite_identity_references(world, plan.old_book_id, s.branch_book_id, plan.old_world_id,
+                              s.branch_world_id);
   if (world.is_object()) {
     auto& members = world.as_object();
     members.insert_or_assign("experimentalBranch", identity);
@@ -116,21 +118,23 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
   }
   if (auto w = write_json_value_file(plan.working / "manifest.json", manifest); !w) return w;
 
-  for (const auto& file : s.files) {
-    if (file.owner != "book" || !ends_with(file.path, ".json")) continue;
+  std::size_t position = 0;
+  while (const model::SnapshotFile* chosen = next_branch_side_file(s.files, position, s.book_file)) {
+    const model::SnapshotFile& file = *chosen;
     const bool is_draft = starts_with(file.path, "drafts/");
-    if (file.path.find('/') != std::string::npos && !is_draft) continue;
-    if (file.path == s.book_file || file.path == "manifest.json") continue;
     const fs::path path = plan.working / file.path;
     auto side = read_branch_json_value(path);
     if (!side) continue;  // not JSON we can read: it stays as copied
     Value document = std::move(side).value();
-    rewrite_identity_references(document, plan.old_book_id, s.branch_book_id, plan.old_world_id, s.branch_world_id);
+    rewrite_identity_references(document, plan.old_book_id, s.branch_book_id, plan.old_world_id,
+                                s.branch_world_id);
     if (is_draft && document.is_object() && document.as_object().contains("metadata")) {
       auto draft = model::deserialize_book_value(document);
       if (!draft) return std::move(draft).take_error();
-      rewrite_identity_references(document, draft->id, s.branch_book_id, plan.old_world_id, s.branch_world_id);
-      if (auto marked = mark_branch_book(document, s.branch_book_id, identity, name, "Invalid draft metadata");
+      rewrite_identity_references(document, draft->id, s.branch_book_id, plan.old_world_id,
+                                  s.branch_world_id);
+      if (auto marked =
+              mark_branch_book(document, s.branch_book_id, identity, name, "Invalid draft metadata");
           !marked) {
         return marked;
       }

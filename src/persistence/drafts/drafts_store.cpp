@@ -1,5 +1,6 @@
 #include "src/persistence/drafts/drafts_store.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "json/text.hpp"
@@ -25,7 +26,7 @@ std::string draft_content_file(std::string_view id) {
 
 }  // namespace
 
-bool valid_draft_id(std::string_view id) {
+bool is_valid_draft_id(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   for (char c : id) {
     const bool ok =
@@ -33,6 +34,14 @@ bool valid_draft_id(std::string_view id) {
     if (!ok) return false;
   }
   return true;
+}
+
+void drop_invalid_drafts(std::vector<model::DraftMeta>& drafts) {
+  std::erase_if(drafts, [](const model::DraftMeta& d) { return !is_valid_draft_id(d.id); });
+}
+
+bool draft_is_listed(const std::vector<model::DraftMeta>& drafts, std::string_view id) {
+  return std::any_of(drafts.begin(), drafts.end(), [&](const model::DraftMeta& d) { return d.id == id; });
 }
 
 Result<void> check_draft_paths(const fs::path& project) {
@@ -47,7 +56,7 @@ Result<void> check_draft_paths(const fs::path& project) {
 }
 
 Result<fs::path> resolve_draft_file(const fs::path& project, std::string_view id) {
-  if (!valid_draft_id(id)) return make_error(kBadDraftName);
+  if (!is_valid_draft_id(id)) return make_error(kBadDraftName);
   auto resolved = resolve_project_child_path(project, draft_content_file(id), ChildKind::File);
   if (!resolved) return make_error(resolved.error_text());
   return std::move(*resolved);
@@ -78,7 +87,7 @@ std::optional<model::DraftsState> load_drafts_index(const fs::path& project) {
   if (!check_draft_paths(project)) return std::nullopt;
   auto state = read_json_file<model::DraftsState>(project / kDraftsListFile);
   if (!state || state->version != 1) return std::nullopt;
-  std::erase_if(state->drafts, [](const model::DraftMeta& d) { return !valid_draft_id(d.id); });
+  drop_invalid_drafts(state->drafts);
   if (find_draft(*state, state->active_draft_id) == nullptr) return std::nullopt;
   std::optional<std::pair<std::string, std::string>> times;
   std::optional<std::string> book_name;

@@ -26,7 +26,13 @@ inline constexpr const char* kStageBegin = "begin";
 inline constexpr const char* kStageBookSwapped = "book-swapped";
 
 // 1 to 64 bytes of ASCII letters, digits, '-' and '_': "drafts/<id>.json" stays a plain name.
-bool valid_draft_id(std::string_view id);
+bool is_valid_draft_id(std::string_view id);
+
+// Keeps, in their order, the drafts whose id is valid.
+void drop_invalid_drafts(std::vector<model::DraftMeta>& drafts);
+
+// Whether some draft has exactly that id.
+bool draft_is_listed(const std::vector<model::DraftMeta>& drafts, std::string_view id);
 
 // "drafts.json" and the switch record as files, "drafts" as a folder, all inside the project
 // without links.

@@ -53,6 +53,14 @@ bool same_recent_path(std::string_view a, std::string_view b) {
   return x.prefix == y.prefix && x.parts == y.parts;
 }
 
+void drop_superseded_recent_entries(std::vector<RecentProject>& list, std::string_view current,
+                                    std::string_view project_id, std::optional<std::string_view> previous) {
+  std::erase_if(list, [&](const RecentProject& entry) {
+    if (same_recent_path(entry.path, current)) return true;
+    return previous && entry.project_id == project_id && same_recent_path(entry.path, *previous);
+  });
+}
+
 ProjectResult<std::vector<RecentProject>> read_recent_projects(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kRecentProjectsFile;
   auto info = followed_metadata(path);
@@ -77,10 +85,8 @@ ProjectStatus update_recent_projects(const std::filesystem::path& folder,
   const std::string project_text = path_display_text(project);
   const std::optional<std::string> old_text =
       old_path ? std::optional<std::string>(path_display_text(*old_path)) : std::nullopt;
-  std::erase_if(*list, [&](const RecentProject& entry) {
-    if (same_recent_path(entry.path, project_text)) return true;
-    return old_text && entry.project_id == manifest.project_id && same_recent_path(entry.path, *old_text);
-  });
+  drop_superseded_recent_entries(*list, project_text, manifest.project_id,
+                                 old_text ? std::optional<std::string_view>(*old_text) : std::nullopt);
   list->insert(list->begin(),
                RecentProject{manifest.project_id, manifest.name, project_text, current_timestamp()});
   if (list->size() > limit) list->resize(limit);
@@ -101,7 +107,7 @@ ProjectResult<bool> forget_recent_entry(const std::filesystem::path& folder, con
 }
 
 ProjectStatus remove_recent_entries(const std::filesystem::path& folder, const std::string& project_id,
-                                const std::filesystem::path& project) {
+                                    const std::filesystem::path& project) {
   StorageGuard guard = storage_lock();
   auto list = read_recent_projects(folder);
   if (!list) return list.error();

@@ -42,7 +42,8 @@ TEST(ReferencedFiles, TheThemeAndTheMapsNameTheirPictures) {
 
 TEST(ReferencedFiles, BoardsNameTheirCardsGroundsAndRoomScenery) {
   EXPECT_EQ(collect_referenced_files(model::Book{}, fixture_world("boards")),
-            (std::vector<ReferencedFile>{{"world", "world/cards/flood.png"}, {"world", "world/grounds/paper.png"}}));
+            (std::vector<ReferencedFile>{{"world", "world/cards/flood.png"},
+                                         {"world", "world/grounds/paper.png"}}));
   model::World rooms = fixture_world("rooms");
   EXPECT_EQ(collect_referenced_files(model::Book{}, rooms),
             (std::vector<ReferencedFile>{{"world", "world/mist.webp"}}));
@@ -51,7 +52,7 @@ TEST(ReferencedFiles, BoardsNameTheirCardsGroundsAndRoomScenery) {
   (*dawn.entities)[0].image = "ada.png";
   dawn.nodes[0].image = "a.png";
   dawn.ground->image = "g.png";
-  EXPECT_EQ(board_experience_references(rooms.boards[0]),
+  EXPECT_EQ(list_board_experience_images(rooms.boards[0]),
             (std::vector<std::string>{"mist.webp", "ada.png", "a.png", "g.png"}));
 }
 

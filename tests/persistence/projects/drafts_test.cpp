@@ -35,13 +35,29 @@ class Drafts : public testing::ProjectTest {
 };
 
 TEST(DraftIds, FollowTheRule) {
-  EXPECT_TRUE(valid_draft_id("a"));
-  EXPECT_TRUE(valid_draft_id(std::string(64, 'a')));
-  EXPECT_TRUE(valid_draft_id("draft-1_X"));
+  EXPECT_TRUE(is_valid_draft_id("a"));
+  EXPECT_TRUE(is_valid_draft_id(std::string(64, 'a')));
+  EXPECT_TRUE(is_valid_draft_id("draft-1_X"));
   for (const std::string& id : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
-                               std::string("\xc3\xa9"), std::string("..")}) {
-    EXPECT_FALSE(valid_draft_id(id)) << id;
+                                std::string("\xc3\xa9"), std::string("..")}) {
+    EXPECT_FALSE(is_valid_draft_id(id)) << id;
   }
+}
+
+// The list keeps its valid drafts in order; a listed id is matched exactly, case included.
+TEST(DraftIds, ListsLoseInvalidDraftsAndAreSearchedExactly) {
+  std::vector<model::DraftMeta> drafts(4);
+  drafts[0].id = "b";
+  drafts[1].id = "bad id";
+  drafts[2].id = "a";
+  drafts[3].id = std::string(65, 'x');
+  drop_invalid_drafts(drafts);
+  ASSERT_EQ(drafts.size(), 2u);
+  EXPECT_EQ(drafts[0].id, "b");
+  EXPECT_EQ(drafts[1].id, "a");
+  EXPECT_TRUE(draft_is_listed(drafts, "a"));
+  EXPECT_FALSE(draft_is_listed(drafts, "A"));
+  EXPECT_FALSE(draft_is_listed(drafts, "bad id"));
 }
 
 TEST(WordCounts, CountWordsOfSectionsAndSkipParts) {
@@ -289,10 +305,12 @@ TEST_F(Drafts, RecoveryFinishesOrDropsTheRecord) {
       {"foreign list", record("begin", "someone", "draft-1"), true, false},
       {"not JSON", "{", true, false},
       // Every key but the version may be missing: a record without its stage is judged as "begin".
-      {"no stage, book swapped", R"({"version":1,"activeId":")" + b + R"(","targetId":"draft-1"})", true, true},
-      {"no stage, book still outgoing", R"({"version":1,"activeId":")" + b + R"(","targetId":"draft-1"})", false,
+      {"no stage, book swapped", R"({"version":1,"activeId":")" + b + R"(","targetId":"draft-1"})", true,
+       true},
+      {"no stage, book still outgoing", R"({"version":1,"activeId":")" + b + R"(","targetId":"draft-1"})",
+       false, false},
+      {"no version", R"({"stage":"book-swapped","activeId":")" + b + R"(","targetId":"draft-1"})", true,
        false},
-      {"no version", R"({"stage":"book-swapped","activeId":")" + b + R"(","targetId":"draft-1"})", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

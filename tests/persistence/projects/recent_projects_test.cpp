@@ -56,6 +56,23 @@ TEST_F(RecentProjects, UpdatesPutTheProjectFirst) {
             std::string::npos);
 }
 
+// Another project at the current folder goes; at the previous folder only the same project goes.
+TEST(RecentEntries, SupersededEntriesAreDroppedInPlace) {
+  const std::vector<RecentProject> stored = {{"other", "O", "C:\\books\\Now\\", ""},
+                                             {"other", "O", "/books/Before", ""},
+                                             {"same", "S", "/books/Third", ""},
+                                             {"same", "S", "/books/./Before", ""},
+                                             {"same", "S", "/Books/Before", ""}};
+  std::vector<RecentProject> list = stored;
+  drop_superseded_recent_entries(list, "c:/books/Now", "same", std::string_view("/books/Before"));
+  std::vector<std::string> kept;
+  for (const auto& entry : list) kept.push_back(entry.path);
+  EXPECT_EQ(kept, (std::vector<std::string>{"/books/Before", "/books/Third", "/Books/Before"}));
+  list = stored;
+  drop_superseded_recent_entries(list, "/books/Before", "same", std::nullopt);
+  EXPECT_EQ(list.size(), 3u);  // both entries at the current folder, whoever they belong to
+}
+
 TEST_F(RecentProjects, ListIsCutToTheLimit) {
   for (int i = 0; i < 101; ++i) {
     ASSERT_TRUE(update_recent_projects(folder_, "/p/" + std::to_string(i), manifest(std::to_string(i), "n"),

@@ -10,12 +10,15 @@
 #include "model/world/world_document.hpp"
 #include "src/persistence/branches/acceptance/branch_acceptance.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
 
 namespace sorvel::persistence {
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -23,13 +26,6 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 bool is_dormant_draft(const FileKey& key) {
   return key.first == "book" && key.second.size() >= 7 && starts_with(key.second, "drafts/") &&
          ends_with(key.second, ".json");
-}
-
-bool valid_draft_id(const std::string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  return std::all_of(id.begin(), id.end(), [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-  });
 }
 
 Result<void> check_accepted_book(const model::Book& manuscript, const std::string& book_id) {
@@ -53,8 +49,8 @@ std::string selected_styles_invalid_text(const std::string& reader_error) {
 
 Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const OwnerRoots& canon_roots,
                                           const std::string& owner, const std::string& path) {
-  auto planned =
-      std::find_if(plan.begin(), plan.end(), [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
+  auto planned = std::find_if(plan.begin(), plan.end(),
+                              [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
   if (planned != plan.end()) {
     if (!planned->after) return make_error("Required accepted file is missing: " + path);
     return *planned->after;
@@ -94,11 +90,12 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
     if (!bytes) return std::move(bytes).take_error();
     auto list = json::read_record<model::DraftsState>(*bytes);
     if (!list) return make_error("Selected draft list is invalid: " + list.error());
-    if (list->version != 1 || list->drafts.empty()) return make_error("The selected draft list must contain an active draft");
+    if (list->version != 1 || list->drafts.empty())
+      return make_error("The selected draft list must contain an active draft");
     std::set<std::string> ids;
     bool active_found = false;
     for (const auto& draft : list->drafts) {
-      if (!valid_draft_id(draft.id) || !ids.insert(draft.id).second) {
+      if (!is_valid_draft_id(draft.id) || !ids.insert(draft.id).second) {
         return make_error("Selected drafts need unique valid identities");
       }
       const std::string own_file = "drafts/" + draft.id + ".json";

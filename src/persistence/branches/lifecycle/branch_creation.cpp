@@ -11,6 +11,7 @@
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
+#include "src/persistence/branches/snapshot_inventory.hpp"
 #include "src/persistence/branches/working_copy_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -31,14 +32,6 @@ constexpr std::size_t kMaxNameCharacters = 120;
 
 bool inside(const fs::path& path, const fs::path& folder) { return path_within(path, folder); }
 
-bool has_file(const std::vector<model::SnapshotFile>& files, std::string_view owner, std::string_view path,
-              std::string_view sha256) {
-  for (const auto& file : files) {
-    if (file.owner == owner && file.path == path) return file.sha256 == sha256;
-  }
-  return false;
-}
-
 struct CreationPlan {
   model::BranchSnapshot snapshot;
   fs::path staging;
@@ -55,7 +48,8 @@ Result<model::CreatedBranch> write_branch_snapshot(CreationPlan plan) {
   }
   const auto& s = plan.snapshot;
   for (const auto& directory : s.directories) {
-    if (auto made = make_branch_folders(base / directory.owner / directory.path); !made) return std::move(made).take_error();
+    if (auto made = make_branch_folders(base / directory.owner / directory.path); !made)
+      return std::move(made).take_error();
     if (auto made = make_branch_folders(working / directory.path); !made) return std::move(made).take_error();
   }
   for (const auto& file : s.files) {
@@ -68,7 +62,8 @@ Result<model::CreatedBranch> write_branch_snapshot(CreationPlan plan) {
     if (digest->sha256 != file.sha256 || digest->bytes != file.bytes) {
       return make_error("A source changed while the branch was being copied");
     }
-    if (auto copied = copy_branch_file(copy, working / file.path); !copied) return std::move(copied).take_error();
+    if (auto copied = copy_branch_file(copy, working / file.path); !copied)
+      return std::move(copied).take_error();
   }
 
   plan.rewrite.working = working;
@@ -79,7 +74,9 @@ Result<model::CreatedBranch> write_branch_snapshot(CreationPlan plan) {
   for (const char* folder : {"assets", "world", "exports", "cache"}) {
     if (auto made = make_branch_folders(working / folder); !made) return std::move(made).take_error();
   }
-  if (auto written = write_new_branch_file(plan.staging / "branch.json", model::write_branch_snapshot_json(s)); !written) {
+  if (auto written =
+          write_new_branch_file(plan.staging / "branch.json", model::write_branch_snapshot_json(s));
+      !written) {
     return std::move(written).take_error();
   }
 
@@ -187,7 +184,8 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   if (!book_value) return std::move(book_value).take_error();
   auto book = model::deserialize_book_value(book_value->value);
   if (!book) return std::move(book).take_error();
-  if (book->metadata.experimental_branch) return make_error("Open the original book before creating another branch");
+  if (book->metadata.experimental_branch)
+    return make_error("Open the original book before creating another branch");
   if (auto canon = load_canonical_world(world_file); !canon) return std::move(canon).take_error();
   auto world_value = read_json_file_with_revision(world_file);
   if (!world_value) return std::move(world_value).take_error();
@@ -204,16 +202,15 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
     return std::move(media).take_error();
   auto inventory = scan_branch_inventory(owners);
   if (!inventory) return std::move(inventory).take_error();
-  if (!has_file(inventory->files, "book", manifest->book_file, request.book_sha256) ||
-      !has_file(inventory->files, "book", "manifest.json", manifest_value->sha256) ||
-      !has_file(inventory->files, "world", "world.json", request.world_sha256)) {
+  if (!inventory_has_revision(inventory->files, "book", manifest->book_file, request.book_sha256) ||
+      !inventory_has_revision(inventory->files, "book", "manifest.json", manifest_value->sha256) ||
+      !inventory_has_revision(inventory->files, "world", "world.json", request.world_sha256)) {
     return make_error("Source revisions changed while preparing the snapshot");
   }
   auto styles_followed = followed_metadata(*styles_path);
   if (styles_followed && styles_followed->has_value()) {
-    bool listed = false;
-    for (const auto& file : inventory->files) listed = listed || (file.owner == "book" && file.path == manifest->styles_file);
-    if (!listed) return make_error("The style file is outside the snapshot's project files");
+    if (!inventory_lists_book_file(inventory->files, manifest->styles_file))
+      return make_error("The style file is outside the snapshot's project files");
   }
   if (manifest->book_file == manifest->styles_file || manifest->book_file == "manifest.json" ||
       manifest->styles_file == "manifest.json") {

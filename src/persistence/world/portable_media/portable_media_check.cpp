@@ -28,8 +28,9 @@ bool has_scheme(std::string_view name) {
 
 bool supported_picture(std::string_view name) {
   std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+  });
   for (std::string_view ending : {".png", ".jpg", ".jpeg", ".webp", ".svg"}) {
     if (lower.ends_with(ending)) return true;
   }
@@ -39,8 +40,9 @@ bool supported_picture(std::string_view name) {
 std::string shown_reference(std::string_view name) {
   if (name.size() >= 5) {
     std::string head(name.substr(0, 5));
-    std::transform(head.begin(), head.end(), head.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+    });
     if (head == "data:") return "data:" + std::string(kEllipsis);
   }
   // Counted in characters, cut between them.
@@ -74,7 +76,7 @@ std::set<std::string> world_picture_references(const model::World& world) {
     if (drawn.flattened) add_named(names, drawn.flattened->image);
   }
   for (const auto& board : world.boards) {
-    for (const auto& name : board_experience_references(board)) add_named(names, name);
+    for (const auto& name : list_board_experience_images(board)) add_named(names, name);
     for (const auto& node : board.nodes) add_named(names, node.image);
     if (board.ground) add_named(names, board.ground->image);
   }

@@ -23,6 +23,7 @@
 #include "src/export/epub/cover_reduction.hpp"
 #include "src/export/epub/figures/picture_sizes.hpp"
 #include "src/export/epub/package_documents.hpp"
+#include "src/export/epub/packed_images.hpp"
 #include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/style_sheet.hpp"
@@ -77,43 +78,6 @@ std::string with_direction_attribute(std::string text, const model::Book& book) 
   if (auto at = text.find("<html "); at != std::string::npos)
     text.replace(at, 6, "<html dir=\"" + *direction + "\" ");
   return text;
-}
-
-std::string media_type_for(const model::ImageAsset& image) {
-  if (!image.mime_type.empty()) return image.mime_type;
-  std::string name = image.filename;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (name.ends_with(".png")) return "image/png";
-  if (name.ends_with(".jpg") || name.ends_with(".jpeg")) return "image/jpeg";
-  if (name.ends_with(".gif")) return "image/gif";
-  if (name.ends_with(".svg")) return "image/svg+xml";
-  if (name.ends_with(".webp")) return "image/webp";
-  return "application/octet-stream";
-}
-
-// The pictures some document or the style sheet refers to, the cover always; the first picture
-// of each packed name wins.
-std::vector<model::ImageAsset> referenced_images(const std::vector<model::ImageAsset>& candidates,
-                                                 const model::ImageAsset* cover,
-                                                 const std::vector<ChapterDocument>& documents,
-                                                 const std::string& style_sheet) {
-  std::vector<model::ImageAsset> kept;
-  std::vector<std::string> names;
-  for (const model::ImageAsset& image : candidates) {
-    const std::string name = percent_encode_path(asset_file_name(image.filename));
-    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
-    const std::string quoted = "\"images/" + name + "\"";
-    const bool used = &image == cover ||
-                      std::any_of(documents.begin(), documents.end(),
-                                  [&](const ChapterDocument& d) { return d.content.find(quoted) != std::string::npos; }) ||
-                      style_sheet.find("images/" + name) != std::string::npos;
-    if (!used) continue;
-    names.push_back(name);
-    model::ImageAsset copy = image;
-    copy.mime_type = media_type_for(image);
-    kept.push_back(std::move(copy));
-  }
-  return kept;
 }
 
 // The pages' playlist and cue markers resolved in place; the QR pictures they show.

@@ -118,7 +118,9 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
   for (const Case& c : {Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
                         Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
                         Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},
-                        Case{"width=\"0\" height=\"10\"", "imageTooLarge"},
+                        Case{"width=\"0\" height=\"10\"", "ok"},  // a side rounds to at least one pixel
+                        Case{"width=\"8192.4\" height=\"1\"", "ok"},
+                        Case{"width=\"8192.5\" height=\"1\"", "imageTooLarge"},
                         Case{"viewBox=\"0 0 100000 1\"", "imageTooLarge"},
                         Case{"width=\"8192\" height=\"1\"", "ok"},
                         Case{"", "imageUnsupported"}})  // no size and no view box

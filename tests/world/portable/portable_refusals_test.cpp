@@ -228,6 +228,10 @@ TEST_F(PortableWorldTest, EachFormatGoesToItsReader) {
   EXPECT_EQ(error(call("world_import_portable", apply + R"(,"revision":"r","format":"rtf"})")),
             "invalid args `format` for command `world_import_portable`: unknown variant `rtf`, expected one "
             "of `portable`, `obsidian`, `notion`, `docx`, `scrivener`");
+  // The revision is read before the optional format, so a call wrong in both names the revision.
+  const std::string no_revision = error(call("world_import_portable", apply + R"(,"format":"rtf"})"));
+  EXPECT_TRUE(no_revision.starts_with("invalid args `revision` for command `world_import_portable`"))
+      << no_revision;
   collab().role = 0;
   collab().live_session_open = false;
   // Every outside format's reader answers for itself.

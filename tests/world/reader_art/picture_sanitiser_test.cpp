@@ -203,6 +203,14 @@ TEST(ReaderPictureSanitiser, LayersAndTextArePricedAtTheirOwnBoxes) {
   for (const auto& c : cases) EXPECT_EQ(code_of(read_image_or_svg(c.bytes)), c.code) << c.what;
 }
 
+// Every byte as "%XY".
+std::string percent_escaped(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) out += {'%', digits[c >> 4], digits[c & 15]};
+  return out;
+}
+
 TEST(ReaderPictureSanitiser, OrdinaryPicturesBecomePng) {
   const std::string png = png_of(3, 2);
   struct Case {
@@ -216,6 +224,8 @@ TEST(ReaderPictureSanitiser, OrdinaryPicturesBecomePng) {
       {"WebP", webp_of(6, 7), 6, 7},
       {"SVG with Latin text", svg("<text x=\"1\" y=\"9\">Ab 12</text>"), 20, 10},
       {"SVG at 0.4 units", svg("", "width=\"0.4\" height=\"0.4\""), 1, 1},
+      {"SVG at 10.4 units rounds down", svg("", "width=\"10.4\" height=\"10.6\""), 10, 11},
+      {"SVG at 8192.4 units rounds to the widest canvas", svg("", "width=\"8192.4\" height=\"1\""), 8192, 1},
       {"SVG of a view box", svg("<rect width=\"8\" height=\"8\" fill=\"url(#g)\"/>", "viewBox=\"0 0 8 6\""),
        8, 6},
       {"link target never refuses",
@@ -223,6 +233,8 @@ TEST(ReaderPictureSanitiser, OrdinaryPicturesBecomePng) {
       {"embedded PNG re-encoded",
        svg("<image width=\"5\" height=\"5\" href=\"data:image/png;base64," + base64_encode(png) + "\"/>"), 20,
        10},
+      {"embedded PNG written with percent escapes",
+       svg("<image width=\"5\" height=\"5\" href=\"data:image/png," + percent_escaped(png) + "\"/>"), 20, 10},
       {"nesting at level 63", nested(63), 20, 10},
       {"a missing reference is ignored", svg("<use href=\"#nothing\"/>"), 20, 10},
       {"prefixed root in the SVG namespace",

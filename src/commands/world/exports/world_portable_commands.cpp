@@ -41,11 +41,14 @@ app::Answer world_export_portable(app::Call& call) {
   });
 }
 
-p::WorldImportRequest import_request(app::Call& call) {
+// The arguments in their order: the import's `revision` (when asked for) comes before the optional
+// `format`, so a call wrong in both is refused for its revision.
+p::WorldImportRequest import_request(app::Call& call, std::string* revision = nullptr) {
   p::WorldImportRequest request;
   request.source = path_arg(call, "source");
   request.world_file = path_arg(call, "worldFile");
   request.expected = call.arg<model::World>("expected");
+  if (revision) *revision = call.arg<std::string>("revision");
   // An unknown kind is a malformed argument, rejected by the shell; absent or null is "portable".
   if (auto format = call.optional_arg<model::ImportFormat>("format")) {
     request.format =
@@ -65,8 +68,8 @@ app::Answer world_prepare_portable_import(app::Call& call) {
 }
 
 app::Answer world_import_portable(app::Call& call) {
-  const auto request = import_request(call);
-  const auto revision = call.arg<std::string>("revision");
+  std::string revision;
+  const auto request = import_request(call, &revision);
   auto& state = call.state<app::CollabState>("state");
   return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
     auto world = p::import_world_source(request, revision);

@@ -294,8 +294,9 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
 
   auto size = rendered_size(*svg, handle.get());
   if (!size || !std::isfinite(size->first) || !std::isfinite(size->second)) return std::string("imageUnsupported");
-  const double width = std::ceil(size->first);
-  const double height = std::ceil(size->second);
+  // Each side rounded to the nearest whole pixel, at least one.
+  const double width = std::max(1.0, std::round(size->first));
+  const double height = std::max(1.0, std::round(size->second));
   if (width < 1 || height < 1 || width > max_picture_side || height > max_picture_side ||
       width * height > static_cast<double>(max_picture_pixels))
     return std::string("imageTooLarge");

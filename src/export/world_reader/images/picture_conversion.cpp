@@ -65,6 +65,30 @@ std::size_t count_nodes(pugi::xml_node document) {
   return count;
 }
 
+// The payload of a data address written without ";base64": "%XY" stands for the byte XY.
+Result<std::string> percent_decoded(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return make_error("imageUnsupported");
+    const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+    if (high < 0 || low < 0) return make_error("imageUnsupported");
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
 // The decoded size of every picture embedded as data; a media type other than the raster
 // pictures, or a picture that cannot be measured, refuses the SVG.
 Result<std::uint64_t> embedded_pictures(pugi::xml_node document) {
@@ -88,8 +112,8 @@ Result<std::uint64_t> embedded_pictures(pugi::xml_node document) {
       if (mime != "image/png" && mime != "image/jpg" && mime != "image/gif" && mime != "image/jpeg" &&
           mime != "image/webp")
         return make_error("imageUnsupported");
-      if (!meta.ends_with(";base64")) return make_error("imageUnsupported");
-      auto bytes = base64_decode(value.substr(comma + 1));
+      auto bytes =
+          meta.ends_with(";base64") ? base64_decode(value.substr(comma + 1)) : percent_decoded(value.substr(comma + 1));
       if (!bytes) return make_error("imageUnsupported");
       const auto size = domain::raster_pixel_size(*bytes);
       if (!size) return make_error("imageUnsupported");

@@ -1,0 +1,50 @@
+#include "src/export/epub/packed_images.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+
+namespace sorvel::exporting {
+
+std::string media_type_for(const model::ImageAsset& image) {
+  if (!image.mime_type.empty()) return image.mime_type;
+  std::string name = image.filename;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (name.ends_with(".png")) return "image/png";
+  if (name.ends_with(".jpg") || name.ends_with(".jpeg")) return "image/jpeg";
+  if (name.ends_with(".gif")) return "image/gif";
+  if (name.ends_with(".svg")) return "image/svg+xml";
+  if (name.ends_with(".webp")) return "image/webp";
+  return "application/octet-stream";
+}
+
+std::vector<model::ImageAsset> referenced_images(const std::vector<model::ImageAsset>& candidates,
+                                                 const model::ImageAsset* cover,
+                                                 const std::vector<ChapterDocument>& documents,
+                                                 const std::string& style_sheet) {
+  std::vector<model::ImageAsset> kept;
+  std::vector<std::string> names;
+  for (const model::ImageAsset& image : candidates) {
+    const std::string name = percent_encode_path(asset_file_name(image.filename));
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    // A bare occurrence counts: a reference in single quotes or with a "#fragment" still shows
+    // the picture.
+    const std::string reference = "images/" + name;
+    const bool used = &image == cover ||
+                      std::any_of(documents.begin(), documents.end(),
+                                  [&](const ChapterDocument& d) {
+                                    return d.content.find(reference) != std::string::npos;
+                                  }) ||
+                      style_sheet.find(reference) != std::string::npos;
+    if (!used) continue;
+    names.push_back(name);
+    model::ImageAsset copy = image;
+    copy.mime_type = media_type_for(image);
+    kept.push_back(std::move(copy));
+  }
+  return kept;
+}
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,23 @@
+// Which of the book's pictures go into the EPUB package, each with its media type.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/book/image_asset.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
+
+namespace sorvel::exporting {
+
+// The picture's own media type, else the one its file name's extension gives.
+std::string media_type_for(const model::ImageAsset& image);
+
+// The pictures whose packed name follows "images/" somewhere in a document (however the reference
+// is quoted, with or without a fragment) or in the style sheet, the cover always; the first
+// picture of each packed name wins.
+std::vector<model::ImageAsset> referenced_images(const std::vector<model::ImageAsset>& candidates,
+                                                 const model::ImageAsset* cover,
+                                                 const std::vector<ChapterDocument>& documents,
+                                                 const std::string& style_sheet);
+
+}  // namespace sorvel::exporting

@@ -27,6 +27,29 @@ Result<void> refused() { return fail(kWorldBuildingRefused); }
 
 }  // namespace
 
+Result<const j::Object*> check_versioned_object(const j::Value& value,
+                                                std::span<const std::string_view> names) {
+  if (!value.is_object()) return make_error(std::string(kWorldBuildingRefused));
+  const j::Value* version = value.find("version");
+  if (!version || version->kind() != j::Kind::UInt || version->as_uint() != 1)
+    return make_error(std::string(kWorldBuildingRefused));
+  for (const j::Member& m : value.as_object()) {
+    if (std::find(names.begin(), names.end(), m.first) == names.end())
+      return make_error(std::string(kWorldBuildingRefused));
+  }
+  return &value.as_object();
+}
+
+Result<std::vector<j::Value>> check_object_list(const j::Value* value, std::size_t max) {
+  if (!value) return std::vector<j::Value>{};
+  if (!value->is_array() || value->as_array().size() > max)
+    return make_error(std::string(kWorldBuildingRefused));
+  for (const j::Value& e : value->as_array()) {
+    if (!e.is_object()) return make_error(std::string(kWorldBuildingRefused));
+  }
+  return value->as_array();
+}
+
 // The guarded copy: each value at its level (the guarded value itself is level 0). The recursion
 // is bounded: nothing below level 40 is entered.
 Result<j::Value> copy_world_building_value(const j::Value& v, std::uint32_t level) {
@@ -72,39 +95,19 @@ Result<j::Value> copy_world_building_object(const j::Object& object, std::uint32
 
 namespace {
 
-bool known_section(std::string_view key) {
-  for (std::string_view k : kWorldBuildingKeyNames)
-    if (k == key) return true;
-  return false;
-}
-
-// A section that is a list of objects of at most `max` elements (absent: empty).
-Result<void> read_object_list(const j::Value* value, std::size_t max, std::vector<j::Value>& out) {
-  out.clear();
-  if (!value) return {};
-  if (!value->is_array() || value->as_array().size() > max) return refused();
-  for (const j::Value& e : value->as_array()) {
-    if (!e.is_object()) return refused();
-  }
-  out = value->as_array();
-  return {};
-}
-
 Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out) {
   auto copy = copy_world_building_value(given, 0);
   if (!copy) return std::move(copy).take_error();
   j::Value& in = copy.value();
-  if (!in.is_object()) return refused();
-  const j::Value* version = in.find("version");
-  if (!version || version->kind() != j::Kind::UInt || version->as_uint() != 1) return refused();
-  for (const j::Member& m : in.as_object()) {
-    if (!known_section(m.first)) return refused();
-  }
+  if (auto members = check_versioned_object(in, kWorldBuildingKeyNames); !members)
+    return std::move(members).take_error();
   out = WorldBuilding{};
   if (const j::Value* accounts = in.find("accountsByEntry")) {
     if (!accounts->is_object()) return refused();
     for (const j::Member& m : accounts->as_object()) {
-      if (auto r = read_object_list(&m.second, 500, out.accounts_by_entry[m.first]); !r) return r;
+      auto accounts_of = check_object_list(&m.second, 500);
+      if (!accounts_of) return std::move(accounts_of).take_error();
+      out.accounts_by_entry[m.first] = std::move(accounts_of).value();
     }
   }
   if (const j::Value* archived = in.find("archivedEntityIds")) {
@@ -119,7 +122,9 @@ Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out
     if (!read) return std::move(read).take_error();
     out.story_atlas = std::move(read).value();
   }
-  if (auto r = read_object_list(in.find("languages"), 20, out.languages); !r) return r;
+  auto languages = check_object_list(in.find("languages"), 20);
+  if (!languages) return std::move(languages).take_error();
+  out.languages = std::move(languages).value();
   if (j::Value* table = in.as_object().find("entryTable")) {
     if (!table->is_object()) return refused();
     out.entry_table = std::move(*table);

@@ -144,6 +144,28 @@ TEST(WorldBuilding, WrittenInItsOrderWithKeptObjectsSorted) {
   EXPECT_TRUE(*again == *data);
 }
 
+TEST(WorldBuilding, TheEnvelopeAndObjectListChecks) {
+  const std::string refused(kWorldBuildingRefused);
+  constexpr std::string_view names[] = {"version", "data"};
+  for (const char* ok : {R"({"version":1})", R"({"version":1,"data":null})"})
+    EXPECT_TRUE(check_versioned_object(parsed(ok), names).ok()) << ok;
+  for (const char* bad : {R"({"data":1})", R"({"version":1.0})", R"({"version":"1"})", R"({"version":2})",
+                          R"({"version":1,"Data":1})", R"([1])"}) {
+    auto r = check_versioned_object(parsed(bad), names);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error(), refused) << bad;
+  }
+  EXPECT_EQ(check_object_list(nullptr, 2).value().size(), 0u);
+  const json::Value two = parsed(R"([{},{"a":1}])");
+  EXPECT_EQ(check_object_list(&two, 2).value().size(), 2u);
+  for (const char* bad : {"null", "[{},{},{}]", "[{},1]", "{}"}) {
+    const json::Value v = parsed(bad);
+    auto r = check_object_list(&v, 2);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error(), refused) << bad;
+  }
+}
+
 TEST(StoryAtlas, RecordsReadByKeyAndByPositionAndAreWrittenInOrder) {
   auto empty = deserialize_story_atlas_value(parsed("{}"));
   ASSERT_TRUE(empty.ok());

@@ -120,33 +120,36 @@ bool board_group_nesting_is_valid(const std::vector<WorldBoardGroup>& groups, co
   return true;
 }
 
+std::string canvas_group_error() { return std::string(kCanvasGroupsRefused); }
+
 Result<void> check_canvas_groups(const WorldBoard& board) {
   if (board.groups.empty()) return {};
-  if (board.groups.size() > kMaxGroups) return refuse(kCanvasGroupsRefused);
+  if (board.groups.size() > kMaxGroups) return make_error(canvas_group_error());
   std::unordered_map<std::string_view, const WorldBoardNode*> nodes;
   for (const WorldBoardNode& n : board.nodes) {
-    if (!nodes.emplace(n.id, &n).second) return refuse(kCanvasGroupsRefused);
+    if (!nodes.emplace(n.id, &n).second) return make_error(canvas_group_error());
   }
   BoardGroupMap groups;
   for (const WorldBoardGroup& g : board.groups) {
-    if (!groups.emplace(g.id, &g).second) return refuse(kCanvasGroupsRefused);
+    if (!groups.emplace(g.id, &g).second) return make_error(canvas_group_error());
   }
   std::unordered_set<std::string_view> grouped_nodes;
   std::unordered_set<std::string_view> grouped_groups;
   for (const WorldBoardGroup& g : board.groups) {
-    if (g.id.empty() || nodes.contains(g.id) || !stroke_name_ok(g.name)) return refuse(kCanvasGroupsRefused);
+    if (g.id.empty() || nodes.contains(g.id) || !stroke_name_ok(g.name))
+      return make_error(canvas_group_error());
     if (utf::character_count(g.note) > kMaxNoteLength || !on_board(g.x) || !on_board(g.y))
-      return refuse(kCanvasGroupsRefused);
+      return make_error(canvas_group_error());
     for (const std::string& id : g.node_ids) {
       auto node = nodes.find(id);
-      if (node == nodes.end() || !grouped_nodes.insert(id).second) return refuse(kCanvasGroupsRefused);
-      if (!on_board(node->second->x) || !on_board(node->second->y)) return refuse(kCanvasGroupsRefused);
+      if (node == nodes.end() || !grouped_nodes.insert(id).second) return make_error(canvas_group_error());
+      if (!on_board(node->second->x) || !on_board(node->second->y)) return make_error(canvas_group_error());
     }
     for (const std::string& id : g.group_ids) {
-      if (!groups.contains(id) || !grouped_groups.insert(id).second) return refuse(kCanvasGroupsRefused);
+      if (!groups.contains(id) || !grouped_groups.insert(id).second) return make_error(canvas_group_error());
     }
   }
-  if (!board_group_nesting_is_valid(board.groups, groups)) return refuse(kCanvasGroupsRefused);
+  if (!board_group_nesting_is_valid(board.groups, groups)) return make_error(canvas_group_error());
   return {};
 }
 

@@ -3,6 +3,7 @@
 // links, and groups, in that order; the first refusal's message refuses the World.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,9 @@ inline Result<void> check_board_strokes(const WorldBoard& board) { return check_
 inline Result<void> check_board_cards_and_connectors(const WorldBoard& board) {
   return check_canvas_cards_and_links(board);
 }
+
+// The one sentence every group failure answers with.
+std::string canvas_group_error();
 
 // Groups: at most 4096, unique ids apart from the cards', named, placed on the board, each card
 // and each group in at most one group, no cycle and no line deeper than 64 below a group.

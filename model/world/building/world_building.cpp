@@ -11,6 +11,7 @@
 #include "model/story/utf.hpp"
 #include "model/world/building/world_building_copy.hpp"
 #include "model/world/maps/terrain.hpp"
+#include "src/domain/world_building/record_lists.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -25,6 +26,29 @@ Result<void> fail(std::string_view message) { return make_error(std::string(mess
 Result<void> refused() { return fail(kWorldBuildingRefused); }
 
 }  // namespace
+
+Result<const j::Object*> check_versioned_object(const j::Value& value,
+                                                std::span<const std::string_view> names) {
+  if (!value.is_object()) return make_error(std::string(kWorldBuildingRefused));
+  const j::Value* version = value.find("version");
+  if (!version || version->kind() != j::Kind::UInt || version->as_uint() != 1)
+    return make_error(std::string(kWorldBuildingRefused));
+  for (const j::Member& m : value.as_object()) {
+    if (std::find(names.begin(), names.end(), m.first) == names.end())
+      return make_error(std::string(kWorldBuildingRefused));
+  }
+  return &value.as_object();
+}
+
+Result<std::vector<j::Value>> check_object_list(const j::Value* value, std::size_t max) {
+  if (!value) return std::vector<j::Value>{};
+  if (!value->is_array() || value->as_array().size() > max)
+    return make_error(std::string(kWorldBuildingRefused));
+  for (const j::Value& e : value->as_array()) {
+    if (!e.is_object()) return make_error(std::string(kWorldBuildingRefused));
+  }
+  return value->as_array();
+}
 
 // The guarded copy: each value at its level (the guarded value itself is level 0). The recursion
 // is bounded: nothing below level 40 is entered.
@@ -71,39 +95,19 @@ Result<j::Value> copy_world_building_object(const j::Object& object, std::uint32
 
 namespace {
 
-bool known_section(std::string_view key) {
-  for (std::string_view k : kWorldBuildingKeyNames)
-    if (k == key) return true;
-  return false;
-}
-
-// A section that is a list of objects of at most `max` elements (absent: empty).
-Result<void> read_object_list(const j::Value* value, std::size_t max, std::vector<j::Value>& out) {
-  out.clear();
-  if (!value) return {};
-  if (!value->is_array() || value->as_array().size() > max) return refused();
-  for (const j::Value& e : value->as_array()) {
-    if (!e.is_object()) return refused();
-  }
-  out = value->as_array();
-  return {};
-}
-
 Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out) {
   auto copy = copy_world_building_value(given, 0);
   if (!copy) return std::move(copy).take_error();
   j::Value& in = copy.value();
-  if (!in.is_object()) return refused();
-  const j::Value* version = in.find("version");
-  if (!version || version->kind() != j::Kind::UInt || version->as_uint() != 1) return refused();
-  for (const j::Member& m : in.as_object()) {
-    if (!known_section(m.first)) return refused();
-  }
+  if (auto members = check_versioned_object(in, kWorldBuildingKeyNames); !members)
+    return std::move(members).take_error();
   out = WorldBuilding{};
   if (const j::Value* accounts = in.find("accountsByEntry")) {
     if (!accounts->is_object()) return refused();
     for (const j::Member& m : accounts->as_object()) {
-      if (auto r = read_object_list(&m.second, 500, out.accounts_by_entry[m.first]); !r) return r;
+      auto accounts_of = check_object_list(&m.second, 500);
+      if (!accounts_of) return std::move(accounts_of).take_error();
+      out.accounts_by_entry[m.first] = std::move(accounts_of).value();
     }
   }
   if (const j::Value* archived = in.find("archivedEntityIds")) {
@@ -118,7 +122,9 @@ Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out
     if (!read) return std::move(read).take_error();
     out.story_atlas = std::move(read).value();
   }
-  if (auto r = read_object_list(in.find("languages"), 20, out.languages); !r) return r;
+  auto languages = check_object_list(in.find("languages"), 20);
+  if (!languages) return std::move(languages).take_error();
+  out.languages = std::move(languages).value();
   if (j::Value* table = in.as_object().find("entryTable")) {
     if (!table->is_object()) return refused();
     out.entry_table = std::move(*table);
@@ -129,44 +135,21 @@ Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out
 
 // --- the checks of a read record ---
 
-constexpr std::size_t kMaxIdBytes = 200;
-
-bool is_id(const j::Value* v) {
-  return v && v->is_string() && v->as_string().size() <= kMaxIdBytes && !utf::is_blank(v->as_string());
-}
-bool is_id_text(std::string_view s) { return s.size() <= kMaxIdBytes && !utf::is_blank(s); }
-
-// Every element an object with an id, no id twice.
-bool unique_ids(const std::vector<j::Value>& list) {
-  std::set<std::string_view> seen;
-  for (const j::Value& e : list) {
-    const j::Value* id = e.is_object() ? e.find("id") : nullptr;
-    if (!is_id(id) || !seen.insert(id->as_string()).second) return false;
-  }
-  return true;
-}
-
-// The member `name` of an object, when there, is an array of at most `max` ids.
-bool id_list(const j::Value& holder, std::string_view name, std::size_t max) {
-  const j::Value* list = holder.is_object() ? holder.find(name) : nullptr;
-  if (!list) return true;
-  if (!list->is_array() || list->as_array().size() > max) return false;
-  for (const j::Value& e : list->as_array())
-    if (!is_id(&e)) return false;
-  return true;
-}
+using domain::check_id_text_list;
+using domain::check_unique_record_ids;
+using domain::is_record_id_text;
 
 bool languages_fit(const std::vector<j::Value>& languages) {
-  if (languages.size() > 20 || !unique_ids(languages)) return false;
+  if (languages.size() > 20 || !check_unique_record_ids(languages)) return false;
   std::size_t lexemes = 0;
   for (const j::Value& language : languages) {
     const j::Value* list = language.find("lexemes");
     if (!list) continue;
-    if (!list->is_array() || !unique_ids(list->as_array())) return false;
+    if (!list->is_array() || !check_unique_record_ids(list->as_array())) return false;
     lexemes += list->as_array().size();
     if (lexemes > 10'000) return false;
     for (const j::Value& lexeme : list->as_array())
-      if (!id_list(lexeme, "entryIds", 100)) return false;
+      if (!check_id_text_list(lexeme, "entryIds", 100)) return false;
   }
   return true;
 }
@@ -174,9 +157,9 @@ bool languages_fit(const std::vector<j::Value>& languages) {
 bool accounts_fit(const std::map<std::string, std::vector<j::Value>>& accounts) {
   if (accounts.size() > 10'000) return false;
   for (const auto& [entry, list] : accounts) {
-    if (!is_id_text(entry) || list.size() > 500 || !unique_ids(list)) return false;
+    if (!is_record_id_text(entry) || list.size() > 500 || !check_unique_record_ids(list)) return false;
     for (const j::Value& account : list)
-      if (!id_list(account, "sourceIds", 8)) return false;
+      if (!check_id_text_list(account, "sourceIds", 8)) return false;
   }
   return true;
 }
@@ -188,27 +171,10 @@ bool coordinate(const j::Value* v) {
 }
 
 bool graph_fits(const j::Value& layout) {
-  if (!layout.is_array() || layout.as_array().size() > 10'000 || !unique_ids(layout.as_array())) return false;
+  if (!layout.is_array() || layout.as_array().size() > 10'000 || !check_unique_record_ids(layout.as_array()))
+    return false;
   for (const j::Value& point : layout.as_array())
     if (!coordinate(point.find("x")) || !coordinate(point.find("y"))) return false;
-  return true;
-}
-
-constexpr std::size_t kMaxValues = 5'000'000;
-constexpr std::size_t kMaxKeyBytes = 4'096;
-constexpr std::size_t kMaxStringBytes = 17'825'792;
-constexpr std::size_t kMaxCompactBytes = 25'165'824;
-
-bool size_fits(const j::Value& v, std::uint32_t level, std::size_t& count) {
-  if (level > kMaxLevel || ++count > kMaxValues) return false;
-  if (v.is_string()) return v.as_string().size() <= kMaxStringBytes;
-  if (v.is_array()) {
-    for (const j::Value& e : v.as_array())
-      if (!size_fits(e, level + 1, count)) return false;
-  } else if (v.is_object()) {
-    for (const j::Member& m : v.as_object())
-      if (m.first.size() > kMaxKeyBytes || !size_fits(m.second, level + 1, count)) return false;
-  }
   return true;
 }
 
@@ -238,11 +204,17 @@ namespace {
 
 // World text is judged while it is read: `worldBuilding` and every `terrainV2` under the limits
 // of the guarded copy, so a hostile file is refused before its whole value is built.
-constexpr j::TextGuard kTextGuard{kMaxLevel,           kMaxArray, kMaxKeys, kWorldBuildingTooDeep,
-                                  kWorldBuildingArrayTooLarge, kWorldBuildingKeys, kWorldBuildingNonFinite};
+constexpr j::TextGuard kTextGuard{kMaxLevel,
+                                  kMaxArray,
+                                  kMaxKeys,
+                                  kWorldBuildingTooDeep,
+                                  kWorldBuildingArrayTooLarge,
+                                  kWorldBuildingKeys,
+                                  kWorldBuildingNonFinite};
 [[maybe_unused]] const bool kBuildingTextGuarded =
     j::guard_custom_text(sorvel_json_custom_info_WorldBuilding, kTextGuard);
-[[maybe_unused]] const bool kTerrainTextGuarded = j::guard_custom_text(sorvel_json_custom_info_TerrainV2, kTextGuard);
+[[maybe_unused]] const bool kTerrainTextGuarded =
+    j::guard_custom_text(sorvel_json_custom_info_TerrainV2, kTextGuard);
 
 }  // namespace
 
@@ -263,13 +235,11 @@ Result<void> check_world_building(const WorldBuilding& data) {
       data.archived_entity_ids.size() > 10'000)
     return refused();
   for (const std::string& id : data.archived_entity_ids)
-    if (!is_id_text(id)) return refused();
+    if (!is_record_id_text(id)) return refused();
   if (data.entry_table && !data.entry_table->is_object()) return refused();
   if (data.graph_layout && !graph_fits(*data.graph_layout)) return refused();
   if (data.story_atlas && !check_story_atlas(*data.story_atlas)) return refused();
-  std::size_t count = 0;
-  if (!size_fits(building_value(data), 0, count)) return refused();
-  if (j::write_compact(data).size() > kMaxCompactBytes) return refused();
+  if (auto size = domain::check_world_building_size(building_value(data)); !size) return refused();
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,15 @@ using WorldBuildingData = WorldBuilding;
 // at most 1,000,000 elements; objects of at most 100,000 keys, none repeated; finite numbers.
 // Depth first: what lies inside an element is judged before the count of its holder.
 Result<void> check_world_building_limits(const json::Value& data);
+
+// The envelope of a versioned World-building object: an object whose `version` is the whole
+// number 1 and whose every key is one of `names`; its members, else the World-building message.
+Result<const json::Object*> check_versioned_object(const json::Value& value,
+                                                   std::span<const std::string_view> names);
+
+// A section that is a list of objects: absent gives an empty list; otherwise an array of at most
+// `max` elements, every one an object; anything else (null too) the World-building message.
+Result<std::vector<json::Value>> check_object_list(const json::Value* value, std::size_t max);
 
 // The reading of a `worldBuilding` value (never null: the World readers take null as absent):
 // the guard, then an object whose `version` is the whole number 1 and whose keys are among the

@@ -1,6 +1,8 @@
 // Field tables of a World entry and of what it carries: its reference model and media links.
 #include "model/world/entries/entity.hpp"
 
+#include "model/world/entries/reference_model_writers.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -73,6 +75,12 @@ WorldEntity new_world_entity(std::string id, std::string kind, std::string name)
   entity.name = std::move(name);
   return entity;
 }
+
+void write_reference_model(const WorldReferenceModel& model, std::string& out, bool pretty) {
+  out += pretty ? j::write_pretty(model) : j::write_compact(model);
+}
+
+j::Value write_reference_model(const WorldReferenceModel& model) { return j::to_value(model); }
 
 Result<std::optional<WorldReferenceModel>> read_reference_model_option(const j::Value& in) {
   std::optional<WorldReferenceModel> out;

@@ -147,11 +147,11 @@ bool is_review_block_kind(std::string_view kind) {
   return kind != "paragraph" && is_manuscript_block_kind(kind);
 }
 
-bool calculation_inputs_are_valid(const std::vector<json::Value>& inputs) {
+bool check_evidence_inputs(const std::vector<json::Value>& inputs) {
   return std::all_of(inputs.begin(), inputs.end(), input_is_valid);
 }
 
-bool world_facts_are_valid(const std::vector<json::Value>& facts, std::string_view world_id) {
+bool check_evidence_facts(const std::vector<json::Value>& facts, std::string_view world_id) {
   return std::all_of(facts.begin(), facts.end(),
                      [&](const json::Value& fact) { return fact_is_valid(fact, world_id); });
 }
@@ -180,10 +180,10 @@ bool finding_matches_decision(const json::Value& finding, const WorldAssistanceD
     return false;
   }
   if (const json::Value* inputs = finding.find("inputs")) {
-    if (!inputs->is_array() || !calculation_inputs_are_valid(inputs->as_array())) return false;
+    if (!inputs->is_array() || !check_evidence_inputs(inputs->as_array())) return false;
   }
   const json::Value& evidence = finding["evidence"];
-  return evidence.is_array() && world_facts_are_valid(evidence.as_array(), decision.world_id);
+  return evidence.is_array() && check_evidence_facts(evidence.as_array(), decision.world_id);
 }
 
 Result<void> check_saved_review_evidence(const std::vector<json::Value>& findings) {

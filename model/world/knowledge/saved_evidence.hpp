@@ -28,11 +28,11 @@ bool finding_matches_decision(const json::Value& finding, const WorldAssistanceD
 // Whether every evidence item of a finding names the World `world_id`, has text `label` and
 // `quote`, a `storedValue` that is JSON text, a `firstVisibleIn` (when present) from 1 to
 // 2^53 - 1, and a `target` whose kind has its identifying keys and passes that kind's own test.
-bool world_facts_are_valid(const std::vector<json::Value>& facts, std::string_view world_id);
+bool check_evidence_facts(const std::vector<json::Value>& facts, std::string_view world_id);
 
 // Whether every calculation input has a known text `label`, a text `value` and, when present, a
 // boolean `assumed`.
-bool calculation_inputs_are_valid(const std::vector<json::Value>& inputs);
+bool check_evidence_inputs(const std::vector<json::Value>& inputs);
 
 // Whether an entry source that names a custom field gives the field's name: a `fieldName`
 // string that is not blank.

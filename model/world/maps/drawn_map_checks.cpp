@@ -8,6 +8,7 @@
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/building/world_building.hpp"
+#include "model/world/maps/terrain.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world_building/terrain_checks.hpp"
 
@@ -33,12 +34,17 @@ Result<void> world_building_size_guard(const World& world) {
   std::size_t total = 0;
   for (const StampDocument& drawn : world.drawn_maps) {
     if (!drawn.terrain_v2) continue;
-    if (!domain::check_terrain_record(*drawn.terrain_v2)) return make_error(std::string(kWorldBuildingRefused));
-    total += json::write_compact(*drawn.terrain_v2).size();
+    if (!domain::check_terrain_record(*drawn.terrain_v2))
+      return make_error(std::string(kWorldBuildingRefused));
+    std::string scratch;
+    write_terrain_v2(*drawn.terrain_v2, scratch, false);
+    total += scratch.size();
   }
   if (world.world_building) {
     if (auto checked = check_world_building(*world.world_building); !checked) return checked;
-    total += json::write_compact(*world.world_building).size();
+    std::string scratch;
+    write_world_building(*world.world_building, scratch, false);
+    total += scratch.size();
   }
   if (total > kMaxWorldBuildingBytes) return make_error(std::string(kWorldBuildingTooLarge));
   return {};

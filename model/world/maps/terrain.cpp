@@ -15,17 +15,16 @@ namespace {
 
 Result<void> refused() { return make_error(std::string(kWorldBuildingRefused)); }
 
+constexpr std::string_view kTerrainKeys[] = {"version", "data", "preview"};
+
 Result<void> read_terrain(const j::Value& in, TerrainV2& out) {
   if (auto limits = check_world_building_limits(in); !limits) return limits;
-  if (!in.is_object()) return refused();
-  for (const j::Member& m : in.as_object()) {
-    if (m.first != "version" && m.first != "data" && m.first != "preview") return refused();
-  }
-  const j::Value* version = in.find("version");
+  if (auto members = check_versioned_object(in, kTerrainKeys); !members)
+    return std::move(members).take_error();
   const j::Value* data = in.find("data");
   const j::Value* preview = in.find("preview");
-  if (!version || version->kind() != j::Kind::UInt || version->as_uint() != 1 || !data) return refused();
   if (preview && !preview->is_string()) return refused();
+  if (!data) return refused();
   out.version = 1;
   out.data = *data;
   out.preview.reset();
@@ -50,5 +49,17 @@ constexpr j::TypeOps kTerrainWrittenOps = j::record_ops(&kTerrainRecord);
 }  // namespace
 
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(TerrainV2, "TerrainV2", read_terrain, terrain_value, &kTerrainWrittenOps);
+
+Result<TerrainV2> check_preview_data(const j::Value& value) {
+  TerrainV2 out;
+  if (auto r = read_terrain(value, out); !r) return std::move(r).take_error();
+  return out;
+}
+
+void write_terrain_v2(const TerrainV2& terrain, std::string& out, bool pretty) {
+  j::engine::write_text(kTerrainWrittenOps, &terrain, out, pretty);
+}
+
+j::Value terrain_v2_to_value(const TerrainV2& terrain) { return terrain_value(terrain); }
 
 }  // namespace sorvel::model

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "json/record.hpp"
+#include "json/result.hpp"
 #include "json/value.hpp"
 
 namespace sorvel::model {
@@ -21,5 +22,15 @@ struct TerrainV2 {
   bool operator==(const TerrainV2&) const = default;
 };
 SORVEL_JSON_CUSTOM(TerrainV2);
+
+// The reading of a `terrainV2` value (never null: the drawn-map readers take null as absent):
+// the World-building guard, then an object of only `version` (the whole number 1), `data` and
+// `preview` (a text when there), then the terrain checks.
+Result<TerrainV2> check_preview_data(const json::Value& value);
+
+// The writers: compact or pretty text appended to `out` (version, data, then the preview when
+// there is one), and the JSON value form.
+void write_terrain_v2(const TerrainV2& terrain, std::string& out, bool pretty);
+json::Value terrain_v2_to_value(const TerrainV2& terrain);
 
 }  // namespace sorvel::model

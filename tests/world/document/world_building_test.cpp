@@ -11,6 +11,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/world/building/world_building_copy.hpp"
 #include "model/world/maps/story_atlas.hpp"
 #include "model/world/world_document.hpp"
 
@@ -142,6 +143,41 @@ TEST(WorldBuilding, WrittenInItsOrderWithKeptObjectsSorted) {
   auto again = check_world_building_object(world_building_to_value(*data));
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_TRUE(*again == *data);
+}
+
+// The level a conversion starts at counts: a container one level above the limit may be empty
+// only, and the converted value keeps its members in name order.
+TEST(WorldBuilding, TheGuardedConversionStartsAtTheGivenLevel) {
+  EXPECT_TRUE(visit_world_building_value(parsed("[]"), 40).ok());
+  auto deep = visit_world_building_value(parsed("[0]"), 40);
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error(), kWorldBuildingTooDeep);
+  EXPECT_EQ(visit_world_building_value(parsed("1"), 41).error(), kWorldBuildingTooDeep);
+  auto sorted = visit_world_building_value(parsed(R"({"b":1,"a":[2]})"), 0);
+  ASSERT_TRUE(sorted.ok()) << sorted.error();
+  EXPECT_EQ(json::write_compact(*sorted), R"({"a":[2],"b":1})");
+}
+
+TEST(WorldBuilding, TheEnvelopeAndObjectListChecks) {
+  const std::string refused(kWorldBuildingRefused);
+  constexpr std::string_view names[] = {"version", "data"};
+  for (const char* ok : {R"({"version":1})", R"({"version":1,"data":null})"})
+    EXPECT_TRUE(check_versioned_object(parsed(ok), names).ok()) << ok;
+  for (const char* bad : {R"({"data":1})", R"({"version":1.0})", R"({"version":"1"})", R"({"version":2})",
+                          R"({"version":1,"Data":1})", R"([1])"}) {
+    auto r = check_versioned_object(parsed(bad), names);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error(), refused) << bad;
+  }
+  EXPECT_EQ(check_object_list(nullptr, 2).value().size(), 0u);
+  const json::Value two = parsed(R"([{},{"a":1}])");
+  EXPECT_EQ(check_object_list(&two, 2).value().size(), 2u);
+  for (const char* bad : {"null", "[{},{},{}]", "[{},1]", "{}"}) {
+    const json::Value v = parsed(bad);
+    auto r = check_object_list(&v, 2);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error(), refused) << bad;
+  }
 }
 
 TEST(StoryAtlas, RecordsReadByKeyAndByPositionAndAreWrittenInOrder) {

@@ -3,6 +3,7 @@
 #include "json/text.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/entries/entry_attachments.hpp"
+#include "model/world/entries/reference_model_writers.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/entity/ids.hpp"
@@ -39,6 +40,22 @@ TEST(ReferenceModel, RecordForms) {
   });
   EXPECT_EQ(text_error<WorldReferenceModel>(R"({"asset":"a","asset":"b","name":"n"})"),
             "duplicate field `asset` at line 1 column 20");
+}
+
+TEST(ReferenceModel, ItsWritersLeaveAnAbsentPreviewOut) {
+  WorldReferenceModel m{kAsset, "Tower", std::nullopt};
+  std::string compact = "[";
+  write_reference_model(m, compact, false);
+  EXPECT_EQ(compact, R"([{"asset":")" + kAsset + R"(","name":"Tower"})");
+  std::string pretty;
+  write_reference_model(m, pretty, true);
+  EXPECT_EQ(pretty.find("preview"), std::string::npos) << pretty;
+  EXPECT_EQ(json::write_compact(write_reference_model(m)), compact.substr(1));
+  m.preview = kPreview;
+  pretty.clear();
+  write_reference_model(m, pretty, true);
+  EXPECT_LT(pretty.find("\"name\""), pretty.find("\"preview\"")) << pretty;
+  EXPECT_EQ(write_reference_model(m)["preview"].as_string(), kPreview);
 }
 
 TEST(ReferenceModel, WrittenWithoutAbsentPreview) {

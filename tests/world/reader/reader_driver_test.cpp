@@ -12,6 +12,7 @@
 #include "src/appconfig/csp.hpp"
 #include "src/export/world_reader/pages/reader_styles.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
+#include "src/export/world_reader/reader_seams.hpp"
 #include "tests/support/files.hpp"
 #include "tests/world/reader/reader_fixture.hpp"
 
@@ -95,10 +96,11 @@ TEST(ReaderPreflightSummary, WritesTimelinesLineagesAndIssuesByTheirRecords) {
   p.included_lineages = {model::ReaderLineage{"House", "ada", 4, 2, true}};
   p.issues = {model::ReaderIssue{"entryUnavailable", "landing", "zed", true}};
   const std::string summary = reader_preflight_summary(p);
-  for (const char* part :
-       {R"("includedTimelines":[{"title":"Ages","includedEvents":3,"excludedEvents":1}])",
-        R"("includedLineages":[{"title":"House","subjectId":"ada","includedEntries":4,"includedRelations":2,"circular":true}])",
-        R"("issues":[{"code":"entryUnavailable","page":"landing","reference":"zed","blocking":true}])"})
+  for (
+      const char* part :
+      {R"("includedTimelines":[{"title":"Ages","includedEvents":3,"excludedEvents":1}])",
+       R"("includedLineages":[{"title":"House","subjectId":"ada","includedEntries":4,"includedRelations":2,"circular":true}])",
+       R"("issues":[{"code":"entryUnavailable","page":"landing","reference":"zed","blocking":true}])"})
     EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
 }
 
@@ -130,10 +132,11 @@ TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
 
   const auto first_article = p->html.find("id=\"entry-1\"");
   ASSERT_NE(first_article, std::string::npos);
-  for (const char* drawn : {"id=\"map-1\"", "<circle cx=\"300\" cy=\"100\" r=\"7\"",
-                            "<circle cx=\"120\" cy=\"300\" r=\"7\"", "<polyline points=\"120,300 210,200 300,100\"",
-                            "stroke-dasharray=\"2 6\"", "<ol class=\"reader-timeline\"><li><p><strong>The lamp is lit</strong>",
-                            "<figure class=\"reader-canvas\""}) {
+  for (const char* drawn :
+       {"id=\"map-1\"", "<circle cx=\"300\" cy=\"100\" r=\"7\"", "<circle cx=\"120\" cy=\"300\" r=\"7\"",
+        "<polyline points=\"120,300 210,200 300,100\"", "stroke-dasharray=\"2 6\"",
+        "<ol class=\"reader-timeline\"><li><p><strong>The lamp is lit</strong>",
+        "<figure class=\"reader-canvas\""}) {
     const auto at = p->html.find(drawn);
     EXPECT_NE(at, std::string::npos) << drawn;
     EXPECT_LT(at, first_article) << drawn;
@@ -154,7 +157,8 @@ TEST_F(DriverFixture, ThePolicyAdmitsTheSearchScriptByItsDigestAndNothingElse) {
   const std::string app_policy(appconfig::release_policy());
   const std::size_t script_src = app_policy.find("script-src ");
   ASSERT_NE(script_src, std::string::npos);
-  const std::string app_scripts = app_policy.substr(script_src, app_policy.find(';', script_src) - script_src);
+  const std::string app_scripts =
+      app_policy.substr(script_src, app_policy.find(';', script_src) - script_src);
   EXPECT_EQ(app_scripts, "script-src 'self' 'sha256-" + csp_digest(reader_search_script()) + "'");
 }
 
@@ -428,6 +432,36 @@ TEST_F(DriverFixture, StatCardsTakeTheirDesignWholeAndShowOnlyNumericStatistics)
   // Cyl: the first record's design is not valid, so the table's default, not the later record.
   EXPECT_NE(c.find("card-palette-obsidian"), std::string::npos) << c;
   EXPECT_NE(c.find("<dl class=\"entry-card-stats\"></dl>"), std::string::npos) << c;
+}
+
+// The card itself from what the article hands it: the entry's own design record in the table,
+// the texts escaped, the portrait as given, and only the rows whose value is a finite number.
+TEST(StatCard, IsWrittenFromTheTableAndTheTextsItIsGiven) {
+  const json::Value table = json::parse(R"({"cardDesigns": [
+      {"version": 1, "entryId": "ada", "design": {"version": 1, "palette": "ember", "frame": "ink", "finish": "shimmer", "extra": 3}}],
+    "cardDesign": {"version": 1, "palette": "frost", "frame": "silver", "finish": "matte"}})")
+                                .value();
+  const std::vector<std::pair<std::string, std::string>> rows{{"Str", " 12 "}, {"Wit", "a lot"}};
+  EXPECT_EQ(render_entry_stat_card(&table, "ada", "Ada & <Co>", "Person", "<img>", rows),
+            "<section class=\"world-stat-card card-palette-ember card-frame-ink card-finish-shimmer\" "
+            "tabindex=\"0\" "
+            "aria-label=\"Ada &amp; &lt;Co&gt;\"><div class=\"entry-card-portrait\"><img><span "
+            "class=\"entry-card-category\">Person</span><strong class=\"entry-card-name\">Ada &amp; "
+            "&lt;Co&gt;</strong></div><div class=\"entry-card-details\"><dl "
+            "class=\"entry-card-stats\"><div><dt>Str</dt>"
+            "<dd> 12 </dd></div></dl></div></section>");
+  const std::string other = render_entry_stat_card(&table, "bren", "Bren", "Person", "", {});
+  EXPECT_NE(other.find("card-palette-frost card-frame-silver card-finish-matte"), std::string::npos) << other;
+  const std::string plain = render_entry_stat_card(nullptr, "ada", "Ada", "Person", "", {});
+  EXPECT_NE(plain.find("card-palette-verdant card-frame-gilded card-finish-matte"), std::string::npos)
+      << plain;
+
+  // A valid design is handed back as the value itself; a word of the wrong member is none.
+  EXPECT_EQ(valid_card_design(table.find("cardDesign")), table.find("cardDesign"));
+  const json::Value crossed =
+      json::parse(R"({"version": 1, "palette": "gilded", "frame": "ink", "finish": "matte"})").value();
+  EXPECT_EQ(valid_card_design(&crossed), nullptr);
+  EXPECT_EQ(valid_card_design(nullptr), nullptr);
 }
 
 }  // namespace

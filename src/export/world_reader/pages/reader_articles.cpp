@@ -116,7 +116,14 @@ std::string render_article(ReaderRenderContext& context, const std::string& id) 
   if (!cards && !entry.image.empty()) out += render_reader_image(context, entry.image, "");
   out += render_reader_text(context, entry.summary);
   out += "</header>";
-  if (cards) out += render_entry_stat_card(context, entry);
+  if (cards) {
+    const auto& building = context.world.world_building;
+    const json::Value* table = building && building->entry_table ? &*building->entry_table : nullptr;
+    const std::string portrait =
+        entry.image.empty() ? std::string() : render_reader_image(context, entry.image, "");
+    out += render_entry_stat_card(table, entry.id, entry.name, label_or_key(context.labels.kinds, entry.kind),
+                                  portrait, entry_stat_card_rows(context, entry));
+  }
   auto joined = [](const std::vector<std::string>& items, std::string_view prefix) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -12,27 +12,16 @@
 namespace sorvel::exporting::world_reader {
 namespace {
 
-struct CardDesign {
-  std::string palette = "verdant", frame = "gilded", finish = "matte";
-};
+bool is_version_one(const json::Value* version) {
+  return version && version->is_integer() && version->as_int() == 1;
+}
 
-std::optional<CardDesign> valid_card_design(const json::Value* value) {
-  if (!value || !value->is_object()) return std::nullopt;
-  const json::Value* version = value->find("version");
-  if (!version || !version->is_integer() || version->as_int() != 1) return std::nullopt;
-  auto word = [&](const char* key,
-                  std::initializer_list<std::string_view> allowed) -> std::optional<std::string> {
-    const json::Value* member = value->find(key);
-    if (!member || !member->is_string()) return std::nullopt;
-    for (auto a : allowed)
-      if (member->as_string() == a) return member->as_string();
-    return std::nullopt;
-  };
-  auto palette = word("palette", {"verdant", "obsidian", "frost", "ember"});
-  auto frame = word("frame", {"gilded", "silver", "ink"});
-  auto finish = word("finish", {"matte", "shimmer"});
-  if (!palette || !frame || !finish) return std::nullopt;
-  return CardDesign{*palette, *frame, *finish};
+bool is_word_of(const json::Value& design, const char* key, std::initializer_list<std::string_view> allowed) {
+  const json::Value* member = design.find(key);
+  if (!member || !member->is_string()) return false;
+  for (auto a : allowed)
+    if (member->as_string() == a) return true;
+  return false;
 }
 
 // A trimmed text that reads as a finite decimal number: sign, digits with an optional point and
@@ -65,7 +54,16 @@ std::string stat_card_row(std::string_view label, std::string_view value) {
   return "<div><dt>" + html_escape(label) + "</dt><dd>" + html_escape(value) + "</dd></div>";
 }
 
-std::string render_entry_stat_card(ReaderRenderContext& context, const model::WorldEntity& entry) {
+const json::Value* valid_card_design(const json::Value* value) {
+  if (!value || !value->is_object() || !is_version_one(value->find("version"))) return nullptr;
+  const bool valid = is_word_of(*value, "palette", {"verdant", "obsidian", "frost", "ember"}) &&
+                     is_word_of(*value, "frame", {"gilded", "silver", "ink"}) &&
+                     is_word_of(*value, "finish", {"matte", "shimmer"});
+  return valid ? value : nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> entry_stat_card_rows(const ReaderRenderContext& context,
+                                                                      const model::WorldEntity& entry) {
   const json::Value* table = context.world.world_building && context.world.world_building->entry_table
                                  ? &*context.world.world_building->entry_table
                                  : nullptr;
@@ -81,7 +79,7 @@ std::string render_entry_stat_card(ReaderRenderContext& context, const model::Wo
       if (p.archived) archived.insert(p.id);
     break;
   }
-  std::string rows;
+  std::vector<std::pair<std::string, std::string>> rows;
   for (const auto& [id, label] : statistics) {
     if (archived.contains(id)) continue;
     auto position = entry.fact_positions.find(id);
@@ -90,35 +88,43 @@ std::string render_entry_stat_card(ReaderRenderContext& context, const model::Wo
       continue;
     auto value = entry.fields.find(id);
     if (value == entry.fields.end() || !finite_decimal(value->second)) continue;
-    rows += stat_card_row(label, value->second);
+    rows.emplace_back(label, value->second);
   }
-  std::optional<CardDesign> design;
+  return rows;
+}
+
+std::string render_entry_stat_card(const json::Value* table, std::string_view entry_id,
+                                   std::string_view entry_name, std::string_view kind_text,
+                                   std::string_view portrait,
+                                   const std::vector<std::pair<std::string, std::string>>& rows) {
+  const json::Value* design = nullptr;
   if (table && table->is_object()) {
     if (const json::Value* designs = table->find("cardDesigns"); designs && designs->is_array()) {
       for (const json::Value& record : designs->as_array()) {
-        if (!record.is_object()) continue;
-        const json::Value* version = record.find("version");
-        const json::Value* entry_id = record.find("entryId");
-        const json::Value* gone = record.find("archived");
-        if (!version || !version->is_integer() || version->as_int() != 1) continue;
-        if (!entry_id || !entry_id->is_string() || entry_id->as_string() != entry.id) continue;
-        if (gone && gone->is_bool() && gone->as_bool()) continue;
+        if (!record.is_object() || !is_version_one(record.find("version"))) continue;
+        const json::Value* id = record.find("entryId");
+        if (!id || !id->is_string() || id->as_string() != entry_id) continue;
+        if (const json::Value* gone = record.find("archived"); gone && gone->is_bool() && gone->as_bool())
+          continue;
         design = valid_card_design(record.find("design"));
         break;
       }
     }
     if (!design) design = valid_card_design(table->find("cardDesign"));
   }
-  if (!design) design = CardDesign{};
-  const std::string portrait =
-      entry.image.empty() ? std::string() : render_reader_image(context, entry.image, "");
-  const std::string name = html_escape(entry.name);
-  return "<section class=\"world-stat-card card-palette-" + design->palette + " card-frame-" + design->frame +
-         " card-finish-" + design->finish + "\" tabindex=\"0\" aria-label=\"" + name +
-         "\"><div class=\"entry-card-portrait\">" + portrait + "<span class=\"entry-card-category\">" +
-         html_escape(label_or_key(context.labels.kinds, entry.kind)) +
+  const auto word = [&](const char* key, const char* fallback) {
+    return design ? design->find(key)->as_string() : std::string(fallback);
+  };
+  std::string stats;
+  for (const auto& [label, value] : rows)
+    if (finite_decimal(value)) stats += stat_card_row(label, value);
+  const std::string name = html_escape(entry_name);
+  return "<section class=\"world-stat-card card-palette-" + word("palette", "verdant") + " card-frame-" +
+         word("frame", "gilded") + " card-finish-" + word("finish", "matte") +
+         "\" tabindex=\"0\" aria-label=\"" + name + "\"><div class=\"entry-card-portrait\">" +
+         std::string(portrait) + "<span class=\"entry-card-category\">" + html_escape(kind_text) +
          "</span><strong class=\"entry-card-name\">" + name +
-         "</strong></div><div class=\"entry-card-details\"><dl class=\"entry-card-stats\">" + rows +
+         "</strong></div><div class=\"entry-card-details\"><dl class=\"entry-card-stats\">" + stats +
          "</dl></div></section>";
 }
 

@@ -16,7 +16,7 @@ using testing::value_error;
 const std::string kRooms = std::string(kCanvasRoomsRefused);
 const std::string kMaps = std::string(kCanvasMapCardsRefused);
 const std::string kStrokes = std::string(kCanvasStrokesRefused);
-const std::string kGroups = std::string(kCanvasGroupsRefused);
+const std::string kGroups = canvas_group_error();
 
 std::string board(const std::string& more) { return R"({"id":"b","name":"n")" + more + "}"; }
 std::string nodes(const std::string& list) { return board(R"(,"nodes":[)" + list + "]"); }
@@ -207,6 +207,10 @@ WorldBoard nested_groups(int n) {
     b.groups.push_back(g);
   }
   return b;
+}
+
+TEST(CanvasChecks, EveryGroupFailureIsOneSentence) {
+  EXPECT_EQ(canvas_group_error(), "Canvas groups must have valid geometry and unique, acyclic membership.");
 }
 
 TEST(CanvasChecks, GroupsNestSixtyFourLevelsDeep) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "model/world/maps/drawn_map_checks.hpp"
 #include "json/text.hpp"
+#include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 
@@ -201,8 +201,8 @@ TEST(DrawnMaps, EveryWorldReadRunsTheTerrainChecks) {
       {"a height of 8001", R"({"version":2,"width":20,"depth":20,"h":[8001],"b":[0]})", false},
       {"a biome past the 14 built in", R"({"version":2,"width":20,"depth":20,"h":[0],"b":[14]})", false},
       {"fewer biomes than heights", R"({"version":2,"width":20,"depth":20,"h":[0,0],"b":[0]})", false},
-      {"origin and extent both", terrain_data(R"("geographicOrigin":[0,0,0,0],"geographicExtent":[0,0,1,1],)"),
-       false},
+      {"origin and extent both",
+       terrain_data(R"("geographicOrigin":[0,0,0,0],"geographicExtent":[0,0,1,1],)"), false},
       // Members the height field does not name still pass the walk: keys of at most 4,096 bytes.
       {"a key of 4,096 bytes", terrain_data("\"" + std::string(4'096, 'x') + "\":1,"), true},
       {"a key of 4,097 bytes", terrain_data("\"" + std::string(4'097, 'x') + "\":1,"), false},
@@ -220,7 +220,8 @@ TEST(DrawnMaps, EveryWorldReadRunsTheTerrainChecks) {
     for (const auto* read : {&from_text, &from_bytes, &borrowed, &owned}) {
       EXPECT_EQ(static_cast<bool>(*read), row.accepted) << row.name;
       if (!*read) {
-        EXPECT_NE(read->error().find(kTerrainRefused), std::string::npos) << row.name << ": " << read->error();
+        EXPECT_NE(read->error().find(kTerrainRefused), std::string::npos)
+            << row.name << ": " << read->error();
       }
     }
   }
@@ -258,10 +259,12 @@ TEST(DrawnMaps, TheTerrainIsCheckedAsWorldBuildingData) {
       {"empty data", value_error<StampDocument>, terrain(R"({"version":1,"data":{}})"), kTerrainRefused},
       {"null data", value_error<StampDocument>, terrain(R"({"version":1,"data":null})"), kTerrainRefused},
       {"data of another version", value_error<StampDocument>,
-       terrain(R"({"version":1,"data":{"version":3,"width":20,"depth":20,"h":[0],"b":[0]}})"), kTerrainRefused},
+       terrain(R"({"version":1,"data":{"version":3,"width":20,"depth":20,"h":[0],"b":[0]}})"),
+       kTerrainRefused},
       {"data holding World entities", value_error<StampDocument>,
        terrain(R"({"version":1,"data":)" + terrain_data(R"("entities":[],)") + "}"), kTerrainRefused},
-      {"version 2", value_error<StampDocument>, terrain(R"({"version":2,"data":)" + data + "}"), kTerrainRefused},
+      {"version 2", value_error<StampDocument>, terrain(R"({"version":2,"data":)" + data + "}"),
+       kTerrainRefused},
       {"version 1.0", value_error<StampDocument>, terrain(R"({"version":1.0,"data":)" + data + "}"),
        kTerrainRefused},
       {"no data", value_error<StampDocument>, terrain(R"({"version":1})"), kTerrainRefused},
@@ -271,7 +274,8 @@ TEST(DrawnMaps, TheTerrainIsCheckedAsWorldBuildingData) {
       {"preview a number", value_error<StampDocument>,
        terrain(R"({"version":1,"data":)" + data + R"(,"preview":1})"), kTerrainRefused},
       {"preview not a PNG", value_error<StampDocument>,
-       terrain(R"({"version":1,"data":)" + data + R"(,"preview":"data:image/png;base64,R0lGODlhAQABAAAAACw="})"),
+       terrain(R"({"version":1,"data":)" + data +
+               R"(,"preview":"data:image/png;base64,R0lGODlhAQABAAAAACw="})"),
        kTerrainRefused},
       {"preview a JPEG address", value_error<StampDocument>,
        terrain(R"({"version":1,"data":)" + data +
@@ -290,13 +294,40 @@ TEST(DrawnMaps, TheTerrainIsCheckedAsWorldBuildingData) {
        terrain(R"({"version":1,"data":)" + terrain_data(R"("a":1,"a":2,)") + "}"),
        "Duplicate or excessive World building keys"},
   });
-  const auto read = value_read<StampDocument>(
-      terrain(R"({"preview":")" + kPreview + R"(","data":)" + terrain_data(R"("z":1,"a":[],)") + R"(,"version":1})"));
-  EXPECT_EQ(json::write_compact(read),
-            R"({"terrainV2":{"version":1,"data":{"a":[],"b":[0],"depth":20,"h":[0],"version":2,"width":20,"z":1},)"
-            R"("preview":")" +
-                kPreview + R"("},"id":"d","name":"n","widthIn":8.5,"heightIn":11.0})");
+  const auto read = value_read<StampDocument>(terrain(R"({"preview":")" + kPreview + R"(","data":)" +
+                                                      terrain_data(R"("z":1,"a":[],)") + R"(,"version":1})"));
+  EXPECT_EQ(
+      json::write_compact(read),
+      R"({"terrainV2":{"version":1,"data":{"a":[],"b":[0],"depth":20,"h":[0],"version":2,"width":20,"z":1},)"
+      R"("preview":")" +
+          kPreview + R"("},"id":"d","name":"n","widthIn":8.5,"heightIn":11.0})");
   testing::expect_round_trip(read);
+}
+
+// The terrain record's own reader and writers: the text keeps version, data, preview; the value
+// form orders its keys by name; a preview that is not a text is refused.
+TEST(DrawnMaps, TheTerrainReaderAndWritersByName) {
+  const std::string text = R"({"version":1,"data":)" + terrain_data() + R"(,"preview":")" + kPreview + "\"}";
+  auto read = check_preview_data(json::parse(text).value());
+  ASSERT_TRUE(read.ok()) << read.error();
+  std::string compact;
+  write_terrain_v2(*read, compact, false);
+  EXPECT_EQ(compact,
+            R"({"version":1,"data":{"b":[0],"depth":20,"h":[0],"version":2,"width":20},"preview":")" +
+                kPreview + "\"}");
+  EXPECT_EQ(json::write_compact(terrain_v2_to_value(*read)),
+            R"({"data":{"b":[0],"depth":20,"h":[0],"version":2,"width":20},"preview":")" + kPreview +
+                R"(","version":1})");
+  read->preview.reset();
+  compact.clear();
+  write_terrain_v2(*read, compact, false);
+  EXPECT_EQ(compact.find("preview"), std::string::npos) << compact;
+  for (const std::string& bad : {R"({"version":1,"data":)" + terrain_data() + R"(,"preview":null})",
+                                 R"({"data":)" + terrain_data() + "}"}) {
+    auto refused = check_preview_data(json::parse(bad).value());
+    ASSERT_FALSE(refused.ok()) << bad;
+    EXPECT_EQ(refused.error(), kTerrainRefused) << bad;
+  }
 }
 
 TEST(DrawnMaps, AStudioMapsParentNamesItsMapAndFeatureOnly) {

@@ -628,6 +628,42 @@ TEST(DocxPackage, OnlyTheWordPrefixMarksATrackedChange) {
   EXPECT_EQ(report.simplified.size(), 0u);
 }
 
+// Bold, italic and highlighting are not reported as simplified formatting; underline and size are.
+TEST(DocxPackage, OnlyFormattingTheMarkdownDropsIsSimplified) {
+  const std::pair<const char*, std::map<std::string, std::uint64_t>> cases[] = {
+      {"<w:b/><w:i/><w:highlight w:val=\"yellow\"/>", {}},
+      {"<w:b/><w:u w:val=\"single\"/><w:sz w:val=\"28\"/>", {{"formatting", 2}}},
+  };
+  for (const auto& [marks, simplified] : cases) {
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(
+        make_zip(package(
+            document_xml(std::string("<w:p><w:r><w:rPr>") + marks + "</w:rPr><w:t>a</w:t></w:r></w:p>"))),
+        report);
+    ASSERT_TRUE(parts) << parts.error();
+    const std::map<std::string, std::uint64_t> counted(report.simplified.begin(), report.simplified.end());
+    EXPECT_EQ(counted, simplified) << marks;
+  }
+}
+
+// With 64 elements open (the document and its body among them) an empty element still fits; a
+// 65th open element does not.
+TEST(DocxPackage, AnEmptyElementOpensNothing) {
+  const auto nested = [](const std::string& innermost) {
+    std::string deep;
+    for (int i = 0; i < 62; ++i) deep += "<w:x>";
+    deep += innermost;
+    for (int i = 0; i < 62; ++i) deep += "</w:x>";
+    return make_zip(package(document_xml(deep)));
+  };
+  persistence::DocxImportReport report;
+  auto fits = persistence::read_docx_package(nested("<w:y/>"), report);
+  EXPECT_TRUE(fits) << fits.error();
+  auto deeper = persistence::read_docx_package(nested("<w:y></w:y>"), report);
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error(), "DOCX XML exceeds 64 nested elements.");
+}
+
 // Of two attributes with one local name on a picture, the later one in the document names it.
 TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {

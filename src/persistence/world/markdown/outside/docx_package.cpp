@@ -39,9 +39,9 @@ struct Feature {
 // The category of an element of a text part, by its name.
 std::optional<Feature> feature_of(std::string_view qualified) {
   const std::string_view local = archive::local_name(qualified);
+  // Bold and italic are not listed: the Markdown keeps them.
   static const std::map<std::string_view, const char*> kSimplified = {
-      {"b", "formatting"},         {"i", "formatting"},      {"u", "formatting"},
-      {"highlight", "formatting"}, {"sz", "formatting"},     {"color", "formatting"},
+      {"u", "formatting"},         {"sz", "formatting"},     {"color", "formatting"},
       {"rFonts", "formatting"},    {"strike", "formatting"}, {"smallCaps", "formatting"},
       {"vertAlign", "formatting"}, {"ilvl", "structure"},    {"vMerge", "structure"},
       {"gridSpan", "structure"},   {"pict", "placement"},    {"drawing", "placement"},
@@ -102,7 +102,8 @@ Result<void> check_xml_part(const std::string& name, std::string_view bytes, Doc
           if (name == "word/document.xml" && archive::local_name(event.name) != "document")
             return fail("DOCX main part must contain a Word document root.");
         }
-        if (++depth > kDepthLimit) return fail("DOCX XML exceeds 64 nested elements.");
+        // An empty-element tag leaves nothing open.
+        if (++depth > kDepthLimit && !event.self_closing) return fail("DOCX XML exceeds 64 nested elements.");
         if (text_part)
           if (auto feature = feature_of(event.name)) {
             if (feature->blocks)

@@ -246,6 +246,9 @@ TEST(DocxMarkdown, BlocksAreWrittenByTheirOwnRules) {
       {run(" both", true, true), " ***both***"},
       {run("it-em", false, true), "*it\\-em*"},
       {run("  ", true), "  "},
+      // No-break and ideographic spaces stay outside the marks, as any other white space.
+      {run("\u00A0Bonjour\u3000", true), "\u00A0**Bonjour**\u3000"},
+      {run("\u00A0", false, true), "\u00A0"},
       {note, "\\[1\\]"},
   };
   for (const auto& [r, expected] : runs) EXPECT_EQ(persistence::markdown_text_run(r), expected) << r.text;

@@ -14,6 +14,10 @@ namespace sorvel::commands {
 // documents directory" when there is neither.
 Result<std::filesystem::path> documents_folder();
 
+// Zooms the main window's web view to one of the fixed factors; the bare codes
+// "INTERFACE_ZOOM_WINDOW", "INTERFACE_ZOOM_INVALID" and "INTERFACE_ZOOM_FAILED" otherwise.
+Result<void> apply_interface_zoom(app::CallingWindow& window, double scale);
+
 // Runs `operation` under the collaboration lock, refusing while a live editing session is
 // hosted or joined, so no session can start while it runs. A start or a join still connecting
 // holds no session yet: it installs its role only after the operation lets go of the lock. An

@@ -667,6 +667,14 @@ TEST(DocxPackage, AnEmptyElementOpensNothing) {
   EXPECT_EQ(deeper.error(), "DOCX XML exceeds 64 nested elements.");
 }
 
+TEST(DocxPackage, ARepeatedAttributeIsAnAttributeError) {
+  persistence::DocxImportReport report;
+  auto parts = persistence::read_docx_package(
+      make_zip(package(document_xml(R"(<w:p w:rsidR="1" w:rsidR="2"><w:r><w:t>a</w:t></w:r></w:p>)"))), report);
+  ASSERT_FALSE(parts);
+  EXPECT_TRUE(parts.error().starts_with("Invalid DOCX attribute in word/document.xml: ")) << parts.error();
+}
+
 // Of two attributes with one local name on a picture, the later one in the document names it.
 TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {

@@ -151,6 +151,9 @@ Result<void> check_xml_part(const std::string& name, std::string_view bytes, Doc
     // The reader meets an undefined entity before any event reaches us.
     if (read.error().find("undefined entity") != std::string::npos)
       return make_error("DOCX XML contains an undefined entity or invalid character reference.");
+    // The reader meets a repeated attribute while it reads the tag; it is the attribute's fault.
+    if (read.error().ends_with("duplicate attribute"))
+      return make_error("Invalid DOCX attribute in " + name + ": " + read.error());
     return make_error("Invalid DOCX XML in " + name + ": " + read.error());
   }
   if (roots != 1 || depth != 0) return make_error("Incomplete DOCX XML in " + name);

@@ -675,6 +675,42 @@ TEST(DocxPackage, ARepeatedAttributeIsAnAttributeError) {
   EXPECT_TRUE(parts.error().starts_with("Invalid DOCX attribute in word/document.xml: ")) << parts.error();
 }
 
+// The header of a TIFF picture: its first directory with the width as a SHORT and the height as a
+// LONG, in the byte order given.
+std::string tiff(bool little, std::uint16_t width, std::uint32_t height) {
+  const auto number = [&](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * (little ? i : bytes - 1 - i)));
+    return out;
+  };
+  const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+    return number(tag, 2) + number(type, 2) + number(1, 4) +
+           (type == 3 ? number(value, 2) + number(0, 2) : number(value, 4));
+  };
+  return std::string(little ? "II*" : "MM\0", 3) + (little ? '\0' : '*') + number(8, 4) + number(2, 2) +
+         entry(256, 3, width) + entry(257, 4, height) + number(0, 4);
+}
+
+// A TIFF picture is measured like any other: within the limits it is usable, beyond them it is not.
+TEST(DocxPackage, TiffPicturesAreMeasured) {
+  const struct {
+    std::string picture;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {tiff(true, 2, 3), {}},
+      {tiff(false, 640, 480), {}},
+      {tiff(false, 9000, 1), {"word/media/scan.tif"}},
+  };
+  for (const auto& [picture, missing] : cases) {
+    auto entries = package(document_xml("<w:p><w:r><w:t>a</w:t></w:r></w:p>"));
+    entries.push_back({.name = "word/media/scan.tif", .content = picture});
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(make_zip(entries), report);
+    ASSERT_TRUE(parts) << parts.error();
+    EXPECT_EQ(report.missing_media, missing);
+  }
+}
+
 // Of two attributes with one local name on a picture, the later one in the document names it.
 TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -682,8 +718,9 @@ TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
       {R"(r:embed="rPic" m:embed="rNone")", {"rNone"}},
   };
   for (const auto& [attributes, missing] : cases) {
-    auto entries = package(document_xml(std::string(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" xmlns:r="v" xmlns:m="w" )") +
-                                        attributes + "/></w:drawing></w:r></w:p>"));
+    auto entries = package(
+        document_xml(std::string(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" xmlns:r="v" xmlns:m="w" )") +
+                     attributes + "/></w:drawing></w:r></w:p>"));
     entries.push_back({.name = "word/_rels/document.xml.rels",
                        .content = R"(<Relationships xmlns="r"><Relationship Id="rPic" Type="x/image" Target="media/pic.png"/></Relationships>)"});
     entries.push_back({.name = "word/media/pic.png", .content = png(4, 4, 0)});

@@ -195,9 +195,40 @@ void sort_unique(std::vector<std::string>& list) {
   list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+// Width and height from the first directory of a TIFF file (either byte order), else nothing.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> tiff_size(std::string_view b) {
+  if (b.size() < 8) return std::nullopt;
+  const bool little = b.starts_with(std::string_view("II*\0", 4));
+  if (!little && !b.starts_with(std::string_view("MM\0*", 4))) return std::nullopt;
+  const auto read = [&](std::size_t at, std::size_t bytes) -> std::uint32_t {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const auto byte = static_cast<unsigned char>(b[at + (little ? bytes - 1 - i : i)]);
+      value = value << 8 | byte;
+    }
+    return value;
+  };
+  const std::size_t directory = read(4, 4);
+  if (directory > b.size() - 2) return std::nullopt;
+  const std::size_t count = read(directory, 2);
+  std::uint32_t width = 0, height = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = directory + 2 + i * 12;
+    if (at + 12 > b.size()) return std::nullopt;
+    const std::uint32_t tag = read(at, 2), type = read(at + 2, 2);
+    if (tag != 256 && tag != 257) continue;
+    // A SHORT value sits in the first two bytes of the value field, a LONG fills it.
+    const std::uint32_t value = type == 3 ? read(at + 8, 2) : type == 4 ? read(at + 8, 4) : 0;
+    (tag == 256 ? width : height) = value;
+  }
+  if (width == 0 || height == 0) return std::nullopt;
+  return std::pair{width, height};
+}
+
 Result<void> check_media(const std::string& name, std::string_view bytes, DocxImportReport& report) {
   if (name.size() <= 10 || !name.starts_with("word/media/") || !importers::image_media_type(name)) return {};
-  const auto size = importers::probe_image_size(bytes);
+  auto size = importers::probe_image_size(bytes);
+  if (!size) size = tiff_size(bytes);
   if (!size || size->first < 1 || size->second < 1 || size->first > kMediaSideLimit ||
       size->second > kMediaSideLimit ||
       static_cast<std::uint64_t>(size->first) * size->second > kMediaPixelLimit)

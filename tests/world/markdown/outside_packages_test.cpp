@@ -174,7 +174,7 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   EXPECT_TRUE(report["documents"][0]["hasSynopsis"].as_bool());
 
   // Read as a whole new World: the same entries, the World named by the project's title.
-  auto whole = persistence::read_scrivener_world(project);
+  auto whole = persistence::map_scrivener_project(project);
   ASSERT_TRUE(whole) << whole.error();
   auto replaced = json::parse(whole->world_json);
   ASSERT_TRUE(replaced);

@@ -454,13 +454,6 @@ TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefusedBeforeAnythingIsWritten
          return e;
        }(),
        "The package entry “word/media/lie.png” is damaged."},
-      {"a picture that unpacks to more than 200 times its packed size",
-       [&] {
-         auto e = package(plain);
-         e.push_back({.name = "word/media/dense.png", .content = std::string(12u << 20, '\0')});
-         return e;
-       }(),
-       "The package entry “word/media/dense.png” unpacks to more than 200 times…"},
       {"an entry climbing out",
        [&] {
          auto e = package(plain);
@@ -709,6 +702,17 @@ TEST(DocxPackage, TiffPicturesAreMeasured) {
     ASSERT_TRUE(parts) << parts.error();
     EXPECT_EQ(report.missing_media, missing);
   }
+}
+
+// A part within its size limit is read however well it compresses.
+TEST(DocxPackage, AVeryCompressiblePartWithinItsLimitIsRead) {
+  auto entries = package(document_xml("<w:p><w:r><w:t>a</w:t></w:r></w:p>"));
+  const std::string styles = "<w:styles xmlns:w=\"u\">" + std::string(4u << 20, 'x') + "</w:styles>";
+  entries.push_back({.name = "word/styles.xml", .content = styles});
+  persistence::DocxImportReport report;
+  auto parts = persistence::read_docx_package(make_zip(entries), report);
+  ASSERT_TRUE(parts) << parts.error();
+  EXPECT_EQ(parts->at("word/styles.xml"), styles);
 }
 
 // Of two attributes with one local name on a picture, the later one in the document names it.

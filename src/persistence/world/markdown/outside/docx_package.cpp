@@ -380,6 +380,8 @@ Result<std::map<std::string, std::string>> read_docx_package(std::string bytes, 
   archive::ZipLimits limits;
   limits.max_entry_size = kPartLimit + 1;
   limits.max_total_size = kPackageLimit + kEntryLimit;
+  // The part and package sizes bound the reading; how well a part compresses does not matter.
+  limits.max_ratio = 0;
   auto package = archive::ZipArchive::from_bytes(std::move(bytes), limits);
   if (!package) return make_error("Invalid DOCX package: " + package.error());
   if (package->entries().size() > kEntryLimit) return make_error("DOCX exceeds 1,000 package entries.");

@@ -704,6 +704,18 @@ TEST(DocxPackage, TiffPicturesAreMeasured) {
   }
 }
 
+// Past 1,000 entries the count is the refusal, however many there are.
+TEST(DocxPackage, EveryPackageOfMoreThanAThousandEntriesGetsTheEntryLimit) {
+  for (const int count : {1'001, 100'001}) {
+    auto entries = package(document_xml("<w:p/>"));
+    for (int i = 0; i < count; ++i) entries.push_back({.name = "f" + std::to_string(i) + "/", .content = ""});
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(make_zip(entries), report);
+    ASSERT_FALSE(parts);
+    EXPECT_EQ(parts.error(), "DOCX exceeds 1,000 package entries.") << count;
+  }
+}
+
 // A part within its size limit is read however well it compresses.
 TEST(DocxPackage, AVeryCompressiblePartWithinItsLimitIsRead) {
   auto entries = package(document_xml("<w:p><w:r><w:t>a</w:t></w:r></w:p>"));

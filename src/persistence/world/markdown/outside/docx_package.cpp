@@ -23,6 +23,7 @@ constexpr std::uint32_t kMediaSideLimit = 8'192;
 constexpr std::uint64_t kMediaPixelLimit = 16'000'000;
 
 const char* const kSizeMessage = "DOCX exceeds an expanded package size limit.";
+const char* const kTooManyEntries = "DOCX exceeds 1,000 package entries.";
 const char* const kUnsafeEntry = "DOCX contains an unsafe, duplicate or symbolic-link package entry.";
 
 bool is_xml_part(std::string_view name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
@@ -382,9 +383,13 @@ Result<std::map<std::string, std::string>> read_docx_package(std::string bytes, 
   limits.max_total_size = kPackageLimit + kEntryLimit;
   // The part and package sizes bound the reading; how well a part compresses does not matter.
   limits.max_ratio = 0;
+  // Counted from the directory before any entry is looked at, whatever the count.
+  limits.max_entries = kEntryLimit;
+  limits.too_many_entries_error = kTooManyEntries;
   auto package = archive::ZipArchive::from_bytes(std::move(bytes), limits);
+  if (!package && package.error() == kTooManyEntries) return make_error(kTooManyEntries);
   if (!package) return make_error("Invalid DOCX package: " + package.error());
-  if (package->entries().size() > kEntryLimit) return make_error("DOCX exceeds 1,000 package entries.");
+  if (package->entries().size() > kEntryLimit) return make_error(kTooManyEntries);
 
   std::map<std::string, std::string> parts;
   std::set<std::string> names;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "shell_fixture.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/desktop/native_desktop.hpp"
+#include "src/commands/desktop/sync_arms.hpp"
 
 namespace sorvel::app::testing {
 namespace {
@@ -38,6 +40,15 @@ TEST_F(ShellTest, InterfaceZoomOnlyForTheMainWindowAndOnlyFiveScales) {
             "invalid args `window` for command `interface_zoom_supported`: the calling web view is not the "
             "web view "
             "of a window");
+}
+
+// Values no JSON argument carries: NaN and a factor a hair above a step.
+TEST(InterfaceZoom, ComparesFactorsExactly) {
+  FakeWindow main("main");
+  for (const double scale : {std::nan(""), 1.2500001, 0.75})
+    EXPECT_EQ(commands::apply_interface_zoom(main, scale).error(), "INTERFACE_ZOOM_INVALID") << scale;
+  EXPECT_TRUE(commands::apply_interface_zoom(main, 1.75));
+  EXPECT_EQ(main.zoom, 1.75);
 }
 
 TEST_F(ShellTest, FixedAnswers) {

@@ -59,12 +59,8 @@ app::Answer get_documents_dir(app::Call&) {
 
 app::Answer set_interface_zoom(app::Call& call) {
   auto& window = call.window();
-  double scale = call.arg<double>("scale");
-  if (window.label() != "main") return make_error("INTERFACE_ZOOM_WINDOW");
-  if (scale != 2 && scale != 1.75 && scale != 1.5 && scale != 1 && scale != 1.25) {
-    return make_error("INTERFACE_ZOOM_INVALID");
-  }
-  if (!window.set_zoom(scale)) return make_error("INTERFACE_ZOOM_FAILED");
+  if (auto zoomed = apply_interface_zoom(window, call.arg<double>("scale")); !zoomed)
+    return std::move(zoomed).take_error();
   return app::null_answer();
 }
 
@@ -77,6 +73,15 @@ app::Answer native_spelling_action(app::Call& call) {
 }
 
 }  // namespace
+
+Result<void> apply_interface_zoom(app::CallingWindow& window, double scale) {
+  if (window.label() != "main") return make_error("INTERFACE_ZOOM_WINDOW");
+  // Exact factors only: NaN and anything between the steps are refused.
+  if (scale != 2 && scale != 1.75 && scale != 1.5 && scale != 1 && scale != 1.25)
+    return make_error("INTERFACE_ZOOM_INVALID");
+  if (!window.set_zoom(scale)) return make_error("INTERFACE_ZOOM_FAILED");
+  return {};
+}
 
 Result<std::filesystem::path> documents_folder() {
   auto home = platform::home_folder();

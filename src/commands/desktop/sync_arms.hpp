@@ -14,6 +14,10 @@ namespace sorvel::commands {
 // documents directory" when there is neither.
 Result<std::filesystem::path> documents_folder();
 
+// Zooms the main window's web view to one of the fixed factors; the bare codes
+// "INTERFACE_ZOOM_WINDOW", "INTERFACE_ZOOM_INVALID" and "INTERFACE_ZOOM_FAILED" otherwise.
+Result<void> apply_interface_zoom(app::CallingWindow& window, double scale);
+
 // Which sessions a guard refuses: one hosted or joined, or also a start or a join still
 // connecting (the World commands refuse every role but idle).
 enum class RefusedSessions { hosted_or_joined, any_role };

@@ -268,6 +268,15 @@ TEST(NotionExport, AnExportFolderBecomesAWorldWithItsReportAssetsAndFolders) {
     EXPECT_TRUE(found != std::string::npos && found >= last) << key << " in " << written;
     last = found == std::string::npos ? last : found;
   }
+  // The review gets the same order, inside its objects too.
+  auto read = read_notion_world(root);
+  ASSERT_TRUE(read) << read.error();
+  const std::string shown = json::write_compact(read->report);
+  EXPECT_TRUE(shown.starts_with(R"({"pages":[{"path":")")) << shown;
+  EXPECT_NE(shown.find(R"(.md","name":"Harbour","sourceId":")"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(R"({"path":")" + ships + R"(.csv","rows":2,"columns":[)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(R"(.md","target":"Nope.md","reason":"missing"})"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(R"(],"excluded":[".DS_Store"],"otherFiles":[)"), std::string::npos) << shown;
   const json::Value report = json::to_value(out->report);
   const std::string mill = page + "/Mill.md", map = page + "/map.png";
   EXPECT_EQ(json::write_compact(report["excluded"]), R"([".DS_Store"])");

@@ -174,7 +174,7 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   EXPECT_TRUE(report["documents"][0]["hasSynopsis"].as_bool());
 
   // Read as a whole new World: the same entries, the World named by the project's title.
-  auto whole = persistence::read_scrivener_world(project);
+  auto whole = persistence::map_scrivener_project(project);
   ASSERT_TRUE(whole) << whole.error();
   auto replaced = json::parse(whole->world_json);
   ASSERT_TRUE(replaced);
@@ -246,6 +246,9 @@ TEST(DocxMarkdown, BlocksAreWrittenByTheirOwnRules) {
       {run(" both", true, true), " ***both***"},
       {run("it-em", false, true), "*it\\-em*"},
       {run("  ", true), "  "},
+      // No-break and ideographic spaces stay outside the marks, as any other white space.
+      {run("\u00A0Bonjour\u3000", true), "\u00A0**Bonjour**\u3000"},
+      {run("\u00A0", false, true), "\u00A0"},
       {note, "\\[1\\]"},
   };
   for (const auto& [r, expected] : runs) EXPECT_EQ(persistence::markdown_text_run(r), expected) << r.text;
@@ -451,13 +454,6 @@ TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefusedBeforeAnythingIsWritten
          return e;
        }(),
        "The package entry “word/media/lie.png” is damaged."},
-      {"a picture that unpacks to more than 200 times its packed size",
-       [&] {
-         auto e = package(plain);
-         e.push_back({.name = "word/media/dense.png", .content = std::string(12u << 20, '\0')});
-         return e;
-       }(),
-       "The package entry “word/media/dense.png” unpacks to more than 200 times…"},
       {"an entry climbing out",
        [&] {
          auto e = package(plain);
@@ -628,6 +624,109 @@ TEST(DocxPackage, OnlyTheWordPrefixMarksATrackedChange) {
   EXPECT_EQ(report.simplified.size(), 0u);
 }
 
+// Bold, italic and highlighting are not reported as simplified formatting; underline and size are.
+TEST(DocxPackage, OnlyFormattingTheMarkdownDropsIsSimplified) {
+  const std::pair<const char*, std::map<std::string, std::uint64_t>> cases[] = {
+      {"<w:b/><w:i/><w:highlight w:val=\"yellow\"/>", {}},
+      {"<w:b/><w:u w:val=\"single\"/><w:sz w:val=\"28\"/>", {{"formatting", 2}}},
+  };
+  for (const auto& [marks, simplified] : cases) {
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(
+        make_zip(package(
+            document_xml(std::string("<w:p><w:r><w:rPr>") + marks + "</w:rPr><w:t>a</w:t></w:r></w:p>"))),
+        report);
+    ASSERT_TRUE(parts) << parts.error();
+    const std::map<std::string, std::uint64_t> counted(report.simplified.begin(), report.simplified.end());
+    EXPECT_EQ(counted, simplified) << marks;
+  }
+}
+
+// With 64 elements open (the document and its body among them) an empty element still fits; a
+// 65th open element does not.
+TEST(DocxPackage, AnEmptyElementOpensNothing) {
+  const auto nested = [](const std::string& innermost) {
+    std::string deep;
+    for (int i = 0; i < 62; ++i) deep += "<w:x>";
+    deep += innermost;
+    for (int i = 0; i < 62; ++i) deep += "</w:x>";
+    return make_zip(package(document_xml(deep)));
+  };
+  persistence::DocxImportReport report;
+  auto fits = persistence::read_docx_package(nested("<w:y/>"), report);
+  EXPECT_TRUE(fits) << fits.error();
+  auto deeper = persistence::read_docx_package(nested("<w:y></w:y>"), report);
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error(), "DOCX XML exceeds 64 nested elements.");
+}
+
+TEST(DocxPackage, ARepeatedAttributeIsAnAttributeError) {
+  persistence::DocxImportReport report;
+  auto parts = persistence::read_docx_package(
+      make_zip(package(document_xml(R"(<w:p w:rsidR="1" w:rsidR="2"><w:r><w:t>a</w:t></w:r></w:p>)"))), report);
+  ASSERT_FALSE(parts);
+  EXPECT_TRUE(parts.error().starts_with("Invalid DOCX attribute in word/document.xml: ")) << parts.error();
+}
+
+// The header of a TIFF picture: its first directory with the width as a SHORT and the height as a
+// LONG, in the byte order given.
+std::string tiff(bool little, std::uint16_t width, std::uint32_t height) {
+  const auto number = [&](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * (little ? i : bytes - 1 - i)));
+    return out;
+  };
+  const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+    return number(tag, 2) + number(type, 2) + number(1, 4) +
+           (type == 3 ? number(value, 2) + number(0, 2) : number(value, 4));
+  };
+  return std::string(little ? "II*" : "MM\0", 3) + (little ? '\0' : '*') + number(8, 4) + number(2, 2) +
+         entry(256, 3, width) + entry(257, 4, height) + number(0, 4);
+}
+
+// A TIFF picture is measured like any other: within the limits it is usable, beyond them it is not.
+TEST(DocxPackage, TiffPicturesAreMeasured) {
+  const struct {
+    std::string picture;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {tiff(true, 2, 3), {}},
+      {tiff(false, 640, 480), {}},
+      {tiff(false, 9000, 1), {"word/media/scan.tif"}},
+  };
+  for (const auto& [picture, missing] : cases) {
+    auto entries = package(document_xml("<w:p><w:r><w:t>a</w:t></w:r></w:p>"));
+    entries.push_back({.name = "word/media/scan.tif", .content = picture});
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(make_zip(entries), report);
+    ASSERT_TRUE(parts) << parts.error();
+    EXPECT_EQ(report.missing_media, missing);
+  }
+}
+
+// Past 1,000 entries the count is the refusal, however many there are.
+TEST(DocxPackage, EveryPackageOfMoreThanAThousandEntriesGetsTheEntryLimit) {
+  for (const int count : {1'001, 100'001}) {
+    auto entries = package(document_xml("<w:p/>"));
+    for (int i = 0; i < count; ++i) entries.push_back({.name = "f" + std::to_string(i) + "/", .content = ""});
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(make_zip(entries), report);
+    ASSERT_FALSE(parts);
+    EXPECT_EQ(parts.error(), "DOCX exceeds 1,000 package entries.") << count;
+  }
+}
+
+// A part within its size limit is read however well it compresses.
+TEST(DocxPackage, AVeryCompressiblePartWithinItsLimitIsRead) {
+  auto entries = package(document_xml("<w:p><w:r><w:t>a</w:t></w:r></w:p>"));
+  const std::string styles = "<w:styles xmlns:w=\"u\">" + std::string(4u << 20, 'x') + "</w:styles>";
+  entries.push_back({.name = "word/styles.xml", .content = styles});
+  persistence::DocxImportReport report;
+  auto parts = persistence::read_docx_package(make_zip(entries), report);
+  ASSERT_TRUE(parts) << parts.error();
+  EXPECT_EQ(parts->at("word/styles.xml"), styles);
+}
+
 // Of two attributes with one local name on a picture, the later one in the document names it.
 TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -635,8 +734,9 @@ TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
       {R"(r:embed="rPic" m:embed="rNone")", {"rNone"}},
   };
   for (const auto& [attributes, missing] : cases) {
-    auto entries = package(document_xml(std::string(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" xmlns:r="v" xmlns:m="w" )") +
-                                        attributes + "/></w:drawing></w:r></w:p>"));
+    auto entries = package(
+        document_xml(std::string(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" xmlns:r="v" xmlns:m="w" )") +
+                     attributes + "/></w:drawing></w:r></w:p>"));
     entries.push_back({.name = "word/_rels/document.xml.rels",
                        .content = R"(<Relationships xmlns="r"><Relationship Id="rPic" Type="x/image" Target="media/pic.png"/></Relationships>)"});
     entries.push_back({.name = "word/media/pic.png", .content = png(4, 4, 0)});

@@ -124,6 +124,17 @@ TEST(NoteProperties, ATextOfUnicodeWhiteSpaceAloneIsBlank) {
   EXPECT_EQ(kept->tags, std::vector<std::string>{"\u00a0x"});  // kept as written
 }
 
+// Length and control characters are judged on the trimmed text; the text is kept as written.
+TEST(NoteProperties, TextsAreJudgedOnceTrimmed) {
+  const std::string long_word(512, 'x');
+  auto read = read_note_properties("n.md", "---\ntags: [\"a\\t\", \"  " + long_word + "  \"]\n---\n");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->tags, (std::vector<std::string>{"a\t", "  " + long_word + "  "}));
+  auto inner = read_note_properties("n.md", "---\ntags: \"a\\tb\"\n---\n");
+  ASSERT_TRUE(inner);
+  EXPECT_TRUE(inner->tags.empty());
+}
+
 TEST(NoteProperties, TheSizeEventAndNestingLimitsFailTheImport) {
   // 131,072 bytes from the note's start to the closing line are read; one more fails.
   const std::string opening = "---\nk: ";

@@ -36,7 +36,7 @@ constexpr FormatRow kFormats[] = {
     {"obsidian", "an Obsidian vault", &obsidian_vault},
     {"notion", "a Notion export", &outside_world<read_notion_world>},
     {"docx", "a DOCX story bible", &outside_world<map_docx_world>},
-    {"scrivener", "a Scrivener project", &outside_world<read_scrivener_world>},
+    {"scrivener", "a Scrivener project", &outside_world<map_scrivener_project>},
 };
 
 }  // namespace

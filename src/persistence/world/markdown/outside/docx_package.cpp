@@ -23,6 +23,7 @@ constexpr std::uint32_t kMediaSideLimit = 8'192;
 constexpr std::uint64_t kMediaPixelLimit = 16'000'000;
 
 const char* const kSizeMessage = "DOCX exceeds an expanded package size limit.";
+const char* const kTooManyEntries = "DOCX exceeds 1,000 package entries.";
 const char* const kUnsafeEntry = "DOCX contains an unsafe, duplicate or symbolic-link package entry.";
 
 bool is_xml_part(std::string_view name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
@@ -39,9 +40,9 @@ struct Feature {
 // The category of an element of a text part, by its name.
 std::optional<Feature> feature_of(std::string_view qualified) {
   const std::string_view local = archive::local_name(qualified);
+  // Bold and italic are not listed: the Markdown keeps them.
   static const std::map<std::string_view, const char*> kSimplified = {
-      {"b", "formatting"},         {"i", "formatting"},      {"u", "formatting"},
-      {"highlight", "formatting"}, {"sz", "formatting"},     {"color", "formatting"},
+      {"u", "formatting"},         {"sz", "formatting"},     {"color", "formatting"},
       {"rFonts", "formatting"},    {"strike", "formatting"}, {"smallCaps", "formatting"},
       {"vertAlign", "formatting"}, {"ilvl", "structure"},    {"vMerge", "structure"},
       {"gridSpan", "structure"},   {"pict", "placement"},    {"drawing", "placement"},
@@ -102,7 +103,8 @@ Result<void> check_xml_part(const std::string& name, std::string_view bytes, Doc
           if (name == "word/document.xml" && archive::local_name(event.name) != "document")
             return fail("DOCX main part must contain a Word document root.");
         }
-        if (++depth > kDepthLimit) return fail("DOCX XML exceeds 64 nested elements.");
+        // An empty-element tag leaves nothing open.
+        if (++depth > kDepthLimit && !event.self_closing) return fail("DOCX XML exceeds 64 nested elements.");
         if (text_part)
           if (auto feature = feature_of(event.name)) {
             if (feature->blocks)
@@ -150,6 +152,9 @@ Result<void> check_xml_part(const std::string& name, std::string_view bytes, Doc
     // The reader meets an undefined entity before any event reaches us.
     if (read.error().find("undefined entity") != std::string::npos)
       return make_error("DOCX XML contains an undefined entity or invalid character reference.");
+    // The reader meets a repeated attribute while it reads the tag; it is the attribute's fault.
+    if (read.error().ends_with("duplicate attribute"))
+      return make_error("Invalid DOCX attribute in " + name + ": " + read.error());
     return make_error("Invalid DOCX XML in " + name + ": " + read.error());
   }
   if (roots != 1 || depth != 0) return make_error("Incomplete DOCX XML in " + name);
@@ -191,9 +196,40 @@ void sort_unique(std::vector<std::string>& list) {
   list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+// Width and height from the first directory of a TIFF file (either byte order), else nothing.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> tiff_size(std::string_view b) {
+  if (b.size() < 8) return std::nullopt;
+  const bool little = b.starts_with(std::string_view("II*\0", 4));
+  if (!little && !b.starts_with(std::string_view("MM\0*", 4))) return std::nullopt;
+  const auto read = [&](std::size_t at, std::size_t bytes) -> std::uint32_t {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const auto byte = static_cast<unsigned char>(b[at + (little ? bytes - 1 - i : i)]);
+      value = value << 8 | byte;
+    }
+    return value;
+  };
+  const std::size_t directory = read(4, 4);
+  if (directory > b.size() - 2) return std::nullopt;
+  const std::size_t count = read(directory, 2);
+  std::uint32_t width = 0, height = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = directory + 2 + i * 12;
+    if (at + 12 > b.size()) return std::nullopt;
+    const std::uint32_t tag = read(at, 2), type = read(at + 2, 2);
+    if (tag != 256 && tag != 257) continue;
+    // A SHORT value sits in the first two bytes of the value field, a LONG fills it.
+    const std::uint32_t value = type == 3 ? read(at + 8, 2) : type == 4 ? read(at + 8, 4) : 0;
+    (tag == 256 ? width : height) = value;
+  }
+  if (width == 0 || height == 0) return std::nullopt;
+  return std::pair{width, height};
+}
+
 Result<void> check_media(const std::string& name, std::string_view bytes, DocxImportReport& report) {
   if (name.size() <= 10 || !name.starts_with("word/media/") || !importers::image_media_type(name)) return {};
-  const auto size = importers::probe_image_size(bytes);
+  auto size = importers::probe_image_size(bytes);
+  if (!size) size = tiff_size(bytes);
   if (!size || size->first < 1 || size->second < 1 || size->first > kMediaSideLimit ||
       size->second > kMediaSideLimit ||
       static_cast<std::uint64_t>(size->first) * size->second > kMediaPixelLimit)
@@ -345,9 +381,15 @@ Result<std::map<std::string, std::string>> read_docx_package(std::string bytes, 
   archive::ZipLimits limits;
   limits.max_entry_size = kPartLimit + 1;
   limits.max_total_size = kPackageLimit + kEntryLimit;
+  // The part and package sizes bound the reading; how well a part compresses does not matter.
+  limits.max_ratio = 0;
+  // Counted from the directory before any entry is looked at, whatever the count.
+  limits.max_entries = kEntryLimit;
+  limits.too_many_entries_error = kTooManyEntries;
   auto package = archive::ZipArchive::from_bytes(std::move(bytes), limits);
+  if (!package && package.error() == kTooManyEntries) return make_error(kTooManyEntries);
   if (!package) return make_error("Invalid DOCX package: " + package.error());
-  if (package->entries().size() > kEntryLimit) return make_error("DOCX exceeds 1,000 package entries.");
+  if (package->entries().size() > kEntryLimit) return make_error(kTooManyEntries);
 
   std::map<std::string, std::string> parts;
   std::set<std::string> names;

@@ -3,6 +3,7 @@
 #include "json/utf8/ascii_case.hpp"
 #include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/import/formats/docx_importer.hpp"
 #include "src/import/staging_folder.hpp"
@@ -24,7 +25,7 @@ constexpr std::uint64_t kTextLimit = 33'554'432;
 constexpr std::size_t kTableColumns = 64;
 constexpr std::size_t kTableRows = 1'000;
 
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
+bool blank(std::string_view text) { return model::utf::is_blank(text); }
 
 std::string picture_markdown(const std::string& name, std::string_view alt) {
   return world_image_markdown(name, alt, "") + "\n\n";
@@ -132,9 +133,11 @@ std::string markdown_text_run(const model::TextRun& run) {
   if (blank(escaped)) return escaped;
   const bool bold = run.bold.value_or(false), italic = run.italic.value_or(false);
   const char* mark = bold && italic ? "***" : bold ? "**" : italic ? "*" : "";
-  const std::size_t first = escaped.find_first_not_of(" \t\r\n\f\v");
-  const std::size_t last = escaped.find_last_not_of(" \t\r\n\f\v");
-  return escaped.substr(0, first) + mark + escaped.substr(first, last + 1 - first) + mark + escaped.substr(last + 1);
+  // Unicode white space stays outside the marks (a no-break space inside them would leave the
+  // asterisks showing).
+  const std::string_view words = model::utf::trim(escaped);
+  const std::size_t first = static_cast<std::size_t>(words.data() - escaped.data());
+  return escaped.substr(0, first) + mark + std::string(words) + mark + escaped.substr(first + words.size());
 }
 
 std::string markdown_table_row(std::size_t columns, const std::vector<std::string>& cells) {
@@ -181,8 +184,8 @@ Result<DocxMapping> map_docx_document(const fs::path& source, std::uint64_t asse
   auto staging = importers::StagingFolder::create();
   if (!staging) return std::move(staging).take_error();
   const fs::path staged = (*staging)->path() / "source.docx";
-  if (!write_new_file_atomically(staged, mapping.source))
-    return make_error("Could not stage the DOCX for reading.");
+  if (auto written = write_new_file_atomically(staged, mapping.source); !written)
+    return std::move(written).take_error();
   auto book = importers::import_docx(staged, (*staging)->path(), importers::ChapterSplit::Never, {});
   if (const auto* failed = std::get_if<importers::ImportError>(&book)) return make_error(failed->text());
   const model::Book& imported = std::get<model::Book>(book);
@@ -223,7 +226,7 @@ Result<DocxMapping> map_docx_document(const fs::path& source, std::uint64_t asse
       ++mapping.report.images;
       count_simplified(mapping.report, "placement");
     }
-  if (text->find_first_not_of(" \t\r\n") == std::string::npos)
+  if (blank(*text))
     return make_error("The DOCX contains no supported body content. No World was replaced.");
   mapping.body = std::move(*text);
   return mapping;

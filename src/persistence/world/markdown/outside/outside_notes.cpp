@@ -22,7 +22,7 @@ Result<OutsideNotes> read_outside_notes(const std::string& format, const std::ve
   }
   if (format == "scrivener") {
     if (inputs.size() != 1) return make_error("Choose one Scrivener project.");
-    auto project = map_scrivener_project(inputs.front());
+    auto project = map_scrivener_project_notes(inputs.front());
     if (!project) return std::move(project).take_error();
     return OutsideNotes{std::move(project->sources), scrivener_import_report_json(project->report)};
   }

@@ -29,7 +29,7 @@ Result<std::string> pretty_world(const model::World& world, const char* too_larg
 
 }  // namespace
 
-Result<OutsideWorld> read_scrivener_world(const std::filesystem::path& project) {
+Result<OutsideWorld> map_scrivener_project(const std::filesystem::path& project) {
   auto mapping = map_scrivener_documents(project);
   if (!mapping) return std::move(mapping).take_error();
   model::World world = model::new_world("scrivener-" + content_hash_hex(json::lenient_utf8(project.string())),

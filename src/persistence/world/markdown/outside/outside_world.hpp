@@ -22,7 +22,7 @@ struct OutsideWorld {
 
 
 // One entry per text document outside the Draft; the World's id hashes the project path as given.
-Result<OutsideWorld> read_scrivener_world(const std::filesystem::path& project);
+Result<OutsideWorld> map_scrivener_project(const std::filesystem::path& project);
 
 // One lore entry holding the document as Markdown, its pictures as World pictures and the file
 // itself kept under "world/docx-source/"; a blocked document gives a World without entries.

@@ -60,6 +60,6 @@ struct ScrivenerMapping {
 // "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT" and "WORLD_SCRIVENER_TOO_MANY_DOCUMENTS", or the
 // project reader's own error.
 Result<ScrivenerMapping> map_scrivener_documents(const std::filesystem::path& project);
-Result<ScrivenerNotes> map_scrivener_project(const std::filesystem::path& project);
+Result<ScrivenerNotes> map_scrivener_project_notes(const std::filesystem::path& project);
 
 }  // namespace sorvel::persistence

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "json/utf8/ascii_case.hpp"
-#include "src/domain/world_steps/front_matter_text.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::persistence {
 namespace j = sorvel::json;
@@ -27,6 +27,8 @@ constexpr std::size_t kBlockLimit = 131'072;
 constexpr std::size_t kEventLimit = 4'096;
 constexpr std::size_t kDepthLimit = 16;
 constexpr std::size_t kKeyLimit = 256;
+constexpr std::size_t kListLimit = 256;
+constexpr std::size_t kTextLimit = 512;
 
 struct Node {
   enum class Kind { Scalar, List, Mapping, Alias } kind = Kind::Scalar;
@@ -110,21 +112,27 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(start, text.find_last_not_of(kBlank) - start + 1);
 }
 
-// A plain list of text scalars, or one text scalar, as the front-matter text rules take them (at
-// most 256 texts, none blank after Unicode white space, at most 512 characters, no control
-// character). The texts stay as written.
+// A property text judged once trimmed of Unicode white space: not empty, at most 512 characters,
+// no control character. The text itself stays as written.
+bool usable_text(const Node& node) {
+  if (!is_text_scalar(node)) return false;
+  const auto [count, control] = characters(model::utf::trim(node.text));
+  return count > 0 && count <= kTextLimit && !control;
+}
+
+// A plain list of at most 256 usable texts, or one usable text.
 std::optional<std::vector<std::string>> text_list(const Node& value) {
-  json::Array texts;
+  std::vector<std::string> texts;
   if (value.kind == Node::Kind::List) {
-    if (!plain_collection(value)) return std::nullopt;
+    if (!plain_collection(value) || value.items.size() > kListLimit) return std::nullopt;
     for (const Node& item : value.items) {
-      if (!is_text_scalar(item)) return std::nullopt;
-      texts.emplace_back(item.text);
+      if (!usable_text(item)) return std::nullopt;
+      texts.push_back(item.text);
     }
-    return domain::front_matter_text_list(json::Value(std::move(texts)));
+    return texts;
   }
-  if (!is_text_scalar(value)) return std::nullopt;
-  return domain::front_matter_text_list(json::Value(value.text));
+  if (!usable_text(value)) return std::nullopt;
+  return std::vector<std::string>{value.text};
 }
 
 // Builds one node from `events` at `at`; nothing when an end event comes unexpectedly.

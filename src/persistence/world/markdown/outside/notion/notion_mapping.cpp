@@ -243,7 +243,7 @@ Result<OutsideWorld> read_notion_world(const std::filesystem::path& export_folde
   auto mapping = notion::map_notion_export(export_folder);
   if (!mapping) return std::move(mapping).take_error();
   return OutsideWorld{std::move(mapping->world_json), std::move(mapping->assets), std::move(mapping->folders),
-                      json::to_value(mapping->report)};
+                      notion::notion_import_report(mapping->report)};
 }
 
 }  // namespace sorvel::persistence

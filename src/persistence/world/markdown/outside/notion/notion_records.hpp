@@ -44,4 +44,7 @@ struct NotionImportReport {
 };
 SORVEL_JSON_RECORD(NotionImportReport);
 
+// The report as the review shows it, every object with its keys in the declared order.
+json::Value notion_import_report(const NotionImportReport& report);
+
 }  // namespace sorvel::persistence::notion

@@ -36,7 +36,7 @@ std::string indented_attribution(const model::OptionalText& attribution) {
   return attribution ? "  \u2014 " + *attribution + "\n" : std::string();
 }
 
-std::string node_plain_text(const model::ContentNode& node, std::string_view language) {
+std::string content_node_plain_text(const model::ContentNode& node, std::string_view language) {
   if (model::block_uses_styled_presentation(node)) {
     std::string out;
     for (const std::string& text : domain::collect_story_block_text_parts(node, language)) out += text + "\n";
@@ -86,7 +86,8 @@ void write_section_text(const model::Section& section, std::string_view language
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += *chapter->subtitle + "\n\n";
-  for (const model::ContentNode& node : *section_nodes(section)) out += node_plain_text(node, language);
+  for (const model::ContentNode& node : *section_nodes(section))
+    out += content_node_plain_text(node, language);
   out += "\n";
 }
 

@@ -137,8 +137,8 @@ Result<void> check_manuscript_import_pending(const fs::path& folder) {
                           "Reopen this book to finish its pending manuscript image recovery before editing.");
 }
 
-Result<void> read_world_import_transaction(const fs::path& folder) {
-  return refuse_if_marker(folder / ".world-import-transaction",
+Result<void> refuse_pending_world_import(const fs::path& world_folder) {
+  return refuse_if_marker(world_folder / ".world-import-transaction",
                           "Reopen this World to finish its pending import recovery before editing.");
 }
 
@@ -186,7 +186,7 @@ Result<void> ensure_no_pending_recovery(const fs::path& folder) {
   if (auto r = check_entry_merge_pending(folder); !r) return r;
   if (auto r = read_companion_marker(folder); !r) return r;
   if (auto r = check_manuscript_import_pending(folder); !r) return r;
-  if (auto r = read_world_import_transaction(folder); !r) return r;
+  if (auto r = refuse_pending_world_import(folder); !r) return r;
   if (auto r = check_branch_discarded(folder); !r) return r;
   return check_branch_recovery_pending(folder);
 }

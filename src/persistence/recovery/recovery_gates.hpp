@@ -34,7 +34,8 @@ Result<void> check_entry_merge_pending(const std::filesystem::path& folder);
 Result<std::optional<std::filesystem::path>> companion_marker_path(const std::filesystem::path& project);
 Result<void> read_companion_marker(const std::filesystem::path& path);
 Result<void> check_manuscript_import_pending(const std::filesystem::path& folder);
-Result<void> read_world_import_transaction(const std::filesystem::path& folder);
+// Refuses while a World import transaction of the folder is unsettled; opening the World settles it.
+Result<void> refuse_pending_world_import(const std::filesystem::path& world_folder);
 Result<void> check_branch_discarded(const std::filesystem::path& folder);
 Result<void> check_branch_recovery_pending(const std::filesystem::path& folder);
 Result<void> check_suggestion_transaction(const std::filesystem::path& folder);

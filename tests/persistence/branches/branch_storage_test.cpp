@@ -166,10 +166,7 @@ TEST_F(BranchTest, CreationRefusesAWorldThatCouldNotBeSaved) {
   write_text(book / "world.json", world);
   auto created = branch(book);
   ASSERT_FALSE(created.ok());
-  EXPECT_EQ(created.error(),
-            "World identities need repair before writing: \"/entities: e1\". IDs must be nonempty and unique "
-            "within their collection. Repair a copy with explicit reference choices; the saved World has not "
-            "been changed.");
+  EXPECT_EQ(created.error(), "World identities need repair before writing: \"/entities: e1\"");
   EXPECT_TRUE(folder_names(book.parent_path() / ".sorvel-branches").empty());
   EXPECT_EQ(read_text(book / "world.json"), world);
 

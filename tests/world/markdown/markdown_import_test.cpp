@@ -99,10 +99,12 @@ TEST_F(MarkdownImportTest, SourcesAreOneFolderOneZipOrNoteFilesUnderTheirRules) 
   EXPECT_EQ(good->files.size(), 2u);
   EXPECT_TRUE(good->files.contains("notes/a.md"));
   EXPECT_EQ(zip_with({{"notes/", ""}, {"a.txt", "x"}}).error(), "No Markdown notes were found.");
-  for (const char* unsafe : {"a//b.md", "a/./b.md"})
+  for (const char* unsafe : {"a//b.md", "a/./b.md", "a:b.md", "../b.md", "/b.md", "C:/b.md", "a\\b.md"})
     EXPECT_EQ(zip_with({{unsafe, "x"}}).error(), "ZIP contains an unsafe path or symbolic link.") << unsafe;
-  // The archive reader itself refuses names that climb out or name a drive, in its own words.
-  for (const char* unsafe : {"a:b.md", "../b.md", "/b.md"}) EXPECT_FALSE(zip_with({{unsafe, "x"}})) << unsafe;
+  // A note that compresses very well is read like any other.
+  auto plain = zip_with({{"long.md", std::string(kMarkdownNoteByteLimit, 'a')}});
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(plain->files.at("long.md").size(), kMarkdownNoteByteLimit);
 
   // The fingerprint follows paths and bytes, not the order the inputs were chosen in.
   auto one = collect_markdown_sources({md, (root() / "notes/a.md").string()});
@@ -128,14 +130,18 @@ TEST_F(MarkdownImportTest, AFolderIsReadWithTheMarkdownFolderRules) {
        "Markdown folder can contain only regular files and folders."},
       {"a tab in a name", [&] { write_text(folder / "a\tb.md", "x"); },
        "Markdown folder contains an unsupported filename."},
-      {"33 levels", [&] {
+      {"33 levels",
+       [&] {
          fs::path deep = folder;
          for (int i = 0; i < 33; ++i) deep /= "d";
          fs::create_directories(deep);
-       }, "Markdown folder exceeds 32 folder levels."},
-      {"1,001 entries", [&] {
+       },
+       "Markdown folder exceeds 32 folder levels."},
+      {"1,001 entries",
+       [&] {
          for (int i = 0; i < 1'000; ++i) write_text(folder / ("n" + std::to_string(i) + ".txt"), "");
-       }, "Markdown folder exceeds 1,000 file and folder entries."},
+       },
+       "Markdown folder exceeds 1,000 file and folder entries."},
   };
   write_text(root() / "elsewhere.md", "# E\n");
   for (const auto& c : cases) {
@@ -178,7 +184,7 @@ TEST_F(MarkdownImportTest, EveryFileGoesThroughTheImportGuard) {
     EXPECT_EQ(zip_with({{unsafe, "# A"}}).error(), "ZIP contains an unsafe path or symbolic link.") << unsafe;
   EXPECT_TRUE(zip_with({{"caf\xc3\xa9.md", "# A"}}));
 
-  // Bytes that do not compress, so the archive reader's own ratio check stays out of the way.
+  // Bytes that do not compress, so the note is large inside the archive too.
   std::string noise(kMarkdownNoteByteLimit + 1, '\0');
   std::uint32_t state = 2463534242u;
   for (char& c : noise) {

@@ -105,6 +105,16 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
   }
 }
 
+// The checks before a save read the stored World at any size.
+TEST_F(WorldStoreTest, ASaveReplacesAStoredWorldLargerThanAnyReadLimit) {
+  const std::string body(std::size_t{65} << 20, 'x');
+  write_text(file(), "{" + kWorldMembers + R"(,"entities":[{"id":"e","kind":"k","name":"N","body":")" + body +
+                         "\"}]}");
+  auto saved = world_lock_guard(file(), world_named("New"));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_LT(fs::file_size(file()), body.size());
+}
+
 // A path without a World folder is refused by the origin check; the file's name is not looked
 // at.
 TEST_F(WorldStoreTest, ASaveNeedsAWorldFolderButNoParticularFileName) {

@@ -97,11 +97,12 @@ TEST_F(WorldRestoreTest, ASnapshotThatCannotGoBackIsRefused) {
        R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","experimentalBranch":{"id":"b","name":"B","baseBookId":"x","baseWorldId":"y"}})",
        "The World origin does not match this book. Restore it into its matching branch."},
       {"no World", R"({"id":"w"})",
-       "This snapshot appears to be damaged and cannot be restored. Your current world has not been changed."},
+       "This snapshot appears to be damaged and cannot be restored. Your current world has not been "
+       "changed."},
       {"two entries of one identity",
        R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","entities":[{"id":"a","kind":"k","name":"A"},)"
        R"({"id":"a","kind":"k","name":"B"}]})",
-       "World identities need repair before writing: \"/entities: a\". IDs must be nonempty"},
+       "World identities need repair before writing: \"/entities: a\""},
   };
   for (const auto& c : cases) {
     snapshot(book, "s.json.gz", c.snapshot);

@@ -134,7 +134,7 @@ Result<void> require_world_folder(const fs::path& folder) {
 
 Result<SeriesPackage> read_series_world_files(const fs::path& world_folder) {
   if (auto folder = require_world_folder(world_folder); !folder) return std::move(folder).take_error();
-  if (auto pending = read_world_import_transaction(world_folder); !pending)
+  if (auto pending = refuse_pending_world_import(world_folder); !pending)
     return std::move(pending).take_error();
   auto text = read_optional_regular_file(world_folder / "world.json");
   if (!text) return std::move(text).take_error();

@@ -168,9 +168,7 @@ Result<void> check_world_identities(const json::Value& world) {
   const IdentityAudit audit = audit_world_identities(world);
   if (audit.passed()) return {};
   const std::string& first = audit.missing.empty() ? audit.duplicates.front() : audit.missing.front();
-  return make_error(std::string(kIdentityRepairNeeded) + json::write_compact(json::Value(first)) +
-                    ". IDs must be nonempty and unique within their collection. Repair a copy with explicit "
-                    "reference choices; the saved World has not been changed.");
+  return make_error(std::string(kIdentityRepairNeeded) + json::write_compact(json::Value(first)));
 }
 
 Result<json::Value> world_from_json_value(json::Value value) {

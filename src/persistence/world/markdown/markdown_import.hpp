@@ -34,8 +34,6 @@ struct LoadedWorldForImport {
   json::Value value;
 };
 
-Result<void> refuse_pending_world_import(const std::filesystem::path& world_folder);
-
 Result<LoadedWorldForImport> load_world_for_markdown_import(const std::filesystem::path& world_file,
                                                             const model::World& expected);
 

@@ -13,6 +13,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
@@ -30,14 +31,6 @@ constexpr std::uint64_t kMediaLimit = 67'108'864;
 }  // namespace
 
 std::string markdown_receipt_json(const MarkdownReceipt& receipt) { return json::write_pretty(receipt); }
-
-Result<void> refuse_pending_world_import(const fs::path& world_folder) {
-  auto metadata = link_metadata(world_folder / std::string(kWorldImportTransactionName));
-  if (!metadata) return std::move(metadata).take_error();
-  if (metadata->has_value())
-    return make_error("Reopen this World to finish its pending import recovery before editing.");
-  return {};
-}
 
 Result<LoadedWorldForImport> load_world_for_markdown_import(const fs::path& world_file,
                                                             const model::World& expected) {

@@ -2,11 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
-#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -27,12 +28,16 @@ std::string extension_of(const fs::path& path) {
 Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
   auto bytes = read_file_limited(path, kMarkdownSourceByteLimit);
   if (!bytes) return std::move(bytes).take_error();
+  // Names, kinds and sizes are checked here, in the import's own words; the member and total
+  // caps bound what is read, so no ratio cap is needed.
   archive::ZipLimits limits;
-  limits.max_entry_size = kMarkdownMemberByteLimit;
-  limits.max_total_size = kMarkdownSourceByteLimit + 1;
+  limits.max_entries = 1'000;
+  limits.too_many_entries_error = "ZIP exceeds 1,000 entries.";
+  limits.refuse_unsafe_entries = false;
+  limits.max_ratio = 0;
+  limits.max_entry_size = kMarkdownMemberByteLimit + 1;
   auto zip = archive::ZipArchive::from_bytes(std::move(*bytes), limits);
   if (!zip) return std::move(zip).take_error();
-  if (zip->entries().size() > 1'000) return make_error("ZIP exceeds 1,000 entries.");
   for (std::size_t index = 0; index < zip->entries().size(); ++index) {
     const archive::ZipEntry& entry = zip->entries()[index];
     if (!entry.name_is_valid) return make_error("ZIP entry name is not valid UTF-8");
@@ -43,10 +48,21 @@ Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
       return make_error("ZIP contains an unsafe path or symbolic link.");
     if (entry.raw_name.ends_with("/")) continue;
     if (entry.uncompressed_size > kMarkdownMemberByteLimit) return make_error("ZIP member exceeds 64 MiB.");
-    auto data = zip->read(index);
-    if (!data) return std::move(data).take_error();
-    if (data->size() > kMarkdownMemberByteLimit) return make_error("ZIP member exceeds 64 MiB.");
-    if (auto r = domain::add_import_input(out, std::move(name), std::move(*data)); !r) return r;
+    // At most one byte past the member cap or the room left in the import, whichever is less:
+    // a member that runs past the room is then refused by the import guard.
+    const std::uint64_t room = kMarkdownSourceByteLimit - std::min(out.total_bytes, kMarkdownSourceByteLimit);
+    const std::uint64_t cap = std::min(kMarkdownMemberByteLimit, room) + 1;
+    std::string data;
+    bool capped = false;
+    auto read = zip->read_in_chunks(index, [&](std::string_view chunk) -> Result<void> {
+      data.append(chunk.substr(0, static_cast<std::size_t>(cap - data.size())));
+      if (data.size() < cap) return {};
+      capped = true;
+      return make_error("capped");
+    });
+    if (!read && !capped) return read;
+    if (data.size() > kMarkdownMemberByteLimit) return make_error("ZIP member exceeds 64 MiB.");
+    if (auto r = domain::add_import_input(out, std::move(name), std::move(data)); !r) return r;
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -117,6 +118,16 @@ std::optional<std::optional<model::ExperimentalBranch>> record_of_mark(const std
   return Record(std::move(*read));
 }
 
+// The saved World's bytes, whole: the checks before a save read it at any size, so a World
+// that has grown past what is opened can still be saved again.
+Result<std::string> read_saved_world_bytes(const fs::path& world_file) {
+  constexpr std::uint64_t kWhole = std::numeric_limits<std::uint64_t>::max();
+  OpenOutcome opened = open_for_reading(world_file, Links::Refuse, kWhole);
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(world_file, opened.problem, opened.error, FileKind::Record));
+  return read_open_file(opened.file, world_file, FileKind::Record, kWhole);
+}
+
 }  // namespace
 
 std::optional<std::optional<model::ExperimentalBranch>> stored_world_passes(std::string_view bytes) {
@@ -162,7 +173,7 @@ Result<StoredWorldFile> read_stored_world_file(const fs::path& world_file, bool 
   if (!info->has_value()) return stored;
   if (!S_ISREG((*info)->st_mode))
     return make_error("Expected a regular World file: " + path_display_text(world_file));
-  auto bytes = read_file(world_file, FileKind::Record, Links::Refuse);
+  auto bytes = read_saved_world_bytes(world_file);
   if (!bytes) return std::move(bytes).take_error();
   stored.present = true;
   stored.bytes = std::move(*bytes);
@@ -250,7 +261,7 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs
   if (!info->has_value()) return std::optional<model::ExperimentalBranch>{};
   if (!S_ISREG((*info)->st_mode))
     return make_error("Expected a regular World file: " + path_display_text(world_file));
-  auto bytes = read_file(world_file, FileKind::Record, Links::Refuse);
+  auto bytes = read_saved_world_bytes(world_file);
   if (!bytes) return std::move(bytes).take_error();
   if (auto quick = quick_branch_record(*bytes)) return std::move(*quick);
   auto value = json::parse(*bytes);

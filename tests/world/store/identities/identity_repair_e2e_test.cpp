@@ -129,11 +129,7 @@ TEST_F(IdentityRepairInvoke, RepairsClashesInSeveralCollectionsAndEveryReference
   Value save(sorvel::json::Object{});
   save.as_object().insert_or_assign("worldFile", Value(world_file().string()));
   save.as_object().insert_or_assign("world", expected);
-  EXPECT_EQ(refusal("world_save", save),
-            "World identities need repair before writing: \"/entities/3/id\". IDs must be nonempty and "
-            "unique within "
-            "their collection. Repair a copy with explicit reference choices; the saved World has not been "
-            "changed.");
+  EXPECT_EQ(refusal("world_save", save), "World identities need repair before writing: \"/entities/3/id\"");
 
   // Read: the saved text exactly, its revision, and the references that cannot be told apart.
   Value source = answer("world_read_identity_repair", args(expected));
@@ -238,11 +234,8 @@ TEST_F(IdentityRepairInvoke, RefusesTheWrongFileAChangedWorldAndADraftThatStillC
   Value prepare = args(expected);
   prepare.as_object().insert_or_assign("sourceRevision", source["revision"]);
   prepare.as_object().insert_or_assign("draft", source["json"]);
-  EXPECT_EQ(refusal("world_prepare_identity_repair", prepare)
-                .rfind("World identities need repair before writing: "
-                       "\"/entities/3/id\".",
-                       0),
-            0u);
+  EXPECT_EQ(refusal("world_prepare_identity_repair", prepare),
+            "World identities need repair before writing: \"/entities/3/id\"");
   prepare.as_object().insert_or_assign("sourceRevision", Value(std::string(64, 'a')));
   EXPECT_EQ(refusal("world_prepare_identity_repair", prepare),
             "The saved World changed. Reopen the repair before continuing.");

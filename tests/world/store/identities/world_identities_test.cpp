@@ -123,15 +123,9 @@ TEST(IdentityAudit, FindsMissingAndRepeatedIdentifiersPerCollection) {
 TEST(IdentityAudit, TheWriteGateNamesTheFirstMissingLocationElseTheFirstDuplicate) {
   EXPECT_TRUE(check_world_identities(parse(R"({"id":"w","entities":[{"id":"a"}]})")));
   auto missing = check_world_identities(parse(R"({"id":"w","entities":[{"id":"a\"b"},{"id":"a\"b"},{}]})"));
-  EXPECT_EQ(missing.error(),
-            "World identities need repair before writing: \"/entities/2/id\". IDs must be nonempty and "
-            "unique within "
-            "their collection. Repair a copy with explicit reference choices; the saved World has not been "
-            "changed.");
+  EXPECT_EQ(missing.error(), "World identities need repair before writing: \"/entities/2/id\"");
   auto duplicate = check_world_identities(parse(R"({"id":"w","entities":[{"id":"a\"b"},{"id":"a\"b"}]})"));
-  EXPECT_EQ(
-      duplicate.error().rfind("World identities need repair before writing: \"/entities: a\\\"b\". IDs", 0),
-      0u);
+  EXPECT_EQ(duplicate.error(), "World identities need repair before writing: \"/entities: a\\\"b\"");
 }
 
 // The save audits the whole World written as JSON, before it reads that value back.

@@ -92,12 +92,14 @@ std::optional<std::string> latest_export_time(const fs::path& folder) {
   // Links to folders are followed; each real folder is walked once, so a link back up the tree
   // cannot keep the walk going.
   std::set<fs::path> walked;
-  std::vector<fs::path> pending{folder / "exports"};
-  if (auto real = canonical_path(pending.front())) walked.insert(*real);
+  const fs::path exports = folder / "exports";
+  std::vector<fs::path> pending{exports};
+  if (auto real = canonical_path(exports)) walked.insert(*real);
   while (!pending.empty()) {
     const fs::path current = std::move(pending.back());
     pending.pop_back();
-    auto entries = list_folder(current);
+    // The exports folder itself may be a link (kept on another disk); it is followed too.
+    auto entries = current == exports ? list_folder_reached_through_links(current) : list_folder(current);
     if (!entries) continue;
     for (const FolderEntry& entry : *entries) {
       if (entry.type == EntryType::Folder) {

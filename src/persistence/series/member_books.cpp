@@ -141,8 +141,8 @@ model::MatchValues collect_match_values(const model::Book& book) {
   return values;
 }
 
-model::SeriesBookSummary summarize_member_book(const model::SeriesBookRef& ref) {
-  model::SeriesBookSummary row;
+model::SeriesSummaryRow summarize_member_book(const model::SeriesBookRef& ref) {
+  model::SeriesSummaryRow row;
   row.project_path = ref.project_path;
   row.position = ref.position;
   row.last_export_at = latest_export_time(ref.project_path);
@@ -158,8 +158,8 @@ model::SeriesBookSummary summarize_member_book(const model::SeriesBookRef& ref) 
   return row;
 }
 
-model::SeriesBookValuesRow collect_match_row(const model::SeriesBookRef& ref) {
-  model::SeriesBookValuesRow row;
+model::SeriesMatchRow collect_match_row(const model::SeriesBookRef& ref) {
+  model::SeriesMatchRow row;
   row.project_path = ref.project_path;
   row.position = ref.position;
   auto member = load_member_book(ref.project_path);
@@ -172,14 +172,14 @@ model::SeriesBookValuesRow collect_match_row(const model::SeriesBookRef& ref) {
   return row;
 }
 
-std::vector<model::SeriesBookSummary> series_book_summaries(const std::vector<model::SeriesBookRef>& refs) {
-  std::vector<model::SeriesBookSummary> rows;
+std::vector<model::SeriesSummaryRow> series_book_summaries(const std::vector<model::SeriesBookRef>& refs) {
+  std::vector<model::SeriesSummaryRow> rows;
   for (const model::SeriesBookRef& ref : refs) rows.push_back(summarize_member_book(ref));
   return rows;
 }
 
-std::vector<model::SeriesBookValuesRow> series_book_values(const std::vector<model::SeriesBookRef>& refs) {
-  std::vector<model::SeriesBookValuesRow> rows;
+std::vector<model::SeriesMatchRow> series_book_values(const std::vector<model::SeriesBookRef>& refs) {
+  std::vector<model::SeriesMatchRow> rows;
   for (const model::SeriesBookRef& ref : refs) rows.push_back(collect_match_row(ref));
   return rows;
 }

@@ -15,9 +15,9 @@ SORVEL_JSON_RECORD_TABLE(SharedBlockSummary, "SharedBlockSummary", j::RecordOpti
                          j::field<&SharedBlockSummary::role>("role"),
                          j::field<&SharedBlockSummary::updated_at>("updatedAt"));
 
-SORVEL_JSON_RECORD_TABLE(SharedBlockSyncResult, "SharedBlockSyncResult", j::RecordOptions{},
-                         j::field<&SharedBlockSyncResult::section_id>("sectionId"),
-                         j::field<&SharedBlockSyncResult::updated>("updated"));
+SORVEL_JSON_RECORD_TABLE(SharedSyncEntry, "SharedSyncEntry", j::RecordOptions{},
+                         j::field<&SharedSyncEntry::section_id>("sectionId"),
+                         j::field<&SharedSyncEntry::updated>("updated"));
 
 SORVEL_JSON_RECORD_TABLE(UploadInput, "UploadInput", j::RecordOptions{},
                          j::field<&UploadInput::project_path>("projectPath"),

@@ -40,12 +40,12 @@ struct SharedBlockSummary {
 };
 SORVEL_JSON_RECORD(SharedBlockSummary);
 
-struct SharedBlockSyncResult {
+struct SharedSyncEntry {
   std::string section_id;
   bool updated = false;
-  bool operator==(const SharedBlockSyncResult&) const = default;
+  bool operator==(const SharedSyncEntry&) const = default;
 };
-SORVEL_JSON_RECORD(SharedBlockSyncResult);
+SORVEL_JSON_RECORD(SharedSyncEntry);
 
 // ---------------------------------------------------------------------------------------------
 // Cloud backup. Both inputs skip keys that are not theirs. `token` is the author's credential

@@ -50,7 +50,7 @@ struct MatchValues {
 };
 SORVEL_JSON_RECORD(MatchValues);
 
-struct SeriesBookSummary {
+struct SeriesSummaryRow {
   std::string project_path;
   std::uint32_t position = 0;
   std::optional<std::string> title;
@@ -59,18 +59,18 @@ struct SeriesBookSummary {
   std::optional<std::string> updated_at;
   std::optional<std::string> last_export_at;
   std::optional<std::string> error;
-  bool operator==(const SeriesBookSummary&) const = default;
+  bool operator==(const SeriesSummaryRow&) const = default;
 };
-SORVEL_JSON_RECORD(SeriesBookSummary);
+SORVEL_JSON_RECORD(SeriesSummaryRow);
 
-struct SeriesBookValuesRow {
+struct SeriesMatchRow {
   std::string project_path;
   std::uint32_t position = 0;
   std::optional<std::string> title;
   std::optional<MatchValues> values;
   std::optional<std::string> error;
-  bool operator==(const SeriesBookValuesRow&) const = default;
+  bool operator==(const SeriesMatchRow&) const = default;
 };
-SORVEL_JSON_RECORD(SeriesBookValuesRow);
+SORVEL_JSON_RECORD(SeriesMatchRow);
 
 }  // namespace sorvel::model

@@ -13,21 +13,21 @@ SORVEL_JSON_RECORD_TABLE(SeriesBookOutcome, "SeriesBookOutcome", j::RecordOption
                          j::field<&SeriesBookOutcome::ok>("ok"),
                          j::field<&SeriesBookOutcome::error>("error"));
 
-SORVEL_JSON_RECORD_TABLE(SeriesStaleBook, "SeriesStaleBook", j::RecordOptions{},
-                         j::field<&SeriesStaleBook::project_path>("projectPath"),
-                         j::field<&SeriesStaleBook::stale_shared_blocks>("staleSharedBlocks"),
-                         j::field<&SeriesStaleBook::also_by_stale>("alsoByStale"),
-                         j::field<&SeriesStaleBook::error>("error"));
+SORVEL_JSON_RECORD_TABLE(SeriesStaleRow, "SeriesStaleRow", j::RecordOptions{},
+                         j::field<&SeriesStaleRow::project_path>("projectPath"),
+                         j::field<&SeriesStaleRow::stale_shared_blocks>("staleSharedBlocks"),
+                         j::field<&SeriesStaleRow::also_by_stale>("alsoByStale"),
+                         j::field<&SeriesStaleRow::error>("error"));
 
 SORVEL_JSON_RECORD_TABLE(ReleaseArtifact, "ReleaseArtifact", j::RecordOptions{},
                          j::field<&ReleaseArtifact::artifact>("artifact"),
                          j::field<&ReleaseArtifact::ok>("ok"),
                          j::field<&ReleaseArtifact::path_or_error>("pathOrError"));
 
-SORVEL_JSON_RECORD_TABLE(SeriesExportOutcome, "SeriesExportOutcome", j::RecordOptions{},
-                         j::field<&SeriesExportOutcome::project_path>("projectPath"),
-                         j::field<&SeriesExportOutcome::ok>("ok"),
-                         j::field<&SeriesExportOutcome::artifacts>("artifacts"),
-                         j::field<&SeriesExportOutcome::error>("error"));
+SORVEL_JSON_RECORD_TABLE(SeriesExportRow, "SeriesExportRow", j::RecordOptions{},
+                         j::field<&SeriesExportRow::project_path>("projectPath"),
+                         j::field<&SeriesExportRow::ok>("ok"),
+                         j::field<&SeriesExportRow::artifacts>("artifacts"),
+                         j::field<&SeriesExportRow::error>("error"));
 
 }  // namespace sorvel::model

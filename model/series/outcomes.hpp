@@ -30,14 +30,14 @@ SORVEL_JSON_RECORD(SeriesBookOutcome);
 
 // `staleSharedBlocks` names the book's sections whose shared block changed since they were
 // placed.
-struct SeriesStaleBook {
+struct SeriesStaleRow {
   std::string project_path;
   std::vector<std::string> stale_shared_blocks;
   bool also_by_stale = false;
   std::optional<std::string> error;
-  bool operator==(const SeriesStaleBook&) const = default;
+  bool operator==(const SeriesStaleRow&) const = default;
 };
-SORVEL_JSON_RECORD(SeriesStaleBook);
+SORVEL_JSON_RECORD(SeriesStaleRow);
 
 // One product of a release pack: the format's name, whether it was written, and its path or the
 // reason it was not.
@@ -49,13 +49,13 @@ struct ReleaseArtifact {
 };
 SORVEL_JSON_RECORD(ReleaseArtifact);
 
-struct SeriesExportOutcome {
+struct SeriesExportRow {
   std::string project_path;
   bool ok = false;
   std::vector<ReleaseArtifact> artifacts;
   std::optional<std::string> error;
-  bool operator==(const SeriesExportOutcome&) const = default;
+  bool operator==(const SeriesExportRow&) const = default;
 };
-SORVEL_JSON_RECORD(SeriesExportOutcome);
+SORVEL_JSON_RECORD(SeriesExportRow);
 
 }  // namespace sorvel::model

@@ -83,7 +83,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"publishing/Challenge", round_trip<Challenge>},
       {"storage/SharedBlocks", round_trip<std::vector<SharedBlock>>},
       {"storage/SharedBlockSummary", round_trip<SharedBlockSummary>},
-      {"storage/SharedBlockSyncResult", round_trip<SharedBlockSyncResult>},
+      {"storage/SharedSyncEntry", round_trip<SharedSyncEntry>},
       {"storage/UploadInput", round_trip<UploadInput>},
       {"storage/RestoreInput", round_trip<RestoreInput>},
       {"storage/SizeReportFile", round_trip<SizeReportFile>},

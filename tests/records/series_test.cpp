@@ -372,11 +372,10 @@ TEST(SeriesRecords, OutcomesLeaveOutAnAbsentError) {
   EXPECT_EQ(json::write_compact(SeriesListEntry{"s", "N", 2}), R"({"id":"s","name":"N","bookCount":2})");
   EXPECT_EQ(json::write_compact(SeriesBookOutcome{"/a", true, std::nullopt}),
             R"({"projectPath":"/a","ok":true})");
-  EXPECT_EQ(json::write_compact(SeriesStaleBook{"/a", {"b1"}, true, std::string("e")}),
+  EXPECT_EQ(json::write_compact(SeriesStaleRow{"/a", {"b1"}, true, std::string("e")}),
             R"({"projectPath":"/a","staleSharedBlocks":["b1"],"alsoByStale":true,"error":"e"})");
   EXPECT_EQ(
-      json::write_compact(
-          SeriesExportOutcome{"/a", false, {ReleaseArtifact{"epub", false, "x"}}, std::nullopt}),
+      json::write_compact(SeriesExportRow{"/a", false, {ReleaseArtifact{"epub", false, "x"}}, std::nullopt}),
       R"({"projectPath":"/a","ok":false,"artifacts":[{"artifact":"epub","ok":false,"pathOrError":"x"}]})");
 }
 
@@ -454,7 +453,8 @@ TEST(SeriesRecords, NoReaderMakesANumberThatIsNotItself) {
   }
   // A parsed value built by a program may hold NaN; the readers refuse it on both roads.
   json::Value value =
-      json::parse(world_text(R"(,"layout":{"a":[0,1]},"worldBuilding":{"version":1,"entryTable":{"a":0}})")).value();
+      json::parse(world_text(R"(,"layout":{"a":[0,1]},"worldBuilding":{"version":1,"entryTable":{"a":0}})"))
+          .value();
   EXPECT_TRUE(json::read_value<World>(value).ok());
   json::Value nan_layout = value;
   nan_layout.as_object()["layout"].as_object()["a"].as_array()[0] = json::Value(std::nan(""));
@@ -464,8 +464,8 @@ TEST(SeriesRecords, NoReaderMakesANumberThatIsNotItself) {
       json::Value(std::nan(""));
   EXPECT_FALSE(json::read_value<World>(nan_free).ok());
   // Every World a reader gives equals itself.
-  const World read =
-      world_from(world_text(R"(,"layout":{"a":[1e308,-0.0]},"worldBuilding":{"version":1,"entryTable":{"a":1.5e-320}})"));
+  const World read = world_from(world_text(
+      R"(,"layout":{"a":[1e308,-0.0]},"worldBuilding":{"version":1,"entryTable":{"a":1.5e-320}})"));
   EXPECT_TRUE(world_eq(read, read));
 }
 

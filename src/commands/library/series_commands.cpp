@@ -137,7 +137,7 @@ app::Answer series_stale_books(app::Call& call) {
   return with_registry(call, [id](const fs::path& registry) -> Result<std::string> {
     auto blocks = p::shared_blocks_path();
     if (!blocks) return std::move(blocks).take_error();
-    return as_json(p::series_stale_books_task(registry, *blocks, id));
+    return as_json(p::stale_books_walk(registry, *blocks, id));
   });
 }
 
@@ -155,7 +155,7 @@ app::Answer series_push_style(app::Call& call) {
   auto source = path_arg(call, "sourceProjectPath");
   auto profile = call.arg<std::string>("profileId");
   return with_registry(call, [id, source, profile](const fs::path& registry) {
-    return as_json(p::series_push_style_task(registry, id, source, profile));
+    return as_json(p::push_series_style_walk(registry, id, source, profile));
   });
 }
 
@@ -166,12 +166,12 @@ app::Answer series_batch_export(app::Call& call) {
   auto preset = call.arg<model::ReleasePreset>("preset");
   auto watermark = call.optional_arg<bool>("watermark").value_or(false);
   return with_registry(call, [id, preset, watermark](const fs::path& registry) -> Result<std::string> {
-    auto rows = p::series_batch_export_task(
+    auto rows = p::export_series_walk(
         registry, id, preset, watermark,
         [](const model::Book& book, const fs::path& project, const model::ReleasePreset& used) {
           return build_release_pack(book, project, used);
         },
-        [](const model::SeriesExportOutcome&, std::size_t, std::size_t) {});
+        [](const model::SeriesExportRow&, std::size_t, std::size_t) {});
     return as_json(std::move(rows));
   });
 }

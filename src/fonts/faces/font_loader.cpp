@@ -7,6 +7,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/style/custom_fonts.hpp"
 #include "src/fonts/coverage/glyph_coverage.hpp"
@@ -166,7 +167,8 @@ std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project,
     if (!bytes) continue;
     ExportFontFace face;
     face.family = file.family;
-    face.format = file.path.extension().string().substr(1);
+    // "Face.OTF" is an OpenType face like "face.otf": the package lists it by the lower-case name.
+    face.format = json::ascii_lower(file.path.extension().string().substr(1));
     face.data = *bytes;
     face.path = file.path.string();
     if (auto info = inspect_font_file(**bytes, file.family)) {

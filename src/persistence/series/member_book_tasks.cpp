@@ -10,6 +10,7 @@
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_member_walks.hpp"
 #include "src/persistence/series/series_tasks.hpp"
 #include "src/persistence/series/shared_block_store.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
@@ -30,19 +31,14 @@ Result<std::vector<model::SeriesBookRef>> series_members(const fs::path& registr
   return sorted_series_members(*found);
 }
 
-model::SeriesBookOutcome outcome_of(const std::string& project, const Result<void>& result) {
-  if (result) return {project, true, std::nullopt};
-  return {project, false, result.error()};
-}
-
-std::vector<Result<MemberBook>> load_members(const std::vector<model::SeriesBookRef>& members) {
-  std::vector<Result<MemberBook>> loaded;
-  loaded.reserve(members.size());
-  for (const model::SeriesBookRef& member : members) loaded.push_back(load_member_book(member.project_path));
-  return loaded;
-}
-
 }  // namespace
+
+std::vector<Result<MemberBook>> open_member_books(const std::vector<model::SeriesBookRef>& members) {
+  std::vector<Result<MemberBook>> opened;
+  opened.reserve(members.size());
+  for (const model::SeriesBookRef& member : members) opened.push_back(load_member_book(member.project_path));
+  return opened;
+}
 
 Result<fs::path> shared_blocks_path() {
   auto home = platform::home_folder();
@@ -50,11 +46,7 @@ Result<fs::path> shared_blocks_path() {
   return *home / ".sorvel" / "shared-blocks.json";
 }
 
-Result<std::vector<model::SharedBlock>> read_shared_blocks(const fs::path& path) {
-  return load_shared_blocks(path);
-}
-
-Result<std::vector<std::string>> stale_shared_blocks_of_book(const model::Book& book,
+Result<std::vector<std::string>> stale_shared_block_sections(const model::Book& book,
                                                              const std::vector<model::SharedBlock>& blocks) {
   std::vector<std::string> stale;
   model::Book copy = book;
@@ -85,27 +77,21 @@ std::vector<model::AlsoByEntry> also_by_list_for_member(const std::vector<Result
   return entries;
 }
 
-Result<void> push_style_into_member_book(const fs::path& project, const model::StyleProfile& profile) {
-  StorageGuard guard = storage_lock();
-  auto loaded = load_member_book(project);
-  if (!loaded) return std::move(loaded).take_error();
-  if (auto snapshot = snapshot_saved_book(project, "style-push"); !snapshot)
-    return std::move(snapshot).take_error();
-  model::Book& book = loaded->book;
-  auto same = std::find_if(book.style_profiles.begin(), book.style_profiles.end(),
-                           [&](const model::StyleProfile& p) { return p.id == profile.id; });
-  if (same != book.style_profiles.end()) {
-    *same = profile;
-  } else {
-    book.style_profiles.push_back(profile);
-  }
-  book.active_style_profile_id = profile.id;
-  book.updated_at = current_timestamp();
-  if (!save_updated_member_book(project, book)) return make_error(std::string(kNotSaved));
-  return {};
+model::SeriesBookOutcome push_style_to_book(const model::SeriesBookRef& member,
+                                            const model::StyleProfile& profile) {
+  return update_member_book(member, "style-push", [&](model::Book& book) {
+    auto same = std::find_if(book.style_profiles.begin(), book.style_profiles.end(),
+                             [&](const model::StyleProfile& p) { return p.id == profile.id; });
+    if (same != book.style_profiles.end()) {
+      *same = profile;
+    } else {
+      book.style_profiles.push_back(profile);
+    }
+    book.active_style_profile_id = profile.id;
+  });
 }
 
-Result<std::vector<model::SeriesBookOutcome>> series_push_style_task(const fs::path& registry,
+Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const fs::path& registry,
                                                                      std::string_view series_id,
                                                                      std::string_view source_project,
                                                                      std::string_view profile_id) {
@@ -128,38 +114,59 @@ Result<std::vector<model::SeriesBookOutcome>> series_push_style_task(const fs::p
   std::vector<model::SeriesBookOutcome> outcomes;
   for (const model::SeriesBookRef& member : *members) {
     if (is_source(member)) continue;
-    outcomes.push_back(
-        outcome_of(member.project_path, push_style_into_member_book(member.project_path, profile)));
+    outcomes.push_back(push_style_to_book(member, profile));
   }
   return outcomes;
 }
 
-Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(const fs::path& registry,
-                                                                    const fs::path& shared_blocks,
-                                                                    std::string_view series_id) {
+model::SeriesStaleRow check_member_staleness(const std::vector<model::SeriesBookRef>& members,
+                                             std::size_t index, const std::vector<Result<MemberBook>>& opened,
+                                             const std::vector<model::SharedBlock>& blocks) {
+  model::SeriesStaleRow row{members[index].project_path, {}, false, std::nullopt};
+  if (!opened[index]) {
+    row.error = opened[index].error();
+    return row;
+  }
+  const model::Book& book = opened[index]->book;
+  // A section that cannot be hashed leaves the list empty, unreported.
+  if (auto stale = stale_shared_block_sections(book, blocks)) row.stale_shared_blocks = std::move(*stale);
+  const auto stored = book.also_by.value_or(std::vector<model::AlsoByEntry>{});
+  row.also_by_stale = json::to_value(stored) != json::to_value(also_by_list_for_member(opened, index));
+  return row;
+}
+
+Result<std::vector<model::SeriesStaleRow>> stale_books_walk(const fs::path& registry,
+                                                            const fs::path& shared_blocks,
+                                                            std::string_view series_id) {
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
-  auto blocks = read_shared_blocks(shared_blocks);
+  auto blocks = load_shared_blocks(shared_blocks);
   if (!blocks) return std::move(blocks).take_error();
-  const std::vector<Result<MemberBook>> loaded = load_members(*members);
-  std::vector<model::SeriesStaleBook> outcomes;
-  for (std::size_t i = 0; i < members->size(); ++i) {
-    model::SeriesStaleBook row{(*members)[i].project_path, {}, false, std::nullopt};
-    if (!loaded[i]) {
-      row.error = loaded[i].error();
-    } else {
-      const model::Book& book = loaded[i]->book;
-      if (auto stale = stale_shared_blocks_of_book(book, *blocks))
-        row.stale_shared_blocks = std::move(*stale);
-      const auto stored = book.also_by.value_or(std::vector<model::AlsoByEntry>{});
-      row.also_by_stale = json::to_value(stored) != json::to_value(also_by_list_for_member(loaded, i));
-    }
-    outcomes.push_back(std::move(row));
-  }
+  const std::vector<Result<MemberBook>> opened = open_member_books(*members);
+  std::vector<model::SeriesStaleRow> outcomes;
+  for (std::size_t i = 0; i < members->size(); ++i)
+    outcomes.push_back(check_member_staleness(*members, i, opened, *blocks));
   return outcomes;
 }
 
-Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(
+model::SeriesExportRow export_member_book(const model::SeriesBookRef& member,
+                                          const model::ReleasePreset& preset,
+                                          const ReleasePackExport& export_book) {
+  model::SeriesExportRow row{member.project_path, false, {}, std::nullopt};
+  auto loaded = load_member_book(member.project_path);
+  if (!loaded) {
+    row.error = loaded.error();
+  } else if (auto artifacts = export_book(loaded->book, member.project_path, preset); !artifacts) {
+    row.error = artifacts.error();
+  } else {
+    row.artifacts = std::move(*artifacts);
+    row.ok = std::all_of(row.artifacts.begin(), row.artifacts.end(),
+                         [](const model::ReleaseArtifact& a) { return a.ok; });
+  }
+  return row;
+}
+
+Result<std::vector<model::SeriesExportRow>> export_series_walk(
     const fs::path& registry, std::string_view series_id, const model::ReleasePreset& preset, bool watermark,
     const ReleasePackExport& export_book, const ExportRowDone& row_done) {
   if (preset.formats.empty()) return make_error("No formats selected for the release pack.");
@@ -167,19 +174,9 @@ Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(
   if (!members) return std::move(members).take_error();
   model::ReleasePreset used = preset;
   used.watermark = watermark || preset.watermark;
-  std::vector<model::SeriesExportOutcome> outcomes;
+  std::vector<model::SeriesExportRow> outcomes;
   for (const model::SeriesBookRef& member : *members) {
-    model::SeriesExportOutcome row{member.project_path, false, {}, std::nullopt};
-    auto loaded = load_member_book(member.project_path);
-    if (!loaded) {
-      row.error = loaded.error();
-    } else if (auto artifacts = export_book(loaded->book, member.project_path, used); !artifacts) {
-      row.error = artifacts.error();
-    } else {
-      row.artifacts = std::move(*artifacts);
-      row.ok = std::all_of(row.artifacts.begin(), row.artifacts.end(),
-                           [](const model::ReleaseArtifact& a) { return a.ok; });
-    }
+    model::SeriesExportRow row = export_member_book(member, used, export_book);
     if (row_done) row_done(row, outcomes.size(), members->size());
     outcomes.push_back(std::move(row));
   }
@@ -192,7 +189,7 @@ Result<std::vector<model::SeriesBookOutcome>> series_apply_also_by_task(const fs
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
   // Every list is built from the books as they were before any of them changed.
-  std::vector<Result<MemberBook>> loaded = load_members(*members);
+  std::vector<Result<MemberBook>> loaded = open_member_books(*members);
   std::vector<model::SeriesBookOutcome> outcomes;
   for (std::size_t i = 0; i < members->size(); ++i) {
     const std::string& project = (*members)[i].project_path;

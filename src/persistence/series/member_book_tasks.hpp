@@ -22,13 +22,13 @@ namespace sorvel::persistence {
 // `shared-blocks.json` in the folder `.sorvel` of the home folder.
 Result<std::filesystem::path> shared_blocks_path();
 
-// The author's shared blocks: none when the file is missing.
-Result<std::vector<model::SharedBlock>> read_shared_blocks(const std::filesystem::path& path);
-
 // The ids of the book's sections placed from a shared block whose content has changed since
 // (a section whose block no longer exists is not stale).
-Result<std::vector<std::string>> stale_shared_blocks_of_book(const model::Book& book,
+Result<std::vector<std::string>> stale_shared_block_sections(const model::Book& book,
                                                              const std::vector<model::SharedBlock>& blocks);
+
+// Each member's book, or the opener's text, in the order given.
+std::vector<Result<MemberBook>> open_member_books(const std::vector<model::SeriesBookRef>& members);
 
 // The "Also by" entry another member's metadata gives: its title, its series name and its store
 // links.
@@ -38,19 +38,25 @@ model::AlsoByEntry also_by_entry_from_book(const model::BookMetadata& meta);
 std::vector<model::AlsoByEntry> also_by_list_for_member(const std::vector<Result<MemberBook>>& members,
                                                         std::size_t index);
 
-// Snapshot "style-push", the profile replacing the one with its id (or appended), made active,
-// `updatedAt` now, and the book saved.
-Result<void> push_style_into_member_book(const std::filesystem::path& project,
-                                         const model::StyleProfile& profile);
+// The update step with snapshot "style-push": the profile replaces the first of its id in
+// place (or is appended) and becomes the active one.
+model::SeriesBookOutcome push_style_to_book(const model::SeriesBookRef& member,
+                                            const model::StyleProfile& profile);
 
-Result<std::vector<model::SeriesBookOutcome>> series_push_style_task(const std::filesystem::path& registry,
+Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const std::filesystem::path& registry,
                                                                      std::string_view series_id,
                                                                      std::string_view source_project,
                                                                      std::string_view profile_id);
 
-Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(
-    const std::filesystem::path& registry, const std::filesystem::path& shared_blocks,
-    std::string_view series_id);
+// The row of member `index`: its stale shared-block sections and whether its "Also by" list
+// differs from the one the other opened members give.
+model::SeriesStaleRow check_member_staleness(const std::vector<model::SeriesBookRef>& members,
+                                             std::size_t index, const std::vector<Result<MemberBook>>& opened,
+                                             const std::vector<model::SharedBlock>& blocks);
+
+Result<std::vector<model::SeriesStaleRow>> stale_books_walk(const std::filesystem::path& registry,
+                                                            const std::filesystem::path& shared_blocks,
+                                                            std::string_view series_id);
 
 // The release pack of one loaded book, as its own release-pack export writes it; the export
 // commands provide it.
@@ -59,9 +65,15 @@ using ReleasePackExport = std::function<Result<std::vector<model::ReleaseArtifac
 
 // Told of every row as it is finished, with its place (from 0) and the number of members.
 using ExportRowDone =
-    std::function<void(const model::SeriesExportOutcome& row, std::size_t index, std::size_t total)>;
+    std::function<void(const model::SeriesExportRow& row, std::size_t index, std::size_t total)>;
 
-Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(
+// One member's release pack with the effective preset: the opener's or the export's text on
+// failure.
+model::SeriesExportRow export_member_book(const model::SeriesBookRef& member,
+                                          const model::ReleasePreset& preset,
+                                          const ReleasePackExport& export_book);
+
+Result<std::vector<model::SeriesExportRow>> export_series_walk(
     const std::filesystem::path& registry, std::string_view series_id, const model::ReleasePreset& preset,
     bool watermark, const ReleasePackExport& export_book, const ExportRowDone& row_done = {});
 

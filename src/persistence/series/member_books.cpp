@@ -92,12 +92,14 @@ std::optional<std::string> latest_export_time(const fs::path& folder) {
   // Links to folders are followed; each real folder is walked once, so a link back up the tree
   // cannot keep the walk going.
   std::set<fs::path> walked;
-  std::vector<fs::path> pending{folder / "exports"};
-  if (auto real = canonical_path(pending.front())) walked.insert(*real);
+  const fs::path exports = folder / "exports";
+  std::vector<fs::path> pending{exports};
+  if (auto real = canonical_path(exports)) walked.insert(*real);
   while (!pending.empty()) {
     const fs::path current = std::move(pending.back());
     pending.pop_back();
-    auto entries = list_folder(current);
+    // The exports folder itself may be a link (kept on another disk); it is followed too.
+    auto entries = current == exports ? list_folder_reached_through_links(current) : list_folder(current);
     if (!entries) continue;
     for (const FolderEntry& entry : *entries) {
       if (entry.type == EntryType::Folder) {
@@ -139,8 +141,8 @@ model::MatchValues collect_match_values(const model::Book& book) {
   return values;
 }
 
-model::SeriesBookSummary summarize_member_book(const model::SeriesBookRef& ref) {
-  model::SeriesBookSummary row;
+model::SeriesSummaryRow summarize_member_book(const model::SeriesBookRef& ref) {
+  model::SeriesSummaryRow row;
   row.project_path = ref.project_path;
   row.position = ref.position;
   row.last_export_at = latest_export_time(ref.project_path);
@@ -156,8 +158,8 @@ model::SeriesBookSummary summarize_member_book(const model::SeriesBookRef& ref) 
   return row;
 }
 
-model::SeriesBookValuesRow collect_match_row(const model::SeriesBookRef& ref) {
-  model::SeriesBookValuesRow row;
+model::SeriesMatchRow collect_match_row(const model::SeriesBookRef& ref) {
+  model::SeriesMatchRow row;
   row.project_path = ref.project_path;
   row.position = ref.position;
   auto member = load_member_book(ref.project_path);
@@ -170,14 +172,14 @@ model::SeriesBookValuesRow collect_match_row(const model::SeriesBookRef& ref) {
   return row;
 }
 
-std::vector<model::SeriesBookSummary> series_book_summaries(const std::vector<model::SeriesBookRef>& refs) {
-  std::vector<model::SeriesBookSummary> rows;
+std::vector<model::SeriesSummaryRow> series_book_summaries(const std::vector<model::SeriesBookRef>& refs) {
+  std::vector<model::SeriesSummaryRow> rows;
   for (const model::SeriesBookRef& ref : refs) rows.push_back(summarize_member_book(ref));
   return rows;
 }
 
-std::vector<model::SeriesBookValuesRow> series_book_values(const std::vector<model::SeriesBookRef>& refs) {
-  std::vector<model::SeriesBookValuesRow> rows;
+std::vector<model::SeriesMatchRow> series_book_values(const std::vector<model::SeriesBookRef>& refs) {
+  std::vector<model::SeriesMatchRow> rows;
   for (const model::SeriesBookRef& ref : refs) rows.push_back(collect_match_row(ref));
   return rows;
 }

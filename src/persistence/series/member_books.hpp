@@ -56,11 +56,11 @@ std::optional<std::string> latest_export_time(const std::filesystem::path& folde
 model::MatchValues collect_match_values(const model::Book& book);
 
 // The overview row of one member, and its row of match values.
-model::SeriesBookSummary summarize_member_book(const model::SeriesBookRef& ref);
-model::SeriesBookValuesRow collect_match_row(const model::SeriesBookRef& ref);
+model::SeriesSummaryRow summarize_member_book(const model::SeriesBookRef& ref);
+model::SeriesMatchRow collect_match_row(const model::SeriesBookRef& ref);
 
 // One row per reference, in the order given.
-std::vector<model::SeriesBookSummary> series_book_summaries(const std::vector<model::SeriesBookRef>& refs);
-std::vector<model::SeriesBookValuesRow> series_book_values(const std::vector<model::SeriesBookRef>& refs);
+std::vector<model::SeriesSummaryRow> series_book_summaries(const std::vector<model::SeriesBookRef>& refs);
+std::vector<model::SeriesMatchRow> series_book_values(const std::vector<model::SeriesBookRef>& refs);
 
 }  // namespace sorvel::persistence

@@ -42,15 +42,15 @@ model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, 
   return {project, true, std::nullopt};
 }
 
-Result<std::vector<model::SeriesBookSummary>> summarize_series_walk(const fs::path& registry,
-                                                                    std::string_view series_id) {
+Result<std::vector<model::SeriesSummaryRow>> summarize_series_walk(const fs::path& registry,
+                                                                   std::string_view series_id) {
   auto series = find_in_registry(registry, series_id);
   if (!series) return std::move(series).take_error();
   return series_book_summaries(sorted_series_members(*series));
 }
 
-Result<std::vector<model::SeriesBookValuesRow>> collect_series_match_walk(const fs::path& registry,
-                                                                          std::string_view series_id) {
+Result<std::vector<model::SeriesMatchRow>> collect_series_match_walk(const fs::path& registry,
+                                                                     std::string_view series_id) {
   auto series = find_in_registry(registry, series_id);
   if (!series) return std::move(series).take_error();
   return series_book_values(sorted_series_members(*series));
@@ -112,6 +112,15 @@ void copy_match_fields(const model::Book& source, model::Book& target,
   }
 }
 
+std::optional<model::SeriesBookOutcome> apply_match_to_book(const model::SeriesBookRef& member,
+                                                            std::string_view source_project,
+                                                            const model::Book& source,
+                                                            const std::vector<model::MatchField>& fields) {
+  if (series_store::paths_equivalent(member.project_path, source_project)) return std::nullopt;
+  return update_member_book(member, "series-match",
+                            [&](model::Book& book) { copy_match_fields(source, book, fields); });
+}
+
 Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
     const fs::path& registry, std::string_view series_id, std::string_view source_project,
     const std::vector<model::MatchField>& fields) {
@@ -128,9 +137,8 @@ Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
   if (!source) return make_error("The book to match could not be opened, so nothing was changed.");
   std::vector<model::SeriesBookOutcome> outcomes;
   for (const model::SeriesBookRef& member : sorted_series_members(*series)) {
-    if (is_source(member)) continue;
-    outcomes.push_back(update_member_book(
-        member, "series-match", [&](model::Book& book) { copy_match_fields(source->book, book, fields); }));
+    if (auto outcome = apply_match_to_book(member, source_project, source->book, fields))
+      outcomes.push_back(std::move(*outcome));
   }
   return outcomes;
 }

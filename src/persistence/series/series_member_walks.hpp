@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +29,20 @@ Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const st
                                                                         std::string_view series_name);
 // One overview row, or one row of match values, per member in position order. Only the registry
 // read is under the storage lock; each book is opened under the loader's own.
-Result<std::vector<model::SeriesBookSummary>> summarize_series_walk(const std::filesystem::path& registry,
-                                                                    std::string_view series_id);
-Result<std::vector<model::SeriesBookValuesRow>> collect_series_match_walk(
-    const std::filesystem::path& registry, std::string_view series_id);
+Result<std::vector<model::SeriesSummaryRow>> summarize_series_walk(const std::filesystem::path& registry,
+                                                                   std::string_view series_id);
+Result<std::vector<model::SeriesMatchRow>> collect_series_match_walk(const std::filesystem::path& registry,
+                                                                     std::string_view series_id);
 // Copies the named settings of the source book into every other member.
 Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
     const std::filesystem::path& registry, std::string_view series_id, std::string_view source_project,
     const std::vector<model::MatchField>& fields);
+// The source's own entry (any spelling of its path) gives nothing; every other member the
+// update step with snapshot "series-match".
+std::optional<model::SeriesBookOutcome> apply_match_to_book(const model::SeriesBookRef& member,
+                                                            std::string_view source_project,
+                                                            const model::Book& source,
+                                                            const std::vector<model::MatchField>& fields);
 void copy_match_fields(const model::Book& source, model::Book& target,
                        const std::vector<model::MatchField>& fields);
 

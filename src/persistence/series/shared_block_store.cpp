@@ -154,7 +154,9 @@ Result<std::vector<model::ContentNode>> fresh_copy_of_nodes(const std::vector<mo
 }  // namespace
 
 Result<std::vector<model::SharedBlock>> load_shared_blocks(const fs::path& path) {
-  auto text = read_file_if_present(path, FileKind::Settings, Links::Follow);
+  // Blocks are copies of book sections, so the list may grow as large as a book: a smaller cap
+  // would refuse a file that promoting a long section has just written.
+  auto text = read_file_if_present(path, FileKind::Book, Links::Follow);
   if (!text) return make_error("Your shared blocks could not be read.");
   if (!text->has_value()) return std::vector<model::SharedBlock>();
   auto blocks = json::read_text<std::vector<model::SharedBlock>>(**text);
@@ -374,10 +376,57 @@ Result<void> delete_shared_block(const fs::path& blocks_path, std::string_view i
   });
 }
 
-Result<std::vector<model::SharedBlockSyncResult>> sync_book_from_shared_blocks(const fs::path& blocks_path,
-                                                                               const fs::path& project) {
+Result<void> check_section_for_sync(const model::BackMatterBlock& section,
+                                    const std::vector<model::SharedBlock>& blocks,
+                                    std::vector<std::string>& renew,
+                                    std::vector<model::SharedSyncEntry>& entries) {
+  if (!section.shared_block_id) return {};
+  const model::SharedBlock* block = find_block(blocks, *section.shared_block_id);
+  if (block == nullptr) {
+    entries.push_back({section.id, false});
+    return {};
+  }
+  auto hash = shared_block_content_hash(section.nodes);
+  if (!hash) return make_error(std::string(kSectionNotComparable));
+  if (*hash == block->content_hash) {
+    entries.push_back({section.id, false});
+    return {};
+  }
+  auto legacy = legacy_shared_block_hash(section.title, section.nodes);
+  if (!legacy) return make_error(std::string(kSectionNotComparable));
+  if (*legacy == block->content_hash) {
+    // Same content; only the block's stored hash is of the earlier form.
+    renew.push_back(block->id);
+    entries.push_back({section.id, false});
+    return {};
+  }
+  entries.push_back({section.id, true});
+  return {};
+}
+
+Result<void> copy_shared_content_into_sections(std::vector<model::Section>& sections,
+                                               const std::set<std::string>& chosen,
+                                               const std::vector<model::SharedBlock>& blocks) {
+  std::optional<std::string> failure;
+  for_each_back_matter(sections, [&](model::BackMatterBlock& section) {
+    if (failure || !chosen.contains(section.id) || !section.shared_block_id) return;
+    const model::SharedBlock* block = find_block(blocks, *section.shared_block_id);
+    if (block == nullptr) return;
+    auto copied = fresh_copy_of_nodes(block->nodes);
+    if (!copied) {
+      failure = copied.error();
+      return;
+    }
+    section.nodes = std::move(*copied);
+  });
+  if (failure) return make_error(*failure);
+  return {};
+}
+
+Result<std::vector<model::SharedSyncEntry>> sync_book_from_shared_blocks(const fs::path& blocks_path,
+                                                                         const fs::path& project) {
   StorageGuard guard = storage_lock();
-  std::vector<model::SharedBlockSyncResult> entries;
+  std::vector<model::SharedSyncEntry> entries;
   std::vector<model::SharedBlock> blocks;
   model::Book book;
   // The list stays locked from its read to the renewal of earlier-form hashes.
@@ -386,39 +435,15 @@ Result<std::vector<model::SharedBlockSyncResult>> sync_book_from_shared_blocks(c
         auto opened = open_book_for_shared_blocks(project);
         if (!opened) return std::move(opened).take_error();
         book = std::move(opened->book);
-        std::set<std::string> renew;
+        std::vector<std::string> renew;
         std::optional<std::string> failure;
         for_each_back_matter(book.sections, [&](model::BackMatterBlock& section) {
-          if (failure || !section.shared_block_id) return;
-          const model::SharedBlock* block = find_block(list, *section.shared_block_id);
-          if (block == nullptr) {
-            entries.push_back({section.id, false});
-            return;
-          }
-          auto hash = shared_block_content_hash(section.nodes);
-          if (!hash) {
-            failure = std::string(kSectionNotComparable);
-            return;
-          }
-          if (*hash == block->content_hash) {
-            entries.push_back({section.id, false});
-            return;
-          }
-          auto legacy = legacy_shared_block_hash(section.title, section.nodes);
-          if (!legacy) {
-            failure = std::string(kSectionNotComparable);
-            return;
-          }
-          if (*legacy == block->content_hash) {
-            renew.insert(block->id);
-            entries.push_back({section.id, false});
-            return;
-          }
-          entries.push_back({section.id, true});
+          if (failure) return;
+          if (auto r = check_section_for_sync(section, list, renew, entries); !r) failure = r.error();
         });
         if (failure) return make_error(*failure);
         for (model::SharedBlock& block : list) {
-          if (!renew.contains(block.id)) continue;
+          if (std::find(renew.begin(), renew.end(), block.id) == renew.end()) continue;
           auto hash = shared_block_content_hash(block.nodes);
           if (!hash) return std::move(hash).take_error();
           block.content_hash = *hash;
@@ -433,19 +458,8 @@ Result<std::vector<model::SharedBlockSyncResult>> sync_book_from_shared_blocks(c
   if (updated.empty()) return entries;
   if (auto snapshot = snapshot_saved_book(project, "shared-sync"); !snapshot)
     return std::move(snapshot).take_error();
-  std::optional<std::string> failure;
-  for_each_back_matter(book.sections, [&](model::BackMatterBlock& section) {
-    if (failure || !updated.contains(section.id) || !section.shared_block_id) return;
-    const model::SharedBlock* block = find_block(std::as_const(blocks), *section.shared_block_id);
-    if (block == nullptr) return;
-    auto copied = fresh_copy_of_nodes(block->nodes);
-    if (!copied) {
-      failure = copied.error();
-      return;
-    }
-    section.nodes = std::move(*copied);
-  });
-  if (failure) return make_error(*failure);
+  if (auto copied = copy_shared_content_into_sections(book.sections, updated, blocks); !copied)
+    return std::move(copied).take_error();
   if (auto saved = save_changed_book(project, book); !saved) return std::move(saved).take_error();
   return entries;
 }

@@ -70,7 +70,17 @@ Result<model::SharedBlock> push_section_to_shared_block(const std::filesystem::p
 Result<void> detach_section_from_shared_block(const std::filesystem::path& project,
                                               std::string_view section_id);
 Result<void> delete_shared_block(const std::filesystem::path& blocks_path, std::string_view id);
-Result<std::vector<model::SharedBlockSyncResult>> sync_book_from_shared_blocks(
+// One linked section of the sync: its entry (updated when its content differs from the block's)
+// and, for a block whose hash is of the earlier form yet matches, the block's id to renew.
+Result<void> check_section_for_sync(const model::BackMatterBlock& section,
+                                    const std::vector<model::SharedBlock>& blocks,
+                                    std::vector<std::string>& renew,
+                                    std::vector<model::SharedSyncEntry>& entries);
+// The chosen sections receive a fresh copy of their block's nodes (new ids, references following).
+Result<void> copy_shared_content_into_sections(std::vector<model::Section>& sections,
+                                               const std::set<std::string>& chosen,
+                                               const std::vector<model::SharedBlock>& blocks);
+Result<std::vector<model::SharedSyncEntry>> sync_book_from_shared_blocks(
     const std::filesystem::path& blocks_path, const std::filesystem::path& project);
 
 }  // namespace sorvel::persistence

@@ -133,6 +133,15 @@ TEST_F(EbookFontPackage, EmbedsTheProfileFacesAndTheHandwritingFacePruned) {
       << css->substr(0, 400);
 }
 
+// The extension of a project font counts in lower case: "Face.OTF" is listed as OpenType.
+TEST_F(EbookFontPackage, AnUpperCaseExtensionIsReadInLowerCase) {
+  fs::rename(project / "fonts/Gelasio-Regular.ttf", project / "fonts/Gelasio-Regular.OTF");
+  const std::vector<EbookFont> faces = ebook_font_faces(book, project, book.style_profiles[0]);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].extension, "otf");
+  EXPECT_EQ(faces[0].media_type, "font/otf");
+}
+
 // A profile naming the handwriting face embeds it like any other face: only unusable faces leave
 // the list.
 TEST_F(EbookFontPackage, AProfileNamingCaveatKeepsItsRegularFace) {

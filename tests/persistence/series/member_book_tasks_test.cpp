@@ -66,7 +66,7 @@ TEST_F(MemberBookTasks, StylePushReplacesInPlaceOrAppendsAndSkipsTheSource) {
   // The source is listed under another text of its folder.
   series({{lacks, 3}, {fs::path(source.parent_path() / "." / source.filename()), 2}, {has, 1}, {gone, 4}});
 
-  auto outcomes = series_push_style_task(registry(), "s", source.string(), "house");
+  auto outcomes = push_series_style_walk(registry(), "s", source.string(), "house");
   ASSERT_TRUE(outcomes.ok()) << outcomes.error();
   ASSERT_EQ(outcomes->size(), 3u);
   EXPECT_EQ(json::write_compact(*outcomes), R"([{"projectPath":")" + has.string() +
@@ -84,23 +84,23 @@ TEST_F(MemberBookTasks, StylePushReplacesInPlaceOrAppendsAndSkipsTheSource) {
   EXPECT_FALSE(appended.updated_at.empty());
   EXPECT_EQ(loaded(source).style_profiles.size(), 1u);
 
-  EXPECT_EQ(series_push_style_task(registry(), "s", has.string(), "missing").error(),
+  EXPECT_EQ(push_series_style_walk(registry(), "s", has.string(), "missing").error(),
             "That style profile could not be found in the source book.");
-  EXPECT_EQ(series_push_style_task(registry(), "s", (root() / "x").string(), "house").error(),
+  EXPECT_EQ(push_series_style_walk(registry(), "s", (root() / "x").string(), "house").error(),
             "The source book is not part of this series.");
-  EXPECT_EQ(series_push_style_task(registry(), "s", gone.string(), "house").error(),
+  EXPECT_EQ(push_series_style_walk(registry(), "s", gone.string(), "house").error(),
             "The source book could not be opened, so no styles were pushed.");
-  EXPECT_EQ(series_push_style_task(registry(), "t", source.string(), "house").error(), kSeriesNotFound);
+  EXPECT_EQ(push_series_style_walk(registry(), "t", source.string(), "house").error(), kSeriesNotFound);
 }
 
 TEST_F(MemberBookTasks, ASeriesOfOnlyTheSourceHasNoOutcomes) {
   const fs::path source = book("Alone", {profile("house", "House")});
   series({{source, 1}});
-  auto outcomes = series_push_style_task(registry(), "s", source.string(), "house");
+  auto outcomes = push_series_style_walk(registry(), "s", source.string(), "house");
   ASSERT_TRUE(outcomes.ok());
   EXPECT_TRUE(outcomes->empty());
   // Its expected "Also by" list is empty, like its absent one: not stale.
-  auto stale = series_stale_books_task(registry(), root() / "no-shared-blocks.json", "s");
+  auto stale = stale_books_walk(registry(), root() / "no-shared-blocks.json", "s");
   ASSERT_TRUE(stale.ok()) << stale.error();
   EXPECT_EQ(json::write_compact(*stale),
             R"([{"projectPath":")" + source.string() + R"(","staleSharedBlocks":[],"alsoByStale":false}])");
@@ -113,7 +113,7 @@ TEST_F(MemberBookTasks, AlsoByListsTheOtherMembersThatOpened) {
   const fs::path gone = root() / "shelf" / "Gone.bookproj";
   series({{three, 3}, {gone, 2}, {one, 1}, {two, 4}});
 
-  auto before = series_stale_books_task(registry(), root() / "none.json", "s");
+  auto before = stale_books_walk(registry(), root() / "none.json", "s");
   ASSERT_TRUE(before.ok());
   ASSERT_EQ(before->size(), 4u);
   EXPECT_TRUE((*before)[0].also_by_stale);
@@ -133,7 +133,7 @@ TEST_F(MemberBookTasks, AlsoByListsTheOtherMembersThatOpened) {
   EXPECT_EQ(json::write_compact((*loaded(one).also_by)[1]),
             R"({"title":"Two","storeLinks":[{"platform":"p","url":"u"}]})");
 
-  auto after = series_stale_books_task(registry(), root() / "none.json", "s");
+  auto after = stale_books_walk(registry(), root() / "none.json", "s");
   ASSERT_TRUE(after.ok());
   for (const auto& row : *after) EXPECT_FALSE(row.also_by_stale) << row.project_path;
 }
@@ -148,11 +148,11 @@ TEST_F(MemberBookTasks, StaleSharedBlocksAreTheChangedPlacements) {
   testing::write_text(
       blocks, R"([{"id":"sb","name":"n","role":"about","nodes":[{"kind":"paragraph","id":"p","runs":[]}],)"
               R"("updatedAt":"t","contentHash":"h"}])");
-  auto rows = series_stale_books_task(registry(), blocks, "s");
+  auto rows = stale_books_walk(registry(), blocks, "s");
   ASSERT_TRUE(rows.ok()) << rows.error();
   EXPECT_EQ((*rows)[0].stale_shared_blocks, std::vector<std::string>{"bm"});
   testing::write_text(blocks, "{");
-  EXPECT_EQ(series_stale_books_task(registry(), blocks, "s").error(),
+  EXPECT_EQ(stale_books_walk(registry(), blocks, "s").error(),
             "Your shared blocks file appears to be damaged and could not be read.");
 }
 
@@ -161,7 +161,7 @@ TEST_F(MemberBookTasks, BatchExportReportsEachMember) {
   const ReleasePackExport never = [](const model::Book&, const fs::path&, const model::ReleasePreset&)
       -> Result<std::vector<model::ReleaseArtifact>> { return make_error("not called"); };
   // The formats are judged before the registry is read.
-  EXPECT_EQ(series_batch_export_task(registry(), "unknown", preset, false, never).error(),
+  EXPECT_EQ(export_series_walk(registry(), "unknown", preset, false, never).error(),
             "No formats selected for the release pack.");
 
   const fs::path good = book("Good");
@@ -182,12 +182,12 @@ TEST_F(MemberBookTasks, BatchExportReportsEachMember) {
   };
   // Every member is told as its row is finished, the unopened one too.
   std::vector<std::string> finished;
-  const ExportRowDone row_done = [&](const model::SeriesExportOutcome& row, std::size_t index,
+  const ExportRowDone row_done = [&](const model::SeriesExportRow& row, std::size_t index,
                                      std::size_t total) {
     finished.push_back(std::to_string(index) + "/" + std::to_string(total) + " " +
                        fs::path(row.project_path).stem().string());
   };
-  auto outcomes = series_batch_export_task(registry(), "s", preset, true, fake, row_done);
+  auto outcomes = export_series_walk(registry(), "s", preset, true, fake, row_done);
   ASSERT_TRUE(outcomes.ok()) << outcomes.error();
   EXPECT_EQ(finished, (std::vector<std::string>{"0/3 Good", "1/3 Failing", "2/3 Gone"}));
   ASSERT_EQ(outcomes->size(), 3u);

@@ -27,16 +27,17 @@ std::string paragraph(const std::string& id, int words) {
 
 TEST_F(SeriesMemberRows, SummariesAndValuesInTheOrderGiven) {
   const fs::path book = make_project(
-      "Book", testing::book_text(paragraph("p1", 100) + "," + paragraph("p2", 250),
-                                 R"("publisher":"Owl Press",)"));
+      "Book",
+      testing::book_text(paragraph("p1", 100) + "," + paragraph("p2", 250), R"("publisher":"Owl Press",)"));
   const fs::path gone = root() / "shelf" / "Deleted";
   const std::vector<model::SeriesBookRef> refs = {{gone.string(), 1, {}, {}}, {book.string(), 2, {}, {}}};
 
   auto summaries = series_book_summaries(refs);
   ASSERT_EQ(summaries.size(), 2u);
   EXPECT_EQ(json::write_compact(summaries[0]),
-            R"({"projectPath":")" + gone.string() + R"(","position":1,"error":"This book could not be opened. )"
-            R"(Check that the project folder still exists and is a valid Sorvel project."})");
+            R"({"projectPath":")" + gone.string() +
+                R"(","position":1,"error":"This book could not be opened. )"
+                R"(Check that the project folder still exists and is a valid Sorvel project."})");
   EXPECT_EQ(summaries[1].title, std::optional<std::string>("T"));
   EXPECT_EQ(summaries[1].word_count, std::optional<std::uint64_t>(350));
   EXPECT_TRUE(summaries[1].updated_at && !summaries[1].updated_at->empty());
@@ -116,6 +117,12 @@ TEST_F(SeriesMemberRows, LinksInTheExportsFolderAreFollowedToFoldersAndCountedOt
       {0, UTIME_OMIT}, {static_cast<time_t>(when.count() / 1'000'000'000), when.count() % 1'000'000'000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (exports / "latest.pdf").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
   EXPECT_EQ(latest_export_time(book), at(std::chrono::minutes(30)));
+
+  // An exports folder that is itself a link is followed like the links inside it.
+  const fs::path linked = make_project("Linked");
+  fs::remove_all(linked / "exports");
+  fs::create_directory_symlink(root() / "elsewhere", linked / "exports");
+  EXPECT_EQ(latest_export_time(linked), at(std::chrono::minutes(60)));
 }
 
 // The overview walks read the registry, keep stable position order and never write it back.

@@ -168,6 +168,23 @@ TEST_F(SharedBlocks, ADamagedFileIsReportedAndLeftAlone) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"([{"id":"x"}])");
 }
 
+// A list that promoting long sections made larger than a settings file still reads.
+TEST_F(SharedBlocks, AListLargerThanASettingsFileIsRead) {
+  const std::string long_text(9 * 1024 * 1024, 'w');
+  model::SharedBlock big{"b-1",
+                         "Appendix",
+                         "appendix",
+                         std::nullopt,
+                         nodes("[" + paragraph("p", long_text) + "]"),
+                         "2026-01-01T00:00:00Z",
+                         "0"};
+  ASSERT_TRUE(save_shared_blocks(blocks(), {big}));
+  auto list = load_shared_blocks(blocks());
+  ASSERT_TRUE(list) << list.error();
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0], big);
+}
+
 // Two processes each add 200 blocks at the same time; every one of the 400 is kept.
 TEST_F(SharedBlocks, TwoProcessesChangingTheListAtOnceLoseNothing) {
   ASSERT_TRUE(save_shared_blocks(blocks(), {}));

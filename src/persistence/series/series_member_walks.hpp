@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,17 @@ namespace sorvel::persistence {
 // Open, snapshot with `reason`, change, stamp `updatedAt`, save: one outcome.
 model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, std::string_view reason,
                                             const std::function<void(model::Book&)>& change);
+
+// The series metadata of one member: the series name exactly as given, the member's position
+// and the number of members.
+model::SeriesBookOutcome sync_member_metadata(const model::SeriesBookRef& member, std::string_view series_name,
+                                              std::uint32_t member_count);
+// The named settings of the opened source book copied into one member; none for the source's own
+// entry, which is never changed.
+std::optional<model::SeriesBookOutcome> apply_match_to_book(const model::SeriesBookRef& member,
+                                                            std::string_view source_project,
+                                                            const model::Book& source,
+                                                            const std::vector<model::MatchField>& fields);
 
 // Series name exactly as given, the member's position and the number of members.
 Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const std::filesystem::path& registry,

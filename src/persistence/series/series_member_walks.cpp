@@ -69,8 +69,8 @@ Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const fs
   return outcomes;
 }
 
-model::SeriesBookOutcome sync_member_metadata(const model::SeriesBookRef& member, std::string_view series_name,
-                                              std::uint32_t member_count) {
+model::SeriesBookOutcome sync_member_metadata(const model::SeriesBookRef& member,
+                                              std::string_view series_name, std::uint32_t member_count) {
   return update_member_book(member, "series-sync", [&](model::Book& book) {
     book.metadata.series = model::SeriesMetadata{std::string(series_name), member.position, member_count};
   });

@@ -3,8 +3,8 @@
 // reason, changed, stamped and saved, and answers its own outcome; nothing is rolled back.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,8 +26,8 @@ model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, 
 
 // The series metadata of one member: the series name exactly as given, the member's position
 // and the number of members.
-model::SeriesBookOutcome sync_member_metadata(const model::SeriesBookRef& member, std::string_view series_name,
-                                              std::uint32_t member_count);
+model::SeriesBookOutcome sync_member_metadata(const model::SeriesBookRef& member,
+                                              std::string_view series_name, std::uint32_t member_count);
 // The named settings of the opened source book copied into one member; none for the source's own
 // entry, which is never changed.
 std::optional<model::SeriesBookOutcome> apply_match_to_book(const model::SeriesBookRef& member,

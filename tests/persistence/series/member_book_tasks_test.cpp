@@ -161,7 +161,8 @@ TEST_F(MemberBookTasks, MetadataSyncWritesEachMembersPositionAndTheMemberCount) 
 
   // The same step for one member alone.
   EXPECT_TRUE(sync_member_metadata({one.string(), 7, std::nullopt, std::nullopt}, "Saga", 9).ok);
-  EXPECT_EQ(json::write_compact(*loaded(one).metadata.series), R"({"name":"Saga","position":7,"totalBooks":9})");
+  EXPECT_EQ(json::write_compact(*loaded(one).metadata.series),
+            R"({"name":"Saga","position":7,"totalBooks":9})");
   // The match step gives the source's own entry no outcome and changes nothing there.
   const model::Book before = loaded(one);
   EXPECT_FALSE(apply_match_to_book({one.string(), 1, std::nullopt, std::nullopt}, one.string(), before,

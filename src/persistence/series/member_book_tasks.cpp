@@ -35,14 +35,14 @@ model::SeriesBookOutcome outcome_of(const std::string& project, const Result<voi
   return {project, false, result.error()};
 }
 
-std::vector<Result<MemberBook>> load_members(const std::vector<model::SeriesBookRef>& members) {
+}  // namespace
+
+std::vector<Result<MemberBook>> open_member_books(const std::vector<model::SeriesBookRef>& members) {
   std::vector<Result<MemberBook>> loaded;
   loaded.reserve(members.size());
   for (const model::SeriesBookRef& member : members) loaded.push_back(load_member_book(member.project_path));
   return loaded;
 }
-
-}  // namespace
 
 Result<fs::path> shared_blocks_path() {
   auto home = platform::home_folder();
@@ -141,7 +141,7 @@ Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(const fs::pa
   if (!members) return std::move(members).take_error();
   auto blocks = read_shared_blocks(shared_blocks);
   if (!blocks) return std::move(blocks).take_error();
-  const std::vector<Result<MemberBook>> loaded = load_members(*members);
+  const std::vector<Result<MemberBook>> loaded = open_member_books(*members);
   std::vector<model::SeriesStaleBook> outcomes;
   for (std::size_t i = 0; i < members->size(); ++i) {
     model::SeriesStaleBook row{(*members)[i].project_path, {}, false, std::nullopt};
@@ -192,7 +192,7 @@ Result<std::vector<model::SeriesBookOutcome>> series_apply_also_by_task(const fs
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
   // Every list is built from the books as they were before any of them changed.
-  std::vector<Result<MemberBook>> loaded = load_members(*members);
+  std::vector<Result<MemberBook>> loaded = open_member_books(*members);
   std::vector<model::SeriesBookOutcome> outcomes;
   for (std::size_t i = 0; i < members->size(); ++i) {
     const std::string& project = (*members)[i].project_path;

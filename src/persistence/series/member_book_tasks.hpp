@@ -30,6 +30,9 @@ Result<std::vector<model::SharedBlock>> read_shared_blocks(const std::filesystem
 Result<std::vector<std::string>> stale_shared_blocks_of_book(const model::Book& book,
                                                              const std::vector<model::SharedBlock>& blocks);
 
+// Each member opened with `load_member_book`, in the order given: its book or why it did not open.
+std::vector<Result<MemberBook>> open_member_books(const std::vector<model::SeriesBookRef>& members);
+
 // The "Also by" entry another member's metadata gives: its title, its series name and its store
 // links.
 model::AlsoByEntry also_by_entry_from_book(const model::BookMetadata& meta);

@@ -135,6 +135,12 @@ TEST_F(MemberBookTasks, AlsoByListsTheOtherMembersThatOpened) {
   EXPECT_EQ(json::write_compact((*loaded(one).also_by)[1]),
             R"({"title":"Two","storeLinks":[{"platform":"p","url":"u"}]})");
 
+  // The books are opened in the order given, each its book or why it did not open.
+  const auto opened = open_member_books({{gone.string(), 1, {}, {}}, {one.string(), 2, {}, {}}});
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].error(), kUnopenable);
+  EXPECT_EQ(opened[1]->book.metadata.title, "One");
+
   auto after = series_stale_books_task(registry(), root() / "none.json", "s");
   ASSERT_TRUE(after.ok());
   for (const auto& row : *after) EXPECT_FALSE(row.also_by_stale) << row.project_path;

@@ -62,7 +62,7 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   baseline.book_bytes = std::move(**book);
   auto parsed_book = json::read_record<model::Book>(baseline.book_bytes);
   if (!parsed_book) return std::move(parsed_book).take_error();
-  if (auto state = p::check_book_for_project(folder, *parsed_book); !state)
+  if (auto state = p::companion_book_state(folder, *parsed_book); !state)
     return make_error(state.error_text());
   baseline.book = std::move(*parsed_book);
   return baseline;
@@ -90,7 +90,7 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   if (!manifest_now) return std::move(manifest_now).take_error();
   if (!*manifest_now || **manifest_now != baseline.manifest_bytes) return make_error(kChanged);
 
-  if (auto state = p::check_book_for_project(folder, book); !state) return make_error(state.error_text());
+  if (auto state = p::companion_book_state(folder, book); !state) return make_error(state.error_text());
   if (book.id != baseline.book.id || book.metadata.experimental_branch != baseline.book.metadata.experimental_branch)
     return make_error("The imported manuscript does not match its book or branch owner.");
   if (book.metadata.world_companion != baseline.book.metadata.world_companion)

@@ -26,7 +26,7 @@ Result<SavedProject> load_saved_project(const std::filesystem::path& project_pat
   if (!text) return std::move(text).take_error();
   auto book = json::read_record<model::Book>(*text);
   if (!book) return std::move(book).take_error();
-  if (auto state = p::check_book_for_project(*folder, *book); !state) return make_error(state.error_text());
+  if (auto state = p::companion_book_state(*folder, *book); !state) return make_error(state.error_text());
   return SavedProject{std::move(*folder), std::move(*book)};
 }
 

@@ -21,9 +21,8 @@ using namespace std::chrono;
 class ApparatusSnapshots : public ::testing::Test {
  protected:
   void SetUp() override {
-    project_ = fs::temp_directory_path() /
-               ("sorvel-snapshots-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    project_ = fs::temp_directory_path() / ("sorvel-snapshots-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(project_);
     fs::create_directories(project_);
   }
@@ -58,7 +57,8 @@ TEST(SnapshotNames, SlugsHashesAndFileNames) {
   for (const auto& [reason, slug] : slugs) EXPECT_EQ(snapshot_slug(reason), slug) << reason;
   EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
   EXPECT_EQ(fnv1a_hex("a"), "af63dc4c8601ec8c");
-  for (const char* bad : {"", "..", "a/b.json.gz", "a\\b.json.gz", "x.json"}) EXPECT_FALSE(is_snapshot_file_name(bad)) << bad;
+  for (const char* bad : {"", "..", "a/b.json.gz", "a\\b.json.gz", "x.json"})
+    EXPECT_FALSE(is_snapshot_file_name(bad)) << bad;
   EXPECT_TRUE(is_snapshot_file_name("2025-03-01T09-30-12.345Z-x.json.gz"));
 }
 
@@ -81,13 +81,11 @@ TEST_F(ApparatusSnapshots, UnchangedContentIsKeptOnceAndListed) {
 }
 
 TEST_F(ApparatusSnapshots, DamagedFileIsNeverKept) {
-  // Text that is not JSON does not parse; bytes that are not UTF-8 do not even read as text.
-  const std::pair<std::string, std::string> cases[] = {
-      {"{", "The saved apparatus could not be read, so no snapshot was taken."},
-      {"{\"sources\":[\"\xff\xfe\"]}", "Could not read the saved apparatus, so no snapshot was taken."}};
-  for (const auto& [bytes, message] : cases) {
+  // Text that is not JSON, and bytes that are not even UTF-8: both were read, neither parses.
+  for (const std::string& bytes : {std::string("{"), std::string("{\"sources\":[\"\xff\xfe\"]}")}) {
     std::ofstream(project_ / kApparatusFile, std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_EQ(snapshot_apparatus(project_, "x").error(), message);
+    EXPECT_EQ(snapshot_apparatus(project_, "x").error(),
+              "The saved apparatus could not be read, so no snapshot was taken.");
     EXPECT_FALSE(fs::exists(folder()));
   }
 }
@@ -104,7 +102,9 @@ TEST_F(ApparatusSnapshots, SameMillisecondGetsACounter) {
 TEST_F(ApparatusSnapshots, PruningKeepsRecentThenOnePerDayThenOnePerWeek) {
   const SnapshotTime now = time_point_cast<milliseconds>(sys_days(2025y / March / 20) + 12h);
   int n = 0;
-  const auto at = [&](SnapshotTime t) { return write_snapshot(folder(), "v" + std::to_string(n++), 0, "s", t).value(); };
+  const auto at = [&](SnapshotTime t) {
+    return write_snapshot(folder(), "v" + std::to_string(n++), 0, "s", t).value();
+  };
   // Five days ago, three on one UTC day; then 47, 10 and 1 hours ago.
   auto d1 = at(now - days(5) - 3h), d2 = at(now - days(5) - 2h), d3 = at(now - days(5) - 1h);
   auto h47 = at(now - 47h), h10 = at(now - 10h), h1 = at(now - 1h);
@@ -131,7 +131,8 @@ TEST_F(ApparatusSnapshots, NoMoreThanTwoHundred) {
 }
 
 TEST_F(ApparatusSnapshots, LostIndexIsRebuiltFromFileNames) {
-  const SnapshotTime now = time_point_cast<milliseconds>(sys_days(2025y / March / 1) + 9h + 30min + 12s + 345ms);
+  const SnapshotTime now =
+      time_point_cast<milliseconds>(sys_days(2025y / March / 1) + 9h + 30min + 12s + 345ms);
   auto kept = write_snapshot(folder(), "x", 3, "Big edit", now).value();
   fs::remove(folder() / "index.json");
   std::ofstream(folder() / "stray.json.gz") << "x";
@@ -217,7 +218,8 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
             "That snapshot could not be found. It may have been removed.");
   std::ofstream(folder() / "plain.json.gz") << "not gzip";
   EXPECT_EQ(restore_apparatus_snapshot(project_, "plain.json.gz").error(),
-            "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been changed.");
+            "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "
+            "changed.");
   EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), new_text);
   EXPECT_EQ(list_apparatus_snapshots(project_).size(), 1u) << "no pre-restore snapshot for a refused restore";
 
@@ -269,10 +271,11 @@ TEST_F(ApparatusSnapshots, RestoreStopsWhenTheCurrentApparatusCannotBeKept) {
   std::ofstream(project_ / ".manuscript-import-transaction") << "{}";
   auto held = restore_apparatus_snapshot(project_, old_snapshot->file);
   ASSERT_FALSE(held.ok());
-  EXPECT_EQ(held.error().rfind("The apparatus was not restored, because the current apparatus is damaged and could "
-                               "not be set aside as apparatus.corrupt.json (",
-                               0),
-            0u)
+  EXPECT_EQ(
+      held.error().rfind("The apparatus was not restored, because the current apparatus is damaged and could "
+                         "not be set aside as apparatus.corrupt.json (",
+                         0),
+      0u)
       << held.error();
   EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), "{held");
 }

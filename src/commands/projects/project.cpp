@@ -335,7 +335,7 @@ app::Answer rename_project(app::Call& call) {
   return storage_job(call, [app, path, new_name, apply_title, rename_folder]() -> Result<std::string> {
     auto registry = p::series_registry_path();
     // Asked while the old folder still answers to its name.
-    const bool in_series = registry && p::series_list_has_book(*registry, path);
+    const bool in_series = registry && p::is_series_member(*registry, path);
     // The portable folder's settings are keyed by the folder's canonical path, so they are found
     // before the folder changes its name; a path that cannot be looked at counts as none.
     std::optional<fs::path> portable_settings;

@@ -158,7 +158,7 @@ Result<model::Book> switch_draft(const fs::path& project, const std::string& tar
   if (!target_text) return make_error("That draft's text could not be found, so nothing was changed.");
   auto book = model::deserialize_book(*target_text);
   if (!book) return make_error("That draft's text could not be read, so nothing was changed.");
-  if (auto r = check_book_for_project(project, *book); !r) return make_error(r.error_text());
+  if (auto r = companion_book_state(project, *book); !r) return make_error(r.error_text());
   auto outgoing = read_saved_book_text(project);
   if (!outgoing) return std::move(outgoing).take_error();
   if (auto r = resolve_draft_file(project, open); !r) return std::move(r).take_error();
@@ -260,7 +260,7 @@ Result<std::string> read_saved_draft(const fs::path& project, const std::string&
   if (!text) return make_error("That saved draft's text could not be read.");
   auto book = model::deserialize_book(*text);
   if (!book) return make_error("That saved draft's text is not a readable book.");
-  if (auto r = check_book_for_project(project, *book); !r) return make_error(r.error_text());
+  if (auto r = companion_book_state(project, *book); !r) return make_error(r.error_text());
   return std::move(*text);
 }
 

@@ -82,7 +82,7 @@ Result<void> settle_pending_derived_edition_save(const fs::path& project) {
   if (loaded->book.id != pending->book.id || loaded->book.id != pending->original_book.id)
     return text_of(kPendingOtherBook);
   for (const model::Book* book : {&pending->original_book, &pending->book}) {
-    if (auto state = check_book_for_project(project, *book); !state)
+    if (auto state = companion_book_state(project, *book); !state)
       return make_error(project_error_text(state.error()));
   }
   auto current = read_derived_editions_file(project);
@@ -126,7 +126,7 @@ Result<SavedDerivedEdition> save_derived_edition(const fs::path& project,
     return make_error("The open book changed before the derived edition could be saved.");
   if (!books_equal_as_json(*current, expected_book))
     return make_error("The book was edited after the derived edition was prepared. Nothing was saved.");
-  if (auto state = check_book_for_project(project, book); !state)
+  if (auto state = companion_book_state(project, book); !state)
     return make_error(project_error_text(state.error()));
   auto normalized = normalize_derived_edition_record(record);
   if (!normalized) return std::move(normalized).take_error();

@@ -123,7 +123,7 @@ Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sec
   return {};
 }
 
-ProjectStatus check_book_for_project(const fs::path& folder, const model::Book& book) {
+ProjectStatus companion_book_state(const fs::path& folder, const model::Book& book) {
   bool music = false;
   if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   StorageGuard guard = storage_lock();  // re-entrant: callers that hold it already pass at once
@@ -157,7 +157,7 @@ ProjectResult<LoadedProject> load_project(const fs::path& folder, const BookRead
   if (!book_path) return book_path.error();
   auto book = read_book_file(*book_path, reader);
   if (!book) return damaged_if_json(book.error(), manifest->book_file);
-  if (auto state = check_book_for_project(folder, *book); !state) return state.error();
+  if (auto state = companion_book_state(folder, *book); !state) return state.error();
 
   auto styles_path = project_child(folder, manifest->styles_file);
   if (!styles_path) return styles_path.error();
@@ -223,7 +223,7 @@ ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book
   if (auto r = check_suggestion_store_settled(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto manifest = resolve_project_files_locked(folder);
   if (!manifest) return manifest.error();
-  if (auto state = check_book_for_project(folder, book); !state) return state;
+  if (auto state = companion_book_state(folder, book); !state) return state;
   auto book_path = project_child(folder, manifest->book_file);
   if (!book_path) return book_path.error();
   // The new text is written, to a temporary, and flushed to the disk while the stored file is
@@ -264,7 +264,7 @@ ProjectStatus save_project_files(const fs::path& folder, const model::Book& book
   if (auto r = check_suggestion_store_settled(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto manifest = resolve_project_files_locked(folder);
   if (!manifest) return manifest.error();
-  if (auto state = check_book_for_project(folder, book); !state) return state;
+  if (auto state = companion_book_state(folder, book); !state) return state;
   auto book_path = project_child(folder, manifest->book_file);
   if (!book_path) return book_path.error();
   if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;

@@ -43,7 +43,7 @@ Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sec
 
 // The book must agree with the experimental branch whose working copy the folder is; a book
 // that claims a branch outside a working copy is refused.
-ProjectStatus check_book_for_project(const std::filesystem::path& folder, const model::Book& book);
+ProjectStatus companion_book_state(const std::filesystem::path& folder, const model::Book& book);
 
 // Music check, then raises a version "1" manifest to "2" when the book holds music. Does not
 // write the book.

@@ -38,7 +38,7 @@ std::string_view without_any_trailing_separators(std::string_view path) {
 
 }  // namespace
 
-bool series_list_has_book(const fs::path& registry, std::string_view project) {
+bool is_series_member(const fs::path& registry, std::string_view project) {
   auto list = load_series_list(registry);
   if (!list) return false;
   const std::string_view bare = without_any_trailing_separators(project);

@@ -32,7 +32,7 @@ bool paths_equivalent(std::string_view a, std::string_view b);
 
 // Whether some series lists this project: equal texts once trailing separators are dropped, or
 // equivalent paths. A registry that cannot be read lists nothing.
-bool series_list_has_book(const std::filesystem::path& registry, std::string_view project);
+bool is_series_member(const std::filesystem::path& registry, std::string_view project);
 
 // Refuses a World file that belongs to the working copy of an experimental branch: such a World
 // never becomes the shared World of a series. The World loader's own failures pass unchanged.

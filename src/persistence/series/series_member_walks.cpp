@@ -64,12 +64,25 @@ Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const fs
   if (!series) return std::move(series).take_error();
   const auto total = static_cast<std::uint32_t>(series->books.size());
   std::vector<model::SeriesBookOutcome> outcomes;
-  for (const model::SeriesBookRef& member : sorted_series_members(*series)) {
-    outcomes.push_back(update_member_book(member, "series-sync", [&](model::Book& book) {
-      book.metadata.series = model::SeriesMetadata{std::string(series_name), member.position, total};
-    }));
-  }
+  for (const model::SeriesBookRef& member : sorted_series_members(*series))
+    outcomes.push_back(sync_member_metadata(member, series_name, total));
   return outcomes;
+}
+
+model::SeriesBookOutcome sync_member_metadata(const model::SeriesBookRef& member,
+                                              std::string_view series_name, std::uint32_t member_count) {
+  return update_member_book(member, "series-sync", [&](model::Book& book) {
+    book.metadata.series = model::SeriesMetadata{std::string(series_name), member.position, member_count};
+  });
+}
+
+std::optional<model::SeriesBookOutcome> apply_match_to_book(const model::SeriesBookRef& member,
+                                                            std::string_view source_project,
+                                                            const model::Book& source,
+                                                            const std::vector<model::MatchField>& fields) {
+  if (series_store::paths_equivalent(member.project_path, source_project)) return std::nullopt;
+  return update_member_book(member, "series-match",
+                            [&](model::Book& book) { copy_match_fields(source, book, fields); });
 }
 
 void copy_match_fields(const model::Book& source, model::Book& target,
@@ -110,15 +123,6 @@ void copy_match_fields(const model::Book& source, model::Book& target,
         break;
     }
   }
-}
-
-std::optional<model::SeriesBookOutcome> apply_match_to_book(const model::SeriesBookRef& member,
-                                                            std::string_view source_project,
-                                                            const model::Book& source,
-                                                            const std::vector<model::MatchField>& fields) {
-  if (series_store::paths_equivalent(member.project_path, source_project)) return std::nullopt;
-  return update_member_book(member, "series-match",
-                            [&](model::Book& book) { copy_match_fields(source, book, fields); });
 }
 
 Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(

@@ -3,6 +3,7 @@
 // reason, changed, stamped and saved, and answers its own outcome; nothing is rolled back.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +24,17 @@ namespace sorvel::persistence {
 model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, std::string_view reason,
                                             const std::function<void(model::Book&)>& change);
 
+// The series metadata of one member: the series name exactly as given, the member's position
+// and the number of members.
+model::SeriesBookOutcome sync_member_metadata(const model::SeriesBookRef& member,
+                                              std::string_view series_name, std::uint32_t member_count);
+// The named settings of the opened source book copied into one member with snapshot
+// "series-match"; none for the source's own entry (any spelling of its path), never changed.
+std::optional<model::SeriesBookOutcome> apply_match_to_book(const model::SeriesBookRef& member,
+                                                            std::string_view source_project,
+                                                            const model::Book& source,
+                                                            const std::vector<model::MatchField>& fields);
+
 // Series name exactly as given, the member's position and the number of members.
 Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const std::filesystem::path& registry,
                                                                         std::string_view series_id,
@@ -37,12 +49,6 @@ Result<std::vector<model::SeriesMatchRow>> collect_series_match_walk(const std::
 Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
     const std::filesystem::path& registry, std::string_view series_id, std::string_view source_project,
     const std::vector<model::MatchField>& fields);
-// The source's own entry (any spelling of its path) gives nothing; every other member the
-// update step with snapshot "series-match".
-std::optional<model::SeriesBookOutcome> apply_match_to_book(const model::SeriesBookRef& member,
-                                                            std::string_view source_project,
-                                                            const model::Book& source,
-                                                            const std::vector<model::MatchField>& fields);
 void copy_match_fields(const model::Book& source, model::Book& target,
                        const std::vector<model::MatchField>& fields);
 

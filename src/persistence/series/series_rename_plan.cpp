@@ -50,8 +50,8 @@ std::string changed_text(const std::string& what) {
 
 bool same_json(const json::Value& a, const json::Value& b) { return a == b; }
 
-bool member_of(const model::Series& series, std::string_view path) {
-  return std::any_of(series.books.begin(), series.books.end(), [&](const model::SeriesBookRef& b) {
+bool member_of(const std::vector<model::SeriesBookRef>& members, std::string_view path) {
+  return std::any_of(members.begin(), members.end(), [&](const model::SeriesBookRef& b) {
     return series_store::paths_equivalent(b.project_path, path);
   });
 }
@@ -111,6 +111,37 @@ struct PlannedBook {
 
 }  // namespace
 
+std::vector<fs::path> member_world_files(const std::vector<model::SeriesBookRef>& members) {
+  std::vector<fs::path> files;
+  files.reserve(members.size());
+  for (const model::SeriesBookRef& member : members)
+    files.push_back(fs::path(member.project_path) / "world.json");
+  return files;
+}
+
+Result<std::vector<PlannedApparatusWrite>> check_apparatus_updates(
+    const std::vector<model::SeriesBookRef>& members,
+    const std::vector<model::SeriesApparatusUpdate>& apparatus) {
+  std::vector<PlannedApparatusWrite> planned;
+  for (std::size_t i = 0; i < apparatus.size(); ++i) {
+    const model::SeriesApparatusUpdate& update = apparatus[i];
+    for (std::size_t k = 0; k < i; ++k) {
+      if (series_store::paths_equivalent(apparatus[k].project_path, update.project_path))
+        return make_error("The same index appeared twice in the rename plan.");
+    }
+    if (!member_of(members, update.project_path))
+      return make_error("A rename target is no longer part of this series.");
+    auto opened = load_member_book(update.project_path);
+    if (!opened) return std::move(opened).take_error();
+    model::ApparatusFile loaded = load_apparatus_file(update.project_path);
+    if (!same_json(model::write_apparatus_value(loaded),
+                   model::write_apparatus_value(update.expected_apparatus)))
+      return make_error(changed_text(update.project_path));
+    planned.push_back({update.project_path, std::move(loaded)});
+  }
+  return planned;
+}
+
 Result<void> recover_series_rename(const fs::path& registry) {
   StorageGuard guard = storage_lock();
   const fs::path folder = registry.parent_path();
@@ -147,7 +178,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
       if (series_store::paths_equivalent(updates[k].project_path, update.project_path))
         return make_error("The same book appeared twice in the rename plan.");
     }
-    if (!member_of(*series, update.project_path))
+    if (!member_of(series->books, update.project_path))
       return make_error("A rename target is no longer part of this series.");
     auto opened = load_member_book(update.project_path);
     if (!opened) return make_error(update.project_path + " could not be read, so nothing was renamed.");
@@ -158,9 +189,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     books.push_back({update.project_path, std::move(opened->book)});
   }
 
-  std::vector<fs::path> allowed_worlds;
-  for (const model::SeriesBookRef& member : series->books)
-    allowed_worlds.push_back(fs::path(member.project_path) / "world.json");
+  std::vector<fs::path> allowed_worlds = member_world_files(series->books);
   if (series->world_path) allowed_worlds.push_back(fs::path(*series->world_path) / "world.json");
   std::vector<std::string> world_bytes;
   for (std::size_t i = 0; i < worlds.size(); ++i) {
@@ -193,20 +222,8 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     world_bytes.push_back(std::move(*bytes));
   }
 
-  for (std::size_t i = 0; i < apparatus.size(); ++i) {
-    const model::SeriesApparatusUpdate& update = apparatus[i];
-    for (std::size_t k = 0; k < i; ++k) {
-      if (series_store::paths_equivalent(apparatus[k].project_path, update.project_path))
-        return make_error("The same index appeared twice in the rename plan.");
-    }
-    if (!member_of(*series, update.project_path))
-      return make_error("A rename target is no longer part of this series.");
-    auto opened = load_member_book(update.project_path);
-    if (!opened) return std::move(opened).take_error();
-    const model::ApparatusFile loaded = load_apparatus_file(update.project_path);
-    if (!same_json(model::write_apparatus_value(loaded), model::write_apparatus_value(update.expected_apparatus)))
-      return make_error(changed_text(update.project_path));
-  }
+  if (auto checked = check_apparatus_updates(series->books, apparatus); !checked)
+    return std::move(checked).take_error();
 
   for (const PlannedBook& planned : books) {
     if (auto r = snapshot_saved_book(planned.project, "series-rename"); !r) return std::move(r).take_error();

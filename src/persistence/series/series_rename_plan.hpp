@@ -14,6 +14,21 @@
 
 namespace sorvel::persistence {
 
+// A member's apparatus as it was loaded before the plan writes it.
+struct PlannedApparatusWrite {
+  std::filesystem::path project;
+  model::ApparatusFile apparatus;
+};
+
+// The World file each member may hold: its `projectPath` joined with "world.json", in member order.
+std::vector<std::filesystem::path> member_world_files(const std::vector<model::SeriesBookRef>& members);
+
+// Each apparatus update once, for a member, whose book opens and whose apparatus on disk is the
+// one the preview read.
+Result<std::vector<PlannedApparatusWrite>> check_apparatus_updates(
+    const std::vector<model::SeriesBookRef>& members,
+    const std::vector<model::SeriesApparatusUpdate>& apparatus);
+
 Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     const std::filesystem::path& registry, std::string_view series_id,
     const std::vector<model::SeriesBookUpdate>& updates, const std::vector<model::SeriesWorldUpdate>& worlds,

@@ -22,7 +22,7 @@ Result<model::Book> restore_book_snapshot(const fs::path& project, std::string_v
   bool found_music = false;
   if (auto music = check_bible_source_music(snapshot->book, found_music); !music)
     return make_error(format_project_error(ProjectError::invalid_manifest(music.error())));
-  if (auto fits = check_book_for_project(project, snapshot->book); !fits)
+  if (auto fits = companion_book_state(project, snapshot->book); !fits)
     return make_error(fits.error_text());
 
   // The current book is kept before anything is replaced. A book file that is there but cannot

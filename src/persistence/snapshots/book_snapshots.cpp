@@ -33,7 +33,7 @@ Result<void> check_book_before_write(const fs::path& project, const model::Book&
   bool found_music = false;
   if (auto checked = check_bible_source_music(book, found_music); !checked)
     return std::move(checked).take_error();
-  if (auto fits = check_book_for_project(project, book); !fits) return make_error(fits.error_text());
+  if (auto fits = companion_book_state(project, book); !fits) return make_error(fits.error_text());
   return {};
 }
 

@@ -63,7 +63,7 @@ Result<SuggestionStoreContext> open_suggestion_store(const fs::path& folder) {
   auto book = book_from_value(context.book_value);
   if (!book) return std::move(book).take_error();
   context.book_id = book->id;
-  if (auto state = check_book_for_project(*canonical, *book); !state) return make_error(state.error_text());
+  if (auto state = companion_book_state(*canonical, *book); !state) return make_error(state.error_text());
 
   auto manifest_bytes = read_file(*canonical / kManifestFile, FileKind::Manifest);
   if (!manifest_bytes) return std::move(manifest_bytes).take_error();

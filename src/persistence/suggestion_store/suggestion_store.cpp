@@ -181,7 +181,7 @@ Result<SuggestionSnapshot> decide_suggestion(const fs::path& folder, std::uint64
     if (!applied) return std::move(applied).take_error();
     auto typed = model::deserialize_book_value(*applied);
     if (!typed) return make_error("Invalid suggested manuscript: " + typed.error());
-    if (auto state = check_book_for_project(context.project_folder, *typed); !state) {
+    if (auto state = companion_book_state(context.project_folder, *typed); !state) {
       return make_error(state.error_text());
     }
     new_book = std::move(*applied);

@@ -318,7 +318,7 @@ Result<CompanionReview> commit_companion(const PreparedCompanion& prepared) {
     return make_error("The source World changed after review. Review the companion again.");
   }
   if (prepared.review.rebuild) {
-    if (auto state = p::check_book_for_project(prepared.project, prepared.review.book); !state) {
+    if (auto state = p::companion_book_state(prepared.project, prepared.review.book); !state) {
       return make_error(state.error_text());
     }
   } else {

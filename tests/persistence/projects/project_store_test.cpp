@@ -647,12 +647,12 @@ TEST_F(Projects, NewerMusicInABoxSetBookIsRefusedThoughTheMainBookIsFine) {
       R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"mc",)"
       R"("title":"One","labels":[],"nodes":[)" +
       testing::playlist(2) + "]}]}],";
-  auto state = check_book_for_project(folder, book_from(book_text("", "", member)));
+  auto state = companion_book_state(folder, book_from(book_text("", "", member)));
   ASSERT_FALSE(state.ok());
   EXPECT_EQ(
       state.error_text(),
       "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.");
-  EXPECT_TRUE(check_book_for_project(folder, book_from(book_text())).ok());
+  EXPECT_TRUE(companion_book_state(folder, book_from(book_text())).ok());
 }
 
 // The branch record is read under the storage lock: while another thread holds it, the check waits.
@@ -666,7 +666,7 @@ TEST_F(Projects, TheBranchCheckWaitsForTheStorageLock) {
   });
   held.get_future().wait();
   auto state =
-      std::async(std::launch::async, [&] { return check_book_for_project(folder, book_from(book_text())); });
+      std::async(std::launch::async, [&] { return companion_book_state(folder, book_from(book_text())); });
   EXPECT_EQ(state.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   release.set_value();
   holder.join();

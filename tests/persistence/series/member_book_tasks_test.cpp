@@ -7,7 +7,9 @@
 #include "json/text.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_member_walks.hpp"
 #include "src/persistence/series/series_tasks.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -133,9 +135,46 @@ TEST_F(MemberBookTasks, AlsoByListsTheOtherMembersThatOpened) {
   EXPECT_EQ(json::write_compact((*loaded(one).also_by)[1]),
             R"({"title":"Two","storeLinks":[{"platform":"p","url":"u"}]})");
 
+  // The books are opened in the order given, each its book or why it did not open.
+  const auto opened = open_member_books({{gone.string(), 1, {}, {}}, {one.string(), 2, {}, {}}});
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].error(), kUnopenable);
+  EXPECT_EQ(opened[1]->book.metadata.title, "One");
+
   auto after = stale_books_walk(registry(), root() / "none.json", "s");
   ASSERT_TRUE(after.ok());
   for (const auto& row : *after) EXPECT_FALSE(row.also_by_stale) << row.project_path;
+}
+
+TEST_F(MemberBookTasks, MetadataSyncWritesEachMembersPositionAndTheMemberCount) {
+  const fs::path one = book("One");
+  const fs::path two = book("Two");
+  const fs::path gone = root() / "shelf" / "Gone.bookproj";
+  series({{two, 4}, {gone, 2}, {one, 1}});
+
+  auto outcomes = sync_series_metadata_walk(registry(), "s", "");
+  ASSERT_TRUE(outcomes.ok()) << outcomes.error();
+  EXPECT_EQ(json::write_compact(*outcomes), R"([{"projectPath":")" + one.string() +
+                                                R"(","ok":true},{"projectPath":")" + gone.string() +
+                                                R"(","ok":false,"error":")" + kUnopenable +
+                                                R"("},{"projectPath":")" + two.string() + R"(","ok":true}])");
+  // The name as the command gave it, even empty; the position as stored; every member counted.
+  EXPECT_EQ(json::write_compact(*loaded(two).metadata.series), R"({"name":"","position":4,"totalBooks":3})");
+  auto points = list_book_snapshots(two);
+  ASSERT_TRUE(points.ok());
+  ASSERT_EQ(points->size(), 1u);
+  EXPECT_NE(points->front().file.find("-series-sync"), std::string::npos);
+
+  // The same step for one member alone.
+  EXPECT_TRUE(sync_member_metadata({one.string(), 7, std::nullopt, std::nullopt}, "Saga", 9).ok);
+  EXPECT_EQ(json::write_compact(*loaded(one).metadata.series),
+            R"({"name":"Saga","position":7,"totalBooks":9})");
+  // The match step gives the source's own entry no outcome and changes nothing there.
+  const model::Book before = loaded(one);
+  EXPECT_FALSE(apply_match_to_book({one.string(), 1, std::nullopt, std::nullopt}, one.string(), before,
+                                   {model::MatchField::author})
+                   .has_value());
+  EXPECT_EQ(loaded(one), before);
 }
 
 TEST_F(MemberBookTasks, StaleSharedBlocksAreTheChangedPlacements) {

@@ -8,6 +8,7 @@
 #include <future>
 
 #include "src/persistence/apparatus/apparatus_snapshots.hpp"
+#include "src/persistence/series/series_list.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "tests/persistence/series/rename_plan_fixture.hpp"
@@ -106,6 +107,22 @@ TEST_F(RenamePlanTest, RefusesPlansThatNoLongerMatchWithoutWritingAnything) {
     EXPECT_TRUE(list_book_snapshots(project).value().empty());
   }
   EXPECT_EQ(load_project(plan.books[1]).value().book.metadata.title, stored);
+}
+
+TEST_F(RenamePlanTest, AllowedWorldsAndApparatusTargetsComeFromTheMembers) {
+  auto plan = testing::make_rename_plan(root());
+  const auto members = load_series_list(plan.registry).value().front().books;
+  EXPECT_EQ(member_world_files(members),
+            (std::vector<fs::path>{plan.books[0] / "world.json", plan.books[1] / "world.json",
+                                   plan.books[2] / "world.json"}));
+  // A member without an apparatus file is planned against the empty apparatus it loads as.
+  auto planned = check_apparatus_updates(members, {{plan.books[1].string(), {}, {}}});
+  ASSERT_TRUE(planned.ok()) << planned.error();
+  ASSERT_EQ(planned->size(), 1u);
+  EXPECT_EQ((*planned)[0].project, plan.books[1]);
+  EXPECT_FALSE(fs::exists(plan.books[1] / "apparatus.json"));
+  EXPECT_EQ(check_apparatus_updates(members, {{(root() / "Other.bookproj").string(), {}, {}}}).error(),
+            "A rename target is no longer part of this series.");
 }
 
 }  // namespace

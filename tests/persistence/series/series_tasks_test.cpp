@@ -135,9 +135,9 @@ TEST_F(SeriesTasks, SeriesMembershipIgnoresTrailingSeparators) {
       {(book.parent_path() / "." / book.filename()).string(), true},
       {(root() / "other.bookproj").string(), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(series_list_has_book(registry(), c.path), c.member) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(is_series_member(registry(), c.path), c.member) << c.path;
   testing::write_text(registry(), "{}");
-  EXPECT_FALSE(series_list_has_book(registry(), book.string()));
+  EXPECT_FALSE(is_series_member(registry(), book.string()));
 }
 
 TEST_F(SeriesTasks, RelinkRewritesEveryMatchingEntry) {

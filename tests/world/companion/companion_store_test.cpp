@@ -1,5 +1,7 @@
 // Preparing, committing and discarding companion books through the commands, against a saved
 // World and the companion project on disk.
+#include "src/world_companion/store/companion_store.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -267,6 +269,60 @@ TEST_F(CompanionCommands, TheAuthorsPicturesAreNeverTakenAndTheRequestMayComeAsN
   args.insert_or_assign("request", json::Value(std::move(values)));
   auto positional = ok(call("world_prepare_companion", json::write_compact(json::Value(std::move(args)))));
   EXPECT_EQ(positional["changes"].size(), 2u);  // the horizon and the one saved section
+}
+
+TEST(CompanionPictures, IdentitiesFileNamesAndReferencesAreChecked) {
+  const std::string bad =
+      "Companion pictures have invalid or duplicate identities or filenames. Repair the project before "
+      "rebuilding.";
+  const auto asset = [](std::string id, std::string file) {
+    return model::ImageAsset{std::move(id), std::move(file), "image/png", {}, {}, {}};
+  };
+  struct Case {
+    const char* name;
+    std::vector<model::ImageAsset> assets;
+    std::optional<std::string> cover;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"sound", {asset("a", "a.png"), asset("b", "b.png")}, "b", ""},
+      {"empty id", {asset("", "a.png")}, {}, bad},
+      {"blank id", {asset(" \u00a0", "a.png")}, {}, bad},
+      {"same id", {asset("a", "a.png"), asset("a", "b.png")}, {}, bad},
+      {"same file", {asset("a", "a.png"), asset("b", "a.png")}, {}, bad},
+      {"colon", {asset("a", "c:a.png")}, {}, bad},
+      {"backslash", {asset("a", "a\\b.png")}, {}, bad},
+      {"dot dot", {asset("a", "..")}, {}, bad},
+      {"missing",
+       {asset("a", "a.png")},
+       "gone",
+       "The companion references a missing picture: gone. Repair that picture before rebuilding."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::Book book = fresh_template();
+    book.assets = c.assets;
+    book.metadata.cover_image_asset_id = c.cover;
+    auto checked = check_companion_pictures(book);
+    EXPECT_EQ(checked ? std::string() : checked.error(), c.error);
+  }
+  // A picture named only inside the companion record need not exist; the smallest missing id is named.
+  auto value = json::to_value(fresh_template());
+  value.as_object()["metadata"].as_object().insert_or_assign(
+      "worldCompanion",
+      *json::parse(R"({"version":1,"id":"c1","bookId":"b","worldId":"w","horizonLabel":"All",)"
+                   R"("horizon":null,"sections":[{"sourceId":"s","chapterId":"wc-s",)"
+                   R"("sourceHash":"h","baseline":{"kind":"chapter","id":"c","title":"T",)"
+                   R"("nodes":[{"kind":"scene_break","id":"p","ornamentAssetId":"only"}]},)"
+                   R"("assets":[],"authorOwned":false,"authorDeleted":false}],)"
+                   R"("managedAssets":[]})"));
+  auto book = json::read_record<model::Book>(value);
+  ASSERT_TRUE(book.ok()) << book.error();
+  EXPECT_TRUE(check_companion_pictures(*book).ok());
+  book->metadata.cover_image_asset_id = "zz";
+  book->metadata.back_cover_image_asset_id = "yy";
+  EXPECT_EQ(check_companion_pictures(*book).error(),
+            "The companion references a missing picture: yy. Repair that picture before rebuilding.");
 }
 
 TEST_F(CompanionCommands, CompanionFilesAreRegularFilesWithinTheirCap) {

@@ -90,7 +90,7 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
   auto guard = persistence::check_project_folder_state(project);
   if (!guard) return make_error(guard.error());
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
-  if (auto state = persistence::check_book_for_project(project, *book); !state)
+  if (auto state = persistence::companion_book_state(project, *book); !state)
     return make_error(persistence::format_project_error(state.error()));
 
   auto& cache = layout_cache();

@@ -166,7 +166,7 @@ CloudResult<UnpackedCloudBook> unpack_cloud_archive(const fs::path& archive_path
   if (!manifest) return make_local_cloud_error(manifest.error_text());
   auto book = read_book_file(staging / manifest->book_file);
   if (!book) return make_local_cloud_error(book.error_text());
-  auto companion = check_book_for_project(staging, *book);
+  auto companion = companion_book_state(staging, *book);
   if (!companion) return make_local_cloud_error(companion.error_text());
   auto styles_present = link_metadata(staging / manifest->styles_file);
   if (styles_present && *styles_present) {

@@ -42,7 +42,7 @@ CloudResult<UnpackedCloudBook> copy_recovered_cloud_book(const fs::path& source,
   if (!first) return first.error();
   auto book = read_book_file(source / manifest->book_file);
   if (!book) return project_failure(book.error());
-  if (auto fits = check_book_for_project(source, *book); !fits) return project_failure(fits.error());
+  if (auto fits = companion_book_state(source, *book); !fits) return project_failure(fits.error());
 
   const fs::path target = staging / kRecoveredFolderName;
   if (auto made = ensure_staging_not_symlink(target); !made) return made.error();

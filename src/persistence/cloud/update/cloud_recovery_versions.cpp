@@ -97,7 +97,7 @@ Result<model::Book> read_recovery_version(const fs::path& book_folder, std::stri
   if (!manifest) return make_error(manifest.error_text());
   auto book = read_book_file(*copy / manifest->book_file);
   if (!book) return make_error(book.error_text());
-  if (auto fits = check_book_for_project(*copy, *book); !fits) return make_error(fits.error_text());
+  if (auto fits = companion_book_state(*copy, *book); !fits) return make_error(fits.error_text());
   return std::move(*book);
 }
 

@@ -28,7 +28,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Pending::project_id>("project_id"), j::field<&Pending::title>("title"),
     j::field<&Pending::sha256>("sha256"), j::field<&Pending::size>("size"),
     j::field<&Pending::receipt>("receipt", j::optional, j::null_when_absent),
-    j::field<&Pending::local_fingerprint>("local_fingerprint", j::optional, j::null_when_absent));
+    // The last value may be left out of the positional form too.
+    j::field<&Pending::local_fingerprint>("local_fingerprint", j::optional_defaulted, j::null_when_absent));
 
 CloudOutcome<fs::path> cloud_pending_dir(const fs::path& data_folder, std::string_view account_id) {
   if (account_id.empty() || account_id.size() > 200) return cloud_error_from_text(std::string(kSignInToSync));

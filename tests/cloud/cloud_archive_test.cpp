@@ -330,6 +330,28 @@ TEST_F(CloudArchive, HostileSnapshotsAreRefusedBeforeAnyBookFolderExists) {
   }
 }
 
+TEST_F(CloudArchive, AnyDeclaredCountAboveTheLimitIsTheEntryLimit) {
+  // A ZIP64 end record that declares two million entries, with no directory behind it.
+  auto le = [](std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  const std::uint64_t declared = 2'000'000;
+  std::string zip;
+  le(zip, 0x06064b50, 4), le(zip, 44, 8), le(zip, 45, 2), le(zip, 45, 2), le(zip, 0, 4), le(zip, 0, 4);
+  le(zip, declared, 8), le(zip, declared, 8), le(zip, 0, 8), le(zip, 0, 8);
+  le(zip, 0x07064b50, 4), le(zip, 0, 4), le(zip, 0, 8), le(zip, 1, 4);
+  le(zip, 0x06054b50, 4), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0xffff, 2), le(zip, 0xffff, 2);
+  le(zip, 0xffffffff, 4), le(zip, 0xffffffff, 4), le(zip, 0, 2);
+  const auto path = root() / "declared.zip";
+  write_text(path, zip);
+  auto unpacked = ca::unpack_cloud_archive(path, root() / "dest", project_id());
+  ASSERT_FALSE(unpacked.ok());
+  EXPECT_EQ(unpacked.error().code, "archive_entry_limit");
+  EXPECT_EQ(unpacked.error().detail, "Cloud archive contains more than 20,000 files and folders.");
+  EXPECT_EQ(ca::local_error_to_cloud_error(unpacked.error()).status, 413);
+  EXPECT_TRUE(folder_names(root() / "dest").empty());
+}
+
 TEST_F(CloudArchive, SnapshotsFromOtherWritersAreAccepted) {
   // Stored file entries, no Unix mode, no folder entry of its own for a parent.
   auto entries = book_entries();

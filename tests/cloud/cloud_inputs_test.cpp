@@ -54,6 +54,18 @@ TEST(CloudInputs, PendingRecordRefusesUnknownKeysAndReadsMissingOptionalsAsNull)
   EXPECT_FALSE(read->receipt.has_value());
   EXPECT_FALSE(read->local_fingerprint.has_value());
   EXPECT_FALSE(json::read_record<Pending>(base + R"(,"extra":1})").ok());
+  EXPECT_FALSE(json::read_record<Pending>(base + R"(,"size":1})").ok());
+}
+
+TEST(CloudInputs, PendingRecordReadsPositionallyWithOrWithoutItsFingerprint) {
+  const std::string ten = R"([1,"b","p","c",0,"i","t","s",1,null)";
+  auto eleven = json::read_record<Pending>(ten + R"(,"f"])");
+  ASSERT_TRUE(eleven.ok()) << eleven.error();
+  EXPECT_EQ(eleven->local_fingerprint, "f");
+  auto without = json::read_record<Pending>(ten + "]");
+  ASSERT_TRUE(without.ok()) << without.error();
+  EXPECT_FALSE(without->local_fingerprint.has_value());
+  EXPECT_FALSE(json::read_record<Pending>(R"([1,"b","p","c",0,"i","t","s",1])").ok());
 }
 
 }  // namespace

@@ -145,8 +145,12 @@ CloudResult<UnpackedCloudBook> unpack_cloud_archive(const fs::path& archive_path
   if (opened.file.size() > kCloudArchiveLimit)
     return make_cloud_limit_error(kArchiveTooLarge, "Cloud archive exceeds the 128 MiB limit.");
 
+  constexpr std::string_view kTooManyEntries = "Cloud archive contains more than 20,000 files and folders.";
   archive::ZipLimits limits;
-  limits.max_entries = 1'000'000;  // the cloud limit is checked below with its own message
+  // The reader makes room for every declared entry before reading the directory, so a count
+  // beyond its cap is refused unread; that too is the cloud's entry limit.
+  limits.max_entries = 1'000'000;
+  limits.too_many_entries_error = std::string(kTooManyEntries);
   limits.max_entry_size = kCloudExpandedLimit;
   limits.max_total_size = kCloudExpandedLimit;
   limits.max_ratio = 1'000'000;  // declared sizes and the length check bound every entry instead
@@ -155,10 +159,11 @@ CloudResult<UnpackedCloudBook> unpack_cloud_archive(const fs::path& archive_path
   limits.refuse_unsafe_entries = false;
   limits.exact_sizes = false;
   auto zip = archive::ZipArchive::open_file(archive_path, limits);
+  if (!zip && zip.error() == kTooManyEntries)
+    return make_cloud_limit_error(kArchiveEntryLimit, std::string(kTooManyEntries));
   if (!zip) return make_local_cloud_error(zip.error());
   if (zip->entries().size() > kCloudEntryLimit)
-    return make_cloud_limit_error(kArchiveEntryLimit,
-                                  "Cloud archive contains more than 20,000 files and folders.");
+    return make_cloud_limit_error(kArchiveEntryLimit, std::string(kTooManyEntries));
   auto unpacked = unpack_entries(*zip, staging);
   if (!unpacked) return unpacked.error();
 

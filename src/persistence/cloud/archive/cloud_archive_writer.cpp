@@ -87,12 +87,13 @@ CloudResult<CloudArchiveInfo> write_cloud_archive(const fs::path& project_folder
     for (const auto& [name, source] : **package) {
       if (auto begun = zip.begin_file(series_archive_path(**package, name)); !begun) return begun.error();
       std::optional<LocalCloudError> zip_failure;
-      auto written = cloud_series::write_series_source(source, [&](std::string_view piece) -> Result<void> {
+      auto put_piece = [&](std::string_view piece) -> Result<void> {
         auto put = zip.write(piece);
         if (put) return {};
         zip_failure = put.error();
         return make_error(put.error().detail);
-      });
+      };
+      auto written = cloud_series::write_series_source_to_archive(put_piece, source);
       if (zip_failure) return *zip_failure;
       if (!written) return make_local_cloud_error(written.error());
       if (auto ended = zip.end_file(); !ended) return ended.error();

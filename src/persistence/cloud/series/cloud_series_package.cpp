@@ -240,8 +240,8 @@ Result<std::optional<SeriesPackage>> read_series_markers(const fs::path& book_fo
   return std::optional<SeriesPackage>(std::move(package));
 }
 
-Result<void> write_series_source(const SeriesSource& source,
-                                 const std::function<Result<void>(std::string_view)>& sink) {
+Result<void> write_series_source_to_archive(const std::function<Result<void>(std::string_view)>& sink,
+                                            const SeriesSource& source) {
   if (source.bytes) return sink(*source.bytes);
   auto opened = open_for_reading(source.file, Links::Refuse, UINT64_MAX);
   if (opened.problem != OpenProblem::None)
@@ -272,10 +272,11 @@ Result<void> write_series_files(const fs::path& destination, const SeriesPackage
       return make_error(parent.error().detail);
     auto file = cloud_archive::create_archive_file(target);
     if (!file) return make_error(file.error().detail);
-    auto written = write_series_source(source, [&](std::string_view piece) -> Result<void> {
+    auto put_piece = [&](std::string_view piece) -> Result<void> {
       if (auto put = file->write(piece); !put) return make_error(put.error().detail);
       return {};
-    });
+    };
+    auto written = write_series_source_to_archive(put_piece, source);
     if (!written) return written;
     if (auto flushed = file->flush_and_close(); !flushed) return make_error(flushed.error().detail);
   }

@@ -71,8 +71,9 @@ Result<std::optional<SeriesPackage>> read_series_markers(const std::filesystem::
 // still have the recorded size and digest. Nothing is removed on failure.
 Result<void> write_series_files(const std::filesystem::path& destination, const SeriesPackage& package);
 
-// The source's bytes, handed to `sink` in pieces; a media file is checked as it is copied.
-Result<void> write_series_source(const SeriesSource& source,
-                                 const std::function<Result<void>(std::string_view)>& sink);
+// The source's bytes, handed to the open entry `sink` in pieces; a media file is checked as it is
+// copied.
+Result<void> write_series_source_to_archive(const std::function<Result<void>(std::string_view)>& sink,
+                                            const SeriesSource& source);
 
 }  // namespace sorvel::persistence::cloud_series

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "model/world/command_result_writer.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/exports/export_pdf.hpp"
@@ -148,7 +149,7 @@ app::Answer apply_gutter_fix(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto book = apply_gutter_fix_to_project(project_path);
     if (!book) return std::move(book).take_error();
-    return json::write_compact(*book);
+    return model::to_json_value_boxed(std::move(*book));
   });
 }
 

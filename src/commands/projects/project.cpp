@@ -10,6 +10,7 @@
 
 #include "json/text.hpp"
 #include "model/book/project_results.hpp"
+#include "model/world/command_result_writer.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
@@ -480,7 +481,7 @@ app::Answer load_book_for_boxset(app::Call& call) {
       [project_path]() -> Result<std::string> {
         auto loaded = p::load_project(project_path);
         if (!loaded) return make_error(loaded.error_text());
-        return json::write_compact(loaded->book);
+        return model::to_json_value_boxed(std::move(loaded->book));
       },
       "Could not load book preview: ");
 }

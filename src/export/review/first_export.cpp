@@ -1,12 +1,11 @@
 #include "src/export/review/first_export.hpp"
 
-#include <cctype>
-
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/persistence/editions/edition_ledger.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -16,31 +15,19 @@ namespace sorvel::exporting {
 namespace j = sorvel::json;
 namespace fs = std::filesystem;
 
-
 namespace {
 
 constexpr const char* kInvalid = "Invalid first export record.";
-
-bool digits(std::string_view text, std::size_t at, std::size_t count) {
-  if (at + count > text.size()) return false;
-  for (std::size_t i = at; i < at + count; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-  return true;
-}
-
-int number(std::string_view text, std::size_t at, std::size_t count) {
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
 
 // The record lives only in a real project: the manifest and the files it names must resolve.
 Result<fs::path> record_path(const fs::path& project) {
   if (auto files = persistence::resolve_project_files_locked(project); !files)
     return make_error(persistence::format_project_error(files.error()));
-  auto path = persistence::resolve_project_child_path(project, "first-export.json", persistence::ChildKind::File);
+  auto path =
+      persistence::resolve_project_child_path(project, "first-export.json", persistence::ChildKind::File);
   if (!path) return make_error(path.error_text());
-  if (auto r = persistence::ensure_output_outside_pending_recovery(*path); !r) return std::move(r).take_error();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(*path); !r)
+    return std::move(r).take_error();
   return *path;
 }
 
@@ -62,32 +49,17 @@ Result<void> store(const fs::path& path, const FirstExport& record) {
 
 }  // namespace
 
-bool is_rfc3339_date_time(std::string_view t) {
-  if (t.size() < 20 || !digits(t, 0, 4) || t[4] != '-' || !digits(t, 5, 2) || t[7] != '-' || !digits(t, 8, 2))
-    return false;
-  if (t[10] != 'T' && t[10] != 't' && t[10] != ' ') return false;
-  if (!digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2) || t[16] != ':' || !digits(t, 17, 2)) return false;
-  const int month = number(t, 5, 2), day = number(t, 8, 2);
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-  if (number(t, 11, 2) > 23 || number(t, 14, 2) > 59 || number(t, 17, 2) > 60) return false;
-  std::size_t at = 19;
-  if (at < t.size() && t[at] == '.') {
-    const std::size_t start = ++at;
-    while (at < t.size() && std::isdigit(static_cast<unsigned char>(t[at]))) ++at;
-    if (at == start) return false;
-  }
-  const std::string_view zone = t.substr(at);
-  if (zone == "Z" || zone == "z") return true;
-  return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digits(zone, 1, 2) && zone[3] == ':' &&
-         digits(zone, 4, 2) && number(zone, 1, 2) <= 23 && number(zone, 4, 2) <= 59;
-}
+// The shared reader of stored times: a date that does not exist (31 February) is not one.
+bool is_rfc3339_date_time(std::string_view t) { return persistence::parse_rfc3339(t).has_value(); }
 
 bool first_export_valid(const FirstExport& r) {
-  if (r.book_id.empty() || r.title.size() > 4096 || r.format.size() > 128 || !is_rfc3339_date_time(r.at)) return false;
+  if (r.book_id.empty() || r.title.size() > 4096 || r.format.size() > 128 || !is_rfc3339_date_time(r.at))
+    return false;
   if (r.page_count && *r.page_count == 0) return false;
   if (r.cover_filename) {
     const std::string& name = *r.cover_filename;
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return false;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+      return false;
   }
   return true;
 }

@@ -188,7 +188,7 @@ Result<ScrivenerManuscript> read_scrivener_manuscript(const fs::path& source, co
   return manuscript;
 }
 
-Result<ScrivenerWorldSources> read_scrivener_world_documents(const fs::path& source) {
+Result<ScrivenerWorldSources> read_scrivener_world_sources(const fs::path& source) {
   auto project = open_project(source);
   if (!project) return std::move(project).take_error();
   const fs::path& folder = project->location.project_folder;

@@ -47,7 +47,7 @@ Result<ScrivenerManuscript> read_scrivener_manuscript(const std::filesystem::pat
                                                       const std::filesystem::path& staging,
                                                       const ImportProgress& progress);
 
-Result<ScrivenerWorldSources> read_scrivener_world_documents(const std::filesystem::path& source);
+Result<ScrivenerWorldSources> read_scrivener_world_sources(const std::filesystem::path& source);
 
 // A document's content: none for a missing file (an empty document), an error for one that
 // exists but cannot be read or is not RTF.

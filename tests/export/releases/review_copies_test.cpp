@@ -130,6 +130,14 @@ TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
                     args + ",\"record\":{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"2025-03-01T10:00:00Z\","
                            "\"format\":\"pdf\",\"pageCount\":0,\"dismissed\":false}}"),
             "Invalid first export record.");
+  // A time must be a real one: no 30 February, no 25 o'clock.
+  for (const char* at : {"2025-02-30T00:00:00Z", "2026-02-31t10:00:00.5+01:00", "2025-03-01T25:00:00Z", "x"}) {
+    const std::string given = "{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"" + std::string(at) +
+                              "\",\"format\":\"epub\",\"dismissed\":false}";
+    EXPECT_EQ(refused("first_export_record", args + ",\"record\":" + given + "}"), "Invalid first export record.")
+        << at;
+  }
+  EXPECT_FALSE(fs::exists(fs::path(project_) / "first-export.json"));
   const std::string stored =
       "{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"2025-03-01T10:00:00Z\",\"format\":\"epub\",\"pageCount\":null,"
       "\"coverFilename\":null,\"dismissed\":false}";

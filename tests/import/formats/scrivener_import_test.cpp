@@ -168,7 +168,7 @@ TEST_F(ScrivenerImport, TheBookIsTitledByTheProjectFolderWithOrWithoutATrailingS
     auto read = read_scrivener_manuscript(source, staging(), {});
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->book.metadata.title, "Novel") << source;
-    auto sources = read_scrivener_world_documents(source);
+    auto sources = read_scrivener_world_sources(source);
     ASSERT_TRUE(sources) << sources.error();
     EXPECT_EQ(sources->title, "Novel") << source;
   }
@@ -279,7 +279,7 @@ TEST_F(ScrivenerImport, WorldSourcesAreTheDocumentsOutsideTheDraft) {
   const fs::path folder = project(binder(items), "Saga (copy).scriv");
   document(folder, "m", R"({\rtf1 Tall.\par\s1 Past\par Born at sea.\par})", "The captain.");
   document(folder, "n", "garbage");
-  auto read = read_scrivener_world_documents(folder);
+  auto read = read_scrivener_world_sources(folder);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->title, "Saga");
   EXPECT_EQ(read->not_text, std::vector<std::string>{"Map scan"});

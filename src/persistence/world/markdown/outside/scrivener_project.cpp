@@ -114,7 +114,7 @@ json::Value scrivener_import_report_json(const ScrivenerImportReport& report) {
 }
 
 Result<ScrivenerMapping> map_scrivener_documents(const fs::path& project) {
-  auto read = importers::read_scrivener_world_documents(project);
+  auto read = importers::read_scrivener_world_sources(project);
   if (!read) return std::move(read).take_error();
   if (read->documents.empty()) return make_error("WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT");
   if (read->documents.size() > kDocumentLimit) return make_error("WORLD_SCRIVENER_TOO_MANY_DOCUMENTS");

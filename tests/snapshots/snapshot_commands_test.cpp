@@ -154,7 +154,10 @@ TEST_F(SnapshotCommands, ARestoreWhoseSafetySnapshotFailsIsRefused) {
   EXPECT_EQ(book_file(), current);
 }
 
-TEST_F(SnapshotCommands, BothRestoresWaitForTheEditingSessionToEnd) {
+// Only the World review and restore wait for an editing session to end; the book restore does
+// not consult the session.
+TEST_F(SnapshotCommands, OnlyTheWorldRestoreWaitsForTheEditingSessionToEnd) {
+  const std::string old_bytes = book_file();
   auto taken = ok(call("snapshot_project", with(R"("reason":"r")")));
   ASSERT_TRUE(call("world_create_for_book", with(R"("name":"W")")));
   const std::string world = R"("worldFile":)" + quoted((project_ / "world.json").string());
@@ -162,17 +165,15 @@ TEST_F(SnapshotCommands, BothRestoresWaitForTheEditingSessionToEnd) {
   const std::string name = R"("file":)" + quoted(world_snapshot["file"].as_string());
   auto review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
   save_words("Changed.");
-  const std::string bytes = book_file();
   collab().live_session_open = true;
   const char* busy = "Finish the editing session before reviewing or replacing saved project data";
-  EXPECT_EQ(error(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string())))), busy);
   EXPECT_EQ(error(call("review_world_snapshot_restore", "{" + world + "," + name + "}")), busy);
   EXPECT_EQ(error(call("restore_world_snapshot",
                        "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}")),
             busy);
-  EXPECT_EQ(book_file(), bytes);
-  collab().live_session_open = false;
   EXPECT_TRUE(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string()))));
+  EXPECT_EQ(book_file(), old_bytes);
+  collab().live_session_open = false;
 }
 
 // Carrying snapshots into another copy of the book: a same-named file with the same bytes is there
@@ -247,10 +248,11 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
   // The review comes back exactly as it was given: a key of its own is refused before any work.
   json::Value annotated = review;
   annotated.as_object().insert_or_assign("note", json::Value("seen"));
-  EXPECT_EQ(error(call("restore_world_snapshot",
-                       "{" + world + "," + name + R"(,"expected":)" + json::write_compact(annotated) + "}")),
-            "invalid args `expected` for command `restore_world_snapshot`: unknown field `note`, expected one "
-            "of `worldFile`, `file`, `worldSha256`, `snapshotSha256`");
+  EXPECT_EQ(
+      error(call("restore_world_snapshot",
+                 "{" + world + "," + name + R"(,"expected":)" + json::write_compact(annotated) + "}")),
+      "invalid args `expected` for command `restore_world_snapshot`: unknown field `note`, expected one "
+      "of `worldFile`, `file`, `worldSha256`, `snapshotSha256`");
   EXPECT_EQ(read_text(world_file), later);
   auto restored = ok(call("restore_world_snapshot",
                           "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}"));

@@ -1,5 +1,5 @@
-// The book and World snapshot commands do their file work in their own task; the restores of
-// both run under the live-session guard, so no editing session can start while a file is put back.
+// The book and World snapshot commands do their file work in their own task. The World review and
+// restore run under the live-session guard; the book restore, like the book snapshots, does not.
 #include "src/commands/snapshots/snapshots.hpp"
 
 #include "src/app/arguments.hpp"
@@ -72,10 +72,8 @@ app::Answer read_snapshot(app::Call& call) {
 app::Answer restore_snapshot(app::Call& call) {
   auto project = project_folder(call);
   auto file = call.arg<std::string>("file");
-  auto& state = call.state<app::CollabState>("state");
   if (!project) return std::move(project).take_error();
-  return record_or_error(with_live_session_guard<model::Book>(
-      state, [&]() -> Result<model::Book> { return p::restore_book_snapshot(*project, file); }));
+  return record_or_error(p::restore_book_snapshot(*project, file));
 }
 
 app::Answer snapshot_world(app::Call& call) {

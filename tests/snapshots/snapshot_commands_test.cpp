@@ -98,6 +98,16 @@ TEST_F(SnapshotCommands, RefusalsNameTheProblemAndWriteNothing) {
   EXPECT_EQ(book_file(), bytes);
 }
 
+TEST_F(SnapshotCommands, ABookWithNewerMusicIsRefusedWithTheProjectStoresText) {
+  const std::string refused =
+      "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.";
+  const std::string newer = persistence::testing::book_text(persistence::testing::playlist(2));
+  EXPECT_EQ(error(call("snapshot_book", with(R"("reason":"r","book":)" + newer))), refused);
+  write_text(project_ / "book.json", newer);
+  EXPECT_EQ(error(call("snapshot_project", with(R"("reason":"r")"))), refused);
+  EXPECT_FALSE(fs::exists(project_ / "snapshots"));
+}
+
 TEST_F(SnapshotCommands, ADamagedCurrentBookIsKeptRawBeforeTheRestore) {
   auto taken = ok(call("snapshot_project", with(R"("reason":"good")")));
   write_text(project_ / "book.json", "{ damaged");

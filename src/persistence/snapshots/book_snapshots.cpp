@@ -28,15 +28,6 @@ SnapshotTime now_ms() {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }
 
-// The music versions and the branch the book claims must suit this project.
-Result<void> check_book_before_write(const fs::path& project, const model::Book& book) {
-  bool found_music = false;
-  if (auto checked = check_bible_source_music(book, found_music); !checked)
-    return std::move(checked).take_error();
-  if (auto fits = check_book_for_project(project, book); !fits) return make_error(fits.error_text());
-  return {};
-}
-
 Result<model::SnapshotMeta> snapshot_book_bytes(const fs::path& project, std::string_view bytes,
                                                 const model::Book& book, std::string_view reason,
                                                 SnapshotTime created) {
@@ -46,6 +37,11 @@ Result<model::SnapshotMeta> snapshot_book_bytes(const fs::path& project, std::st
 }
 
 }  // namespace
+
+Result<void> check_book_before_write(const fs::path& project, const model::Book& book) {
+  if (auto fits = check_book_for_project(project, book); !fits) return make_error(fits.error_text());
+  return {};
+}
 
 Result<fs::path> book_snapshots_dir(const fs::path& project) {
   if (auto index = resolve_project_child_path(project, "snapshots/index.json", ChildKind::File); !index)

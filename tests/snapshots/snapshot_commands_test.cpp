@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "src/persistence/cloud/update/cloud_recovery_versions.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
@@ -106,6 +107,27 @@ TEST_F(SnapshotCommands, ABookWithNewerMusicIsRefusedWithTheProjectStoresText) {
   write_text(project_ / "book.json", newer);
   EXPECT_EQ(error(call("snapshot_project", with(R"("reason":"r")"))), refused);
   EXPECT_FALSE(fs::exists(project_ / "snapshots"));
+}
+
+// Snapshots and cloud recovery copies are listed together in snapshot order: by time, whatever the
+// offset a time is written with, and by the file name's time where the record has none.
+TEST_F(SnapshotCommands, SnapshotsAndRecoveryCopiesAreListedByTheirTimes) {
+  fs::create_directories(project_ / "snapshots");
+  write_text(project_ / "snapshots/index.json",
+             R"([{"file":"2025-01-03T00-00-00.000Z-a.json.gz","reason":"a","createdAt":"","wordCount":1},)"
+             R"({"file":"b.json.gz","reason":"b","createdAt":"2025-01-01T23:00:00-05:00","wordCount":1}])");
+  p::set_cloud_recovery_versions({[](const fs::path&) -> Result<std::vector<model::SnapshotMeta>> {
+                                    return std::vector<model::SnapshotMeta>{
+                                        {"cloud-recovery:c", "c", "2025-01-02T01:00:00+00:00", 1, ""}};
+                                  },
+                                  nullptr});
+  auto listed = p::list_book_snapshots(project_);
+  p::cloud_update::install_recovery_versions();
+  ASSERT_TRUE(listed);
+  std::vector<std::string> files;
+  for (const auto& m : *listed) files.push_back(m.file);
+  EXPECT_EQ(files, (std::vector<std::string>{"2025-01-03T00-00-00.000Z-a.json.gz", "b.json.gz",
+                                             "cloud-recovery:c"}));
 }
 
 TEST_F(SnapshotCommands, ADamagedCurrentBookIsKeptRawBeforeTheRestore) {

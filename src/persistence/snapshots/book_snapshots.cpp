@@ -99,9 +99,7 @@ Result<std::vector<model::SnapshotMeta>> list_book_snapshots(const fs::path& pro
   if (!copies) return std::move(copies).take_error();
   if (copies->empty()) return listed;
   listed.insert(listed.end(), copies->begin(), copies->end());
-  // Both kinds of time are RFC 3339 in UTC and agree to the second, so their text orders them.
-  std::stable_sort(listed.begin(), listed.end(),
-                   [](const auto& a, const auto& b) { return a.created_at > b.created_at; });
+  sort_snapshots_newest_first(listed);
   return listed;
 }
 

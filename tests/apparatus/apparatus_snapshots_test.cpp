@@ -21,9 +21,8 @@ using namespace std::chrono;
 class ApparatusSnapshots : public ::testing::Test {
  protected:
   void SetUp() override {
-    project_ = fs::temp_directory_path() /
-               ("sorvel-snapshots-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    project_ = fs::temp_directory_path() / ("sorvel-snapshots-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(project_);
     fs::create_directories(project_);
   }
@@ -58,7 +57,8 @@ TEST(SnapshotNames, SlugsHashesAndFileNames) {
   for (const auto& [reason, slug] : slugs) EXPECT_EQ(snapshot_slug(reason), slug) << reason;
   EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
   EXPECT_EQ(fnv1a_hex("a"), "af63dc4c8601ec8c");
-  for (const char* bad : {"", "..", "a/b.json.gz", "a\\b.json.gz", "x.json"}) EXPECT_FALSE(is_snapshot_file_name(bad)) << bad;
+  for (const char* bad : {"", "..", "a/b.json.gz", "a\\b.json.gz", "x.json"})
+    EXPECT_FALSE(is_snapshot_file_name(bad)) << bad;
   EXPECT_TRUE(is_snapshot_file_name("2025-03-01T09-30-12.345Z-x.json.gz"));
 }
 
@@ -104,7 +104,9 @@ TEST_F(ApparatusSnapshots, SameMillisecondGetsACounter) {
 TEST_F(ApparatusSnapshots, PruningKeepsRecentThenOnePerDayThenOnePerWeek) {
   const SnapshotTime now = time_point_cast<milliseconds>(sys_days(2025y / March / 20) + 12h);
   int n = 0;
-  const auto at = [&](SnapshotTime t) { return write_snapshot(folder(), "v" + std::to_string(n++), 0, "s", t).value(); };
+  const auto at = [&](SnapshotTime t) {
+    return write_snapshot(folder(), "v" + std::to_string(n++), 0, "s", t).value();
+  };
   // Five days ago, three on one UTC day; then 47, 10 and 1 hours ago.
   auto d1 = at(now - days(5) - 3h), d2 = at(now - days(5) - 2h), d3 = at(now - days(5) - 1h);
   auto h47 = at(now - 47h), h10 = at(now - 10h), h1 = at(now - 1h);
@@ -131,7 +133,8 @@ TEST_F(ApparatusSnapshots, NoMoreThanTwoHundred) {
 }
 
 TEST_F(ApparatusSnapshots, LostIndexIsRebuiltFromFileNames) {
-  const SnapshotTime now = time_point_cast<milliseconds>(sys_days(2025y / March / 1) + 9h + 30min + 12s + 345ms);
+  const SnapshotTime now =
+      time_point_cast<milliseconds>(sys_days(2025y / March / 1) + 9h + 30min + 12s + 345ms);
   auto kept = write_snapshot(folder(), "x", 3, "Big edit", now).value();
   fs::remove(folder() / "index.json");
   std::ofstream(folder() / "stray.json.gz") << "x";
@@ -217,7 +220,8 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
             "That snapshot could not be found. It may have been removed.");
   std::ofstream(folder() / "plain.json.gz") << "not gzip";
   EXPECT_EQ(restore_apparatus_snapshot(project_, "plain.json.gz").error(),
-            "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been changed.");
+            "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "
+            "changed.");
   EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), new_text);
   EXPECT_EQ(list_apparatus_snapshots(project_).size(), 1u) << "no pre-restore snapshot for a refused restore";
 
@@ -228,7 +232,7 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
   auto list = list_apparatus_snapshots(project_);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list.front().reason, "pre-restore");
-  EXPECT_EQ(gunzip_bytes(test_support::slurp(folder() / list.front().file), 1 << 20).value(), new_text);
+  EXPECT_EQ(gunzip_snapshot(test_support::slurp(folder() / list.front().file), 1 << 20).value(), new_text);
 }
 
 // A restore never writes over an apparatus it could not keep a copy of first; a damaged one,
@@ -269,10 +273,11 @@ TEST_F(ApparatusSnapshots, RestoreStopsWhenTheCurrentApparatusCannotBeKept) {
   std::ofstream(project_ / ".manuscript-import-transaction") << "{}";
   auto held = restore_apparatus_snapshot(project_, old_snapshot->file);
   ASSERT_FALSE(held.ok());
-  EXPECT_EQ(held.error().rfind("The apparatus was not restored, because the current apparatus is damaged and could "
-                               "not be set aside as apparatus.corrupt.json (",
-                               0),
-            0u)
+  EXPECT_EQ(
+      held.error().rfind("The apparatus was not restored, because the current apparatus is damaged and could "
+                         "not be set aside as apparatus.corrupt.json (",
+                         0),
+      0u)
       << held.error();
   EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), "{held");
 }
@@ -281,9 +286,9 @@ TEST(Gzip, RoundTripAndBoundedInflation) {
   const std::string text(100000, 'a');
   auto packed = gzip_bytes(text).value();
   EXPECT_LT(packed.size(), 1000u);
-  EXPECT_EQ(gunzip_bytes(packed, text.size()).value(), text);
-  EXPECT_FALSE(gunzip_bytes(packed, 1000).ok()) << "inflation stops at the bound";
-  EXPECT_FALSE(gunzip_bytes(packed.substr(0, packed.size() / 2), text.size()).ok());
+  EXPECT_EQ(gunzip_snapshot(packed, text.size()).value(), text);
+  EXPECT_FALSE(gunzip_snapshot(packed, 1000).ok()) << "inflation stops at the bound";
+  EXPECT_FALSE(gunzip_snapshot(packed.substr(0, packed.size() / 2), text.size()).ok());
 }
 
 }  // namespace

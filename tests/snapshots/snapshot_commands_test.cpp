@@ -220,7 +220,7 @@ TEST_F(SnapshotCommands, CarriedSnapshotsNeverReplaceTheTargetsFiles) {
   fs::copy_file(from / first["file"].as_string(), to / first["file"].as_string());
   write_text(to / second["file"].as_string(), "the target's own file");
 
-  ASSERT_TRUE(p::merge_snapshots_into(project_, target));
+  ASSERT_TRUE(p::copy_book_snapshots(project_, target));
   EXPECT_EQ(read_text(to / first["file"].as_string()), read_text(from / first["file"].as_string()));
   EXPECT_EQ(read_text(to / second["file"].as_string()), "the target's own file");
   // The target had no index: its own file is listed from its name, beside the two carried in.
@@ -242,7 +242,7 @@ TEST_F(SnapshotCommands, CarriedSnapshotsNeverReplaceTheTargetsFiles) {
   // A listed snapshot that cannot be read stops the carry, and the target's list stays.
   fs::remove(from / first["file"].as_string());
   const std::string index = read_text(to / "index.json");
-  EXPECT_FALSE(p::merge_snapshots_into(project_, target));
+  EXPECT_FALSE(p::copy_book_snapshots(project_, target));
   EXPECT_EQ(read_text(to / "index.json"), index);
 }
 

@@ -11,7 +11,8 @@
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
-Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& project, std::string_view reason) {
+Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& project,
+                                                              std::string_view reason) {
   auto lock = storage_lock();
   auto text = read_file_if_present(project / kApparatusFile, FileKind::Record);
   constexpr const char* kNotRead = "Could not read the saved apparatus, so no snapshot was taken.";
@@ -38,16 +39,18 @@ std::vector<model::SnapshotMeta> list_apparatus_snapshots(const fs::path& projec
 
 Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project, std::string_view file) {
   auto lock = storage_lock();
-  if (!is_snapshot_file_name(file) || !json::is_valid_utf8(file)) return make_error("That snapshot name is not valid.");
+  if (!is_snapshot_file_name(file) || !json::is_valid_utf8(file))
+    return make_error("That snapshot name is not valid.");
   const fs::path path = project / kApparatusSnapshotsFolder / std::string(file);
   std::error_code ec;
   if (fs::symlink_status(path, ec).type() == fs::file_type::not_found)
     return make_error("That snapshot could not be found. It may have been removed.");
   constexpr const char* kDamaged =
-      "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been changed.";
+      "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "
+      "changed.";
   auto packed = read_file(path, FileKind::Record);
   if (!packed) return make_error(kDamaged);
-  auto text = gunzip_bytes(*packed, size_cap(FileKind::Record));
+  auto text = gunzip_snapshot(*packed, size_cap(FileKind::Record));
   if (!text || !json::is_valid_utf8(*text)) return make_error(kDamaged);
   auto parsed = model::read_apparatus_json(*text);
   if (!parsed) return make_error(kDamaged);
@@ -60,9 +63,10 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
         current && *current && (!json::is_valid_utf8(**current) || !model::read_apparatus_json(**current));
     if (damaged) {
       if (auto aside = set_damaged_apparatus_aside(project); !aside)
-        return make_error(std::string("The apparatus was not restored, because the current apparatus is damaged ") +
-                          "and could not be set aside as " + kCorruptApparatusFile + " (" + aside.error() +
-                          "). Your current apparatus has not been changed.");
+        return make_error(
+            std::string("The apparatus was not restored, because the current apparatus is damaged ") +
+            "and could not be set aside as " + kCorruptApparatusFile + " (" + aside.error() +
+            "). Your current apparatus has not been changed.");
     } else if (!current || *current) {
       return make_error(std::string("The apparatus was not restored, because a safety copy of the current ") +
                         "apparatus could not be kept (" + kept.error() +

@@ -112,7 +112,7 @@ Result<BookSnapshot> read_book_snapshot(const fs::path& project, std::string_vie
     return make_error("That snapshot could not be found. It may have been removed.");
   auto packed = read_file(*path, FileKind::Book);
   if (!packed) return make_error(kDamagedSnapshot);
-  auto bytes = gunzip_bytes(*packed, kSnapshotInflatedLimit);
+  auto bytes = gunzip_snapshot(*packed, kSnapshotInflatedLimit);
   if (!bytes) return make_error(kDamagedSnapshot);
   auto book = model::deserialize_book(*bytes);
   if (!book) return make_error(kDamagedSnapshot);

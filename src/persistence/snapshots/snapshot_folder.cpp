@@ -77,6 +77,23 @@ std::string_view without_suffix(std::string_view name) {
   return name;
 }
 
+}  // namespace
+
+std::pair<std::string, std::string> parse_snapshot_file_name(std::string_view name) {
+  const std::string_view stem = without_suffix(name);
+  const auto t = parse_file_time(stem);
+  if (!t) return {"", "snapshot"};
+  std::string_view rest = stem.substr(24);
+  while (!rest.empty() && rest.front() == '-') rest.remove_prefix(1);
+  return {format_timestamp(*t), rest.empty() ? "snapshot" : std::string(rest)};
+}
+
+std::string snapshot_list_to_json(const std::vector<model::SnapshotMeta>& list) {
+  return json::write_compact(list);
+}
+
+namespace {
+
 // The record's time: its `createdAt`, else the time in its file name.
 std::optional<sys_time<nanoseconds>> snapshot_time(const model::SnapshotMeta& m) {
   if (auto t = parse_snapshot_time(m.created_at)) return t;
@@ -97,19 +114,9 @@ std::vector<model::SnapshotMeta> rebuild_from_folder(const fs::path& folder) {
   auto entries = list_folder(folder);
   if (!entries) return list;
   for (const FolderEntry& entry : *entries) {
-    const std::string& name = entry.name;
-    if (entry.type != EntryType::File || !is_snapshot_file_name(name)) continue;
-    model::SnapshotMeta meta;
-    meta.file = name;
-    meta.reason = "snapshot";
-    const std::string_view stem = without_suffix(name);
-    if (auto t = parse_file_time(stem)) {
-      meta.created_at = format_timestamp(*t);
-      std::string_view rest = stem.substr(24);
-      while (!rest.empty() && rest.front() == '-') rest.remove_prefix(1);
-      if (!rest.empty()) meta.reason = std::string(rest);
-    }
-    list.push_back(std::move(meta));
+    if (!ends_with(entry.name, kSuffix) || !is_snapshot_file_name(entry.name)) continue;
+    auto [created_at, reason] = parse_snapshot_file_name(entry.name);
+    list.push_back({entry.name, std::move(reason), std::move(created_at), 0, ""});
   }
   sort_newest_first(list);
   return list;
@@ -180,13 +187,13 @@ Result<std::string> gzip_bytes(std::string_view bytes) {
   return out;
 }
 
-Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size) {
+Result<std::string> gunzip_snapshot(std::string_view bytes, std::uint64_t max_size) {
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) return make_error("inflate");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   z.avail_in = static_cast<uInt>(bytes.size());
   std::string out;
-  char buffer[65536];
+  char buffer[32768];
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
     z.next_out = reinterpret_cast<Bytef*>(buffer);
@@ -205,7 +212,9 @@ Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size)
   return out;
 }
 
-std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) { return parse_rfc3339(text); }
+std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) {
+  return parse_rfc3339(text);
+}
 
 namespace {
 

@@ -17,7 +17,7 @@
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
-Result<void> merge_snapshots_into(const fs::path& source_project, const fs::path& target_project) {
+Result<void> copy_book_snapshots(const fs::path& source_project, const fs::path& target_project) {
   auto source = book_snapshots_dir(source_project);
   if (!source) return std::move(source).take_error();
   auto there = link_metadata(*source);

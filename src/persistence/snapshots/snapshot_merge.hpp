@@ -14,7 +14,7 @@ namespace sorvel::persistence {
 // No file of the target is replaced or removed. A listed snapshot that cannot be read stops the
 // copy (files written so far stay; the target's list is then not rewritten). A source without a
 // snapshot folder leaves the target alone; the source is only read.
-Result<void> merge_snapshots_into(const std::filesystem::path& source_project,
-                                  const std::filesystem::path& target_project);
+Result<void> copy_book_snapshots(const std::filesystem::path& source_project,
+                                 const std::filesystem::path& target_project);
 
 }  // namespace sorvel::persistence

@@ -246,6 +246,19 @@ TEST_F(SnapshotCommands, CarriedSnapshotsNeverReplaceTheTargetsFiles) {
   EXPECT_EQ(read_text(to / "index.json"), index);
 }
 
+// The source's list is read as every list is: a damaged index there is rebuilt from the names.
+TEST_F(SnapshotCommands, CarryingSnapshotsRebuildsADamagedSourceIndex) {
+  auto taken = ok(call("snapshot_project", with(R"("reason":"one")")));
+  write_text(project_ / "snapshots/index.json", "{ damaged");
+  const fs::path target = make_project("Copy", persistence::testing::book_text(paragraph("Copy words.")));
+  ASSERT_TRUE(p::copy_book_snapshots(project_, target));
+  EXPECT_NE(read_text(project_ / "snapshots/index.json"), "{ damaged");
+  ASSERT_EQ(p::read_snapshot_index(project_ / "snapshots").size(), 1u);
+  const auto carried = p::read_snapshot_index(target / "snapshots");
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_EQ(carried[0].file, taken["file"].as_string());
+}
+
 TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
   auto created = ok(call("world_create_for_book", with(R"("name":"Marches")")));
   const fs::path world_file = project_ / "world.json";

@@ -237,11 +237,6 @@ std::vector<model::SnapshotMeta> read_snapshot_index(const fs::path& folder) {
   return rebuilt;
 }
 
-std::vector<model::SnapshotMeta> peek_snapshot_index(const fs::path& folder) {
-  if (auto list = read_written_index(folder)) return std::move(*list);
-  return rebuild_from_folder(folder);
-}
-
 void sort_snapshots_newest_first(std::vector<model::SnapshotMeta>& list) { sort_newest_first(list); }
 
 Result<void> write_snapshot_index(const fs::path& folder, const std::vector<model::SnapshotMeta>& list) {

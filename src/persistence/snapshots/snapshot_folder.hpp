@@ -49,8 +49,6 @@ std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_snapshot_ti
 
 // Never fails: a missing or unreadable index is rebuilt from the folder and written back.
 std::vector<model::SnapshotMeta> read_snapshot_index(const std::filesystem::path& folder);
-// The same list without writing anything back: for a folder that must not change.
-std::vector<model::SnapshotMeta> peek_snapshot_index(const std::filesystem::path& folder);
 void sort_snapshots_newest_first(std::vector<model::SnapshotMeta>& list);
 Result<void> write_snapshot_index(const std::filesystem::path& folder,
                                   const std::vector<model::SnapshotMeta>& list);

@@ -10,6 +10,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -142,7 +143,7 @@ bool keep_unreadable_book_copy(const fs::path& project) {
   // Two copies within one millisecond: the second gets a counter, and neither replaces the other.
   for (int n = 1; n < 1000; ++n) {
     const std::string name = n == 1 ? stem + ".json" : stem + "-" + std::to_string(n) + ".json";
-    if (write_new_file_atomically(*folder / name, *bytes)) return true;
+    if (write_new_file_flushed(*folder / name, *bytes)) return true;
     auto taken = link_metadata(*folder / name);
     if (!taken || !taken->has_value()) return false;
   }

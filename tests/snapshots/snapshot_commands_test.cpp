@@ -246,6 +246,23 @@ TEST_F(SnapshotCommands, CarriedSnapshotsNeverReplaceTheTargetsFiles) {
   EXPECT_EQ(read_text(to / "index.json"), index);
 }
 
+// A file whose name is not UTF-8 is listed under its name as text, and the index stays readable:
+// the reasons and content hashes of the other snapshots survive the next write.
+TEST_F(SnapshotCommands, AFileNameThatIsNotUtf8KeepsTheIndexReadable) {
+  const fs::path folder = root() / "history";
+  fs::create_directories(folder);
+  write_text(folder / "a\xff.json.gz", "");
+  auto first = p::write_snapshot(folder, "one", 1, "Keep this reason", p::SnapshotTime{});
+  ASSERT_TRUE(first);
+  auto second = p::write_snapshot(folder, "two", 1, "next", p::SnapshotTime{} + std::chrono::seconds(1));
+  ASSERT_TRUE(second);
+  const auto list = p::read_snapshot_index(folder);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1].reason, "Keep this reason");
+  EXPECT_EQ(list[1].content_hash, first->content_hash);
+  EXPECT_EQ(list[2].file, "a\xEF\xBF\xBD.json.gz");
+}
+
 // The source's list is read as every list is: a damaged index there is rebuilt from the names.
 TEST_F(SnapshotCommands, CarryingSnapshotsRebuildsADamagedSourceIndex) {
   auto taken = ok(call("snapshot_project", with(R"("reason":"one")")));

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "json/record.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -114,9 +115,11 @@ std::vector<model::SnapshotMeta> rebuild_from_folder(const fs::path& folder) {
   auto entries = list_folder(folder);
   if (!entries) return list;
   for (const FolderEntry& entry : *entries) {
-    if (!ends_with(entry.name, kSuffix) || !is_snapshot_file_name(entry.name)) continue;
-    auto [created_at, reason] = parse_snapshot_file_name(entry.name);
-    list.push_back({entry.name, std::move(reason), std::move(created_at), 0, ""});
+    // As text: a name that is not UTF-8 would make the index itself unreadable.
+    std::string name = path_display_text(fs::path(entry.name));
+    if (!ends_with(name, kSuffix) || !is_snapshot_file_name(name)) continue;
+    auto [created_at, reason] = parse_snapshot_file_name(name);
+    list.push_back({std::move(name), std::move(reason), std::move(created_at), 0, ""});
   }
   sort_newest_first(list);
   return list;

@@ -263,6 +263,34 @@ TEST_F(SnapshotCommands, AFileNameThatIsNotUtf8KeepsTheIndexReadable) {
   EXPECT_EQ(list[2].file, "a\xEF\xBF\xBD.json.gz");
 }
 
+// A snapshot folder whose entries cannot be examined (readable, not searchable): the snapshot
+// fails with its own text instead of trying names for ever while the storage lock is held.
+TEST_F(SnapshotCommands, AFolderWhoseEntriesCannotBeExaminedFailsTheSnapshot) {
+  const fs::path folder = root() / "closed";
+  fs::create_directories(folder);
+  // Every folder above it is searchable by the user who tries, the folder itself only readable.
+  for (fs::path up = root(); up != fs::temp_directory_path() && up != up.parent_path(); up = up.parent_path())
+    fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+    auto written = p::write_snapshot(folder, "bytes", 1, "r", p::SnapshotTime{});
+    const std::string text = written ? "written" : written.error();
+    (void)!::write(pipe_ends[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string answer(4096, '\0');
+  answer.resize(std::max<ssize_t>(0, ::read(pipe_ends[0], answer.data(), answer.size())));
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(answer, "The snapshot could not be written to disk.");
+}
+
 // The source's list is read as every list is: a damaged index there is rebuilt from the names.
 TEST_F(SnapshotCommands, CarryingSnapshotsRebuildsADamagedSourceIndex) {
   auto taken = ok(call("snapshot_project", with(R"("reason":"one")")));

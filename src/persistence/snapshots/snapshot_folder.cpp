@@ -260,8 +260,13 @@ Result<model::SnapshotMeta> write_snapshot(const fs::path& folder, std::string_v
 
   const std::string stem = snapshot_file_time(now) + "-" + snapshot_slug(reason);
   std::string name = stem + std::string(kSuffix);
-  for (int n = 2; fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found; ++n)
-    name = stem + "-" + std::to_string(n) + std::string(kSuffix);
+  // A name is taken when its metadata can be read; one that cannot be examined is tried, and the
+  // write then answers for it, rather than counting on for ever.
+  const auto taken = [&](const std::string& candidate) {
+    auto info = link_metadata(folder / candidate);
+    return info && info->has_value();
+  };
+  for (int n = 2; taken(name); ++n) name = stem + "-" + std::to_string(n) + std::string(kSuffix);
 
   auto packed = gzip_bytes(bytes);
   if (!packed) return make_error("The snapshot could not be compressed.");

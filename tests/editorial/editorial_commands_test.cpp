@@ -106,7 +106,8 @@ TEST_F(EditorialCommands, SystemUseAnswersWriteWholeAmountsAsFloatsAndLeaveEmpty
     std::string answer;
   };
   const std::string s1 = R"({"sectionId":"s1","systemId":"b","values":{"mana":3.0}})";
-  const std::string s2 = R"({"sectionId":"s2","systemId":"a","values":{"heat":-0.5},"accepted":{"r1":"why"}})";
+  const std::string s2 =
+      R"({"sectionId":"s2","systemId":"a","values":{"heat":-0.5},"accepted":{"r1":"why"}})";
   const Row rows[] = {
       {"system_use_declare", R"("use":{"sectionId":"s1","systemId":"b","values":{"mana":3},"accepted":{}})",
        "[" + s1 + "]"},
@@ -180,8 +181,8 @@ TEST(PrintWebAddress, TheAddressChecks) {
     auto checked = commands::check_print_web_address(c.address);
     EXPECT_EQ(checked ? std::string(*checked) : checked.error(), c.answer) << c.address;
   }
-  EXPECT_TRUE(commands::require_existing_project_folder("/etc/hostname"));
-  EXPECT_EQ(commands::require_existing_project_folder("/no/such").error(), "The project folder is missing.");
+  EXPECT_TRUE(commands::check_project_folder_present("/etc/hostname"));
+  EXPECT_EQ(commands::check_project_folder_present("/no/such").error(), "The project folder is missing.");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "src/persistence/cloud/update/cloud_recovery_versions.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
@@ -98,6 +99,37 @@ TEST_F(SnapshotCommands, RefusalsNameTheProblemAndWriteNothing) {
   EXPECT_EQ(book_file(), bytes);
 }
 
+TEST_F(SnapshotCommands, ABookWithNewerMusicIsRefusedWithTheProjectStoresText) {
+  const std::string refused =
+      "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.";
+  const std::string newer = persistence::testing::book_text(persistence::testing::playlist(2));
+  EXPECT_EQ(error(call("snapshot_book", with(R"("reason":"r","book":)" + newer))), refused);
+  write_text(project_ / "book.json", newer);
+  EXPECT_EQ(error(call("snapshot_project", with(R"("reason":"r")"))), refused);
+  EXPECT_FALSE(fs::exists(project_ / "snapshots"));
+}
+
+// Snapshots and cloud recovery copies are listed together in snapshot order: by time, whatever the
+// offset a time is written with, and by the file name's time where the record has none.
+TEST_F(SnapshotCommands, SnapshotsAndRecoveryCopiesAreListedByTheirTimes) {
+  fs::create_directories(project_ / "snapshots");
+  write_text(project_ / "snapshots/index.json",
+             R"([{"file":"2025-01-03T00-00-00.000Z-a.json.gz","reason":"a","createdAt":"","wordCount":1},)"
+             R"({"file":"b.json.gz","reason":"b","createdAt":"2025-01-01T23:00:00-05:00","wordCount":1}])");
+  p::set_cloud_recovery_versions({[](const fs::path&) -> Result<std::vector<model::SnapshotMeta>> {
+                                    return std::vector<model::SnapshotMeta>{
+                                        {"cloud-recovery:c", "c", "2025-01-02T01:00:00+00:00", 1, ""}};
+                                  },
+                                  nullptr});
+  auto listed = p::list_book_snapshots(project_);
+  p::cloud_update::install_recovery_versions();
+  ASSERT_TRUE(listed);
+  std::vector<std::string> files;
+  for (const auto& m : *listed) files.push_back(m.file);
+  EXPECT_EQ(files, (std::vector<std::string>{"2025-01-03T00-00-00.000Z-a.json.gz", "b.json.gz",
+                                             "cloud-recovery:c"}));
+}
+
 TEST_F(SnapshotCommands, ADamagedCurrentBookIsKeptRawBeforeTheRestore) {
   auto taken = ok(call("snapshot_project", with(R"("reason":"good")")));
   write_text(project_ / "book.json", "{ damaged");
@@ -154,7 +186,10 @@ TEST_F(SnapshotCommands, ARestoreWhoseSafetySnapshotFailsIsRefused) {
   EXPECT_EQ(book_file(), current);
 }
 
-TEST_F(SnapshotCommands, BothRestoresWaitForTheEditingSessionToEnd) {
+// Only the World review and restore wait for an editing session to end; the book restore does
+// not consult the session.
+TEST_F(SnapshotCommands, OnlyTheWorldRestoreWaitsForTheEditingSessionToEnd) {
+  const std::string old_bytes = book_file();
   auto taken = ok(call("snapshot_project", with(R"("reason":"r")")));
   ASSERT_TRUE(call("world_create_for_book", with(R"("name":"W")")));
   const std::string world = R"("worldFile":)" + quoted((project_ / "world.json").string());
@@ -162,17 +197,15 @@ TEST_F(SnapshotCommands, BothRestoresWaitForTheEditingSessionToEnd) {
   const std::string name = R"("file":)" + quoted(world_snapshot["file"].as_string());
   auto review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
   save_words("Changed.");
-  const std::string bytes = book_file();
   collab().live_session_open = true;
   const char* busy = "Finish the editing session before reviewing or replacing saved project data";
-  EXPECT_EQ(error(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string())))), busy);
   EXPECT_EQ(error(call("review_world_snapshot_restore", "{" + world + "," + name + "}")), busy);
   EXPECT_EQ(error(call("restore_world_snapshot",
                        "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}")),
             busy);
-  EXPECT_EQ(book_file(), bytes);
-  collab().live_session_open = false;
   EXPECT_TRUE(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string()))));
+  EXPECT_EQ(book_file(), old_bytes);
+  collab().live_session_open = false;
 }
 
 // Carrying snapshots into another copy of the book: a same-named file with the same bytes is there
@@ -187,7 +220,7 @@ TEST_F(SnapshotCommands, CarriedSnapshotsNeverReplaceTheTargetsFiles) {
   fs::copy_file(from / first["file"].as_string(), to / first["file"].as_string());
   write_text(to / second["file"].as_string(), "the target's own file");
 
-  ASSERT_TRUE(p::merge_snapshots_into(project_, target));
+  ASSERT_TRUE(p::copy_book_snapshots(project_, target));
   EXPECT_EQ(read_text(to / first["file"].as_string()), read_text(from / first["file"].as_string()));
   EXPECT_EQ(read_text(to / second["file"].as_string()), "the target's own file");
   // The target had no index: its own file is listed from its name, beside the two carried in.
@@ -209,8 +242,66 @@ TEST_F(SnapshotCommands, CarriedSnapshotsNeverReplaceTheTargetsFiles) {
   // A listed snapshot that cannot be read stops the carry, and the target's list stays.
   fs::remove(from / first["file"].as_string());
   const std::string index = read_text(to / "index.json");
-  EXPECT_FALSE(p::merge_snapshots_into(project_, target));
+  EXPECT_FALSE(p::copy_book_snapshots(project_, target));
   EXPECT_EQ(read_text(to / "index.json"), index);
+}
+
+// A file whose name is not UTF-8 is listed under its name as text, and the index stays readable:
+// the reasons and content hashes of the other snapshots survive the next write.
+TEST_F(SnapshotCommands, AFileNameThatIsNotUtf8KeepsTheIndexReadable) {
+  const fs::path folder = root() / "history";
+  fs::create_directories(folder);
+  write_text(folder / "a\xff.json.gz", "");
+  auto first = p::write_snapshot(folder, "one", 1, "Keep this reason", p::SnapshotTime{});
+  ASSERT_TRUE(first);
+  auto second = p::write_snapshot(folder, "two", 1, "next", p::SnapshotTime{} + std::chrono::seconds(1));
+  ASSERT_TRUE(second);
+  const auto list = p::read_snapshot_index(folder);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1].reason, "Keep this reason");
+  EXPECT_EQ(list[1].content_hash, first->content_hash);
+  EXPECT_EQ(list[2].file, "a\xEF\xBF\xBD.json.gz");
+}
+
+// A snapshot folder whose entries cannot be examined (readable, not searchable): the snapshot
+// fails with its own text instead of trying names for ever while the storage lock is held.
+TEST_F(SnapshotCommands, AFolderWhoseEntriesCannotBeExaminedFailsTheSnapshot) {
+  const fs::path folder = root() / "closed";
+  fs::create_directories(folder);
+  // Every folder above it is searchable by the user who tries, the folder itself only readable.
+  for (fs::path up = root(); up != fs::temp_directory_path() && up != up.parent_path(); up = up.parent_path())
+    fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+    auto written = p::write_snapshot(folder, "bytes", 1, "r", p::SnapshotTime{});
+    const std::string text = written ? "written" : written.error();
+    (void)!::write(pipe_ends[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string answer(4096, '\0');
+  answer.resize(std::max<ssize_t>(0, ::read(pipe_ends[0], answer.data(), answer.size())));
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(answer, "The snapshot could not be written to disk.");
+}
+
+// The source's list is read as every list is: a damaged index there is rebuilt from the names.
+TEST_F(SnapshotCommands, CarryingSnapshotsRebuildsADamagedSourceIndex) {
+  auto taken = ok(call("snapshot_project", with(R"("reason":"one")")));
+  write_text(project_ / "snapshots/index.json", "{ damaged");
+  const fs::path target = make_project("Copy", persistence::testing::book_text(paragraph("Copy words.")));
+  ASSERT_TRUE(p::copy_book_snapshots(project_, target));
+  EXPECT_NE(read_text(project_ / "snapshots/index.json"), "{ damaged");
+  ASSERT_EQ(p::read_snapshot_index(project_ / "snapshots").size(), 1u);
+  const auto carried = p::read_snapshot_index(target / "snapshots");
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_EQ(carried[0].file, taken["file"].as_string());
 }
 
 TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
@@ -247,10 +338,11 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
   // The review comes back exactly as it was given: a key of its own is refused before any work.
   json::Value annotated = review;
   annotated.as_object().insert_or_assign("note", json::Value("seen"));
-  EXPECT_EQ(error(call("restore_world_snapshot",
-                       "{" + world + "," + name + R"(,"expected":)" + json::write_compact(annotated) + "}")),
-            "invalid args `expected` for command `restore_world_snapshot`: unknown field `note`, expected one "
-            "of `worldFile`, `file`, `worldSha256`, `snapshotSha256`");
+  EXPECT_EQ(
+      error(call("restore_world_snapshot",
+                 "{" + world + "," + name + R"(,"expected":)" + json::write_compact(annotated) + "}")),
+      "invalid args `expected` for command `restore_world_snapshot`: unknown field `note`, expected one "
+      "of `worldFile`, `file`, `worldSha256`, `snapshotSha256`");
   EXPECT_EQ(read_text(world_file), later);
   auto restored = ok(call("restore_world_snapshot",
                           "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}"));

@@ -5,7 +5,7 @@
 
 namespace sorvel::commands {
 
-Result<std::filesystem::path> require_existing_project_folder(const std::string& project_path) {
+Result<std::filesystem::path> check_project_folder_present(const std::string& project_path) {
   std::filesystem::path path(project_path);
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);

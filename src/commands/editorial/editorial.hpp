@@ -21,7 +21,7 @@ void register_style_sheet_commands(app::AppContext& app);
 
 // The project path as given when anything is at it (links followed): "The project folder is
 // missing." otherwise.
-Result<std::filesystem::path> require_existing_project_folder(const std::string& project_path);
+Result<std::filesystem::path> check_project_folder_present(const std::string& project_path);
 
 // The address trimmed of white space, when it is 1 to 300 characters starting with "http://" or
 // "https://"; the sentence that says what is wrong otherwise.

@@ -14,7 +14,7 @@ app::Answer style_sheet_entries_response(p::ProjectResult<std::vector<model::Sty
 }
 
 app::Answer style_sheet_get(app::Call& call) {
-  auto project = require_existing_project_folder(call.arg<std::string>("projectPath"));
+  auto project = check_project_folder_present(call.arg<std::string>("projectPath"));
   if (!project) return std::move(project).take_error();
   return style_sheet_entries_response(p::get_style_sheet(*project));
 }
@@ -22,7 +22,7 @@ app::Answer style_sheet_get(app::Call& call) {
 app::Answer style_sheet_set_entry(app::Call& call) {
   auto project_path = call.arg<std::string>("projectPath");
   auto entry = call.arg<model::StyleSheetEntry>("entry");
-  auto project = require_existing_project_folder(project_path);
+  auto project = check_project_folder_present(project_path);
   if (!project) return std::move(project).take_error();
   return style_sheet_entries_response(p::set_style_sheet_entry(*project, entry));
 }
@@ -30,7 +30,7 @@ app::Answer style_sheet_set_entry(app::Call& call) {
 app::Answer style_sheet_merge(app::Call& call) {
   auto project_path = call.arg<std::string>("projectPath");
   auto additions = call.arg<std::vector<model::StyleSheetEntry>>("additions");
-  auto project = require_existing_project_folder(project_path);
+  auto project = check_project_folder_present(project_path);
   if (!project) return std::move(project).take_error();
   return style_sheet_entries_response(p::merge_style_sheet(*project, additions));
 }
@@ -38,7 +38,7 @@ app::Answer style_sheet_merge(app::Call& call) {
 app::Answer style_sheet_remove(app::Call& call) {
   auto project_path = call.arg<std::string>("projectPath");
   auto term = call.arg<std::string>("term");
-  auto project = require_existing_project_folder(project_path);
+  auto project = check_project_folder_present(project_path);
   if (!project) return std::move(project).take_error();
   return style_sheet_entries_response(p::remove_style_sheet_term(*project, term));
 }

@@ -34,7 +34,7 @@ app::Answer print_bridge_qr(app::Call& call) {
   auto filename_stem = path_arg(call, "filenameStem", "file name");
 
   auto lock = persistence::storage_lock();
-  auto present = require_existing_project_folder(project_path);
+  auto present = check_project_folder_present(project_path);
   if (!present) return std::move(present).take_error();
   const std::filesystem::path project = *present;
 

@@ -1,5 +1,5 @@
-// The book and World snapshot commands do their file work in their own task; the restores of
-// both run under the live-session guard, so no editing session can start while a file is put back.
+// The book and World snapshot commands do their file work in their own task. The World review and
+// restore run under the live-session guard; the book restore, like the book snapshots, does not.
 #include "src/commands/snapshots/snapshots.hpp"
 
 #include "src/app/arguments.hpp"
@@ -10,6 +10,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 
 namespace sorvel::commands {
@@ -59,7 +60,9 @@ app::Answer snapshot_book(app::Call& call) {
 app::Answer list_snapshots(app::Call& call) {
   auto project = project_folder(call);
   if (!project) return std::move(project).take_error();
-  return record_or_error(p::list_book_snapshots(*project));
+  auto listed = p::list_book_snapshots(*project);
+  if (!listed) return std::move(listed).take_error();
+  return p::snapshot_list_to_json(*listed);
 }
 
 app::Answer read_snapshot(app::Call& call) {
@@ -72,10 +75,8 @@ app::Answer read_snapshot(app::Call& call) {
 app::Answer restore_snapshot(app::Call& call) {
   auto project = project_folder(call);
   auto file = call.arg<std::string>("file");
-  auto& state = call.state<app::CollabState>("state");
   if (!project) return std::move(project).take_error();
-  return record_or_error(with_live_session_guard<model::Book>(
-      state, [&]() -> Result<model::Book> { return p::restore_book_snapshot(*project, file); }));
+  return record_or_error(p::restore_book_snapshot(*project, file));
 }
 
 app::Answer snapshot_world(app::Call& call) {
@@ -98,14 +99,14 @@ app::Answer snapshot_world_value(app::Call& call) {
 app::Answer list_world_snapshots(app::Call& call) {
   auto file = world_file(call);
   if (!file) return std::move(file).take_error();
-  return app::record_answer(p::list_world_snapshot_folder(*file));
+  return p::snapshot_list_to_json(p::list_world_snapshot_folder(*file));
 }
 
 app::Answer read_world_snapshot(app::Call& call) {
   auto file = world_file(call);
   auto name = call.arg<std::string>("file");
   if (!file) return std::move(file).take_error();
-  auto read = p::load_world_snapshot_file(*file, name);
+  auto read = p::read_world_snapshot_file(*file, name);
   if (!read) return std::move(read).take_error();
   return app::record_answer(read->world);
 }
@@ -115,8 +116,7 @@ app::Answer review_world_snapshot_restore(app::Call& call) {
   auto name = call.arg<std::string>("file");
   auto& state = call.state<app::CollabState>("state");
   return record_or_error(with_live_session_guard<p::WorldRestoreReview>(
-      state,
-      [&]() -> Result<p::WorldRestoreReview> { return p::build_world_snapshot_restore_review(file, name); }));
+      state, [&]() -> Result<p::WorldRestoreReview> { return p::compute_world_restore_review(file, name); }));
 }
 
 app::Answer restore_world_snapshot(app::Call& call) {

@@ -3,19 +3,19 @@
 #include <filesystem>
 #include <system_error>
 
-
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/apparatus/apparatus_checks.hpp"
 #include "src/domain/apparatus/inline_markup.hpp"
-#include "src/import/pdf/pdf_metadata.hpp"
-#include "src/import/pdf/pdf_page_measurement.hpp"
 #include "src/domain/citations/citation_text.hpp"
 #include "src/domain/citations/reference_format.hpp"
+#include "src/import/pdf/pdf_metadata.hpp"
+#include "src/import/pdf/pdf_page_measurement.hpp"
 #include "src/persistence/apparatus/apparatus_snapshots.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/apparatus/source_attachments.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -32,11 +32,12 @@ Result<void> ensure_project_folder_exists(const std::string& project_path) {
 model::ApparatusFile apparatus_arg(app::Call& call) {
   const json::Value* value = app::find_argument(call, "apparatus");
   if (value == nullptr) {
-    throw app::ArgumentError(
-        app::invalid_args_text("apparatus", call.command(), app::missing_key_message(call.command(), "apparatus")));
+    throw app::ArgumentError(app::invalid_args_text("apparatus", call.command(),
+                                                    app::missing_key_message(call.command(), "apparatus")));
   }
   auto apparatus = model::read_apparatus_from_value(*value);
-  if (!apparatus) throw app::ArgumentError(app::invalid_args_text("apparatus", call.command(), apparatus.error()));
+  if (!apparatus)
+    throw app::ArgumentError(app::invalid_args_text("apparatus", call.command(), apparatus.error()));
   return std::move(apparatus).value();
 }
 
@@ -74,8 +75,9 @@ app::Answer apparatus_import_sources(app::Call& call) {
     if (!imported) return std::move(imported).take_error();
     auto updated = persistence::update_apparatus_locked(project_path, std::move(imported->sources));
     if (!updated) return std::move(updated).take_error();
-    const model::SourceImportResult result{std::move(updated->apparatus.sources), std::move(imported->warnings),
-                                           updated->added, updated->duplicates};
+    const model::SourceImportResult result{std::move(updated->apparatus.sources),
+                                           std::move(imported->warnings), updated->added,
+                                           updated->duplicates};
     return json::write_compact(result);
   });
 }
@@ -101,7 +103,8 @@ app::Answer apparatus_check(app::Call& call) {
     auto loaded = persistence::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
     const model::ApparatusFile apparatus = persistence::load_apparatus_file(project_path);
-    return domain::apparatus::write_apparatus_findings(domain::apparatus::check_apparatus(loaded->book, apparatus));
+    return domain::apparatus::write_apparatus_findings(
+        domain::apparatus::check_apparatus(loaded->book, apparatus));
   });
 }
 
@@ -118,7 +121,7 @@ app::Answer apparatus_snapshot(app::Call& call) {
 app::Answer apparatus_snapshots(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
-    return json::write_compact(persistence::list_apparatus_snapshots(project_path));
+    return persistence::snapshot_list_to_json(persistence::list_apparatus_snapshots(project_path));
   });
 }
 
@@ -157,10 +160,12 @@ Result<std::string> preview_citation_text(const std::string& project_path, const
   if (auto present = ensure_project_folder_exists(project_path); !present)
     return std::move(present).take_error();
   auto loaded = persistence::load_project(project_path);
-  const auto& terms = domain::references::localized_citation_terms(loaded ? loaded->book.metadata.language : "en");
-  const std::string text = apparatus.style == model::CitationStyle::ChicagoNote
-                               ? domain::references::format_note_citation(*source, *citation, terms)
-                               : domain::references::format_citation(*source, *citation, apparatus.style, terms);
+  const auto& terms =
+      domain::references::localized_citation_terms(loaded ? loaded->book.metadata.language : "en");
+  const std::string text =
+      apparatus.style == model::CitationStyle::ChicagoNote
+          ? domain::references::format_note_citation(*source, *citation, terms)
+          : domain::references::format_citation(*source, *citation, apparatus.style, terms);
   return domain::apparatus::strip_inline_markup(text);
 }
 

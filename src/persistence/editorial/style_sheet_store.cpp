@@ -48,11 +48,15 @@ ProjectResult<std::vector<StyleSheetEntry>> write_and_answer(const fs::path& pro
                                                              model::StyleSheetFile& file) {
   auto path = style_sheet_path(project);
   if (!path) return path.error();
-  if (auto written = write_side_file(*path, file); !written) return written.error();
+  if (auto written = write_style_sheet_file(*path, file); !written) return written.error();
   return std::move(file.entries);
 }
 
 }  // namespace
+
+ProjectStatus write_style_sheet_file(const fs::path& path, const model::StyleSheetFile& file) {
+  return write_side_file(path, file);
+}
 
 std::string style_sheet_key(const std::string& term) { return lower_case(model::utf::trim(term)); }
 

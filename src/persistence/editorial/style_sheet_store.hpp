@@ -24,6 +24,9 @@ std::mutex& style_sheet_project_lock(const std::filesystem::path& project);
 // A missing file is an empty sheet of version 1; a version other than 1 is refused unchanged.
 ProjectResult<model::StyleSheetFile> load_style_sheet(const std::filesystem::path& project);
 
+// The sheet pretty-printed and written atomically; a failed write is the I/O error.
+ProjectStatus write_style_sheet_file(const std::filesystem::path& path, const model::StyleSheetFile& file);
+
 ProjectResult<std::vector<model::StyleSheetEntry>> get_style_sheet(const std::filesystem::path& project);
 ProjectResult<std::vector<model::StyleSheetEntry>> set_style_sheet_entry(const std::filesystem::path& project,
                                                                          const model::StyleSheetEntry& entry);

@@ -19,11 +19,8 @@ Result<model::Book> restore_book_snapshot(const fs::path& project, std::string_v
   if (auto folder = book_snapshots_dir(project); !folder) return std::move(folder).take_error();
   auto snapshot = read_book_snapshot(project, file);
   if (!snapshot) return std::move(snapshot).take_error();
-  bool found_music = false;
-  if (auto music = check_bible_source_music(snapshot->book, found_music); !music)
-    return make_error(format_project_error(ProjectError::invalid_manifest(music.error())));
-  if (auto fits = companion_book_state(project, snapshot->book); !fits)
-    return make_error(fits.error_text());
+  if (auto fits = check_book_before_write(project, snapshot->book); !fits)
+    return std::move(fits).take_error();
 
   // The current book is kept before anything is replaced. A book file that is there but cannot
   // be kept either way stops the restore: overwriting it would lose the author's only copy.

@@ -10,6 +10,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -28,15 +29,6 @@ SnapshotTime now_ms() {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }
 
-// The music versions and the branch the book claims must suit this project.
-Result<void> check_book_before_write(const fs::path& project, const model::Book& book) {
-  bool found_music = false;
-  if (auto checked = check_bible_source_music(book, found_music); !checked)
-    return std::move(checked).take_error();
-  if (auto fits = companion_book_state(project, book); !fits) return make_error(fits.error_text());
-  return {};
-}
-
 Result<model::SnapshotMeta> snapshot_book_bytes(const fs::path& project, std::string_view bytes,
                                                 const model::Book& book, std::string_view reason,
                                                 SnapshotTime created) {
@@ -46,6 +38,11 @@ Result<model::SnapshotMeta> snapshot_book_bytes(const fs::path& project, std::st
 }
 
 }  // namespace
+
+Result<void> check_book_before_write(const fs::path& project, const model::Book& book) {
+  if (auto fits = companion_book_state(project, book); !fits) return make_error(fits.error_text());
+  return {};
+}
 
 Result<fs::path> book_snapshots_dir(const fs::path& project) {
   if (auto index = resolve_project_child_path(project, "snapshots/index.json", ChildKind::File); !index)
@@ -103,9 +100,7 @@ Result<std::vector<model::SnapshotMeta>> list_book_snapshots(const fs::path& pro
   if (!copies) return std::move(copies).take_error();
   if (copies->empty()) return listed;
   listed.insert(listed.end(), copies->begin(), copies->end());
-  // Both kinds of time are RFC 3339 in UTC and agree to the second, so their text orders them.
-  std::stable_sort(listed.begin(), listed.end(),
-                   [](const auto& a, const auto& b) { return a.created_at > b.created_at; });
+  sort_snapshots_newest_first(listed);
   return listed;
 }
 
@@ -118,7 +113,7 @@ Result<BookSnapshot> read_book_snapshot(const fs::path& project, std::string_vie
     return make_error("That snapshot could not be found. It may have been removed.");
   auto packed = read_file(*path, FileKind::Book);
   if (!packed) return make_error(kDamagedSnapshot);
-  auto bytes = gunzip_bytes(*packed, kSnapshotInflatedLimit);
+  auto bytes = gunzip_snapshot(*packed, kSnapshotInflatedLimit);
   if (!bytes) return make_error(kDamagedSnapshot);
   auto book = model::deserialize_book(*bytes);
   if (!book) return make_error(kDamagedSnapshot);
@@ -148,7 +143,7 @@ bool keep_unreadable_book_copy(const fs::path& project) {
   // Two copies within one millisecond: the second gets a counter, and neither replaces the other.
   for (int n = 1; n < 1000; ++n) {
     const std::string name = n == 1 ? stem + ".json" : stem + "-" + std::to_string(n) + ".json";
-    if (write_new_file_atomically(*folder / name, *bytes)) return true;
+    if (write_new_file_flushed(*folder / name, *bytes)) return true;
     auto taken = link_metadata(*folder / name);
     if (!taken || !taken->has_value()) return false;
   }

@@ -23,6 +23,10 @@ struct CloudRecoveryVersions {
 };
 void set_cloud_recovery_versions(CloudRecoveryVersions versions);
 
+// The music versions and the branch the book claims must suit this project; the refusal is the
+// project storage error's text ("Invalid manifest: ...").
+Result<void> check_book_before_write(const std::filesystem::path& project, const model::Book& book);
+
 // "snapshots" inside the project, checked to stay inside it without links (its "index.json"
 // too); the folder may not exist yet.
 Result<std::filesystem::path> book_snapshots_dir(const std::filesystem::path& project);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "json/record.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -77,6 +78,23 @@ std::string_view without_suffix(std::string_view name) {
   return name;
 }
 
+}  // namespace
+
+std::pair<std::string, std::string> parse_snapshot_file_name(std::string_view name) {
+  const std::string_view stem = without_suffix(name);
+  const auto t = parse_file_time(stem);
+  if (!t) return {"", "snapshot"};
+  std::string_view rest = stem.substr(24);
+  while (!rest.empty() && rest.front() == '-') rest.remove_prefix(1);
+  return {format_timestamp(*t), rest.empty() ? "snapshot" : std::string(rest)};
+}
+
+std::string snapshot_list_to_json(const std::vector<model::SnapshotMeta>& list) {
+  return json::write_compact(list);
+}
+
+namespace {
+
 // The record's time: its `createdAt`, else the time in its file name.
 std::optional<sys_time<nanoseconds>> snapshot_time(const model::SnapshotMeta& m) {
   if (auto t = parse_snapshot_time(m.created_at)) return t;
@@ -97,19 +115,11 @@ std::vector<model::SnapshotMeta> rebuild_from_folder(const fs::path& folder) {
   auto entries = list_folder(folder);
   if (!entries) return list;
   for (const FolderEntry& entry : *entries) {
-    const std::string& name = entry.name;
-    if (entry.type != EntryType::File || !is_snapshot_file_name(name)) continue;
-    model::SnapshotMeta meta;
-    meta.file = name;
-    meta.reason = "snapshot";
-    const std::string_view stem = without_suffix(name);
-    if (auto t = parse_file_time(stem)) {
-      meta.created_at = format_timestamp(*t);
-      std::string_view rest = stem.substr(24);
-      while (!rest.empty() && rest.front() == '-') rest.remove_prefix(1);
-      if (!rest.empty()) meta.reason = std::string(rest);
-    }
-    list.push_back(std::move(meta));
+    // As text: a name that is not UTF-8 would make the index itself unreadable.
+    std::string name = path_display_text(fs::path(entry.name));
+    if (!ends_with(name, kSuffix) || !is_snapshot_file_name(name)) continue;
+    auto [created_at, reason] = parse_snapshot_file_name(name);
+    list.push_back({std::move(name), std::move(reason), std::move(created_at), 0, ""});
   }
   sort_newest_first(list);
   return list;
@@ -180,13 +190,13 @@ Result<std::string> gzip_bytes(std::string_view bytes) {
   return out;
 }
 
-Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size) {
+Result<std::string> gunzip_snapshot(std::string_view bytes, std::uint64_t max_size) {
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) return make_error("inflate");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   z.avail_in = static_cast<uInt>(bytes.size());
   std::string out;
-  char buffer[65536];
+  char buffer[32768];
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
     z.next_out = reinterpret_cast<Bytef*>(buffer);
@@ -205,7 +215,9 @@ Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size)
   return out;
 }
 
-std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) { return parse_rfc3339(text); }
+std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) {
+  return parse_rfc3339(text);
+}
 
 namespace {
 
@@ -228,11 +240,6 @@ std::vector<model::SnapshotMeta> read_snapshot_index(const fs::path& folder) {
   return rebuilt;
 }
 
-std::vector<model::SnapshotMeta> peek_snapshot_index(const fs::path& folder) {
-  if (auto list = read_written_index(folder)) return std::move(*list);
-  return rebuild_from_folder(folder);
-}
-
 void sort_snapshots_newest_first(std::vector<model::SnapshotMeta>& list) { sort_newest_first(list); }
 
 Result<void> write_snapshot_index(const fs::path& folder, const std::vector<model::SnapshotMeta>& list) {
@@ -253,8 +260,13 @@ Result<model::SnapshotMeta> write_snapshot(const fs::path& folder, std::string_v
 
   const std::string stem = snapshot_file_time(now) + "-" + snapshot_slug(reason);
   std::string name = stem + std::string(kSuffix);
-  for (int n = 2; fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found; ++n)
-    name = stem + "-" + std::to_string(n) + std::string(kSuffix);
+  // A name is taken when its metadata can be read; one that cannot be examined is tried, and the
+  // write then answers for it, rather than counting on for ever.
+  const auto taken = [&](const std::string& candidate) {
+    auto info = link_metadata(folder / candidate);
+    return info && info->has_value();
+  };
+  for (int n = 2; taken(name); ++n) name = stem + "-" + std::to_string(n) + std::string(kSuffix);
 
   auto packed = gzip_bytes(bytes);
   if (!packed) return make_error("The snapshot could not be compressed.");

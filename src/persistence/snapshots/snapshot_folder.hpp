@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/result.hpp"
@@ -24,6 +25,14 @@ std::string snapshot_file_time(SnapshotTime t);
 // A plain file name (no folder part, not "." or "..") ending in ".json.gz".
 bool is_snapshot_file_name(std::string_view name);
 
+// The createdAt (RFC 3339, empty when the name carries no time) and the reason that a snapshot
+// file name holds: "2025-03-07T09-05-01.042Z-draft-switch.json.gz" gives its time and
+// "draft-switch"; a name without a time gives "" and "snapshot".
+std::pair<std::string, std::string> parse_snapshot_file_name(std::string_view name);
+
+// A snapshot list as the compact JSON array a command answers.
+std::string snapshot_list_to_json(const std::vector<model::SnapshotMeta>& list);
+
 // 16 lower-case hex digits of the 64-bit FNV-1a hash.
 std::string fnv1a_hex(std::string_view bytes);
 
@@ -33,15 +42,13 @@ std::string snapshot_slug(std::string_view reason);
 
 // gzip at level 6, and back (the inflated size is bounded).
 Result<std::string> gzip_bytes(std::string_view bytes);
-Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size);
+Result<std::string> gunzip_snapshot(std::string_view bytes, std::uint64_t max_size);
 
 // An RFC 3339 time as written in `createdAt` (any offset, taken to UTC); none when it does not read.
 std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_snapshot_time(std::string_view text);
 
 // Never fails: a missing or unreadable index is rebuilt from the folder and written back.
 std::vector<model::SnapshotMeta> read_snapshot_index(const std::filesystem::path& folder);
-// The same list without writing anything back: for a folder that must not change.
-std::vector<model::SnapshotMeta> peek_snapshot_index(const std::filesystem::path& folder);
 void sort_snapshots_newest_first(std::vector<model::SnapshotMeta>& list);
 Result<void> write_snapshot_index(const std::filesystem::path& folder,
                                   const std::vector<model::SnapshotMeta>& list);

@@ -17,7 +17,7 @@
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
-Result<void> merge_snapshots_into(const fs::path& source_project, const fs::path& target_project) {
+Result<void> copy_book_snapshots(const fs::path& source_project, const fs::path& target_project) {
   auto source = book_snapshots_dir(source_project);
   if (!source) return std::move(source).take_error();
   auto there = link_metadata(*source);
@@ -27,8 +27,7 @@ Result<void> merge_snapshots_into(const fs::path& source_project, const fs::path
   if (!target) return std::move(target).take_error();
   if (auto made = make_folders(*target); !made) return made;
 
-  // The source's list is read without repairing it: the book being replaced stays as it is.
-  const auto incoming = peek_snapshot_index(*source);
+  const auto incoming = read_snapshot_index(*source);
   auto merged = read_snapshot_index(*target);
   std::set<std::string> listed;
   for (const auto& meta : merged) listed.insert(meta.file);

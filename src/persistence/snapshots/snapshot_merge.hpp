@@ -13,8 +13,9 @@ namespace sorvel::persistence {
 // already; one whose name the target uses for other bytes comes in as "<name>-<uuid>.json.gz".
 // No file of the target is replaced or removed. A listed snapshot that cannot be read stops the
 // copy (files written so far stay; the target's list is then not rewritten). A source without a
-// snapshot folder leaves the target alone; the source is only read.
-Result<void> merge_snapshots_into(const std::filesystem::path& source_project,
-                                  const std::filesystem::path& target_project);
+// snapshot folder leaves the target alone. Both lists are read as every list is, so a lost index on
+// either side is rebuilt from the file names.
+Result<void> copy_book_snapshots(const std::filesystem::path& source_project,
+                                 const std::filesystem::path& target_project);
 
 }  // namespace sorvel::persistence

@@ -107,7 +107,7 @@ std::vector<model::SnapshotMeta> list_world_snapshot_folder(const fs::path& worl
   return read_snapshot_index(folder);
 }
 
-Result<WorldSnapshotRead> load_world_snapshot_file(const fs::path& world_file, std::string_view file) {
+Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, std::string_view file) {
   if (file.size() <= 7 || !is_snapshot_file_name(file) || file == "." || file == "..")
     return make_error("That snapshot name is not valid.");
   const fs::path path = world_snapshots_dir(world_file) / std::string(file);
@@ -118,15 +118,14 @@ Result<WorldSnapshotRead> load_world_snapshot_file(const fs::path& world_file, s
       "This snapshot appears to be damaged and cannot be restored. Your current world has not been changed.";
   auto packed = read_file(path, FileKind::Record);
   if (!packed) return make_error(damaged);
-  auto bytes = gunzip_bytes(*packed, kWorldInflatedLimit);
+  auto bytes = gunzip_snapshot(*packed, kWorldInflatedLimit);
   if (!bytes) return make_error(damaged);
   auto world = model::world_from_json_text(*bytes);
   if (!world) return make_error(damaged);
   return WorldSnapshotRead{std::move(*bytes), std::move(*world)};
 }
 
-Result<WorldRestoreReview> build_world_snapshot_restore_review(const fs::path& world_file,
-                                                               std::string_view file) {
+Result<WorldRestoreReview> compute_world_restore_review(const fs::path& world_file, std::string_view file) {
   auto lock = storage_lock();
   auto prepared = prepare_world_snapshot_restore(world_file, file);
   if (!prepared) return std::move(prepared).take_error();
@@ -146,7 +145,7 @@ Result<WorldRestoreReview> build_world_snapshot_restore_review(const fs::path& w
 Result<model::World> write_restored_world_snapshot(const fs::path& world_file, std::string_view file,
                                                    const WorldRestoreReview& expected) {
   auto lock = storage_lock();
-  auto fresh = build_world_snapshot_restore_review(world_file, file);
+  auto fresh = compute_world_restore_review(world_file, file);
   if (!fresh) return std::move(fresh).take_error();
   if (!(*fresh == expected))
     return make_error(

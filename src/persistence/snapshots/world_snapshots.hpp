@@ -39,16 +39,16 @@ struct WorldSnapshotRead {
   std::string bytes;
   model::World world;
 };
-Result<WorldSnapshotRead> load_world_snapshot_file(const std::filesystem::path& world_file,
-                                                  std::string_view file);
+Result<WorldSnapshotRead> read_world_snapshot_file(const std::filesystem::path& world_file,
+                                                   std::string_view file);
 
 // What the author confirms before a World goes back to a snapshot (its World file canonical);
 // sent back unchanged. The model's record, unknown keys refused.
 using WorldRestoreReview = model::WorldRestoreReview;
 
 // Both under the storage lock; the callers hold the live-session guard first.
-Result<WorldRestoreReview> build_world_snapshot_restore_review(const std::filesystem::path& world_file,
-                                                               std::string_view file);
+Result<WorldRestoreReview> compute_world_restore_review(const std::filesystem::path& world_file,
+                                                        std::string_view file);
 Result<model::World> write_restored_world_snapshot(const std::filesystem::path& world_file,
                                                    std::string_view file, const WorldRestoreReview& expected);
 

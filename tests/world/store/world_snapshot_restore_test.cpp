@@ -59,8 +59,9 @@ TEST_F(WorldRestoreTest, ARestoreWithoutASafetyCopyOfTheCurrentWorldStops) {
   const fs::path folder = root() / "Marches";
   fs::create_directories(folder);
   write_text(folder / "world.json", kCurrent);
-  snapshot(folder, "a.json.gz", R"({"id":"w","name":"Then","createdAt":"c","updatedAt":"u","schemaVersion":37})");
-  auto review = build_world_snapshot_restore_review(folder / "world.json", "a.json.gz");
+  snapshot(folder, "a.json.gz",
+           R"({"id":"w","name":"Then","createdAt":"c","updatedAt":"u","schemaVersion":37})");
+  auto review = compute_world_restore_review(folder / "world.json", "a.json.gz");
   ASSERT_TRUE(review) << review.error();
   // While the safety copy is written, its folder is moved away and a file takes its name: the
   // copy cannot be put in place.
@@ -74,10 +75,11 @@ TEST_F(WorldRestoreTest, ARestoreWithoutASafetyCopyOfTheCurrentWorldStops) {
   auto restored = write_restored_world_snapshot(folder / "world.json", "a.json.gz", *review);
   set_storage_step_hook(nullptr);
   ASSERT_FALSE(restored);
-  EXPECT_EQ(restored.error().rfind("The World was not restored, because a safety copy of the current World could "
-                                   "not be kept (",
-                                   0),
-            0u)
+  EXPECT_EQ(
+      restored.error().rfind("The World was not restored, because a safety copy of the current World could "
+                             "not be kept (",
+                             0),
+      0u)
       << restored.error();
   EXPECT_EQ(read_text(folder / "world.json"), kCurrent);
 }

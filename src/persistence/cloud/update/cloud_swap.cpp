@@ -233,8 +233,8 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
   const fs::path desk = book / "desk.json";
   auto desk_info = link_metadata(desk);
   if (!desk_info) return std::move(desk_info).take_error();
-  if (desk_info->has_value() && S_ISREG((*desk_info)->st_mode) &&
-      staged->manifest.book_file != "desk.json" && staged->manifest.styles_file != "desk.json") {
+  if (desk_info->has_value() && S_ISREG((*desk_info)->st_mode) && staged->manifest.book_file != "desk.json" &&
+      staged->manifest.styles_file != "desk.json") {
     const fs::path target = incoming / "desk.json";
     if (::unlink(target.c_str()) != 0 && errno != ENOENT) return make_error(errno_text());
     if (auto copied = copy_file_streamed_new(desk, target); !copied) return std::move(copied).take_error();
@@ -242,8 +242,7 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
   auto merged = reconcile_provenance_ledger(incoming, {book});
   if (!merged) return std::move(merged).take_error();
   // The author's own snapshots stay with the book; the incoming version's are kept beside them.
-  if (auto carried = merge_snapshots_into(book, incoming); !carried)
-    return std::move(carried).take_error();
+  if (auto carried = copy_book_snapshots(book, incoming); !carried) return std::move(carried).take_error();
 
   auto staged_fingerprint = cloud_archive::local_book_fingerprint(incoming);
   if (!staged_fingerprint) return make_error(cloud_text(staged_fingerprint.error()));

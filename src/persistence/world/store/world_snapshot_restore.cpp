@@ -38,14 +38,15 @@ Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& worl
     return std::move(gate).take_error();
   if (auto versions = check_world_file_versions(world_file); !versions)
     return std::move(versions).take_error();
-  auto snapshot = load_world_snapshot_file(world_file, snapshot_name);
+  auto snapshot = read_world_snapshot_file(world_file, snapshot_name);
   if (!snapshot) return std::move(snapshot).take_error();
   PreparedWorldRestore prepared{snapshot->bytes, std::move(snapshot->world),
                                 content_hash_hex(snapshot->bytes)};
 
   auto value = json::read_strict_json(snapshot->bytes);
   if (!value) return std::move(value).take_error();
-  if (auto identities = check_world_identities(*value); !identities) return std::move(identities).take_error();
+  if (auto identities = check_world_identities(*value); !identities)
+    return std::move(identities).take_error();
   std::optional<model::ExperimentalBranch> carried;
   if (const json::Value* record = value->is_object() ? value->find("experimentalBranch") : nullptr) {
     auto read = json::read_value<model::ExperimentalBranch>(*record);

@@ -90,6 +90,38 @@ TEST(SuggestionRecords, ReadAndRefuseByTheirTables) {
             0u);
 }
 
+// The records' own key identifiers and status words: the readers above go through them.
+TEST(SuggestionRecords, KeysAndStatusWordsHaveTheirNamedReaders) {
+  EXPECT_EQ(match_suggestion_field("id").value(), 0u);
+  EXPECT_EQ(match_suggestion_field("patch").value(), 7u);
+  EXPECT_EQ(suggestion_patch_field_from_key("followingId").value(), 4u);
+  EXPECT_EQ(suggestions_document_field_from_key("suggestions").value(), 3u);
+  EXPECT_EQ(
+      match_suggestion_field("Patch").error(),
+      "unknown field `Patch`, expected one of `id`, `revision`, `authorKey`, `authorName`, `createdAt`, "
+      "`updatedAt`, `status`, `patch`");
+  EXPECT_EQ(suggestions_document_field_from_key("note").error(),
+            "unknown field `note`, expected one of `version`, `bookId`, `revision`, `suggestions`");
+
+  EXPECT_EQ(suggestion_status_from_name("rejected").value(), SuggestionStatus::rejected);
+  EXPECT_EQ(suggestion_status_from_name("Accepted").error(),
+            "unknown variant `Accepted`, expected one of `pending`, `accepted`, `rejected`");
+  EXPECT_EQ(read_suggestion_status(R"( "accepted" )").value(), SuggestionStatus::accepted);
+  EXPECT_FALSE(read_suggestion_status(R"({"rejected":null})"));
+  EXPECT_EQ(json::write_compact(suggestion_status_to_value(SuggestionStatus::pending)), R"("pending")");
+
+  const std::string document =
+      R"({"version":1,"bookId":"b","revision":2,"suggestions":[)" + suggestion("") + "]}";
+  auto read = read_suggestions_document("\n " + document + " \n");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->revision, 2u);
+  ASSERT_EQ(read->suggestions.size(), 1u);
+  EXPECT_EQ(read->suggestions[0].patch.section_id, "c1");
+  EXPECT_EQ(
+      read_suggestions_document(document + " x").error().rfind("trailing characters at line 1 column", 0),
+      0u);
+}
+
 TEST(SuggestionRecords, APatchIsWrittenWithEveryKeyInTableOrder) {
   auto patch = testing::value_read<SuggestionPatch>(
       R"({"sectionId":"c","before":[],"after":[{"text":"t","id":"p"}],"precedingId":null})");

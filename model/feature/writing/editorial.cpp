@@ -7,6 +7,16 @@ namespace j = sorvel::json;
 SORVEL_JSON_ENUM_TEXT_WORDS(SuggestionStatus, "pending", "accepted", "rejected");
 SORVEL_JSON_ENUM_WORDS(ReimportAction, "accept", "skip");
 
+Result<SuggestionStatus> suggestion_status_from_name(std::string_view name) {
+  return j::read_value<SuggestionStatus>(j::Value(name));
+}
+
+Result<SuggestionStatus> read_suggestion_status(std::string_view text) {
+  return j::read_text<SuggestionStatus>(text);
+}
+
+j::Value suggestion_status_to_value(SuggestionStatus status) { return j::to_value(status); }
+
 SORVEL_JSON_RECORD_TABLE(StyleSheetEntry, "StyleSheetEntry", j::RecordOptions{},
                          j::field<&StyleSheetEntry::term>("term"),
                          j::field<&StyleSheetEntry::decision>("decision"),

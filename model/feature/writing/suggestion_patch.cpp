@@ -1,5 +1,7 @@
 #include "model/feature/writing/suggestion_patch.hpp"
 
+#include "json/field_identifiers.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -23,5 +25,25 @@ SORVEL_JSON_RECORD_TABLE(SuggestionsDocument, "Document", j::refuse_unknown_keys
                          j::field<&SuggestionsDocument::book_id>("bookId"),
                          j::field<&SuggestionsDocument::revision>("revision"),
                          j::field<&SuggestionsDocument::suggestions>("suggestions"));
+
+Result<std::size_t> match_suggestion_field(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_Suggestion, key);
+}
+Result<std::size_t> suggestion_patch_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_SuggestionPatch, key);
+}
+Result<std::size_t> suggestions_document_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_SuggestionsDocument, key);
+}
+[[maybe_unused]] const bool kSuggestionKeys =
+    j::identify_fields_by(sorvel_json_record_info_Suggestion, match_suggestion_field);
+[[maybe_unused]] const bool kSuggestionPatchKeys =
+    j::identify_fields_by(sorvel_json_record_info_SuggestionPatch, suggestion_patch_field_from_key);
+[[maybe_unused]] const bool kSuggestionsDocumentKeys =
+    j::identify_fields_by(sorvel_json_record_info_SuggestionsDocument, suggestions_document_field_from_key);
+
+Result<SuggestionsDocument> read_suggestions_document(std::string_view text) {
+  return j::read_text<SuggestionsDocument>(text);
+}
 
 }  // namespace sorvel::model

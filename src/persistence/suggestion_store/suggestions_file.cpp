@@ -88,7 +88,7 @@ Result<SuggestionsRead> read_suggestions_file(const SuggestionStoreContext& cont
   auto bytes = read_file(*path, FileKind::Record);
   if (!bytes) return std::move(bytes).take_error();
   auto document = json::is_valid_utf8(*bytes)
-                      ? json::read_record<model::SuggestionsDocument>(*bytes)
+                      ? model::read_suggestions_document(*bytes)
                       : Result<model::SuggestionsDocument>(make_error(std::string(json::kInvalidUtf8Stream)));
   if (!document) {
     return make_error("Suggested edits could not be read; the file has been preserved: " + document.error());

@@ -50,7 +50,7 @@ std::unordered_map<std::string, std::size_t> index_suggestions_by_id(const std::
 
 bool same_proposal(const Suggestion& a, const Suggestion& b) {
   return a.revision == b.revision && a.author_key == b.author_key && a.author_name == b.author_name &&
-         a.status == b.status && a.patch == b.patch;
+         a.status == b.status && suggestion_patch_equal(a.patch, b.patch);
 }
 
 // Whether the author's list may replace a stored suggestion by this one.
@@ -60,7 +60,7 @@ bool change_allowed(const Suggestion& stored, const Suggestion& incoming) {
   if (incoming.author_key != stored.author_key || incoming.author_name != stored.author_name) return false;
   if (incoming.revision > stored.revision) return true;
   return incoming.revision == stored.revision && incoming.status == SuggestionStatus::rejected &&
-         incoming.patch == stored.patch;
+         suggestion_patch_equal(incoming.patch, stored.patch);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ Result<model::SuggestionsDocument> save_suggestions(const fs::path& folder, std:
     if (found == index.end()) {
       if (suggestion.status != SuggestionStatus::pending)
         return make_error("New suggested edits must be pending.");
-      Suggestion added = suggestion;
+      Suggestion added = copy_suggestion(suggestion);
       added.created_at = now;
       added.updated_at = now;
       working.suggestions.push_back(std::move(added));
@@ -116,7 +116,7 @@ Result<model::SuggestionsDocument> save_suggestions(const fs::path& folder, std:
     Suggestion& current = working.suggestions[found->second];
     if (same_proposal(current, suggestion)) continue;
     if (!change_allowed(current, suggestion)) return make_error(kChangedOrReviewed);
-    Suggestion replaced = suggestion;
+    Suggestion replaced = copy_suggestion(suggestion);
     replaced.created_at = current.created_at;
     replaced.updated_at = now;
     current = std::move(replaced);

@@ -314,6 +314,31 @@ TEST(SuggestionPatches, EditSizeAndSectionLookups) {
       "The manuscript has duplicate paragraph identities.");
 }
 
+// Two patches are the same change when section, both boundaries and both paragraph lists agree.
+TEST(SuggestionPatches, PatchesCompareFieldByFieldAndCopiesStandAlone) {
+  const auto paragraph = [](const char* text) {
+    return *json::parse(std::string(R"({"id":"p","kind":"paragraph","runs":[{"text":")") + text + R"("}]})");
+  };
+  const model::SuggestionPatch patch{"c1", {paragraph("old")}, {paragraph("new")}, "a", "b"};
+  EXPECT_TRUE(suggestion_patch_equal(patch, patch));
+  const model::SuggestionPatch differing[] = {
+      {"c2", {paragraph("old")}, {paragraph("new")}, "a", "b"},
+      {"c1", {paragraph("old")}, {paragraph("new")}, std::nullopt, "b"},
+      {"c1", {paragraph("old")}, {paragraph("new")}, "a", "z"},
+      {"c1", {paragraph("older")}, {paragraph("new")}, "a", "b"},
+      {"c1", {paragraph("old")}, {paragraph("new"), paragraph("more")}, "a", "b"},
+  };
+  for (const auto& other : differing) EXPECT_FALSE(suggestion_patch_equal(patch, other)) << other.section_id;
+
+  model::Suggestion original;
+  original.id = "s1";
+  original.patch = patch;
+  model::Suggestion copy = copy_suggestion(original);
+  copy.patch.after[0] = paragraph("changed");
+  EXPECT_TRUE(suggestion_patch_equal(original.patch, patch));
+  EXPECT_FALSE(suggestion_patch_equal(copy.patch, patch));
+}
+
 // The recovered marker refuses book writes until the book is reopened; an invalid one refuses
 // everything that would clear it.
 TEST_F(SuggestionStore, TheRecoveredMarkerHoldsWritesUntilTheBookIsReopened) {

@@ -40,6 +40,8 @@ SORVEL_JSON_RECORD_TABLE(AnchorPlacement, "AnchorPlacement", j::RecordOptions{},
 SORVEL_JSON_RECORD_TABLE(ContextPack, "ContextPack", j::RecordOptions{},
                          j::field<&ContextPack::names>("names"), j::field<&ContextPack::terms>("terms"));
 
+std::string write_context_pack(const ContextPack& pack) { return j::write_compact(pack); }
+
 SORVEL_JSON_RECORD_TABLE(Panels, "Panels", j::RecordOptions{}, j::field<&Panels::left_open>("leftOpen"),
                          j::field<&Panels::right_open>("rightOpen"),
                          j::field<&Panels::left_width>("leftWidth"),

@@ -75,6 +75,8 @@ struct ContextPack {
   bool operator==(const ContextPack&) const = default;
 };
 SORVEL_JSON_RECORD(ContextPack);
+// The pack as compact JSON text: "names" and then "terms", both always present.
+std::string write_context_pack(const ContextPack& pack);
 
 // The desk's two side panels.
 struct Panels {

@@ -33,16 +33,16 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
   testing::run_cases({
       // The suggestion status: its word alone in text; from a parsed value also an object whose
       // one member is named by it and holds null.
-      {"status in capitals", text_error<SuggestionStatus>, R"("Accepted")",
+      {"status in capitals", text_error<Status>, R"("Accepted")",
        "unknown variant `Accepted`, expected one of `pending`, `accepted`, `rejected` at line 1 column 10"},
-      {"status as a number in text", text_error<SuggestionStatus>, "1",
+      {"status as a number in text", text_error<Status>, "1",
        "invalid type: integer `1`, expected variant identifier at line 1 column 1"},
-      {"status as an object in text", text_error<SuggestionStatus>, R"({"rejected":null})",
+      {"status as an object in text", text_error<Status>, R"({"rejected":null})",
        "invalid type: map, expected variant identifier at line 1 column 0"},
-      {"status as a single-key object", value_only<SuggestionStatus>, R"({"rejected":null})", ""},
-      {"status object holding a number", value_only<SuggestionStatus>, R"({"rejected":1})",
+      {"status as a single-key object", value_only<Status>, R"({"rejected":null})", ""},
+      {"status object holding a number", value_only<Status>, R"({"rejected":1})",
        "invalid type: integer `1`, expected unit"},
-      {"status object of two keys", value_only<SuggestionStatus>, R"({"pending":null,"rejected":null})",
+      {"status object of two keys", value_only<Status>, R"({"pending":null,"rejected":null})",
        "invalid value: map, expected map with a single key"},
 
       // Writing events: only `kind` required, closed to other keys.

@@ -50,7 +50,7 @@ TEST(SuggestionRecords, ReadAndRefuseByTheirTables) {
       {"a note in the patch", value_error<SuggestionPatch>,
        R"({"sectionId":"c","before":[],"after":[],"note":1})",
        "unknown field `note`, expected one of `sectionId`, `before`, `after`, `precedingId`, `followingId`"},
-      {"a note in the document", value_error<SuggestionsDocument>,
+      {"a note in the document", value_error<Document>,
        R"({"version":1,"bookId":"b","revision":0,"suggestions":[],"note":1})",
        "unknown field `note`, expected one of `version`, `bookId`, `revision`, `suggestions`"},
       {"revision -1", value_error<Suggestion>,
@@ -65,12 +65,13 @@ TEST(SuggestionRecords, ReadAndRefuseByTheirTables) {
        R"({"id":"s","revision":18446744073709551615,"authorKey":"k","authorName":"n","createdAt":"a","updatedAt":"b","status":"pending","patch":)" +
            kPatch + "}",
        ""},
-      {"version 4294967296", value_error<SuggestionsDocument>,
+      {"version 4294967296", value_error<Document>,
        R"({"version":4294967296,"bookId":"b","revision":0,"suggestions":[]})",
        "invalid value: integer `4294967296`, expected u32"},
       {"status Accepted", value_error<Suggestion>, suggestion("", R"("Accepted")"),
        "unknown variant `Accepted`, expected one of `pending`, `accepted`, `rejected`"},
-      {"status as a one-key object, parsed", value_only<Suggestion>, suggestion("", R"({"rejected":null})"), ""},
+      {"status as a one-key object, parsed", value_only<Suggestion>, suggestion("", R"({"rejected":null})"),
+       ""},
       {"status as a two-key object", value_only<Suggestion>,
        suggestion("", R"({"rejected":null,"pending":null})"),
        "invalid value: map, expected map with a single key"},
@@ -81,13 +82,45 @@ TEST(SuggestionRecords, ReadAndRefuseByTheirTables) {
       {"a patch of three", value_error<SuggestionPatch>, R"(["c",[],[]])",
        "invalid length 3, expected struct SuggestionPatch with 5 elements"},
       {"a patch without neighbours", value_error<SuggestionPatch>, kPatch, ""},
-      {"an empty id and book", value_error<SuggestionsDocument>,
+      {"an empty id and book", value_error<Document>,
        R"({"version":7,"bookId":"","revision":0,"suggestions":[)" + suggestion("").replace(7, 1, "") + "]}",
        ""},
   });
   EXPECT_EQ(testing::text_error<Suggestion>(suggestion(R"(,"status":"pending")"))
                 .rfind("duplicate field `status`", 0),
             0u);
+}
+
+// The records' own key identifiers and status words: the readers above go through them.
+TEST(SuggestionRecords, KeysAndStatusWordsHaveTheirNamedReaders) {
+  EXPECT_EQ(match_suggestion_field("id").value(), 0u);
+  EXPECT_EQ(match_suggestion_field("patch").value(), 7u);
+  EXPECT_EQ(suggestion_patch_field_from_key("followingId").value(), 4u);
+  EXPECT_EQ(suggestions_document_field_from_key("suggestions").value(), 3u);
+  EXPECT_EQ(
+      match_suggestion_field("Patch").error(),
+      "unknown field `Patch`, expected one of `id`, `revision`, `authorKey`, `authorName`, `createdAt`, "
+      "`updatedAt`, `status`, `patch`");
+  EXPECT_EQ(suggestions_document_field_from_key("note").error(),
+            "unknown field `note`, expected one of `version`, `bookId`, `revision`, `suggestions`");
+
+  EXPECT_EQ(suggestion_status_from_name("rejected").value(), Status::rejected);
+  EXPECT_EQ(suggestion_status_from_name("Accepted").error(),
+            "unknown variant `Accepted`, expected one of `pending`, `accepted`, `rejected`");
+  EXPECT_EQ(read_suggestion_status(R"( "accepted" )").value(), Status::accepted);
+  EXPECT_FALSE(read_suggestion_status(R"({"rejected":null})"));
+  EXPECT_EQ(json::write_compact(suggestion_status_to_value(Status::pending)), R"("pending")");
+
+  const std::string document =
+      R"({"version":1,"bookId":"b","revision":2,"suggestions":[)" + suggestion("") + "]}";
+  auto read = read_suggestions_document("\n " + document + " \n");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->revision, 2u);
+  ASSERT_EQ(read->suggestions.size(), 1u);
+  EXPECT_EQ(read->suggestions[0].patch.section_id, "c1");
+  EXPECT_EQ(
+      read_suggestions_document(document + " x").error().rfind("trailing characters at line 1 column", 0),
+      0u);
 }
 
 TEST(SuggestionRecords, APatchIsWrittenWithEveryKeyInTableOrder) {

@@ -10,7 +10,7 @@ namespace sorvel::writing_desk_testing {
 namespace {
 
 std::string pack_of(const std::string& nodes) {
-  return json::write_compact(domain::collect_book_names(book_of(chapter("c1", "One", nodes))));
+  return model::write_context_pack(domain::collect_book_names(book_of(chapter("c1", "One", nodes))));
 }
 
 std::string paragraphs(const std::vector<std::string>& texts) {
@@ -62,7 +62,7 @@ TEST(ContextPack, CodeRunsAndRedactedTextAreNotCounted) {
       R"("redactedRanges":[{"start":21,"end":41}]})";
   EXPECT_EQ(pack_of(nodes), R"({"names":[],"terms":["cipher","signal"]})");
   EXPECT_EQ(pack_of(""), R"({"names":[],"terms":[]})");
-  EXPECT_EQ(json::write_compact(domain::collect_book_names(book_of(""))), R"({"names":[],"terms":[]})");
+  EXPECT_EQ(model::write_context_pack(domain::collect_book_names(book_of(""))), R"({"names":[],"terms":[]})");
 }
 
 TEST(ContextPack, OnlyTheHundredMostFrequentTermsAreKept) {

@@ -4,8 +4,16 @@
 namespace sorvel::model {
 namespace j = sorvel::json;
 
-SORVEL_JSON_ENUM_TEXT_WORDS(SuggestionStatus, "pending", "accepted", "rejected");
+SORVEL_JSON_ENUM_TEXT_WORDS(Status, "pending", "accepted", "rejected");
 SORVEL_JSON_ENUM_WORDS(ReimportAction, "accept", "skip");
+
+Result<Status> suggestion_status_from_name(std::string_view name) {
+  return j::read_value<Status>(j::Value(name));
+}
+
+Result<Status> read_suggestion_status(std::string_view text) { return j::read_text<Status>(text); }
+
+j::Value suggestion_status_to_value(Status status) { return j::to_value(status); }
 
 SORVEL_JSON_RECORD_TABLE(StyleSheetEntry, "StyleSheetEntry", j::RecordOptions{},
                          j::field<&StyleSheetEntry::term>("term"),

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -14,8 +15,15 @@
 namespace sorvel::model {
 
 // The state of a suggested edit.
-enum class SuggestionStatus : std::uint8_t { pending, accepted, rejected };
-SORVEL_JSON_ENUM(SuggestionStatus);
+enum class Status : std::uint8_t { pending, accepted, rejected };
+SORVEL_JSON_ENUM(Status);
+
+// The status of its word, compared byte for byte; another word gets the unknown-variant error.
+Result<Status> suggestion_status_from_name(std::string_view name);
+// A status from JSON text, where only its word is taken.
+Result<Status> read_suggestion_status(std::string_view text);
+// The status as a JSON string.
+json::Value suggestion_status_to_value(Status status);
 
 // One decision of the editorial style sheet; every element required.
 struct StyleSheetEntry {

@@ -31,7 +31,7 @@ Result<std::string> guarded(app::CollabState& state, const Job& operation) {
   return operation();
 }
 
-Result<std::string> document_text(Result<model::SuggestionsDocument> document) {
+Result<std::string> document_text(Result<model::Document> document) {
   if (!document) return std::move(document).take_error();
   return p::serialize_suggestions_document_compact(*document);
 }
@@ -57,8 +57,7 @@ Result<std::string> guarded_snapshot_suggestions(app::CollabState& state, const 
 
 Result<std::string> guarded_decide_suggestion(app::CollabState& state, const std::string& project,
                                               std::uint64_t expected, const std::string& suggestion_id,
-                                              std::uint64_t expected_suggestion,
-                                              model::SuggestionStatus decision,
+                                              std::uint64_t expected_suggestion, model::Status decision,
                                               const json::Value& expected_book) {
   return guarded(state, [&] {
     return snapshot_text(
@@ -98,7 +97,7 @@ app::Answer session_suggestions_decide(app::Call& call) {
   auto expected = call.arg<std::uint64_t>("expectedRevision");
   auto suggestion_id = call.arg<std::string>("suggestionId");
   auto expected_suggestion = call.arg<std::uint64_t>("expectedSuggestionRevision");
-  auto decision = call.arg<model::SuggestionStatus>("decision");
+  auto decision = call.arg<model::Status>("decision");
   auto expected_book = call.arg<json::Value>("expectedBook");
   auto& state = call.state<app::CollabState>("state");
   return on_pool(call,

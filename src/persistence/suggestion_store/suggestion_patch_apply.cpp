@@ -108,6 +108,13 @@ Result<void> validate_suggested_node(const json::Value& paragraph) {
   return domain::check_suggested_paragraph_content(paragraph);
 }
 
+bool suggestion_patch_equal(const model::SuggestionPatch& a, const model::SuggestionPatch& b) {
+  return a.section_id == b.section_id && a.preceding_id == b.preceding_id &&
+         a.following_id == b.following_id && a.before == b.before && a.after == b.after;
+}
+
+model::Suggestion copy_suggestion(const model::Suggestion& suggestion) { return suggestion; }
+
 Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch) {
   if (!is_valid_identifier_text(patch.section_id) || patch.before == patch.after ||
       patch.before.size() + patch.after.size() > kMaxPatchValues) {

@@ -17,6 +17,12 @@ Result<void> validate_suggested_node(const json::Value& paragraph);
 
 Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch);
 
+// Same section, same boundaries and the same paragraphs before and after, value by value.
+bool suggestion_patch_equal(const model::SuggestionPatch& a, const model::SuggestionPatch& b);
+
+// A suggestion the store keeps, owning everything it holds.
+model::Suggestion copy_suggestion(const model::Suggestion& suggestion);
+
 // The object's `id` when it is a stable identity; else the refusal of unstable identities.
 Result<std::string> stable_id_of(const json::Value& object);
 

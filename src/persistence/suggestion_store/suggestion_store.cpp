@@ -19,8 +19,8 @@ namespace sorvel::persistence {
 namespace {
 
 namespace fs = std::filesystem;
+using model::Status;
 using model::Suggestion;
-using model::SuggestionStatus;
 
 constexpr const char* kChangedOrReviewed =
     "This suggested edit changed or was already reviewed. Reload the review before saving.";
@@ -50,17 +50,16 @@ std::unordered_map<std::string, std::size_t> index_suggestions_by_id(const std::
 
 bool same_proposal(const Suggestion& a, const Suggestion& b) {
   return a.revision == b.revision && a.author_key == b.author_key && a.author_name == b.author_name &&
-         a.status == b.status && a.patch == b.patch;
+         a.status == b.status && suggestion_patch_equal(a.patch, b.patch);
 }
 
 // Whether the author's list may replace a stored suggestion by this one.
 bool change_allowed(const Suggestion& stored, const Suggestion& incoming) {
-  if (stored.status != SuggestionStatus::pending || incoming.status == SuggestionStatus::accepted)
-    return false;
+  if (stored.status != Status::pending || incoming.status == Status::accepted) return false;
   if (incoming.author_key != stored.author_key || incoming.author_name != stored.author_name) return false;
   if (incoming.revision > stored.revision) return true;
-  return incoming.revision == stored.revision && incoming.status == SuggestionStatus::rejected &&
-         incoming.patch == stored.patch;
+  return incoming.revision == stored.revision && incoming.status == Status::rejected &&
+         suggestion_patch_equal(incoming.patch, stored.patch);
 }
 
 }  // namespace
@@ -70,7 +69,7 @@ std::string suggestion_snapshot_to_json(const SuggestionSnapshot& snapshot) {
          ",\"document\":" + serialize_suggestions_document_compact(snapshot.document) + "}";
 }
 
-Result<model::SuggestionsDocument> load_suggestions(const fs::path& folder) {
+Result<model::Document> load_suggestions(const fs::path& folder) {
   StorageGuard guard = storage_lock();
   auto opened = open_and_read(folder, false);
   if (!opened) return std::move(opened).take_error();
@@ -87,27 +86,26 @@ Result<SuggestionSnapshot> snapshot_suggestions(const fs::path& folder) {
   return SuggestionSnapshot{std::move(opened->context.book_value), std::move(opened->read.document)};
 }
 
-Result<model::SuggestionsDocument> save_suggestions(const fs::path& folder, std::uint64_t expected_revision,
-                                                    const std::vector<Suggestion>& incoming) {
+Result<model::Document> save_suggestions(const fs::path& folder, std::uint64_t expected_revision,
+                                         const std::vector<Suggestion>& incoming) {
   StorageGuard guard = storage_lock();
   auto opened = open_and_read(folder, true);
   if (!opened) return std::move(opened).take_error();
-  const model::SuggestionsDocument& stored = opened->read.document;
-  model::SuggestionsDocument proposed = stored;
+  const model::Document& stored = opened->read.document;
+  model::Document proposed = stored;
   proposed.suggestions = incoming;
   if (auto valid = validate_suggestions_document(proposed); !valid) return std::move(valid).take_error();
 
   const std::string now = current_timestamp();
-  model::SuggestionsDocument working = stored;
+  model::Document working = stored;
   const auto index = index_suggestions_by_id(stored.suggestions);
   std::unordered_set<std::string> incoming_ids;
   for (const Suggestion& suggestion : incoming) {
     incoming_ids.insert(suggestion.id);
     auto found = index.find(suggestion.id);
     if (found == index.end()) {
-      if (suggestion.status != SuggestionStatus::pending)
-        return make_error("New suggested edits must be pending.");
-      Suggestion added = suggestion;
+      if (suggestion.status != Status::pending) return make_error("New suggested edits must be pending.");
+      Suggestion added = copy_suggestion(suggestion);
       added.created_at = now;
       added.updated_at = now;
       working.suggestions.push_back(std::move(added));
@@ -116,14 +114,14 @@ Result<model::SuggestionsDocument> save_suggestions(const fs::path& folder, std:
     Suggestion& current = working.suggestions[found->second];
     if (same_proposal(current, suggestion)) continue;
     if (!change_allowed(current, suggestion)) return make_error(kChangedOrReviewed);
-    Suggestion replaced = suggestion;
+    Suggestion replaced = copy_suggestion(suggestion);
     replaced.created_at = current.created_at;
     replaced.updated_at = now;
     current = std::move(replaced);
   }
   for (Suggestion& suggestion : working.suggestions) {
-    if (suggestion.status == SuggestionStatus::pending && !incoming_ids.contains(suggestion.id)) {
-      suggestion.status = SuggestionStatus::rejected;
+    if (suggestion.status == Status::pending && !incoming_ids.contains(suggestion.id)) {
+      suggestion.status = Status::rejected;
       suggestion.updated_at = now;
     }
   }
@@ -143,16 +141,16 @@ Result<model::SuggestionsDocument> save_suggestions(const fs::path& folder, std:
 
 Result<SuggestionSnapshot> decide_suggestion(const fs::path& folder, std::uint64_t expected_revision,
                                              const std::string& suggestion_id,
-                                             std::uint64_t expected_suggestion_revision,
-                                             SuggestionStatus decision, const json::Value& expected_book) {
+                                             std::uint64_t expected_suggestion_revision, Status decision,
+                                             const json::Value& expected_book) {
   StorageGuard guard = storage_lock();
-  if (decision != SuggestionStatus::accepted && decision != SuggestionStatus::rejected) {
+  if (decision != Status::accepted && decision != Status::rejected) {
     return make_error("Choose Accept or Reject for a suggested edit.");
   }
   auto opened = open_and_read(folder, true);
   if (!opened) return std::move(opened).take_error();
   SuggestionStoreContext& context = opened->context;
-  model::SuggestionsDocument document = opened->read.document;
+  model::Document document = opened->read.document;
   Suggestion* suggestion = nullptr;
   for (Suggestion& candidate : document.suggestions) {
     if (candidate.id == suggestion_id) {
@@ -164,14 +162,14 @@ Result<SuggestionSnapshot> decide_suggestion(const fs::path& folder, std::uint64
   if (suggestion->status == decision && suggestion->revision == expected_suggestion_revision) {
     return SuggestionSnapshot{std::move(context.book_value), std::move(opened->read.document)};
   }
-  if (document.revision != expected_revision || suggestion->status != SuggestionStatus::pending ||
+  if (document.revision != expected_revision || suggestion->status != Status::pending ||
       suggestion->revision != expected_suggestion_revision) {
     return make_error(
         "This suggested edit changed or was already reviewed. Reload the review and try again.");
   }
 
   json::Value new_book;
-  if (decision == SuggestionStatus::accepted) {
+  if (decision == Status::accepted) {
     // The page sends back the book it was given, with whole numbers written without a fraction.
     if (!json::same_data(expected_book, context.book_value)) {
       return make_error(
@@ -193,7 +191,7 @@ Result<SuggestionSnapshot> decide_suggestion(const fs::path& folder, std::uint64
   if (!revision) return std::move(revision).take_error();
   document.revision = *revision;
 
-  if (decision == SuggestionStatus::rejected) {
+  if (decision == Status::rejected) {
     if (auto saved = save_suggestions_file(context.project_folder, document); !saved) {
       return std::move(saved).take_error();
     }

@@ -17,24 +17,22 @@ namespace sorvel::persistence {
 
 struct SuggestionSnapshot {
   json::Value book;
-  model::SuggestionsDocument document;
+  model::Document document;
 };
 
 // {"book":...,"document":...} as compact JSON.
 std::string suggestion_snapshot_to_json(const SuggestionSnapshot& snapshot);
 
-Result<model::SuggestionsDocument> load_suggestions(const std::filesystem::path& folder);
+Result<model::Document> load_suggestions(const std::filesystem::path& folder);
 // Also clears the recovered marker: the front end now holds the recovered book.
 Result<SuggestionSnapshot> snapshot_suggestions(const std::filesystem::path& folder);
-Result<model::SuggestionsDocument> save_suggestions(const std::filesystem::path& folder,
-                                                    std::uint64_t expected_revision,
-                                                    const std::vector<model::Suggestion>& incoming);
+Result<model::Document> save_suggestions(const std::filesystem::path& folder, std::uint64_t expected_revision,
+                                         const std::vector<model::Suggestion>& incoming);
 Result<SuggestionSnapshot> decide_suggestion(const std::filesystem::path& folder,
                                              std::uint64_t expected_revision,
                                              const std::string& suggestion_id,
                                              std::uint64_t expected_suggestion_revision,
-                                             model::SuggestionStatus decision,
-                                             const json::Value& expected_book);
+                                             model::Status decision, const json::Value& expected_book);
 
 // The last step of the deadline-guarded open: a recovered book that opens cleanly is settled.
 Result<void> settle_suggestion_recovery_on_open(const std::filesystem::path& folder,

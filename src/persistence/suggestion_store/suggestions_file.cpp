@@ -48,7 +48,7 @@ bool check_json_value_bounds(const json::Value& root) {
   return true;
 }
 
-Result<void> validate_suggestions_document(const model::SuggestionsDocument& document) {
+Result<void> validate_suggestions_document(const model::Document& document) {
   if (!check_json_value_bounds(suggestions_document_to_value(document))) {
     return make_error("The suggested edit contains unsupported or excessively nested data.");
   }
@@ -88,8 +88,8 @@ Result<SuggestionsRead> read_suggestions_file(const SuggestionStoreContext& cont
   auto bytes = read_file(*path, FileKind::Record);
   if (!bytes) return std::move(bytes).take_error();
   auto document = json::is_valid_utf8(*bytes)
-                      ? json::read_record<model::SuggestionsDocument>(*bytes)
-                      : Result<model::SuggestionsDocument>(make_error(std::string(json::kInvalidUtf8Stream)));
+                      ? model::read_suggestions_document(*bytes)
+                      : Result<model::Document>(make_error(std::string(json::kInvalidUtf8Stream)));
   if (!document) {
     return make_error("Suggested edits could not be read; the file has been preserved: " + document.error());
   }
@@ -103,23 +103,22 @@ Result<SuggestionsRead> read_suggestions_file(const SuggestionStoreContext& cont
   return read;
 }
 
-Result<std::string> serialize_suggestions_document(const model::SuggestionsDocument& document) {
+Result<std::string> serialize_suggestions_document(const model::Document& document) {
   std::string text = json::write_pretty(document);
   if (text.size() > kSuggestionsByteLimit)
     return make_error("The suggested edits exceed the review storage limit.");
   return text;
 }
 
-std::string serialize_suggestions_document_compact(const model::SuggestionsDocument& document) {
+std::string serialize_suggestions_document_compact(const model::Document& document) {
   return json::write_compact(document);
 }
 
-json::Value suggestions_document_to_value(const model::SuggestionsDocument& document) {
+json::Value suggestions_document_to_value(const model::Document& document) {
   return json::to_value(document);
 }
 
-Result<void> save_suggestions_file(const fs::path& project_folder,
-                                   const model::SuggestionsDocument& document) {
+Result<void> save_suggestions_file(const fs::path& project_folder, const model::Document& document) {
   auto text = serialize_suggestions_document(document);
   if (!text) return std::move(text).take_error();
   if (auto written = write_file_atomically(project_folder / kSuggestionsFile, *text); !written) {

@@ -18,7 +18,7 @@ inline constexpr std::uint64_t kSuggestionsByteLimit = 33554432;                
 inline constexpr std::uint64_t kSuggestionRevisionLimit = 9007199254740991ULL;  // 2^53 - 1
 
 struct SuggestionsRead {
-  model::SuggestionsDocument document;
+  model::Document document;
   std::optional<std::string> bytes;  // absent when there was no file
 };
 
@@ -29,15 +29,15 @@ bool check_json_value_bounds(const json::Value& value);
 // The document (or a fresh one for the context's book) and the bytes as read.
 Result<SuggestionsRead> read_suggestions_file(const SuggestionStoreContext& context);
 
-Result<void> validate_suggestions_document(const model::SuggestionsDocument& document);
+Result<void> validate_suggestions_document(const model::Document& document);
 
 // Pretty text, refused beyond the byte limit.
-Result<std::string> serialize_suggestions_document(const model::SuggestionsDocument& document);
-std::string serialize_suggestions_document_compact(const model::SuggestionsDocument& document);
-json::Value suggestions_document_to_value(const model::SuggestionsDocument& document);
+Result<std::string> serialize_suggestions_document(const model::Document& document);
+std::string serialize_suggestions_document_compact(const model::Document& document);
+json::Value suggestions_document_to_value(const model::Document& document);
 
 Result<void> save_suggestions_file(const std::filesystem::path& project_folder,
-                                   const model::SuggestionsDocument& document);
+                                   const model::Document& document);
 
 Result<std::uint64_t> next_suggestion_revision(std::uint64_t revision);
 

@@ -237,7 +237,7 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
   const fs::path saved = root() / "saved";
   fs::copy(folder_, saved, fs::copy_options::recursive);
   auto accept = [&] {
-    return decide_suggestion(folder_, 1, "s1", 1, model::SuggestionStatus::accepted, old_book_value).ok();
+    return decide_suggestion(folder_, 1, "s1", 1, model::Status::accepted, old_book_value).ok();
   };
   const int steps = testing::count_steps([&] { accept(); });
   ASSERT_GE(steps, 6);
@@ -311,7 +311,7 @@ TEST_F(AcceptCrash, ASaveFinishesAnInterruptedAcceptBeforeRefusing) {
   const fs::path saved = root() / "saved";
   fs::copy(folder_, saved, fs::copy_options::recursive);
   auto accept = [&] {
-    return decide_suggestion(folder_, 1, "s1", 1, model::SuggestionStatus::accepted, old_book_value).ok();
+    return decide_suggestion(folder_, 1, "s1", 1, model::Status::accepted, old_book_value).ok();
   };
   const int steps = testing::count_steps([&] { accept(); });
   bool interrupted = false;

@@ -12,7 +12,7 @@ namespace sorvel::persistence {
 namespace {
 
 namespace fs = std::filesystem;
-using model::SuggestionStatus;
+using model::Status;
 
 // A value as a web page writes it back after reading it: every number is a double, and a whole
 // one is written without its fraction.
@@ -87,13 +87,13 @@ TEST_F(ImportedNovel, AnAcceptedSuggestionIsWrittenToTheBook) {
   // had it is accepted.
   json::Value changed = book;
   changed.as_object()["metadata"].as_object()["title"] = json::Value("Another title");
-  auto stale = decide_suggestion(folder, 1, "s1", 1, SuggestionStatus::accepted, changed);
+  auto stale = decide_suggestion(folder, 1, "s1", 1, Status::accepted, changed);
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error(),
             "The manuscript changed since this review. Save your latest work and review the suggestion again.");
-  auto accepted = decide_suggestion(folder, 1, "s1", 1, SuggestionStatus::accepted, book);
+  auto accepted = decide_suggestion(folder, 1, "s1", 1, Status::accepted, book);
   ASSERT_TRUE(accepted) << accepted.error();
-  EXPECT_EQ(accepted->document.suggestions[0].status, SuggestionStatus::accepted);
+  EXPECT_EQ(accepted->document.suggestions[0].status, Status::accepted);
   auto stored = json::parse(testing::read_text(folder / "book.json"));
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)["sections"].size(), book["sections"].size());

@@ -15,7 +15,7 @@ namespace sorvel::persistence {
 namespace {
 
 namespace fs = std::filesystem;
-using model::SuggestionStatus;
+using model::Status;
 
 class SuggestionStore : public testing::SuggestionTest {};
 
@@ -26,12 +26,12 @@ TEST_F(SuggestionStore, WithoutAFileNothingIsWrittenUntilTheFirstSave) {
   EXPECT_EQ(loaded->book_id, "book-1");
   EXPECT_TRUE(loaded->suggestions.empty());
   EXPECT_FALSE(fs::exists(folder_ / "suggestions.json"));
-  auto decided = decide_suggestion(folder_, 0, "s1", 1, SuggestionStatus::rejected, json::Value());
+  auto decided = decide_suggestion(folder_, 0, "s1", 1, Status::rejected, json::Value());
   ASSERT_FALSE(decided);
   EXPECT_EQ(decided.error(), "This suggested edit is no longer available.");
 
   auto accepted = rewrite("s1", "x");
-  accepted.status = SuggestionStatus::accepted;
+  accepted.status = Status::accepted;
   auto refused = save_suggestions(folder_, 0, {accepted});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "New suggested edits must be pending.");
@@ -83,7 +83,7 @@ TEST_F(SuggestionStore, SavingMergesByRevisionAndRejectsWhatIsLeftOut) {
   EXPECT_EQ(saved->revision, 2u);
   EXPECT_EQ(saved->suggestions[0].created_at, same->suggestions[0].created_at);
   EXPECT_EQ(saved->suggestions[0].revision, 2u);
-  EXPECT_EQ(saved->suggestions[1].status, SuggestionStatus::rejected);
+  EXPECT_EQ(saved->suggestions[1].status, Status::rejected);
 }
 
 TEST_F(SuggestionStore, AcceptingRewritesTheBookSuggestionsAndManifestTogether) {
@@ -92,19 +92,19 @@ TEST_F(SuggestionStore, AcceptingRewritesTheBookSuggestionsAndManifestTogether) 
   const std::string manifest_before = testing::read_text(folder_ / "manifest.json");
   const json::Value book = stored_book();
 
-  auto stale = decide_suggestion(folder_, 1, "s1", 1, SuggestionStatus::accepted, json::Value("other"));
+  auto stale = decide_suggestion(folder_, 1, "s1", 1, Status::accepted, json::Value("other"));
   ASSERT_FALSE(stale);
   EXPECT_EQ(
       stale.error(),
       "The manuscript changed since this review. Save your latest work and review the suggestion again.");
-  auto pending = decide_suggestion(folder_, 1, "s1", 1, SuggestionStatus::pending, book);
+  auto pending = decide_suggestion(folder_, 1, "s1", 1, Status::pending, book);
   ASSERT_FALSE(pending);
   EXPECT_EQ(pending.error(), "Choose Accept or Reject for a suggested edit.");
 
-  auto accepted = decide_suggestion(folder_, 1, "s1", 1, SuggestionStatus::accepted, book);
+  auto accepted = decide_suggestion(folder_, 1, "s1", 1, Status::accepted, book);
   ASSERT_TRUE(accepted) << accepted.error();
   EXPECT_EQ(accepted->document.revision, 2u);
-  EXPECT_EQ(accepted->document.suggestions[0].status, SuggestionStatus::accepted);
+  EXPECT_EQ(accepted->document.suggestions[0].status, Status::accepted);
   auto loaded = load_project(folder_);
   ASSERT_TRUE(loaded) << loaded.error_text();
   EXPECT_EQ(json::write_compact(stored_node(0)["runs"][0]["text"]), R"("The mill stood on the hill.")");
@@ -117,15 +117,15 @@ TEST_F(SuggestionStore, AcceptingRewritesTheBookSuggestionsAndManifestTogether) 
   // The same decision again succeeds and writes nothing; the other one can no longer apply, since
   // its passage changed, but it can still be rejected.
   const std::string suggestions_after = testing::read_text(folder_ / "suggestions.json");
-  ASSERT_TRUE(decide_suggestion(folder_, 0, "s1", 1, SuggestionStatus::accepted, json::Value()));
+  ASSERT_TRUE(decide_suggestion(folder_, 0, "s1", 1, Status::accepted, json::Value()));
   EXPECT_EQ(testing::read_text(folder_ / "suggestions.json"), suggestions_after);
-  auto conflict = decide_suggestion(folder_, 2, "s2", 1, SuggestionStatus::accepted, stored_book());
+  auto conflict = decide_suggestion(folder_, 2, "s2", 1, Status::accepted, stored_book());
   ASSERT_FALSE(conflict);
   EXPECT_EQ(conflict.error(),
             "The original passage changed. Review this suggestion against the current manuscript.");
-  auto rejected = decide_suggestion(folder_, 2, "s2", 1, SuggestionStatus::rejected, json::Value());
+  auto rejected = decide_suggestion(folder_, 2, "s2", 1, Status::rejected, json::Value());
   ASSERT_TRUE(rejected) << rejected.error();
-  EXPECT_EQ(rejected->document.suggestions[1].status, SuggestionStatus::rejected);
+  EXPECT_EQ(rejected->document.suggestions[1].status, Status::rejected);
 }
 
 TEST_F(SuggestionStore, ADamagedOrForeignFileIsKeptAndRefused) {
@@ -312,6 +312,31 @@ TEST(SuggestionPatches, EditSizeAndSectionLookups) {
               R"({"sections":[{"id":"c","nodes":[{"id":"p"}]}],"boxSetBooks":[{"sections":[{"id":"d","nodes":[{"id":"p"}]}]}]})"))
           .error(),
       "The manuscript has duplicate paragraph identities.");
+}
+
+// Two patches are the same change when section, both boundaries and both paragraph lists agree.
+TEST(SuggestionPatches, PatchesCompareFieldByFieldAndCopiesStandAlone) {
+  const auto paragraph = [](const char* text) {
+    return *json::parse(std::string(R"({"id":"p","kind":"paragraph","runs":[{"text":")") + text + R"("}]})");
+  };
+  const model::SuggestionPatch patch{"c1", {paragraph("old")}, {paragraph("new")}, "a", "b"};
+  EXPECT_TRUE(suggestion_patch_equal(patch, patch));
+  const model::SuggestionPatch differing[] = {
+      {"c2", {paragraph("old")}, {paragraph("new")}, "a", "b"},
+      {"c1", {paragraph("old")}, {paragraph("new")}, std::nullopt, "b"},
+      {"c1", {paragraph("old")}, {paragraph("new")}, "a", "z"},
+      {"c1", {paragraph("older")}, {paragraph("new")}, "a", "b"},
+      {"c1", {paragraph("old")}, {paragraph("new"), paragraph("more")}, "a", "b"},
+  };
+  for (const auto& other : differing) EXPECT_FALSE(suggestion_patch_equal(patch, other)) << other.section_id;
+
+  model::Suggestion original;
+  original.id = "s1";
+  original.patch = patch;
+  model::Suggestion copy = copy_suggestion(original);
+  copy.patch.after[0] = paragraph("changed");
+  EXPECT_TRUE(suggestion_patch_equal(original.patch, patch));
+  EXPECT_FALSE(suggestion_patch_equal(copy.patch, patch));
 }
 
 // The recovered marker refuses book writes until the book is reopened; an invalid one refuses

@@ -9,7 +9,7 @@ namespace {
 
 app::Answer build_context_pack(app::Call& call) {
   auto book = call.arg<model::Book>("book");
-  return app::record_answer(domain::collect_book_names(book));
+  return model::write_context_pack(domain::collect_book_names(book));
 }
 
 }  // namespace

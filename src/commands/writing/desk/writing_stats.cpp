@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "model/feature/writing/writing_stats_readers.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/persistence/writing_stats/calendar_dates.hpp"
@@ -14,6 +15,19 @@ namespace {
 namespace ps = sorvel::persistence;
 
 Result<std::filesystem::path> stats_folder() { return platform::app_data_dir(); }
+
+// A record or list argument read with its statistics reader; a refusal rejects the call before
+// anything is read or written.
+template <class T>
+T stats_arg(app::Call& call, std::string_view key, Result<T> (*read)(const json::Value&)) {
+  const json::Value* value = app::find_argument(call, key);
+  if (value == nullptr)
+    throw app::ArgumentError(
+        app::invalid_args_text(key, call.command(), app::missing_key_message(call.command(), key)));
+  auto record = read(*value);
+  if (!record) throw app::ArgumentError(app::invalid_args_text(key, call.command(), record.error()));
+  return std::move(record).value();
+}
 
 // The furthest a writing day may lie ahead of this computer's own date (in UTC): the author's time
 // zone can be a day ahead of UTC, and nothing more is needed. A day far beyond it would make every
@@ -44,7 +58,7 @@ app::Answer writing_stats_get(app::Call&) {
 }
 
 app::Answer writing_stats_record(app::Call& call) {
-  auto delta = call.arg<model::DayDelta>("delta");
+  auto delta = stats_arg(call, "delta", model::read_day_delta_argument);
   if (auto refusal = far_future_refusal(delta.date)) return make_error(*refusal);
   auto folder = stats_folder();
   if (!folder) return std::move(folder).take_error();
@@ -52,7 +66,7 @@ app::Answer writing_stats_record(app::Call& call) {
 }
 
 app::Answer writing_stats_set_settings(app::Call& call) {
-  auto settings = call.arg<model::WritingStatsSettings>("settings");
+  auto settings = stats_arg(call, "settings", model::read_writing_settings_argument);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
   auto folder = stats_folder();
@@ -72,7 +86,7 @@ app::Answer writing_stats_repair_day(app::Call& call) {
 }
 
 app::Answer writing_stats_backfill(app::Call& call) {
-  auto days = call.arg<std::vector<model::WritingDay>>("days");
+  auto days = stats_arg(call, "days", model::read_writing_days_from_values);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
   auto folder = stats_folder();
@@ -81,7 +95,7 @@ app::Answer writing_stats_backfill(app::Call& call) {
 }
 
 app::Answer writing_stats_set_challenges(app::Call& call) {
-  auto challenges = call.arg<std::vector<model::Challenge>>("challenges");
+  auto challenges = stats_arg(call, "challenges", model::read_challenges_from_values);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
   auto folder = stats_folder();
@@ -90,7 +104,7 @@ app::Answer writing_stats_set_challenges(app::Call& call) {
 }
 
 app::Answer writing_stats_mark_milestones(app::Call& call) {
-  auto milestones = call.arg<std::vector<model::MilestoneRecord>>("milestones");
+  auto milestones = stats_arg(call, "milestones", model::read_milestones_from_values);
   auto seeded_on = call.optional_arg<std::string>("seededOn");
   auto folder = stats_folder();
   if (!folder) return std::move(folder).take_error();

@@ -17,6 +17,7 @@
 
 #include "src/collab/net/guest_client.hpp"
 #include "src/collab/net/host_server.hpp"
+#include "src/collab/net/lan_host.hpp"
 #include "src/collab/net/relay_host.hpp"
 #include "tests/collab/collab_fixture.hpp"
 #include "tests/collab/relay_stand_in.hpp"
@@ -83,9 +84,10 @@ struct LoopbackHost {
       relay_host = std::make_shared<RelayHost>(server, room.connection);
       relay_host->start();
     } else {
-      session = new_host_session(code, "Hana", "The Book", emitter, clock);
-      server = std::make_shared<HostServer>(runtime, session, options);
-      port = std::get<std::uint16_t>(server->listen());
+      auto lan = std::get<LanHost>(start_lan_host(runtime, emitter, "Hana", "The Book", code, options));
+      session = lan.session;
+      server = lan.server;
+      port = *lan.invitation.port;
     }
   }
   ~LoopbackHost() {

@@ -1,5 +1,6 @@
 #include "src/commands/collab/collab_commands.hpp"
 
+#include <functional>
 #include <thread>
 
 #include "src/app/arguments.hpp"
@@ -8,9 +9,9 @@
 #include "src/collab/client/frame_codec.hpp"
 #include "src/collab/net/guest_client.hpp"
 #include "src/collab/net/host_server.hpp"
+#include "src/collab/net/lan_host.hpp"
 #include "src/collab/net/relay_host.hpp"
 #include "src/collab/relay/relay_address.hpp"
-#include "src/collab/server/host_addresses.hpp"
 #include "src/collab/server/invitations.hpp"
 #include "src/commands/collab/session_book_title.hpp"
 
@@ -142,10 +143,14 @@ void free_ended_host(app::CollabState& state, const std::shared_ptr<LiveHost>& h
   state.ended_leftovers.push_back([host] { shut_down_live_host(host); });
 }
 
-void free_role_when_ended_by_itself(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
-  host->session->set_on_ended_by_itself([&state, weak = std::weak_ptr<LiveHost>(host)] {
+std::function<void()> role_freer(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
+  return [&state, weak = std::weak_ptr<LiveHost>(host)] {
     if (auto live = weak.lock()) free_ended_host(state, live);
-  });
+  };
+}
+
+void free_role_when_ended_by_itself(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
+  host->session->set_on_ended_by_itself(role_freer(state, host));
 }
 
 app::Answer collab_host_start(app::Call& call) {
@@ -183,14 +188,14 @@ app::Answer collab_host_start(app::Call& call) {
     live->relay->start();
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
-    const std::string chosen = author_code_or_generated(code.value_or(""));
-    live->session = new_host_session(chosen, host_name, title, events, server_options.connection.clock);
-    free_role_when_ended_by_itself(state, live);
-    live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
-    auto port = live->server->listen();
-    if (auto* e = std::get_if<CollabError>(&port)) return refuse(*e);
-    invitation = lan_invitation(chosen, std::get<std::uint16_t>(port),
-                                probe_local_addresses(default_address_probes()));
+    auto started = start_lan_host(runtime, events, host_name, title,
+                                  code ? std::optional<std::string_view>(*code) : std::nullopt,
+                                  server_options, role_freer(state, live));
+    if (auto* e = std::get_if<CollabError>(&started)) return refuse(*e);
+    auto& lan = std::get<LanHost>(started);
+    live->session = std::move(lan.session);
+    live->server = std::move(lan.server);
+    invitation = std::move(lan.invitation);
   }
   if (!install_role(state, ticket, kHost, live, [live] { stop_live_host(live); })) {
     stop_live_host(live);  // stopped while starting: nothing of it reaches the front end

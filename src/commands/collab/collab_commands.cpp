@@ -184,8 +184,7 @@ app::Answer collab_host_start(app::Call& call) {
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
     free_role_when_ended_by_itself(state, live);
     live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
-    live->relay = std::make_shared<RelayHost>(live->server, opened.connection);
-    live->relay->start();
+    live->relay = spawn_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
     auto started = start_lan_host(runtime, events, host_name, title,
@@ -271,17 +270,17 @@ app::Answer collab_join(app::Call& call) {
   if (auto* e = std::get_if<CollabError>(&endpoint)) return refuse(*e);
   GuestOptions guest_options;
   guest_options.connection = connection_options(state);
-  auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), guest_options,
+  auto joined = join_session(shared_net_runtime(), std::get<GuestConnectParams>(endpoint), guest_options,
                              session_events(call.app(), state, ticket));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
   auto client = std::get<std::shared_ptr<GuestClient>>(joined);
   auto leave_and_join = [client] {
-    client->close_session();
+    client->shutdown_guest_client();
     client->join();
   };
   auto live = std::make_shared<LiveGuest>(client);
   if (!install_role(state, ticket, kGuest, live, leave_and_join)) {
-    client->close_session();
+    client->shutdown_guest_client();
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
   return write_join_result(client->joined());
@@ -335,7 +334,7 @@ app::Answer collab_leave(app::Call& call) {
     if (drain)
       for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
     // The bye and the close go out before the record goes and ends the session's channel.
-    client->close_session();
+    client->shutdown_guest_client();
     clear_role(state);
     state.events_generation = state.generation + 1;  // nothing more of this session reaches the front end
   }
@@ -351,7 +350,7 @@ app::Answer collab_status(app::Call& call) {
     status.participants = host_participants(*std::static_pointer_cast<LiveHost>(state.live)->session);
   } else if (state.role == kGuest) {
     status.role = "guest";
-    status.participants = std::static_pointer_cast<LiveGuest>(state.live)->client->participants();
+    status.participants = std::static_pointer_cast<LiveGuest>(state.live)->client->guest_participants();
   }
   return write_collab_status(status);
 }

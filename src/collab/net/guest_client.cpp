@@ -302,10 +302,10 @@ GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
     close_guest_session("ended");
     return Loop::End;
   }
-  // The message as it came, its envelope's keys first and then the body's, in the wire's order.
-  // A message that cannot be written as JSON is dropped: the front end never sees an empty one.
-  auto written = write_wire_msg(*msg);
-  if (written) events_("collab-session-event", EventPayload::written(std::move(*written)));
+  // The message as a JSON object, envelope and body together. One that cannot be written as JSON
+  // comes back null and is dropped: the front end never sees an empty one.
+  json::Value value = wire_msg_to_value(*msg);
+  if (!value.is_null()) events_("collab-session-event", std::move(value));
   return Loop::Continue;
 }
 

@@ -278,7 +278,8 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-CloudError cloud_status_error(long status, std::string_view body) {
+std::optional<CloudError> check_cloud_status(long status, std::string_view body) {
+  if (status >= 200 && status <= 299) return std::nullopt;
   body = body.substr(0, kLargestJsonAnswer);
   auto parsed = json::read_record<CloudError>(std::string(body));
   const auto code = static_cast<std::uint16_t>(status);

@@ -47,9 +47,10 @@ std::string cloud_query(const std::vector<std::pair<std::string, std::string>>& 
 // RFC 4648 Base64 with padding (the title header).
 std::string base64_encode(std::string_view bytes);
 
-// The error of an answer whose status is outside 200 to 299: the service's `CloudError` with the
-// status set, or "cloud_http_error" with the status sentence.
-CloudError cloud_status_error(long status, std::string_view body);
+// Nothing for a status from 200 to 299; otherwise the error of the answer: the service's
+// `CloudError` (read from the first 64 KiB of the body) with the status set, or
+// "cloud_http_error" with the status sentence.
+std::optional<CloudError> check_cloud_status(long status, std::string_view body);
 
 // A success answer's body as the metadata of one revision, with every field checked.
 CloudOutcome<CloudBookMetadata> read_cloud_book_metadata(std::string_view body);

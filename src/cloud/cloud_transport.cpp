@@ -26,7 +26,13 @@ std::string system_error_text(int error_number) {
   return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
 }
 
-CloudError network_error() { return CloudError{"network_error", std::string(kCloudUnreachable), {}, {}}; }
+CloudError cloud_network_error() {
+  return CloudError{"network_error", std::string(kCloudUnreachable), {}, {}};
+}
+
+CloudError cloud_download_interrupted() {
+  return cloud_error_from_text("Cloud download was interrupted. Try again; your local books are safe.");
+}
 
 class Fd {
  public:
@@ -166,46 +172,40 @@ bool header_value_allowed(std::string_view value) {
   return true;
 }
 
-// Runs one request on a fresh handle. Answers false when no answer arrived (the caller's
-// network error). An answer whose status arrived but whose body did not come in whole counts as
-// answered, with `body_failed` set.
-bool perform(const Request& request, const CloudTransport& transport, Exchange& x, bool& setup_failed) {
-  setup_failed = false;
-  // A request that cannot be written as it stands is never sent (the caller's network error).
-  if (!header_value_allowed(request.token)) return false;
-  for (const auto& header : request.headers)
-    if (!header_value_allowed(header)) return false;
-  std::string unavailable;
-  const updates::CurlLibrary* api = updates::curl_library(unavailable);
-  setup_failed = api == nullptr;
-  if (api == nullptr) return false;
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
-  if (!curl) {
-    setup_failed = true;
-    return false;
-  }
-  x.api = api;
-  x.curl = curl.get();
-  CURL* c = curl.get();
-  curl_slist* list = nullptr;
-  // The bearer header is built here and handed only to this handle; diagnostics are off.
-  list = api->slist_append(list, ("Authorization: Bearer " + request.token).c_str());
-  for (const auto& header : request.headers) list = api->slist_append(list, header.c_str());
-  // libcurl adds "Expect: 100-continue" to large uploads; the service answers at once instead.
-  list = api->slist_append(list, "Expect:");
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> list_guard(list, api->slist_free_all);
-  curl_slist* connect_to = nullptr;
-  if (!transport.connect_to.empty()) connect_to = api->slist_append(nullptr, transport.connect_to.c_str());
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> connect_guard(connect_to, api->slist_free_all);
+void no_handle(CURL*) {}
+void no_list(curl_slist*) {}
 
-  api->easy_setopt(c, CURLOPT_URL, request.url.c_str());
+// One HTTP client of the service: TLS with certificate and host-name checks, no redirects, the
+// connect time-out and the time of a request and of each read of its answer. A download's two
+// requests go through the same client.
+struct CloudHttpClient {
+  const updates::CurlLibrary* api = nullptr;
+  std::unique_ptr<CURL, void (*)(CURL*)> handle{nullptr, no_handle};
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> connect_to{nullptr, no_list};
+};
+
+CloudError setup_error() { return cloud_error_from_text("Could not initialize secure cloud transport."); }
+
+CloudOutcome<CloudHttpClient> cloud_http_client(const CloudTransport& transport) {
+  std::string unavailable;
+  CloudHttpClient client;
+  client.api = updates::curl_library(unavailable);
+  if (client.api == nullptr) return setup_error();
+  const updates::CurlLibrary* api = client.api;
+  client.handle = std::unique_ptr<CURL, void (*)(CURL*)>(api->easy_init(), api->easy_cleanup);
+  if (!client.handle) return setup_error();
+  CURL* c = client.handle.get();
+  if (!transport.connect_to.empty()) {
+    client.connect_to = std::unique_ptr<curl_slist, void (*)(curl_slist*)>(
+        api->slist_append(nullptr, transport.connect_to.c_str()), api->slist_free_all);
+    api->easy_setopt(c, CURLOPT_CONNECT_TO, client.connect_to.get());
+  }
   api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
   api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   api->easy_setopt(c, CURLOPT_VERBOSE, 0L);
   api->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   api->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  api->easy_setopt(c, CURLOPT_HTTPHEADER, list);
   api->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   // The whole request, its answer included, has its time: a service that sends a byte now and
   // then must not hold the cloud operation (and its lock) for ever. No read waits longer either.
@@ -214,18 +214,45 @@ bool perform(const Request& request, const CloudTransport& transport, Exchange& 
   api->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   api->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeout_ms / 1000));
   if (!transport.ca_file.empty()) api->easy_setopt(c, CURLOPT_CAINFO, transport.ca_file.c_str());
-  if (connect_to != nullptr) api->easy_setopt(c, CURLOPT_CONNECT_TO, connect_to);
   api->easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-  api->easy_setopt(c, CURLOPT_HEADERDATA, &x);
   api->easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  return client;
+}
+
+// Runs one request on the client. Answers false when no answer arrived (the caller's network
+// error). An answer whose status arrived but whose body did not come in whole counts as
+// answered, with `body_failed` set.
+bool perform(CloudHttpClient& client, const Request& request, Exchange& x) {
+  // A request that cannot be written as it stands is never sent (the caller's network error).
+  if (!header_value_allowed(request.token)) return false;
+  for (const auto& header : request.headers)
+    if (!header_value_allowed(header)) return false;
+  const updates::CurlLibrary* api = client.api;
+  CURL* c = client.handle.get();
+  x.api = api;
+  x.curl = c;
+  curl_slist* list = nullptr;
+  // The bearer header is built here and handed only to this handle; diagnostics are off.
+  list = api->slist_append(list, ("Authorization: Bearer " + request.token).c_str());
+  for (const auto& header : request.headers) list = api->slist_append(list, header.c_str());
+  // libcurl adds "Expect: 100-continue" to large uploads; the service answers at once instead.
+  list = api->slist_append(list, "Expect:");
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> list_guard(list, api->slist_free_all);
+
+  api->easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  api->easy_setopt(c, CURLOPT_HTTPHEADER, list);
+  api->easy_setopt(c, CURLOPT_HEADERDATA, &x);
   api->easy_setopt(c, CURLOPT_WRITEDATA, &x);
   if (request.method == "PUT") {
     api->easy_setopt(c, CURLOPT_UPLOAD, 1L);
     api->easy_setopt(c, CURLOPT_READFUNCTION, on_read);
     api->easy_setopt(c, CURLOPT_READDATA, &x);
     api->easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.upload_size));
+  } else {
+    api->easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
   const CURLcode code = api->easy_perform(c);
+  api->easy_setopt(c, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &x.status);
   x.status_known = true;
   if (code == CURLE_OK) return true;
@@ -244,7 +271,7 @@ std::optional<std::string_view> header(const Exchange& x, const std::string& nam
 // The JSON answer of a success status, read to at most 64 KiB, as checked metadata.
 CloudOutcome<CloudBookMetadata> metadata_answer(const Exchange& x) {
   // An error answer is judged by whatever part of its body arrived.
-  if (x.status < 200 || x.status > 299) return cloud_status_error(x.status, x.body);
+  if (auto refused = check_cloud_status(x.status, x.body)) return *refused;
   if (x.body_failed) return cloud_error_from_text("Could not read Sorvel Cloud's response.");
   if (x.body_cut) return cloud_error_from_text("Sorvel Cloud returned an invalid response.");
   return read_cloud_book_metadata(x.body);
@@ -275,8 +302,6 @@ CloudOutcome<std::string> file_sha256(const std::filesystem::path& path) {
   return hex;
 }
 
-CloudError setup_error() { return cloud_error_from_text("Could not initialize secure cloud transport."); }
-
 }  // namespace
 
 CloudOutcome<CloudBookMetadata> put_cloud_snapshot(const CloudUploadRequest& request,
@@ -299,10 +324,11 @@ CloudOutcome<CloudBookMetadata> put_cloud_snapshot(const CloudUploadRequest& req
   auto archive = persistence::open_for_reading(request.archive_path, persistence::Links::Follow, UINT64_MAX);
   if (archive.problem != persistence::OpenProblem::None)
     return cloud_error_from_text("Prepared cloud snapshot is unavailable. Your local book is safe.");
+  auto client = cloud_http_client(transport);
+  if (!client) return client.error();
   Exchange x;
   x.upload_fd = archive.file.fd();
-  bool setup_failed = false;
-  if (!perform(http, transport, x, setup_failed)) return setup_failed ? setup_error() : network_error();
+  if (!perform(*client, http, x)) return cloud_network_error();
   auto answer = metadata_answer(x);
   if (!answer) return answer.error();
   UploadFacts sent{request.cloud_book_id, request.project_id, request.sha256, request.size,
@@ -315,14 +341,15 @@ CloudOutcome<CloudBookMetadata> fetch_cloud_snapshot(std::string_view backend, s
                                                      std::string_view cloud_book_id, std::uint64_t revision,
                                                      const std::filesystem::path& destination,
                                                      const CloudTransport& transport) {
+  auto client = cloud_http_client(transport);
+  if (!client) return client.error();
   auto book_url = cloud_book_url(backend, cloud_book_id, false, transport.hosts);
   if (!book_url) return book_url.error();
   Request ask;
   ask.url = *book_url;
   ask.token = std::string(token);
   Exchange first;
-  bool setup_failed = false;
-  if (!perform(ask, transport, first, setup_failed)) return setup_failed ? setup_error() : network_error();
+  if (!perform(*client, ask, first)) return cloud_network_error();
   auto metadata = metadata_answer(first);
   if (!metadata) return metadata.error();
   if (auto current = require_current_revision(cloud_book_id, revision, *metadata); !current)
@@ -360,16 +387,15 @@ CloudOutcome<CloudBookMetadata> fetch_cloud_snapshot(std::string_view backend, s
     x.sink_fd = file->get();
     return std::nullopt;
   };
-  if (!perform(download, transport, x, setup_failed)) return setup_failed ? setup_error() : network_error();
-  if (x.status < 200 || x.status > 299) return cloud_status_error(x.status, x.body);
+  if (!perform(*client, download, x)) return cloud_network_error();
+  if (auto refused = check_cloud_status(x.status, x.body)) return *refused;
   // An empty body never reached the sink: its headers are checked and its file made here.
   if (!x.sink_opened) {
     x.sink_opened = true;
     x.sink_refused = x.open_sink();
   }
   if (x.sink_refused) return *x.sink_refused;
-  if (x.sink_failed || x.body_failed)
-    return cloud_error_from_text("Cloud download was interrupted. Try again; your local books are safe.");
+  if (x.sink_failed || x.body_failed) return cloud_download_interrupted();
   if (::fsync(file->get()) != 0) return cloud_error_from_text(system_error_text(errno));
   auto digest = file_sha256(destination);
   if (!digest) return digest.error();

@@ -96,12 +96,14 @@ TEST(CloudAnswers, MetadataIsCheckedFieldByField) {
 }
 
 TEST(CloudAnswers, ErrorStatusesBecomeCloudErrors) {
-  auto redirect = cloud_status_error(302, "");
+  EXPECT_EQ(check_cloud_status(200, "not json"), std::nullopt);
+  EXPECT_EQ(check_cloud_status(299, ""), std::nullopt);
+  auto redirect = check_cloud_status(302, "");
   EXPECT_EQ(redirect,
             (CloudError{"cloud_http_error", "Sorvel Cloud returned status 302. Your local book is safe.", 302,
                         std::nullopt}));
   auto forbidden =
-      cloud_status_error(403, R"({"code":"quota_exceeded","detail":"Your storage is full.","status":500})");
+      check_cloud_status(403, R"({"code":"quota_exceeded","detail":"Your storage is full.","status":500})");
   EXPECT_EQ(forbidden, (CloudError{"quota_exceeded", "Your storage is full.", 403, std::nullopt}));
 }
 

@@ -365,6 +365,23 @@ TEST_F(CloudService, SnapshotHeadersAreJudgedBeforeTheDestinationIsMade) {
   }
 }
 
+// A download's metadata request and its snapshot request go through one client: the second is
+// asked on the connection of the first.
+TEST_F(CloudService, ADownloadAsksOverOneClient) {
+  const std::string whole = archive::testing::make_zip(book_entries());
+  serve_snapshot(whole, 1);
+  const fs::path destination = root() / "download-one" / "snapshot.zip";
+  fs::create_directories(destination.parent_path());
+  auto fetched =
+      cs::fetch_cloud_snapshot(kStandInAddress, kStandInToken, kBookId, 1, destination, context_.transport);
+  ASSERT_TRUE(fetched.ok()) << fetched.error().detail;
+  const auto seen = requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].find("path")->as_string().find("snapshot"), std::string::npos);
+  EXPECT_NE(seen[1].find("path")->as_string().find("snapshot/?revision=1"), std::string::npos);
+  EXPECT_EQ(json::write_compact(*seen[0].find("peer")), json::write_compact(*seen[1].find("peer")));
+}
+
 // A token that no header may carry (a line break, a control byte) makes a malformed request: it
 // is never sent, so it cannot add headers of its own to the request.
 TEST_F(CloudService, ATokenThatCannotBeAHeaderIsNeverSent) {
@@ -469,7 +486,8 @@ TEST_F(CloudService, AnAnswerThatTricklesInRunsOutOfTheRequestsTime) {
     const char* detail;
   } cases[] = {
       {"metadata", "local_cloud_error", "Could not read Sorvel Cloud's response."},
-      {"answer", "network_error", "Sorvel Cloud could not be reached. Your local book is safe; sync will retry."},
+      {"answer", "network_error",
+       "Sorvel Cloud could not be reached. Your local book is safe; sync will retry."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trickle);

@@ -12,7 +12,8 @@ an optional <id>/serve.json that a test writes to make the answers hostile:
   {"cut": "snapshot"}          the snapshot answer is cut the same way
   {"trickle": "metadata"}      the metadata answer's body comes one byte every 0.2 s
   {"trickle": "answer"}        the whole metadata answer, status line first, comes the same way
-Every request is appended to the log as one JSON line (method, path, authorization).
+Every request is appended to the log as one JSON line (method, path, authorization, and the
+client's port as "peer", which tells the requests of one connection).
 The port chosen by the system is printed on the first line of standard output.
 """
 import argparse
@@ -58,6 +59,7 @@ class Handler(BaseHTTPRequestHandler):
         with open(args.log, "a") as f:
             f.write(json.dumps({"method": self.command, "path": self.path,
                                 "host": self.headers.get("Host"),
+                                "peer": self.client_address[1],
                                 "authorization": self.headers.get("Authorization"),
                                 "title": self.headers.get("X-Sorvel-Title")}) + "\n")
 

@@ -135,7 +135,7 @@ std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runti
     record.backoffs.push_back(attempt);
     return 1ms;
   };
-  auto endpoint = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
+  auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
   auto joined = join_session(runtime, endpoint, options, [&record](std::string_view name, json::Value payload) {
     {
       std::lock_guard lock(record.mutex);
@@ -223,7 +223,7 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
     if (c.closed == "unconfirmedEdits") {
       EXPECT_EQ(host.received_when(1, 3), (std::vector<WireKind>{WireKind::Resume, WireKind::Hello, WireKind::Bye}));
     }
-    client->close_session();
+    client->shutdown_guest_client();
     client->join();
   }
 }
@@ -241,7 +241,7 @@ TEST(GuestReconnect, AStopDuringAnAttemptEndsItWithoutAnEvent) {
     auto client = join_scripted(host, runtime, record);
     client->cut_connection();
     host.wait_until_held();
-    client->close_session();
+    client->shutdown_guest_client();
     host.release();
     client->join();
     std::lock_guard lock(record.mutex);

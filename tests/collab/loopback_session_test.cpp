@@ -17,6 +17,7 @@
 
 #include "src/collab/net/guest_client.hpp"
 #include "src/collab/net/host_server.hpp"
+#include "src/collab/net/lan_host.hpp"
 #include "src/collab/net/relay_host.hpp"
 #include "tests/collab/collab_fixture.hpp"
 #include "tests/collab/relay_stand_in.hpp"
@@ -80,12 +81,12 @@ struct LoopbackHost {
       code = room.code;
       session = new_host_session(code, "Hana", "The Book", emitter, clock);
       server = std::make_shared<HostServer>(runtime, session, options);
-      relay_host = std::make_shared<RelayHost>(server, room.connection);
-      relay_host->start();
+      relay_host = spawn_relay_host(server, room.connection);
     } else {
-      session = new_host_session(code, "Hana", "The Book", emitter, clock);
-      server = std::make_shared<HostServer>(runtime, session, options);
-      port = std::get<std::uint16_t>(server->listen());
+      auto lan = std::get<LanHost>(start_lan_host(runtime, emitter, "Hana", "The Book", code, options));
+      session = lan.session;
+      server = lan.server;
+      port = *lan.invitation.port;
     }
   }
   ~LoopbackHost() {
@@ -93,10 +94,10 @@ struct LoopbackHost {
     if (relay_host) relay_host->shut_down();
     server->shut_down();
   }
-  SessionEndpoint endpoint(const std::string& name, std::optional<std::string> given_code = std::nullopt) {
+  GuestConnectParams endpoint(const std::string& name, std::optional<std::string> given_code = std::nullopt) {
     std::string c = given_code.value_or(code == "ABCD2345" ? "abcd2345" : code);
-    if (relay) return std::get<SessionEndpoint>(relay_endpoint(relay->address(), c, name));
-    return std::get<SessionEndpoint>(local_endpoint("127.0.0.1", port, c, name));
+    if (relay) return std::get<GuestConnectParams>(relay_endpoint(relay->address(), c, name));
+    return std::get<GuestConnectParams>(local_endpoint("127.0.0.1", port, c, name));
   }
   std::size_t count(std::string_view name) {
     std::lock_guard lock(mutex);
@@ -210,7 +211,7 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
     return true;
   }));
   for (auto& g : guests) {
-    g.client->close_session();
+    g.client->shutdown_guest_client();
     g.client->join();
   }
   ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == guests.size(); }));
@@ -504,8 +505,7 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
   };
   auto server = std::make_shared<HostServer>(runtime, session, HostServerOptions{});
   auto relay = std::make_shared<HeldRelay>();
-  auto relay_host = std::make_shared<RelayHost>(server, relay);
-  relay_host->start();
+  auto relay_host = spawn_relay_host(server, relay);
   RelayMsg arrived;
   arrived.kind = RelayKind::GuestArrived;
   arrived.guest_id = "relay-guest-1";
@@ -547,7 +547,7 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
 TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
   LoopbackHost host(Transport::Relay);
   NetRuntime guest_runtime(2);
-  auto opened = connect_to_session(guest_runtime, host.endpoint("Big"), {});
+  auto opened = connect_guest(guest_runtime, host.endpoint("Big"), {});
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
   auto guest = std::get<std::shared_ptr<WsConnection>>(opened);
   guest->send(testing::HostFixture::frame(hello_body(host.code, "Big", {})));

@@ -106,12 +106,11 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
     arrived.notify_all();
   });
   auto server = std::make_shared<HostServer>(runtime, session, server_options);
-  auto relay_host = std::make_shared<RelayHost>(server, std::get<RelayRoom>(room).connection);
-  relay_host->start();
+  auto relay_host = spawn_relay_host(server, std::get<RelayRoom>(room).connection);
 
   GuestOptions guest_options;
   guest_options.connection = trusting("right");
-  auto endpoint = std::get<SessionEndpoint>(relay_endpoint(front.address(), code, "Ines"));
+  auto endpoint = std::get<GuestConnectParams>(relay_endpoint(front.address(), code, "Ines"));
   auto joined = join_session(runtime, endpoint, guest_options, [](std::string_view, json::Value) {});
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined))
       << collab_error_message(std::get<CollabError>(joined));
@@ -124,7 +123,7 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
     ASSERT_TRUE(arrived.wait_for(lock, 60s, [&] { return !ops.empty(); }));  // a guard against a hang only
     EXPECT_EQ(ops.front(), "over TLS");
   }
-  guest->close_session();
+  guest->shutdown_guest_client();
   guest->join();
   stop_host_session(*session);
   relay_host->shut_down();
@@ -146,9 +145,9 @@ TEST_F(RelayOverTls, ACertificateForAnotherNameOrVouchedForByNobodyIsRefused) {
     EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::RelayUnavailable) << c.served;
     GuestOptions guest_options;
     guest_options.connection = trusting(c.trusted);
-    auto joined =
-        join_session(runtime, std::get<SessionEndpoint>(relay_endpoint(front.address(), "ROOM2345", "Ines")),
-                     guest_options, [](std::string_view, json::Value) {});
+    auto joined = join_session(
+        runtime, std::get<GuestConnectParams>(relay_endpoint(front.address(), "ROOM2345", "Ines")),
+        guest_options, [](std::string_view, json::Value) {});
     EXPECT_TRUE(std::holds_alternative<CollabError>(joined)) << c.served;
   }
 }

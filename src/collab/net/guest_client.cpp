@@ -31,11 +31,21 @@ EventPayload resumed_payload(std::uint64_t replayed, bool fresh, const std::stri
   return EventPayload::written(std::move(out));
 }
 
-InboundQueue::Status wait_first(WsConnection& c, std::string& out, std::chrono::milliseconds wait) {
-  return c.inbound().pop(out, std::chrono::steady_clock::now() + wait);
-}
-
 }  // namespace
+
+CollabResult<std::string> send_and_await_reply(GuestConnection& c, const WireBody& body,
+                                               std::chrono::milliseconds wait) {
+  WireMsg msg;
+  msg.body = body;
+  auto encoded = encode_wire_frame(msg, false);
+  if (auto* e = std::get_if<CollabError>(&encoded)) return *e;
+  if (c.outbound().closed()) return CollabError::of(CollabErrorKind::Unreachable);
+  c.send(std::move(std::get<std::string>(encoded)));
+  std::string reply;
+  if (c.inbound().pop(reply, std::chrono::steady_clock::now() + wait) != InboundQueue::Status::Frame)
+    return CollabError::of(CollabErrorKind::Unreachable);
+  return reply;
+}
 
 std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt) {
   switch (attempt) {
@@ -52,11 +62,11 @@ std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt) {
   }
 }
 
-CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
-                                             std::string name) {
+CollabResult<GuestConnectParams> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
+                                                std::string name) {
   if (!is_valid_session_host(host))
     return CollabError::unreadable("the session's host is not a host name or an address");
-  SessionEndpoint endpoint;
+  GuestConnectParams endpoint;
   endpoint.address.host = std::string(host);
   if (endpoint.address.host.starts_with("["))
     endpoint.address.host = endpoint.address.host.substr(1, endpoint.address.host.size() - 2);
@@ -66,12 +76,12 @@ CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_
   return endpoint;
 }
 
-CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
-                                             std::string name) {
+CollabResult<GuestConnectParams> relay_endpoint(std::string_view relay_address, std::string code,
+                                                std::string name) {
   auto checked = check_relay_address(relay_address);
   if (!checked) return CollabError::of(CollabErrorKind::Unreachable);
   const RelayEndpoint* relay = &*checked;
-  SessionEndpoint endpoint;
+  GuestConnectParams endpoint;
   endpoint.address = WsAddress{relay->secure, relay->host, relay->port, relay->path};
   endpoint.relay = true;
   endpoint.code = std::move(code);
@@ -79,10 +89,10 @@ CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std
   return endpoint;
 }
 
-CollabResult<std::shared_ptr<WsConnection>> connect_to_session(NetRuntime& runtime,
-                                                               const SessionEndpoint& endpoint,
-                                                               const ConnectionOptions& options) {
-  auto opened = connect_ws(runtime.io(), endpoint.address, endpoint.connect_deadline, options);
+CollabResult<std::shared_ptr<WsConnection>> connect_guest(NetRuntime& runtime,
+                                                          const GuestConnectParams& endpoint,
+                                                          const ConnectionOptions& options) {
+  auto opened = connect_ws(runtime.io(), endpoint.address, endpoint.connect_timeout, options);
   auto* c = std::get_if<std::shared_ptr<WsConnection>>(&opened);
   if (!c || !endpoint.relay) return opened;
   RelayMsg join;
@@ -93,20 +103,19 @@ CollabResult<std::shared_ptr<WsConnection>> connect_to_session(NetRuntime& runti
   return opened;
 }
 
-CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
+CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, GuestConnectParams endpoint,
                                                         GuestOptions options, EventEmitter events) {
-  auto opened = connect_to_session(runtime, endpoint, options.connection);
+  auto opened = connect_guest(runtime, endpoint, options.connection);
   if (auto* e = std::get_if<CollabError>(&opened)) return *e;
   auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
-  connection->send(unsequenced_frame(hello_body(endpoint.code, endpoint.name, own_capabilities())));
-  std::string first;
   auto refuse = [&](CollabError e) -> CollabResult<std::shared_ptr<GuestClient>> {
     connection->abort();
     return e;
   };
-  if (wait_first(*connection, first, options.answer_wait) != InboundQueue::Status::Frame)
-    return refuse(CollabError::of(CollabErrorKind::Unreachable));
-  auto answer = read_hello_answer(first);
+  auto first = send_and_await_reply(*connection, hello_body(endpoint.code, endpoint.name, own_capabilities()),
+                                    options.answer_wait);
+  if (auto* e = std::get_if<CollabError>(&first)) return refuse(*e);
+  auto answer = read_hello_answer(std::get<std::string>(first));
   if (auto* e = std::get_if<CollabError>(&answer)) return refuse(*e);
   const WireBody& body = std::get<WireBody>(answer);
 
@@ -125,7 +134,7 @@ CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, Ses
   connection->inbound().set_notify([weak] {
     if (auto c = weak.lock()) c->wake();
   });
-  client->loop_ = std::thread([client] { client->run(); });
+  client->loop_ = std::thread([client] { client->guest_session_loop(); });
   return client;
 }
 
@@ -133,7 +142,7 @@ GuestClient::~GuestClient() {
   if (loop_.joinable()) loop_.detach();
 }
 
-std::vector<Participant> GuestClient::participants() {
+std::vector<Participant> GuestClient::guest_participants() {
   std::lock_guard lock(participants_mutex_);
   return participants_;
 }
@@ -168,7 +177,7 @@ CollabResult<std::monostate> GuestClient::send_op(const json::Value& payload) {
   return send_guest_op(sender, payload);
 }
 
-void GuestClient::close_session() {
+void GuestClient::shutdown_guest_client() {
   std::shared_ptr<WsConnection> attempt;
   {
     std::lock_guard lock(mutex_);
@@ -214,7 +223,7 @@ void GuestClient::cut_connection() {
   if (c) c->abort();
 }
 
-void GuestClient::run() {
+void GuestClient::guest_session_loop() {
   std::uint64_t seen = 0;
   for (;;) {
     std::deque<OutboundItem> items;
@@ -264,10 +273,10 @@ void GuestClient::run() {
       if (stopped_) return;
     }
     if (!resume_token_) {
-      report_closed("lost");
+      close_guest_session("lost");
       return;
     }
-    if (!reconnect()) return;
+    if (!reconnect_guest()) return;
   }
 }
 
@@ -290,17 +299,17 @@ GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
     participants_ = msg->body.participants;
   }
   if (msg->body.kind == WireKind::Ended) {
-    report_closed("ended");
+    close_guest_session("ended");
     return Loop::End;
   }
-  // The message as it came, its envelope's keys first and then the body's, in the wire's order.
-  // A message that cannot be written as JSON is dropped: the front end never sees an empty one.
-  auto written = write_wire_msg(*msg);
-  if (written) events_("collab-session-event", EventPayload::written(std::move(*written)));
+  // The message as a JSON object, envelope and body together. One that cannot be written as JSON
+  // comes back null and is dropped: the front end never sees an empty one.
+  json::Value value = wire_msg_to_value(*msg);
+  if (!value.is_null()) events_("collab-session-event", std::move(value));
   return Loop::Continue;
 }
 
-std::string write_join_result(const JoinedSession& joined) {
+std::string write_join_result(const JoinResult& joined) {
   std::string out = "{\"selfId\":";
   json::append_quoted(out, joined.self_id);
   out += ",\"hostName\":";
@@ -311,7 +320,7 @@ std::string write_join_result(const JoinedSession& joined) {
   return out;
 }
 
-void GuestClient::report_closed(std::string_view reason) {
+void GuestClient::close_guest_session(std::string_view reason) {
   json::Array payloads;
   {
     std::lock_guard pending(pending_.mutex);
@@ -370,7 +379,7 @@ bool GuestClient::hold_attempt(const std::shared_ptr<WsConnection>& c) {
   return true;
 }
 
-bool GuestClient::reconnect() {
+bool GuestClient::reconnect_guest() {
   const std::string token = *resume_token_;
   const std::uint64_t last = last_seq_;
   std::weak_ptr<GuestClient> weak = shared_from_this();
@@ -381,7 +390,7 @@ bool GuestClient::reconnect() {
       std::unique_lock lock(mutex_);
       if (changed_.wait_for(lock, options_.backoff(n), [this] { return stopped_; })) return false;
     }
-    auto opened = connect_to_session(*runtime_, endpoint_, options_.connection);
+    auto opened = connect_guest(*runtime_, endpoint_, options_.connection);
     auto* cp = std::get_if<std::shared_ptr<WsConnection>>(&opened);
     if (!cp) continue;
     auto c = *cp;
@@ -390,55 +399,61 @@ bool GuestClient::reconnect() {
       return false;
     }
     WireBody rejoined;
-    Attempt step = attempt_resume(*c, token, last, rejoined);
+    ReconnectOutcome step = attempt_resume(*c, token, last, rejoined);
     {
       std::lock_guard lock(mutex_);
       attempt_.reset();
-      if (stopped_) step = Attempt::Stopped;
+      if (stopped_) step = ReconnectOutcome::Stopped;
     }
-    if (step == Attempt::Retry || step == Attempt::Over || step == Attempt::Stopped) c->abort();
-    if (step == Attempt::Retry) continue;
-    if (step == Attempt::Stopped) return false;
-    if (step == Attempt::Over) {
-      report_closed("ended");
+    if (step == ReconnectOutcome::Retry || step == ReconnectOutcome::SessionOver ||
+        step == ReconnectOutcome::Stopped)
+      c->abort();
+    if (step == ReconnectOutcome::Retry) continue;
+    if (step == ReconnectOutcome::Stopped) return false;
+    if (step == ReconnectOutcome::SessionOver) {
+      close_guest_session("ended");
       return false;
     }
     c->inbound().set_notify([weak] {
       if (auto g = weak.lock()) g->wake();
     });
-    if (step == Attempt::Resumed) return adopt_resumed(c, rejoined.replaying);
+    if (step == ReconnectOutcome::Resumed) return adopt_resumed(c, rejoined.replaying);
     return adopt_rejoined(c, rejoined);
   }
 }
 
 // One attempt on a fresh connection: resume, and when the host no longer knows this guest, a
 // hello on the same connection. body gets the host's resumeOk or helloOk.
-GuestClient::Attempt GuestClient::attempt_resume(WsConnection& c, const std::string& token, std::uint64_t last,
-                                                 WireBody& body) {
-  c.send(unsequenced_frame(resume_body(endpoint_.code, token, last)));
-  std::string answer;
-  if (wait_first(c, answer, options_.answer_wait) != InboundQueue::Status::Frame) return Attempt::Retry;
-  if (stopped()) return Attempt::Stopped;
+GuestClient::ReconnectOutcome GuestClient::attempt_resume(WsConnection& c, const std::string& token,
+                                                          std::uint64_t last, WireBody& body) {
+  auto reply = send_and_await_reply(c, resume_body(endpoint_.code, token, last), options_.answer_wait);
+  if (std::holds_alternative<CollabError>(reply)) return ReconnectOutcome::Retry;
+  if (stopped()) return ReconnectOutcome::Stopped;
+  const std::string answer = std::move(std::get<std::string>(reply));
   if (auto kind = relay_room_error(answer))
-    return *kind == CollabErrorKind::InviteMismatch ? Attempt::Over : Attempt::Retry;
+    return *kind == CollabErrorKind::InviteMismatch ? ReconnectOutcome::SessionOver : ReconnectOutcome::Retry;
   auto decoded = decode_wire_frame(answer);
   auto* msg = std::get_if<WireMsg>(&decoded);
-  if (!msg) return Attempt::Retry;
+  if (!msg) return ReconnectOutcome::Retry;
   if (msg->body.kind == WireKind::ResumeOk) {
     body = msg->body;
-    return Attempt::Resumed;
+    return ReconnectOutcome::Resumed;
   }
-  if (msg->body.kind == WireKind::Ended || (msg->body.kind == WireKind::ResumeErr && msg->body.reason == "ended"))
-    return Attempt::Over;
-  if (msg->body.kind != WireKind::ResumeErr) return Attempt::Retry;
+  if (msg->body.kind == WireKind::Ended ||
+      (msg->body.kind == WireKind::ResumeErr && msg->body.reason == "ended"))
+    return ReconnectOutcome::SessionOver;
+  if (msg->body.kind != WireKind::ResumeErr) return ReconnectOutcome::Retry;
 
-  c.send(unsequenced_frame(hello_body(endpoint_.code, endpoint_.name, own_capabilities())));
-  if (wait_first(c, answer, options_.answer_wait) != InboundQueue::Status::Frame) return Attempt::Retry;
-  if (stopped()) return Attempt::Stopped;
-  auto hello = read_hello_answer(answer);
-  if (auto* e = std::get_if<CollabError>(&hello)) return ends_the_session(e->kind) ? Attempt::Over : Attempt::Retry;
+  auto hello_reply = send_and_await_reply(c, hello_body(endpoint_.code, endpoint_.name, own_capabilities()),
+                                          options_.answer_wait);
+  if (auto* e = std::get_if<CollabError>(&hello_reply))
+    return ends_the_session(e->kind) ? ReconnectOutcome::SessionOver : ReconnectOutcome::Retry;
+  if (stopped()) return ReconnectOutcome::Stopped;
+  auto hello = read_hello_answer(std::get<std::string>(hello_reply));
+  if (auto* e = std::get_if<CollabError>(&hello))
+    return ends_the_session(e->kind) ? ReconnectOutcome::SessionOver : ReconnectOutcome::Retry;
   body = std::get<WireBody>(hello);
-  return Attempt::Rejoined;
+  return ReconnectOutcome::Rejoined;
 }
 
 bool GuestClient::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying) {
@@ -493,7 +508,7 @@ bool GuestClient::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const W
   if (durable) {
     if (!stopped()) c->send(unsequenced_frame(bye_body()));
     c->close();
-    report_closed("unconfirmedEdits");
+    close_guest_session("unconfirmedEdits");
     return false;
   }
   changed_.notify_all();

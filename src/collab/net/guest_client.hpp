@@ -19,24 +19,24 @@
 
 namespace sorvel::collab {
 
-inline constexpr std::chrono::seconds kGuestConnectDeadline{6};
+inline constexpr std::chrono::seconds kGuestConnectTimeout{6};
 inline constexpr std::chrono::seconds kGuestAnswerWait{10};
 
-struct SessionEndpoint {
+struct GuestConnectParams {
   WsAddress address;
   bool relay = false;
   std::string code;
   std::string name;
-  std::chrono::milliseconds connect_deadline = kGuestConnectDeadline;
+  std::chrono::milliseconds connect_timeout = kGuestConnectTimeout;
 };
 
 // "ws://{host}:{port}/" for a host checked as an address or a host name.
-CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
-                                             std::string name);
+CollabResult<GuestConnectParams> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
+                                                std::string name);
 
 // Through the relay at this address (a secure address, or a plain one on this machine).
-CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
-                                             std::string name);
+CollabResult<GuestConnectParams> relay_endpoint(std::string_view relay_address, std::string code,
+                                                std::string name);
 
 struct GuestOptions {
   ConnectionOptions connection;
@@ -48,11 +48,11 @@ struct GuestOptions {
 };
 std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt);
 
-struct JoinedSession {
+struct JoinResult {
   std::string self_id, host_name, book_title;
 };
 // The join's answer: {"selfId", "hostName", "bookTitle"} in that order.
-std::string write_join_result(const JoinedSession& joined);
+std::string write_join_result(const JoinResult& joined);
 
 // The part of a joined session the commands use; the loop runs on a thread of its own.
 class GuestClient : public std::enable_shared_from_this<GuestClient> {
@@ -61,44 +61,45 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   bool gz() const { return gz_; }
   bool op_ack() const { return op_ack_; }
   PendingOpQueue& pending() { return pending_; }
-  std::vector<Participant> participants();
-  const JoinedSession& joined() const { return joined_; }
+  std::vector<Participant> guest_participants();
+  const JoinResult& joined() const { return joined_; }
   std::string self_id();
 
   CollabResult<std::monostate> send_op(const json::Value& payload);
   // Says bye, closes the connection and gives up a reconnect in progress; no event follows.
-  void close_session();
+  void shutdown_guest_client();
   // The commands' record of the session is gone: its channel ends, and so does the loop, with
   // no bye and no event.
   void drop_channel();
-  // Waits for the loop to end (after close_session, drop_channel or the end of the session).
+  // Waits for the loop to end (after shutdown_guest_client, drop_channel or the end of the session).
   void join();
   // Drops the current connection's socket at once, as a lost network does.
   void cut_connection();
 
  private:
-  friend CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime&, SessionEndpoint, GuestOptions,
-                                                                 EventEmitter);
+  friend CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime&, GuestConnectParams,
+                                                                 GuestOptions, EventEmitter);
   GuestClient() = default;
   bool push_frame(std::string frame);
   void wake();
-  void run();
+  void guest_session_loop();
   enum class Loop : std::uint8_t { Continue, Lost, End };
   Loop handle_frame(const std::string& frame);
   // Tries again until the session resumes or starts afresh (true), ends, or the guest leaves
   // (false). A stop ends it at once, whatever the attempt in progress was waiting for.
-  bool reconnect();
-  enum class Attempt : std::uint8_t { Retry, Resumed, Rejoined, Over, Stopped };
-  Attempt attempt_resume(WsConnection& c, const std::string& token, std::uint64_t last, WireBody& body);
+  bool reconnect_guest();
+  enum class ReconnectOutcome : std::uint8_t { Retry, Resumed, Rejoined, SessionOver, Stopped };
+  ReconnectOutcome attempt_resume(WsConnection& c, const std::string& token, std::uint64_t last,
+                                  WireBody& body);
   bool adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying);
   bool adopt_rejoined(const std::shared_ptr<WsConnection>& c, const WireBody& hello_ok);
   bool stopped();
   bool hold_attempt(const std::shared_ptr<WsConnection>& c);
   // Tells the front end the session closed, unless the guest has already left it.
-  void report_closed(std::string_view reason);
+  void close_guest_session(std::string_view reason);
 
   NetRuntime* runtime_ = nullptr;
-  SessionEndpoint endpoint_;
+  GuestConnectParams endpoint_;
   GuestOptions options_;
   EventEmitter events_;
   std::atomic<bool> gz_{false}, op_ack_{false};  // the host's answer to the latest hello
@@ -116,7 +117,7 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   std::uint64_t wakeups_ = 0;
   std::shared_ptr<WsConnection> connection_;
   std::shared_ptr<WsConnection> attempt_;  // a reconnection's connection not yet taken on
-  JoinedSession joined_;
+  JoinResult joined_;
   std::optional<std::string> resume_token_;
   std::uint64_t last_seq_ = 0;
   std::thread loop_;
@@ -124,16 +125,25 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
 
 // Opens the connection, says hello and waits for the answer; on helloOk the session's loop
 // starts. The errors are those the author hears.
-CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
+CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, GuestConnectParams endpoint,
                                                         GuestOptions options, EventEmitter events);
 
 // The answer to a hello: the host's helloOk, or the error the author hears (a relay's refusal,
 // an unreadable frame, the host's refusal, or an answer out of turn).
 CollabResult<WireBody> read_hello_answer(const std::string& text);
 
+// One open connection to the session: its outbound and inbound queues.
+using GuestConnection = WsConnection;
+
+// Sends one unnumbered, uncompressed message and waits, at most `wait` from the moment it was
+// queued, for the next text received; the text comes back undecoded. Unreachable when the
+// connection's queue is closed or nothing came in time.
+CollabResult<std::string> send_and_await_reply(GuestConnection& connection, const WireBody& body,
+                                               std::chrono::milliseconds wait);
+
 // A connection to the session: the local address, or the relay with its room request.
-CollabResult<std::shared_ptr<WsConnection>> connect_to_session(NetRuntime& runtime,
-                                                               const SessionEndpoint& endpoint,
-                                                               const ConnectionOptions& options);
+CollabResult<std::shared_ptr<GuestConnection>> connect_guest(NetRuntime& runtime,
+                                                             const GuestConnectParams& endpoint,
+                                                             const ConnectionOptions& options);
 
 }  // namespace sorvel::collab

@@ -18,19 +18,54 @@ HostServer::HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session
       options_(std::move(options)),
       acceptor_(asio::make_strand(runtime.io())) {}
 
-CollabResult<std::uint16_t> HostServer::listen() {
+HostServer::HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options,
+                       tcp::acceptor listener)
+    : runtime_(runtime),
+      session_(std::move(session)),
+      options_(std::move(options)),
+      acceptor_(std::move(listener)) {
   boost::system::error_code ec;
-  auto address = asio::ip::make_address(options_.bind_address, ec);
-  if (!ec) acceptor_.open(address.is_v6() ? tcp::v6() : tcp::v4(), ec);
-  if (!ec) acceptor_.bind({address, options_.port}, ec);
-  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-  if (!ec) acceptor_.non_blocking(true, ec);
+  if (acceptor_.is_open()) port_ = acceptor_.local_endpoint(ec).port();
+}
+
+namespace {
+
+CollabResult<std::uint16_t> open_listener_on(tcp::acceptor& acceptor, const HostServerOptions& options) {
+  boost::system::error_code ec;
+  auto address = asio::ip::make_address(options.bind_address, ec);
+  if (!ec) acceptor.open(address.is_v6() ? tcp::v6() : tcp::v4(), ec);
+  if (!ec) acceptor.bind({address, options.port}, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.non_blocking(true, ec);
   tcp::endpoint local;
-  if (!ec) local = acceptor_.local_endpoint(ec);
-  if (ec) return CollabError{CollabErrorKind::StartFailed, ec.message(), 0, 0, 0};
-  port_ = local.port();
-  asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept_next(); });
+  if (!ec) local = acceptor.local_endpoint(ec);
+  if (ec) {
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    return CollabError{CollabErrorKind::StartFailed, ec.message(), 0, 0, 0};
+  }
+  return local.port();
+}
+
+}  // namespace
+
+CollabResult<tcp::acceptor> open_lan_listener(NetRuntime& runtime, const HostServerOptions& options) {
+  tcp::acceptor acceptor(asio::make_strand(runtime.io()));
+  auto port = open_listener_on(acceptor, options);
+  if (auto* e = std::get_if<CollabError>(&port)) return *e;
+  return acceptor;
+}
+
+CollabResult<std::uint16_t> HostServer::listen() {
+  auto port = open_listener_on(acceptor_, options_);
+  if (auto* e = std::get_if<CollabError>(&port)) return *e;
+  port_ = std::get<std::uint16_t>(port);
+  start_accepting();
   return port_;
+}
+
+void HostServer::start_accepting() {
+  asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept_next(); });
 }
 
 void HostServer::accept_next() {

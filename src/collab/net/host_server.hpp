@@ -32,13 +32,22 @@ struct HostServerOptions {
   std::uint64_t guest_queue_limit = kGuestQueueLimit;
 };
 
+// A listener on the options' address and port (0: the system chooses), non-blocking; StartFailed
+// with the system's text, and nothing left open, when any step fails.
+CollabResult<boost::asio::ip::tcp::acceptor> open_lan_listener(NetRuntime& runtime,
+                                                               const HostServerOptions& options);
+
 // Admission and the per-guest loops of one hosted session, whatever carries the connections.
 class HostServer : public std::enable_shared_from_this<HostServer> {
  public:
   HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options);
+  // Over a listener that is already open (open_lan_listener); start_accepting lets guests in.
+  HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options,
+             boost::asio::ip::tcp::acceptor listener);
 
   // Binds the listener and starts accepting; StartFailed with the system's text.
   CollabResult<std::uint16_t> listen();
+  void start_accepting();
   std::uint16_t port() const { return port_; }
   std::shared_ptr<HostSession> session() const { return session_; }
   std::uint64_t guest_queue_limit() const { return options_.guest_queue_limit; }

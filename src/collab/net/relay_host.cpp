@@ -107,10 +107,10 @@ RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConne
     : server_(std::move(server)), relay_(std::move(relay)) {}
 
 void RelayHost::start() {
-  task_ = std::thread([self = shared_from_this()] { self->run(); });
+  task_ = std::thread([self = shared_from_this()] { self->relay_host_loop(); });
 }
 
-void RelayHost::run() {
+void RelayHost::relay_host_loop() {
   HostSession& session = *server_->session();
   std::map<std::string, std::shared_ptr<InboundQueue>> guests;
   for (;;) {
@@ -143,6 +143,13 @@ void RelayHost::run() {
   relay_->close();
   if (!session.ended()) end_host_session_by_itself(session);
   for (auto& [id, inbound] : guests) inbound->finish();
+}
+
+std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
+                                            std::shared_ptr<WsConnection> relay) {
+  auto host = std::make_shared<RelayHost>(std::move(server), std::move(relay));
+  host->start();
+  return host;
 }
 
 void RelayHost::shut_down() {

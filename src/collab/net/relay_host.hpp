@@ -43,10 +43,14 @@ class RelayHost : public std::enable_shared_from_this<RelayHost> {
   void shut_down();
 
  private:
-  void run();
+  void relay_host_loop();
   std::shared_ptr<HostServer> server_;
   std::shared_ptr<WsConnection> relay_;
   std::thread task_;
 };
+
+// Starts the host's relay loop on the open relay connection, as its own task, and returns at once.
+std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
+                                            std::shared_ptr<WsConnection> relay);
 
 }  // namespace sorvel::collab

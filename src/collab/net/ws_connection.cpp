@@ -135,13 +135,13 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
   void set_peer(std::string peer) { peer_ = std::move(peer); }
 
   // Starts the reader, the writer and the watchdog; called on the connection's strand.
-  void start_pumps() {
+  void spawn_connection_tasks() {
     auto self = this->shared_from_this();
     ws_.control_callback([this](websocket::frame_type, beast::string_view) { touch(); });
     last_seen_->touch(options_.clock());
-    asio::co_spawn(ws_.get_executor(), self->read_pump(self), asio::detached);
-    asio::co_spawn(ws_.get_executor(), self->write_pump(self), asio::detached);
-    asio::co_spawn(ws_.get_executor(), self->watch_connection(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), self->connection_reader(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), self->connection_writer(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), self->connection_heartbeat(self), asio::detached);
   }
 
   void abort() override {
@@ -166,7 +166,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
     watch_timer_.cancel();
   }
 
-  asio::awaitable<void> read_pump(std::shared_ptr<Connection>) {
+  asio::awaitable<void> connection_reader(std::shared_ptr<Connection>) {
     beast::flat_buffer buffer;
     for (;;) {
       auto [ec, n] = co_await ws_.async_read(buffer, kTuple);
@@ -180,7 +180,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
     watch_timer_.cancel();
   }
 
-  asio::awaitable<void> write_pump(std::shared_ptr<Connection>) {
+  asio::awaitable<void> connection_writer(std::shared_ptr<Connection>) {
     for (;;) {
       if (aborted_) break;
       auto item = outbound_->try_pop();
@@ -208,7 +208,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
     if (!reader_done_) drop_socket();
   }
 
-  asio::awaitable<void> watch_connection(std::shared_ptr<Connection>) {
+  asio::awaitable<void> connection_heartbeat(std::shared_ptr<Connection>) {
     ConnectionHeartbeat heartbeat(options_.idle_timeout, options_.clock(), last_seen_);
     auto poll = std::min<std::chrono::milliseconds>(options_.clock_poll, options_.idle_timeout / 3);
     for (;;) {
@@ -290,7 +290,7 @@ asio::awaitable<bool> open_client(std::shared_ptr<Connection<Ws>> c, WsAddress a
   if (host_header.find(':') != std::string::npos) host_header = "[" + host_header + "]";
   auto [wec] = co_await ws.async_handshake(host_header + ":" + address.port, address.path, kTuple);
   if (wec) co_return false;
-  c->start_pumps();
+  c->spawn_connection_tasks();
   co_return true;
 }
 
@@ -347,7 +347,7 @@ void accept_ws_connection(tcp::socket socket, ConnectionOptions options,
           done(nullptr);
           co_return;
         }
-        c->start_pumps();
+        c->spawn_connection_tasks();
         done(c);
       },
       asio::detached);

@@ -56,6 +56,19 @@ std::optional<RelayMsg> open_room_body(const json::Object& obj, RelayMsg msg) {
 
 }  // namespace
 
+std::optional<RelayMsg> read_relay_body(const json::Object& obj, RelayKind kind) {
+  RelayMsg msg;
+  msg.kind = kind;
+  if (kind == RelayKind::OpenRoom) return open_room_body(obj, std::move(msg));
+  for (const auto& [key, member] : kinds()[static_cast<std::size_t>(kind)].keys) {
+    if (obj.key_was_repeated(key)) return std::nullopt;
+    const json::Value* value = obj.find(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    msg.*member = value->as_string();
+  }
+  return msg;
+}
+
 std::string write_relay_msg(const RelayMsg& msg) {
   const KindKeys& k = kinds()[static_cast<std::size_t>(msg.kind)];
   std::string out = "{\"v\":1,\"t\":";
@@ -84,16 +97,7 @@ std::optional<RelayMsg> parse_relay_msg(std::string_view text) {
   auto kind = domain::relay_body_kind_from_value(*t);
   if (!kind.ok()) return std::nullopt;
   const auto index = static_cast<std::size_t>(*kind);
-  RelayMsg msg;
-  msg.kind = static_cast<RelayKind>(index);
-  if (msg.kind == RelayKind::OpenRoom) return open_room_body(obj, std::move(msg));
-  for (const auto& [key, member] : kinds()[index].keys) {
-    if (obj.key_was_repeated(key)) return std::nullopt;
-    const json::Value* value = obj.find(key);
-    if (!value || !value->is_string()) return std::nullopt;
-    msg.*member = value->as_string();
-  }
-  return msg;
+  return read_relay_body(obj, static_cast<RelayKind>(index));
 }
 
 CollabErrorKind relay_refusal_kind(std::string_view reason) {

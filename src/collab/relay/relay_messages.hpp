@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/value.hpp"
 #include "src/collab/client/collab_error.hpp"
 
 namespace sorvel::collab {
@@ -36,6 +37,9 @@ struct RelayMsg {
 };
 
 std::string write_relay_msg(const RelayMsg& msg);
+// The body of the kind named by "t", from the message object: every key of the kind a text,
+// none of them twice; other keys are passed over. Nothing when it cannot be read.
+std::optional<RelayMsg> read_relay_body(const json::Object& obj, RelayKind kind);
 // Nothing when the text is not a relay message of version 1.
 std::optional<RelayMsg> parse_relay_msg(std::string_view text);
 // The error of a roomErr, or nothing for any other text.

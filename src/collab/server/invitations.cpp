@@ -117,6 +117,19 @@ std::string relay_invitation_link(std::string_view code) {
   return "sorvel://session/join?c=" + percent_escape(code);
 }
 
+void write_invitation_port(std::string& out, std::uint16_t port) {
+  out += "\"port\":" + std::to_string(port);
+}
+
+void write_invitation_ips(std::string& out, const std::vector<std::string>& ips) {
+  out += "\"ips\":[";
+  for (std::size_t i = 0; i < ips.size(); ++i) {
+    if (i) out += ',';
+    json::append_quoted(out, ips[i]);
+  }
+  out += ']';
+}
+
 std::string write_collab_invitation(const CollabInvitation& inv) {
   std::string out = "{\"code\":";
   json::append_quoted(out, inv.code);
@@ -124,14 +137,13 @@ std::string write_collab_invitation(const CollabInvitation& inv) {
   json::append_quoted(out, inv.link);
   out += ",\"transport\":";
   json::append_quoted(out, inv.transport);
-  if (inv.port) out += ",\"port\":" + std::to_string(*inv.port);
+  if (inv.port) {
+    out += ',';
+    write_invitation_port(out, *inv.port);
+  }
   if (inv.ips) {
-    out += ",\"ips\":[";
-    for (std::size_t i = 0; i < inv.ips->size(); ++i) {
-      if (i) out += ',';
-      json::append_quoted(out, (*inv.ips)[i]);
-    }
-    out += ']';
+    out += ',';
+    write_invitation_ips(out, *inv.ips);
   }
   out += '}';
   return out;

@@ -43,6 +43,9 @@ struct CollabStatus {
   std::vector<Participant> participants;
 };
 
+// The members "port" and "ips" of an invitation, each appended as `"key":value`.
+void write_invitation_port(std::string& out, std::uint16_t port);
+void write_invitation_ips(std::string& out, const std::vector<std::string>& ips);
 std::string write_collab_invitation(const CollabInvitation& invitation);
 std::string write_collab_status(const CollabStatus& status);
 

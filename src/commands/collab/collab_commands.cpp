@@ -1,5 +1,6 @@
 #include "src/commands/collab/collab_commands.hpp"
 
+#include <functional>
 #include <thread>
 
 #include "src/app/arguments.hpp"
@@ -8,9 +9,9 @@
 #include "src/collab/client/frame_codec.hpp"
 #include "src/collab/net/guest_client.hpp"
 #include "src/collab/net/host_server.hpp"
+#include "src/collab/net/lan_host.hpp"
 #include "src/collab/net/relay_host.hpp"
 #include "src/collab/relay/relay_address.hpp"
-#include "src/collab/server/host_addresses.hpp"
 #include "src/collab/server/invitations.hpp"
 #include "src/commands/collab/session_book_title.hpp"
 
@@ -142,10 +143,14 @@ void free_ended_host(app::CollabState& state, const std::shared_ptr<LiveHost>& h
   state.ended_leftovers.push_back([host] { shut_down_live_host(host); });
 }
 
-void free_role_when_ended_by_itself(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
-  host->session->set_on_ended_by_itself([&state, weak = std::weak_ptr<LiveHost>(host)] {
+std::function<void()> role_freer(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
+  return [&state, weak = std::weak_ptr<LiveHost>(host)] {
     if (auto live = weak.lock()) free_ended_host(state, live);
-  });
+  };
+}
+
+void free_role_when_ended_by_itself(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
+  host->session->set_on_ended_by_itself(role_freer(state, host));
 }
 
 app::Answer collab_host_start(app::Call& call) {
@@ -179,18 +184,17 @@ app::Answer collab_host_start(app::Call& call) {
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
     free_role_when_ended_by_itself(state, live);
     live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
-    live->relay = std::make_shared<RelayHost>(live->server, opened.connection);
-    live->relay->start();
+    live->relay = spawn_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
-    const std::string chosen = author_code_or_generated(code.value_or(""));
-    live->session = new_host_session(chosen, host_name, title, events, server_options.connection.clock);
-    free_role_when_ended_by_itself(state, live);
-    live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
-    auto port = live->server->listen();
-    if (auto* e = std::get_if<CollabError>(&port)) return refuse(*e);
-    invitation = lan_invitation(chosen, std::get<std::uint16_t>(port),
-                                probe_local_addresses(default_address_probes()));
+    auto started = start_lan_host(runtime, events, host_name, title,
+                                  code ? std::optional<std::string_view>(*code) : std::nullopt,
+                                  server_options, role_freer(state, live));
+    if (auto* e = std::get_if<CollabError>(&started)) return refuse(*e);
+    auto& lan = std::get<LanHost>(started);
+    live->session = std::move(lan.session);
+    live->server = std::move(lan.server);
+    invitation = std::move(lan.invitation);
   }
   if (!install_role(state, ticket, kHost, live, [live] { stop_live_host(live); })) {
     stop_live_host(live);  // stopped while starting: nothing of it reaches the front end
@@ -266,17 +270,17 @@ app::Answer collab_join(app::Call& call) {
   if (auto* e = std::get_if<CollabError>(&endpoint)) return refuse(*e);
   GuestOptions guest_options;
   guest_options.connection = connection_options(state);
-  auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), guest_options,
+  auto joined = join_session(shared_net_runtime(), std::get<GuestConnectParams>(endpoint), guest_options,
                              session_events(call.app(), state, ticket));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
   auto client = std::get<std::shared_ptr<GuestClient>>(joined);
   auto leave_and_join = [client] {
-    client->close_session();
+    client->shutdown_guest_client();
     client->join();
   };
   auto live = std::make_shared<LiveGuest>(client);
   if (!install_role(state, ticket, kGuest, live, leave_and_join)) {
-    client->close_session();
+    client->shutdown_guest_client();
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
   return write_join_result(client->joined());
@@ -330,7 +334,7 @@ app::Answer collab_leave(app::Call& call) {
     if (drain)
       for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
     // The bye and the close go out before the record goes and ends the session's channel.
-    client->close_session();
+    client->shutdown_guest_client();
     clear_role(state);
     state.events_generation = state.generation + 1;  // nothing more of this session reaches the front end
   }
@@ -346,7 +350,7 @@ app::Answer collab_status(app::Call& call) {
     status.participants = host_participants(*std::static_pointer_cast<LiveHost>(state.live)->session);
   } else if (state.role == kGuest) {
     status.role = "guest";
-    status.participants = std::static_pointer_cast<LiveGuest>(state.live)->client->participants();
+    status.participants = std::static_pointer_cast<LiveGuest>(state.live)->client->guest_participants();
   }
   return write_collab_status(status);
 }

@@ -517,15 +517,15 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
                    [](const ArchiveExclusion& a, const ArchiveExclusion& b) { return a.path < b.path; });
 
   std::vector<PendingArchiveEntry> pending;
-  pending.push_back(plan_memory_entry("README.txt", branch_mark_text(book, archive_readme_text())));
+  pending.push_back(plan_memory_entry("README.txt", text_branch_notice(book, archive_readme_text())));
   pending.push_back(plan_memory_entry("SPEC.md", archive_format_description(branch)));
   {
     std::string slug = slugify(book.metadata.title);
     const std::string title = branch ? escape_ascii_punctuation(book.metadata.title) : book.metadata.title;
     pending.push_back(plan_memory_entry(
         "manuscript/" + (slug.empty() ? std::string("book") : slug) + ".md",
-        branch_mark_markdown(book, write_markdown_document(title, book.metadata.author_name,
-                                                           book.metadata.language, book.sections))));
+        markdown_branch_notice(book, write_markdown_document(title, book.metadata.author_name,
+                                                             book.metadata.language, book.sections))));
   }
   if (book.box_set_books) {
     std::size_t n = 0;
@@ -536,7 +536,7 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
       const std::string author = member.author_name ? *member.author_name : book.metadata.author_name;
       pending.push_back(plan_memory_entry(
           "manuscript/box-set/" + std::string(number) + "-" + member_slug(member, n) + ".md",
-          branch_mark_markdown(
+          markdown_branch_notice(
               book, write_markdown_document(member.title, author, book.metadata.language, member.sections))));
     }
   }

@@ -182,5 +182,16 @@ TEST_F(BookArchive, PublishingNeverReplacesAndKeepsItsSuffix) {
             "Archive filename must retain its format suffix");
 }
 
+TEST_F(BookArchive, ATemporaryFileThatCannotBeMadeSaysSoAndLeavesNothing) {
+  // The archive's own name fits the file system; its hidden temporary name, 46 bytes longer,
+  // does not.
+  const fs::path archive = out_ / (std::string(220, 'a') + ".sorvel-archive.zip");
+  fs::create_directories(out_);
+  auto written = write(book_from(book_text()), archive);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Could not create the archive: File name too long (os error 36)");
+  EXPECT_TRUE(fs::is_empty(out_));
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

@@ -375,9 +375,15 @@ std::string inventory_text(const model::Book& book, int format_version, const st
   return out + "}\n";
 }
 
+// `created` tells whether the file was made, and so is the caller's to remove on a failure.
 Result<void> write_archive_zip(const fs::path& temporary, const std::vector<PendingArchiveEntry>& entries,
-                               const std::string& clock) {
-  return p::write_new_file_streamed(temporary, [&](const p::ChunkWriter& sink) -> Result<void> {
+                               const std::string& clock, bool& created) {
+  // The writer's own failures before and after the entries: creating the file, then flushing
+  // and syncing it.
+  created = false;
+  bool filled = false;
+  auto written = p::write_new_file_streamed(temporary, [&](const p::ChunkWriter& sink) -> Result<void> {
+    created = true;
     Zip64StreamWriter zip([&](std::string_view bytes) { return sink(bytes); }, dos_stamp_of(clock));
     for (const PendingArchiveEntry& entry : entries) {
       if (auto begun = zip.begin_entry(entry.name, entry.bytes, entry.crc); !begun)
@@ -409,8 +415,12 @@ Result<void> write_archive_zip(const fs::path& temporary, const std::vector<Pend
     }
     if (auto finished = zip.finish(); !finished)
       return make_error("Could not finish the archive: " + finished.error());
+    filled = true;
     return {};
   });
+  if (written || (created && !filled)) return written;
+  return make_error((created ? "Could not finish the archive: " : "Could not create the archive: ") +
+                    written.error());
 }
 
 }  // namespace
@@ -576,11 +586,10 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
   const std::string target_name = p::last_component(archive_path);
   const fs::path temporary = *folder / ("." + (target_name.empty() ? std::string("archive") : target_name) +
                                         "." + p::new_uuid_v4() + ".partial");
-  if (auto info = p::link_metadata(temporary); !info || info->has_value())
-    return make_error("Could not create the archive: the temporary name is taken");
-  if (auto zipped = write_archive_zip(temporary, entries, clock); !zipped) {
+  bool created = false;
+  if (auto zipped = write_archive_zip(temporary, entries, clock, created); !zipped) {
     std::error_code ec;
-    fs::remove(temporary, ec);
+    if (created) fs::remove(temporary, ec);
     return std::move(zipped).take_error();
   }
   auto published = publish_archive_file(temporary, archive_path);

@@ -4,6 +4,7 @@
 #include "src/export/archive_writer/book_archive.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/export/archive_writer/zip64_stream.hpp"
@@ -180,6 +181,16 @@ TEST_F(BookArchive, PublishingNeverReplacesAndKeepsItsSuffix) {
   write_text(out_ / ".tmp", "again");
   EXPECT_EQ(publish_archive_file(out_ / ".tmp", out_ / "B.zip").error(),
             "Archive filename must retain its format suffix");
+}
+
+TEST_F(BookArchive, ASpecialFileInTheProjectStopsTheArchiveWithItsName) {
+  const fs::path pipe = project_ / "notes" / "pipe";
+  fs::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto written = write(book_from(book_text()), out_ / "B.sorvel-archive.zip");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().rfind("Could not read " + pipe.string() + ": ", 0), 0u) << written.error();
+  EXPECT_FALSE(fs::exists(out_));
 }
 
 TEST_F(BookArchive, ATemporaryFileThatCannotBeMadeSaysSoAndLeavesNothing) {

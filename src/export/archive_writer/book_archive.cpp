@@ -148,7 +148,8 @@ Result<void> collect_project_files(const fs::path& folder, const std::string& pr
       if (auto walked = collect_project_files(full, relative, self, files, excluded); !walked) return walked;
       continue;
     }
-    if (entry.type != p::EntryType::File) continue;  // sockets and devices are no part of a book
+    // Anything else is planned as a file: a socket or device stops the archive with its reason
+    // rather than leaving the folder less than whole without a word.
     if (self) {
       auto canonical = p::canonical_path(full);
       if (canonical && *canonical == *self) {

@@ -33,6 +33,7 @@ TEST(ArchiveNames, SlugsAndFileNames) {
   } names[] = {{"/x/Winter Tales.bookproj", "Winter Tales.sorvel-archive.zip"},
                {"/x/.bookproj", "book.sorvel-archive.zip"},
                {"/x/   .bookproj", "book.sorvel-archive.zip"},
+               {"/x/\u00a0\u3000.bookproj", "book.sorvel-archive.zip"},
                {"/x/Notes.BOOKPROJ", "Notes.BOOKPROJ.sorvel-archive.zip"}};
   for (const auto& c : names) EXPECT_EQ(archive_file_name(c.folder), c.name) << c.folder;
 }
@@ -132,7 +133,7 @@ TEST_F(BookArchive, TheLedgerAndTheTypefacesDecideTheirGaps) {
   model::StyleProfile profile;
   profile.id = "s";
   profile.typography.body_font_family = "EB Garamond";
-  profile.typography.heading_font_family = "EB Garamond";
+  profile.typography.heading_font_family = "\u3000EB Garamond\u00a0";
   model::HeadingStyleRule rule;
   rule.level = 1;
   rule.font_family = "  ";

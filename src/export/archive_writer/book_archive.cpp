@@ -14,6 +14,7 @@
 
 #include "json/text.hpp"
 #include "model/hash/sha256.hpp"
+#include "model/story/utf.hpp"
 #include "model/world/history.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/export/archive_writer/archive_texts.hpp"
@@ -167,12 +168,8 @@ bool is_plain_file(const fs::path& path) {
   return info && info->has_value() && S_ISREG((*info)->st_mode);
 }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return std::string(text.substr(first, last - first + 1));
-}
+// Unicode white space off both ends.
+std::string trimmed(std::string_view text) { return std::string(model::utf::trim(text)); }
 
 std::vector<ArchiveGap> typeface_gaps(const model::Book& book, const fs::path& project) {
   std::vector<ArchiveGap> gaps;
@@ -431,7 +428,7 @@ std::string archive_file_name(const fs::path& project) {
   constexpr std::string_view suffix = ".bookproj";
   if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
     name.resize(name.size() - suffix.size());
-  if (name.find_first_not_of(" \t\r\n\f\v") == std::string::npos) name = "book";
+  if (model::utf::is_blank(name)) name = "book";
   return name + std::string(kArchiveSuffix);
 }
 

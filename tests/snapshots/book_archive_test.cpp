@@ -184,6 +184,24 @@ TEST_F(BookArchive, PublishingNeverReplacesAndKeepsItsSuffix) {
             "Archive filename must retain its format suffix");
 }
 
+TEST_F(BookArchive, TheProjectFolderItselfMayHoldTheArchive) {
+  // Publication never replaces a file, so the book's own folder is as safe a place as any.
+  const fs::path archive = project_ / archive_file_name(project_);
+  auto first = write(book_from(book_text()), archive);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->path, archive.string());
+  auto second = write(book_from(book_text()), archive);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->path, (project_ / "Winter-Tales-2.sorvel-archive.zip").string());
+  const auto& excluded = second->excluded;
+  EXPECT_NE(std::find_if(excluded.begin(), excluded.end(),
+                         [](const ArchiveExclusion& e) {
+                           return e.path == "Winter-Tales.sorvel-archive.zip" &&
+                                  e.reason == "This archive itself.";
+                         }),
+            excluded.end());
+}
+
 TEST_F(BookArchive, ASpecialFileInTheProjectStopsTheArchiveWithItsName) {
   const fs::path pipe = project_ / "notes" / "pipe";
   fs::create_directories(pipe.parent_path());

@@ -32,7 +32,6 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
-#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -445,7 +444,7 @@ std::string write_markdown_document(const std::string& title, const std::string&
 
 Result<void> probe_output_path(const fs::path& folder) {
   auto lock = p::storage_lock();
-  if (auto gate = p::check_export_output(folder); !gate) return gate;
+  if (auto gate = p::ensure_output_outside_pending_recovery(folder); !gate) return gate;
   if (auto made = p::make_folders(folder); !made) return made;
   return {};
 }
@@ -462,7 +461,8 @@ Result<fs::path> publish_archive_file(const fs::path& temporary, const fs::path&
   for (int n = 1; n <= 10000; ++n) {
     const fs::path candidate =
         n == 1 ? target : *parent / (stem + "-" + std::to_string(n) + std::string(kArchiveSuffix));
-    if (auto gate = p::check_export_output(candidate); !gate) return std::move(gate).take_error();
+    if (auto gate = p::ensure_output_outside_pending_recovery(candidate); !gate)
+      return std::move(gate).take_error();
     if (::link(temporary.c_str(), candidate.c_str()) == 0) {
       std::error_code ec;
       fs::remove(temporary, ec);
@@ -482,7 +482,8 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
   auto lock = p::storage_lock();
   if (auto gate = p::ensure_output_outside_pending_recovery(project); !gate)
     return std::move(gate).take_error();
-  if (auto gate = p::check_export_output(archive_path); !gate) return std::move(gate).take_error();
+  if (auto gate = p::ensure_output_outside_pending_recovery(archive_path); !gate)
+    return std::move(gate).take_error();
 
   std::set<std::string> missing;
   for (const auto& asset : book.assets)

@@ -9,15 +9,10 @@ bool ascii_punctuation(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
 
-// A line break in a branch name would end the quote and let the rest read as Markdown of its
-// own (a heading, a list): breaks become blanks.
+// Every ASCII punctuation character escaped, so the label reads as text, not as Markdown.
 std::string markdown_quote_line(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n' || c == '\r') {
-      out += ' ';
-      continue;
-    }
     if (ascii_punctuation(c)) out += '\\';
     out += c;
   }

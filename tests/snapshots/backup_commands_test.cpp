@@ -29,6 +29,11 @@ TEST_F(BackupCommands, RunListStatusAndTheShelf) {
   EXPECT_EQ(error(call("backup_run_project", R"({"projectPath":"/nowhere","target":)" + quoted(missing) +
                                                  R"(,"now":"2025-03-04T10:00:00Z"})")),
             "Project not found: The backup folder is not there: " + missing);
+  // With the backup folder there, a missing project is named as the shelf's read names it.
+  EXPECT_EQ(
+      error(call("backup_run_project", R"({"projectPath":"/nowhere/Gone.bookproj","target":)" +
+                                           quoted(target_.string()) + R"(,"now":"2025-03-04T10:00:00Z"})")),
+      "Project not found: /nowhere/Gone.bookproj");
   // The answers' own text: keys in the order of their records.
   auto status =
       call("backup_status", R"({"target":)" + quoted(missing) + R"(,"bookName":"The Tide","now":"N"})");

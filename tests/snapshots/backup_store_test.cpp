@@ -146,11 +146,11 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
   ASSERT_TRUE(made.ok());
   const std::string folder = (*made)[0].folder;
   const fs::path destination = root() / "restored/deep/Night copy.bookproj";
-  auto restored = restore_backup_entry(target_, folder, destination);
+  auto restored = restore_backup_copy(target_, folder, destination);
   ASSERT_TRUE(restored.ok()) << restored.error_text();
   EXPECT_EQ(read_text(destination / "book.json"), read_text(project_ / "book.json"));
   EXPECT_FALSE(fs::exists(destination / std::string(kBackupMarkerFile)));  // a book, not a backup
-  auto book = load_backup_book(target_, folder);
+  auto book = read_backup_book(target_, folder);
   ASSERT_TRUE(book.ok()) << book.error_text();
   EXPECT_EQ(book->id, "book-1");
 
@@ -177,24 +177,24 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
   fs::create_directory_symlink(target_ / folder, root() / "into");
   // A drive-like name is refused by its name, even when a folder of that name is there.
   fs::copy(target_ / folder, target_ / "C:drive", fs::copy_options::recursive);
-  auto drive = load_backup_book(target_, "C:drive");
+  auto drive = read_backup_book(target_, "C:drive");
   ASSERT_FALSE(drive.ok());
   EXPECT_EQ(drive.error_text(), "Invalid manifest: That backup name is not valid.");
   for (const auto& c : refused) {
-    auto r = restore_backup_entry(target_, c.folder, c.destination);
+    auto r = restore_backup_copy(target_, c.folder, c.destination);
     ASSERT_FALSE(r.ok()) << c.folder;
     EXPECT_EQ(r.error_text().substr(0, c.text.size()), c.text);
   }
   // A target that cannot be looked up (under a file) is not "something there": the restore goes
   // on and fails where it would write, leaving the file alone.
   write_text(root() / "plain.txt", "kept");
-  auto under_file = restore_backup_entry(target_, folder, root() / "plain.txt/inner/Night.bookproj");
+  auto under_file = restore_backup_copy(target_, folder, root() / "plain.txt/inner/Night.bookproj");
   ASSERT_FALSE(under_file.ok());
   EXPECT_EQ(under_file.error_text().find("There is already something at "), std::string::npos)
       << under_file.error_text();
   EXPECT_EQ(read_text(root() / "plain.txt"), "kept");
   // Beside the backup folder is outside the dated backup.
-  EXPECT_TRUE(restore_backup_entry(target_, folder, target_.parent_path() / "Beside.bookproj").ok());
+  EXPECT_TRUE(restore_backup_copy(target_, folder, target_.parent_path() / "Beside.bookproj").ok());
 }
 
 // A backup killed at every step of its copy and its pruning: every listed backup is whole, and
@@ -249,10 +249,10 @@ TEST_F(BackupStore, CopiesLeftByAKilledBackupOrRestoreStay) {
   const std::string folder = list_backups(target_, "Night")[0].folder;
   const fs::path shelf = root() / "restored";
   EXPECT_TRUE(testing::run_killed_at(1, "backup:copied", [&] {
-                return restore_backup_entry(target_, folder, shelf / "First.bookproj").ok();
+                return restore_backup_copy(target_, folder, shelf / "First.bookproj").ok();
               }).killed);
   ASSERT_EQ(partials(shelf).size(), 1u);
-  ASSERT_TRUE(restore_backup_entry(target_, folder, shelf / "Second.bookproj").ok());
+  ASSERT_TRUE(restore_backup_copy(target_, folder, shelf / "Second.bookproj").ok());
   EXPECT_EQ(partials(shelf).size(), 1u);
   EXPECT_TRUE(fs::exists(shelf / "Second.bookproj"));
   EXPECT_EQ(read_text(shelf / "Second.bookproj" / "book.json"), read_text(project_ / "book.json"));

@@ -4,6 +4,7 @@
 #include "src/export/archive_writer/book_archive.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/export/archive_writer/zip64_stream.hpp"
@@ -32,6 +33,7 @@ TEST(ArchiveNames, SlugsAndFileNames) {
   } names[] = {{"/x/Winter Tales.bookproj", "Winter Tales.sorvel-archive.zip"},
                {"/x/.bookproj", "book.sorvel-archive.zip"},
                {"/x/   .bookproj", "book.sorvel-archive.zip"},
+               {"/x/\u00a0\u3000.bookproj", "book.sorvel-archive.zip"},
                {"/x/Notes.BOOKPROJ", "Notes.BOOKPROJ.sorvel-archive.zip"}};
   for (const auto& c : names) EXPECT_EQ(archive_file_name(c.folder), c.name) << c.folder;
 }
@@ -131,7 +133,7 @@ TEST_F(BookArchive, TheLedgerAndTheTypefacesDecideTheirGaps) {
   model::StyleProfile profile;
   profile.id = "s";
   profile.typography.body_font_family = "EB Garamond";
-  profile.typography.heading_font_family = "EB Garamond";
+  profile.typography.heading_font_family = "\u3000EB Garamond\u00a0";
   model::HeadingStyleRule rule;
   rule.level = 1;
   rule.font_family = "  ";
@@ -180,6 +182,45 @@ TEST_F(BookArchive, PublishingNeverReplacesAndKeepsItsSuffix) {
   write_text(out_ / ".tmp", "again");
   EXPECT_EQ(publish_archive_file(out_ / ".tmp", out_ / "B.zip").error(),
             "Archive filename must retain its format suffix");
+}
+
+TEST_F(BookArchive, TheProjectFolderItselfMayHoldTheArchive) {
+  // Publication never replaces a file, so the book's own folder is as safe a place as any.
+  const fs::path archive = project_ / archive_file_name(project_);
+  auto first = write(book_from(book_text()), archive);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->path, archive.string());
+  auto second = write(book_from(book_text()), archive);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->path, (project_ / "Winter-Tales-2.sorvel-archive.zip").string());
+  const auto& excluded = second->excluded;
+  EXPECT_NE(std::find_if(excluded.begin(), excluded.end(),
+                         [](const ArchiveExclusion& e) {
+                           return e.path == "Winter-Tales.sorvel-archive.zip" &&
+                                  e.reason == "This archive itself.";
+                         }),
+            excluded.end());
+}
+
+TEST_F(BookArchive, ASpecialFileInTheProjectStopsTheArchiveWithItsName) {
+  const fs::path pipe = project_ / "notes" / "pipe";
+  fs::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto written = write(book_from(book_text()), out_ / "B.sorvel-archive.zip");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().rfind("Could not read " + pipe.string() + ": ", 0), 0u) << written.error();
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST_F(BookArchive, ATemporaryFileThatCannotBeMadeSaysSoAndLeavesNothing) {
+  // The archive's own name fits the file system; its hidden temporary name, 46 bytes longer,
+  // does not.
+  const fs::path archive = out_ / (std::string(220, 'a') + ".sorvel-archive.zip");
+  fs::create_directories(out_);
+  auto written = write(book_from(book_text()), archive);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Could not create the archive: File name too long (os error 36)");
+  EXPECT_TRUE(fs::is_empty(out_));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -80,7 +81,11 @@ app::Answer shelf_statuses(app::Call& call) {
 app::Answer book_counts_for_shelf(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return deadline_read(call, "counts:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
-                       [project_path](const p::ReadDeadline&) { return p::read_book_counts(project_path); });
+                       [project_path](const p::ReadDeadline&) -> Result<std::string> {
+                         auto counts = p::read_book_counts(project_path);
+                         if (!counts) return std::move(counts).take_error();
+                         return json::write_compact(*counts);
+                       });
 }
 
 }  // namespace

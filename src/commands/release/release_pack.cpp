@@ -233,8 +233,9 @@ app::Answer publish_package(app::Call& call) {
     auto results = export_release_artifacts(*book, project_path, *folder, formats, false, progress);
     if (!results) return std::move(results).take_error();
     const std::pair<const char*, std::string> files[] = {
-        {"metadata-sheet.txt", exporting::branch_mark_text(*book, sheet_text)},
-        {"CHECKLIST.md", exporting::branch_mark_markdown(*book, checklist_with_label(checklist_text, press_label))},
+        {"metadata-sheet.txt", exporting::text_branch_notice(*book, sheet_text)},
+        {"CHECKLIST.md",
+         exporting::markdown_branch_notice(*book, checklist_with_label(checklist_text, press_label))},
     };
     const char* artifacts[] = {"metadata_sheet", "checklist"};
     for (std::size_t i = 0; i < 2; ++i) {

@@ -16,14 +16,53 @@
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
+#include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/persistence/snapshots/backup_entries.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
-namespace {
 
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
+namespace j = sorvel::json;
+
+struct ProjectBackupResult {
+  std::string book_name;
+  std::vector<p::BackupListing> entries;
+};
+SORVEL_JSON_RECORD(ProjectBackupResult);
+SORVEL_JSON_RECORD_TABLE(ProjectBackupResult, "ProjectBackupResult", j::RecordOptions{},
+                         j::field<&ProjectBackupResult::book_name>("bookName"),
+                         j::field<&ProjectBackupResult::entries>("entries"));
+
+struct ShelfBookBackupStatus {
+  std::optional<std::string> last_backup_at;
+  std::uint64_t count = 0;
+};
+SORVEL_JSON_RECORD(ShelfBookBackupStatus);
+SORVEL_JSON_RECORD_TABLE(ShelfBookBackupStatus, "ShelfBookBackupStatus", j::RecordOptions{},
+                         j::field<&ShelfBookBackupStatus::last_backup_at>("lastBackupAt"),
+                         j::field<&ShelfBookBackupStatus::count>("count"));
+
+struct ShelfBackupStatuses {
+  std::optional<std::string> unreachable_since;
+  std::vector<ShelfBookBackupStatus> books;
+};
+SORVEL_JSON_RECORD(ShelfBackupStatuses);
+SORVEL_JSON_RECORD_TABLE(ShelfBackupStatuses, "ShelfBackupStatuses", j::RecordOptions{},
+                         j::field<&ShelfBackupStatuses::unreachable_since>("unreachableSince"),
+                         j::field<&ShelfBackupStatuses::books>("books"));
+
+struct RestoredBackupCopy {
+  std::string path;
+  model::ProjectManifest manifest;
+};
+SORVEL_JSON_RECORD(RestoredBackupCopy);
+SORVEL_JSON_RECORD_TABLE(RestoredBackupCopy, "RestoredBackupCopy", j::RecordOptions{},
+                         j::field<&RestoredBackupCopy::path>("path"),
+                         j::field<&RestoredBackupCopy::manifest>("manifest"));
+
+namespace {
 
 template <class T>
 Result<T> on_pool(app::Call& call, std::function<Result<T>()> work) {
@@ -47,27 +86,76 @@ app::Answer record_or_error(Result<T> result) {
   return app::record_answer(std::move(*result));
 }
 
-// The book's title, trimmed; the manifest's name when the title is blank.
-Result<std::string> project_book_name(const fs::path& project) {
-  auto book_file = p::locate_book_file(project);
-  if (!book_file) return make_error(p::format_project_error(book_file.error()));
-  auto text = p::read_file(*book_file, p::FileKind::Book);
-  if (!text) return make_error(p::format_project_error(p::ProjectError::io(text.error())));
-  auto meta = model::read_shelf_book_meta(*text);
-  if (!meta)
-    return make_error(
-        p::format_project_error(p::ProjectError::damaged(book_file->filename().string(), meta.error())));
-  std::string title = p::trim_unicode_space(meta->metadata.title);
-  if (!title.empty()) return title;
-  auto manifest = p::resolve_project_files_locked(project);
-  if (!manifest) return make_error(manifest.error_text());
-  return manifest->name;
+// The backup folder is looked for before the project is read; the book is backed up under its
+// title, trimmed, or under the manifest's name when the title is blank.
+Result<ProjectBackupResult> run_project_backup(const fs::path& project, const fs::path& target,
+                                               const std::string& now) {
+  if (auto there = p::followed_metadata(target); !there || !there->has_value())
+    return make_error(p::format_project_error(
+        p::ProjectError::not_found("The backup folder is not there: " + p::path_display_text(target))));
+  auto meta = p::read_shelf_book_meta(project);
+  if (!meta) return std::move(meta).take_error();
+  std::string book_name = p::trim_unicode_space(meta->metadata.title);
+  if (book_name.empty()) {
+    auto manifest = p::resolve_project_files_locked(project);
+    if (!manifest) return make_error(manifest.error_text());
+    book_name = manifest->name;
+  }
+  auto entries = text_of(p::run_backup(project, target, book_name, now));
+  if (!entries) return std::move(entries).take_error();
+  return ProjectBackupResult{std::move(book_name), std::move(*entries)};
 }
 
-struct ProjectBackupResult {
-  std::string book_name;
-  std::vector<p::BackupListing> entries;
-};
+// One listing for every name; the count is capped at the number kept per book.
+ShelfBackupStatuses shelf_backup_statuses(const fs::path& target, const std::vector<std::string>& names,
+                                          const std::string& now) {
+  ShelfBackupStatuses statuses;
+  // A folder that is not there cannot be listed (the listing itself takes it for empty).
+  auto there = p::followed_metadata(target);
+  auto entries = there && there->has_value() ? p::list_folder(target)
+                                             : Result<std::vector<p::FolderEntry>>(make_error("missing"));
+  std::vector<std::pair<std::string, std::string>> found;  // slug, takenAt
+  if (entries) {
+    for (const auto& entry : *entries) {
+      if (entry.type != p::EntryType::Folder) continue;
+      auto backup = p::backup_entry_from_dir_entry(target / entry.name);
+      if (!backup) continue;
+      found.emplace_back(std::move(backup->name), std::move(backup->time));
+    }
+  } else {
+    statuses.unreachable_since = now;
+  }
+  for (const std::string& name : names) {
+    const std::string slug = p::backup_slug(name);
+    ShelfBookBackupStatus book;
+    for (const auto& [s, taken] : found) {
+      if (s != slug) continue;
+      ++book.count;
+      if (!book.last_backup_at || taken > *book.last_backup_at) book.last_backup_at = taken;
+    }
+    book.count = std::min<std::uint64_t>(book.count, p::kBackupsKeptPerBook);
+    statuses.books.push_back(std::move(book));
+  }
+  return statuses;
+}
+
+// The copy stays where it was made even when its manifest then cannot be read or renamed.
+Result<RestoredBackupCopy> restore_backup_as_copy(const fs::path& target, const std::string& folder,
+                                                  const fs::path& destination, const std::string& name) {
+  if (auto copied = text_of(p::restore_backup_copy(target, folder, destination)); !copied)
+    return std::move(copied).take_error();
+  auto manifest = p::resolve_project_files_locked(destination);
+  if (!manifest) return make_error(manifest.error_text());
+  const std::string trimmed = p::trim_unicode_space(name);
+  if (!trimmed.empty()) {
+    manifest->name = trimmed;
+    if (auto written = p::write_file_atomically(destination / p::kManifestFile,
+                                                model::write_project_manifest(*manifest));
+        !written)
+      return make_error(p::format_project_error(p::ProjectError::io(written.error())));
+  }
+  return RestoredBackupCopy{p::path_display_text(destination), std::move(*manifest)};
+}
 
 app::Answer backup_run(app::Call& call) {
   fs::path project = path_arg(call, "projectPath");
@@ -82,21 +170,8 @@ app::Answer backup_run_project(app::Call& call) {
   fs::path project = path_arg(call, "projectPath");
   fs::path target = path_arg(call, "target");
   auto now = call.arg<std::string>("now");
-  auto result = on_pool<ProjectBackupResult>(call, [=]() -> Result<ProjectBackupResult> {
-    if (auto there = p::followed_metadata(target); !there || !there->has_value())
-      return make_error(p::format_project_error(
-          p::ProjectError::not_found("The backup folder is not there: " + p::path_display_text(target))));
-    auto name = project_book_name(project);
-    if (!name) return std::move(name).take_error();
-    auto entries = text_of(p::run_backup(project, target, *name, now));
-    if (!entries) return std::move(entries).take_error();
-    return ProjectBackupResult{*name, std::move(*entries)};
-  });
-  if (!result) return std::move(result).take_error();
-  return ObjectText()
-      .text("bookName", result->book_name)
-      .raw("entries", json::write_compact(result->entries))
-      .done();
+  return record_or_error(
+      on_pool<ProjectBackupResult>(call, [=] { return run_project_backup(project, target, now); }));
 }
 
 app::Answer backup_list(app::Call& call) {
@@ -118,49 +193,15 @@ app::Answer backup_shelf_statuses(app::Call& call) {
   fs::path target = path_arg(call, "target");
   auto names = call.arg<std::vector<std::string>>("names");
   auto now = call.arg<std::string>("now");
-  auto answer = on_pool<std::string>(call, [=]() -> Result<std::string> {
-    // A folder that is not there cannot be listed (the listing itself takes it for empty).
-    auto there = p::followed_metadata(target);
-    auto entries = there && there->has_value() ? p::list_folder(target)
-                                               : Result<std::vector<p::FolderEntry>>(make_error("missing"));
-    std::vector<std::pair<std::string, std::string>> found;  // slug, takenAt
-    if (entries) {
-      for (const auto& entry : *entries) {
-        if (entry.type != p::EntryType::Folder) continue;
-        auto backup = p::backup_entry_from_dir_entry(target / entry.name);
-        if (!backup) continue;
-        found.emplace_back(std::move(backup->name), std::move(backup->time));
-      }
-    }
-    std::string books = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const std::string slug = p::backup_slug(names[i]);
-      std::optional<std::string> last;
-      std::uint64_t count = 0;
-      for (const auto& [s, taken] : found) {
-        if (s != slug) continue;
-        ++count;
-        if (!last || taken > *last) last = taken;
-      }
-      ObjectText book;
-      if (last) book.text("lastBackupAt", *last);
-      book.raw("count", std::to_string(std::min<std::uint64_t>(count, p::kBackupsKeptPerBook)));
-      books += (i ? "," : "") + book.done();
-    }
-    books += "]";
-    ObjectText out;
-    if (!entries) out.text("unreachableSince", now);
-    return out.raw("books", books).done();
-  });
-  if (!answer) return std::move(answer).take_error();
-  return *answer;
+  return record_or_error(on_pool<ShelfBackupStatuses>(
+      call, [=]() -> Result<ShelfBackupStatuses> { return shelf_backup_statuses(target, names, now); }));
 }
 
 app::Answer backup_read_book(app::Call& call) {
   fs::path target = path_arg(call, "target");
   auto folder = path_arg(call, "folder");
   return record_or_error(
-      on_pool<model::Book>(call, [=] { return text_of(p::load_backup_book(target, folder)); }));
+      on_pool<model::Book>(call, [=] { return text_of(p::read_backup_book(target, folder)); }));
 }
 
 app::Answer backup_restore_copy(app::Call& call) {
@@ -168,29 +209,14 @@ app::Answer backup_restore_copy(app::Call& call) {
   auto folder = path_arg(call, "folder");
   fs::path destination = path_arg(call, "destination");
   auto name = call.arg<std::string>("name");
-  auto restored = on_pool<model::ProjectManifest>(call, [=]() -> Result<model::ProjectManifest> {
-    if (auto copied = text_of(p::restore_backup_entry(target, folder, destination)); !copied)
-      return std::move(copied).take_error();
-    auto manifest = p::resolve_project_files_locked(destination);
-    if (!manifest) return make_error(manifest.error_text());
-    const std::string trimmed = p::trim_unicode_space(name);
-    if (!trimmed.empty()) {
-      manifest->name = trimmed;
-      if (auto written = p::write_file_atomically(destination / p::kManifestFile,
-                                                  model::write_project_manifest(*manifest));
-          !written)
-        return make_error(p::format_project_error(p::ProjectError::io(written.error())));
-    }
+  return record_or_error(on_pool<RestoredBackupCopy>(call, [=]() -> Result<RestoredBackupCopy> {
+    auto restored = restore_backup_as_copy(target, folder, destination, name);
     // The restored book leads the recent projects; a list that cannot be updated is no failure.
-    if (auto data = platform::application_data_folder())
-      (void)p::update_recent_projects(*data, destination, *manifest, p::kRecentProjectsLimit);
-    return std::move(*manifest);
-  });
-  if (!restored) return std::move(restored).take_error();
-  return ObjectText()
-      .text("path", p::path_display_text(destination))
-      .raw("manifest", json::write_compact(*restored))
-      .done();
+    if (restored)
+      if (auto data = platform::application_data_folder())
+        (void)p::update_recent_projects(*data, destination, restored->manifest, p::kRecentProjectsLimit);
+    return restored;
+  }));
 }
 
 }  // namespace

@@ -343,28 +343,30 @@ std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntr
   return nodes;
 }
 
+model::Section apparatus_back_matter_section(std::string id, std::string role, std::string title,
+                                             std::vector<model::ContentNode> nodes) {
+  model::BackMatterBlock block;
+  block.id = std::move(id);
+  block.role = std::move(role);
+  block.title = std::move(title);
+  block.nodes = std::move(nodes);
+  return block;
+}
+
 void append_apparatus_sections(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
                                const ApparatusRenderState& state, const refs::CitationTerms& terms,
                                const PageLabelMap& labels, const PageOrderMap& order, const LocatorLink& link) {
   if (apparatus.sources.empty() && apparatus.citations.empty() && apparatus.index_marks.empty()) return;
   std::vector<BibliographyEntry> bibliography = build_bibliography_entries(apparatus, terms);
   if (!state.cited_in_text && bibliography.empty() && apparatus.index_marks.empty()) return;
-  if (!bibliography.empty()) {
-    model::BackMatterBlock block;
-    block.id = kBibliographySectionId;
-    block.role = "bibliography";
-    block.title = std::string(bibliography_title(apparatus.style));
-    block.nodes = bibliography_paragraphs(bibliography);
-    sections.emplace_back(std::move(block));
-  }
-  if (!apparatus.index_marks.empty()) {
-    model::BackMatterBlock block;
-    block.id = kIndexSectionId;
-    block.role = "index";
-    block.title = apparatus.index_settings.title;
-    block.nodes = index_nodes(build_index_entries(apparatus, labels, order), apparatus.index_settings, link);
-    sections.emplace_back(std::move(block));
-  }
+  if (!bibliography.empty())
+    sections.push_back(apparatus_back_matter_section(kBibliographySectionId, "bibliography",
+                                                     std::string(bibliography_title(apparatus.style)),
+                                                     bibliography_paragraphs(bibliography)));
+  if (!apparatus.index_marks.empty())
+    sections.push_back(apparatus_back_matter_section(
+        kIndexSectionId, "index", apparatus.index_settings.title,
+        index_nodes(build_index_entries(apparatus, labels, order), apparatus.index_settings, link)));
 }
 
 void index_mark_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,

@@ -100,6 +100,10 @@ std::string index_letter(std::string_view term);
 std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntry>& entries,
                                            const model::IndexSettings& settings, const LocatorLink& link);
 
+// A generated back-matter section: the id, role, title and nodes given, every other field absent.
+model::Section apparatus_back_matter_section(std::string id, std::string role, std::string title,
+                                             std::vector<model::ContentNode> nodes);
+
 // Appends the bibliography (when an entry results) and the index (when there are index marks) as
 // back matter, unless nothing at all is rendered (see apply_apparatus_to_book).
 void append_apparatus_sections(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,

@@ -14,6 +14,7 @@
 
 #include "json/text.hpp"
 #include "model/hash/sha256.hpp"
+#include "model/story/utf.hpp"
 #include "model/world/history.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/export/archive_writer/archive_texts.hpp"
@@ -31,7 +32,6 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
-#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -148,7 +148,8 @@ Result<void> collect_project_files(const fs::path& folder, const std::string& pr
       if (auto walked = collect_project_files(full, relative, self, files, excluded); !walked) return walked;
       continue;
     }
-    if (entry.type != p::EntryType::File) continue;  // sockets and devices are no part of a book
+    // Anything else is planned as a file: a socket or device stops the archive with its reason
+    // rather than leaving the folder less than whole without a word.
     if (self) {
       auto canonical = p::canonical_path(full);
       if (canonical && *canonical == *self) {
@@ -166,12 +167,8 @@ bool is_plain_file(const fs::path& path) {
   return info && info->has_value() && S_ISREG((*info)->st_mode);
 }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return std::string(text.substr(first, last - first + 1));
-}
+// Unicode white space off both ends.
+std::string trimmed(std::string_view text) { return std::string(model::utf::trim(text)); }
 
 std::vector<ArchiveGap> typeface_gaps(const model::Book& book, const fs::path& project) {
   std::vector<ArchiveGap> gaps;
@@ -375,9 +372,15 @@ std::string inventory_text(const model::Book& book, int format_version, const st
   return out + "}\n";
 }
 
+// `created` tells whether the file was made, and so is the caller's to remove on a failure.
 Result<void> write_archive_zip(const fs::path& temporary, const std::vector<PendingArchiveEntry>& entries,
-                               const std::string& clock) {
-  return p::write_new_file_streamed(temporary, [&](const p::ChunkWriter& sink) -> Result<void> {
+                               const std::string& clock, bool& created) {
+  // The writer's own failures before and after the entries: creating the file, then flushing
+  // and syncing it.
+  created = false;
+  bool filled = false;
+  auto written = p::write_new_file_streamed(temporary, [&](const p::ChunkWriter& sink) -> Result<void> {
+    created = true;
     Zip64StreamWriter zip([&](std::string_view bytes) { return sink(bytes); }, dos_stamp_of(clock));
     for (const PendingArchiveEntry& entry : entries) {
       if (auto begun = zip.begin_entry(entry.name, entry.bytes, entry.crc); !begun)
@@ -409,8 +412,12 @@ Result<void> write_archive_zip(const fs::path& temporary, const std::vector<Pend
     }
     if (auto finished = zip.finish(); !finished)
       return make_error("Could not finish the archive: " + finished.error());
+    filled = true;
     return {};
   });
+  if (written || (created && !filled)) return written;
+  return make_error((created ? "Could not finish the archive: " : "Could not create the archive: ") +
+                    written.error());
 }
 
 }  // namespace
@@ -420,7 +427,7 @@ std::string archive_file_name(const fs::path& project) {
   constexpr std::string_view suffix = ".bookproj";
   if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
     name.resize(name.size() - suffix.size());
-  if (name.find_first_not_of(" \t\r\n\f\v") == std::string::npos) name = "book";
+  if (model::utf::is_blank(name)) name = "book";
   return name + std::string(kArchiveSuffix);
 }
 
@@ -437,7 +444,7 @@ std::string write_markdown_document(const std::string& title, const std::string&
 
 Result<void> probe_output_path(const fs::path& folder) {
   auto lock = p::storage_lock();
-  if (auto gate = p::check_export_output(folder); !gate) return gate;
+  if (auto gate = p::ensure_output_outside_pending_recovery(folder); !gate) return gate;
   if (auto made = p::make_folders(folder); !made) return made;
   return {};
 }
@@ -454,7 +461,8 @@ Result<fs::path> publish_archive_file(const fs::path& temporary, const fs::path&
   for (int n = 1; n <= 10000; ++n) {
     const fs::path candidate =
         n == 1 ? target : *parent / (stem + "-" + std::to_string(n) + std::string(kArchiveSuffix));
-    if (auto gate = p::check_export_output(candidate); !gate) return std::move(gate).take_error();
+    if (auto gate = p::ensure_output_outside_pending_recovery(candidate); !gate)
+      return std::move(gate).take_error();
     if (::link(temporary.c_str(), candidate.c_str()) == 0) {
       std::error_code ec;
       fs::remove(temporary, ec);
@@ -474,7 +482,8 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
   auto lock = p::storage_lock();
   if (auto gate = p::ensure_output_outside_pending_recovery(project); !gate)
     return std::move(gate).take_error();
-  if (auto gate = p::check_export_output(archive_path); !gate) return std::move(gate).take_error();
+  if (auto gate = p::ensure_output_outside_pending_recovery(archive_path); !gate)
+    return std::move(gate).take_error();
 
   std::set<std::string> missing;
   for (const auto& asset : book.assets)
@@ -517,15 +526,15 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
                    [](const ArchiveExclusion& a, const ArchiveExclusion& b) { return a.path < b.path; });
 
   std::vector<PendingArchiveEntry> pending;
-  pending.push_back(plan_memory_entry("README.txt", branch_mark_text(book, archive_readme_text())));
+  pending.push_back(plan_memory_entry("README.txt", text_branch_notice(book, archive_readme_text())));
   pending.push_back(plan_memory_entry("SPEC.md", archive_format_description(branch)));
   {
     std::string slug = slugify(book.metadata.title);
     const std::string title = branch ? escape_ascii_punctuation(book.metadata.title) : book.metadata.title;
     pending.push_back(plan_memory_entry(
         "manuscript/" + (slug.empty() ? std::string("book") : slug) + ".md",
-        branch_mark_markdown(book, write_markdown_document(title, book.metadata.author_name,
-                                                           book.metadata.language, book.sections))));
+        markdown_branch_notice(book, write_markdown_document(title, book.metadata.author_name,
+                                                             book.metadata.language, book.sections))));
   }
   if (book.box_set_books) {
     std::size_t n = 0;
@@ -536,7 +545,7 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
       const std::string author = member.author_name ? *member.author_name : book.metadata.author_name;
       pending.push_back(plan_memory_entry(
           "manuscript/box-set/" + std::string(number) + "-" + member_slug(member, n) + ".md",
-          branch_mark_markdown(
+          markdown_branch_notice(
               book, write_markdown_document(member.title, author, book.metadata.language, member.sections))));
     }
   }
@@ -576,11 +585,10 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
   const std::string target_name = p::last_component(archive_path);
   const fs::path temporary = *folder / ("." + (target_name.empty() ? std::string("archive") : target_name) +
                                         "." + p::new_uuid_v4() + ".partial");
-  if (auto info = p::link_metadata(temporary); !info || info->has_value())
-    return make_error("Could not create the archive: the temporary name is taken");
-  if (auto zipped = write_archive_zip(temporary, entries, clock); !zipped) {
+  bool created = false;
+  if (auto zipped = write_archive_zip(temporary, entries, clock, created); !zipped) {
     std::error_code ec;
-    fs::remove(temporary, ec);
+    if (created) fs::remove(temporary, ec);
     return std::move(zipped).take_error();
   }
   auto published = publish_archive_file(temporary, archive_path);

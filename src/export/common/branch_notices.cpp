@@ -9,15 +9,10 @@ bool ascii_punctuation(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
 
-// A line break in a branch name would end the quote and let the rest read as Markdown of its
-// own (a heading, a list): breaks become blanks.
+// Every ASCII punctuation character escaped, so the label reads as text, not as Markdown.
 std::string markdown_quote_line(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n' || c == '\r') {
-      out += ' ';
-      continue;
-    }
     if (ascii_punctuation(c)) out += '\\';
     out += c;
   }
@@ -26,13 +21,13 @@ std::string markdown_quote_line(const std::string& text) {
 
 }  // namespace
 
-std::string branch_mark_text(const model::Book& book, const std::string& text) {
+std::string text_branch_notice(const model::Book& book, const std::string& text) {
   const auto title = branch_identity_label(book);
   if (!title) return text;
   return *title + "\n" + std::string(branch_identity_for(book.metadata.language).notice) + "\n\n" + text;
 }
 
-std::string branch_mark_markdown(const model::Book& book, const std::string& text) {
+std::string markdown_branch_notice(const model::Book& book, const std::string& text) {
   const auto title = branch_identity_label(book);
   if (!title) return text;
   return "> " + markdown_quote_line(*title) + "\n>\n> " +

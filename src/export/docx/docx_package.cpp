@@ -318,7 +318,7 @@ Result<void> write_docx_package(const model::Book& book, const std::filesystem::
   if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
   auto bytes = build_docx_package(book, scenes, project);
   if (!bytes) return std::move(bytes).take_error();
-  return persistence::write_file_atomically(output, *bytes);
+  return persistence::write_file_atomically_owned(output, std::move(*bytes));
 }
 
 }  // namespace sorvel::exporting

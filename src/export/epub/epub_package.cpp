@@ -394,7 +394,8 @@ Result<SectionFiles> write_epub_package(const EpubPackageRequest& request) {
   if (!prepared) return std::move(prepared).take_error();
   auto built = build_package(request, *prepared ? **prepared : *request.book);
   if (!built) return std::move(built).take_error();
-  if (auto written = persistence::write_file_atomically(request.output, built->bytes); !written)
+  if (auto written = persistence::write_file_atomically_owned(request.output, std::move(built->bytes));
+      !written)
     return make_error("Cannot write output: " + written.error());
   return std::move(built->sections);
 }
@@ -460,7 +461,8 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     auto made = persistence::make_folders_noting(folder);
     if (!made) return make_error("Cannot create dir: " + made.error());
-    if (auto saved = persistence::write_file_atomically(paths[i], (*built[i])->bytes); !saved) {
+    if (auto saved = persistence::write_file_atomically_owned(paths[i], std::move((*built[i])->bytes));
+        !saved) {
       persistence::remove_folders_left_empty(*made);
       return make_error("Cannot write output: " + saved.error());
     }

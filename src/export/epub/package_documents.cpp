@@ -264,7 +264,7 @@ std::string write_navigation_document(const model::Book& book,
     std::string out = indent + "<li><a href=\"" + d.file_name + "\">" + prefix + label_of(d) + "</a>";
     if (!subheadings || d.subheadings.empty()) return out + "</li>\n";
     out += "\n";
-    write_heading_list(out, d.subheadings, levels, indent + "  ", d.file_name);
+    write_subheading_list(out, d.subheadings, levels, indent + "  ", d.file_name);
     return out + indent + "</li>\n";
   };
 

@@ -50,7 +50,7 @@ Result<void> write_reader_file(const fs::path& world_file, const model::World& e
     return make_error(std::string("Save the reader outside the source World's image folder."));
   if (auto gate = persistence::check_export_output(*target); !gate)
     return make_error(std::string(gate.error()));
-  return persistence::write_file_atomically(*target, preflight->html);
+  return persistence::write_file_atomically_owned(*target, std::move(preflight->html));
 }
 
 }  // namespace sorvel::exporting::world_reader

@@ -377,7 +377,7 @@ ProjectResult<fs::path> resolve_backup_folder(const fs::path& target, std::strin
   return path;
 }
 
-ProjectResult<fs::path> restore_backup_entry(const fs::path& target, std::string_view folder,
+ProjectResult<fs::path> restore_backup_copy(const fs::path& target, std::string_view folder,
                                              const fs::path& destination) {
   auto backup = resolve_backup_folder(target, folder);
   if (!backup) return backup.error();
@@ -410,7 +410,7 @@ ProjectResult<fs::path> restore_backup_entry(const fs::path& target, std::string
   return destination;
 }
 
-ProjectResult<model::Book> load_backup_book(const fs::path& target, std::string_view folder) {
+ProjectResult<model::Book> read_backup_book(const fs::path& target, std::string_view folder) {
   auto backup = resolve_backup_folder(target, folder);
   if (!backup) return backup.error();
   auto loaded = load_project(*backup);

@@ -59,10 +59,10 @@ ProjectResult<std::filesystem::path> resolve_backup_folder(const std::filesystem
 // The dated backup copied into a temporary folder beside `destination`, then renamed into place.
 ProjectStatus copy_backup_into_place(const std::filesystem::path& backup,
                                      const std::filesystem::path& destination);
-ProjectResult<std::filesystem::path> restore_backup_entry(const std::filesystem::path& target,
+ProjectResult<std::filesystem::path> restore_backup_copy(const std::filesystem::path& target,
                                                           std::string_view folder,
                                                           const std::filesystem::path& destination);
-ProjectResult<model::Book> load_backup_book(const std::filesystem::path& target, std::string_view folder);
+ProjectResult<model::Book> read_backup_book(const std::filesystem::path& target, std::string_view folder);
 
 // Keeps the ten newest backups of the book; older ones go only when the store made them and the
 // project does not lie inside them. Each goes by a rename out of the listing first, so a kill

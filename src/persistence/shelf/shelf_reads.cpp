@@ -15,6 +15,13 @@
 #include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::persistence {
+
+SORVEL_JSON_RECORD_TABLE(ShelfBookCounts, "ShelfBookCounts", json::RecordOptions{},
+                         json::field<&ShelfBookCounts::words>("words"),
+                         json::field<&ShelfBookCounts::chapters>("chapters"),
+                         json::field<&ShelfBookCounts::updated_at>("updatedAt"),
+                         json::field<&ShelfBookCounts::modified_ms>("modifiedMs"));
+
 namespace {
 
 using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
@@ -106,7 +113,7 @@ std::string read_shelf_status(const fs::path& project) {
   return out;
 }
 
-Result<std::string> read_book_counts(const fs::path& project) {
+Result<ShelfBookCounts> read_book_counts(const fs::path& project) {
   auto info = followed_metadata(project);
   if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) {
     return make_error("Project not found: " + path_display_text(project));
@@ -128,11 +135,8 @@ Result<std::string> read_book_counts(const fs::path& project) {
   auto book = model::deserialize_book(*book_bytes);
   if (!book) return make_error(manifest->book_file + ": " + book.error());
 
-  std::string out = R"({"words":)" + std::to_string(domain::book_word_total(*book)) + R"(,"chapters":)" +
-                    std::to_string(domain::count_book_chapters(*book)) + R"(,"updatedAt":)";
-  json::append_quoted(out, manifest->updated_at);
-  if (auto ms = modified_ms(*book_path)) out += R"(,"modifiedMs":)" + std::to_string(*ms);
-  return out + "}";
+  return ShelfBookCounts{domain::book_word_total(*book), domain::count_book_chapters(*book),
+                         manifest->updated_at, modified_ms(*book_path)};
 }
 
 }  // namespace sorvel::persistence

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "src/persistence/files/timestamp.hpp"
 
@@ -38,7 +39,16 @@ std::string read_shelf_status(const std::filesystem::path& project);
 // The status of a read that never ran: "unreadable" with the reason.
 std::string unreadable_shelf_status(std::string_view detail);
 
-// {words, chapters, updatedAt, modifiedMs} as compact JSON, or why the book cannot be counted.
-Result<std::string> read_book_counts(const std::filesystem::path& project);
+// How long a book is and when it last changed, as the shelf shows it.
+struct ShelfBookCounts {
+  std::uint64_t words = 0;
+  std::uint64_t chapters = 0;
+  std::string updated_at;                    // the manifest's, as stored
+  std::optional<std::uint64_t> modified_ms;  // the book file's; none before 1970 or unreadable
+};
+SORVEL_JSON_RECORD(ShelfBookCounts);
+
+// The counts, or why the book cannot be counted.
+Result<ShelfBookCounts> read_book_counts(const std::filesystem::path& project);
 
 }  // namespace sorvel::persistence

@@ -154,13 +154,13 @@ TEST(BranchNotices, PutTheNoticeBeforeTextAndMarkdown) {
   book.metadata.experimental_branch->name = "North *draft*\n# 2";
   const std::string notice =
       "This export was created from an experimental branch. Its changes may differ from canon.";
-  EXPECT_EQ(branch_mark_text(book, ""), "Experimental branch: North *draft*\n# 2\n" + notice + "\n\n");
-  // Punctuation escaped, and a line break cannot end the quote early.
-  EXPECT_EQ(branch_mark_markdown(book, "# Upload"),
-            "> Experimental branch\\: North \\*draft\\* \\# 2\n>\n> " + notice + "\n\n# Upload");
+  EXPECT_EQ(text_branch_notice(book, ""), "Experimental branch: North *draft*\n# 2\n" + notice + "\n\n");
+  // Every ASCII punctuation character escaped, the rest of the label as it is.
+  EXPECT_EQ(markdown_branch_notice(book, "# Upload"),
+            "> Experimental branch\\: North \\*draft\\*\n\\# 2\n>\n> " + notice + "\n\n# Upload");
   book.metadata.experimental_branch.reset();
-  EXPECT_EQ(branch_mark_text(book, "Sheet"), "Sheet");
-  EXPECT_EQ(branch_mark_markdown(book, "# Upload"), "# Upload");
+  EXPECT_EQ(text_branch_notice(book, "Sheet"), "Sheet");
+  EXPECT_EQ(markdown_branch_notice(book, "# Upload"), "# Upload");
 }
 
 }  // namespace

@@ -282,9 +282,8 @@ TEST_F(Shelf, CountsWordsAndChapters) {
   const fs::path p = make_project("Counted", book);
   auto counts = read_book_counts(p);
   ASSERT_TRUE(counts) << counts.error();
-  auto value = *json::parse(*counts);
-  EXPECT_EQ(value["chapters"].as_uint(), 5u);
-  EXPECT_EQ(value["words"].as_uint(), 10u);
+  EXPECT_EQ(counts->chapters, 5u);
+  EXPECT_EQ(counts->words, 10u);
   // The manifest's time exactly as stored, whatever the book file says.
   book.replace(book.find(R"("updatedAt":"")"), 14, R"("updatedAt":"2001-01-01T00:00:00Z")");
   write_text(p / "book.json", book);
@@ -294,7 +293,7 @@ TEST_F(Shelf, CountsWordsAndChapters) {
   const std::size_t open = manifest.find('"', manifest.find(':', stamp)) + 1;
   manifest.replace(open, manifest.find('"', open) - open, "not a date, as stored");
   write_text(p / "manifest.json", manifest);
-  EXPECT_EQ((*json::parse(read_book_counts(p).value()))["updatedAt"].as_string(), "not a date, as stored");
+  EXPECT_EQ(read_book_counts(p).value().updated_at, "not a date, as stored");
   manifest.replace(manifest.find("\"version\": \"1\""), 14, "\"version\": \"3\"");
   write_text(p / "manifest.json", manifest);
   EXPECT_EQ(read_book_counts(p).error(),

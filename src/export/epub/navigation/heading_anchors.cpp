@@ -19,8 +19,9 @@ std::string heading_anchor(std::string_view text) {
   return slug;
 }
 
-void write_heading_list(std::string& out, const std::vector<std::pair<std::string, std::uint8_t>>& headings,
-                        unsigned levels, const std::string& indent, const std::string& file_name) {
+void write_subheading_list(std::string& out,
+                           const std::vector<std::pair<std::string, std::uint8_t>>& headings, unsigned levels,
+                           const std::string& indent, const std::string& file_name) {
   std::string items;
   for (const auto& [text, level] : headings) {
     // A heading without words would be an empty link, which reading systems cannot show.

@@ -19,8 +19,9 @@ std::string heading_anchor(std::string_view text);
 // `<ol>` at the indent with one linked line per heading of level at most `levels` + 1, each
 // ending with a line end (headings without words left out); nothing when none is left. A
 // heading without an anchor links to the document itself.
-void write_heading_list(std::string& out, const std::vector<std::pair<std::string, std::uint8_t>>& headings,
-                        unsigned levels, const std::string& indent, const std::string& file_name);
+void write_subheading_list(std::string& out,
+                           const std::vector<std::pair<std::string, std::uint8_t>>& headings, unsigned levels,
+                           const std::string& indent, const std::string& file_name);
 
 // The heading of the navigation document: the contents label of the book's language.
 std::string navigation_heading(const model::Book& book);

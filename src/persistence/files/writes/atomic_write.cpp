@@ -207,6 +207,12 @@ Result<void> write_file_atomically(const fs::path& path, std::string_view bytes)
   return write_through_temporary(path, bytes, true);
 }
 
+Result<void> write_file_atomically_owned(const fs::path& path, std::string bytes) {
+  auto written = write_file_atomically(path, bytes);
+  std::string().swap(bytes);
+  return written;
+}
+
 Result<void> write_new_file_atomically(const fs::path& path, std::string_view bytes) {
   return write_through_temporary(path, bytes, false);
 }

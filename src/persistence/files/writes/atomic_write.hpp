@@ -29,6 +29,10 @@ std::filesystem::path write_temporary_in(const std::filesystem::path& folder);
 // temporary is removed and the old destination is untouched.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The same for a buffer the caller hands over (a finished package): it is let go as soon as it is
+// written, so a large export does not hold its bytes while the caller finishes.
+Result<void> write_file_atomically_owned(const std::filesystem::path& path, std::string bytes);
+
 // The same replace in three steps, for a caller that checks whether it may go ahead while the new
 // content is written: the disk's flush of a large file then overlaps the check.
 //   begin   (under the storage lock) refuses what write_file_atomically refuses, names the temporary;

@@ -59,7 +59,7 @@ void over_sockets(int rounds) {
       acked.fetch_add(1, std::memory_order_release);
       acked.notify_all();
     };
-    auto endpoint = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", port, "ABCD2345", "g"));
+    auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", port, "ABCD2345", "g"));
     auto* slot = &clients[g];
     auto joined = join_session(
         guest_runtime, endpoint, guest_options, [slot](std::string_view name, sorvel::json::Value payload) {

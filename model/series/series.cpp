@@ -52,7 +52,8 @@ SORVEL_JSON_RECORD_TABLE(SeriesApparatusUpdate, "SeriesApparatusUpdate", j::Reco
 namespace series_transfer {
 SORVEL_JSON_RECORD_TABLE(Request, "Request", j::refuse_unknown_keys(),
                          j::field<&Request::series_id>("seriesId"),
-                         j::field<&Request::source_project>("sourceProject"),
+                         j::field<&Request::source_project>("sourceProject", j::optional,
+                                                            j::null_when_absent),
                          j::field<&Request::promote>("promote"));
 }  // namespace series_transfer
 

@@ -156,14 +156,28 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
       {"copy request reference a number", value_error<IndependentCopyRequest>,
        R"({"operationId":"o","entries":[],"references":{"r":1},"includeNotes":true})",
        "invalid type: integer `1`, expected a string"},
-      {"transfer request without source", value_error<SeriesTransferRequest>,
+      {"transfer request without source", value_error<series_transfer::Request>,
        R"({"seriesId":"s","promote":true})", ""},
       // The second element is `sourceProject`, which must be there (null for none).
-      {"transfer request array of two", value_error<SeriesTransferRequest>, R"(["s",true])",
+      {"transfer request array of two", value_error<series_transfer::Request>, R"(["s",true])",
        "invalid type: boolean `true`, expected a string"},
-      {"transfer request array of one", value_error<SeriesTransferRequest>, R"(["s"])",
+      {"transfer request array of one", value_error<series_transfer::Request>, R"(["s"])",
        "invalid length 1, expected struct Request with 3 elements"},
-      {"transfer request array with null source", value_error<SeriesTransferRequest>, R"(["s",null,true])",
+      {"transfer request array with null source", value_error<series_transfer::Request>, R"(["s",null,true])",
+       ""},
+      // One request serves the prepare command, the review handed back and the pending record: a
+      // key it does not know is refused in each, and a record without `sourceProject` still reads.
+      {"transfer request with a note", value_error<series_transfer::Request>,
+       R"({"seriesId":"s","promote":false,"note":1})",
+       "unknown field `note`, expected one of `seriesId`, `sourceProject`, `promote`"},
+      {"transfer review whose request has a note", value_error<SeriesTransferReview>,
+       R"({"request":{"seriesId":"s","promote":false,"note":1},"worldId":"w","preparedAt":"t",)"
+       R"("revision":"r","seriesName":"S","bookProjects":[],"destination":"d","entities":0,"assets":0,)"
+       R"("assetBytes":0,"missingMedia":[]})",
+       "unknown field `note`, expected one of `seriesId`, `sourceProject`, `promote`"},
+      {"transfer record whose request has no source", value_error<SeriesTransferRecord>,
+       R"({"version":1,"request":{"seriesId":"s","promote":false},"registryBefore":"a",)"
+       R"("registryAfter":"b","identities":[],"destination":"/d"})",
        ""},
       // A review handed back must be the one the prepare command wrote: a key it does not know
       // (one added by a newer front end) is refused, not skipped.
@@ -336,6 +350,10 @@ TEST(FeatureExchange, WrittenFormsLeaveOutOnlyWhatTheySay) {
        R"({"leftOpen":true,"rightOpen":false,"leftWidth":200,"rightWidth":300})"},
       {"chapter place alone", json::write_compact(ChapterPlace{std::nullopt, 12.5, std::nullopt}),
        R"({"scrollTop":12.5})"},
+      {"transfer record for a new World",
+       json::write_compact(SeriesTransferRecord{1, {"s", std::nullopt, false}, "a", "b", {}, "/d"}),
+       R"({"version":1,"request":{"seriesId":"s","sourceProject":null,"promote":false},)"
+       R"("registryBefore":"a","registryAfter":"b","identities":[],"destination":"/d"})"},
       {"draft transaction", json::write_pretty(DraftTransaction{1, "begin", "a", "b"}),
        "{\n  \"version\": 1,\n  \"stage\": \"begin\",\n  \"activeId\": \"a\",\n  \"targetId\": \"b\"\n}"},
       // A book without provenance.json reads as this record, and the first save writes it so.

@@ -15,12 +15,6 @@ SORVEL_JSON_RECORD_TABLE(IndependentCopyRequest, "Request", j::refuse_unknown_ke
                          j::field<&IndependentCopyRequest::names>("names", j::defaulted),
                          j::field<&IndependentCopyRequest::include_notes>("includeNotes"));
 
-SORVEL_JSON_RECORD_TABLE(SeriesTransferRequest, "Request", j::RecordOptions{},
-                         j::field<&SeriesTransferRequest::series_id>("seriesId"),
-                         j::field<&SeriesTransferRequest::source_project>("sourceProject", j::optional,
-                                                                          j::null_when_absent),
-                         j::field<&SeriesTransferRequest::promote>("promote"));
-
 SORVEL_JSON_RECORD_TABLE(
     SeriesTransferReview, "Review", j::refuse_unknown_keys(),
     j::field<&SeriesTransferReview::request>("request"), j::field<&SeriesTransferReview::world_id>("worldId"),

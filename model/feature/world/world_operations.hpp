@@ -36,20 +36,10 @@ struct IndependentCopyRequest {
 };
 SORVEL_JSON_RECORD(IndependentCopyRequest);
 
-// Which World becomes a series' shared World ("struct Request"); the positional form always
-// carries `sourceProject`, null for none.
-struct SeriesTransferRequest {
-  std::string series_id;
-  std::optional<std::string> source_project;
-  bool promote = false;
-  bool operator==(const SeriesTransferRequest&) const = default;
-};
-SORVEL_JSON_RECORD(SeriesTransferRequest);
-
 // The review of a series transfer, handed back whole to the apply commands ("struct Review");
-// a key it does not know is skipped.
+// any other key is refused.
 struct SeriesTransferReview {
-  SeriesTransferRequest request;
+  series_transfer::Request request;
   std::string world_id;
   std::string prepared_at;
   std::string revision;

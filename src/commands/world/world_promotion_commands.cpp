@@ -22,7 +22,7 @@ app::Answer world_promotion_origin(app::Call& call) {
 }
 
 app::Answer world_prepare_series_transfer(app::Call& call) {
-  const auto request = call.arg<model::SeriesTransferRequest>("request");
+  const auto request = call.arg<model::series_transfer::Request>("request");
   return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto review = p::prepare_series_transfer(registry, request);
     if (!review) return std::move(review).take_error();
@@ -92,8 +92,7 @@ void register_world_promotion_commands(app::AppContext& app) {
   set_series_transfer_preparation([](const model::series_transfer::Request& request) -> Result<void> {
     auto registry = p::series_registry_path();
     if (!registry) return std::move(registry).take_error();
-    auto review = p::prepare_series_transfer(
-        *registry, model::SeriesTransferRequest{request.series_id, request.source_project, request.promote});
+    auto review = p::prepare_series_transfer(*registry, request);
     if (!review) return std::move(review).take_error();
     return {};
   });

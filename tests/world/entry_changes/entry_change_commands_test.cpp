@@ -55,7 +55,9 @@ class EntryChangeTest : public WorldCommandTest {
     last_args_ = R"({"worldFile":)" + world_arg() + R"(,"sourceRevision":)" +
                  quoted(stamp["revision"].as_string()) + R"(,"request":)" + request + R"(,"preparedAt":)" +
                  quoted(stamp["preparedAt"].as_string());
-    return ok(call("world_prepare_entry_" + kind, last_args_ + "}"));
+    app::Answer answer = call("world_prepare_entry_" + kind, last_args_ + "}");
+    last_review_ = answer ? *answer : std::string();
+    return ok(answer);
   }
   app::Answer apply(const std::string& kind, const json::Value& review) {
     return call("world_apply_entry_" + kind,
@@ -72,6 +74,7 @@ class EntryChangeTest : public WorldCommandTest {
   fs::path world_folder_;
   std::vector<fs::path> books_;
   std::string last_args_;
+  std::string last_review_;  // the prepare's answer as the front end receives it
 };
 
 std::vector<std::string> strings_equal(const json::Value& v, const std::string& text,
@@ -165,6 +168,22 @@ TEST_F(EntryChangeTest, AMergeWaitsForItsChoicesThenRepointsEveryPlaceAndUndoGiv
   EXPECT_FALSE(listed[0]["available"].as_bool());
   EXPECT_EQ(error(undo("merge", id)), "This entry change cannot be undone from this history record.");
   EXPECT_FALSE(fs::exists(world_folder_ / ".world-entry-merge-recovery.json"));
+}
+
+// The outside judge recomputes the review revision from the review as sent, the request (its
+// choices already in the byte order its writer keeps) and the files the apply wrote.
+TEST_F(EntryChangeTest, TheReviewRevisionDigestsTheReviewWrittenPretty) {
+  const std::string request =
+      R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/entry/body":"source","/entry/name":"target"}})";
+  json::Value prepared = review("merge", request);
+  const std::string sent = last_review_;
+  ok(apply("merge", prepared));
+  write_text(root() / "review.json", sent);
+  write_text(root() / "request.json", request);
+  const std::string command = "python3 " SORVEL_SOURCE_DIR "/tests/world/entry_changes/review_revision.py '" +
+                              (root() / "review.json").string() + "' '" + (root() / "request.json").string() +
+                              "' '" + world_file().string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST_F(EntryChangeTest, AReceiptWithAKeyOfAnotherRecordIsRefusedAndTheFilesStay) {

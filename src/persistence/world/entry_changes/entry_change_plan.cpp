@@ -87,8 +87,8 @@ std::string entry_display_name(const json::Value* value) {
   return {};
 }
 
-void append_entry_change_plan_json(const EntryChangePlan& plan, std::string& out) {
-  json::write_compact(plan, out);
+void append_entry_change_plan_pretty(const EntryChangePlan& plan, std::string& out) {
+  json::write_pretty(plan, out);
 }
 
 }  // namespace sorvel::persistence

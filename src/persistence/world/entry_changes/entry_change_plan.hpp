@@ -29,8 +29,9 @@ using model::RetainedReference;
 Result<EntryChangePlan> plan_entry_merge(const json::Value& world, const model::EntryMergeRequest& request);
 Result<EntryChangePlan> plan_entry_delete(const json::Value& world, const std::string& entry_id);
 
-// The plan's JSON text in its declared key order; `retained` is left out when empty.
-void append_entry_change_plan_json(const EntryChangePlan& plan, std::string& out);
+// The plan's JSON text, pretty, in its declared key order, as the review revision digests it;
+// `retained` is left out when empty.
+void append_entry_change_plan_pretty(const EntryChangePlan& plan, std::string& out);
 
 // JSON Pointer helpers (RFC 6901).
 std::string unescape_pointer_token(std::string_view token);

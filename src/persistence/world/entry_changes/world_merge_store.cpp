@@ -74,34 +74,44 @@ std::string review_json(PreparedEntryChange&& change) {
       std::move(change.plan), std::move(change.manuscripts)});
 }
 
+// Appends `text`, pretty JSON written on its own, as the next element of a pretty array: each of
+// its line breaks goes one level deeper. A JSON string never holds a raw line break, so every one
+// in `text` is the layout's.
+void append_pretty_element(std::string& out, std::string_view text, bool first) {
+  if (!first) out += ',';
+  out += "\n  ";
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "  ";
+  }
+}
+
+// The digest of the review as a pretty array of source revision, request, `preparedAt`, plan,
+// manuscripts and file changes (owner, path, digest of the new bytes).
 std::string review_revision(const PreparedEntryChange& change) {
   std::string out = "[";
-  json::append_quoted(out, change.source_revision);
-  out += ',' + change.request_json + ',';
-  json::append_quoted(out, change.prepared_at);
-  out += ',';
-  append_entry_change_plan_json(change.plan, out);
-  out += ",[";
-  for (std::size_t i = 0; i < change.manuscripts.size(); ++i) {
-    if (i) out += ',';
-    json::write_compact(change.manuscripts[i], out);
-  }
-  out += "],[";
-  for (std::size_t i = 0; i < change.files.size(); ++i) {
-    const FileChange& f = change.files[i];
-    if (i) out += ',';
-    out += '[';
-    json::append_quoted(out, f.owner);
-    out += ',';
-    json::append_quoted(out, f.path);
-    out += ',';
-    if (f.after)
-      json::append_quoted(out, content_hash_hex(*f.after));
-    else
-      out += "null";
-    out += ']';
-  }
-  out += "]]";
+  std::string element;
+  json::append_quoted(element, change.source_revision);
+  append_pretty_element(out, element, true);
+  append_pretty_element(out, change.request_json, false);
+  element.clear();
+  json::append_quoted(element, change.prepared_at);
+  append_pretty_element(out, element, false);
+  element.clear();
+  append_entry_change_plan_pretty(change.plan, element);
+  append_pretty_element(out, element, false);
+  element.clear();
+  json::write_pretty(change.manuscripts, element);
+  append_pretty_element(out, element, false);
+  json::Array files;
+  files.reserve(change.files.size());
+  for (const FileChange& f : change.files)
+    files.push_back(
+        json::Array{Value(f.owner), Value(f.path), f.after ? Value(content_hash_hex(*f.after)) : Value()});
+  element.clear();
+  json::write_pretty(Value(std::move(files)), element);
+  append_pretty_element(out, element, false);
+  out += "\n]";
   return content_hash_hex(out);
 }
 

@@ -18,7 +18,7 @@ namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
 Result<model::SeriesTransferReview> prepare_series_transfer(const fs::path& registry,
-                                                            const model::SeriesTransferRequest& request) {
+                                                            const model::series_transfer::Request& request) {
   auto guard = storage_lock();
   if (auto r = recover_registry_operations(registry); !r) return std::move(r).take_error();
   auto plan = plan_series_transfer(registry, request, new_uuid_v4(), current_timestamp());
@@ -64,9 +64,7 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
   auto record = json::take_value<model::SeriesTransferRecord>(std::move(*parsed));
   if (!record) return std::move(record).take_error();
   if (record->version != 1) return make_error("Unsupported series World recovery record; backups retained.");
-  const model::SeriesTransferRequest request{record->request.series_id, record->request.source_project,
-                                             record->request.promote};
-  auto scope = resolve_series_transfer_scope(registry, request, true);
+  auto scope = resolve_series_transfer_scope(registry, record->request, true);
   if (!scope) return std::move(scope).take_error();
   const std::string registry_hash = content_hash_hex(scope->registry_bytes);
   auto destination = resolve_transaction_path(scope->roots, "destination", scope->folder_name);

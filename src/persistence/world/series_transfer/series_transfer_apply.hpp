@@ -17,7 +17,7 @@ namespace sorvel::persistence {
 
 // Pending recoveries finished first; a new World id and time.
 Result<model::SeriesTransferReview> prepare_series_transfer(const std::filesystem::path& registry,
-                                                            const model::SeriesTransferRequest& request);
+                                                            const model::series_transfer::Request& request);
 
 // Answers the shared World as written.
 Result<json::Value> apply_series_transfer(const std::filesystem::path& registry,

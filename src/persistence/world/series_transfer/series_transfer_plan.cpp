@@ -50,7 +50,7 @@ bool same_identity(const Identity& a, const Identity& b) {
 }
 
 Result<SeriesTransferScope> resolve_series_transfer_scope(const fs::path& registry,
-                                                          const model::SeriesTransferRequest& request,
+                                                          const model::series_transfer::Request& request,
                                                           bool recovering) {
   if (request.promote && !request.source_project) return make_error("Choose a book World to promote.");
   auto registry_folder = parent_of(registry);
@@ -126,7 +126,7 @@ Result<SeriesTransferScope> resolve_series_transfer_scope(const fs::path& regist
 }
 
 Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
-                                                const model::SeriesTransferRequest& request,
+                                                const model::series_transfer::Request& request,
                                                 const std::string& world_id, const std::string& prepared_at) {
   if (!is_uuid(world_id) || !rfc3339_instant(prepared_at))
     return make_error("Invalid World transfer review identity.");

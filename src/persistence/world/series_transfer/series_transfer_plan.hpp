@@ -32,7 +32,7 @@ struct SeriesTransferScope {
 
 // The caller holds the storage lock. `recovering` accepts a series that already has a World.
 Result<SeriesTransferScope> resolve_series_transfer_scope(const std::filesystem::path& registry,
-                                                          const model::SeriesTransferRequest& request,
+                                                          const model::series_transfer::Request& request,
                                                           bool recovering);
 
 struct SeriesTransferPlan {
@@ -47,7 +47,7 @@ struct SeriesTransferPlan {
 // The same request, World id and time give the same plan while nothing it read changed. The
 // caller holds the storage lock.
 Result<SeriesTransferPlan> plan_series_transfer(const std::filesystem::path& registry,
-                                                const model::SeriesTransferRequest& request,
+                                                const model::series_transfer::Request& request,
                                                 const std::string& world_id, const std::string& prepared_at);
 
 // Two identities are the same book when the roots are the same path and both digests agree.

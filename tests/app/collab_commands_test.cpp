@@ -382,9 +382,9 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
 }
 
 // A relay session that ends without the author asking (a message over the relay connection's
-// 64 MiB, the relay going away, a refusal after the room was open) frees the role: the status
-// says idle, and sharing can start again at once.
-TEST(CollabCommands, ARelaySessionThatEndsByItselfFreesTheRoleToShareAgain) {
+// 64 MiB, the relay going away, a refusal after the room was open) is said once and stays the
+// hosted session until the author stops it; after that stop sharing starts again.
+TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
   using collab::RelayKind;
   using collab::RelayMsg;
   using collab::testing::RelayStandIn;
@@ -433,8 +433,15 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfFreesTheRoleToShareAgain) {
     EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");
     c.end(relay);
     ASSERT_TRUE(host.saw("collab-host-stopped")) << c.cause;
+    EXPECT_EQ(host.call("collab_status").value(),
+              R"({"role":"host","participants":[{"id":"host","name":"Hana","role":"host"}]})")
+        << c.cause;
+    EXPECT_EQ(host.call("collab_host_start", start).error(),
+              "You are already hosting a session. Stop it before you join someone else's.")
+        << c.cause;
+    EXPECT_TRUE(host.call("collab_host_stop").ok()) << c.cause;
+    EXPECT_EQ(host.events.count("collab-host-stopped"), 1u) << c.cause;
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})") << c.cause;
-    EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.") << c.cause;
     auto again = host.call("collab_host_start", start);
     ASSERT_TRUE(again.ok()) << c.cause << ": " << again.error();
     EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");

@@ -141,7 +141,7 @@ void RelayHost::relay_host_loop() {
   }
   // Stopping the session queued the guests' ended frames and dropGuest notices before this.
   relay_->close();
-  if (!session.ended()) end_host_session_by_itself(session);
+  if (!session.ended()) (void)stop_host_session(session);
   for (auto& [id, inbound] : guests) inbound->finish();
 }
 

@@ -50,20 +50,8 @@ ConnectionOptions connection_options(app::CollabState& state) {
   return options;
 }
 
-// Joins what is left of hosted sessions that ended by themselves; it may wait on the network, so
-// it runs with the role lock released.
-void finish_ended_hosts(app::CollabState& state) {
-  std::vector<std::function<void()>> leftovers;
-  {
-    std::lock_guard lock(state.mutex);
-    leftovers.swap(state.ended_leftovers);
-  }
-  for (auto& leftover : leftovers) leftover();
-}
-
 // Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
-  finish_ended_hosts(state);
   std::lock_guard lock(state.mutex);
   if (state.role == kHost) return CollabError::of(CollabErrorKind::AlreadyHosting);
   if (state.role != kIdle) return CollabError::of(CollabErrorKind::InOtherSession);
@@ -133,26 +121,6 @@ void stop_live_host(const std::shared_ptr<LiveHost>& host) {
   shut_down_live_host(host);
 }
 
-// A hosted session that ended by itself (its relay went away, its listener failed) frees the
-// role at once, so that the author can share again. Its threads are joined later, by a command:
-// the thread that saw the end may be one of them.
-void free_ended_host(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
-  std::lock_guard lock(state.mutex);
-  if (state.role != kHost || state.live != host) return;
-  clear_role(state);
-  state.ended_leftovers.push_back([host] { shut_down_live_host(host); });
-}
-
-std::function<void()> role_freer(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
-  return [&state, weak = std::weak_ptr<LiveHost>(host)] {
-    if (auto live = weak.lock()) free_ended_host(state, live);
-  };
-}
-
-void free_role_when_ended_by_itself(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
-  host->session->set_on_ended_by_itself(role_freer(state, host));
-}
-
 app::Answer collab_host_start(app::Call& call) {
   auto host_name = call.arg<std::string>("hostName");
   auto project_path = call.arg<std::string>("projectPath");
@@ -182,14 +150,13 @@ app::Answer collab_host_start(app::Call& call) {
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
-    free_role_when_ended_by_itself(state, live);
     live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     live->relay = spawn_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
-    auto started = start_lan_host(runtime, events, host_name, title,
-                                  code ? std::optional<std::string_view>(*code) : std::nullopt,
-                                  server_options, role_freer(state, live));
+    auto started =
+        start_lan_host(runtime, events, host_name, title,
+                       code ? std::optional<std::string_view>(*code) : std::nullopt, server_options);
     if (auto* e = std::get_if<CollabError>(&started)) return refuse(*e);
     auto& lan = std::get<LanHost>(started);
     live->session = std::move(lan.session);
@@ -200,8 +167,6 @@ app::Answer collab_host_start(app::Call& call) {
     stop_live_host(live);  // stopped while starting: nothing of it reaches the front end
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
-  // Ended before it held the role (the relay went away at once): told too late to free it.
-  if (live->session->ended()) free_ended_host(state, live);
   return write_collab_invitation(invitation);
 }
 

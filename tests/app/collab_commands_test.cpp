@@ -303,8 +303,8 @@ TEST(CollabCommands, AHostStopsWholeBeforeTheRoleIsFreeAgain) {
 }
 
 // Hosting through a relay that never opens the room fails on the session's clock: 15 seconds for
-// the relay's answer from the request on, 30 for a connection that never opens; the role is free
-// again afterwards.
+// the relay's answer from the request on, and never more than 20 in all, however long the
+// connection takes; the role is free again afterwards.
 TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
   using Behaviour = collab::testing::RelayStandIn::Behaviour;
   using namespace std::chrono_literals;
@@ -317,7 +317,7 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
   const struct {
     Behaviour behaviour;
     std::chrono::seconds at_least, below;
-  } cases[] = {{Behaviour::NeverAnswers, 15s, 20s}, {Behaviour::NeverUpgrades, 30s, 31s}};
+  } cases[] = {{Behaviour::NeverAnswers, 15s, 20s}, {Behaviour::NeverUpgrades, 20s, 21s}};
   for (const auto& c : cases) {
     collab::testing::RelayStandIn relay(c.behaviour);
     setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);

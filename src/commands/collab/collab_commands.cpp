@@ -145,8 +145,9 @@ app::Answer collab_host_start(app::Call& call) {
   server_options.connection = connection_options(state);
   const std::string relay_token = token ? trimmed(*token) : std::string();
   if (!relay_token.empty()) {
-    auto room =
-        open_relay_room(runtime, relay_url(), relay_token, host_name, title, server_options.connection);
+    const SteadyTime latest = server_options.connection.clock() + kRoomOpenLimit;
+    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title,
+                                server_options.connection, latest);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);

@@ -144,6 +144,40 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   std::filesystem::remove_all(root);
 }
 
+// A guest leaves at once, or after waiting for the host to confirm its edits; the host hears it
+// left, and leaving again is refused.
+TEST(CollabCommands, AGuestLeavesWithOrWithoutWaitingForItsEdits) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-leave-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Low Water";
+  auto created = persistence::create_project_folder(root, "Low Water", book, false);
+  ASSERT_TRUE(created.ok());
+  Window host, guest;
+  auto started = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                    created.value().folder.string() + R"(","code":"TIDE"})");
+  ASSERT_TRUE(started.ok()) << started.error();
+  const std::string join = R"({"host":"127.0.0.1","port":)" +
+                           std::to_string(json::parse(started.value()).value().find("port")->as_uint()) +
+                           R"(,"code":"TIDE","name":"Ines"})";
+  EXPECT_EQ(host.call("collab_host_kick", R"({"guestId":"nobody"})").error(),
+            "That person has already left the session.");
+  const struct { const char* args; } leaves[] = {{R"({"drain":true})"}, {R"({"drain":null})"}, {"{}"}};
+  std::size_t left = 0;
+  for (const auto& leave : leaves) {
+    ASSERT_TRUE(guest.call("collab_join", join).ok()) << leave.args;
+    ASSERT_TRUE(guest.call("collab_guest_send", R"({"payload":{"kind":"commentOp","text":"Fine"}})").ok());
+    ASSERT_TRUE(host.saw("collab-guest-op", left + 1)) << leave.args;
+    EXPECT_EQ(guest.call("collab_leave", leave.args).value(), R"({"pendingOps":[]})") << leave.args;
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"idle","participants":[]})") << leave.args;
+    EXPECT_EQ(guest.call("collab_leave", leave.args).error(), "You are not in a session.") << leave.args;
+    ASSERT_TRUE(host.saw("collab-guest-left", ++left)) << leave.args;
+  }
+  EXPECT_EQ(host.call("collab_leave").error(), "You are not in a session.");
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
+  std::filesystem::remove_all(root);
+}
+
 // Closing the program ends its live session as leaving or stopping would: a guest's host hears
 // that it left at once (not after the minute a lost guest keeps its place), and a host's guests
 // get the end of the session.

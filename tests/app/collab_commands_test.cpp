@@ -144,6 +144,20 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   std::filesystem::remove_all(root);
 }
 
+// A session address is tried as given; one that names nothing reachable is reported as such, and
+// the role is free again.
+TEST(CollabCommands, AJoinToAnAddressThatNamesNothingCannotReachIt) {
+  Window guest;
+  for (const char* host : {"", "[]"}) {
+    EXPECT_EQ(
+        guest.call("collab_join", std::string(R"({"host":")") + host + R"(","port":1,"code":"C","name":"G"})")
+            .error(),
+        "Could not reach that session. Check the code, and that you are online, then try again.")
+        << host;
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"idle","participants":[]})") << host;
+  }
+}
+
 // A guest leaves at once, or after waiting for the host to confirm its edits; the host hears it
 // left, and leaving again is refused.
 TEST(CollabCommands, AGuestLeavesWithOrWithoutWaitingForItsEdits) {

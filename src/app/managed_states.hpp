@@ -72,9 +72,6 @@ struct CollabState {
   std::shared_ptr<void> live;  // the hosted or joined session of the role
   // Ends `live` as leaving or stopping would (the peers get their end), its threads joined.
   std::function<void()> stop_live;
-  // What is left of hosted sessions that ended by themselves (their threads to join); run with
-  // the lock released, before the next start or join and at exit.
-  std::vector<std::function<void()>> ended_leftovers;
   // The clock of the sessions' waits and heartbeats; empty: the system's (tests set their own).
   std::function<std::chrono::steady_clock::time_point()> clock;
 };

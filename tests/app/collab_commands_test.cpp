@@ -144,6 +144,54 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   std::filesystem::remove_all(root);
 }
 
+// A session address is tried as given; one that names nothing reachable is reported as such, and
+// the role is free again.
+TEST(CollabCommands, AJoinToAnAddressThatNamesNothingCannotReachIt) {
+  Window guest;
+  for (const char* host : {"", "[]"}) {
+    EXPECT_EQ(
+        guest.call("collab_join", std::string(R"({"host":")") + host + R"(","port":1,"code":"C","name":"G"})")
+            .error(),
+        "Could not reach that session. Check the code, and that you are online, then try again.")
+        << host;
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"idle","participants":[]})") << host;
+  }
+}
+
+// A guest leaves at once, or after waiting for the host to confirm its edits; the host hears it
+// left, and leaving again is refused.
+TEST(CollabCommands, AGuestLeavesWithOrWithoutWaitingForItsEdits) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-leave-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Low Water";
+  auto created = persistence::create_project_folder(root, "Low Water", book, false);
+  ASSERT_TRUE(created.ok());
+  Window host, guest;
+  auto started = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                    created.value().folder.string() + R"(","code":"TIDE"})");
+  ASSERT_TRUE(started.ok()) << started.error();
+  const std::string join = R"({"host":"127.0.0.1","port":)" +
+                           std::to_string(json::parse(started.value()).value().find("port")->as_uint()) +
+                           R"(,"code":"TIDE","name":"Ines"})";
+  EXPECT_EQ(host.call("collab_host_kick", R"({"guestId":"nobody"})").error(),
+            "That person has already left the session.");
+  const struct { const char* args; } leaves[] = {{R"({"drain":true})"}, {R"({"drain":null})"}, {"{}"}};
+  std::size_t left = 0;
+  for (const auto& leave : leaves) {
+    ASSERT_TRUE(guest.call("collab_join", join).ok()) << leave.args;
+    ASSERT_TRUE(guest.call("collab_guest_send", R"({"payload":{"kind":"commentOp","text":"Fine"}})").ok());
+    ASSERT_TRUE(host.saw("collab-guest-op", left + 1)) << leave.args;
+    EXPECT_EQ(guest.call("collab_leave", leave.args).value(), R"({"pendingOps":[]})") << leave.args;
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"idle","participants":[]})") << leave.args;
+    EXPECT_EQ(guest.call("collab_leave", leave.args).error(), "You are not in a session.") << leave.args;
+    ASSERT_TRUE(host.saw("collab-guest-left", ++left)) << leave.args;
+  }
+  EXPECT_EQ(host.call("collab_leave").error(), "You are not in a session.");
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
+  std::filesystem::remove_all(root);
+}
+
 // Closing the program ends its live session as leaving or stopping would: a guest's host hears
 // that it left at once (not after the minute a lost guest keeps its place), and a host's guests
 // get the end of the session.
@@ -303,8 +351,8 @@ TEST(CollabCommands, AHostStopsWholeBeforeTheRoleIsFreeAgain) {
 }
 
 // Hosting through a relay that never opens the room fails on the session's clock: 15 seconds for
-// the relay's answer from the request on, 30 for a connection that never opens; the role is free
-// again afterwards.
+// the relay's answer from the request on, and never more than 20 in all, however long the
+// connection takes; the role is free again afterwards.
 TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
   using Behaviour = collab::testing::RelayStandIn::Behaviour;
   using namespace std::chrono_literals;
@@ -317,7 +365,7 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
   const struct {
     Behaviour behaviour;
     std::chrono::seconds at_least, below;
-  } cases[] = {{Behaviour::NeverAnswers, 15s, 20s}, {Behaviour::NeverUpgrades, 30s, 31s}};
+  } cases[] = {{Behaviour::NeverAnswers, 15s, 20s}, {Behaviour::NeverUpgrades, 20s, 21s}};
   for (const auto& c : cases) {
     collab::testing::RelayStandIn relay(c.behaviour);
     setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
@@ -382,9 +430,9 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
 }
 
 // A relay session that ends without the author asking (a message over the relay connection's
-// 64 MiB, the relay going away, a refusal after the room was open) frees the role: the status
-// says idle, and sharing can start again at once.
-TEST(CollabCommands, ARelaySessionThatEndsByItselfFreesTheRoleToShareAgain) {
+// 64 MiB, the relay going away, a refusal after the room was open) is said once and stays the
+// hosted session until the author stops it; after that stop sharing starts again.
+TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
   using collab::RelayKind;
   using collab::RelayMsg;
   using collab::testing::RelayStandIn;
@@ -433,8 +481,15 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfFreesTheRoleToShareAgain) {
     EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");
     c.end(relay);
     ASSERT_TRUE(host.saw("collab-host-stopped")) << c.cause;
+    EXPECT_EQ(host.call("collab_status").value(),
+              R"({"role":"host","participants":[{"id":"host","name":"Hana","role":"host"}]})")
+        << c.cause;
+    EXPECT_EQ(host.call("collab_host_start", start).error(),
+              "You are already hosting a session. Stop it before you join someone else's.")
+        << c.cause;
+    EXPECT_TRUE(host.call("collab_host_stop").ok()) << c.cause;
+    EXPECT_EQ(host.events.count("collab-host-stopped"), 1u) << c.cause;
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})") << c.cause;
-    EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.") << c.cause;
     auto again = host.call("collab_host_start", start);
     ASSERT_TRUE(again.ok()) << c.cause << ": " << again.error();
     EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");

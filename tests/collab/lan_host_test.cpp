@@ -21,7 +21,7 @@ TEST(LanHost, TheCodeIsNormalisedOrMadeAndTheInvitationNamesTheListener) {
   const Case cases[] = {{"  ab1c-x\t", "AB1C-X"}, {"   ", std::nullopt}, {std::nullopt, std::nullopt}};
   for (const auto& c : cases) {
     auto started =
-        start_lan_host(runtime, {}, "Hana", "The Book", c.given, loopback_options(), {}, {"127.0.0.1:9"});
+        start_lan_host(runtime, {}, "Hana", "The Book", c.given, loopback_options(), {"127.0.0.1:9"});
     ASSERT_TRUE(std::holds_alternative<LanHost>(started));
     auto& lan = std::get<LanHost>(started);
     const std::string& code = lan.invitation.code;

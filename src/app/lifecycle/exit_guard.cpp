@@ -18,14 +18,12 @@ void on_exit(AppContext& app) {
 
 void stop_collab_session(CollabState& state) {
   std::function<void()> stop;
-  std::vector<std::function<void()>> leftovers;
   // The session's record goes only after its stop: a guest's record ending first would end its
   // session without the goodbye.
   std::shared_ptr<void> live;
   {
     std::lock_guard lock(state.mutex);
     stop.swap(state.stop_live);
-    leftovers.swap(state.ended_leftovers);
     state.role = 0;
     state.live_session_open = false;
     live.swap(state.live);
@@ -33,7 +31,6 @@ void stop_collab_session(CollabState& state) {
     state.events_generation = state.generation;
   }
   if (stop) stop();
-  for (auto& leftover : leftovers) leftover();
 }
 
 void stop_ambient_transport(AmbientTransport& transport) {

@@ -64,12 +64,11 @@ std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt) {
 
 CollabResult<GuestConnectParams> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
                                                 std::string name) {
-  if (!is_valid_session_host(host))
-    return CollabError::unreadable("the session's host is not a host name or an address");
+  // Whatever the host names is tried as it is: one that cannot be reached fails the connection.
   GuestConnectParams endpoint;
   endpoint.address.host = std::string(host);
-  if (endpoint.address.host.starts_with("["))
-    endpoint.address.host = endpoint.address.host.substr(1, endpoint.address.host.size() - 2);
+  if (host.size() >= 2 && host.starts_with("[") && host.ends_with("]"))
+    endpoint.address.host = std::string(host.substr(1, host.size() - 2));
   endpoint.address.port = std::to_string(port);
   endpoint.code = std::move(code);
   endpoint.name = std::move(name);

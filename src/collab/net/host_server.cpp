@@ -83,7 +83,7 @@ void HostServer::accept_next() {
           // Sixteen failures in a row end the session; a passing one waits a little first.
           if (++self->accept_failures_ > 15) {
             close_listener();  // before the end is told, so that no one is let in after it
-            end_host_session_by_itself(*self->session_);
+            (void)stop_host_session(*self->session_);
             return;
           }
           auto timer = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(),

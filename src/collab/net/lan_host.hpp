@@ -2,7 +2,6 @@
 // invitation, the session itself and the loop that lets guests in.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,10 +21,10 @@ struct LanHost {
 };
 
 // StartFailed (with the system's text) when the listener cannot be set up; nothing is left open
-// and no session exists then. `on_ended_by_itself` is set on the session before anyone can join.
+// and no session exists then.
 CollabResult<LanHost> start_lan_host(NetRuntime& runtime, EventEmitter events, std::string host_name,
                                      std::string book_title, std::optional<std::string_view> code,
-                                     HostServerOptions options, std::function<void()> on_ended_by_itself = {},
+                                     HostServerOptions options,
                                      const std::vector<std::string>& probes = default_address_probes());
 
 }  // namespace sorvel::collab

@@ -1,5 +1,6 @@
 #include "src/collab/net/relay_host.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -58,7 +59,8 @@ class RelayGuestSink : public GuestSink {
 
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
-                                        const std::string& book_title, ConnectionOptions options) {
+                                        const std::string& book_title, ConnectionOptions options,
+                                        std::optional<SteadyTime> latest) {
   const CollabError unavailable = CollabError::of(CollabErrorKind::RelayUnavailable);
   auto checked = check_relay_address(relay_address);
   if (!checked) return unavailable;
@@ -67,15 +69,22 @@ CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view re
   // to twice the frame's own size.
   options.message_limit = kRelayHostMessageLimit;
   WsAddress address{endpoint->secure, endpoint->host, endpoint->port, endpoint->path};
-  auto opened = connect_ws(runtime.io(), address, kRelayConnectLimit, options);
+  std::chrono::milliseconds connect_limit = kRelayConnectLimit;
+  if (latest) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*latest - options.clock());
+    if (left <= std::chrono::milliseconds::zero()) return unavailable;
+    connect_limit = std::min(connect_limit, left);
+  }
+  auto opened = connect_ws(runtime.io(), address, connect_limit, options);
   auto* connection = std::get_if<std::shared_ptr<WsConnection>>(&opened);
   if (!connection) return unavailable;
-  return request_relay_room(*connection, token, host_name, book_title, options);
+  return request_relay_room(*connection, token, host_name, book_title, options, latest);
 }
 
 CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
                                            const std::string& host_name, const std::string& book_title,
-                                           const ConnectionOptions& options) {
+                                           const ConnectionOptions& options,
+                                           std::optional<SteadyTime> latest) {
   RelayMsg open;
   open.kind = RelayKind::OpenRoom;
   open.token = token;
@@ -83,7 +92,8 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
   open.book_title = book_title;
   relay->send(write_relay_msg(open));
   // However long the connection took, the relay has its full wait from the request on.
-  const SteadyTime until = options.clock() + kRoomAnswerWait;
+  SteadyTime until = options.clock() + kRoomAnswerWait;
+  if (latest) until = std::min(until, *latest);
   // The room request that never reached the socket is a failure to send, not the relay's silence.
   auto failed = [&] {
     relay->abort();
@@ -141,7 +151,7 @@ void RelayHost::relay_host_loop() {
   }
   // Stopping the session queued the guests' ended frames and dropGuest notices before this.
   relay_->close();
-  if (!session.ended()) end_host_session_by_itself(session);
+  if (!session.ended()) (void)stop_host_session(session);
   for (auto& [id, inbound] : guests) inbound->finish();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,8 @@ inline constexpr std::chrono::seconds kRoomAnswerWait{15};
 // The relay connection's own time-out, for the connect and the handshake.
 inline constexpr std::chrono::seconds kRelayConnectLimit{30};
 inline constexpr std::size_t kRelayHostMessageLimit = 67'108'864;
+// How long hosting online waits for its room in all, the connection included.
+inline constexpr std::chrono::seconds kRoomOpenLimit{20};
 
 struct RelayRoom {
   std::string code;
@@ -25,14 +28,16 @@ struct RelayRoom {
 // Opens a room at the relay address: the connection is given at most 30 seconds, then the answer
 // to openRoom at most 15 seconds from the moment it was sent, both on the options' clock. A
 // refusal gives the relay's kind, a room request that could not be sent Unreachable, and
-// everything else that fails RelayUnavailable.
+// everything else that fails RelayUnavailable. With `latest`, nothing waits past that moment.
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
-                                        const std::string& book_title, ConnectionOptions options);
+                                        const std::string& book_title, ConnectionOptions options,
+                                        std::optional<SteadyTime> latest = std::nullopt);
 // The room request and its answer on an open relay connection.
 CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
                                            const std::string& host_name, const std::string& book_title,
-                                           const ConnectionOptions& options);
+                                           const ConnectionOptions& options,
+                                           std::optional<SteadyTime> latest = std::nullopt);
 
 // The host's relay connection task; it runs until the session stops, the relay refuses the
 // room or the relay connection ends (the last two stop the session).

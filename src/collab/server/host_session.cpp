@@ -270,9 +270,9 @@ bool is_current_connection(HostSession& session, const std::string& id, std::uin
 
 namespace {
 
-// Ends the session: every guest is told and let go, then `before_event` runs, then
-// "collab-host-stopped" goes out. False when it had already ended.
-bool end_session(HostSession& session, const std::function<void()>& before_event) {
+// Ends the session: every guest is told and let go, then "collab-host-stopped" goes out. False
+// when it had already ended.
+bool end_session(HostSession& session) {
   {
     std::lock_guard lock(session.guests_mutex());
     if (session.ended()) return false;
@@ -284,20 +284,13 @@ bool end_session(HostSession& session, const std::function<void()>& before_event
     }
     session.set_ended_locked();
   }
-  if (before_event) before_event();
   session.emit("collab-host-stopped", json::Value());
   return true;
 }
 
 }  // namespace
 
-bool stop_host_session(HostSession& session) { return end_session(session, nullptr); }
-
-void end_host_session_by_itself(HostSession& session) {
-  // The owner frees the session's place before the front end hears of the end, so that it can
-  // share again at once.
-  (void)end_session(session, [&session] { session.tell_ended_by_itself(); });
-}
+bool stop_host_session(HostSession& session) { return end_session(session); }
 
 std::string normalise_invite_code(std::string_view code) {
   auto blank = [](char c) {

@@ -114,18 +114,10 @@ class HostSession {
   std::vector<GuestEntry>& guests_locked() { return guests_; }
   void set_ended_locked();
 
-  // Told once when the session ends by itself (see end_host_session_by_itself), just before
-  // "collab-host-stopped"; set before the session's network side starts.
-  void set_on_ended_by_itself(std::function<void()> told) { on_ended_by_itself_ = std::move(told); }
-  void tell_ended_by_itself() const {
-    if (on_ended_by_itself_) on_ended_by_itself_();
-  }
-
  private:
   std::string code_, host_name_, book_title_;
   EventEmitter events_;
   Clock clock_;
-  std::function<void()> on_ended_by_itself_;
   std::mutex guests_mutex_;
   std::vector<GuestEntry> guests_;
   mutable std::mutex ended_mutex_;
@@ -160,12 +152,10 @@ std::optional<GuestEntry> remove_guest_connection(HostSession& session, const st
                                                   std::uint64_t generation);
 bool is_current_connection(HostSession& session, const std::string& id, std::uint64_t generation);
 // Ends the session (every guest is told, "collab-host-stopped" goes out); true when this call
-// ended it, false when it had already ended.
+// ended it, false when it had already ended. A session that ends by itself (the relay went away,
+// the listener failed for good) is stopped the same way and stays the hosted one until the
+// author stops it.
 bool stop_host_session(HostSession& session);
-// The end the author did not ask for (the relay went away, the listener failed for good): as
-// stop_host_session, with the session's owner told before the event so that it can free the
-// session's place.
-void end_host_session_by_itself(HostSession& session);
 
 // Codes are compared after trimming and turning ASCII letters to upper case.
 std::string normalise_invite_code(std::string_view code);

@@ -50,20 +50,8 @@ ConnectionOptions connection_options(app::CollabState& state) {
   return options;
 }
 
-// Joins what is left of hosted sessions that ended by themselves; it may wait on the network, so
-// it runs with the role lock released.
-void finish_ended_hosts(app::CollabState& state) {
-  std::vector<std::function<void()>> leftovers;
-  {
-    std::lock_guard lock(state.mutex);
-    leftovers.swap(state.ended_leftovers);
-  }
-  for (auto& leftover : leftovers) leftover();
-}
-
 // Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
-  finish_ended_hosts(state);
   std::lock_guard lock(state.mutex);
   if (state.role == kHost) return CollabError::of(CollabErrorKind::AlreadyHosting);
   if (state.role != kIdle) return CollabError::of(CollabErrorKind::InOtherSession);
@@ -99,7 +87,7 @@ void clear_role(app::CollabState& state) {
 
 // Every event of one session goes through here: it reaches the front end only while that
 // session is the current one, and a guest session that ended by itself frees the role.
-EventEmitter session_events(app::AppContext& app, app::CollabState& state, std::uint64_t ticket) {
+EventEmitter make_session_event_filter(app::AppContext& app, app::CollabState& state, std::uint64_t ticket) {
   return [&app, &state, ticket](std::string_view name, EventPayload payload) {
     if (state.events_generation.load() != ticket) return;
     if (name == "collab-session-closed") {
@@ -133,26 +121,6 @@ void stop_live_host(const std::shared_ptr<LiveHost>& host) {
   shut_down_live_host(host);
 }
 
-// A hosted session that ended by itself (its relay went away, its listener failed) frees the
-// role at once, so that the author can share again. Its threads are joined later, by a command:
-// the thread that saw the end may be one of them.
-void free_ended_host(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
-  std::lock_guard lock(state.mutex);
-  if (state.role != kHost || state.live != host) return;
-  clear_role(state);
-  state.ended_leftovers.push_back([host] { shut_down_live_host(host); });
-}
-
-std::function<void()> role_freer(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
-  return [&state, weak = std::weak_ptr<LiveHost>(host)] {
-    if (auto live = weak.lock()) free_ended_host(state, live);
-  };
-}
-
-void free_role_when_ended_by_itself(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
-  host->session->set_on_ended_by_itself(role_freer(state, host));
-}
-
 app::Answer collab_host_start(app::Call& call) {
   auto host_name = call.arg<std::string>("hostName");
   auto project_path = call.arg<std::string>("projectPath");
@@ -162,7 +130,7 @@ app::Answer collab_host_start(app::Call& call) {
   auto reserved = reserve_role(state);
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
-  auto events = session_events(call.app(), state, ticket);
+  auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
     release_reservation(state, ticket);
     return failed(e);
@@ -177,19 +145,19 @@ app::Answer collab_host_start(app::Call& call) {
   server_options.connection = connection_options(state);
   const std::string relay_token = token ? trimmed(*token) : std::string();
   if (!relay_token.empty()) {
-    auto room =
-        open_relay_room(runtime, relay_url(), relay_token, host_name, title, server_options.connection);
+    const SteadyTime latest = server_options.connection.clock() + kRoomOpenLimit;
+    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title,
+                                server_options.connection, latest);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
-    free_role_when_ended_by_itself(state, live);
     live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     live->relay = spawn_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
-    auto started = start_lan_host(runtime, events, host_name, title,
-                                  code ? std::optional<std::string_view>(*code) : std::nullopt,
-                                  server_options, role_freer(state, live));
+    auto started =
+        start_lan_host(runtime, events, host_name, title,
+                       code ? std::optional<std::string_view>(*code) : std::nullopt, server_options);
     if (auto* e = std::get_if<CollabError>(&started)) return refuse(*e);
     auto& lan = std::get<LanHost>(started);
     live->session = std::move(lan.session);
@@ -200,54 +168,68 @@ app::Answer collab_host_start(app::Call& call) {
     stop_live_host(live);  // stopped while starting: nothing of it reaches the front end
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
-  // Ended before it held the role (the relay went away at once): told too late to free it.
-  if (live->session->ended()) free_ended_host(state, live);
   return write_collab_invitation(invitation);
 }
 
+using Done = CollabResult<std::monostate>;
+
 // Runs f with the hosted session under the role lock, or answers "not hosting".
 template <class F>
-app::Answer with_host(app::Call& call, F f) {
-  auto& state = call.state<app::CollabState>("state");
+Done with_hosted_session(app::CollabState& state, F f) {
   std::lock_guard lock(state.mutex);
-  if (state.role != kHost) return failed(CollabError::of(CollabErrorKind::NotHosting));
-  auto host = std::static_pointer_cast<LiveHost>(state.live);
-  CollabResult<std::monostate> done = f(*host->session);
+  if (state.role != kHost) return CollabError::of(CollabErrorKind::NotHosting);
+  return f(*std::static_pointer_cast<LiveHost>(state.live)->session);
+}
+
+Done with_host_kick(app::CollabState& state, const std::string& guest_id) {
+  return with_hosted_session(state, [&](HostSession& s) { return kick_guest(s, guest_id); });
+}
+
+Done with_host_send(app::CollabState& state, const json::Value& payload,
+                    const std::optional<std::string>& to) {
+  return with_hosted_session(state, [&](HostSession& s) { return host_send_payload(s, payload, to); });
+}
+
+app::Answer answer_of(const Done& done) {
   if (auto* e = std::get_if<CollabError>(&done)) return failed(*e);
   return app::null_answer();
+}
+
+// Hosting: the role is freed and the session stopped, still under the role lock, so no new start
+// can reserve before its guests have been told and its own "collab-host-stopped" has gone out
+// (the counter does not move for a stop). The stopped host comes back for its network side to
+// be let go outside the lock. Connecting: the start in progress is abandoned (no host comes back).
+CollabResult<std::shared_ptr<LiveHost>> take_host_role(app::CollabState& state) {
+  std::lock_guard lock(state.mutex);
+  if (state.role == kConnecting) {
+    state.role = kIdle;
+    state.generation += 1;
+    state.events_generation = state.generation;
+    return std::shared_ptr<LiveHost>();
+  }
+  if (state.role != kHost) return CollabError::of(CollabErrorKind::NotHosting);
+  auto host = std::static_pointer_cast<LiveHost>(state.live);
+  clear_role(state);
+  stop_host_session(*host->session);
+  return host;
 }
 
 app::Answer collab_host_send(app::Call& call) {
   auto payload = call.arg<json::Value>("payload");
   auto to = call.optional_arg<std::string>("to");
-  return with_host(call, [&](HostSession& s) { return host_send_payload(s, payload, to); });
+  return answer_of(with_host_send(call.state<app::CollabState>("state"), payload, to));
 }
 
 app::Answer collab_host_kick(app::Call& call) {
   auto guest_id = call.arg<std::string>("guestId");
-  return with_host(call, [&](HostSession& s) { return kick_guest(s, guest_id); });
+  return answer_of(with_host_kick(call.state<app::CollabState>("state"), guest_id));
 }
 
 app::Answer collab_host_stop(app::Call& call) {
-  auto& state = call.state<app::CollabState>("state");
-  std::shared_ptr<LiveHost> host;
-  {
-    std::lock_guard lock(state.mutex);
-    if (state.role == kConnecting) {
-      state.role = kIdle;
-      state.generation += 1;  // the start in progress is abandoned
-      state.events_generation = state.generation;
-      return app::null_answer();
-    }
-    if (state.role != kHost) return failed(CollabError::of(CollabErrorKind::NotHosting));
-    host = std::static_pointer_cast<LiveHost>(state.live);
-    clear_role(state);
-    // Still under the role lock: no new start can reserve before this host has ended, its guests
-    // have been told and its own "collab-host-stopped" has gone out (the counter does not move
-    // for a stop). An ended session takes no one in, so its listener may close after the lock.
-    stop_host_session(*host->session);
-  }
-  shut_down_live_host(host);
+  auto taken = take_host_role(call.state<app::CollabState>("state"));
+  if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
+  // An ended session takes no one in, so its listener may close after the lock.
+  if (auto& host = std::get<std::shared_ptr<LiveHost>>(taken)) shut_down_live_host(host);
   return app::null_answer();
 }
 
@@ -271,7 +253,7 @@ app::Answer collab_join(app::Call& call) {
   GuestOptions guest_options;
   guest_options.connection = connection_options(state);
   auto joined = join_session(shared_net_runtime(), std::get<GuestConnectParams>(endpoint), guest_options,
-                             session_events(call.app(), state, ticket));
+                             make_session_event_filter(call.app(), state, ticket));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
   auto client = std::get<std::shared_ptr<GuestClient>>(joined);
   auto leave_and_join = [client] {
@@ -286,73 +268,106 @@ app::Answer collab_join(app::Call& call) {
   return write_join_result(client->joined());
 }
 
+Done with_guest_send(app::CollabState& state, const json::Value& payload) {
+  std::lock_guard lock(state.mutex);
+  if (state.role != kGuest) return CollabError::of(CollabErrorKind::NotInSession);
+  return std::static_pointer_cast<LiveGuest>(state.live)->client->send_op(payload);
+}
+
 app::Answer collab_guest_send(app::Call& call) {
   auto payload = call.arg<json::Value>("payload");
-  auto& state = call.state<app::CollabState>("state");
+  return answer_of(with_guest_send(call.state<app::CollabState>("state"), payload));
+}
+
+// Caller holds the role lock. The bye and the close go out before the record goes and ends the
+// session's channel; nothing more of this session reaches the front end.
+void close_guest_role_locked(app::CollabState& state, GuestClient& client) {
+  client.shutdown_guest_client();
+  clear_role(state);
+  state.events_generation = state.generation + 1;
+}
+
+// Caller holds the role lock: a join still opening is abandoned.
+void abandon_join_locked(app::CollabState& state) {
+  state.role = kIdle;
+  state.generation += 1;
+  state.events_generation = state.generation;
+}
+
+Done take_guest_role(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
-  if (state.role != kGuest) return failed(CollabError::of(CollabErrorKind::NotInSession));
-  auto sent = std::static_pointer_cast<LiveGuest>(state.live)->client->send_op(payload);
-  if (auto* e = std::get_if<CollabError>(&sent)) return failed(*e);
-  return app::null_answer();
+  if (state.role == kConnecting) {
+    abandon_join_locked(state);
+    return std::monostate{};
+  }
+  if (state.role != kGuest) return CollabError::of(CollabErrorKind::NotInSession);
+  close_guest_role_locked(state, *std::static_pointer_cast<LiveGuest>(state.live)->client);
+  return std::monostate{};
+}
+
+// Leaves the guest session it was given, with its durable operations still pending; nothing when
+// that session has already ended or been replaced.
+std::optional<json::Array> take_guest_role_after_drain(app::CollabState& state,
+                                                       const std::shared_ptr<GuestClient>& client) {
+  std::lock_guard lock(state.mutex);
+  auto live = std::static_pointer_cast<LiveGuest>(state.live);
+  if (state.role != kGuest || !live || live->client != client) return std::nullopt;
+  json::Array pending;
+  for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
+  close_guest_role_locked(state, *client);
+  return pending;
+}
+
+app::Answer pending_ops_answer(json::Array pending) {
+  return app::json_answer(json::Value(json::Object{{"pendingOps", json::Value(std::move(pending))}}));
 }
 
 app::Answer collab_leave(app::Call& call) {
   bool drain = call.optional_arg<bool>("drain").value_or(false);
   auto& state = call.state<app::CollabState>("state");
+  if (!drain) {
+    auto taken = take_guest_role(state);
+    if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
+    return pending_ops_answer({});
+  }
   std::shared_ptr<GuestClient> client;
   {
     std::lock_guard lock(state.mutex);
     if (state.role == kConnecting) {
-      state.role = kIdle;
-      state.generation += 1;
-      state.events_generation = state.generation;
-      return app::json_answer(json::Value(json::Object{{"pendingOps", json::Value(json::Array{})}}));
+      abandon_join_locked(state);
+      return pending_ops_answer({});
     }
     if (state.role != kGuest) return failed(CollabError::of(CollabErrorKind::NotInSession));
     client = std::static_pointer_cast<LiveGuest>(state.live)->client;
   }
-  json::Array pending;
-  if (drain) {
-    // Waits up to two seconds for the host to confirm the edits that must not be lost.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-      {
-        std::lock_guard lock(client->pending().mutex);
-        bool durable = false;
-        for (const auto& entry : client->pending().entries)
-          durable = durable || is_queued_operation_kind(entry.frame);
-        if (!durable || client->pending().closed || std::chrono::steady_clock::now() >= until) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Waits up to two seconds for the host to confirm the edits that must not be lost.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    {
+      std::lock_guard lock(client->pending().mutex);
+      bool durable = false;
+      for (const auto& entry : client->pending().entries)
+        durable = durable || is_queued_operation_kind(entry.frame);
+      if (!durable || client->pending().closed || std::chrono::steady_clock::now() >= until) break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  {
-    std::lock_guard lock(state.mutex);
-    auto live = std::static_pointer_cast<LiveGuest>(state.live);
-    if (state.role != kGuest || !live || live->client != client)
-      return failed(CollabError::of(CollabErrorKind::Cancelled));
-    if (drain)
-      for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
-    // The bye and the close go out before the record goes and ends the session's channel.
-    client->shutdown_guest_client();
-    clear_role(state);
-    state.events_generation = state.generation + 1;  // nothing more of this session reaches the front end
-  }
-  return app::json_answer(json::Value(json::Object{{"pendingOps", json::Value(std::move(pending))}}));
+  auto pending = take_guest_role_after_drain(state, client);
+  if (!pending) return failed(CollabError::of(CollabErrorKind::Cancelled));
+  return pending_ops_answer(std::move(*pending));
+}
+
+CollabStatus role_status(app::CollabState& state) {
+  std::lock_guard lock(state.mutex);
+  if (state.role == kHost)
+    return {"host", host_participants(*std::static_pointer_cast<LiveHost>(state.live)->session)};
+  if (state.role == kGuest)
+    return {"guest", std::static_pointer_cast<LiveGuest>(state.live)->client->guest_participants()};
+  return {"idle", {}};
 }
 
 app::Answer collab_status(app::Call& call) {
-  auto& state = call.state<app::CollabState>("state");
-  std::lock_guard lock(state.mutex);
-  CollabStatus status{"idle", {}};
-  if (state.role == kHost) {
-    status.role = "host";
-    status.participants = host_participants(*std::static_pointer_cast<LiveHost>(state.live)->session);
-  } else if (state.role == kGuest) {
-    status.role = "guest";
-    status.participants = std::static_pointer_cast<LiveGuest>(state.live)->client->guest_participants();
-  }
-  return write_collab_status(status);
+  return write_collab_status(role_status(call.state<app::CollabState>("state")));
 }
 
 }  // namespace

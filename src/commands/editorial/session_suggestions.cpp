@@ -20,7 +20,7 @@ constexpr std::uint8_t kRoleGuest = 3;
 
 // The guard of every suggestion command: the session record's lock, held for the whole store
 // operation; a guest, or a session being started or joined, is refused.
-Result<std::string> guarded(app::CollabState& state, const Job& operation) {
+Result<std::string> suggestion_gate(app::CollabState& state, const Job& operation) {
   std::lock_guard lock(state.mutex);
   if (state.unusable) return make_error("The editing session state is unavailable");
   if (state.role == kRoleJoining || state.role == kRoleGuest) {
@@ -42,24 +42,25 @@ Result<std::string> snapshot_text(Result<p::SuggestionSnapshot> snapshot) {
 }
 
 Result<std::string> guarded_load_suggestions(app::CollabState& state, const std::string& project) {
-  return guarded(state, [&] { return document_text(p::load_suggestions(project)); });
+  return suggestion_gate(state, [&] { return document_text(p::load_suggestions(project)); });
 }
 
 Result<std::string> guarded_save_suggestions(app::CollabState& state, const std::string& project,
                                              std::uint64_t expected,
                                              const std::vector<model::Suggestion>& suggestions) {
-  return guarded(state, [&] { return document_text(p::save_suggestions(project, expected, suggestions)); });
+  return suggestion_gate(state,
+                         [&] { return document_text(p::save_suggestions(project, expected, suggestions)); });
 }
 
 Result<std::string> guarded_snapshot_suggestions(app::CollabState& state, const std::string& project) {
-  return guarded(state, [&] { return snapshot_text(p::snapshot_suggestions(project)); });
+  return suggestion_gate(state, [&] { return snapshot_text(p::snapshot_suggestions(project)); });
 }
 
 Result<std::string> guarded_decide_suggestion(app::CollabState& state, const std::string& project,
                                               std::uint64_t expected, const std::string& suggestion_id,
                                               std::uint64_t expected_suggestion, model::Status decision,
                                               const json::Value& expected_book) {
-  return guarded(state, [&] {
+  return suggestion_gate(state, [&] {
     return snapshot_text(
         p::decide_suggestion(project, expected, suggestion_id, expected_suggestion, decision, expected_book));
   });

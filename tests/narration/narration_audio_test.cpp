@@ -268,7 +268,9 @@ TEST(NarrationEncoding, MasterFileNamesAndStems) {
   EXPECT_EQ(master_file_stem(9, "Ünter"), "chapter-10-ünter");
   EXPECT_EQ(master_file_stem(99, "x"), "chapter-100-x");
   EXPECT_EQ(master_file_stem(0, "?!"), "chapter-01-untitled");
-  EXPECT_EQ(domain::narration_slug("Chapter 1: Rain"), "chapter-1--rain");
+  // Every number counts as a digit of the slug, as in the other exports' file names.
+  EXPECT_EQ(master_file_stem(1, "Part ½"), "chapter-02-part-½");
+  EXPECT_EQ(master_file_stem(2, "Act ²"), "chapter-03-act-²");
 }
 
 TEST(NarrationEncoding, ResamplingAndWavSamples) {

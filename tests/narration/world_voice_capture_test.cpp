@@ -2,7 +2,12 @@
 // a take's life from start to draft to voice asset to archive, the entry checks, the drafts that
 // a crash or a damaged folder leaves behind, and checkpoints that are never replaced.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
+
+#include "src/audio/world_voice/voice_drafts.hpp"
 #include "src/audio/world_voice/voice_recording.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "tests/narration/capture_fixture.hpp"
@@ -221,7 +226,8 @@ TEST_F(WorldVoiceTest, ATakeNobodyAsksAboutIsFinishedByTheWatchdogAndKeptAsADraf
   const auto listing = ok("world_voice_drafts", entry("a"));
   ASSERT_EQ(listing["drafts"].size(), 1u);
   EXPECT_EQ(listing["drafts"][0]["id"].as_string(), id);
-  EXPECT_EQ(listing["drafts"][0]["durationMs"].as_uint(), 1000u) << "the whole second reached its checkpoints";
+  EXPECT_EQ(listing["drafts"][0]["durationMs"].as_uint(), 1000u)
+      << "the whole second reached its checkpoints";
 }
 
 TEST(VoiceCheckpoints, AnExistingCheckpointIsNeverReplaced) {
@@ -244,6 +250,56 @@ TEST(VoiceCheckpoints, AnExistingCheckpointIsNeverReplaced) {
   EXPECT_TRUE(audio::append_voice_checkpoint(take, {}));
   EXPECT_EQ(audio::checkpoint_name(7), "00000007.pcm");
   fs::remove_all(folder);
+}
+
+// Runs `body` in a child that, when the tests run as root, has dropped to the user nobody, so
+// that folder permissions bind; answers what the child wrote back.
+std::string as_unprivileged(const std::function<std::string()>& body) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    std::string said = "<could not drop privileges>";
+    if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) said = body();
+    (void)!::write(ends[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
+  ::close(ends[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
+}
+
+TEST(VoiceDraftArchive, AnArchiveTargetThatCannotBeExaminedIsLeftToTheMove) {
+  const fs::path root = persistence::testing::make_temp_folder();
+  const fs::path drafts = root / "drafts";
+  const std::string id = "11111111-1111-4111-8111-111111111111";
+  const model::VoiceOwner owner{"/books/world.json", "w1", "a"};
+  fs::create_directories(drafts / id);
+  fs::create_directories(drafts / "archived");
+  write_text(drafts / id / "take.json",
+             R"({"version":1,"id":")" + id +
+                 R"(","owner":{"worldFile":"/books/world.json","worldId":"w1","entryId":"a"},)"
+                 R"("sampleRate":8000,"createdAt":"2025-01-01T10:00:00Z"})");
+  write_text(drafts / id / "00000000.pcm", std::string(1600, '\1'));
+  const uid_t uid = ::geteuid() == 0 ? 65534 : ::geteuid();
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    (void)!::chown(entry.path().c_str(), uid, uid);
+  (void)!::chown(root.c_str(), uid, uid);
+  // The archive folder can be listed by name but not searched: its contents cannot be examined.
+  fs::permissions(drafts / "archived", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string said = as_unprivileged([&] {
+    auto archived = audio::archive_voice_draft(drafts, id, owner);
+    return archived ? std::string("archived") : archived.error();
+  });
+  fs::permissions(drafts / "archived", fs::perms::owner_all);
+  EXPECT_EQ(said, "Permission denied (os error 13)");
+  EXPECT_TRUE(fs::exists(drafts / id / "take.json"));
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -144,8 +144,9 @@ Result<void> archive_voice_draft(const fs::path& drafts, const std::string& take
   const fs::path archive = drafts / "archived";
   if (auto made = ensure_recording_folder(archive); !made) return made;
   const fs::path target = archive / take_id;
-  auto meta = persistence::link_metadata(target);
-  if (!meta || *meta) return make_error("This recovery already has an archived copy.");
+  // A target that cannot be examined is left to the move, which then names its own error.
+  if (auto meta = persistence::link_metadata(target); meta && *meta)
+    return make_error("This recovery already has an archived copy.");
   if (persistence::rename_without_replacing(opened->folder, target) != 0)
     return make_error(persistence::os_error_text(errno));
   return {};

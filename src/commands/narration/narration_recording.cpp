@@ -17,6 +17,7 @@
 #include "src/audio/narration/audio_engine_guard.hpp"
 #include "src/audio/narration/narration_takes.hpp"
 #include "src/commands/narration/narration.hpp"
+#include "src/domain/routines/slug.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -78,7 +79,7 @@ std::optional<fs::path> spill_file() {
 std::string take_file_name(std::uint64_t index, std::string_view title) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%02llu", static_cast<unsigned long long>(index + 1));
-  return "chapter-" + std::string(digits) + "-" + domain::narration_slug(title) + ".wav";
+  return "chapter-" + std::string(digits) + "-" + domain::slugify(title) + ".wav";
 }
 
 // The front end's level channel; without one, the test keeps its levels to itself.

@@ -1,8 +1,5 @@
 #include "src/domain/narration/narration_scripts.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +7,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/narration/words_label.hpp"
+#include "src/domain/routines/slug.hpp"
 #include "src/domain/story_blocks/narration.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 
@@ -120,26 +118,8 @@ bool is_back_matter(const model::Section& section) {
 
 }  // namespace
 
-std::string narration_slug(std::string_view text) {
-  icu::UnicodeString lower =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  lower.toLower(icu::Locale::getRoot());
-  icu::UnicodeString slug;
-  for (int32_t i = 0; i < lower.length();) {
-    const UChar32 c = lower.char32At(i);
-    i += U16_LENGTH(c);
-    const bool kept = u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c) || c == '-';
-    slug.append(kept ? c : UChar32('-'));
-  }
-  std::string out;
-  slug.toUTF8String(out);
-  const auto first = out.find_first_not_of('-');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of('-') - first + 1);
-}
-
 std::string narration_file_stem(std::uint64_t number, std::string_view title) {
-  std::string slug = narration_slug(title);
+  std::string slug = slugify(title);
   if (slug.empty()) slug = "untitled";
   char digits[32];
   std::snprintf(digits, sizeof digits, "%02llu", static_cast<unsigned long long>(number));

@@ -25,9 +25,6 @@ std::vector<model::NarrationScriptSummary> summarize_narration_scripts(
 std::uint64_t spoken_word_count(std::string_view text);
 double estimated_minutes(std::uint64_t words);
 
-// Lower case, every character that is not a letter, a digit or "-" replaced by "-" one for one,
-// no "-" at either end: "Chapter 1: Rain" gives "chapter-1--rain".
-std::string narration_slug(std::string_view text);
 // The file stem of a script's files and masters: "chapter-01-the-storm" for script 1 (counted
 // from 1) titled "The Storm"; "untitled" when the title slugs to nothing.
 std::string narration_file_stem(std::uint64_t number, std::string_view title);

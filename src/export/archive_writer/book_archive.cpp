@@ -1,5 +1,7 @@
 #include "src/export/archive_writer/book_archive.hpp"
 
+#include "src/export/common/export_folders.hpp"
+
 #include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -440,13 +442,6 @@ std::string write_markdown_document(const std::string& title, const std::string&
   book.metadata.language = language;
   book.sections = sections;
   return markdown_manuscript(book);
-}
-
-Result<void> probe_output_path(const fs::path& folder) {
-  auto lock = p::storage_lock();
-  if (auto gate = p::ensure_output_outside_pending_recovery(folder); !gate) return gate;
-  if (auto made = p::make_folders(folder); !made) return made;
-  return {};
 }
 
 Result<fs::path> publish_archive_file(const fs::path& temporary, const fs::path& target) {

@@ -54,7 +54,4 @@ Result<ArchiveWriteResult> write_book_archive(const std::filesystem::path& proje
 Result<std::filesystem::path> publish_archive_file(const std::filesystem::path& temporary,
                                                    const std::filesystem::path& target);
 
-// Under the storage lock, behind the pending-recovery gate: creates the folder and its parents.
-Result<void> probe_output_path(const std::filesystem::path& folder);
-
 }  // namespace sorvel::exporting

@@ -8,22 +8,30 @@
 
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::exporting {
 namespace fs = std::filesystem;
 
+Result<void> probe_output_path(const fs::path& folder) {
+  persistence::StorageGuard guard = persistence::storage_lock();
+  if (auto gate = persistence::ensure_output_outside_pending_recovery(folder); !gate) return gate;
+  if (auto made = persistence::make_folders(folder); !made) return made;
+  return {};
+}
+
 Result<fs::path> unique_export_path(const fs::path& base) {
   persistence::StorageGuard guard = persistence::storage_lock();
   if (!base.has_parent_path()) return make_error("Export folder needs a parent");
+  const fs::path parent = base.parent_path();
+  if (auto probed = probe_output_path(parent); !probed) return std::move(probed).take_error();
   if (!base.has_filename()) return make_error("Export folder needs a name");
-  if (auto r = persistence::check_export_output(base.parent_path()); !r) return std::move(r).take_error();
-  if (auto made = persistence::make_folders(base.parent_path()); !made) return std::move(made).take_error();
+  const std::string name = base.filename().string();
   for (int n = 1; n <= 10000; ++n) {
-    const fs::path candidate = n == 1 ? base : fs::path(base.string() + "-" + std::to_string(n));
+    const fs::path candidate = parent / (n == 1 ? name : name + "-" + std::to_string(n));
     // A folder a pending recovery may yet restore is never written into.
-    if (auto r = persistence::check_export_output(candidate); !r) return std::move(r).take_error();
+    if (auto r = persistence::ensure_output_outside_pending_recovery(candidate); !r)
+      return std::move(r).take_error();
     // mkdir is the claim: two exports at once never share a folder.
     if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
     if (errno != EEXIST) return make_error(std::strerror(errno));

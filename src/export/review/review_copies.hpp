@@ -11,6 +11,7 @@
 #include "model/book/book.hpp"
 #include "model/feature/exchange.hpp"
 #include "model/feature/feature.hpp"
+#include "src/domain/routines/slug.hpp"
 
 namespace sorvel::exporting {
 
@@ -31,10 +32,8 @@ SORVEL_JSON_RECORD(ArcCopyResult);
 // batch and every book.
 std::string review_copy_tag(std::string_view name, std::string_view email);
 
-// The one slug of file names and anchors: full Unicode lower-casing; every character that is
-// neither alphabetic nor numeric (any script) nor "-" becomes its own "-"; "-" trimmed from both
-// ends. Empty for a text without letters or digits; callers pick their own default.
-std::string slugify(std::string_view text);
+// The one slug of file names and anchors.
+using domain::slugify;
 
 // One copy per recipient; a failing recipient does not stop the batch. One error text for the
 // whole batch when the project is inside a pending recovery or the batch folder cannot be made.

@@ -35,6 +35,12 @@ TEST(ExportFolders, EachCallClaimsANewFolderAndANamelessOrParentlessPathIsRefuse
   EXPECT_TRUE(fs::is_directory(base.string() + "-2"));
   EXPECT_EQ(unique_export_path("launch").error(), "Export folder needs a parent");
   EXPECT_EQ(unique_export_path(root / "exports" / "").error(), "Export folder needs a name");
+  // The parent is made before the name is looked at.
+  EXPECT_EQ(unique_export_path(root / "later" / "").error(), "Export folder needs a name");
+  EXPECT_TRUE(fs::is_directory(root / "later"));
+  // Only a pending recovery stops it: a folder it makes is new, so it never holds a book's files.
+  const fs::path in_book = root / "Tale.bookproj" / "drafts" / "2025-03-04-launch";
+  EXPECT_EQ(unique_export_path(in_book).value(), in_book);
   fs::remove_all(root);
 }
 

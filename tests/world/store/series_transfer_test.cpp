@@ -126,6 +126,24 @@ TEST_F(SeriesTransfer, TwoPicturesChangedAlikeShareOneBackup) {
   EXPECT_EQ(read_text(saga.books[0] / "world/portrait.png"), "portrait of book 1");
 }
 
+TEST_F(SeriesTransfer, AFileNamedWorldInTheBookIsInTheWayOnlyOfImagesToRestore) {
+  ok(promote(2, prepare(2, true)));
+  fs::remove_all(saga.books[1] / "world");
+  write_text(saga.books[1] / "world", "not a folder");
+  EXPECT_EQ(error(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})")),
+            "A restoration folder is occupied by a file.");
+}
+
+TEST_F(SeriesTransfer, AWorldWithoutImagesIsRestoredBesideAFileNamedWorld) {
+  fs::remove_all(saga.books[0] / "world");
+  ok(promote(1, prepare(1, true)));
+  write_text(saga.books[0] / "world", "not a folder");
+  const json::Value back = ok(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})"));
+  ok(restore(back, true));
+  EXPECT_TRUE(fs::exists(saga.books[0] / "world.json"));
+  EXPECT_EQ(read_text(saga.books[0] / "world"), "not a folder");
+}
+
 TEST_F(SeriesTransfer, ANewOrCopiedWorldLeavesEveryBookAsItWas) {
   const auto start = saga_files(saga.shelf);
   const json::Value fresh = prepare(0, false);

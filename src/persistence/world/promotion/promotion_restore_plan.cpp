@@ -46,6 +46,17 @@ Result<void> expect_restore_folder(FolderPlan& plan, const std::string& relative
   return {};
 }
 
+// The book's images now. A file where the `world` folder would be holds none: whether it is in the
+// way is asked only when original images must go into that folder.
+Result<WorldMediaTree> current_world_assets(const TransactionOwners& roots) {
+  auto folder = resolve_transaction_path(roots, "book", "world");
+  if (!folder) return std::move(folder).take_error();
+  auto info = link_metadata(*folder);
+  if (!info) return std::move(info).take_error();
+  if (info->has_value() && S_ISREG((*info)->st_mode)) return WorldMediaTree{};
+  return collect_world_media_folder(roots, "book");
+}
+
 json::Value nullable(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value();
 }
@@ -75,7 +86,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
 
   PromotionRestorePlan plan;
   plan.roots = {{"book", book_root}};
-  auto current = collect_world_media_folder(plan.roots, "book");
+  auto current = current_world_assets(plan.roots);
   if (!current) return std::move(current).take_error();
   WorldMediaTree original;
   if (origin.legacy) {

@@ -295,6 +295,18 @@ TEST(DocxMarkdown, BlocksAreWrittenByTheirOwnRules) {
   EXPECT_EQ(report.tables, 1u);
   EXPECT_EQ(report.notes, 2u);
 
+  // A picture without an alternative text is named by the source file; an empty one stays empty.
+  model::Chapter pictures;
+  for (const char* alt : {static_cast<const char*>(nullptr), "", "Map"}) {
+    model::ImageNode image;
+    image.asset_id = "a";
+    if (alt) image.alt_text = std::string(alt);
+    pictures.nodes.push_back(image);
+  }
+  auto shown = persistence::docx_sections_to_markdown({pictures}, {{"a", "docx-1.png"}}, "s.docx", report);
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_EQ(*shown, "![s\\.docx](<docx-1.png>)\n\n![](<docx-1.png>)\n\n![Map](<docx-1.png>)\n\n");
+
   model::Chapter quoted;
   quoted.nodes.push_back(model::BlockQuote{});
   EXPECT_EQ(persistence::docx_sections_to_markdown({quoted}, {}, "s.docx", report).error(),

@@ -87,6 +87,7 @@ TEST(FrontMatter, PlainValuesListsAndFieldsAreReadAndEverythingElseRefused) {
       {"\xEF\xBB\xBF\xEF\xBB\xBF---\ntitle: A\n---\nBody", R"({"title":"A"} | Body)"},
       {"---\r\nt: [true, 12, null]\r\n...\r\nB", R"({"t":["true","12","null"]} | B)"},
       {"---\n---\n", "{} | "},
+      {"---\n\f\n\u00a0\u3000\n---\nB", "{} | B"},  // blank by Unicode white space
       {"No front matter\n---\n", "{} | No front matter\n---\n"},
       {"---\n# only a comment\n---\n", "error: Incomplete front matter"},
       {"---\nword\n---\n", "error: Front matter must contain named properties."},

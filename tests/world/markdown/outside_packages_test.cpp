@@ -295,6 +295,18 @@ TEST(DocxMarkdown, BlocksAreWrittenByTheirOwnRules) {
   EXPECT_EQ(report.tables, 1u);
   EXPECT_EQ(report.notes, 2u);
 
+  // A picture without an alternative text is named by the source file; an empty one stays empty.
+  model::Chapter pictures;
+  for (const char* alt : {static_cast<const char*>(nullptr), "", "Map"}) {
+    model::ImageNode image;
+    image.asset_id = "a";
+    if (alt) image.alt_text = std::string(alt);
+    pictures.nodes.push_back(image);
+  }
+  auto shown = persistence::docx_sections_to_markdown({pictures}, {{"a", "docx-1.png"}}, "s.docx", report);
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_EQ(*shown, "![s\\.docx](<docx-1.png>)\n\n![](<docx-1.png>)\n\n![Map](<docx-1.png>)\n\n");
+
   model::Chapter quoted;
   quoted.nodes.push_back(model::BlockQuote{});
   EXPECT_EQ(persistence::docx_sections_to_markdown({quoted}, {}, "s.docx", report).error(),
@@ -660,12 +672,35 @@ TEST(DocxPackage, AnEmptyElementOpensNothing) {
   EXPECT_EQ(deeper.error(), "DOCX XML exceeds 64 nested elements.");
 }
 
-TEST(DocxPackage, ARepeatedAttributeIsAnAttributeError) {
-  persistence::DocxImportReport report;
-  auto parts = persistence::read_docx_package(
-      make_zip(package(document_xml(R"(<w:p w:rsidR="1" w:rsidR="2"><w:r><w:t>a</w:t></w:r></w:p>)"))), report);
-  ASSERT_FALSE(parts);
-  EXPECT_TRUE(parts.error().starts_with("Invalid DOCX attribute in word/document.xml: ")) << parts.error();
+// A fault of a reference or of an attribute has its own sentence, also where the XML reader is the
+// one that stops; a character reference may carry any number of leading zeros.
+TEST(DocxPackage, ReferencesAndAttributesAreRefusedByTheirOwnRules) {
+  const std::string entity = "DOCX XML contains an undefined entity or invalid character reference.";
+  const std::string attribute = "Invalid DOCX attribute in word/document.xml: ";
+  const std::string xml = "Invalid DOCX XML in word/document.xml: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(<w:p w:rsidR="1" w:rsidR="2"><w:r><w:t>a</w:t></w:r></w:p>)", attribute},
+      {"<w:p a><w:r><w:t>a</w:t></w:r></w:p>", attribute},
+      {"<w:p>\r\n<w:r a=1><w:t>a</w:t></w:r></w:p>", attribute},
+      {"<w:p><w:r><w:t>\u00e9&#0;</w:t></w:r></w:p>", entity},
+      {"<w:p><w:r><w:t>a&#X41;</w:t></w:r></w:p>", entity},
+      {"<w:p><w:r><w:t>&#;</w:t></w:r></w:p>", entity},
+      {"<w:p><w:r><w:t>&#65</w:t></w:r></w:p>", xml},
+      {"<w:p><w:r><w:t>&#x0000000041;&#x1F600;&#0065;</w:t></w:r></w:p>", ""},
+  };
+  for (const auto& [body, refusal] : cases) {
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(make_zip(package(document_xml(body))), report);
+    if (refusal.empty()) {
+      EXPECT_TRUE(parts) << body << ": " << parts.error();
+      continue;
+    }
+    ASSERT_FALSE(parts) << body;
+    if (refusal.ends_with(": "))
+      EXPECT_TRUE(parts.error().starts_with(refusal)) << body << ": " << parts.error();
+    else
+      EXPECT_EQ(parts.error(), refusal) << body;
+  }
 }
 
 // The header of a TIFF picture: its first directory with the width as a SHORT and the height as a

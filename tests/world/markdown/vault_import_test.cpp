@@ -67,7 +67,8 @@ TEST(NoteProperties, EachBlockGivesItsRowsAliasesAndTags) {
       {"--- \na: 1\n---\n", ""},       // nor open one
       {"\xEF\xBB\xBF---\r\naliases: [Ann]\r\n---\r\n", row("aliases", "aliases", R"(["Ann"])"), R"(["Ann"])"},
       {"---\n# a comment\n\n   \n---\n", ""},
-      {"---\ntags: x\n", invalid},  // never closed
+      {"---\n\f\n\u00a0# a comment\n---\n", ""},  // blank by Unicode white space
+      {"---\ntags: x\n", invalid},                // never closed
       {"No block here.\n", ""},
   };
   for (const auto& c : cases) {
@@ -86,7 +87,7 @@ TEST(NoteProperties, PlainScalarsThatReadAsNumbersNullsOrTruthsAreNotTexts) {
     ASSERT_TRUE(read);
     EXPECT_EQ(rows_of(*read), row("tags", "unsupported")) << value;
   }
-  for (const char* value : {"0x1G", "0o8", "1.2.3", "e3", "1e", "yes", "+.5x", "nulls"}) {
+  for (const char* value : {"0x1G", "0o8", "1.2.3", "e3", "1e", "yes", "+.5x", "nulls", "+-5", "-+5"}) {
     auto read = read_note_properties("n.md", std::string("---\ntags: ") + value + "\n---\n");
     ASSERT_TRUE(read);
     EXPECT_EQ(rows_of(*read), row("tags", "tags", std::string(R"([")") + value + R"("])")) << value;

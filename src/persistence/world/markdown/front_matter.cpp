@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "model/story/utf.hpp"
+
 namespace sorvel::persistence {
 namespace {
 
@@ -144,7 +146,8 @@ Result<NoteSplit> split_note_front_matter(std::string_view text) {
   const std::string_view yaml = text.substr(yaml_start, at - yaml_start);
   NoteSplit split;
   split.body = feed == std::string_view::npos ? std::string() : std::string(text.substr(feed + 1));
-  if (yaml.find_first_not_of(" \t\r\n") == std::string_view::npos) return split;
+  // Blank by Unicode white space: a form feed or a no-break space alone holds no properties.
+  if (model::utf::is_blank(yaml)) return split;
   auto value = parse_front_matter(yaml);
   if (!value) return std::move(value).take_error();
   split.properties = std::move(value->as_object());

@@ -1,6 +1,7 @@
 #include "src/persistence/world/markdown/outside/docx_package.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <set>
 
@@ -64,7 +65,7 @@ bool accepted_reference(std::string_view name) {
     digits.remove_prefix(1);
     base = 16;
   }
-  if (digits.empty() || digits.size() > 8) return false;
+  if (digits.empty()) return false;
   std::uint32_t value = 0;
   for (const char c : digits) {
     int digit = -1;
@@ -75,10 +76,75 @@ bool accepted_reference(std::string_view name) {
     else if (base == 16 && c >= 'A' && c <= 'F')
       digit = c - 'A' + 10;
     if (digit < 0) return false;
-    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    // Leading zeros are allowed in any number; a value past the last character stays past it.
+    value = std::min<std::uint32_t>(
+        value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit), 0x110000);
   }
   return value == 9 || value == 10 || value == 13 || (value >= 0x20 && value <= 0xD7FF) ||
          (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+}
+
+// The byte at which the reader's "line L, column C: ..." points: lines end at a line feed, a
+// carriage return or both, and columns count characters from 1.
+std::optional<std::size_t> error_offset(std::string_view xml, std::string_view error) {
+  unsigned long line = 0, column = 0;
+  if (std::sscanf(std::string(error.substr(0, 64)).c_str(), "line %lu, column %lu:", &line, &column) != 2 ||
+      column == 0)
+    return std::nullopt;
+  unsigned long at_line = 1, at_column = 1;
+  for (std::size_t i = 0;;) {
+    if (at_line == line && at_column == column) return i;
+    if (i >= xml.size()) return std::nullopt;
+    const char c = xml[i++];
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i < xml.size() && xml[i] == '\n') ++i;
+      ++at_line;
+      at_column = 1;
+      continue;
+    }
+    while (i < xml.size() && (static_cast<unsigned char>(xml[i]) & 0xC0) == 0x80) ++i;
+    ++at_column;
+  }
+}
+
+bool ends_a_reference(char c) {
+  return c == '<' || c == '>' || c == '&' || c == ';' || c == '"' || c == '\'' || c == ' ' || c == '\t' ||
+         c == '\r' || c == '\n';
+}
+
+// Whether the byte at `at` lies in a character reference "&#...;", which the reader refuses by
+// itself when it names no character ("&#0;") or is written another way ("&#X41;").
+bool in_character_reference(std::string_view xml, std::size_t at) {
+  if (at >= xml.size()) return false;
+  std::size_t amp = at;
+  while (amp > 0 && xml[amp] != '&' && !ends_a_reference(xml[amp - 1])) --amp;
+  if (amp > 0 && xml[amp] != '&' && xml[amp - 1] == '&') --amp;
+  if (xml[amp] != '&' || amp + 1 >= xml.size() || xml[amp + 1] != '#') return false;
+  std::size_t end = amp + 1;
+  while (end < xml.size() && !ends_a_reference(xml[end])) ++end;
+  return end < xml.size() && xml[end] == ';' && end >= at;
+}
+
+// Whether the byte at `at` lies among the attributes of a start tag: after the element's name and
+// before the ">" that closes the tag.
+bool in_attributes(std::string_view xml, std::size_t at) {
+  const std::size_t open = at == 0 ? std::string_view::npos : xml.rfind('<', at - 1);
+  if (open == std::string_view::npos || open + 1 >= xml.size()) return false;
+  const char first = xml[open + 1];
+  if (first == '/' || first == '!' || first == '?' || ends_a_reference(first)) return false;
+  std::size_t i = open + 1;
+  while (i < at && !ends_a_reference(xml[i]) && xml[i] != '/' && xml[i] != '=') ++i;
+  if (i >= at) return false;
+  while (i < at) {
+    if (xml[i] == '>') return false;
+    if (xml[i] == '"' || xml[i] == '\'') {
+      const std::size_t close = xml.find(xml[i], i + 1);
+      if (close == std::string_view::npos || close >= at) return true;
+      i = close;
+    }
+    ++i;
+  }
+  return true;
 }
 
 // The XML rules every ".xml" and ".rels" part passes.
@@ -149,11 +215,13 @@ Result<void> check_xml_part(const std::string& name, std::string_view bytes, Doc
     return make_error("DOCX XML cannot contain a document type or entity declarations.");
   }
   if (!read) {
-    // The reader meets an undefined entity before any event reaches us.
-    if (read.error().find("undefined entity") != std::string::npos)
+    // The reader refuses bad references and attributes itself, before any event reaches us; where
+    // it stopped tells which rule was broken.
+    const auto at = error_offset(bytes, read.error());
+    if (read.error().find("undefined entity") != std::string::npos ||
+        (at && in_character_reference(bytes, *at)))
       return make_error("DOCX XML contains an undefined entity or invalid character reference.");
-    // The reader meets a repeated attribute while it reads the tag; it is the attribute's fault.
-    if (read.error().ends_with("duplicate attribute"))
+    if (read.error().ends_with("duplicate attribute") || (at && in_attributes(bytes, *at)))
       return make_error("Invalid DOCX attribute in " + name + ": " + read.error());
     return make_error("Invalid DOCX XML in " + name + ": " + read.error());
   }

@@ -76,8 +76,8 @@ struct Renderer {
     } else if (const auto* image = std::get_if<model::ImageNode>(&node)) {
       const auto name = pictures.find(image->asset_id);
       if (name == pictures.end()) return make_error("A DOCX image could not be mapped.");
-      out += picture_markdown(name->second,
-                              image->alt_text && !image->alt_text->empty() ? *image->alt_text : source_name);
+      // An alternative text the author left empty stays empty: only a picture without one is named.
+      out += picture_markdown(name->second, image->alt_text ? *image->alt_text : source_name);
       ++report.images;
     } else if (const auto* list = std::get_if<model::ListBlock>(&node)) {
       std::size_t number = 0;

@@ -85,8 +85,12 @@ bool is_number(std::string_view written) {
                       (digit(unsigned_text[0]) ||
                        (unsigned_text[0] == '.' && unsigned_text.size() > 1 && digit(unsigned_text[1])));
   if (!starts) return false;
+  // Read with its signs: a number has one at most, so "+-5" is a text.
   std::string_view number = text;
-  if (number.starts_with('+')) number.remove_prefix(1);
+  if (number.starts_with('+')) {
+    number.remove_prefix(1);
+    if (number.starts_with('+') || number.starts_with('-')) return false;
+  }
   double value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   return error == std::errc() && end == number.data() + number.size();
@@ -104,13 +108,6 @@ bool is_text_scalar(const Node& node) {
 }
 
 bool plain_collection(const Node& node) { return !node.tag && !node.anchored; }
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n";
-  const std::size_t start = text.find_first_not_of(kBlank);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kBlank) - start + 1);
-}
 
 // A property text judged once trimmed of Unicode white space: not empty, at most 512 characters,
 // no control character. The text itself stays as written.
@@ -304,7 +301,7 @@ Result<NoteProperties> read_note_properties(std::string_view note_path, std::str
   for (std::size_t line = 0; line < block.size() && only_comments;) {
     std::size_t next = block.find('\n', line);
     next = next == std::string_view::npos ? block.size() : next + 1;
-    const std::string_view content = trimmed(block.substr(line, next - line));
+    const std::string_view content = model::utf::trim(block.substr(line, next - line));
     if (!content.empty() && content[0] != '#') only_comments = false;
     line = next;
   }

@@ -2,6 +2,7 @@
 // headings, lists, tables and pictures, fed in as the readers hand them over.
 #include <gtest/gtest.h>
 
+#include "src/import/assembly/imported_book.hpp"
 #include "src/import/assembly/manuscript_assembly.hpp"
 
 namespace sorvel::importers {
@@ -289,6 +290,12 @@ TEST(ImportedSections, AuthorFromTheCopyrightLineAndATallCover) {
   EXPECT_EQ(book.metadata.cover_image_asset_id, "tall");
   EXPECT_EQ(book.style_profiles[0].heading_rules.size(), 3u);
   EXPECT_TRUE(assemble({para("Copyright 2021 Author Name")}).metadata.author_name.empty());
+}
+
+TEST(ImportedText, NonEmptyTrimmedKeepsTheInnerSpaceAndDropsBlankText) {
+  EXPECT_EQ(non_empty_trimmed(" \t \t "), std::nullopt);
+  EXPECT_EQ(non_empty_trimmed(""), std::nullopt);
+  EXPECT_EQ(non_empty_trimmed("  two words \t"), "two words");
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ bool same_json_value(const Value& a, const Value& b) {
   return a == b;
 }
 
-std::optional<model::Delta> change_of(const Value& before, const Value& after, std::string_view key,
-                                      std::string_view id) {
+std::optional<model::Delta> markdown_entry_delta(const Value& before, const Value& after,
+                                                 std::string_view key, std::string_view id) {
   const Value* old_element = element_with_id(before, key, id);
   const Value* new_element = element_with_id(after, key, id);
   if (!old_element && !new_element) return std::nullopt;
@@ -46,13 +46,14 @@ std::optional<model::Delta> change_of(const Value& before, const Value& after, s
   return delta;
 }
 
-std::vector<model::Delta> changes_of(const Value& before, const Value& after, std::string_view key) {
+std::vector<model::Delta> markdown_entry_deltas(const Value& before, const Value& after,
+                                                std::string_view key) {
   std::set<std::string> ids;  // byte order, each once
   collect_ids(before, key, ids);
   collect_ids(after, key, ids);
   std::vector<model::Delta> changes;
   for (const std::string& id : ids) {
-    if (auto delta = change_of(before, after, key, id)) changes.push_back(std::move(*delta));
+    if (auto delta = markdown_entry_delta(before, after, key, id)) changes.push_back(std::move(*delta));
   }
   return changes;
 }

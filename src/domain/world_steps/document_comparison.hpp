@@ -22,13 +22,13 @@ bool same_json_value(const json::Value& a, const json::Value& b);
 // before and after an import: none when neither has it or both hold equal elements. A missing
 // key, or one that is not an array, counts as an empty list; the first element whose `id` is
 // this string is taken, and elements without a string `id` never are.
-std::optional<model::Delta> change_of(const json::Value& before, const json::Value& after,
-                                      std::string_view key, std::string_view id);
+std::optional<model::Delta> markdown_entry_delta(const json::Value& before, const json::Value& after,
+                                                 std::string_view key, std::string_view id);
 
 // The changes under `key` for every id found as a string in either list, each once, in byte
 // order of the id.
-std::vector<model::Delta> changes_of(const json::Value& before, const json::Value& after,
-                                     std::string_view key);
+std::vector<model::Delta> markdown_entry_deltas(const json::Value& before, const json::Value& after,
+                                                std::string_view key);
 
 // The note blocks of a chapter (kind exactly "Endnote" or "Footnote", a string `id`) by id, each
 // as {"kind": the kind, "block": its position counted from 1}.

@@ -91,10 +91,14 @@ read_binder_document_content(const fs::path& project_folder, const std::string& 
                              ImportedPictures& pictures) {
   const auto folder = document_folder(project_folder, id);
   if (!folder) return std::monostate{};
-  auto bytes = p::read_file_if_present(*folder / "content.rtf", p::FileKind::Book, p::Links::Refuse);
+  // The author's own project: a content file reached through a link, or of any size, is read.
+  const fs::path path = *folder / "content.rtf";
+  const p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, UINT64_MAX);
+  if (opened.problem == p::OpenProblem::Missing) return std::monostate{};
+  if (opened.problem != p::OpenProblem::None) return UnreadableDocument{};
+  auto bytes = p::read_open_file(opened.file, path, p::FileKind::Book, UINT64_MAX);
   if (!bytes) return UnreadableDocument{};
-  if (!*bytes) return std::monostate{};
-  auto nodes = rtf_to_content_nodes(decode_text_lossy(**bytes), pictures);
+  auto nodes = rtf_to_content_nodes(decode_text_lossy(*bytes), pictures);
   if (!nodes) return UnreadableDocument{};
   return std::move(*nodes);
 }

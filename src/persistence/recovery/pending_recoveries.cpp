@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "src/domain/world/operations/entry_merge_owners.hpp"
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -170,9 +171,10 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
   }
   auto owners = check_recovery_owners(record.owners);
   if (!owners) return std::move(owners).take_error();
-  bool owns = false;
-  for (const auto& [key, owner_folder] : *owners) owns = owns || owner_folder == *canonical;
-  if (!owns) return make_error("Recovery marker does not own this folder");
+  model::TextMap roots;
+  for (const auto& [key, owner_folder] : *owners) roots[key] = owner_folder.string();
+  if (!domain::roots_contain_folder(roots, *canonical))
+    return make_error("Recovery marker does not own this folder");
   auto journal_dir = branch_recovery_journal_dir(record);
   if (!journal_dir) return std::move(journal_dir).take_error();
   const fs::path journal = std::move(journal_dir).value();

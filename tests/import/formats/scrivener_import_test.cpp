@@ -180,7 +180,8 @@ TEST(ScrivenerWorldText, QuotesAndListItemsKeepTheirRunsTogether) {
     for (const char* text : texts) out.push_back(model::TextRun{.text = text});
     return out;
   };
-  model::BlockQuote quote{.id = "q", .attribution = std::string("Anon"), .runs = runs({"Tall ", "ships", " "})};
+  model::BlockQuote quote{
+      .id = "q", .attribution = std::string("Anon"), .runs = runs({"Tall ", "ships", " "})};
   model::ListBlock list{.id = "l", .list_type = "bullet"};
   list.items.push_back({.runs = runs({"First ", "mate"})});
   list.items.push_back({.runs = runs({"Cook"})});
@@ -201,7 +202,8 @@ TEST_F(ScrivenerImport, BinderFailures) {
        "SCRIVENER_BINDER_DAMAGED"},
       // An entity of its own in an attribute could only be read by expanding it (the "billion
       // laughs" form): refused.
-      {"<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]><ScrivenerProject><Binder>" +
+      {"<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b "
+       "\"&a;&a;&a;\">]><ScrivenerProject><Binder>" +
            folder_item("&b;", "Draft", text_item("a", "One"), "DraftFolder") + "</Binder></ScrivenerProject>",
        "SCRIVENER_BINDER_DAMAGED"},
       {"<ScrivenerProject><Binder/></ScrivenerProject>", "SCRIVENER_BINDER_EMPTY"},
@@ -221,11 +223,11 @@ TEST_F(ScrivenerImport, BinderFailures) {
 
 // Attribute values are taken as written, references and all; text is read with its references.
 TEST(ScrivenerBinder, AttributeValuesAreTakenAsWritten) {
-  auto read = parse_scrivener_binder(
-      binder("<BinderItem UUID=\"a&amp;b\" Type=\"Te&#120;t\" LabelID=\" &#49; \"><Title>Storm &amp; Sea</Title>"
-             "</BinderItem>",
-             "<LabelSettings><Labels><Label ID=\"&#49;\">Blue</Label><Label ID=\"1\">Red</Label></Labels>"
-             "</LabelSettings>"));
+  auto read = parse_scrivener_binder(binder(
+      "<BinderItem UUID=\"a&amp;b\" Type=\"Te&#120;t\" LabelID=\" &#49; \"><Title>Storm &amp; Sea</Title>"
+      "</BinderItem>",
+      "<LabelSettings><Labels><Label ID=\"&#49;\">Blue</Label><Label ID=\"1\">Red</Label></Labels>"
+      "</LabelSettings>"));
   ASSERT_TRUE(read) << read.error();
   ASSERT_EQ(read->items.size(), 1u);
   const BinderItem& item = read->items[0];
@@ -239,8 +241,9 @@ TEST(ScrivenerBinder, AttributeValuesAreTakenAsWritten) {
 // What a document type declares is not used: its entities are never expanded, and a reference
 // to one in text reads as nothing. What could only be read by expanding is refused.
 TEST(ScrivenerBinder, DeclaredEntitiesAreIgnored) {
-  const std::string dtd = "<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">"
-                          "<!ATTLIST BinderItem Type CDATA \"Text\">]>";
+  const std::string dtd =
+      "<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">"
+      "<!ATTLIST BinderItem Type CDATA \"Text\">]>";
   const struct {
     std::string xml;
     std::string title;  // of the one item, or the error code
@@ -292,6 +295,23 @@ TEST_F(ScrivenerImport, WorldSourcesAreTheDocumentsOutsideTheDraft) {
   EXPECT_FALSE(mara.unreadable);
   EXPECT_TRUE(read->documents[1].unreadable);
   EXPECT_EQ(read->documents[1].text, "");
+}
+
+TEST_F(ScrivenerImport, AContentFileReachedThroughALinkIsRead) {
+  const fs::path folder = project(
+      binder(folder_item("dr", "Draft", text_item("a", "Arrival") + text_item("b", "Gone"), "DraftFolder")));
+  std::ofstream(root() / "kept.rtf", std::ios::binary) << R"({\rtf1 The ship came in.\par})";
+  fs::create_directories(folder / "Files" / "Data" / "a");
+  fs::create_symlink(root() / "kept.rtf", folder / "Files" / "Data" / "a" / "content.rtf");
+  fs::create_directories(folder / "Files" / "Data" / "b");
+  fs::create_symlink(root() / "nowhere.rtf", folder / "Files" / "Data" / "b" / "content.rtf");
+  auto read = read_scrivener_manuscript(folder, staging(), {});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_TRUE(read->unreadable.empty());
+  const auto& arrival = std::get<model::Chapter>(read->book.sections.at(0));
+  ASSERT_EQ(arrival.nodes.size(), 1u);
+  EXPECT_EQ(std::get<model::Paragraph>(arrival.nodes[0]).runs.at(0).text, "The ship came in.");
+  EXPECT_TRUE(std::get<model::Chapter>(read->book.sections.at(1)).nodes.empty());  // a dangling link: absent
 }
 
 }  // namespace

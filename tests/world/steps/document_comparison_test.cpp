@@ -65,13 +65,13 @@ TEST(DocumentComparison, TheChangeOfOneIdentifier) {
       {"places", "a", ""},  // a missing key: empty on both sides
   };
   for (const Case& c : cases) {
-    auto delta = change_of(before, after, c.key, c.id);
+    auto delta = markdown_entry_delta(before, after, c.key, c.id);
     EXPECT_EQ(delta ? json::write_compact(*delta) : std::string(), c.delta) << c.key << " " << c.id;
   }
 
   // Every identifier once, in byte order.
   std::vector<std::string> ids;
-  for (const auto& d : changes_of(before, after, "entities")) ids.push_back(d.id);
+  for (const auto& d : markdown_entry_deltas(before, after, "entities")) ids.push_back(d.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "gone", "new"}));
 }
 

@@ -290,12 +290,12 @@ TEST_F(WorldStoreTest, ABranchWorldIsReadBackFirstAndStoredAtTheCurrentSchema) {
   for (const bool kept : {true, false}) {
     SCOPED_TRACE(kept ? "value kept" : "value taken");
     WorldReadBack refused_back(both, kept);
-    auto refused = serialise_world_for_save(both, branch, 0, &refused_back);
+    auto refused = world_document_bytes(both, branch, 0, &refused_back);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
 
     WorldReadBack stamped_back(old_schema, kept);
-    auto stamped = serialise_world_for_save(old_schema, branch, 0, &stamped_back);
+    auto stamped = world_document_bytes(old_schema, branch, 0, &stamped_back);
     ASSERT_TRUE(stamped) << stamped.error();
     auto value = json::parse(*stamped);
     ASSERT_TRUE(value);
@@ -303,7 +303,7 @@ TEST_F(WorldStoreTest, ABranchWorldIsReadBackFirstAndStoredAtTheCurrentSchema) {
     EXPECT_EQ(json::write_compact(*value->find("schemaVersion")), "37");
     ASSERT_NE(value->find("experimentalBranch"), nullptr);
   }
-  auto canonical = serialise_world_for_save(both, std::nullopt);
+  auto canonical = world_document_bytes(both, std::nullopt);
   ASSERT_FALSE(canonical);
   EXPECT_EQ(canonical.error().rfind("World identities need repair before writing: \"/entities: a\"", 0), 0u)
       << canonical.error();

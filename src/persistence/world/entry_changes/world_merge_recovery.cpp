@@ -78,7 +78,8 @@ Result<void> check_entry_merge_pending(const fs::path& folder) {
   if (!marker) return std::move(marker).take_error();
   if (!*marker) return {};
   if (is_recovering_marker(**marker)) return {};
-  return make_error("Reopen an affected book or World to finish pending entry merge recovery before editing.");
+  return make_error(
+      "Reopen an affected book or World to finish pending entry merge recovery before editing.");
 }
 
 Result<std::optional<model::EntryMergeRecoveryRecord>> read_entry_merge_marker(const fs::path& folder) {
@@ -113,7 +114,7 @@ Result<model::EntryMergeRecoveryRecord> write_entry_merge_markers(const WorldOwn
     if (auto r = check_suggestion_recovery(folder); !r) return std::move(r).take_error();
     if (auto r = ensure_no_pending_recovery(folder); !r) return std::move(r).take_error();
   }
-  if (auto valid = validate(marker); !valid) return std::move(valid).take_error();
+  if (auto journal = entry_merge_transaction_folder(marker); !journal) return std::move(journal).take_error();
   const std::string content = marker_text(marker);
   for (const fs::path& folder : folders) {
     storage_step("entry-change-marker");
@@ -189,17 +190,20 @@ Result<bool> recover_entry_merge(const fs::path& folder) {
     return std::move(owners).take_error();
   auto journal = entry_merge_transaction_folder(marker);
   if (!journal) return std::move(journal).take_error();
-  auto journal_info = link_metadata(*journal);
-  if (!journal_info) return std::move(journal_info).take_error();
   for (const fs::path& root : distinct_folders(marker.roots)) {
     auto present = read_entry_merge_marker(root);
     if (!present) return std::move(present).take_error();
-    if (*present && !(**present == marker)) return make_error(kDisagree);
-    if (!*present && journal_info->has_value())
+    if (*present) {
+      if (!(**present == marker)) return make_error(kDisagree);
+      continue;
+    }
+    // A missing marker is the trace of an interrupted removal, which comes only after the journal.
+    auto journal_info = link_metadata(*journal);
+    if (!journal_info) return std::move(journal_info).take_error();
+    if (journal_info->has_value())
       return make_error("An affected owner is missing its entry merge recovery marker; backups retained.");
   }
-  if (journal_info->has_value())
-    if (auto r = recover_file_transaction(*journal, inspection->roots); !r) return std::move(r).take_error();
+  if (auto r = recover_file_transaction(*journal, inspection->roots); !r) return std::move(r).take_error();
   if (auto removed = remove_entry_merge_markers(marker); !removed) return std::move(removed).take_error();
   return true;
 }

@@ -160,8 +160,8 @@ Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& r
   receipt.id = new_uuid_v4();
   receipt.world_id = request.expected.id;
   receipt.created_at = current_timestamp();
-  receipt.entities = domain::changes_of(loaded->value, plan->planned_world, "entities");
-  receipt.relations = domain::changes_of(loaded->value, plan->planned_world, "relations");
+  receipt.entities = domain::markdown_entry_deltas(loaded->value, plan->planned_world, "entities");
+  receipt.relations = domain::markdown_entry_deltas(loaded->value, plan->planned_world, "relations");
   auto written = write_markdown_import(loaded->folder, loaded->bytes, plan->planned_world, receipt,
                                        std::nullopt, plan->new_media);
   if (!written) return std::move(written).take_error();

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kOtherBranch =
-    "This World belongs to a different branch or canon. Restore a World-only export into its matching branch; "
+    "This World belongs to a different branch or canon. Restore a World-only export into its matching "
+    "branch; "
     "use Choose branch archive to transfer the complete book and World.";
 
 Result<void> check_saved_world_versions(const fs::path& world_file) {
@@ -40,7 +41,8 @@ Result<void> check_saved_world_versions(const fs::path& world_file) {
 bool docx_report_blocks(const WorldImportReview& review) {
   if (!review.docx || !review.docx->is_object()) return false;
   for (const auto& [key, list] : review.docx->as_object())
-    if ((key == "missingMedia" || key == "blocked") && list.is_array() && !list.as_array().empty()) return true;
+    if ((key == "missingMedia" || key == "blocked") && list.is_array() && !list.as_array().empty())
+      return true;
   return false;
 }
 
@@ -53,22 +55,39 @@ void keep_source_report(WorldImportReview& review, const std::string& format, co
 }
 
 json::Value directory_change_json(const DirectoryChange& change) {
-  return json::Value(json::Array{json::Value(change.path), json::Value(change.expected), json::Value(change.present)});
+  return json::Value(
+      json::Array{json::Value(change.path), json::Value(change.expected), json::Value(change.present)});
 }
 
 }  // namespace
+
+std::string world_import_revision_json(const WorldImportFingerprint& parts) {
+  json::Array revision{json::Value(parts.source), json::Value(parts.destination), json::Value(parts.format)};
+  for (std::string_view kind : {"obsidian", "notion", "docx", "scrivener"})
+    revision.push_back(kind == parts.format ? parts.report : json::Value());
+  revision.push_back(json::Value(parts.source_digest));
+  revision.push_back(json::Value(parts.staged_digests));
+  revision.push_back(text_list_json(parts.folders));
+  revision.push_back(json::Value(parts.file_changes));
+  revision.push_back(json::Value(parts.folder_changes));
+  return json::write_compact(json::Value(std::move(revision)));
+}
 
 Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   auto guard = storage_lock();
   const fs::path& world_file = request.world_file;
   const auto parent = parent_of(world_file);
   if (!parent) return make_error("This World has no destination folder.");
-  if (auto finished = finish_world_import_transaction(*parent); !finished) return std::move(finished).take_error();
+  if (auto finished = finish_world_import_transaction(*parent); !finished)
+    return std::move(finished).take_error();
   if (auto read = read_world_json_file(world_file); !read) return std::move(read).take_error();
-  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return std::move(gate).take_error();
-  if (auto versions = check_saved_world_versions(world_file); !versions) return std::move(versions).take_error();
+  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
+    return std::move(gate).take_error();
+  if (auto versions = check_saved_world_versions(world_file); !versions)
+    return std::move(versions).take_error();
   const std::string name = last_component(world_file);
-  if (name != kWorldFileName || !json::is_valid_utf8(name)) return make_error("Choose this World's world.json file.");
+  if (name != kWorldFileName || !json::is_valid_utf8(name))
+    return make_error("Choose this World's world.json file.");
   auto loaded = load_world_file(world_file);
   if (!loaded) return std::move(loaded).take_error();
   if (!loaded->has_value()) return make_error("The reviewed World is missing.");
@@ -76,7 +95,8 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
     model::World copy = request.expected;
     copy.updated_at = (*loaded)->updated_at;
     copy.schema_version = (*loaded)->schema_version;
-    if (!model::world_eq(copy, **loaded)) return make_error("The World changed after review. Review the import again.");
+    if (!model::world_eq(copy, **loaded))
+      return make_error("The World changed after review. Review the import again.");
   }
   auto source = canonical_path(request.source);
   if (!source) return std::move(source).take_error();
@@ -128,7 +148,8 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   const std::optional<model::ExperimentalBranch> owning =
       branch->has_value() ? (*branch)->book.metadata.experimental_branch : std::nullopt;
   if (imported_branch || owning) {
-    if (!imported_branch || !owning || !(*imported_branch == *owning)) return make_error(std::string(kOtherBranch));
+    if (!imported_branch || !owning || !(*imported_branch == *owning))
+      return make_error(std::string(kOtherBranch));
     auto again = load_world_file(world_file);
     if (!again) return std::move(again).take_error();
     if (!again->has_value()) return make_error("The destination branch World is missing.");
@@ -144,8 +165,8 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   for (const auto& [path, bytes] : plan.staged) total += bytes.size();
   if (request.format == "portable") {
     std::size_t visited = 0;
-    if (auto media = collect_world_media_tree(*source, std::string(kWorldImagesFolderName), plan.staged, folders,
-                                              total, visited, 0);
+    if (auto media = collect_world_media_tree(*source, std::string(kWorldImagesFolderName), plan.staged,
+                                              folders, total, visited, 0);
         !media)
       return std::move(media).take_error();
   }
@@ -154,13 +175,14 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   review.media_warnings = std::move(media.warnings);
   json::Array staged_digests;
   for (const auto& [path, bytes] : plan.staged) {
-    staged_digests.push_back(json::Value(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))}));
+    staged_digests.push_back(
+        json::Value(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))}));
     ++review.assets;
     review.asset_bytes += bytes.size();
   }
   const std::string source_digest = content_hash_hex(reading.world_json);
   if (identities.clean()) {
-    auto bytes = serialise_world_for_save(plan.world, *branch);
+    auto bytes = world_document_bytes(plan.world, *branch);
     if (!bytes) return std::move(bytes).take_error();
     plan.staged.insert_or_assign(std::string(kWorldFileName), std::move(*bytes));
   } else {
@@ -186,16 +208,9 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
     file_changes.push_back(json::Value(json::Array{
         json::Value(change.path), change.expected ? json::Value(*change.expected) : json::Value()}));
   for (const auto& change : plan.changes.folders) folder_changes.push_back(directory_change_json(change));
-  json::Array fingerprint{json::Value(path_display_text(*source)), json::Value(path_display_text(*folder)),
-                          json::Value(request.format)};
-  for (std::string_view kind : {"obsidian", "notion", "docx", "scrivener"})
-    fingerprint.push_back(kind == request.format ? reading.report : json::Value());
-  fingerprint.push_back(json::Value(source_digest));
-  fingerprint.push_back(json::Value(std::move(staged_digests)));
-  fingerprint.push_back(text_list_json(folders));
-  fingerprint.push_back(json::Value(std::move(file_changes)));
-  fingerprint.push_back(json::Value(std::move(folder_changes)));
-  review.revision = content_hash_hex(json::write_compact(json::Value(std::move(fingerprint))));
+  review.revision = content_hash_hex(world_import_revision_json(
+      {path_display_text(*source), path_display_text(*folder), request.format, reading.report, source_digest,
+       std::move(staged_digests), folders, std::move(file_changes), std::move(folder_changes)}));
   review.source_name = plan.world.name;
   review.entities = plan.world.entities.size();
   review.maps = plan.world.maps.size();
@@ -222,9 +237,11 @@ Result<model::World> import_world_source(const WorldImportRequest& request, cons
   if (!review.unsupported_fields.empty()) return make_error(std::string(model::kPortableWorldFieldsRefused));
   if (docx_report_blocks(review))
     return make_error(
-        "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before importing; "
+        "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before "
+        "importing; "
         "the source and current World are unchanged.");
-  if (!review.can_import) return make_error("Portable World contains empty or duplicate IDs. Resolve them before importing.");
+  if (!review.can_import)
+    return make_error("Portable World contains empty or duplicate IDs. Resolve them before importing.");
   if (auto identities = check_world_identities(model::write_world(plan->world)); !identities)
     return std::move(identities).take_error();
   if (!plan->owners.contains(std::string(kWorldTransactionOwner))) return make_error("Missing World folder");

@@ -38,6 +38,23 @@ struct WorldImportRequest {
   std::string format = "portable";
 };
 
+// What the review revision is a digest of: any change to the source, the staged files, the
+// destination files or the folder state changes it.
+struct WorldImportFingerprint {
+  std::string source;       // canonical
+  std::string destination;  // canonical World folder
+  std::string format;
+  json::Value report;  // the chosen outside source's report; null for a portable folder
+  std::string source_digest;
+  json::Array staged_digests;  // [path, digest] of each staged file but world.json, in path order
+  std::vector<std::string> folders;
+  json::Array file_changes;    // [path, expected digest or null], in path order
+  json::Array folder_changes;  // the folders still to make
+};
+
+// The compact JSON text of the revision array.
+std::string world_import_revision_json(const WorldImportFingerprint& parts);
+
 Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request);
 Result<WorldImportReview> prepare_world_import(const WorldImportRequest& request);
 Result<model::World> import_world_source(const WorldImportRequest& request, const std::string& revision);

@@ -409,9 +409,9 @@ std::string canonical_world_text(const model::World& world, std::size_t likely_s
   return bytes;
 }
 
-Result<std::string> serialise_world_for_save(const model::World& world,
-                                             const std::optional<WorldBranchState>& branch,
-                                             std::size_t likely_size, WorldReadBack* started) {
+Result<std::string> world_document_bytes(const model::World& world,
+                                         const std::optional<WorldBranchState>& branch,
+                                         std::size_t likely_size, WorldReadBack* started) {
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
   // The read back runs beside the writing of the bytes, which are dropped on a refusal.
   std::optional<WorldReadBack> own;

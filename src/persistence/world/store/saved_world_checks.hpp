@@ -102,8 +102,8 @@ std::string canonical_world_text(const model::World& world, std::size_t likely_s
 // 37; a branch's World carries its branch's record.
 // `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
 // `started`: the read back of this same World begun earlier by the caller; else one is begun here.
-Result<std::string> serialise_world_for_save(const model::World& world,
-                                             const std::optional<WorldBranchState>& branch,
-                                             std::size_t likely_size = 0, WorldReadBack* started = nullptr);
+Result<std::string> world_document_bytes(const model::World& world,
+                                         const std::optional<WorldBranchState>& branch,
+                                         std::size_t likely_size = 0, WorldReadBack* started = nullptr);
 
 }  // namespace sorvel::persistence

@@ -26,7 +26,15 @@ bool is_note(const std::optional<std::string>& note) {
   return !note || utf::character_count(*note) <= kMaxNoteCharacters;
 }
 
-bool valid_segments(const WorldVoiceMemo& memo) {
+}  // namespace
+
+bool validate_reference_model(const WorldReferenceModel& model) {
+  if (!is_reference_model_asset_name(model.asset)) return false;
+  if (!is_title(model.name) || model.name.find_first_of("/\\") != std::string::npos) return false;
+  return !model.preview || is_reference_model_preview_name(*model.preview);
+}
+
+bool validate_voice_segments(const WorldVoiceMemo& memo) {
   std::unordered_set<std::string_view> ids;
   std::uint32_t previous_end = 0;
   std::size_t total = 0;
@@ -42,20 +50,12 @@ bool valid_segments(const WorldVoiceMemo& memo) {
   return true;
 }
 
-}  // namespace
-
-bool validate_reference_model(const WorldReferenceModel& model) {
-  if (!is_reference_model_asset_name(model.asset)) return false;
-  if (!is_title(model.name) || model.name.find_first_of("/\\") != std::string::npos) return false;
-  return !model.preview || is_reference_model_preview_name(*model.preview);
-}
-
 bool validate_voice_memo(const WorldVoiceMemo& memo) {
   if (!is_canonical_uuid_text(memo.id) || !is_title(memo.title)) return false;
   if (!is_voice_memo_asset_name(memo.asset)) return false;
   if (memo.duration_ms == 0 || memo.duration_ms > kMaxMemoDurationMs) return false;
   if (!is_note(memo.note) || memo.transcript.size() > kMaxSegments) return false;
-  return valid_segments(memo);
+  return validate_voice_segments(memo);
 }
 
 Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos) {

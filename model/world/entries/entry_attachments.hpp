@@ -55,8 +55,13 @@ struct WorldMediaReference {
 };
 SORVEL_JSON_RECORD(WorldMediaReference);
 
-// One memo's own rules: identities, title, recording name, length, note and a transcript whose
-// segments are in time order, do not overlap and lie within the recording.
+// A memo's transcript, walked in stored order: each segment with a canonical id not repeated in
+// the memo, starting no earlier than the previous one ended and ending after it starts, within the
+// recording, with a non-blank text of at most 4,000 characters, and at most 100,000 in all.
+bool validate_voice_segments(const WorldVoiceMemo& memo);
+
+// One memo's own rules: identities, title, recording name, length, note and a transcript that
+// passes validate_voice_segments.
 bool validate_voice_memo(const WorldVoiceMemo& memo);
 
 // An entry's memo list: at most 32 memos, each passing validate_voice_memo, no `id` twice.

@@ -101,6 +101,28 @@ TEST(VoiceMemo, OneMemosRules) {
   }
 }
 
+// The transcript walk on its own: the memo's other fields do not take part.
+TEST(VoiceMemo, SegmentsAloneInTimeOrderWithinTheRecording) {
+  struct Row {
+    const char* what;
+    std::vector<VoiceSegment> transcript;
+    bool valid;
+  };
+  const std::vector<Row> rows = {
+      {"none", {}, true},
+      {"ending at the recording's end", {segment(1, 0, 500), segment(2, 500, 10'000)}, true},
+      {"starting before the previous end", {segment(1, 0, 500), segment(2, 499, 900)}, false},
+      {"an id of the same memo again", {segment(1, 0, 5), segment(1, 5, 9)}, false},
+      {"past the end", {segment(1, 0, 10'001)}, false},
+  };
+  for (const Row& r : rows) {
+    WorldVoiceMemo m = memo(1);
+    m.title = " ";  // the title is the memo check's, not the segments'
+    m.transcript = r.transcript;
+    EXPECT_EQ(validate_voice_segments(m), r.valid) << r.what;
+  }
+}
+
 TEST(VoiceMemo, ListLimits) {
   const std::string message = "Invalid World voice memos. The original has not been changed.";
   std::vector<WorldVoiceMemo> memos;

@@ -70,8 +70,10 @@ TEST_F(ApparatusCommands, CheckAndPreview) {
   const std::string dangling = "{\"projectPath\":" + json_string((root_ / "link").string());
   for (const char* command : {"apparatus_get", "apparatus_check", "apparatus_get_for_shelf"})
     EXPECT_EQ(refused(command, dangling + "}"), "The project folder is missing.") << command;
-  EXPECT_EQ(refused("apparatus_import_sources", dangling + ",\"text\":\"\"}"), "The project folder is missing.");
-  EXPECT_EQ(refused("source_check_attachments", dangling + ",\"named\":[]}"), "The project folder is missing.");
+  EXPECT_EQ(refused("apparatus_import_sources", dangling + ",\"text\":\"\"}"),
+            "The project folder is missing.");
+  EXPECT_EQ(refused("source_check_attachments", dangling + ",\"named\":[]}"),
+            "The project folder is missing.");
   EXPECT_EQ(refused("source_attachment_path", dangling + ",\"filename\":\"a.pdf\"}"),
             "The project folder is missing.");
 }

@@ -163,7 +163,7 @@ Result<std::size_t> apparatus_field_from_key(std::string_view key) {
 IndexSettings default_index_settings() { return IndexSettings{}; }
 
 Result<ApparatusFile> read_apparatus_json(std::string_view text) {
-  return j::read_text_depth_limited<ApparatusFile>(text);
+  return j::read_text<ApparatusFile>(text);
 }
 
 std::string write_apparatus_json_pretty(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }

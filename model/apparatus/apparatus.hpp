@@ -236,9 +236,9 @@ struct PageMeasurement {
 };
 SORVEL_JSON_RECORD(PageMeasurement);
 
-// The document's text form: read from the stored text (or bytes), every array and object of it
-// within the JSON core's nesting budget, undeclared keys' values included; written pretty for the
-// file and compact for the commands' answers.
+// The document's text form: read from the stored text (or bytes), the values of undeclared keys
+// skipped however deeply they nest; written pretty for the file and compact for the commands'
+// answers.
 Result<ApparatusFile> read_apparatus_json(std::string_view text);
 std::string write_apparatus_json_pretty(const ApparatusFile& apparatus);
 std::string write_apparatus_json(const ApparatusFile& apparatus);

@@ -64,6 +64,18 @@ TEST_F(ApparatusCommands, CheckAndPreview) {
   for (const char* command : {"apparatus_check", "apparatus_get_for_shelf"})
     EXPECT_EQ(refused(command, gone + "}"), "The project folder is missing.") << command;
   EXPECT_EQ(refused("apparatus_preview_citation", gone + ",\"citationId\":\"c1\"}"), "The project folder is missing.");
+
+  // A link whose target is gone is no project folder either, for every command that asks.
+  fs::create_symlink(root_ / "moved", root_ / "link");
+  const std::string dangling = "{\"projectPath\":" + json_string((root_ / "link").string());
+  for (const char* command : {"apparatus_get", "apparatus_check", "apparatus_get_for_shelf"})
+    EXPECT_EQ(refused(command, dangling + "}"), "The project folder is missing.") << command;
+  EXPECT_EQ(refused("apparatus_import_sources", dangling + ",\"text\":\"\"}"),
+            "The project folder is missing.");
+  EXPECT_EQ(refused("source_check_attachments", dangling + ",\"named\":[]}"),
+            "The project folder is missing.");
+  EXPECT_EQ(refused("source_attachment_path", dangling + ",\"filename\":\"a.pdf\"}"),
+            "The project folder is missing.");
 }
 
 // The `apparatus` argument is read from the parsed arguments in both forms; a bad one rejects the

@@ -140,22 +140,20 @@ TEST(ApparatusDocument, RootKeysAreFoundByTheFieldIdentifier) {
   EXPECT_EQ(value_error<ApparatusFile>(R"({"Version":1})"), "missing field `version`");
 }
 
-// The document's arrays and objects, the root included, fit the JSON core's nesting budget: 127
-// may be open at once and the 128th is refused, also inside a value that is only skipped (an
-// undeclared key's, at the root or in a record), and a very deep one costs no stack.
-TEST(ApparatusDocument, NestingBeyondTheLimitIsRefusedEvenWhenSkipped) {
+// The value of an undeclared key is skipped whatever it holds, at the root or in a record, and
+// however deeply it nests (a very deep one costs no stack); the document reads as without it.
+TEST(ApparatusDocument, UndeclaredValuesAreSkippedHoweverDeep) {
   const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   const std::string root = R"({"version":2,"x":)";
-  EXPECT_EQ(error_of(root + nested(126) + "}"), "");
-  EXPECT_EQ(error_of(root + nested(127) + "}"), "recursion limit exceeded at line 1 column 144");
-  EXPECT_EQ(error_of(root + nested(100000) + "}").rfind("recursion limit exceeded at line 1 column 144", 0), 0u);
-  // Inside a source: the root, the list and the record are three levels.
-  const std::string in_source = R"({"version":2,"sources":[{"id":"a","kind":"book","citekey":"a","title":"A","x":)";
-  EXPECT_EQ(error_of(in_source + nested(124) + "}]}"), "");
-  EXPECT_EQ(error_of(in_source + nested(125) + "}]}").rfind("recursion limit exceeded at line 1 column ", 0), 0u);
-  // Parsed values (how command arguments arrive) keep the same budget.
-  EXPECT_TRUE(json::parse(root + nested(126) + "}").ok());
-  EXPECT_FALSE(json::parse(root + nested(127) + "}").ok());
+  for (std::size_t depth : {126u, 127u, 128u, 100000u}) {
+    SCOPED_TRACE(depth);
+    EXPECT_EQ(error_of(root + nested(depth) + "}"), "");
+    const std::string in_source =
+        R"({"version":2,"sources":[{"id":"a","kind":"book","citekey":"a","title":"A","x":)";
+    auto read = read_apparatus_json(in_source + nested(depth) + "}]}");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->sources.at(0).title, "A");
+  }
   EXPECT_EQ(error_of(R"({"version":2,"sources":[[[]]]})"),
             "invalid type: sequence, expected a string at line 1 column 25");
 }

@@ -1,8 +1,8 @@
 #include "src/commands/writing/apparatus.hpp"
 
 #include <filesystem>
-#include <system_error>
 
+#include "src/commands/projects/project_guards.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/apparatus/apparatus_checks.hpp"
 #include "src/domain/apparatus/inline_markup.hpp"
@@ -19,13 +19,6 @@
 
 namespace sorvel::commands {
 namespace {
-
-Result<void> ensure_project_folder_exists(const std::string& project_path) {
-  std::error_code ec;
-  (void)std::filesystem::symlink_status(project_path, ec);
-  if (ec) return make_error("The project folder is missing.");
-  return {};
-}
 
 // The `apparatus` argument through the document's own value reader; a missing or unreadable one
 // rejects the call as an invalid argument.

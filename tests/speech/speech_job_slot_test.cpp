@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "json/text.hpp"
 
 namespace sorvel::audio {
@@ -122,6 +124,25 @@ TEST_F(SpeechJobSlot, TurningLocalSpeechOffStopsTheJobAtTheNextPoll) {
   EXPECT_TRUE(speech_job_state(false, job->id)->cancelling);
   finish_speech_job(job->id, one_segment());
   EXPECT_EQ(speech_job_state(true, job->id)->phase, "cancelled");
+}
+
+// A poll that fails while it holds the locks leaves both broken: the slot refuses from then on,
+// the job counts as cancelled, and nothing goes on with what the failure may have left behind.
+TEST_F(SpeechJobSlot, AFailureWhileHoldingTheLocksBreaksThemForGood) {
+  auto job = start_speech_job(kSpeechTranscribe, VoiceOwner{"/w", "w1", "e1"});
+  ASSERT_TRUE(job);
+  set_speech_clock([]() -> SpeechClock::time_point { throw std::runtime_error("clock failed"); });
+  EXPECT_THROW((void)speech_job_state(true, job->id), std::runtime_error);
+  set_speech_clock([this] { return now; });
+
+  EXPECT_TRUE(is_speech_job_cancelled(*job->control));
+  touch_speech_job(*job->control);  // skipped on a broken control
+  EXPECT_TRUE(is_speech_job_cancelled(*job->control));
+  for (const auto& refused : {speech_job_state(true, job->id), cancel_speech_job(job->id)})
+    EXPECT_EQ(refused.error(), "The speech task is unavailable.");
+  EXPECT_EQ(start_speech_job(kSpeechInstall, std::nullopt).error(), "The speech task is unavailable.");
+  EXPECT_EQ(take_ready_transcript(job->id).error(), "The speech task is unavailable.");
+  EXPECT_EQ(ready_transcript_owner(job->id).error(), "The speech task is unavailable.");
 }
 
 }  // namespace

@@ -21,8 +21,32 @@ struct SpeechJob {
 // The slot's lock comes before a control's lock, never the other way round.
 std::mutex slot_lock;
 std::optional<SpeechJob> slot;
+bool slot_broken = false;  // a holder failed while holding the lock; guarded by slot_lock
 
-SpeechJobState snapshot(const SpeechJob& job) {
+// Holds a lock; a holder that fails (an exception leaves its scope) marks `broken`, so nobody
+// goes on with what it may have left half changed.
+class BreakingHold {
+ public:
+  BreakingHold(std::mutex& mutex, bool& broken)
+      : lock_(mutex), broken_(broken), exceptions_(std::uncaught_exceptions()) {}
+  ~BreakingHold() {
+    if (std::uncaught_exceptions() > exceptions_) broken_ = true;
+  }
+  bool broken() const { return broken_; }
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+  bool& broken_;
+  int exceptions_;
+};
+
+struct SlotHold : BreakingHold {
+  SlotHold() : BreakingHold(slot_lock, slot_broken) {}
+};
+
+Error unavailable() { return make_error(std::string(kSpeechTaskUnavailable)); }
+
+SpeechJobState snapshot_speech_job(const SpeechJob& job) {
   SpeechJobState state;
   state.id = job.id;
   state.kind = job.kind;
@@ -49,17 +73,20 @@ void set_speech_clock(std::function<SpeechClock::time_point()> clock) {
 
 bool is_speech_job_cancelled(SpeechJobControl& control) {
   if (control.cancel.load()) return true;
-  std::lock_guard lock(control.lock);
+  BreakingHold hold(control.lock, control.broken);
+  if (hold.broken()) return true;
   return speech_clock_now() - control.last_seen > kSpeechKeepAlive;
 }
 
-void touch_speech_task(SpeechJobControl& control) {
-  std::lock_guard lock(control.lock);
+void touch_speech_job(SpeechJobControl& control) {
+  BreakingHold hold(control.lock, control.broken);
+  if (hold.broken()) return;
   control.last_seen = speech_clock_now();
 }
 
 Result<StartedSpeechJob> start_speech_job(std::string_view kind, std::optional<VoiceOwner> owner) {
-  std::lock_guard lock(slot_lock);
+  SlotHold hold;
+  if (hold.broken()) return unavailable();
   if (slot && slot->phase == "running") return make_error(std::string(kSpeechJobBusy));
   SpeechJob job;
   job.id = persistence::new_uuid_v4();
@@ -73,7 +100,8 @@ Result<StartedSpeechJob> start_speech_job(std::string_view kind, std::optional<V
 }
 
 void finish_speech_job(std::string_view id, SpeechOutcome outcome) {
-  std::lock_guard lock(slot_lock);
+  SlotHold hold;
+  if (hold.broken()) return;
   SpeechJob* job = job_with_id(id);
   if (job == nullptr) return;
   if (is_speech_job_cancelled(*job->control)) {
@@ -90,16 +118,18 @@ void finish_speech_job(std::string_view id, SpeechOutcome outcome) {
 }
 
 Result<SpeechJobState> speech_job_state(bool enabled, std::string_view id) {
-  std::lock_guard lock(slot_lock);
+  SlotHold hold;
+  if (hold.broken()) return unavailable();
   SpeechJob* job = job_with_id(id);
   if (job == nullptr) return make_error(std::string(kSpeechJobGone));
   if (!enabled) job->control->cancel = true;
-  touch_speech_task(*job->control);
-  return snapshot(*job);
+  touch_speech_job(*job->control);
+  return snapshot_speech_job(*job);
 }
 
 Result<SpeechJobState> cancel_speech_job(std::string_view id) {
-  std::lock_guard lock(slot_lock);
+  SlotHold hold;
+  if (hold.broken()) return unavailable();
   SpeechJob* job = job_with_id(id);
   if (job == nullptr) return make_error(std::string(kSpeechJobGone));
   job->control->cancel = true;
@@ -107,18 +137,20 @@ Result<SpeechJobState> cancel_speech_job(std::string_view id) {
     job->phase = "cancelled";
     job->transcript.reset();
   }
-  return snapshot(*job);
+  return snapshot_speech_job(*job);
 }
 
 Result<SpeechJobState> peek_speech_job(std::string_view id) {
-  std::lock_guard lock(slot_lock);
+  SlotHold hold;
+  if (hold.broken()) return unavailable();
   SpeechJob* job = job_with_id(id);
   if (job == nullptr) return make_error(std::string(kSpeechJobGone));
-  return snapshot(*job);
+  return snapshot_speech_job(*job);
 }
 
 Result<VoiceOwner> ready_transcript_owner(std::string_view id) {
-  std::lock_guard lock(slot_lock);
+  SlotHold hold;
+  if (hold.broken()) return unavailable();
   SpeechJob* job = job_with_id(id);
   if (job == nullptr || job->phase != "ready" || job->control->cancel.load() || !job->owner)
     return make_error(std::string(kNoTranscriptToReview));
@@ -126,7 +158,8 @@ Result<VoiceOwner> ready_transcript_owner(std::string_view id) {
 }
 
 Result<SpeechTranscript> take_ready_transcript(std::string_view id) {
-  std::lock_guard lock(slot_lock);
+  SlotHold hold;
+  if (hold.broken()) return unavailable();
   SpeechJob* job = job_with_id(id);
   if (job == nullptr || job->phase != "ready" || job->control->cancel.load() || !job->transcript)
     return make_error(std::string(kNoTranscriptToReview));
@@ -138,6 +171,7 @@ Result<SpeechTranscript> take_ready_transcript(std::string_view id) {
 void clear_speech_job_slot() {
   std::lock_guard lock(slot_lock);
   slot.reset();
+  slot_broken = false;
 }
 
 }  // namespace sorvel::audio

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,8 +33,9 @@ void set_speech_clock(std::function<SpeechClock::time_point()> clock);
 inline constexpr std::chrono::seconds kSpeechKeepAlive{15};
 
 struct SpeechJobControl {
-  std::mutex lock;  // guards last_seen
+  std::mutex lock;  // guards last_seen and broken
   SpeechClock::time_point last_seen = speech_clock_now();
+  bool broken = false;  // a holder of the lock failed: the job counts as cancelled
   std::atomic<bool> cancel{false};
   std::atomic<std::uint8_t> progress{0};
 };
@@ -41,9 +43,10 @@ using SpeechJobHandle = std::shared_ptr<SpeechJobControl>;
 
 inline SpeechJobHandle make_speech_job_control() { return std::make_shared<SpeechJobControl>(); }
 
-// Set cancel flag, or more than 15 s (exactly 15 s is not yet more) since the last state poll.
+// Set cancel flag, a broken control lock, or more than 15 s (exactly 15 s is not yet more) since
+// the last state poll.
 bool is_speech_job_cancelled(SpeechJobControl& control);
-void touch_speech_task(SpeechJobControl& control);
+void touch_speech_job(SpeechJobControl& control);
 
 // The World entry whose voice note a transcription reads.
 using VoiceOwner = model::VoiceOwner;
@@ -62,6 +65,7 @@ struct StartedSpeechJob {
 
 inline constexpr std::string_view kSpeechJobBusy = "Wait for the current speech task to finish stopping.";
 inline constexpr std::string_view kSpeechJobGone = "This speech task is no longer active.";
+inline constexpr std::string_view kSpeechTaskUnavailable = "The speech task is unavailable.";
 inline constexpr std::string_view kNoTranscriptToReview = "There is no completed transcript to review.";
 inline constexpr std::string_view kSpeechCancelledText =
     "Transcription cancelled. Your recording and passages are unchanged.";

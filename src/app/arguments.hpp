@@ -49,6 +49,18 @@ std::optional<T> Call::optional_arg(std::string_view key) {
   return std::move(read).value();
 }
 
+// The argument under `key` read by a reader of its own (a record's named reader); a missing key
+// or a refusal rejects the call before anything is read or written.
+template <class T>
+T arg_read_by(Call& call, std::string_view key, Result<T> (*read)(const json::Value&)) {
+  const json::Value* value = find_argument(call, key);
+  if (value == nullptr)
+    throw ArgumentError(invalid_args_text(key, call.command(), missing_key_message(call.command(), key)));
+  auto record = read(*value);
+  if (!record) throw ArgumentError(invalid_args_text(key, call.command(), record.error()));
+  return std::move(record).value();
+}
+
 // Answers written as compact JSON.
 inline Answer json_answer(const json::Value& value) { return json::write_compact(value); }
 template <class T>

@@ -18,19 +18,6 @@ namespace {
 
 namespace p = sorvel::persistence;
 
-// A release record read from its argument with the release readers; a refusal rejects the call
-// before anything is read or written.
-template <class T>
-T release_arg(app::Call& call, std::string_view key, Result<T> (*read)(const json::Value&)) {
-  const json::Value* value = app::find_argument(call, key);
-  if (value == nullptr)
-    throw app::ArgumentError(
-        app::invalid_args_text(key, call.command(), app::missing_key_message(call.command(), key)));
-  auto record = read(*value);
-  if (!record) throw app::ArgumentError(app::invalid_args_text(key, call.command(), record.error()));
-  return std::move(record).value();
-}
-
 app::Answer ledger_or_error(Result<model::EditionLedger> ledger) {
   if (!ledger) return std::move(ledger).take_error();
   return app::record_answer(*ledger);
@@ -42,13 +29,13 @@ app::Answer editions_load(app::Call& call) {
 
 app::Answer editions_save(app::Call& call) {
   auto project = path_arg(call, "projectPath");
-  auto ledger = release_arg(call, "ledger", &read_edition_ledger_from_value);
+  auto ledger = app::arg_read_by(call, "ledger", &read_edition_ledger_from_value);
   return ledger_or_error(p::replace_editions_ledger(project, ledger));
 }
 
 app::Answer editions_record(app::Call& call) {
   auto project = path_arg(call, "projectPath");
-  auto entry = release_arg(call, "entry", &read_edition_record_input_from_value);
+  auto entry = app::arg_read_by(call, "entry", &read_edition_record_input_from_value);
   return ledger_or_error(p::record_edition_export(project, entry));
 }
 
@@ -68,7 +55,7 @@ app::Answer derived_editions_load(app::Call& call) {
 
 app::Answer derived_editions_save(app::Call& call) {
   auto project = path_arg(call, "projectPath");
-  auto record = release_arg(call, "record", &read_derived_edition_record_from_value);
+  auto record = app::arg_read_by(call, "record", &read_derived_edition_record_from_value);
   auto expected = call.arg<model::Book>("expectedBook");
   auto book = call.arg<model::Book>("book");
   auto saved = p::save_derived_edition(project, record, expected, book);

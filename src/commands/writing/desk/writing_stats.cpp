@@ -16,19 +16,6 @@ namespace ps = sorvel::persistence;
 
 Result<std::filesystem::path> stats_folder() { return platform::app_data_dir(); }
 
-// A record or list argument read with its statistics reader; a refusal rejects the call before
-// anything is read or written.
-template <class T>
-T stats_arg(app::Call& call, std::string_view key, Result<T> (*read)(const json::Value&)) {
-  const json::Value* value = app::find_argument(call, key);
-  if (value == nullptr)
-    throw app::ArgumentError(
-        app::invalid_args_text(key, call.command(), app::missing_key_message(call.command(), key)));
-  auto record = read(*value);
-  if (!record) throw app::ArgumentError(app::invalid_args_text(key, call.command(), record.error()));
-  return std::move(record).value();
-}
-
 // The furthest a writing day may lie ahead of this computer's own date (in UTC): the author's time
 // zone can be a day ahead of UTC, and nothing more is needed. A day far beyond it would make every
 // recomputation walk the calendar up to it.
@@ -58,7 +45,7 @@ app::Answer writing_stats_get(app::Call&) {
 }
 
 app::Answer writing_stats_record(app::Call& call) {
-  auto delta = stats_arg(call, "delta", model::read_day_delta_argument);
+  auto delta = app::arg_read_by(call, "delta", model::read_day_delta_argument);
   if (auto refusal = far_future_refusal(delta.date)) return make_error(*refusal);
   auto folder = stats_folder();
   if (!folder) return std::move(folder).take_error();
@@ -66,7 +53,7 @@ app::Answer writing_stats_record(app::Call& call) {
 }
 
 app::Answer writing_stats_set_settings(app::Call& call) {
-  auto settings = stats_arg(call, "settings", model::read_writing_settings_argument);
+  auto settings = app::arg_read_by(call, "settings", model::read_writing_settings_argument);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
   auto folder = stats_folder();
@@ -86,7 +73,7 @@ app::Answer writing_stats_repair_day(app::Call& call) {
 }
 
 app::Answer writing_stats_backfill(app::Call& call) {
-  auto days = stats_arg(call, "days", model::read_writing_days_from_values);
+  auto days = app::arg_read_by(call, "days", model::read_writing_days_from_values);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
   auto folder = stats_folder();
@@ -95,7 +82,7 @@ app::Answer writing_stats_backfill(app::Call& call) {
 }
 
 app::Answer writing_stats_set_challenges(app::Call& call) {
-  auto challenges = stats_arg(call, "challenges", model::read_challenges_from_values);
+  auto challenges = app::arg_read_by(call, "challenges", model::read_challenges_from_values);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
   auto folder = stats_folder();
@@ -104,7 +91,7 @@ app::Answer writing_stats_set_challenges(app::Call& call) {
 }
 
 app::Answer writing_stats_mark_milestones(app::Call& call) {
-  auto milestones = stats_arg(call, "milestones", model::read_milestones_from_values);
+  auto milestones = app::arg_read_by(call, "milestones", model::read_milestones_from_values);
   auto seeded_on = call.optional_arg<std::string>("seededOn");
   auto folder = stats_folder();
   if (!folder) return std::move(folder).take_error();

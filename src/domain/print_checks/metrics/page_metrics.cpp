@@ -52,7 +52,7 @@ void set_print_renderer(PrintRenderer renderer) {
   installed_renderer = std::move(renderer);
 }
 
-Result<std::string> render_print_pdf(const model::Book& book, const std::filesystem::path& project) {
+Result<std::string> render_pdf_bytes(const model::Book& book, const std::filesystem::path& project) {
   PrintRenderer renderer;
   {
     std::lock_guard lock(typesetter_mutex);

@@ -43,7 +43,7 @@ void set_book_typesetter(BookTypesetter typesetter);
 using PrintRenderer =
     std::function<Result<std::string>(const model::Book& book, const std::filesystem::path& project)>;
 void set_print_renderer(PrintRenderer renderer);
-Result<std::string> render_print_pdf(const model::Book& book, const std::filesystem::path& project);
+Result<std::string> render_pdf_bytes(const model::Book& book, const std::filesystem::path& project);
 
 struct FolioMap {
   std::uint32_t page_count = 0;

@@ -43,7 +43,7 @@ app::Answer preflight_epub(app::Call& call) {
   return task_job([epub_path, target]() -> Result<std::string> {
     struct stat info {};
     if (::stat(epub_path.c_str(), &info) != 0) return make_error("EPUB file not found: " + epub_path);
-    return exporting::write_preflight_report(exporting::preflight_epub_file(epub_path, target));
+    return exporting::preflight_report_to_json(exporting::preflight_epub_file(epub_path, target));
   });
 }
 

@@ -125,7 +125,7 @@ TEST(Accessibility, LinkTexts) {
   EXPECT_EQ(findings[2].message,
             "Link text 'Click here' is generic; use text that describes the destination.");
   EXPECT_EQ(
-      write_accessibility_finding(findings[2]),
+      accessibility_finding_to_json(findings[2]),
       R"({"ruleId":"link-text-generic","severity":"advisory","message":"Link text 'Click here' is generic; )"
       R"(use text that describes the destination.","sectionId":"s","nodeId":"n"})");
 }

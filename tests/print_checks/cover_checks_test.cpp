@@ -231,7 +231,7 @@ TEST_F(CoverChecks, ChecklistStates) {
   list = cover_wrap_checklist_for(book_, 71, files_, nullptr);
   EXPECT_EQ(list->spine_page_count, 71u);
   EXPECT_FALSE(list->spine_text.min_pages);
-  auto json = write_cover_wrap_checklist(*list);
+  auto json = cover_wrap_checklist_to_json(*list);
   EXPECT_EQ(json.rfind(
                 "{\"channel\":\"ingramspark\",\"binding\":\"paperback\",\"paper\":\"white\",\"pageCount\":71,"
                 "\"spinePageCount\":71,",

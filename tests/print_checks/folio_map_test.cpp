@@ -24,7 +24,7 @@ TEST(FolioMap, TheSecondPassTakesTheFirstPassContentsAndIndex) {
     run.index_pages = {{"index-mark:a", 7}};
     return Result<TypesetSummary>(run);
   });
-  auto map = build_folio_map(model::Book{}, "/nowhere");
+  auto map = compose_folio_map(model::Book{}, "/nowhere");
   set_book_typesetter(nullptr);
   ASSERT_TRUE(map) << map.error();
   ASSERT_EQ(calls.size(), 2u);
@@ -34,7 +34,7 @@ TEST(FolioMap, TheSecondPassTakesTheFirstPassContentsAndIndex) {
   EXPECT_EQ(calls[1].index->second, (std::map<std::string, std::uint32_t>{{"index-mark:a", 7}}));
   ASSERT_TRUE(calls[1].contents_folios);
   EXPECT_EQ(*calls[1].contents_folios, (std::map<std::string, std::string>{{"s1", "1"}}));
-  EXPECT_EQ(write_folio_map_json(*map),
+  EXPECT_EQ(folio_map_to_json(*map),
             R"({"pageCount":11,"contentsFolios":{"s1":"1"},"sectionPages":{"s1":1},)"
             R"("indexFolios":{"index-mark:a":"7"},"indexPages":{"index-mark:a":7}})");
 }

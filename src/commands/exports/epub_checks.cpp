@@ -26,11 +26,11 @@ constexpr std::uint64_t kShopFileLimit = 52'428'800;
 
 }  // namespace
 
-std::string write_accessibility_report(const std::vector<domain::AccessibilityFinding>& findings) {
+std::string accessibility_report_to_json(const std::vector<domain::AccessibilityFinding>& findings) {
   std::string out = exporting::is_conformant(findings) ? "{\"conformant\":true,\"findings\":[" : "{\"conformant\":false,\"findings\":[";
   for (std::size_t i = 0; i < findings.size(); ++i) {
     if (i) out += ',';
-    out += domain::write_accessibility_finding(findings[i]);
+    out += domain::accessibility_finding_to_json(findings[i]);
   }
   return out + "]}";
 }
@@ -43,7 +43,7 @@ app::Answer preflight_epub(app::Call& call) {
   return task_job([epub_path, target]() -> Result<std::string> {
     struct stat info {};
     if (::stat(epub_path.c_str(), &info) != 0) return make_error("EPUB file not found: " + epub_path);
-    return exporting::write_preflight_report(exporting::preflight_epub_file(epub_path, target));
+    return exporting::preflight_report_to_json(exporting::preflight_epub_file(epub_path, target));
   });
 }
 
@@ -57,7 +57,7 @@ app::Answer a11y_audit(app::Call& call) {
       return make_error("Project folder not found: " + project_path);
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
-    return write_accessibility_report(exporting::audit_book_accessibility(loaded->book));
+    return accessibility_report_to_json(exporting::audit_book_accessibility(loaded->book));
   });
 }
 

@@ -11,7 +11,7 @@
 namespace sorvel::commands {
 
 // {"conformant": no blocking finding, "findings": [...]}.
-std::string write_accessibility_report(const std::vector<domain::AccessibilityFinding>& findings);
+std::string accessibility_report_to_json(const std::vector<domain::AccessibilityFinding>& findings);
 
 void register_epub_check_commands(app::AppContext& app);
 

@@ -68,7 +68,7 @@ app::Answer pdf_proof(app::Call& call) {
     auto before = p::take_preview_fingerprint(project_path);
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
-    auto pdf = d::render_print_pdf(project->book, project_path);
+    auto pdf = d::render_pdf_bytes(project->book, project_path);
     if (!pdf) return std::move(pdf).take_error();
     // A proof that does not read back still goes to the viewer; only the record waits.
     if (auto facts = d::read_pdf_facts(*pdf, "proof.pdf", pdf_limits))

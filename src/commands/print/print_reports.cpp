@@ -85,7 +85,7 @@ app::Answer preflight_cover_wrap(app::Call& call) {
     auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
                                                 cover_art_files(project_path));
     if (!report) return std::move(report).take_error();
-    return d::write_preflight_report(*report);
+    return d::preflight_report_to_json(*report);
   });
 }
 
@@ -98,7 +98,7 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     auto checklist = d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
                                                  spine_line_setter(book, project_path));
     if (!checklist) return std::move(checklist).take_error();
-    return d::write_cover_wrap_checklist(*checklist);
+    return d::cover_wrap_checklist_to_json(*checklist);
   });
 }
 

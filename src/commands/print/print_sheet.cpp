@@ -137,10 +137,10 @@ app::Answer pdf_folio_map(app::Call& call) {
     auto before = p::take_preview_fingerprint(project_path);
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
-    auto map = d::build_folio_map(project->book, project_path);
+    auto map = d::compose_folio_map(project->book, project_path);
     if (!map) return std::move(map).take_error();
     p::refresh_preview_record(project_path, before, map->page_count);
-    return d::write_folio_map_json(*map);
+    return d::folio_map_to_json(*map);
   });
 }
 

@@ -93,7 +93,7 @@ std::string write_preflight_finding(const PreflightFinding& finding) {
   return out + "}";
 }
 
-std::string write_preflight_report(const PreflightReport& report) {
+std::string preflight_report_to_json(const PreflightReport& report) {
   std::string out = "{\"retailer\":";
   json::append_quoted(out, report.retailer);
   out += report.ok ? ",\"ok\":true,\"findings\":[" : ",\"ok\":false,\"findings\":[";

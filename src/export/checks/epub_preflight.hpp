@@ -39,7 +39,7 @@ PreflightReport preflight_epub_file(const std::filesystem::path& path, model::Ep
 
 // {"ruleId","severity","message"[,"location"]} and {"retailer","ok","findings"}.
 std::string write_preflight_finding(const PreflightFinding& finding);
-std::string write_preflight_report(const PreflightReport& report);
+std::string preflight_report_to_json(const PreflightReport& report);
 
 // Width and height of a PNG or JPEG from its header bytes; none for anything else.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> image_dimensions(std::string_view bytes);

@@ -1,14 +1,19 @@
 #include "src/export/review/first_export.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/persistence/editions/edition_ledger.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_files.hpp"
-#include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::exporting {
@@ -23,17 +28,22 @@ constexpr const char* kInvalid = "Invalid first export record.";
 Result<fs::path> record_path(const fs::path& project) {
   if (auto files = persistence::resolve_project_files_locked(project); !files)
     return make_error(persistence::format_project_error(files.error()));
-  auto path =
-      persistence::resolve_project_child_path(project, "first-export.json", persistence::ChildKind::File);
-  if (!path) return make_error(path.error_text());
-  if (auto r = persistence::ensure_output_outside_pending_recovery(*path); !r)
+  const fs::path path = project / "first-export.json";
+  if (auto r = persistence::ensure_output_outside_pending_recovery(path); !r)
     return std::move(r).take_error();
-  return *path;
+  return path;
 }
 
+// A link is read through (the rename of a write replaces the link, never its target); a folder
+// fails as the system words it.
 Result<std::optional<FirstExport>> read_record_file(const fs::path& path) {
-  auto text = persistence::read_file_if_present(path, persistence::FileKind::Record);
-  if (!text) return std::move(text).take_error();
+  auto text =
+      persistence::read_file_if_present(path, persistence::FileKind::Record, persistence::Links::Follow);
+  if (!text) {
+    if (auto info = persistence::followed_metadata(path); info && *info && S_ISDIR((**info).st_mode))
+      return make_error(persistence::os_error_text(EISDIR));
+    return std::move(text).take_error();
+  }
   if (!*text) return std::optional<FirstExport>{};
   auto record = j::read_record<FirstExport>(**text);
   if (!record) return std::move(record).take_error();

@@ -98,7 +98,7 @@ TEST_F(EpubPreflight, ASoundBookHasNoFindingsForAnyTarget) {
                       model::EpubTarget::generic}) {
     const auto report = run(make_zip(Book().entries()), target);
     EXPECT_TRUE(report.ok);
-    EXPECT_TRUE(report.findings.empty()) << write_preflight_report(report);
+    EXPECT_TRUE(report.findings.empty()) << preflight_report_to_json(report);
   }
 }
 
@@ -243,7 +243,7 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
   };
   for (const auto& c : cases) {
     const auto report = run(make_zip(c.build()));
-    EXPECT_EQ(rules(report), c.expected) << c.what << ": " << write_preflight_report(report);
+    EXPECT_EQ(rules(report), c.expected) << c.what << ": " << preflight_report_to_json(report);
   }
 }
 
@@ -271,12 +271,12 @@ TEST_F(EpubPreflight, FindingsCarryTheirMessagesAndLocations) {
   damaged[2] = damaged[3] = '\0';
   const auto unopened = run(damaged);
   ASSERT_FALSE(unopened.findings.empty());
-  EXPECT_EQ(rules(unopened)[0], "mimetype-first") << write_preflight_report(unopened);
+  EXPECT_EQ(rules(unopened)[0], "mimetype-first") << preflight_report_to_json(unopened);
   EXPECT_EQ(unopened.findings[0].message, "Cannot read the first zip entry");
   EXPECT_EQ(unopened.findings[0].location, std::nullopt);
 
   const auto not_zip = run("plain text");
-  EXPECT_EQ(write_preflight_report(not_zip).rfind("{\"retailer\":\"kobo\",\"ok\":false,\"findings\":[{\"ruleId\":"
+  EXPECT_EQ(preflight_report_to_json(not_zip).rfind("{\"retailer\":\"kobo\",\"ok\":false,\"findings\":[{\"ruleId\":"
                                                   "\"zip-open\",\"severity\":\"error\",\"message\":\"File is not a "
                                                   "readable ZIP archive: ",
                                                   0),
@@ -329,7 +329,7 @@ TEST_F(EpubPreflight, HostilePackagesAreRefusedWithoutFillingMemory) {
   spacious.files["OEBPS/spaces.xhtml"] = "<html><body>" + std::string(8 * 1024 * 1024, ' ') + "</body></html>";
   const auto spaced = run(make_zip(spacious.entries()));
   EXPECT_TRUE(spaced.ok);
-  EXPECT_EQ(rules(spaced), std::vector<std::string>{}) << write_preflight_report(spaced);
+  EXPECT_EQ(rules(spaced), std::vector<std::string>{}) << preflight_report_to_json(spaced);
 
   // An entry that claims to unpack past the entry cap is refused before it is inflated.
   Book bomb;
@@ -339,7 +339,7 @@ TEST_F(EpubPreflight, HostilePackagesAreRefusedWithoutFillingMemory) {
     if (entry.name == "OEBPS/bomb.xhtml") entry.declared_size = 300ll * 1024 * 1024;
   const auto bombed = run(make_zip(bomb_entries));
   ASSERT_EQ(rules(bombed), (std::vector<std::string>{"zip-entry-read", "xhtml-well-formed"}))
-      << write_preflight_report(bombed);
+      << preflight_report_to_json(bombed);
   EXPECT_EQ(bombed.findings[0].location, std::optional<std::string>("OEBPS/bomb.xhtml"));
   EXPECT_NE(bombed.findings[0].message.find("OEBPS/bomb.xhtml"), std::string::npos) << bombed.findings[0].message;
   EXPECT_EQ(bombed.findings[1].message, "Document is not valid UTF-8 text");

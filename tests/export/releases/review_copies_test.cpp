@@ -164,6 +164,28 @@ TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
   EXPECT_EQ(ok("first_export_record", args + ",\"record\":" + record + "}")["dismissed"].as_bool(), true);
 }
 
+// The record is read through a link, and a dismissal replaces the link with the file, leaving
+// its target as it was; a folder in the record's place fails with the system's text.
+TEST_F(ReviewCopies, TheFirstExportIsReadThroughALinkAndAFolderFailsAsTheSystemSays) {
+  const std::string args = "{" + project_arg() + "}";
+  const std::string stored =
+      "{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"2025-03-01T10:00:00Z\",\"format\":\"epub\","
+      "\"pageCount\":2,\"coverFilename\":null,\"dismissed\":false}";
+  const fs::path kept = root_ / "kept.json", record = fs::path(project_) / "first-export.json";
+  spit(kept, stored);
+  fs::create_symlink(kept, record);
+  EXPECT_EQ(invoke("first_export_load", args).out, stored);
+  EXPECT_EQ(invoke("first_export_dismiss", args).out, "null");
+  EXPECT_FALSE(fs::is_symlink(record));
+  EXPECT_EQ(slurp(kept), stored);
+  EXPECT_EQ(ok("first_export_load", args)["dismissed"].as_bool(), true);
+
+  fs::remove(record);
+  fs::create_directory(record);
+  for (const char* command : {"first_export_load", "first_export_dismiss"})
+    EXPECT_EQ(refused(command, args), "Is a directory (os error 21)") << command;
+}
+
 // The record is kept only in a project: a folder without a manifest is refused with the loader's
 // error for the missing manifest, a missing folder with the project's not-found text, and
 // nothing is written.

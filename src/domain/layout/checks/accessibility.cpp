@@ -104,7 +104,7 @@ AccessibilityFinding accessibility_blocking(std::string rule_id, std::string mes
   return {std::move(rule_id), "blocking", std::move(message), std::move(section_id), std::move(node_id)};
 }
 
-std::string write_accessibility_finding(const AccessibilityFinding& finding) {
+std::string accessibility_finding_to_json(const AccessibilityFinding& finding) {
   std::string out = "{\"ruleId\":";
   json::append_quoted(out, finding.rule_id);
   out += ",\"severity\":";

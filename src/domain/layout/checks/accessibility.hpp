@@ -27,7 +27,7 @@ AccessibilityFinding accessibility_blocking(std::string rule_id, std::string mes
                                             std::string node_id);
 
 // {"ruleId":...,"severity":...,"message":...,"sectionId":...,"nodeId":...}, absent values left out.
-std::string write_accessibility_finding(const AccessibilityFinding& finding);
+std::string accessibility_finding_to_json(const AccessibilityFinding& finding);
 
 struct AccessibilityContext {
   const model::Book& book;

@@ -491,8 +491,8 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
   return out;
 }
 
-std::string write_preflight_report(const PreflightReport& report) { return j::write_compact(report); }
-std::string write_cover_wrap_checklist(const CoverWrapChecklist& checklist) {
+std::string preflight_report_to_json(const PreflightReport& report) { return j::write_compact(report); }
+std::string cover_wrap_checklist_to_json(const CoverWrapChecklist& checklist) {
   return j::write_compact(checklist);
 }
 

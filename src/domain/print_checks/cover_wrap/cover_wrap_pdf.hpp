@@ -54,7 +54,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
 std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book, const std::filesystem::path& project,
                                                      const CoverWrapLayout& layout);
 
-std::string write_cover_wrap_result_json(const CoverWrapResult& result);
+std::string cover_wrap_result_to_json(const CoverWrapResult& result);
 
 // What the author reads when the cover wrap file cannot be written: the system's own words after
 // "Cannot write the cover wrap PDF: ".

@@ -52,7 +52,7 @@ void set_print_renderer(PrintRenderer renderer) {
   installed_renderer = std::move(renderer);
 }
 
-Result<std::string> render_print_pdf(const model::Book& book, const std::filesystem::path& project) {
+Result<std::string> render_pdf_bytes(const model::Book& book, const std::filesystem::path& project) {
   PrintRenderer renderer;
   {
     std::lock_guard lock(typesetter_mutex);
@@ -87,7 +87,7 @@ Result<PageMetrics> measure_page_metrics(const model::Book& book, const std::fil
   return page_metrics_of(book, run->page_count, run->large_print);
 }
 
-Result<FolioMap> build_folio_map(const model::Book& book, const std::filesystem::path& project) {
+Result<FolioMap> compose_folio_map(const model::Book& book, const std::filesystem::path& project) {
   auto first = typeset(book, project, {});
   if (!first) return std::move(first).take_error();
   std::uint32_t page_count = first->page_count;
@@ -105,7 +105,7 @@ Result<FolioMap> build_folio_map(const model::Book& book, const std::filesystem:
                   std::move(first->index_folios), std::move(first->index_pages)};
 }
 
-std::string write_folio_map_json(const FolioMap& map) {
+std::string folio_map_to_json(const FolioMap& map) {
   std::string out = "{\"pageCount\":" + std::to_string(map.page_count);
   auto text = [](std::string& o, const std::string& v) { json::append_quoted(o, v); };
   auto number = [](std::string& o, std::uint32_t v) { o += std::to_string(v); };

@@ -43,7 +43,7 @@ void set_book_typesetter(BookTypesetter typesetter);
 using PrintRenderer =
     std::function<Result<std::string>(const model::Book& book, const std::filesystem::path& project)>;
 void set_print_renderer(PrintRenderer renderer);
-Result<std::string> render_print_pdf(const model::Book& book, const std::filesystem::path& project);
+Result<std::string> render_pdf_bytes(const model::Book& book, const std::filesystem::path& project);
 
 struct FolioMap {
   std::uint32_t page_count = 0;
@@ -55,11 +55,11 @@ struct FolioMap {
 
 // A book with index folios is typeset twice, so the index prints the pages its entries landed on.
 Result<PageMetrics> measure_page_metrics(const model::Book& book, const std::filesystem::path& project);
-Result<FolioMap> build_folio_map(const model::Book& book, const std::filesystem::path& project);
+Result<FolioMap> compose_folio_map(const model::Book& book, const std::filesystem::path& project);
 
 // The page settings of the book's print export settings, as stored.
 PageMetrics page_metrics_of(const model::Book& book, std::uint32_t page_count, bool large_print);
 
-std::string write_folio_map_json(const FolioMap& map);
+std::string folio_map_to_json(const FolioMap& map);
 
 }  // namespace sorvel::domain

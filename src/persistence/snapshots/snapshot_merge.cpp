@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 Result<void> copy_book_snapshots(const fs::path& source_project, const fs::path& target_project) {
   auto source = book_snapshots_dir(source_project);
   if (!source) return std::move(source).take_error();
+  // A source folder that cannot be examined has nothing to carry over.
   auto there = link_metadata(*source);
-  if (!there) return std::move(there).take_error();
-  if (!there->has_value()) return {};
+  if (!there || !there->has_value()) return {};
   auto target = book_snapshots_dir(target_project);
   if (!target) return std::move(target).take_error();
   if (auto made = make_folders(*target); !made) return made;

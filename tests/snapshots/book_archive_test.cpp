@@ -8,6 +8,7 @@
 
 #include "src/archive/zip_reader.hpp"
 #include "src/export/archive_writer/zip64_stream.hpp"
+#include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/review/review_copies.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 

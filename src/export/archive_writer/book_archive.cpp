@@ -1,7 +1,5 @@
 #include "src/export/archive_writer/book_archive.hpp"
 
-#include "src/export/common/export_folders.hpp"
-
 #include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -23,6 +21,7 @@
 #include "src/export/archive_writer/zip64_stream.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/branch_notices.hpp"
+#include "src/export/common/export_folders.hpp"
 #include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/review/review_copies.hpp"
@@ -360,17 +359,10 @@ std::string inventory_text(const model::Book& book, int format_version, const st
       },
       false);
   list(
-      "excluded", excluded.size(),
-      [&](std::size_t i) {
-        return nested(json::write_pretty(excluded[i]));
-      },
+      "excluded", excluded.size(), [&](std::size_t i) { return nested(json::write_pretty(excluded[i])); },
       false);
   list(
-      "gaps", gaps.size(),
-      [&](std::size_t i) {
-        return nested(json::write_pretty(gaps[i]));
-      },
-      true);
+      "gaps", gaps.size(), [&](std::size_t i) { return nested(json::write_pretty(gaps[i])); }, true);
   return out + "}\n";
 }
 
@@ -431,17 +423,6 @@ std::string archive_file_name(const fs::path& project) {
     name.resize(name.size() - suffix.size());
   if (model::utf::is_blank(name)) name = "book";
   return name + std::string(kArchiveSuffix);
-}
-
-std::string write_markdown_document(const std::string& title, const std::string& author,
-                                    const std::string& language,
-                                    const std::vector<model::Section>& sections) {
-  model::Book book;
-  book.metadata.title = title;
-  book.metadata.author_name = author;
-  book.metadata.language = language;
-  book.sections = sections;
-  return markdown_manuscript(book);
 }
 
 Result<fs::path> publish_archive_file(const fs::path& temporary, const fs::path& target) {

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/history.hpp"
@@ -182,8 +183,8 @@ std::vector<ArchiveGap> typeface_gaps(const model::Book& book, const fs::path& p
     for (const auto& entry : *entries) {
       if (entry.type == p::EntryType::Folder) continue;
       const fs::path name(entry.name);
-      std::string extension = name.extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+      // ASCII case only: the user's locale must not decide which files are fonts.
+      const std::string extension = json::ascii_lower(name.extension().string());
       if (extension != ".ttf" && extension != ".otf" && extension != ".woff2") continue;
       const std::string stem = name.stem().string();
       if (json::is_valid_utf8(stem)) carried.push_back(fonts::normalize_font_family(stem));

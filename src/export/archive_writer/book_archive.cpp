@@ -382,26 +382,28 @@ Result<void> write_archive_zip(const fs::path& temporary, const std::vector<Pend
         return make_error("Could not add " + entry.name + " to the archive: " + begun.error());
       model::Sha256Stream hash;
       std::uint64_t length = 0;
-      Result<void> written;
+      Result<void> written, read;
+      const auto* path = std::get_if<fs::path>(&entry.source);
       if (const auto* bytes = std::get_if<std::string>(&entry.source)) {
         hash.add(*bytes);
         length = bytes->size();
         written = zip.write(*bytes);
       } else {
-        const fs::path& path = std::get<fs::path>(entry.source);
-        auto read = read_in_pieces(path, [&](std::string_view piece) {
+        read = read_in_pieces(*path, [&](std::string_view piece) {
+          if (!written) return;  // the copy stopped at its failed write
           hash.add(piece);
           length += piece.size();
-          if (written && length <= entry.bytes) written = zip.write(piece);
+          if (length <= entry.bytes) written = zip.write(piece);
         });
-        if (!read) return make_error("Could not read " + p::path_display_text(path) + ": " + read.error());
       }
+      // A failed write ends the copy: it is answered before a read failure or a changed file.
+      if (!written) return make_error("Could not write " + entry.name + ": " + written.error());
+      if (!read) return make_error("Could not read " + p::path_display_text(*path) + ": " + read.error());
       if (length != entry.bytes || hash.finish_hex() != entry.sha256)
         return make_error(
             "\u201c" + entry.name +
             "\u201d changed while the archive was being written. Nothing was saved \u2014 close anything "
             "editing this project and try again.");
-      if (!written) return make_error("Could not write " + entry.name + ": " + written.error());
       if (auto ended = zip.end_entry(); !ended)
         return make_error("Could not write " + entry.name + ": " + ended.error());
     }

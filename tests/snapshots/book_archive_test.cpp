@@ -3,11 +3,21 @@
 // book_archive_oracle_test.cpp.
 #include "src/export/archive_writer/book_archive.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/fanotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/export/archive_writer/zip64_stream.hpp"
+#include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/review/review_copies.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
@@ -221,6 +231,53 @@ TEST_F(BookArchive, ATemporaryFileThatCannotBeMadeSaysSoAndLeavesNothing) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Could not create the archive: File name too long (os error 36)");
   EXPECT_TRUE(fs::is_empty(out_));
+}
+
+// A write that fails while the file being copied has also changed answers the write's failure:
+// the copy stopped there. The file's first byte changes each time it is opened after the first
+// (each open held by a permission watch, so no timing is involved); the archive may grow to
+// 1 MiB only.
+TEST_F(BookArchive, AWriteFailureIsReportedBeforeAChangedFile) {
+  const fs::path big = project_ / "big.bin";
+  std::ofstream(big, std::ios::binary) << std::string(4 << 20, 'x');
+  const int watch = ::fanotify_init(FAN_CLASS_CONTENT, O_RDWR);
+  if (watch < 0) GTEST_SKIP() << "no fanotify here";
+  ASSERT_EQ(::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, big.c_str()), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::thread([watch] {
+      for (int opened = 0;;) {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        const ssize_t got = ::read(watch, buffer, sizeof buffer);
+        if (got <= 0) return;
+        auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+        for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+          // Within the child's file size limit, and different each time.
+          const char mark = static_cast<char>('a' + opened++);
+          if (opened > 1) (void)!::pwrite(event->fd, &mark, 1, 0);
+          fanotify_response answer{event->fd, FAN_ALLOW};
+          (void)!::write(watch, &answer, sizeof answer);
+          ::close(event->fd);
+        }
+      }
+    }).detach();
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto written = write(book_from(book_text()), out_ / "B.sorvel-archive.zip");
+    const std::string text = written ? "written" : written.error();
+    (void)!::write(pipe_ends[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string answer(4096, '\0');
+  answer.resize(std::max<ssize_t>(0, ::read(pipe_ends[0], answer.data(), answer.size())));
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  ::close(watch);
+  EXPECT_EQ(answer, "Could not write project/big.bin: File too large (os error 27)");
 }
 
 }  // namespace

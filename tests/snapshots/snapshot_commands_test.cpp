@@ -291,6 +291,21 @@ TEST_F(SnapshotCommands, AFolderWhoseEntriesCannotBeExaminedFailsTheSnapshot) {
   EXPECT_EQ(answer, "The snapshot could not be written to disk.");
 }
 
+// A snapshot the target still lists but whose file had gone comes back under that one record: two
+// records of one file would be pruned as duplicates of one day, and the file deleted with one.
+TEST_F(SnapshotCommands, ACarriedSnapshotTheTargetStillListsIsListedOnce) {
+  auto taken = ok(call("snapshot_project", with(R"("reason":"one")")));
+  const fs::path target = make_project("Copy", persistence::testing::book_text(paragraph("Copy words.")));
+  fs::create_directories(target / "snapshots");
+  ASSERT_TRUE(p::write_snapshot_index(target / "snapshots", p::read_snapshot_index(project_ / "snapshots")));
+  ASSERT_TRUE(p::copy_book_snapshots(project_, target));
+  const auto carried = p::read_snapshot_index(target / "snapshots");
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_EQ(carried[0].file, taken["file"].as_string());
+  EXPECT_EQ(read_text(target / "snapshots" / carried[0].file),
+            read_text(project_ / "snapshots" / carried[0].file));
+}
+
 // The source's list is read as every list is: a damaged index there is rebuilt from the names.
 TEST_F(SnapshotCommands, CarryingSnapshotsRebuildsADamagedSourceIndex) {
   auto taken = ok(call("snapshot_project", with(R"("reason":"one")")));

@@ -1,7 +1,5 @@
 #include "src/export/archive_writer/book_archive.hpp"
 
-#include "src/export/common/export_folders.hpp"
-
 #include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -15,6 +13,7 @@
 #include <variant>
 
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/history.hpp"
@@ -23,6 +22,7 @@
 #include "src/export/archive_writer/zip64_stream.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/branch_notices.hpp"
+#include "src/export/common/export_folders.hpp"
 #include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/review/review_copies.hpp"
@@ -183,8 +183,8 @@ std::vector<ArchiveGap> typeface_gaps(const model::Book& book, const fs::path& p
     for (const auto& entry : *entries) {
       if (entry.type == p::EntryType::Folder) continue;
       const fs::path name(entry.name);
-      std::string extension = name.extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+      // ASCII case only: the user's locale must not decide which files are fonts.
+      const std::string extension = json::ascii_lower(name.extension().string());
       if (extension != ".ttf" && extension != ".otf" && extension != ".woff2") continue;
       const std::string stem = name.stem().string();
       if (json::is_valid_utf8(stem)) carried.push_back(fonts::normalize_font_family(stem));
@@ -360,17 +360,10 @@ std::string inventory_text(const model::Book& book, int format_version, const st
       },
       false);
   list(
-      "excluded", excluded.size(),
-      [&](std::size_t i) {
-        return nested(json::write_pretty(excluded[i]));
-      },
+      "excluded", excluded.size(), [&](std::size_t i) { return nested(json::write_pretty(excluded[i])); },
       false);
   list(
-      "gaps", gaps.size(),
-      [&](std::size_t i) {
-        return nested(json::write_pretty(gaps[i]));
-      },
-      true);
+      "gaps", gaps.size(), [&](std::size_t i) { return nested(json::write_pretty(gaps[i])); }, true);
   return out + "}\n";
 }
 
@@ -389,26 +382,28 @@ Result<void> write_archive_zip(const fs::path& temporary, const std::vector<Pend
         return make_error("Could not add " + entry.name + " to the archive: " + begun.error());
       model::Sha256Stream hash;
       std::uint64_t length = 0;
-      Result<void> written;
+      Result<void> written, read;
+      const auto* path = std::get_if<fs::path>(&entry.source);
       if (const auto* bytes = std::get_if<std::string>(&entry.source)) {
         hash.add(*bytes);
         length = bytes->size();
         written = zip.write(*bytes);
       } else {
-        const fs::path& path = std::get<fs::path>(entry.source);
-        auto read = read_in_pieces(path, [&](std::string_view piece) {
+        read = read_in_pieces(*path, [&](std::string_view piece) {
+          if (!written) return;  // the copy stopped at its failed write
           hash.add(piece);
           length += piece.size();
-          if (written && length <= entry.bytes) written = zip.write(piece);
+          if (length <= entry.bytes) written = zip.write(piece);
         });
-        if (!read) return make_error("Could not read " + p::path_display_text(path) + ": " + read.error());
       }
+      // A failed write ends the copy: it is answered before a read failure or a changed file.
+      if (!written) return make_error("Could not write " + entry.name + ": " + written.error());
+      if (!read) return make_error("Could not read " + p::path_display_text(*path) + ": " + read.error());
       if (length != entry.bytes || hash.finish_hex() != entry.sha256)
         return make_error(
             "\u201c" + entry.name +
             "\u201d changed while the archive was being written. Nothing was saved \u2014 close anything "
             "editing this project and try again.");
-      if (!written) return make_error("Could not write " + entry.name + ": " + written.error());
       if (auto ended = zip.end_entry(); !ended)
         return make_error("Could not write " + entry.name + ": " + ended.error());
     }
@@ -431,17 +426,6 @@ std::string archive_file_name(const fs::path& project) {
     name.resize(name.size() - suffix.size());
   if (model::utf::is_blank(name)) name = "book";
   return name + std::string(kArchiveSuffix);
-}
-
-std::string write_markdown_document(const std::string& title, const std::string& author,
-                                    const std::string& language,
-                                    const std::vector<model::Section>& sections) {
-  model::Book book;
-  book.metadata.title = title;
-  book.metadata.author_name = author;
-  book.metadata.language = language;
-  book.sections = sections;
-  return markdown_manuscript(book);
 }
 
 Result<fs::path> publish_archive_file(const fs::path& temporary, const fs::path& target) {

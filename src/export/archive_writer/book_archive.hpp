@@ -39,10 +39,6 @@ SORVEL_JSON_RECORD(ArchiveWriteResult);
 // is left of the name.
 std::string archive_file_name(const std::filesystem::path& project);
 
-// The reading copy: YAML front matter (title, and author when there is one), then the sections.
-std::string write_markdown_document(const std::string& title, const std::string& author,
-                                    const std::string& language, const std::vector<model::Section>& sections);
-
 // Under the storage lock from the first check to the publication. `clock` is RFC 3339 UTC to
 // the second ("2026-07-17T09:15:30Z").
 Result<ArchiveWriteResult> write_book_archive(const std::filesystem::path& project, const model::Book& book,

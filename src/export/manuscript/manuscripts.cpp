@@ -24,13 +24,13 @@ namespace sorvel::exporting {
 namespace {
 
 std::string upper(std::string_view text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.toUpper(icu::Locale::getRoot());
   std::string out;
   unicode.toUTF8String(out);
   return out;
 }
-
 
 std::string indented_attribution(const model::OptionalText& attribution) {
   return attribution ? "  \u2014 " + *attribution + "\n" : std::string();
@@ -42,7 +42,8 @@ std::string content_node_plain_text(const model::ContentNode& node, std::string_
     for (const std::string& text : domain::collect_story_block_text_parts(node, language)) out += text + "\n";
     return out + "\n";
   }
-  if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) return runs_text(paragraph->runs) + "\n\n";
+  if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
+    return runs_text(paragraph->runs) + "\n\n";
   if (const auto* heading = std::get_if<model::Heading>(&node)) return heading->text + "\n\n";
   if (const auto* scene_break = std::get_if<model::SceneBreak>(&node))
     return scene_break->style_variant == "page" ? "\f\n\n" : "* * *\n\n";
@@ -92,7 +93,7 @@ void write_section_text(const model::Section& section, std::string_view language
 }
 
 // A double-quoted front-matter value.
-std::string front_matter_text(std::string_view text) {
+std::string yaml_quote(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     if (c == '\\' || c == '"') out += '\\';
@@ -143,21 +144,23 @@ std::string text_manuscript(const model::Book& book) {
   std::string out = book.metadata.title + "\n";
   if (!book.metadata.author_name.empty()) out += "by " + book.metadata.author_name + "\n";
   out += "\n";
-  for (const model::Section& section : book.sections) write_section_text(section, book.metadata.language, out);
+  for (const model::Section& section : book.sections)
+    write_section_text(section, book.metadata.language, out);
   return out;
 }
 
-std::string book_markdown(std::string_view title, std::string_view author, std::string_view language,
-                          const std::vector<model::Section>& sections) {
-  std::string out = "---\ntitle: " + front_matter_text(title) + "\n";
-  if (!author.empty()) out += "author: " + front_matter_text(author) + "\n";
+std::string write_markdown_document(std::string_view title, std::string_view author,
+                                    std::string_view language, const std::vector<model::Section>& sections) {
+  std::string out = "---\ntitle: " + yaml_quote(title) + "\n";
+  if (!author.empty()) out += "author: " + yaml_quote(author) + "\n";
   out += "---\n\n";
   for (const model::Section& section : sections) write_sections_markdown(section, language, out);
   return out;
 }
 
 std::string markdown_manuscript(const model::Book& book) {
-  return book_markdown(book.metadata.title, book.metadata.author_name, book.metadata.language, book.sections);
+  return write_markdown_document(book.metadata.title, book.metadata.author_name, book.metadata.language,
+                                 book.sections);
 }
 
 std::string rtf_manuscript(const model::Book& book) {
@@ -189,9 +192,8 @@ namespace {
 // The shape the four manuscript bodies share: under the storage lock, the output checked against
 // pending recoveries, the book prepared (branch marks, named styles, text frames read into their
 // chapters), rendered, then one atomic replacement of the file.
-Result<void> write_prepared_manuscript(
-    const model::Book& book, const std::filesystem::path& output,
-    const std::function<Result<std::string>(const model::Book&)>& render) {
+Result<void> write_prepared_manuscript(const model::Book& book, const std::filesystem::path& output,
+                                       const std::function<Result<std::string>(const model::Book&)>& render) {
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
   auto prepared = prepare_marked_book_for_text_export(book);
@@ -204,26 +206,24 @@ Result<void> write_prepared_manuscript(
 }  // namespace
 
 Result<void> write_rtf_manuscript(const model::Book& book, const std::filesystem::path& output) {
-  return write_prepared_manuscript(book, output, [](const model::Book& b) -> Result<std::string> {
-    return rtf_manuscript(b);
-  });
+  return write_prepared_manuscript(
+      book, output, [](const model::Book& b) -> Result<std::string> { return rtf_manuscript(b); });
 }
 
 Result<void> write_text_manuscript(const model::Book& book, const std::filesystem::path& output) {
-  return write_prepared_manuscript(book, output, [](const model::Book& b) -> Result<std::string> {
-    return text_manuscript(b);
-  });
+  return write_prepared_manuscript(
+      book, output, [](const model::Book& b) -> Result<std::string> { return text_manuscript(b); });
 }
 
 Result<void> write_markdown_manuscript(const model::Book& book, const std::filesystem::path& output) {
-  return write_prepared_manuscript(book, output, [](const model::Book& b) -> Result<std::string> {
-    return markdown_manuscript(b);
-  });
+  return write_prepared_manuscript(
+      book, output, [](const model::Book& b) -> Result<std::string> { return markdown_manuscript(b); });
 }
 
 Result<void> write_html_manuscript(const model::Book& book, const std::filesystem::path& output,
                                    const std::filesystem::path& project) {
-  return write_prepared_manuscript(book, output, [&](const model::Book& b) { return html_manuscript(b, project); });
+  return write_prepared_manuscript(book, output,
+                                   [&](const model::Book& b) { return html_manuscript(b, project); });
 }
 
 }  // namespace sorvel::exporting

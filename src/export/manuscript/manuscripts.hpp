@@ -14,9 +14,10 @@ namespace sorvel::exporting {
 
 // The documents, rendered from a book already prepared for export.
 std::string text_manuscript(const model::Book& book);
-// The front-matter block (title, and author when there is one) then each section as Markdown.
-std::string book_markdown(std::string_view title, std::string_view author, std::string_view language,
-                          const std::vector<model::Section>& sections);
+// The reading copy of a book or a box-set member, shared by the Markdown export and the book
+// archive: the front-matter block (title, and author when there is one) then each section.
+std::string write_markdown_document(std::string_view title, std::string_view author,
+                                    std::string_view language, const std::vector<model::Section>& sections);
 std::string markdown_manuscript(const model::Book& book);
 std::string rtf_manuscript(const model::Book& book);
 // The single-file HTML document of src/export/html, with the project's pictures and fonts inside.

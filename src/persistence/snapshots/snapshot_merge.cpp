@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 Result<void> copy_book_snapshots(const fs::path& source_project, const fs::path& target_project) {
   auto source = book_snapshots_dir(source_project);
   if (!source) return std::move(source).take_error();
+  // A source folder that cannot be examined has nothing to carry over.
   auto there = link_metadata(*source);
-  if (!there) return std::move(there).take_error();
-  if (!there->has_value()) return {};
+  if (!there || !there->has_value()) return {};
   auto target = book_snapshots_dir(target_project);
   if (!target) return std::move(target).take_error();
   if (auto made = make_folders(*target); !made) return made;
@@ -49,8 +49,9 @@ Result<void> copy_book_snapshots(const fs::path& source_project, const fs::path&
       to = resolve_project_child_path(target_project, "snapshots/" + meta.file, ChildKind::File);
       if (!to) return make_error(to.error_text());
     }
-    // Never over a file the target holds: a name taken meanwhile fails the copy.
-    if (auto written = write_new_file_atomically(*to, *bytes); !written) return written;
+    if (auto written = write_file_atomically(*to, *bytes); !written) return written;
+    // A name the target's list already holds (its file had gone) is listed once: a second record
+    // of one file would be pruned as a duplicate of the same day and take the file with it.
     if (listed.insert(meta.file).second) merged.push_back(std::move(meta));
   }
   sort_snapshots_newest_first(merged);

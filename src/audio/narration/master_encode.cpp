@@ -97,6 +97,10 @@ std::string master_file_name(std::string_view stem) {
   return name.empty() ? std::string("narration") : name;
 }
 
+Result<void> refuse_symlink_target(const fs::path& path) {
+  return persistence::ensure_master_not_symlink(persistence::path_display_text(path));
+}
+
 Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& folder, std::string_view stem,
                                     const model::NarrationSettings& settings) {
   const std::size_t channels = audio.channels == 0 ? 1 : audio.channels;
@@ -115,8 +119,7 @@ Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& f
 
   const std::string name = master_file_name(stem);
   const fs::path mp3 = absolute / (name + ".mp3");
-  if (auto refused = persistence::ensure_master_not_symlink(persistence::path_display_text(mp3)); !refused)
-    return std::move(refused).take_error();
+  if (auto refused = refuse_symlink_target(mp3); !refused) return std::move(refused).take_error();
   auto bytes = encode_mp3(samples, channels);
   if (!bytes) return std::move(bytes).take_error();
   // The master replaces an earlier one whole or not at all.
@@ -126,8 +129,7 @@ Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& f
   EncodedMaster result{persistence::path_display_text(mp3), std::nullopt};
   if (settings.keep_wav_master) {
     const fs::path wav = absolute / (name + ".wav");
-    if (auto refused = persistence::ensure_master_not_symlink(persistence::path_display_text(wav)); !refused)
-      return std::move(refused).take_error();
+    if (auto refused = refuse_symlink_target(wav); !refused) return std::move(refused).take_error();
     if (auto written = persistence::write_wav_master(wav, samples, static_cast<std::uint16_t>(channels));
         !written)
       return std::move(written).take_error();

@@ -109,7 +109,8 @@ Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& f
                       "-channel audio cannot be submitted as an audiobook: ACX takes mono or stereo");
   const std::vector<float> samples = resample_to_44100(audio.samples, audio.sample_rate_hz, channels);
 
-  if (auto made = persistence::make_folders(folder); !made)
+  // An empty folder has nothing to create; it is refused when resolved below.
+  if (auto made = folder.empty() ? Result<void>{} : persistence::make_folders(folder); !made)
     return make_error("could not create " + persistence::path_display_text(folder) + ": " + made.error());
   std::error_code error;
   const fs::path absolute = folder.empty() ? fs::path() : fs::absolute(folder, error);

@@ -299,13 +299,17 @@ TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "3-channel audio cannot be submitted as an audiobook: ACX takes mono or stereo");
   EXPECT_FALSE(fs::exists(root() / "out"));
+  auto nowhere = encode_master(mono(std::vector<float>(4410, 0.0f), 44'100), fs::path(), "x",
+                               model::kDefaultNarrationSettings);
+  ASSERT_FALSE(nowhere);
+  EXPECT_TRUE(nowhere.error().starts_with("could not resolve : ")) << nowhere.error();
   fs::create_directories(root() / "out");
   persistence::testing::write_text(root() / "elsewhere.mp3", "keep");
   fs::create_symlink(root() / "elsewhere.mp3", root() / "out" / "x.mp3");
   auto linked = encode_master(mono(std::vector<float>(4410, 0.0f), 44'100), root() / "out", "x",
                               model::kDefaultNarrationSettings);
   ASSERT_FALSE(linked);
-  const std::string refusal = " is a symbolic link; refusing to write a master through it";
+  const std::string refusal = ": is a symbolic link; refusing to write a master through it";
   EXPECT_EQ(linked.error(), (root() / "out" / "x.mp3").string() + refusal);
   EXPECT_EQ(persistence::testing::read_text(root() / "elsewhere.mp3"), "keep");
   // The WAV master's link, dangling here, is refused the same way once the MP3 is written.

@@ -1,7 +1,6 @@
 #include "src/audio/narration/audio_engine_guard.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "src/persistence/projects/unicode_text.hpp"
 
@@ -14,8 +13,9 @@ std::string audio_engine_failure(std::string_view action) {
 
 std::string friendly_audio_error(std::string_view text) {
   std::string trimmed = persistence::trim_unicode_space(std::string(text));
+  // ASCII letters only, whatever the user's locale (a Turkish one keeps "I" as it is).
   std::transform(trimmed.begin(), trimmed.end(), trimmed.begin(),
-                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : char(c); });
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   if (trimmed == "not implemented")
     return "Sorvel cannot open that kind of audio file. WAV, MP3, FLAC, M4A and AAC all work.";
   return std::string(text);

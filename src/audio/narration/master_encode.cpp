@@ -97,6 +97,10 @@ std::string master_file_name(std::string_view stem) {
   return name.empty() ? std::string("narration") : name;
 }
 
+Result<void> refuse_symlink_target(const fs::path& path) {
+  return persistence::ensure_master_not_symlink(persistence::path_display_text(path));
+}
+
 Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& folder, std::string_view stem,
                                     const model::NarrationSettings& settings) {
   const std::size_t channels = audio.channels == 0 ? 1 : audio.channels;
@@ -105,7 +109,8 @@ Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& f
                       "-channel audio cannot be submitted as an audiobook: ACX takes mono or stereo");
   const std::vector<float> samples = resample_to_44100(audio.samples, audio.sample_rate_hz, channels);
 
-  if (auto made = persistence::make_folders(folder); !made)
+  // An empty folder has nothing to create; it is refused when resolved below.
+  if (auto made = folder.empty() ? Result<void>{} : persistence::make_folders(folder); !made)
     return make_error("could not create " + persistence::path_display_text(folder) + ": " + made.error());
   std::error_code error;
   const fs::path absolute = folder.empty() ? fs::path() : fs::absolute(folder, error);
@@ -115,8 +120,7 @@ Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& f
 
   const std::string name = master_file_name(stem);
   const fs::path mp3 = absolute / (name + ".mp3");
-  if (auto refused = persistence::ensure_master_not_symlink(persistence::path_display_text(mp3)); !refused)
-    return std::move(refused).take_error();
+  if (auto refused = refuse_symlink_target(mp3); !refused) return std::move(refused).take_error();
   auto bytes = encode_mp3(samples, channels);
   if (!bytes) return std::move(bytes).take_error();
   // The master replaces an earlier one whole or not at all.
@@ -126,8 +130,7 @@ Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& f
   EncodedMaster result{persistence::path_display_text(mp3), std::nullopt};
   if (settings.keep_wav_master) {
     const fs::path wav = absolute / (name + ".wav");
-    if (auto refused = persistence::ensure_master_not_symlink(persistence::path_display_text(wav)); !refused)
-      return std::move(refused).take_error();
+    if (auto refused = refuse_symlink_target(wav); !refused) return std::move(refused).take_error();
     if (auto written = persistence::write_wav_master(wav, samples, static_cast<std::uint16_t>(channels));
         !written)
       return std::move(written).take_error();

@@ -332,12 +332,11 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
                                                                   {"Author\u2019s Note", "author_s_note"},
                                                                   {"Nachwort", "nachwort"},
                                                                   {"-- !", ""},
-                                                                  {"Über den Autor", "über_den_autor"}};
-  for (const auto& [text, expected] : roles) EXPECT_EQ(back_matter_role_slug(text), expected) << text;
-  // The DOCX, ODT and Markdown readers open back matter by the same tables, in every language.
-  EXPECT_EQ(back_matter_role_from_heading(" Remerciements "), "remerciements");
-  EXPECT_EQ(back_matter_role_from_heading("Also by the Same Hand"), "also_by_the_same_hand");
-  EXPECT_EQ(back_matter_role_from_heading("Notebook"), std::nullopt);
+                                                                  {"Über den Autor", "über_den_autor"},
+                                                                  {" Remerciements ", "remerciements"},
+                                                                  {"Also by the Same Hand", "also_by_the_same_hand"}};
+  // The role is the heading's own words whether or not the heading opens back matter.
+  for (const auto& [text, expected] : roles) EXPECT_EQ(back_matter_role_from_heading(text), expected) << text;
 }
 
 // The code takes the path's last component as written, also after a trailing separator.

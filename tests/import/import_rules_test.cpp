@@ -6,6 +6,7 @@
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/docx_body_reader.hpp"
+#include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
 
@@ -340,6 +341,22 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
 }
 
 // The code takes the path's last component as written, also after a trailing separator.
+TEST(PackageHelpers, FileStemsAndPictureTypes) {
+  const std::pair<std::string, std::string> stems[] = {
+      {"/books/My Novel.docx", "My Novel"},
+      {"archive.tar.gz", "archive.tar"},
+      {"/books/Dr\xff.rtf", "Dr\uFFFD"},
+      {"/books/\xff/", "/books/\uFFFD/"},  // no file name: the whole path, still readable text
+  };
+  for (const auto& [path, stem] : stems) EXPECT_EQ(source_file_stem(path), stem) << path;
+  const std::pair<std::string, std::optional<std::string>> types[] = {
+      {"IMAGE1.JPEG", "image/jpeg"}, {"scan.tif", "image/tiff"}, {"a/b/c.Jpeg", "image/jpeg"},
+      {"photo.PNG", "image/png"},    {"chart.emf", std::nullopt}, {"x.svg", std::nullopt},
+      {"png", std::nullopt},
+  };
+  for (const auto& [name, type] : types) EXPECT_EQ(image_media_type(name), type) << name;
+}
+
 TEST(ImportErrorCodes, NameTheLastComponentOfThePath) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/books/Story.docx", "CODE:Story.docx"},

@@ -92,7 +92,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_size(std::str
 }
 
 std::string source_file_stem(const std::filesystem::path& path) {
-  if (!path.has_filename()) return path.string();
+  if (!path.has_filename()) return lenient_utf8(path.string());
   const std::string name = path.filename().string();
   const auto dot = name.rfind('.');
   std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);

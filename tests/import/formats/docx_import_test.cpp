@@ -211,6 +211,24 @@ TEST_F(DocxImport, APictureThatCannotBeReadNamesTheCause) {
   }
 }
 
+TEST_F(DocxImport, PicturesAreReadFromTheFileOpenedAgain) {
+  const std::vector<FixtureEntry> text = {
+      {.name = "word/document.xml", .content = document(paragraph("Words"))},
+      {.name = "word/_rels/document.xml.rels",
+       .content = R"(<Relationships><Relationship Id="r" Target="media/a.png"/></Relationships>)"}};
+  std::vector<FixtureEntry> with_picture = text;
+  with_picture.push_back({.name = "word/media/a.png", .content = kPng});
+  const auto source = write("book.docx", make_zip(text));
+  const auto replacement = write("replacement.docx", make_zip(with_picture));
+  // The file is replaced between the text and the pictures; only a second opening sees the picture.
+  const ImportProgress progress = [&](std::string_view stage, std::uint32_t, std::uint32_t) {
+    if (stage == "images") std::filesystem::rename(replacement, source);
+  };
+  auto imported = import_docx(source, staging(), ChapterSplit::Automatic, progress);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(imported)) << std::get<ImportError>(imported).text();
+  EXPECT_EQ(std::get<model::Book>(imported).assets.size(), 1u);
+}
+
 TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
   // Formatting that lives in the paragraph and character styles, known by identifier only: a
   // style whose display name reads "heading 1" is no heading.

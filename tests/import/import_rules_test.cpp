@@ -6,6 +6,7 @@
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/docx_body_reader.hpp"
+#include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
 
@@ -332,15 +333,30 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
                                                                   {"Author\u2019s Note", "author_s_note"},
                                                                   {"Nachwort", "nachwort"},
                                                                   {"-- !", ""},
-                                                                  {"Über den Autor", "über_den_autor"}};
-  for (const auto& [text, expected] : roles) EXPECT_EQ(back_matter_role_slug(text), expected) << text;
-  // The DOCX, ODT and Markdown readers open back matter by the same tables, in every language.
-  EXPECT_EQ(back_matter_role_from_heading(" Remerciements "), "remerciements");
-  EXPECT_EQ(back_matter_role_from_heading("Also by the Same Hand"), "also_by_the_same_hand");
-  EXPECT_EQ(back_matter_role_from_heading("Notebook"), std::nullopt);
+                                                                  {"Über den Autor", "über_den_autor"},
+                                                                  {" Remerciements ", "remerciements"},
+                                                                  {"Also by the Same Hand", "also_by_the_same_hand"}};
+  // The role is the heading's own words whether or not the heading opens back matter.
+  for (const auto& [text, expected] : roles) EXPECT_EQ(back_matter_role_from_heading(text), expected) << text;
 }
 
 // The code takes the path's last component as written, also after a trailing separator.
+TEST(PackageHelpers, FileStemsAndPictureTypes) {
+  const std::pair<std::string, std::string> stems[] = {
+      {"/books/My Novel.docx", "My Novel"},
+      {"archive.tar.gz", "archive.tar"},
+      {"/books/Dr\xff.rtf", "Dr\uFFFD"},
+      {"/books/\xff/", "/books/\uFFFD/"},  // no file name: the whole path, still readable text
+  };
+  for (const auto& [path, stem] : stems) EXPECT_EQ(source_file_stem(path), stem) << path;
+  const std::pair<std::string, std::optional<std::string>> types[] = {
+      {"IMAGE1.JPEG", "image/jpeg"}, {"scan.tif", "image/tiff"}, {"a/b/c.Jpeg", "image/jpeg"},
+      {"photo.PNG", "image/png"},    {"chart.emf", std::nullopt}, {"x.svg", std::nullopt},
+      {"png", std::nullopt},
+  };
+  for (const auto& [name, type] : types) EXPECT_EQ(image_media_type(name), type) << name;
+}
+
 TEST(ImportErrorCodes, NameTheLastComponentOfThePath) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/books/Story.docx", "CODE:Story.docx"},

@@ -246,11 +246,6 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 
 std::string trimmed(std::string_view text) { return std::string(trim(text)); }
 
-std::optional<std::string> back_matter_role_from_heading(std::string_view title) {
-  if (!is_back_matter_heading(title)) return std::nullopt;
-  return back_matter_role_slug(title);
-}
-
 bool is_unnumbered_chapter_title(std::string_view title) {
   return contains(kUnnumberedTitles, lower_unicode(trim(title)));
 }
@@ -404,7 +399,7 @@ std::optional<std::string> front_matter_role_from_heading(std::string_view text)
   return std::nullopt;
 }
 
-std::string back_matter_role_slug(std::string_view text) {
+std::string back_matter_role_from_heading(std::string_view text) {
   const std::string lower = lower_unicode(trim(text));
   const icu::UnicodeString unicode =
       icu::UnicodeString::fromUTF8(icu::StringPiece(lower.data(), static_cast<int32_t>(lower.size())));

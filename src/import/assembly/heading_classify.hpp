@@ -23,10 +23,8 @@ bool is_scene_break_text(std::string_view text);
 // opens with a quotation mark or dash nor ends like a sentence.
 bool looks_like_chapter_title(std::string_view text);
 
-// Division headings the importers treat apart: back matter in any language the importers know,
-// with the role made of its own words ("Remerciements" gives "remerciements"), chapters printed
-// without a number ("Prologue"), and parts ("Part Two").
-std::optional<std::string> back_matter_role_from_heading(std::string_view title);
+// Division headings the importers treat apart: chapters printed without a number ("Prologue"),
+// and parts ("Part Two").
 bool is_unnumbered_chapter_title(std::string_view title);
 bool is_part_heading(std::string_view title);
 
@@ -37,7 +35,7 @@ std::optional<std::string> front_matter_role_from_heading(std::string_view text)
 
 // A back-matter role made of the heading's own words: lower-cased, every run of characters
 // that are neither letters nor digits made one "_" ("Author’s Note" gives "author_s_note").
-std::string back_matter_role_slug(std::string_view text);
+std::string back_matter_role_from_heading(std::string_view text);
 
 // Full Unicode lower case.
 std::string lower_unicode(std::string_view text);

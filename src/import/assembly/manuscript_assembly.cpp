@@ -339,7 +339,7 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
     } else if (is_back_matter_heading(*title)) {
       model::BackMatterBlock section;
       section.id = persistence::new_uuid_v4();
-      section.role = back_matter_role_slug(*title);
+      section.role = back_matter_role_from_heading(*title);
       section.title = *title;
       back_matter = std::move(section);
     } else if (is_unnumbered_chapter_title(*title)) {

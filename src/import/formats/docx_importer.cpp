@@ -94,7 +94,10 @@ ImportResult<model::Book> import_docx(const std::filesystem::path& source,
   const auto assets = staging / "assets";
   if (auto made = persistence::make_folders(assets); !made)
     return ImportError{ImportError::Kind::Io, made.error()};
-  auto pictures = extract_docx_images(package, parts.relationships, assets);
+  // The pictures come from a second opening of the file, as the reading of its text is done.
+  auto reopened = open_package(source);
+  if (auto* failure = std::get_if<ImportError>(&reopened)) return *failure;
+  auto pictures = extract_docx_images(std::get<archive::ZipArchive>(reopened), parts.relationships, assets);
   if (auto* failure = std::get_if<ImportError>(&pictures)) return *failure;
   parts.pictures = std::move(std::get<0>(pictures));
 

@@ -298,7 +298,7 @@ class EpubImportState {
     } else if (is_back_matter_heading(title)) {
       model::BackMatterBlock back;
       back.id = persistence::new_uuid_v4();
-      back.role = back_matter_role_slug(title);
+      back.role = back_matter_role_from_heading(title);
       back.title = title;
       back.nodes = std::move(chapter.nodes);
       sections_.emplace_back(std::move(back));

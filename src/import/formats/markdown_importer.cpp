@@ -135,10 +135,10 @@ struct MarkdownReader {
       part.part_number = ++part_counter;
       sections.emplace_back(std::move(part));
       need_chapter = true;
-    } else if (auto role = back_matter_role_from_heading(text)) {
+    } else if (is_back_matter_heading(text)) {
       model::BackMatterBlock back;
       back.id = persistence::new_uuid_v4();
-      back.role = *role;
+      back.role = back_matter_role_from_heading(text);
       back.title = text;
       open = std::move(back);
     } else if (auto front_role = front_matter_role_from_heading(text)) {

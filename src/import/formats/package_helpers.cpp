@@ -92,7 +92,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_size(std::str
 }
 
 std::string source_file_stem(const std::filesystem::path& path) {
-  if (!path.has_filename()) return path.string();
+  if (!path.has_filename()) return lenient_utf8(path.string());
   const std::string name = path.filename().string();
   const auto dot = name.rfind('.');
   std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -130,10 +130,14 @@ ImportResult<std::optional<model::ImageAsset>> stage_package_picture(
     archive::ZipArchive& package, const std::string& path, const std::filesystem::path& assets_folder) {
   auto media_type = image_media_type(path);
   if (!media_type) return std::optional<model::ImageAsset>();
-  auto bytes = read_zip_entry(package, path);
-  if (auto* failure = std::get_if<ImportError>(&bytes))
-    return ImportError{ImportError::Kind::Failed, "Could not read image " + path + ": " + failure->detail};
-  auto staged = stage_picture(assets_folder, path, std::get<std::string>(bytes), *media_type);
+  // The lookup's own cause is shown, so a damaged entry name is not reported as a missing picture.
+  auto index = archive::find_zip_entry(package, path);
+  if (!index)
+    return ImportError{ImportError::Kind::Failed, "Could not read image " + path + ": " + index.error()};
+  auto bytes = package.read(*index);
+  if (!bytes)
+    return ImportError{ImportError::Kind::Failed, "Could not read image " + path + ": " + bytes.error()};
+  auto staged = stage_picture(assets_folder, path, *bytes, *media_type);
   if (auto* failure = std::get_if<std::string>(&staged))
     return ImportError{ImportError::Kind::Failed, "Could not prepare image " + path + ": " + *failure};
   return std::optional<model::ImageAsset>(std::get<model::ImageAsset>(std::move(staged)));

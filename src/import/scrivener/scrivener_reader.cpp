@@ -159,7 +159,7 @@ Result<ScrivenerManuscript> read_scrivener_manuscript(const fs::path& source, co
       } else if (is_back_matter_heading(title)) {
         model::BackMatterBlock back;
         back.id = p::new_uuid_v4();
-        back.role = back_matter_role_slug(title);
+        back.role = back_matter_role_from_heading(title);
         back.title = title;
         back.nodes = std::move(nodes);
         sections.emplace_back(std::move(back));

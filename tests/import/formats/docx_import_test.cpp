@@ -184,6 +184,51 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
             "IMPORT_UNSUPPORTED:story.txt");
 }
 
+TEST_F(DocxImport, APictureThatCannotBeReadNamesTheCause) {
+  const auto rels = [](const std::string& target) {
+    return R"(<Relationships><Relationship Id="r" Target=")" + target + R"("/></Relationships>)";
+  };
+  struct Case {
+    std::string target;
+    std::vector<FixtureEntry> media;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"media/gone.png", {}, "Import failed: Could not read image word/media/gone.png: entry not found in ZIP: word/media/gone.png"},
+      // A name flagged as UTF-8 that is not stops the search for any non-ASCII name.
+      {"media/\u00e9.png",
+       {{.name = "word/media/\xff.png", .content = kPng, .flags = 0x0800}},
+       "Import failed: Could not read image word/media/\u00e9.png: ZIP entry name is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    std::vector<FixtureEntry> entries = {{.name = "word/document.xml", .content = document("")},
+                                         {.name = "word/_rels/document.xml.rels", .content = rels(c.target)}};
+    entries.insert(entries.end(), c.media.begin(), c.media.end());
+    auto imported = import_docx(write("pictures.docx", make_zip(entries)), staging(), ChapterSplit::Automatic, nullptr);
+    auto* failure = std::get_if<ImportError>(&imported);
+    ASSERT_NE(failure, nullptr) << c.target;
+    EXPECT_EQ(failure->text(), c.answer);
+  }
+}
+
+TEST_F(DocxImport, PicturesAreReadFromTheFileOpenedAgain) {
+  const std::vector<FixtureEntry> text = {
+      {.name = "word/document.xml", .content = document(paragraph("Words"))},
+      {.name = "word/_rels/document.xml.rels",
+       .content = R"(<Relationships><Relationship Id="r" Target="media/a.png"/></Relationships>)"}};
+  std::vector<FixtureEntry> with_picture = text;
+  with_picture.push_back({.name = "word/media/a.png", .content = kPng});
+  const auto source = write("book.docx", make_zip(text));
+  const auto replacement = write("replacement.docx", make_zip(with_picture));
+  // The file is replaced between the text and the pictures; only a second opening sees the picture.
+  const ImportProgress progress = [&](std::string_view stage, std::uint32_t, std::uint32_t) {
+    if (stage == "images") std::filesystem::rename(replacement, source);
+  };
+  auto imported = import_docx(source, staging(), ChapterSplit::Automatic, progress);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(imported)) << std::get<ImportError>(imported).text();
+  EXPECT_EQ(std::get<model::Book>(imported).assets.size(), 1u);
+}
+
 TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
   // Formatting that lives in the paragraph and character styles, known by identifier only: a
   // style whose display name reads "heading 1" is no heading.

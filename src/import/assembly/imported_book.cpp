@@ -6,7 +6,7 @@
 
 namespace sorvel::importers {
 
-model::StyleProfile default_import_style_profile(std::string id) {
+model::StyleProfile default_style_profile(std::string id) {
   model::StyleProfile profile;
   profile.id = std::move(id);
   profile.name = "Classic Fiction";
@@ -55,7 +55,7 @@ model::Book new_imported_book(std::string title, std::vector<model::Section> sec
   book.metadata.language = "en-GB";
   book.sections = std::move(sections);
   book.assets = std::move(assets);
-  book.style_profiles.push_back(default_import_style_profile(profile_id));
+  book.style_profiles.push_back(default_style_profile(profile_id));
   book.active_style_profile_id = profile_id;
   book.export_settings = default_import_export_settings();
   book.created_at = persistence::current_timestamp();
@@ -90,7 +90,9 @@ model::TextRun plain_run(std::string text) {
   return run;
 }
 
-model::ContentNode text_paragraph_node(std::string text) { return paragraph_node({plain_run(std::move(text))}); }
+model::ContentNode text_paragraph_node(std::string text) {
+  return paragraph_node({plain_run(std::move(text))});
+}
 
 model::ContentNode heading_node(std::string text, std::uint8_t level) {
   model::Heading heading;

@@ -113,7 +113,8 @@ class EpubImportState {
 
   model::Book finish(std::string title, const std::string& creator,
                      const std::optional<std::string>& language) {
-    model::Book book = new_imported_book(std::move(title), std::move(sections_), std::move(images_));
+    model::Book book = new_imported_book(std::move(title), std::move(sections_));
+    book.assets = std::move(images_);
     book.metadata.author_name = trimmed(creator);
     if (cover_) book.metadata.cover_image_asset_id = *cover_;
     if (language && !language->empty()) book.metadata.language = *language;

@@ -278,7 +278,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
   reader.close_markdown_division();
 
   MarkdownImport result;
-  result.book = new_imported_book(book_title_from_path(source), std::move(reader.sections), {});
+  result.book = new_imported_book(book_title_from_path(source), std::move(reader.sections));
   report(progress, "images", 3);
   auto dropped = import_markdown_images(result.book, reader.images, source, staging);
   if (!dropped) return std::move(dropped).take_error();

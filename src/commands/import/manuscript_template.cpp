@@ -70,7 +70,7 @@ model::Book manuscript_template_book() {
        "instead of a chapter.",
        "When you are ready, drag this file onto an open book in Sorvel, or use Import manuscript. If you have "
        "several files, select them all — they are added in the order you pick them."}));
-  model::Book book = im::new_imported_book("Your Book Title", std::move(sections), {});
+  model::Book book = im::new_imported_book("Your Book Title", std::move(sections));
   book.metadata.author_name = "Your Name";
   return book;
 }

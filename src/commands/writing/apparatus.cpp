@@ -13,7 +13,6 @@
 #include "src/persistence/apparatus/apparatus_snapshots.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/apparatus/source_attachments.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 
@@ -243,20 +242,12 @@ app::Answer source_check_attachments(app::Call& call) {
 
 // ---- PDF sources ----
 
-// At most `limit` bytes from the start of the author's file; only that much is ever read, however
-// large the file is.
-Result<std::string> read_file_prefix(const std::string& path, std::size_t limit) {
-  auto bytes = persistence::read_file_start(path, limit);
-  if (!bytes) return make_error("That file could not be read.");
-  return bytes;
-}
-
 app::Answer source_read_pdf_metadata(app::Call& call) {
   auto file_path = path_arg(call, "filePath");
   return storage_job(call, [file_path]() -> Result<std::string> {
-    auto bytes = read_file_prefix(file_path, importers::kPdfMetadataPrefix);
-    if (!bytes) return std::move(bytes).take_error();
-    return model::write_pdf_source_metadata_json(importers::parse_pdf_metadata(*bytes));
+    auto metadata = importers::read_pdf_metadata(file_path);
+    if (!metadata) return std::move(metadata).take_error();
+    return model::write_pdf_source_metadata_json(*metadata);
   });
 }
 

@@ -58,18 +58,22 @@ std::vector<model::Delta> markdown_entry_deltas(const Value& before, const Value
   return changes;
 }
 
+std::optional<std::pair<std::string, Value>> note_table_entry(const Value& block, std::size_t position) {
+  const Value* kind = block.find("kind");
+  const Value* id = block.find("id");
+  if (!kind || !kind->is_string() || !id || !id->is_string()) return std::nullopt;
+  if (kind->as_string() != "Endnote" && kind->as_string() != "Footnote") return std::nullopt;
+  json::Object entry;
+  entry.insert_or_assign("kind", Value(kind->as_string()));
+  entry.insert_or_assign("block", Value(static_cast<unsigned long long>(position + 1)));
+  return std::pair{id->as_string(), Value(std::move(entry))};
+}
+
 std::map<std::string, Value> note_positions(const json::Array& blocks) {
   std::map<std::string, Value> notes;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const Value* kind = blocks[i].find("kind");
-    const Value* id = blocks[i].find("id");
-    if (!kind || !kind->is_string() || !id || !id->is_string()) continue;
-    if (kind->as_string() != "Endnote" && kind->as_string() != "Footnote") continue;
-    json::Object position;
-    position.insert_or_assign("kind", Value(kind->as_string()));
-    position.insert_or_assign("block", Value(static_cast<unsigned long long>(i + 1)));
-    notes.insert_or_assign(id->as_string(), Value(std::move(position)));  // a repeated id: the later note
-  }
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (auto entry = note_table_entry(blocks[i], i))
+      notes.insert_or_assign(std::move(entry->first), std::move(entry->second));  // a repeated id: the later note
   return notes;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/value.hpp"
@@ -29,6 +30,11 @@ std::optional<model::Delta> markdown_entry_delta(const json::Value& before, cons
 // order of the id.
 std::vector<model::Delta> markdown_entry_deltas(const json::Value& before, const json::Value& after,
                                                 std::string_view key);
+
+// One block's entry in a chapter's note table: for a note block (kind exactly "Endnote" or
+// "Footnote", a string `id`) its id and {"kind": the kind, "block": `position` + 1}.
+std::optional<std::pair<std::string, json::Value>> note_table_entry(const json::Value& block,
+                                                                    std::size_t position);
 
 // The note blocks of a chapter (kind exactly "Endnote" or "Footnote", a string `id`) by id, each
 // as {"kind": the kind, "block": its position counted from 1}.

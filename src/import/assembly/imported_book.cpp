@@ -6,7 +6,7 @@
 
 namespace sorvel::importers {
 
-model::StyleProfile default_import_style_profile(std::string id) {
+model::StyleProfile default_style_profile(std::string id) {
   model::StyleProfile profile;
   profile.id = std::move(id);
   profile.name = "Classic Fiction";
@@ -46,20 +46,18 @@ model::ExportSettings default_import_export_settings() {
   return settings;
 }
 
-model::Book new_imported_book(std::string title, std::vector<model::Section> sections,
-                              std::vector<model::ImageAsset> assets) {
+model::Book new_imported_book(std::string title, std::vector<model::Section> sections) {
   model::Book book;
   const std::string profile_id = persistence::new_uuid_v4();
+  book.style_profiles.push_back(default_style_profile(profile_id));
+  book.active_style_profile_id = profile_id;
+  book.created_at = persistence::current_timestamp();
+  book.updated_at = book.created_at;
   book.id = persistence::new_uuid_v4();
   book.metadata.title = std::move(title);
   book.metadata.language = "en-GB";
-  book.sections = std::move(sections);
-  book.assets = std::move(assets);
-  book.style_profiles.push_back(default_import_style_profile(profile_id));
-  book.active_style_profile_id = profile_id;
   book.export_settings = default_import_export_settings();
-  book.created_at = persistence::current_timestamp();
-  book.updated_at = book.created_at;
+  book.sections = std::move(sections);
   return book;
 }
 
@@ -90,7 +88,9 @@ model::TextRun plain_run(std::string text) {
   return run;
 }
 
-model::ContentNode text_paragraph_node(std::string text) { return paragraph_node({plain_run(std::move(text))}); }
+model::ContentNode text_paragraph_node(std::string text) {
+  return paragraph_node({plain_run(std::move(text))});
+}
 
 model::ContentNode heading_node(std::string text, std::uint8_t level) {
   model::Heading heading;

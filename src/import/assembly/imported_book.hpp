@@ -12,13 +12,12 @@
 namespace sorvel::importers {
 
 // The "Classic Fiction" profile every imported book starts with (the caller gives the id).
-model::StyleProfile default_import_style_profile(std::string id);
+model::StyleProfile default_style_profile(std::string id);
 model::ExportSettings default_import_export_settings();
 
-// A new book: fresh ids, the title, language "en-GB", the default design, the sections and the
-// pictures, created and updated now.
-model::Book new_imported_book(std::string title, std::vector<model::Section> sections,
-                              std::vector<model::ImageAsset> assets);
+// A new book: fresh ids, the title, language "en-GB", the default design and the sections, with
+// no pictures yet, created and updated now.
+model::Book new_imported_book(std::string title, std::vector<model::Section> sections);
 
 // The text trimmed at both ends, or nothing when that leaves it empty.
 std::optional<std::string> non_empty_trimmed(std::string_view text);

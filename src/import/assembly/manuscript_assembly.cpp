@@ -388,7 +388,8 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
 
   std::vector<model::ImageAsset> assets;
   for (const auto& [id, asset] : parts.pictures) assets.push_back(asset);
-  model::Book book = new_imported_book(std::move(title), std::move(sections), std::move(assets));
+  model::Book book = new_imported_book(std::move(title), std::move(sections));
+  book.assets = std::move(assets);
 
   // The author's name from a copyright line ("© 2024 Jane Doe"); otherwise none.
   for (const auto& block : parts.blocks) {

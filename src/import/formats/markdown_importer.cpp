@@ -4,10 +4,11 @@
 
 #include <map>
 
-#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
+#include "src/import/formats/markdown_images.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -19,9 +20,15 @@
 namespace sorvel::importers {
 namespace {
 
-constexpr std::uint64_t kPictureCap = 52'428'800;
-
-
+model::Chapter make_chapter_section(std::string title, std::optional<std::uint32_t> number,
+                                    std::optional<bool> numbered) {
+  model::Chapter chapter;
+  chapter.id = persistence::new_uuid_v4();
+  chapter.title = std::move(title);
+  chapter.chapter_number = number;
+  chapter.numbered = numbered;
+  return chapter;
+}
 
 std::string strip_inline_markup(std::string_view line) {
   std::string out;
@@ -30,15 +37,8 @@ std::string strip_inline_markup(std::string_view line) {
   return out;
 }
 
-
-
-struct ImageReference {
-  std::string node_id;
-  std::string source;
-};
-
-struct MarkdownReader {
-  explicit MarkdownReader(ChapterSplit chosen) : split(chosen) {}
+struct MarkdownImportState {
+  explicit MarkdownImportState(ChapterSplit chosen) : split(chosen) {}
   ChapterSplit split;
   std::vector<model::Section> sections;
   std::optional<model::Section> open;
@@ -53,10 +53,7 @@ struct MarkdownReader {
 
   std::vector<model::ContentNode>& container() {
     if (!open && need_chapter) {
-      model::Chapter chapter = new_chapter("", 0);
-      chapter.chapter_number.reset();
-      chapter.numbered = false;
-      open = std::move(chapter);
+      open = make_chapter_section("", std::nullopt, false);
       need_chapter = false;
     }
     return open ? *section_nodes(*open) : preface;
@@ -69,12 +66,12 @@ struct MarkdownReader {
     return trimmed(out);
   }
 
-  void flush_paragraph() {
+  void flush_markdown_paragraph() {
     if (paragraph.empty()) return;
     const std::string text = joined(paragraph);
     if (!text.empty()) container().push_back(text_paragraph_node(text));
   }
-  void flush_list() {
+  void flush_markdown_list() {
     if (items.empty()) return;
     model::ListBlock list;
     list.id = persistence::new_uuid_v4();
@@ -84,7 +81,7 @@ struct MarkdownReader {
     list_type.clear();
     container().emplace_back(std::move(list));
   }
-  void flush_quote() {
+  void flush_markdown_quote() {
     if (!quote.empty()) {
       const std::string text = joined(quote);
       if (!text.empty()) {
@@ -97,12 +94,12 @@ struct MarkdownReader {
     quote_open = false;
   }
   void end_blocks() {
-    flush_paragraph();
-    flush_list();
-    flush_quote();
+    flush_markdown_paragraph();
+    flush_markdown_list();
+    flush_markdown_quote();
   }
 
-  void close_division() {
+  void close_markdown_division() {
     if (open) {
       sections.push_back(std::move(*open));
       open.reset();
@@ -118,15 +115,16 @@ struct MarkdownReader {
     preface_pending = false;
   }
 
-  void heading(int level, const std::string& text) {
-    const bool divides = ((split == ChapterSplit::Automatic || split == ChapterSplit::Heading1) && level == 1) ||
-                         (split == ChapterSplit::Heading2 && level == 2);
+  void handle_markdown_heading(int level, const std::string& text) {
+    const bool divides =
+        ((split == ChapterSplit::Automatic || split == ChapterSplit::Heading1) && level == 1) ||
+        (split == ChapterSplit::Heading2 && level == 2);
     end_blocks();
     if (!divides) {
       container().push_back(heading_node(text, static_cast<std::uint8_t>(level)));
       return;
     }
-    close_division();
+    close_markdown_division();
     need_chapter = false;
     if (is_part_heading(text)) {
       model::Part part;
@@ -148,12 +146,9 @@ struct MarkdownReader {
       front.title = text;
       open = std::move(front);
     } else if (is_unnumbered_chapter_title(text)) {
-      model::Chapter chapter = new_chapter(text, 0);
-      chapter.chapter_number.reset();
-      chapter.numbered = false;
-      open = std::move(chapter);
+      open = make_chapter_section(text, std::nullopt, false);
     } else {
-      open = new_chapter(text, ++chapter_counter);
+      open = make_chapter_section(text, ++chapter_counter, std::nullopt);
     }
   }
 };
@@ -162,99 +157,11 @@ bool only_of(std::string_view text, char c) {
   return !text.empty() && text.find_first_not_of(c) == std::string_view::npos;
 }
 
-// Brings the referenced pictures into `<staging>/assets`; answers the dropped count.
-Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vector<ImageReference>& references,
-                                             const std::filesystem::path& source,
-                                             const std::filesystem::path& staging) {
-  if (references.empty()) return 0u;
-  const auto assets = staging / "assets";
-  if (auto made = persistence::make_folders(assets); !made) return std::move(made).take_error();
-  const auto folder = source.parent_path();
-  // Paths compare component by component; ".." is left for the system to resolve, through links.
-  std::map<std::filesystem::path, std::string> path_to_asset;
-  std::map<std::string, std::string> node_to_asset;
-  for (const auto& reference : references) {
-    const std::string lower = json::ascii_lower(reference.source);
-    if (lower.find("://") != std::string::npos || lower.rfind("data:", 0) == 0 || lower.rfind("mailto:", 0) == 0)
-      continue;
-    std::string written = reference.source;
-    for (std::size_t at = written.find("%20"); at != std::string::npos; at = written.find("%20", at + 1))
-      written.replace(at, 3, " ");
-    std::filesystem::path path = written;
-    if (path.is_relative()) {
-      if (folder.empty() && !source.has_parent_path()) continue;
-      path = folder / path;
-    }
-    // The picture itself may not be a link; folders on the way may (a manuscript opened
-    // through a linked folder keeps its pictures).
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > kPictureCap)
-      continue;
-    auto media_type = image_media_type(path.string());
-    if (!media_type) continue;
-    if (auto known = path_to_asset.find(path); known != path_to_asset.end()) {
-      node_to_asset[reference.node_id] = known->second;
-      continue;
-    }
-    auto bytes = persistence::read_file(path, persistence::FileKind::Asset, persistence::Links::Refuse);
-    if (!bytes || bytes->size() > kPictureCap) continue;
-    auto staged = stage_picture(assets, path.filename().string(), *bytes, *media_type);
-    if (auto* failure = std::get_if<std::string>(&staged)) return make_error(*failure);
-    auto& asset = std::get<model::ImageAsset>(staged);
-    path_to_asset[path] = asset.id;
-    node_to_asset[reference.node_id] = asset.id;
-    book.assets.push_back(std::move(asset));
-  }
-  std::uint32_t dropped = 0;
-  for (auto& section : book.sections) {
-    auto* nodes = section_nodes(section);
-    if (!nodes) continue;
-    std::erase_if(*nodes, [&](model::ContentNode& node) {
-      auto* image = std::get_if<model::ImageNode>(&node);
-      if (!image || !image->asset_id.empty()) return false;
-      auto found = node_to_asset.find(image->id);
-      if (found == node_to_asset.end()) {
-        ++dropped;
-        return true;
-      }
-      image->asset_id = found->second;
-      return false;
-    });
-  }
-  return dropped;
-}
-
 }  // namespace
 
-model::ImageNode make_image_node(std::string_view alt_text) {
-  model::ImageNode image;
-  image.id = persistence::new_uuid_v4();
-  if (std::string alt = trimmed(alt_text); !alt.empty()) image.alt_text = std::move(alt);
-  image.placement_hint = "block";
-  return image;
-}
-
-std::optional<std::pair<std::string, std::string>> parse_markdown_image_line(std::string_view line) {
-  if (line.rfind("![", 0) != 0 || line.empty() || line.back() != ')') return std::nullopt;
-  const auto middle = line.find("](", 2);
-  if (middle == std::string_view::npos || middle + 2 >= line.size() - 1) return std::nullopt;
-  const std::string alt(line.substr(2, middle - 2));
-  const std::string_view inside = line.substr(middle + 2, line.size() - 1 - (middle + 2));
-  std::string source;
-  if (inside.size() > 1 && inside.front() == '<') {
-    const auto close = inside.find('>');
-    source = std::string(inside.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-  } else {
-    const auto words = persistence::split_on_unicode_space(inside);
-    if (!words.empty()) source = std::string(words.front());
-  }
-  if (source.empty()) return std::nullopt;
-  return std::pair{alt, source};
-}
-
-Result<MarkdownImport> import_markdown(const std::filesystem::path& source, const std::filesystem::path& staging,
-                                       ChapterSplit split, const ImportProgress& progress) {
+Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
+                                       const std::filesystem::path& staging, ChapterSplit split,
+                                       const ImportProgress& progress) {
   report(progress, "reading", 0);
   auto bytes = persistence::read_file(source, persistence::FileKind::Book, persistence::Links::Follow);
   if (!bytes) return make_error("Cannot read file: " + bytes.error());
@@ -272,8 +179,8 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
     start = end + 1;
   }
 
-  MarkdownReader reader(split);
-  if (split == ChapterSplit::Never) reader.open = new_chapter("", 1);
+  MarkdownImportState reader(split);
+  if (split == ChapterSplit::Never) reader.open = make_chapter_section("", 1, std::nullopt);
   std::size_t first = 0;
   // Unicode white space, as everywhere else in the reader.
   auto rtrim = [](std::string_view s) {
@@ -305,13 +212,13 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
       continue;
     }
     if (fence) {
-      reader.flush_list();
+      reader.flush_markdown_list();
       reader.paragraph.push_back(strip_inline_markup(raw));
       continue;
     }
     const std::size_t hashes = raw.find_first_not_of('#');
     if (hashes >= 1 && hashes <= 3 && hashes < raw.size() && (raw[hashes] == ' ' || raw[hashes] == '\t')) {
-      reader.heading(static_cast<int>(hashes), trimmed(raw.substr(hashes)));
+      reader.handle_markdown_heading(static_cast<int>(hashes), trimmed(raw.substr(hashes)));
       continue;
     }
     std::string compact;  // the line without any Unicode white space ("*\u00A0*\u00A0*" is a break too)
@@ -322,31 +229,31 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
       continue;
     }
     if (raw.rfind("> ", 0) == 0) {
-      reader.flush_paragraph();
-      reader.flush_list();
+      reader.flush_markdown_paragraph();
+      reader.flush_markdown_list();
       reader.quote_open = true;
       reader.quote.push_back(trimmed(raw.substr(2)));
       continue;
     }
-    if (reader.quote_open) reader.flush_quote();
+    if (reader.quote_open) reader.flush_markdown_quote();
     if (raw.rfind("- ", 0) == 0 || raw.rfind("* ", 0) == 0) {
-      reader.flush_paragraph();
-      if (reader.list_type == "numbered") reader.flush_list();
+      reader.flush_markdown_paragraph();
+      if (reader.list_type == "numbered") reader.flush_markdown_list();
       reader.list_type = "bullet";
       reader.items.push_back(trimmed(raw.substr(2)));
       continue;
     }
     const auto dot = line.find(". ");
     if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && dot != std::string::npos && dot < 4) {
-      reader.flush_paragraph();
-      if (reader.list_type == "bullet") reader.flush_list();
+      reader.flush_markdown_paragraph();
+      if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";
       reader.items.push_back(trimmed(std::string_view(line).substr(dot + 2)));
       continue;
     }
     if (line.empty()) {
-      reader.flush_paragraph();
-      reader.flush_list();
+      reader.flush_markdown_paragraph();
+      reader.flush_markdown_list();
       continue;
     }
     if (auto picture = parse_markdown_image_line(line)) {
@@ -359,19 +266,19 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
     if (reader.paragraph.empty() && i + 1 < lines.size()) {
       const std::string next = trimmed(lines[i + 1]);
       if (next.size() > 1 && (only_of(next, '=') || only_of(next, '-')) && looks_like_chapter_title(line)) {
-        reader.heading(next[0] == '=' ? 1 : 2, line);
+        reader.handle_markdown_heading(next[0] == '=' ? 1 : 2, line);
         ++i;
         continue;
       }
     }
-    reader.flush_list();
+    reader.flush_markdown_list();
     reader.paragraph.push_back(strip_inline_markup(raw));
   }
   reader.end_blocks();
-  reader.close_division();
+  reader.close_markdown_division();
 
   MarkdownImport result;
-  result.book = new_imported_book(book_title_from_path(source), std::move(reader.sections), {});
+  result.book = new_imported_book(book_title_from_path(source), std::move(reader.sections));
   report(progress, "images", 3);
   auto dropped = import_markdown_images(result.book, reader.images, source, staging);
   if (!dropped) return std::move(dropped).take_error();

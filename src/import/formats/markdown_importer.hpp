@@ -25,14 +25,8 @@ struct MarkdownImport {
   std::uint32_t pictures_dropped = 0;
 };
 
-Result<MarkdownImport> import_markdown(const std::filesystem::path& source, const std::filesystem::path& staging,
-                                       ChapterSplit split, const ImportProgress& progress);
-
-// "![alt](source)" alone on a trimmed line: the alt text and the source.
-std::optional<std::pair<std::string, std::string>> parse_markdown_image_line(std::string_view line);
-
-// A new "Image" node for a picture: its own random id, the alt text trimmed (none when empty),
-// placed as a block; the asset id is filled in by whoever imports the picture.
-model::ImageNode make_image_node(std::string_view alt_text);
+Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
+                                       const std::filesystem::path& staging, ChapterSplit split,
+                                       const ImportProgress& progress);
 
 }  // namespace sorvel::importers

@@ -200,8 +200,9 @@ struct BodyReader {
     run->text += text;
   }
 
+  // A paragraph that starts inside an open one (a caption in a frame) replaces it; the run still
+  // open is not closed, so its text carries on into the new paragraph.
   void open_paragraph(const XmlEvent& e, bool heading) {
-    close_run();
     const auto style = odt_style_chain(sheet, archive::attribute_by_local_name(e, "style-name"));
     paragraph.emplace();
     paragraph->alignment = style.alignment;

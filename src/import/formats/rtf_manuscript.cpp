@@ -65,7 +65,8 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, con
   if (chapter) sections.emplace_back(std::move(*chapter));
   report(progress, "building", 4);
   RtfManuscript manuscript;
-  manuscript.book = new_imported_book(book_title_from_path(path), std::move(sections), std::move(pictures.assets));
+  manuscript.book = new_imported_book(book_title_from_path(path), std::move(sections));
+  manuscript.book.assets = std::move(pictures.assets);
   manuscript.pictures_dropped = pictures.skipped;
   return manuscript;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "src/import/formats/markdown_importer.hpp"
+#include "src/import/formats/markdown_images.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/persistence/files/uuid.hpp"
 

@@ -146,7 +146,7 @@ model::Book text_to_book(std::string_view text, std::string title, ChapterSplit 
                          const std::string& single_title) {
   auto sections = split == ChapterSplit::Never ? split_text_into_chapters(text, false, single_title)
                                                : split_text_into_chapters(text, true, "Untitled");
-  return new_imported_book(std::move(title), std::move(sections), {});
+  return new_imported_book(std::move(title), std::move(sections));
 }
 
 std::string book_title_from_path(const std::filesystem::path& path) {

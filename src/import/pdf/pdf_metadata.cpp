@@ -7,6 +7,7 @@
 
 #include "json/utf8/digit_values.hpp"
 #include "json/utf8/lenient_utf8.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -195,6 +196,13 @@ model::PdfSourceMetadata parse_pdf_metadata(std::string_view bytes) {
   if (!metadata.doi) metadata.doi = find_pdf_string_value(bytes, "DOI");
   if (!metadata.doi) metadata.doi = scan_pdf_doi(bytes);
   return metadata;
+}
+
+Result<model::PdfSourceMetadata> read_pdf_metadata(const std::filesystem::path& path) {
+  // Only the scanned prefix is read, however large the file is.
+  auto bytes = persistence::read_file_start(path, kPdfMetadataPrefix);
+  if (!bytes) return make_error("That file could not be read.");
+  return parse_pdf_metadata(*bytes);
 }
 
 }  // namespace sorvel::importers

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "json/result.hpp"
 #include "model/reading/reading.hpp"
 
 namespace sorvel::importers {
@@ -15,6 +17,9 @@ namespace sorvel::importers {
 inline constexpr std::size_t kPdfMetadataPrefix = 4'194'304;
 
 enum class PdfStringForm { Literal, Hexadecimal };
+
+// The file's first 4 MiB scanned; "That file could not be read." when it cannot be read.
+Result<model::PdfSourceMetadata> read_pdf_metadata(const std::filesystem::path& path);
 
 // Never fails; the caller hands over at most the file's first 4 MiB.
 model::PdfSourceMetadata parse_pdf_metadata(std::string_view bytes);

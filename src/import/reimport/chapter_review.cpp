@@ -79,7 +79,7 @@ const std::set<std::string, std::less<>> kRunKinds = {"paragraph", "block_quote"
                                                       "Epigraph",  "Flashback",   "DreamSequence",
                                                       "Excerpt",   "Redacted",    "NewsArticle"};
 const std::set<std::string, std::less<>> kStoryKinds = {"StoryDocument", "TextConversation", "WrittenNote",
-                                                       "SocialPost",    "Letter",           "DiaryEntry"};
+                                                        "SocialPost",    "Letter",           "DiaryEntry"};
 
 // The block's texts counted or shown separately: the list's items, the story block's pieces.
 std::vector<std::string> text_parts(const model::ContentNode& node, const json::Value& value,
@@ -117,10 +117,11 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
 
 // A block's JSON form without its own and its pictures' identities; a note reference becomes
 // the kind and position of the note it points at, so renumbered notes are no change.
-json::Value normalize_block(const json::Value& value, const std::map<std::string, json::Value>& notes) {
+json::Value normalize_block_for_compare(const json::Value& value,
+                                        const std::map<std::string, json::Value>& notes) {
   if (value.is_array()) {
     json::Array out;
-    for (const auto& item : value.as_array()) out.push_back(normalize_block(item, notes));
+    for (const auto& item : value.as_array()) out.push_back(normalize_block_for_compare(item, notes));
     return out;
   }
   if (!value.is_object()) return value;
@@ -133,7 +134,7 @@ json::Value normalize_block(const json::Value& value, const std::map<std::string
         continue;
       }
     }
-    out.insert_or_assign(key, normalize_block(member, notes));
+    out.insert_or_assign(key, normalize_block_for_compare(member, notes));
   }
   return out;
 }
@@ -149,7 +150,8 @@ std::string text_list(const std::vector<std::string>& texts) {
 const model::Chapter* chapter_with_id(const model::Book& book, const std::optional<std::string>& id) {
   if (!id) return nullptr;
   for (const auto& section : book.sections)
-    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == *id) return chapter;
+    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == *id)
+      return chapter;
   return nullptr;
 }
 
@@ -162,8 +164,10 @@ std::string write_block_change(const BlockChange& change) {
 }
 
 std::string write_chapter_changes(const ChapterChanges& changes) {
-  std::string out = std::string("{\"titleChanged\":") + (changes.title_changed ? "true" : "false") + ",\"blocks\":[";
-  for (std::size_t i = 0; i < changes.blocks.size(); ++i) out += (i ? "," : "") + write_block_change(changes.blocks[i]);
+  std::string out =
+      std::string("{\"titleChanged\":") + (changes.title_changed ? "true" : "false") + ",\"blocks\":[";
+  for (std::size_t i = 0; i < changes.blocks.size(); ++i)
+    out += (i ? "," : "") + write_block_change(changes.blocks[i]);
   return out + "]}";
 }
 
@@ -173,7 +177,7 @@ Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* ch
   json::Array blocks;
   for (const auto& node : chapter->nodes) blocks.push_back(json::to_value(node));
   const std::map<std::string, json::Value> notes = domain::note_positions(blocks);
-  for (const auto& block : blocks) values.push_back(normalize_block(block, notes));
+  for (const auto& block : blocks) values.push_back(normalize_block_for_compare(block, notes));
   return values;
 }
 
@@ -211,7 +215,8 @@ std::string chapter_compare_text(const model::Chapter& chapter) {
   std::vector<std::string> texts;
   for (const auto& node : chapter.nodes)
     if (auto text = content_node_text(node))
-      if (auto collapsed = collapse_white_space(*text); !collapsed.empty()) texts.push_back(std::move(collapsed));
+      if (auto collapsed = collapse_white_space(*text); !collapsed.empty())
+        texts.push_back(std::move(collapsed));
   return join(texts, "\n");
 }
 
@@ -301,8 +306,10 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
   return {};
 }
 
-Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::vector<model::Chapter>& incoming,
-                                      const IllustrationTable& saved_table, const IllustrationTable& incoming_table) {
+Result<ChapterReview> review_chapters(const model::Book& saved_book,
+                                      const std::vector<model::Chapter>& incoming,
+                                      const IllustrationTable& saved_table,
+                                      const IllustrationTable& incoming_table) {
   const auto saved = top_level_chapters(saved_book);
   const auto matches = match_chapters(saved, incoming);
   std::vector<std::optional<std::size_t>> saved_of(incoming.size());
@@ -325,12 +332,14 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::
   for (std::size_t i = 0; i < incoming.size(); ++i) {
     const auto& chapter = incoming[i];
     const model::Chapter* match = saved_of[i] ? &saved[*saved_of[i]] : nullptr;
-    const bool text_changed = match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
+    const bool text_changed =
+        match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
     const std::optional<ChapterChanges>& content = reviewed[i].changes;
     auto images = review_chapter_images(match, &chapter, saved_table, incoming_table);
     if (!images) return std::move(images).take_error();
     const bool changed = text_changed || reviewed[i].changed || (*images && (*images)->changed);
-    std::string row = "{\"incomingIndex\":" + std::to_string(i) + ",\"incomingTitle\":" + quoted(chapter.title) +
+    std::string row = "{\"incomingIndex\":" + std::to_string(i) +
+                      ",\"incomingTitle\":" + quoted(chapter.title) +
                       ",\"incomingWordCount\":" + std::to_string(chapter_word_count(chapter)) +
                       ",\"status\":" + (match ? "\"matched\"" : "\"new\"");
     if (match)
@@ -344,7 +353,8 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::
     const char* comma = i ? "," : "";
     review.chapters += comma + row;
     review.incoming_texts += comma + text_list(chapter_display_texts(chapter));
-    review.existing_texts += comma + text_list(match ? chapter_display_texts(*match) : std::vector<std::string>{});
+    review.existing_texts +=
+        comma + text_list(match ? chapter_display_texts(*match) : std::vector<std::string>{});
   }
   bool first = true;
   for (std::size_t s = 0; s < saved.size(); ++s) {

@@ -186,8 +186,9 @@ Result<ScrivenerManuscript> read_scrivener_manuscript(const fs::path& source, co
     manuscript.left_behind.push_back(binder_item_title(item.title));
     manuscript.left_behind_documents += static_cast<std::uint32_t>(documents.size());
   }
-  manuscript.book = new_imported_book(title_from_project_folder(folder).value_or("Imported Book"),
-                                      std::move(sections), std::move(pictures.assets));
+  manuscript.book =
+      new_imported_book(title_from_project_folder(folder).value_or("Imported Book"), std::move(sections));
+  manuscript.book.assets = std::move(pictures.assets);
   manuscript.pictures_dropped = pictures.skipped;
   return manuscript;
 }

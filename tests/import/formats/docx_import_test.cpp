@@ -7,6 +7,7 @@
 
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/docx_importer.hpp"
+#include "src/import/formats/markdown_images.hpp"
 #include "src/import/formats/markdown_importer.hpp"
 #include "src/import/formats/odt_importer.hpp"
 #include "tests/archive/zip_fixture.hpp"

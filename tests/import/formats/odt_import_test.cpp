@@ -42,11 +42,13 @@ class OdtImport : public persistence::testing::TempFolderTest {
   }
   // The runs of the one paragraph the body holds.
   std::vector<std::string> runs_of(const std::string& styles, const std::string& paragraph) {
-    auto result = import(write("runs.odt", make_zip({{.name = "content.xml", .content = content(styles, paragraph)}})));
+    auto result =
+        import(write("runs.odt", make_zip({{.name = "content.xml", .content = content(styles, paragraph)}})));
     if (!std::holds_alternative<model::Book>(result)) return {std::get<ImportError>(result).text()};
     const auto& chapter = std::get<model::Chapter>(std::get<model::Book>(result).sections.at(0));
     std::vector<std::string> runs;
-    for (const auto& run : std::get<model::Paragraph>(chapter.nodes.at(0)).runs) runs.push_back(described(run));
+    for (const auto& run : std::get<model::Paragraph>(chapter.nodes.at(0)).runs)
+      runs.push_back(described(run));
     return runs;
   }
 };
@@ -95,12 +97,31 @@ TEST_F(OdtImport, TextPositionsRaiseOrLowerTheRun) {
       {"33 % 58%", "x"},
   };
   for (const auto& c : cases) {
-    const std::string styles = R"(<style:style style:name="P" style:family="text"><style:text-properties style:text-position=")" +
-                               c.position + R"("/></style:style>)";
+    const std::string styles =
+        R"(<style:style style:name="P" style:family="text"><style:text-properties style:text-position=")" +
+        c.position + R"("/></style:style>)";
     EXPECT_EQ(runs_of(styles, R"(<text:p><text:span text:style-name="P">x</text:span></text:p>)"),
               std::vector<std::string>{c.run})
         << c.position;
   }
+}
+
+// A paragraph inside a paragraph (a caption in a frame) takes the outer one's place: the run still
+// open carries on into it, the runs closed before are dropped, and text after the inner end is not read.
+TEST_F(OdtImport, AParagraphInsideAParagraphCarriesTheOpenRunOn) {
+  const std::string bold =
+      R"(<style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)";
+  const struct {
+    std::string paragraph;
+    std::vector<std::string> runs;
+  } cases[] = {
+      {R"(<text:p>Before <draw:frame><draw:text-box><text:p>Inner</text:p></draw:text-box></draw:frame> after</text:p>)",
+       {"Before Inner"}},
+      {R"(<text:p>Gone <text:span text:style-name="B">kept </text:span><text:span text:style-name="B">bold )"
+       R"(<draw:frame><draw:text-box><text:p>inner</text:p></draw:text-box></draw:frame></text:span></text:p>)",
+       {"bold inner|b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runs_of(bold, c.paragraph), c.runs) << c.paragraph;
 }
 
 // Document metadata is ignored: with a file name and text that give no title or author, the
@@ -109,8 +130,9 @@ TEST_F(OdtImport, MetaXmlGivesNeitherTitleNorAuthor) {
   const std::string meta =
       R"(<office:document-meta><office:meta><dc:title> The Long Night </dc:title><dc:creator>Editor</dc:creator>)"
       R"(<meta:initial-creator>Ada Quill</meta:initial-creator></office:meta></office:document-meta>)";
-  const auto source = write(" .odt", make_zip({{.name = "content.xml", .content = content("", "<text:p>Text.</text:p>")},
-                                               {.name = "meta.xml", .content = meta}}));
+  const auto source =
+      write(" .odt", make_zip({{.name = "content.xml", .content = content("", "<text:p>Text.</text:p>")},
+                               {.name = "meta.xml", .content = meta}}));
   auto result = import(source);
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
   EXPECT_EQ(std::get<model::Book>(result).metadata.title, "Imported Book");
@@ -135,7 +157,8 @@ TEST_F(OdtImport, WhichFailureASourceGives) {
   for (const auto& c : cases) {
     auto result = import(c.source);
     ASSERT_TRUE(std::holds_alternative<ImportError>(result)) << c.source;
-    EXPECT_EQ(std::get<ImportError>(result).kind, c.kind) << c.source << ": " << std::get<ImportError>(result).text();
+    EXPECT_EQ(std::get<ImportError>(result).kind, c.kind)
+        << c.source << ": " << std::get<ImportError>(result).text();
   }
 }
 

@@ -87,6 +87,29 @@ TEST(PdfMetadata, DoiScan) {
   EXPECT_EQ(parse_pdf_metadata(std::string(599'980, ' ') + "10.5555/early").doi, "10.5555/early");
 }
 
+// A file is read on its first 4 MiB: an information string past them is not seen. A missing file
+// has the command's sentence.
+TEST(PdfMetadata, ReadsAFileOnItsFirstFourMebibytes) {
+  const auto folder = std::filesystem::temp_directory_path() / ("pdf-metadata-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    return folder / name;
+  };
+  auto small = read_pdf_metadata(write("small.pdf", "%PDF-1.7\n<< /Title (Near) /Author (Ann) >>\n"));
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->title, "Near");
+  EXPECT_EQ(small->author, "Ann");
+  auto large = read_pdf_metadata(write(
+      "large.pdf", "<< /Title (Near) >>" + std::string(kPdfMetadataPrefix, ' ') + "<< /Title (Far) >>\n"));
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->title, "Near");
+  auto missing = read_pdf_metadata(folder / "none.pdf");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "That file could not be read.");
+  std::filesystem::remove_all(folder);
+}
+
 // Body text at 10 point on a 14-point leading, paragraphs indented 15 points, one heading.
 std::string page_content() {
   std::string c = "BT /F1 18 Tf 1 0 0 1 72 566 Tm (Chapter) Tj ET\n";

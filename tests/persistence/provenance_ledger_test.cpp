@@ -202,6 +202,20 @@ TEST_F(LedgerRecording, DamagedOrForeignFilesPushTheDeviceOnAndStayAsTheyAre) {
   EXPECT_EQ(events[2].kind, EventKind::export_);
 }
 
+// A segment is read at any size: one grown past the cap of ordinary records still reads.
+TEST_F(LedgerRecording, ASegmentLargerThanAnOrdinaryRecordStillReads) {
+  const ProvenanceDevice device = current_device();
+  const std::string id = segment_id_for_attempt(device.device_key, fs::canonical(root()).string(), 0);
+  ASSERT_TRUE(write_segment_file(root(), new_segment(id, device, "T")));
+  const fs::path path = segment_file_path(root(), id);
+  {
+    std::ofstream out(path, std::ios::app);
+    out << std::string(65u << 20, ' ');  // white space after the document
+  }
+  ASSERT_GT(fs::file_size(path), 64u << 20);
+  EXPECT_TRUE(std::holds_alternative<model::SegmentFile>(read_segment_file(path, id)));
+}
+
 TEST_F(LedgerRecording, RecordingFollowsTheSwitchAndADamagedRootIsSetAside) {
   std::ofstream(root() / "provenance.json")
       << R"({"version":1,"enabled":false,"markInExports":false,"salt":"","events":[],"head":"","certificate":null})";

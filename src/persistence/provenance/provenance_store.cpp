@@ -178,7 +178,8 @@ fs::path segment_file_path(const fs::path& project, const std::string& segment_i
 }
 
 SegmentRead read_segment_file(const fs::path& path, const std::string& expected_id) {
-  auto bytes = read_file(path, FileKind::Record, Links::Refuse);
+  // A segment only grows: read it at any size, or a long ledger would turn damaged.
+  auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
   if (!bytes) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? SegmentRead{SegmentDamaged{}} : SegmentRead{SegmentAbsent{}};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -186,6 +187,14 @@ Result<std::string> read_file(const std::filesystem::path& path, FileKind kind, 
   if (opened.problem != OpenProblem::None)
     return make_error(open_problem_text(path, opened.problem, opened.error, kind));
   return read_open_file(opened.file, path, kind, size_cap(kind));
+}
+
+Result<std::string> read_whole_file(const std::filesystem::path& path, FileKind kind, Links links) {
+  constexpr std::uint64_t whole = std::numeric_limits<std::uint64_t>::max();
+  OpenOutcome opened = open_for_reading(path, links, whole);
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(path, opened.problem, opened.error, kind));
+  return read_open_file(opened.file, path, kind, whole);
 }
 
 Result<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path, FileKind kind,

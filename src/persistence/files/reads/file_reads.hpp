@@ -62,7 +62,7 @@ enum class OpenProblem { None, Missing, Nul, Link, NotRegular, TooLarge, System 
 struct OpenOutcome {
   OpenFile file;
   OpenProblem problem = OpenProblem::None;
-  int error = 0;  // errno for System
+  int error = 0;                 // errno for System
   bool metadata_failed = false;  // System came from reading the open file's metadata
 };
 
@@ -82,7 +82,12 @@ Result<std::string> read_open_file(const OpenFile& file, const std::filesystem::
 // The whole file of the kind, within its cap.
 Result<std::string> read_file(const std::filesystem::path& path, FileKind kind, Links links = Links::Refuse);
 
-// The same, with nothing for a file that does not exist.
+// The whole file at any size, for stored records that must never read as damaged because they
+// grew (a ledger's segments); still a regular file only.
+Result<std::string> read_whole_file(const std::filesystem::path& path, FileKind kind,
+                                    Links links = Links::Refuse);
+
+// The same as read_file, with nothing for a file that does not exist.
 Result<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path, FileKind kind,
                                                         Links links = Links::Refuse);
 

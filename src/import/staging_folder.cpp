@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/uuid.hpp"
 
@@ -23,17 +23,18 @@ constexpr const char* kLockName = ".owner-lock";
 Result<std::unique_ptr<StagingFolder>> StagingFolder::create() {
   std::error_code error;
   const auto temporary = std::filesystem::temp_directory_path(error);
-  if (error) return make_error("Could not prepare manuscript import: " + error.message());
+  if (error)
+    return make_error("Could not prepare manuscript import: " + persistence::os_error_text(error.value()));
   // Made and locked under a name the sweep does not look at, then renamed into place: another
   // Sorvel starting meanwhile would otherwise find the folder before its lock and remove it.
   const std::string id = persistence::new_uuid_v4();
   const auto pending = temporary / (std::string(kPendingPrefix) + id);
   const auto path = temporary / (std::string(kPrefix) + id);
   if (::mkdir(pending.c_str(), 0700) != 0)
-    return make_error("Could not prepare manuscript import: " + std::string(std::strerror(errno)));
+    return make_error("Could not prepare manuscript import: " + persistence::os_error_text(errno));
   const int fd = ::open((pending / kLockName).c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(pending.c_str(), path.c_str()) != 0) {
-    const std::string cause = std::strerror(errno);
+    const std::string cause = persistence::os_error_text(errno);
     if (fd >= 0) ::close(fd);
     std::filesystem::remove_all(pending, error);
     return make_error("Could not prepare manuscript import: " + cause);

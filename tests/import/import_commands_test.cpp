@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "src/app/managed_states.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/import/staging_folder.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/archive/zip_fixture.hpp"
@@ -413,6 +415,17 @@ TEST(StagingFolders, TheSweepRemovesOnlyFoldersNoProcessHolds) {
   const auto path = (*live)->path();
   live->reset();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The system's error text in the form every other storage error uses.
+TEST(StagingFolders, AMissingTemporaryFolderIsReportedWithTheSystemsError) {
+  OwnTemporaryFolder own;
+  const std::string missing = own.path + "/missing";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  auto made = StagingFolder::create();
+  ::setenv("TMPDIR", own.path.c_str(), 1);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), "Could not prepare manuscript import: " + persistence::os_error_text(ENOENT));
 }
 
 // Another Sorvel starting while a preparation makes its folder sweeps at that moment: the new

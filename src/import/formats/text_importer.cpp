@@ -150,7 +150,9 @@ model::Book text_to_book(std::string_view text, std::string title, ChapterSplit 
 }
 
 std::string book_title_from_path(const std::filesystem::path& path) {
-  std::string title = title_from_filename(path.stem().string());
+  // A name that is not valid UTF-8 gives no title rather than one with broken characters.
+  const std::string stem = path.stem().string();
+  std::string title = json::is_valid_utf8(stem) ? title_from_filename(stem) : std::string();
   return title.empty() ? "Imported Book" : title;
 }
 

@@ -5,6 +5,7 @@
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/rtf_manuscript.hpp"
 #include "src/import/formats/rtf_reader.hpp"
+#include "src/import/formats/text_importer.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::importers {
@@ -73,7 +74,8 @@ TEST(RtfReader, KeepsPngOrJpegPicturesAndMarksTheRestUnreadable) {
   EXPECT_EQ(std::get<RtfPicture>(read.at(0).picture).bytes.substr(0, 4), "\x89PNG");
 
   EXPECT_EQ(blocks("{\\rtf1{\\pict\\emfblip 0100}}"), std::vector<std::string>{"BAD"});
-  EXPECT_EQ(blocks("{\\rtf1{\\pict\\pngblip 0001020304}}"), std::vector<std::string>{"BAD"});  // no PNG signature
+  EXPECT_EQ(blocks("{\\rtf1{\\pict\\pngblip 0001020304}}"),
+            std::vector<std::string>{"BAD"});  // no PNG signature
   EXPECT_EQ(blocks("{\\rtf1{\\pict\\pngblip\\bin4 \x89PNG}}"), std::vector<std::string>{"BAD"});
   EXPECT_EQ(blocks("{\\rtf1 before {\\pict\\pngblip " + kPngHex + "} after\\par}"),
             (std::vector<std::string>{"P:before", "PIC", "P:after"}));
@@ -107,12 +109,15 @@ TEST(RtfReader, SavesPicturesOrCountsThemSkipped) {
 TEST(RtfManuscript, MakesChaptersAtFirstLevelHeadings) {
   const auto folder = make_temp_folder();
   const auto file = folder / "My Novel (copy).rtf";
-  write_text(file, "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\s1 Prologue\\par\\pard Once.\\par\\s2 A scene\\par\\pard "
-                   "\\b Loud.\\b0\\par\\s1 Chapter 1\\par\\pard{\\pict\\pngblip " + kPngHex +
-                   "}{\\pict\\wmetafile8 01}Then.\\par}");
+  write_text(
+      file,
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\s1 Prologue\\par\\pard Once.\\par\\s2 A scene\\par\\pard "
+      "\\b Loud.\\b0\\par\\s1 Chapter 1\\par\\pard{\\pict\\pngblip " +
+          kPngHex + "}{\\pict\\wmetafile8 01}Then.\\par}");
   std::vector<std::string> stages;
-  auto read = read_rtf_manuscript(file, folder / "staging",
-                                  [&](std::string_view stage, std::uint32_t, std::uint32_t) { stages.emplace_back(stage); });
+  auto read = read_rtf_manuscript(
+      file, folder / "staging",
+      [&](std::string_view stage, std::uint32_t, std::uint32_t) { stages.emplace_back(stage); });
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(stages, (std::vector<std::string>{"reading", "parsing", "images", "building"}));
   const model::Book& book = read->book;
@@ -146,16 +151,39 @@ TEST(RtfManuscript, MakesChaptersAtFirstLevelHeadings) {
   std::filesystem::remove_all(folder);
 }
 
+// The book's title comes from the file name; a name that is only blanks, or that is not valid
+// UTF-8, gives the default title.
+TEST(TextManuscript, TitleFromTheFileNameOrTheDefault) {
+  const auto folder = make_temp_folder();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"My Novel (copy).txt", "My Novel"}, {"   .txt", "Imported Book"}, {"Caf\xE9.txt", "Imported Book"}};
+  for (const auto& [name, title] : cases) {
+    write_text(folder / name, "Once upon a time.\n");
+    auto book = read_text_manuscript(folder / name, ChapterSplit::Never, nullptr);
+    ASSERT_TRUE(book) << book.error();
+    EXPECT_EQ(book->metadata.title, title) << name;
+    ASSERT_EQ(book->sections.size(), 1u);
+    EXPECT_EQ(std::get<model::Chapter>(book->sections[0]).title, title) << name;
+  }
+  write_text(folder / "Caf\xE9.rtf", "{\\rtf1 Text.\\par}");
+  auto rtf = read_rtf_manuscript(folder / "Caf\xE9.rtf", folder / "staging", nullptr);
+  ASSERT_TRUE(rtf) << rtf.error();
+  EXPECT_EQ(rtf->book.metadata.title, "Imported Book");
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RtfManuscript, RefusesTextThatIsNotRtfWithItsCode) {
   const auto folder = make_temp_folder();
   write_text(folder / "notes.rtf", "Dear editor,\nthis is plain text.");
   auto read = read_rtf_manuscript(folder / "notes.rtf", folder / "staging", nullptr);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), kNotRtfDocument);
-  auto prepared = prepare_manuscript(folder / "notes.rtf", folder / "staging", "rtf", ChapterSplit::Automatic, nullptr);
+  auto prepared =
+      prepare_manuscript(folder / "notes.rtf", folder / "staging", "rtf", ChapterSplit::Automatic, nullptr);
   ASSERT_FALSE(prepared);
   EXPECT_EQ(prepared.error(), "IMPORT_NOT_THIS_FORMAT:notes.rtf");
-  prepared = prepare_manuscript(folder / "missing.rtf", folder / "staging", "rtf", ChapterSplit::Automatic, nullptr);
+  prepared =
+      prepare_manuscript(folder / "missing.rtf", folder / "staging", "rtf", ChapterSplit::Automatic, nullptr);
   ASSERT_FALSE(prepared);
   EXPECT_EQ(prepared.error(), "IMPORT_CANNOT_READ:missing.rtf");
 

@@ -314,5 +314,22 @@ TEST_F(ScrivenerImport, AContentFileReachedThroughALinkIsRead) {
   EXPECT_TRUE(std::get<model::Chapter>(read->book.sections.at(1)).nodes.empty());  // a dangling link: absent
 }
 
+TEST_F(ScrivenerImport, ASynopsisReachedThroughALinkIsRead) {
+  const fs::path folder = project(
+      binder(folder_item("dr", "Draft", text_item("a", "Arrival"), "DraftFolder") + text_item("m", "Mara")));
+  document(folder, "a", R"({\rtf1 The ship came in.\par})");
+  document(folder, "m", R"({\rtf1 The captain.\par})");
+  std::ofstream(root() / "kept.txt", std::ios::binary) << "Arrival at dawn.";
+  fs::create_symlink(root() / "kept.txt", folder / "Files" / "Data" / "a" / "synopsis.txt");
+  fs::create_symlink(root() / "kept.txt", folder / "Files" / "Data" / "m" / "synopsis.txt");
+  auto read = read_scrivener_manuscript(folder, staging(), {});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(std::get<model::Chapter>(read->book.sections.at(0)).synopsis, "Arrival at dawn.");
+  auto world = read_scrivener_world_sources(folder);
+  ASSERT_TRUE(world) << world.error();
+  ASSERT_EQ(world->documents.size(), 1u);
+  EXPECT_EQ(world->documents[0].synopsis, "Arrival at dawn.");
+}
+
 }  // namespace
 }  // namespace sorvel::importers

@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/reimport_basis.hpp"
+#include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -320,6 +321,23 @@ TEST(ReimportApply, AcceptedPicturesJoinTheBookOnlyWhenUsed) {
   auto clash = used;
   clash.alt_text = "other";
   EXPECT_EQ(merge_accepted_images(book, {clash}).error(), "An accepted image conflicts with an existing manuscript image.");
+}
+
+using ReimportStaging = persistence::testing::TempFolderTest;
+
+// The copy in the staging folder is written in place: a file already standing there takes the
+// bytes given, whatever the file on disk holds, and they are what is read.
+TEST_F(ReimportStaging, TheStagedCopyIsWrittenInPlace) {
+  namespace fs = std::filesystem;
+  fs::create_directories(root() / "stage");
+  persistence::testing::write_text(root() / "kept.md", "# Old\n\nOld text.\n");
+  fs::create_hard_link(root() / "kept.md", root() / "stage" / "Chapters.md");
+  auto read = read_reimport_source(model::ReimportFormat::markdown, root() / "elsewhere" / "Chapters.md",
+                                   "# One\n\nNew text.\n", root() / "stage");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(persistence::testing::read_text(root() / "kept.md"), "# One\n\nNew text.\n");
+  ASSERT_EQ(top_level_chapters(read->book).size(), 1u);
+  EXPECT_EQ(top_level_chapters(read->book)[0].title, "One");
 }
 
 }  // namespace

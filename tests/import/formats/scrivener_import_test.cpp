@@ -221,6 +221,16 @@ TEST_F(ScrivenerImport, BinderFailures) {
   }
 }
 
+// The binder is read whole whatever its size: one past 256 MB is parsed, not refused unread (its
+// tail of zero bytes, kept sparse on disk, is what the parser turns away).
+TEST_F(ScrivenerImport, ALargeBinderIsReadWhole) {
+  const fs::path folder = project(binder(folder_item("dr", "Draft", text_item("a", "One"), "DraftFolder")));
+  fs::resize_file(folder / "Novel.scrivx", 257ull * 1024 * 1024);
+  auto read = read_scrivener_manuscript(folder, staging(), {});
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "SCRIVENER_BINDER_DAMAGED");
+}
+
 // Attribute values are taken as written, references and all; text is read with its references.
 TEST(ScrivenerBinder, AttributeValuesAreTakenAsWritten) {
   auto read = parse_scrivener_binder(binder(

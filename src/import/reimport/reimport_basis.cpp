@@ -16,6 +16,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::importers {
@@ -95,7 +96,8 @@ Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format, co
   const auto name = source.filename();
   if (name.empty()) return make_error("REIMPORT_NOT_A_FILE");
   const auto copy = staging / name;
-  if (auto written = p::write_file_atomically(copy, bytes); !written)
+  // The staging folder is the import's own: the copy is simply created or truncated.
+  if (auto written = p::write_file_plainly(copy, bytes); !written)
     return make_error(coded_import_error("REIMPORT_UNREADABLE", copy));
   auto prepared = prepare_manuscript(copy, staging, reader_format(format), ChapterSplit::Automatic,
                                      [](std::string_view, std::uint32_t, std::uint32_t) {});

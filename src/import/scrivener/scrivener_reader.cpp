@@ -15,6 +15,18 @@ namespace {
 namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
 
+// A file of the author's own project: reached through a link or of any size, it is read.
+// Nothing for a missing file; an error for any other failure.
+Result<std::optional<std::string>> read_project_file(const fs::path& path, p::FileKind kind) {
+  const p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, UINT64_MAX);
+  if (opened.problem == p::OpenProblem::Missing) return std::optional<std::string>{};
+  if (opened.problem != p::OpenProblem::None)
+    return make_error(p::open_problem_text(path, opened.problem, opened.error, kind));
+  auto bytes = p::read_open_file(opened.file, path, kind, UINT64_MAX);
+  if (!bytes) return std::move(bytes).take_error();
+  return std::optional<std::string>(std::move(*bytes));
+}
+
 struct OpenedProject {
   ScrivenerProjectLocation location;
   ScrivenerBinder binder;
@@ -23,9 +35,9 @@ struct OpenedProject {
 Result<OpenedProject> open_project(const fs::path& source) {
   auto location = locate_scrivener_project(source);
   if (!location) return std::move(location).take_error();
-  auto bytes = p::read_file(location->binder_file, p::FileKind::Book, p::Links::Follow);
-  if (!bytes) return make_error("SCRIVENER_BINDER_UNREADABLE");
-  auto binder = parse_scrivener_binder(*bytes);
+  auto bytes = read_project_file(location->binder_file, p::FileKind::Book);
+  if (!bytes || !*bytes) return make_error("SCRIVENER_BINDER_UNREADABLE");
+  auto binder = parse_scrivener_binder(**bytes);
   if (!binder) return std::move(binder).take_error();
   return OpenedProject{std::move(*location), std::move(*binder)};
 }
@@ -91,14 +103,10 @@ read_binder_document_content(const fs::path& project_folder, const std::string& 
                              ImportedPictures& pictures) {
   const auto folder = document_folder(project_folder, id);
   if (!folder) return std::monostate{};
-  // The author's own project: a content file reached through a link, or of any size, is read.
-  const fs::path path = *folder / "content.rtf";
-  const p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, UINT64_MAX);
-  if (opened.problem == p::OpenProblem::Missing) return std::monostate{};
-  if (opened.problem != p::OpenProblem::None) return UnreadableDocument{};
-  auto bytes = p::read_open_file(opened.file, path, p::FileKind::Book, UINT64_MAX);
+  auto bytes = read_project_file(*folder / "content.rtf", p::FileKind::Book);
   if (!bytes) return UnreadableDocument{};
-  auto nodes = rtf_to_content_nodes(decode_text_lossy(*bytes), pictures);
+  if (!*bytes) return std::monostate{};
+  auto nodes = rtf_to_content_nodes(decode_text_lossy(**bytes), pictures);
   if (!nodes) return UnreadableDocument{};
   return std::move(*nodes);
 }
@@ -106,7 +114,7 @@ read_binder_document_content(const fs::path& project_folder, const std::string& 
 std::optional<std::string> read_binder_synopsis(const fs::path& project_folder, const std::string& id) {
   const auto folder = document_folder(project_folder, id);
   if (!folder) return std::nullopt;
-  auto bytes = p::read_file_if_present(*folder / "synopsis.txt", p::FileKind::Record, p::Links::Refuse);
+  auto bytes = read_project_file(*folder / "synopsis.txt", p::FileKind::Text);
   if (!bytes || !*bytes) return std::nullopt;
   std::string synopsis = std::string(model::utf::trim(json::lenient_utf8(**bytes)));
   if (synopsis.empty()) return std::nullopt;

@@ -221,6 +221,16 @@ TEST_F(ScrivenerImport, BinderFailures) {
   }
 }
 
+// The binder is read whole whatever its size: one past 256 MB is parsed, not refused unread (its
+// tail of zero bytes, kept sparse on disk, is what the parser turns away).
+TEST_F(ScrivenerImport, ALargeBinderIsReadWhole) {
+  const fs::path folder = project(binder(folder_item("dr", "Draft", text_item("a", "One"), "DraftFolder")));
+  fs::resize_file(folder / "Novel.scrivx", 257ull * 1024 * 1024);
+  auto read = read_scrivener_manuscript(folder, staging(), {});
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "SCRIVENER_BINDER_DAMAGED");
+}
+
 // Attribute values are taken as written, references and all; text is read with its references.
 TEST(ScrivenerBinder, AttributeValuesAreTakenAsWritten) {
   auto read = parse_scrivener_binder(binder(
@@ -312,6 +322,23 @@ TEST_F(ScrivenerImport, AContentFileReachedThroughALinkIsRead) {
   ASSERT_EQ(arrival.nodes.size(), 1u);
   EXPECT_EQ(std::get<model::Paragraph>(arrival.nodes[0]).runs.at(0).text, "The ship came in.");
   EXPECT_TRUE(std::get<model::Chapter>(read->book.sections.at(1)).nodes.empty());  // a dangling link: absent
+}
+
+TEST_F(ScrivenerImport, ASynopsisReachedThroughALinkIsRead) {
+  const fs::path folder = project(
+      binder(folder_item("dr", "Draft", text_item("a", "Arrival"), "DraftFolder") + text_item("m", "Mara")));
+  document(folder, "a", R"({\rtf1 The ship came in.\par})");
+  document(folder, "m", R"({\rtf1 The captain.\par})");
+  std::ofstream(root() / "kept.txt", std::ios::binary) << "Arrival at dawn.";
+  fs::create_symlink(root() / "kept.txt", folder / "Files" / "Data" / "a" / "synopsis.txt");
+  fs::create_symlink(root() / "kept.txt", folder / "Files" / "Data" / "m" / "synopsis.txt");
+  auto read = read_scrivener_manuscript(folder, staging(), {});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(std::get<model::Chapter>(read->book.sections.at(0)).synopsis, "Arrival at dawn.");
+  auto world = read_scrivener_world_sources(folder);
+  ASSERT_TRUE(world) << world.error();
+  ASSERT_EQ(world->documents.size(), 1u);
+  EXPECT_EQ(world->documents[0].synopsis, "Arrival at dawn.");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/reimport_basis.hpp"
+#include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -89,7 +90,7 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   EXPECT_EQ(
       review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
       R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
-      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":1,"existing":null,)"
+      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":0,"existing":null,)"
       R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
   EXPECT_EQ(review->unmatched_existing, R"([{"sectionId":"c","title":"Gone","wordCount":1}])");
   EXPECT_EQ(review->incoming_texts, R"([["Second."],["First words\nhere."],["New text, five words."]])");
@@ -127,7 +128,7 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   auto moved = compare(with_note("n7", "elsewhere"));
   ASSERT_TRUE(moved.changed && moved.changes);
   ASSERT_EQ(moved.changes->blocks.size(), 1u);
-  EXPECT_EQ(moved.changes->blocks[0].block, 1u);  // the first block
+  EXPECT_EQ(moved.changes->blocks[0].block, 0u);  // the first block
   // A title change with the same blocks.
   auto retitled = with_note("n1", "n1");
   retitled.title = "One!";
@@ -173,7 +174,7 @@ TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
   ASSERT_TRUE(rows[0].changes);
   ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
   EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
-            R"({"block":1,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
+            R"({"block":0,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
   rows = {{.existing_id = "a", .incoming_index = 1}};
   auto missing = compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})});
   ASSERT_FALSE(missing);
@@ -320,6 +321,23 @@ TEST(ReimportApply, AcceptedPicturesJoinTheBookOnlyWhenUsed) {
   auto clash = used;
   clash.alt_text = "other";
   EXPECT_EQ(merge_accepted_images(book, {clash}).error(), "An accepted image conflicts with an existing manuscript image.");
+}
+
+using ReimportStaging = persistence::testing::TempFolderTest;
+
+// The copy in the staging folder is written in place: a file already standing there takes the
+// bytes given, whatever the file on disk holds, and they are what is read.
+TEST_F(ReimportStaging, TheStagedCopyIsWrittenInPlace) {
+  namespace fs = std::filesystem;
+  fs::create_directories(root() / "stage");
+  persistence::testing::write_text(root() / "kept.md", "# Old\n\nOld text.\n");
+  fs::create_hard_link(root() / "kept.md", root() / "stage" / "Chapters.md");
+  auto read = read_reimport_source(model::ReimportFormat::markdown, root() / "elsewhere" / "Chapters.md",
+                                   "# One\n\nNew text.\n", root() / "stage");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(persistence::testing::read_text(root() / "kept.md"), "# One\n\nNew text.\n");
+  ASSERT_EQ(top_level_chapters(read->book).size(), 1u);
+  EXPECT_EQ(top_level_chapters(read->book)[0].title, "One");
 }
 
 }  // namespace

@@ -36,9 +36,12 @@ struct OpenList {
 bool has_token(std::string_view list, std::string_view token) {
   std::size_t at = 0;
   while (at < list.size()) {
-    while (at < list.size() && (list[at] == ' ' || list[at] == '\t' || list[at] == '\n' || list[at] == '\r')) ++at;
+    while (at < list.size() && (list[at] == ' ' || list[at] == '\t' || list[at] == '\n' || list[at] == '\r'))
+      ++at;
     std::size_t end = at;
-    while (end < list.size() && list[end] != ' ' && list[end] != '\t' && list[end] != '\n' && list[end] != '\r') ++end;
+    while (end < list.size() && list[end] != ' ' && list[end] != '\t' && list[end] != '\n' &&
+           list[end] != '\r')
+      ++end;
     if (end > at && list.substr(at, end - at) == token) return true;
     at = end;
   }
@@ -58,8 +61,10 @@ std::string collapse_white_space(std::string_view text) {
 // The role a page marks itself with before its first paragraph.
 std::optional<std::string> document_role(std::string_view xhtml) {
   const std::string_view head = xhtml.substr(0, xhtml.find("<p"));
-  static constexpr std::pair<std::string_view, std::string_view> kRoles[] = {
-      {"cover", "cover"}, {"titlepage", "title_page"}, {"copyright-page", "copyright"}, {"dedication", "dedication"}};
+  static constexpr std::pair<std::string_view, std::string_view> kRoles[] = {{"cover", "cover"},
+                                                                             {"titlepage", "title_page"},
+                                                                             {"copyright-page", "copyright"},
+                                                                             {"dedication", "dedication"}};
   for (const auto& [word, role] : kRoles) {
     const std::string plain = "epub:type=\"" + std::string(word) + "\"";
     const std::string front = "epub:type=\"frontmatter " + std::string(word) + "\"";
@@ -102,7 +107,8 @@ class EpubImportState {
     close_epub_chapter();
   }
 
-  model::Book finish(std::string title, const std::string& creator, const std::optional<std::string>& language) {
+  model::Book finish(std::string title, const std::string& creator,
+                     const std::optional<std::string>& language) {
     model::Book book = new_imported_book(std::move(title), std::move(sections_), std::move(images_));
     book.metadata.author_name = trimmed(creator);
     if (cover_) book.metadata.cover_image_asset_id = *cover_;
@@ -131,7 +137,7 @@ class EpubImportState {
       }
       end_element(archive::local_name(event.name));
     } else if (block_ && skip_ == 0) {
-      auto text = xml_event_text(event);
+      auto text = xhtml_text_to_string(event);
       if (!text) return;
       for (char& c : *text)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
@@ -223,7 +229,8 @@ class EpubImportState {
   void append_text(std::string text) {
     const std::optional<bool> bold = bold_ > 0 ? std::optional<bool>(true) : std::nullopt;
     const std::optional<bool> italic = italic_ > 0 ? std::optional<bool>(true) : std::nullopt;
-    if (!runs_.empty() && runs_.back().bold == bold && runs_.back().italic == italic && runs_.back().text != "\n") {
+    if (!runs_.empty() && runs_.back().bold == bold && runs_.back().italic == italic &&
+        runs_.back().text != "\n") {
       runs_.back().text += text;
       return;
     }
@@ -265,7 +272,9 @@ class EpubImportState {
     pending_ = {};
     const bool titled = chapter.title && !chapter.title->empty();
     if (!titled && chapter.nodes.empty()) return;
-    const auto is_image = [](const model::ContentNode& node) { return std::holds_alternative<model::ImageNode>(node); };
+    const auto is_image = [](const model::ContentNode& node) {
+      return std::holds_alternative<model::ImageNode>(node);
+    };
     const bool image_first = !chapter.nodes.empty() && is_image(chapter.nodes.front());
     if (chapter.role == "cover" && image_first) {
       cover_ = std::get<model::ImageNode>(chapter.nodes.front()).asset_id;
@@ -350,13 +359,15 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
       if (event.self_closing) {
         if (name == "itemref") {
           auto idref = archive::attribute_by_local_name(event, "idref");
-          if (idref && archive::attribute_by_local_name(event, "linear") != "no") package.spine.push_back(*idref);
+          if (idref && archive::attribute_by_local_name(event, "linear") != "no")
+            package.spine.push_back(*idref);
         } else if (name == "item") {
           auto id = archive::attribute_by_local_name(event, "id");
           auto href = archive::attribute_by_local_name(event, "href");
           if (id && href) {
             const auto properties = archive::attribute_by_local_name(event, "properties").value_or("");
-            package.manifest[*id] = ManifestEntry{resolve_epub_href(opf_path, *href), has_token(properties, "nav")};
+            package.manifest[*id] =
+                ManifestEntry{resolve_epub_href(opf_path, *href), has_token(properties, "nav")};
           }
         }
       } else if (name == "title" && package.title.empty()) {
@@ -369,11 +380,14 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
     } else if (event.kind == XmlEventKind::EndElement) {
       if (!event.self_closing) gathering = Gathering::None;
     } else if (gathering != Gathering::None) {
-      auto text = xml_event_text(event);
+      auto text = xhtml_text_to_string(event);
       if (!text) return XmlNext::Continue;
-      if (gathering == Gathering::Title) package.title += *text;
-      else if (gathering == Gathering::Creator) package.creator += *text;
-      else package.language = trimmed(*text);
+      if (gathering == Gathering::Title)
+        package.title += *text;
+      else if (gathering == Gathering::Creator)
+        package.creator += *text;
+      else
+        package.language = trimmed(*text);
     }
     return XmlNext::Continue;
   });
@@ -384,12 +398,13 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
 
 }  // namespace
 
-std::optional<std::string> xml_event_text(const XmlEvent& event) {
+std::optional<std::string> xhtml_text_to_string(const XmlEvent& event) {
   if (auto text = archive::xml_text_to_string(event)) return text;
   if (event.kind != XmlEventKind::EntityReference) return std::nullopt;
   static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-      {"shy", "\u00AD"},   {"nbsp", "\u00A0"},  {"copy", "\u00A9"},  {"mdash", "\u2014"}, {"ndash", "\u2013"},
-      {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201C"}, {"rdquo", "\u201D"}, {"hellip", "\u2026"}};
+      {"shy", "\u00AD"},   {"nbsp", "\u00A0"},  {"copy", "\u00A9"},  {"mdash", "\u2014"},
+      {"ndash", "\u2013"}, {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201C"},
+      {"rdquo", "\u201D"}, {"hellip", "\u2026"}};
   for (const auto& [name, text] : kNamed)
     if (event.name == name) return std::string(text);
   return std::nullopt;
@@ -427,8 +442,8 @@ std::string resolve_epub_href(std::string_view base, std::string_view href) {
   return out;
 }
 
-ImportResult<model::Book> import_epub(const std::filesystem::path& source, const std::filesystem::path& staging,
-                                      const ImportProgress& progress) {
+ImportResult<model::Book> import_epub(const std::filesystem::path& source,
+                                      const std::filesystem::path& staging, const ImportProgress& progress) {
   report(progress, "reading", 0);
   // A file that cannot be opened is a reading failure; only one that holds no package is not this format.
   auto opened = open_package(source);
@@ -451,7 +466,8 @@ ImportResult<model::Book> import_epub(const std::filesystem::path& source, const
   Package metadata =
       read_package_document(json::replace_invalid_utf8(std::get<std::string>(opf)), *package_path);
 
-  const std::vector<std::string> reading_order = domain::spine_document_paths(metadata.spine, metadata.manifest);
+  const std::vector<std::string> reading_order =
+      domain::spine_document_paths(metadata.spine, metadata.manifest);
   report(progress, "parsing", 1);
   const std::filesystem::path assets = staging / "assets";
   std::error_code error;

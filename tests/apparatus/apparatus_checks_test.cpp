@@ -55,25 +55,34 @@ TEST(ApparatusChecks, EveryKindInItsOrder) {
   a.index_marks = {m1, orphan, see, end_deleted, end_kept};
 
   std::vector<std::string> got;
-  for (const auto& f : check_apparatus(book, a)) got.push_back(f.kind + "|" + f.severity + "|" + *f.target_id + "|" + f.message);
+  for (const auto& f : check_apparatus(book, a))
+    got.push_back(f.kind + "|" + f.severity + "|" + *f.target_id + "|" + f.message);
   const std::vector<std::string> expected = {
-      "dangling_citation|error|ghost|A citation used in 3 places, first in 'Harbour', points at a reference that is "
+      "dangling_citation|error|ghost|A citation used in 3 places, first in 'Harbour', points at a reference "
+      "that is "
       "no longer in the apparatus; it will print nothing.",
       "dangling_citation|error|lonely|A citation in 'Member' points at a reference that is no longer in the "
       "apparatus; it will print nothing.",
-      "dangling_citation|error|lost|A citation points at source 'nowhere', which is no longer in your library; it "
+      "dangling_citation|error|lost|A citation points at source 'nowhere', which is no longer in your "
+      "library; it "
       "will print nothing.",
-      "orphaned_index_mark|error|m2|The index entry 'Ostia' has no marked text left in the book; the passage it "
+      "orphaned_index_mark|error|m2|The index entry 'Ostia' has no marked text left in the book; the passage "
+      "it "
       "marked was deleted, so it cannot be given a page.",
-      "orphaned_index_mark|error|end-deleted|The index entry 'Ostia' has no marked text left in the book; the "
+      "orphaned_index_mark|error|end-deleted|The index entry 'Ostia' has no marked text left in the book; "
+      "the "
       "passage it marked was deleted, so it cannot be given a page.",
-      "unclosed_range|error|m1|The index entry 'Rome, empire' opens a page range that has no closing mark; it will "
+      "unclosed_range|error|m1|The index entry 'Rome, empire' opens a page range that has no closing mark; "
+      "it will "
       "print a single page instead of a range.",
-      "unclosed_range|error|m2|The index entry 'Ostia' opens a page range that has a closing mark that is no longer "
+      "unclosed_range|error|m2|The index entry 'Ostia' opens a page range that has a closing mark that is no "
+      "longer "
       "in the book; it will print a single page instead of a range.",
-      "unclosed_range|error|m3|The index entry 'Latium' opens a page range that has no closing mark; it will print "
+      "unclosed_range|error|m3|The index entry 'Latium' opens a page range that has no closing mark; it will "
+      "print "
       "a single page instead of a range.",
-      "uncited_source|warning|t|'Thesis' is in your library but nothing in the book cites it; a bibliography lists "
+      "uncited_source|warning|t|'Thesis' is in your library but nothing in the book cites it; a bibliography "
+      "lists "
       "cited works, so it will not be printed.",
       "missing_source_field|warning|w|'key' is a web page with no URL; that field is needed to render its "
       "bibliography entry.",
@@ -88,8 +97,36 @@ TEST(ApparatusChecks, ChapterWithBlankTitleIsNamedByIdAndFindingsWriteAsJson) {
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_NE(findings[0].message.find("in 'chapter-7'"), std::string::npos);
   EXPECT_EQ(write_apparatus_findings({}), "[]");
-  EXPECT_EQ(write_apparatus_findings({{"uncited_source", "warning", "'a\"b'", std::nullopt}}),
-            "[{\"kind\":\"uncited_source\",\"severity\":\"warning\",\"message\":\"'a\\\"b'\",\"targetId\":null}]");
+  EXPECT_EQ(
+      write_apparatus_findings({{"uncited_source", "warning", "'a\"b'", std::nullopt}}),
+      "[{\"kind\":\"uncited_source\",\"severity\":\"warning\",\"message\":\"'a\\\"b'\",\"targetId\":null}]");
+}
+
+// Marks the exports never see (a heading, a redacted document) are reported as having no text;
+// a footnote's runs count.
+TEST(ApparatusChecks, OnlyTheRunsTheBookPrintsCountAsMarked) {
+  model::Chapter c;
+  c.id = "c1";
+  model::Heading heading;
+  heading.id = "h";
+  heading.runs = std::vector<model::TextRun>{run({}, "in-heading")};
+  model::StoryDocumentBlock redacted;
+  redacted.id = "d";
+  redacted.runs = {run({}, "in-redacted")};
+  redacted.redacted_ranges.emplace_back();
+  model::FootnoteNode note;
+  note.id = "n";
+  note.content = {run({}, "in-note")};
+  c.nodes = {heading, redacted, note};
+  model::Book book;
+  book.sections = {c};
+  model::ApparatusFile a;
+  for (const char* id : {"in-heading", "in-redacted", "in-note"})
+    a.index_marks.push_back({id, id, {}, {}, {}, {}, false});
+  std::vector<std::string> orphans;
+  for (const auto& f : check_apparatus(book, a))
+    if (f.kind == "orphaned_index_mark") orphans.push_back(*f.target_id);
+  EXPECT_EQ(orphans, (std::vector<std::string>{"in-heading", "in-redacted"}));
 }
 
 }  // namespace

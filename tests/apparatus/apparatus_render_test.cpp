@@ -11,7 +11,8 @@
 namespace sorvel::domain::apparatus {
 namespace {
 
-model::TextRun run(std::string text, std::optional<std::string> citation = {}, std::optional<std::string> mark = {}) {
+model::TextRun run(std::string text, std::optional<std::string> citation = {},
+                   std::optional<std::string> mark = {}) {
   model::TextRun r;
   r.text = std::move(text);
   r.citation_ref = std::move(citation);
@@ -73,9 +74,9 @@ TEST(RenderApparatus, NoteStyleNumbersThroughTheBookAndAppendsNotes) {
   model::ApparatusFile a;
   a.sources = {source("s1", "Tides", "Smith")};
   a.citations = {{"c1", "s1", "12", {}, {}, {}, false}, {"c9", "missing", {}, {}, {}, {}, false}};
-  std::vector<model::Section> sections = {chapter("one", {run("x", "c1"), run("y", "c9"), run("i", {}, "m1")}),
-                                          model::Part{"p", "Part", {}, {}, {}},
-                                          chapter("two", {run("z", "c1")})};
+  std::vector<model::Section> sections = {
+      chapter("one", {run("x", "c1"), run("y", "c9"), run("i", {}, "m1")}),
+      model::Part{"p", "Part", {}, {}, {}}, chapter("two", {run("z", "c1")})};
   auto with_footnote = run("w", "c1");
   with_footnote.footnote_ref = "own";
   std::get<model::Paragraph>(std::get<model::Chapter>(sections[2]).nodes[0]).runs.push_back(with_footnote);
@@ -103,6 +104,29 @@ TEST(RenderApparatus, NoteStyleNumbersThroughTheBookAndAppendsNotes) {
   EXPECT_EQ(state.index_occurrences, (std::vector<std::pair<std::string, std::string>>{{"m1", "one"}}));
 }
 
+TEST(RenderApparatus, ARedactedStoryDocumentKeepsItsCitationAsTyped) {
+  model::ApparatusFile a;
+  a.sources = {source("s1", "Tides", "Smith")};
+  a.citations = {{"c1", "s1", {}, {}, {}, {}, false}};
+  model::Chapter c;
+  c.id = "one";
+  model::StoryDocumentBlock open_document;
+  open_document.id = "d1";
+  open_document.runs = {run("x", "c1")};
+  model::StoryDocumentBlock redacted = open_document;
+  redacted.id = "d2";
+  redacted.redacted_ranges.emplace_back();
+  c.nodes = {open_document, redacted};
+  std::vector<model::Section> sections = {c};
+  ApparatusRenderState state;
+  render_apparatus(sections, a, state, english());
+  const auto& nodes = std::get<model::Chapter>(sections[0]).nodes;
+  EXPECT_EQ(std::get<model::StoryDocumentBlock>(nodes[0]).runs[0].text, "1");
+  EXPECT_EQ(std::get<model::StoryDocumentBlock>(nodes[1]).runs[0].text, "x");
+  EXPECT_EQ(state.note_counter, 1u);
+  EXPECT_EQ(nodes.size(), 3u) << "one note, for the document without redactions";
+}
+
 TEST(RenderApparatus, ParentheticalStylesReplaceTheTextAndAddNoNotes) {
   model::ApparatusFile a;
   a.style = model::CitationStyle::Apa;
@@ -119,10 +143,13 @@ TEST(RenderApparatus, ParentheticalStylesReplaceTheTextAndAddNoNotes) {
 TEST(Bibliography, CitedSourcesOnceInSortOrder) {
   model::ApparatusFile a;
   a.style = model::CitationStyle::Apa;
-  a.sources = {source("z", "The Zebra"), source("u", "Uncited"), source("b", "Apple"), source("v", "Art", "van Gogh"),
-               source("a", "Apple")};
-  a.citations = {{"1", "z", {}, {}, {}, {}, false}, {"2", "b", {}, {}, {}, {}, false}, {"3", "b", {}, {}, {}, {}, false},
-                 {"4", "v", {}, {}, {}, {}, false}, {"5", "a", {}, {}, {}, {}, false}};
+  a.sources = {source("z", "The Zebra"), source("u", "Uncited"), source("b", "Apple"),
+               source("v", "Art", "van Gogh"), source("a", "Apple")};
+  a.citations = {{"1", "z", {}, {}, {}, {}, false},
+                 {"2", "b", {}, {}, {}, {}, false},
+                 {"3", "b", {}, {}, {}, {}, false},
+                 {"4", "v", {}, {}, {}, {}, false},
+                 {"5", "a", {}, {}, {}, {}, false}};
   std::vector<std::string> order;
   for (const auto& e : build_bibliography_entries(a, english())) order.push_back(e.source_id);
   // 'apple' (ids a, b), 'van gogh', 'zebra' (the article dropped); the uncited source is left out.
@@ -141,11 +168,20 @@ TEST(IndexEntries, LocatorsMergeSortAndShowRanges) {
   see.see = "Rome";
   auto see_also = mark("s2", "Rome");
   see_also.see_also = {"Tiber", "Tiber"};
-  a.index_marks = {mark("m1", "Rome"), principal, mark("m3", "Rome"), mark("m4", "Rome"), range, mark("r2", "Tiber"),
-                   mark("e1", "Rome", "empire"), mark("lower", "rome"), see, mark("s3", "Latium"), see_also,
+  a.index_marks = {mark("m1", "Rome"),
+                   principal,
+                   mark("m3", "Rome"),
+                   mark("m4", "Rome"),
+                   range,
+                   mark("r2", "Tiber"),
+                   mark("e1", "Rome", "empire"),
+                   mark("lower", "rome"),
+                   see,
+                   mark("s3", "Latium"),
+                   see_also,
                    mark("nolabel", "Ostia")};
-  PageLabelMap labels = {{"m1", "12"}, {"m2", "12"}, {"m3", "xii"}, {"m4", "A-1"}, {"r1", "101"}, {"r2", "108"},
-                         {"e1", "3"},  {"lower", "4"}, {"s3", "9"}};
+  PageLabelMap labels = {{"m1", "12"},  {"m2", "12"}, {"m3", "xii"},  {"m4", "A-1"}, {"r1", "101"},
+                         {"r2", "108"}, {"e1", "3"},  {"lower", "4"}, {"s3", "9"}};
   auto entries = build_index_entries(a, labels, {});
   std::vector<std::string> terms;
   for (const auto& e : entries) terms.push_back(e.term + (e.subentry ? "/" + *e.subentry : ""));
@@ -161,19 +197,26 @@ TEST(IndexEntries, LocatorsMergeSortAndShowRanges) {
   EXPECT_EQ(build_index_entries(a, labels, {})[4].locators, (std::vector<std::string>{"101\u2013108"}));
   // Page order decides before the label.
   PageOrderMap order = {{"m3", 5}, {"m1", 1}, {"m4", 2}};
-  EXPECT_EQ(build_index_entries(a, labels, order)[1].locators, (std::vector<std::string>{"{b}12{/b}", "A-1", "xii"}));
+  EXPECT_EQ(build_index_entries(a, labels, order)[1].locators,
+            (std::vector<std::string>{"{b}12{/b}", "A-1", "xii"}));
 }
 
 TEST(IndexEntries, ShortenedRanges) {
   const std::pair<const char*, const char*> cases[][2] = {
-      {{"101", "108"}, {"101\u20138", ""}},       {{"321", "328"}, {"321\u201328", ""}},
-      {{"498", "532"}, {"498\u2013532", ""}},     {{"1087", "1089"}, {"1087\u201389", ""}},
-      {{"1103", "1104"}, {"1103\u20134", ""}},    {{"11564", "11615"}, {"11564\u2013615", ""}},
-      {{"12991", "13001"}, {"12991\u20133001", ""}}, {{"100", "104"}, {"100\u2013104", ""}},
-      {{"71", "72"}, {"71\u201372", ""}},         {{"998", "1002"}, {"998\u20131002", ""}},
+      {{"101", "108"}, {"101\u20138", ""}},
+      {{"321", "328"}, {"321\u201328", ""}},
+      {{"498", "532"}, {"498\u2013532", ""}},
+      {{"1087", "1089"}, {"1087\u201389", ""}},
+      {{"1103", "1104"}, {"1103\u20134", ""}},
+      {{"11564", "11615"}, {"11564\u2013615", ""}},
+      {{"12991", "13001"}, {"12991\u20133001", ""}},
+      {{"100", "104"}, {"100\u2013104", ""}},
+      {{"71", "72"}, {"71\u201372", ""}},
+      {{"998", "1002"}, {"998\u20131002", ""}},
       {{"xii", "xiv"}, {"xii\u2013xiv", ""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(page_range_text(c[0].first, c[0].second, true), c[1].first) << c[0].first;
+  for (const auto& c : cases)
+    EXPECT_EQ(page_range_text(c[0].first, c[0].second, true), c[1].first) << c[0].first;
 }
 
 TEST(IndexSection, LettersParagraphsAndLinksForPagelessFormats) {

@@ -6,7 +6,7 @@
 
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
-#include "src/domain/apparatus/node_runs.hpp"
+#include "src/domain/layout/helpers/node_text_runs.hpp"
 
 namespace sorvel::domain::apparatus {
 namespace {
@@ -44,19 +44,21 @@ void scan_sections(const std::vector<model::Section>& sections, TextScan& scan) 
             title = s.title;
             const std::string label = section_label(title, s.id);
             for (const model::ContentNode& node : s.nodes) {
-              for_each_text_run(node, [&](const model::TextRun& run) {
+              const auto runs = content_node_text_runs(node);
+              if (!runs) continue;
+              for (const model::TextRun& run : runs->runs) {
                 if (run.citation_ref) {
                   auto [it, fresh] = scan.cited.try_emplace(*run.citation_ref, CitedUse{label, 0});
                   if (fresh) scan.cited_order.push_back(*run.citation_ref);
                   ++it->second.count;
                 }
                 if (run.index_ref) scan.marked.insert(*run.index_ref);
-              });
+              }
             }
           }
         },
-        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
-                                       model::Volume>&>(section));
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
   }
 }
 
@@ -79,7 +81,8 @@ bool blank(const std::optional<std::string>& text) { return !text || trim(*text)
 
 }  // namespace
 
-std::vector<ApparatusFinding> check_apparatus(const model::Book& book, const model::ApparatusFile& apparatus) {
+std::vector<ApparatusFinding> check_apparatus(const model::Book& book,
+                                              const model::ApparatusFile& apparatus) {
   TextScan scan;
   scan_sections(book.sections, scan);
   if (book.box_set_books)
@@ -94,7 +97,8 @@ std::vector<ApparatusFinding> check_apparatus(const model::Book& book, const mod
   for (const model::IndexMark& m : apparatus.index_marks) mark_ids.insert(m.id);
 
   std::vector<ApparatusFinding> findings;
-  const auto add = [&](const char* kind, const char* severity, std::string message, const std::string& target) {
+  const auto add = [&](const char* kind, const char* severity, std::string message,
+                       const std::string& target) {
     findings.push_back({kind, severity, std::move(message), target});
   };
 
@@ -102,10 +106,11 @@ std::vector<ApparatusFinding> check_apparatus(const model::Book& book, const mod
     if (citation_ids.count(id)) continue;
     const CitedUse& use = scan.cited.at(id);
     const std::string place = use.count == 1 ? "in '" + use.first_section + "'"
-                                             : "used in " + std::to_string(use.count) + " places, first in '" +
-                                                   use.first_section + "',";
+                                             : "used in " + std::to_string(use.count) +
+                                                   " places, first in '" + use.first_section + "',";
     add("dangling_citation", "error",
-        "A citation " + place + " points at a reference that is no longer in the apparatus; it will print nothing.",
+        "A citation " + place +
+            " points at a reference that is no longer in the apparatus; it will print nothing.",
         id);
   }
   for (const model::Citation& c : apparatus.citations) {
@@ -119,14 +124,16 @@ std::vector<ApparatusFinding> check_apparatus(const model::Book& book, const mod
     if (m.see || scan.marked.count(m.id)) continue;
     add("orphaned_index_mark", "error",
         "The index entry '" + mark_label(m) +
-            "' has no marked text left in the book; the passage it marked was deleted, so it cannot be given a page.",
+            "' has no marked text left in the book; the passage it marked was deleted, so it cannot be given "
+            "a page.",
         m.id);
   }
   for (const model::IndexMark& m : apparatus.index_marks) {
     if (!m.range_end_id) continue;
-    const char* reason = !mark_ids.count(*m.range_end_id)       ? "has no closing mark"
-                         : !scan.marked.count(*m.range_end_id) ? "has a closing mark that is no longer in the book"
-                                                               : nullptr;
+    const char* reason = !mark_ids.count(*m.range_end_id) ? "has no closing mark"
+                         : !scan.marked.count(*m.range_end_id)
+                             ? "has a closing mark that is no longer in the book"
+                             : nullptr;
     if (!reason) continue;
     add("unclosed_range", "error",
         "The index entry '" + mark_label(m) + "' opens a page range that " + reason +
@@ -137,7 +144,8 @@ std::vector<ApparatusFinding> check_apparatus(const model::Book& book, const mod
     if (cited_sources.count(s.id)) continue;
     add("uncited_source", "warning",
         "'" + source_label(s) +
-            "' is in your library but nothing in the book cites it; a bibliography lists cited works, so it will "
+            "' is in your library but nothing in the book cites it; a bibliography lists cited works, so it "
+            "will "
             "not be printed.",
         s.id);
   }
@@ -155,7 +163,8 @@ std::vector<ApparatusFinding> check_apparatus(const model::Book& book, const mod
       case model::SourceKind::Webpage:
         type_word = "web page", field_word = "URL", missing = blank(s.url);
         break;
-      default: break;
+      default:
+        break;
     }
     if (!missing) continue;
     add("missing_source_field", "warning",
@@ -178,8 +187,10 @@ std::string write_apparatus_findings(const std::vector<ApparatusFinding>& findin
     out += ",\"message\":";
     json::append_quoted(out, f.message);
     out += ",\"targetId\":";
-    if (f.target_id) json::append_quoted(out, *f.target_id);
-    else out += "null";
+    if (f.target_id)
+      json::append_quoted(out, *f.target_id);
+    else
+      out += "null";
     out += "}";
   }
   return out + "]";

@@ -88,8 +88,8 @@ std::optional<std::uint32_t> roman_label(std::string_view label) {
   return static_cast<std::uint32_t>(sum);
 }
 
-struct Locator {
-  std::string text;
+struct IndexLocator {
+  std::string label;
   std::string mark_id;
   std::uint32_t page_order = 0;
   std::uint8_t label_kind = 2;
@@ -100,7 +100,7 @@ struct Locator {
 struct Building {
   std::string term;
   std::optional<std::string> subentry;
-  std::vector<Locator> locators;
+  std::vector<IndexLocator> locators;
   std::vector<std::string> see_also;
   std::optional<std::string> see;
 };
@@ -190,7 +190,8 @@ std::string page_range_text(std::string_view start, std::string_view end, bool c
   if (*a % 100 >= 10) keep = std::max<std::size_t>(keep, 2);
   const std::u32string end_chars = refs::decode(end);
   keep = std::min(keep, end_chars.size());
-  return std::string(start) + "\u2013" + refs::encode(std::u32string_view(end_chars).substr(end_chars.size() - keep));
+  return std::string(start) + "\u2013" +
+         refs::encode(std::u32string_view(end_chars).substr(end_chars.size() - keep));
 }
 
 std::vector<ApparatusIndexEntry> build_index_entries(const model::ApparatusFile& apparatus,
@@ -216,14 +217,15 @@ std::vector<ApparatusIndexEntry> build_index_entries(const model::ApparatusFile&
     if (range_ends.count(mark.id)) continue;
     const auto label = labels.find(mark.id);
     if (label == labels.end()) continue;
-    Locator locator;
-    locator.text = label->second;
+    IndexLocator locator;
+    locator.label = label->second;
     if (mark.range_end_id) {
       for (const model::IndexMark& end : apparatus.index_marks) {
         if (end.id != *mark.range_end_id) continue;
         const auto end_label = labels.find(end.id);
         if (end_label != labels.end() && end_label->second != label->second)
-          locator.text = page_range_text(label->second, end_label->second, apparatus.index_settings.collapse_ranges);
+          locator.label =
+              page_range_text(label->second, end_label->second, apparatus.index_settings.collapse_ranges);
         break;
       }
     }
@@ -243,31 +245,37 @@ std::vector<ApparatusIndexEntry> build_index_entries(const model::ApparatusFile&
 
   std::vector<ApparatusIndexEntry> entries;
   for (Building& b : building) {
-    ApparatusIndexEntry entry{std::move(b.term), {}, std::move(b.see_also), {}, std::move(b.subentry), std::move(b.see)};
+    ApparatusIndexEntry entry{std::move(b.term), {}, std::move(b.see_also), {}, std::move(b.subentry),
+                              std::move(b.see)};
     if (!entry.see) {
-      std::stable_sort(b.locators.begin(), b.locators.end(), [](const Locator& x, const Locator& y) {
-        if (x.page_order != y.page_order) return x.page_order < y.page_order;
-        if (x.label_kind != y.label_kind) return x.label_kind < y.label_kind;
-        if (x.label_value != y.label_value) return x.label_value < y.label_value;
-        return x.text < y.text;
-      });
-      std::vector<Locator> merged;
-      for (Locator& l : b.locators) {
-        auto same = std::find_if(merged.begin(), merged.end(), [&](const Locator& m) { return m.text == l.text; });
-        if (same == merged.end()) merged.push_back(std::move(l));
-        else same->principal = same->principal || l.principal;
+      std::stable_sort(b.locators.begin(), b.locators.end(),
+                       [](const IndexLocator& x, const IndexLocator& y) {
+                         if (x.page_order != y.page_order) return x.page_order < y.page_order;
+                         if (x.label_kind != y.label_kind) return x.label_kind < y.label_kind;
+                         if (x.label_value != y.label_value) return x.label_value < y.label_value;
+                         return x.label < y.label;
+                       });
+      std::vector<IndexLocator> merged;
+      for (IndexLocator& l : b.locators) {
+        auto same = std::find_if(merged.begin(), merged.end(),
+                                 [&](const IndexLocator& m) { return m.label == l.label; });
+        if (same == merged.end())
+          merged.push_back(std::move(l));
+        else
+          same->principal = same->principal || l.principal;
       }
-      for (const Locator& l : merged) {
-        entry.locators.push_back(l.principal ? "{b}" + l.text + "{/b}" : l.text);
+      for (const IndexLocator& l : merged) {
+        entry.locators.push_back(l.principal ? "{b}" + l.label + "{/b}" : l.label);
         entry.mark_ids.push_back(l.mark_id);
       }
     }
     if (!entry.locators.empty() || entry.see || !entry.see_also.empty()) entries.push_back(std::move(entry));
   }
 
-  std::stable_sort(entries.begin(), entries.end(), [](const ApparatusIndexEntry& a, const ApparatusIndexEntry& b) {
-    return domain::index_entry_order({a.term, a.subentry}, {b.term, b.subentry});
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const ApparatusIndexEntry& a, const ApparatusIndexEntry& b) {
+                     return domain::index_entry_order({a.term, a.subentry}, {b.term, b.subentry});
+                   });
   return entries;
 }
 
@@ -285,9 +293,12 @@ std::string index_cross_reference_text(const ApparatusIndexEntry& entry) {
 std::string_view bibliography_title(model::CitationStyle style) {
   switch (style) {
     case model::CitationStyle::ChicagoNote:
-    case model::CitationStyle::Harvard: return "Bibliography";
-    case model::CitationStyle::Mla: return "Works Cited";
-    default: return "References";
+    case model::CitationStyle::Harvard:
+      return "Bibliography";
+    case model::CitationStyle::Mla:
+      return "Works Cited";
+    default:
+      return "References";
   }
 }
 
@@ -302,7 +313,7 @@ std::string index_letter(std::string_view term) {
 }
 
 std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntry>& entries,
-                                           const model::IndexSettings& settings, const LocatorLink& link) {
+                                            const model::IndexSettings& settings, const LocatorLink& link) {
   std::vector<model::ContentNode> nodes;
   std::optional<std::string> letter;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -355,7 +366,8 @@ model::Section apparatus_back_matter_section(std::string id, std::string role, s
 
 void append_apparatus_sections(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
                                const ApparatusRenderState& state, const refs::CitationTerms& terms,
-                               const PageLabelMap& labels, const PageOrderMap& order, const LocatorLink& link) {
+                               const PageLabelMap& labels, const PageOrderMap& order,
+                               const LocatorLink& link) {
   if (apparatus.sources.empty() && apparatus.citations.empty() && apparatus.index_marks.empty()) return;
   std::vector<BibliographyEntry> bibliography = build_bibliography_entries(apparatus, terms);
   if (!state.cited_in_text && bibliography.empty() && apparatus.index_marks.empty()) return;

@@ -13,8 +13,7 @@ constexpr bool kExportRuns =
     std::is_same_v<Block, model::EpigraphBlock> || std::is_same_v<Block, model::LetterBlock> ||
     std::is_same_v<Block, model::DiaryEntryBlock> || std::is_same_v<Block, model::FlashbackBlock> ||
     std::is_same_v<Block, model::DreamSequenceBlock> || std::is_same_v<Block, model::ExcerptBlock> ||
-    std::is_same_v<Block, model::RedactedBlock> || std::is_same_v<Block, model::NewsArticleBlock> ||
-    std::is_same_v<Block, model::StoryDocumentBlock>;
+    std::is_same_v<Block, model::RedactedBlock> || std::is_same_v<Block, model::NewsArticleBlock>;
 
 }  // namespace
 
@@ -24,6 +23,10 @@ void for_each_export_run(model::ContentNode& node, const std::function<void(mode
         using Block = std::decay_t<decltype(block)>;
         if constexpr (kExportRuns<Block>) {
           for (model::TextRun& run : block.runs) visit(run);
+        } else if constexpr (std::is_same_v<Block, model::StoryDocumentBlock>) {
+          // A redacted document yields nothing, so that no reference leaks through a redaction.
+          if (block.redacted_ranges.empty())
+            for (model::TextRun& run : block.runs) visit(run);
         } else if constexpr (std::is_same_v<Block, model::ListBlock>) {
           for (model::ListItem& item : block.items)
             for (model::TextRun& run : item.runs) visit(run);
@@ -32,16 +35,18 @@ void for_each_export_run(model::ContentNode& node, const std::function<void(mode
       static_cast<model::ContentNodeVariant&>(node));
 }
 
-void for_each_text_run(const model::ContentNode& node, const std::function<void(const model::TextRun&)>& visit) {
+void for_each_text_run(const model::ContentNode& node,
+                       const std::function<void(const model::TextRun&)>& visit) {
   std::visit(
       [&](const auto& block) {
         using Block = std::decay_t<decltype(block)>;
-        if constexpr (kExportRuns<Block>) {
+        if constexpr (kExportRuns<Block> || std::is_same_v<Block, model::StoryDocumentBlock>) {
           for (const model::TextRun& run : block.runs) visit(run);
         } else if constexpr (std::is_same_v<Block, model::ListBlock>) {
           for (const model::ListItem& item : block.items)
             for (const model::TextRun& run : item.runs) visit(run);
-        } else if constexpr (std::is_same_v<Block, model::Heading> || std::is_same_v<Block, model::EndnoteNode>) {
+        } else if constexpr (std::is_same_v<Block, model::Heading> ||
+                             std::is_same_v<Block, model::EndnoteNode>) {
           if (block.runs)
             for (const model::TextRun& run : *block.runs) visit(run);
         } else if constexpr (std::is_same_v<Block, model::FootnoteNode>) {

@@ -197,7 +197,7 @@ std::size_t skip_entry(Chars c, std::size_t delimiter) {
   return c.size();
 }
 
-void apply_field(PendingReference& p, const Field& field) {
+void apply_field(PendingSource& p, const Field& field) {
   const std::string& name = field.name;
   if (name == "author" || name == "editor" || name == "translator") {
     auto names = split_bibtex_names(encode(field.value));
@@ -206,9 +206,9 @@ void apply_field(PendingReference& p, const Field& field) {
   }
   const std::string value = clean_bibtex_value(encode(field.value));
   if (name == "year") {
-    p.year = year_from_text(value);
+    p.year = find_year_in_text(value);
   } else if (name == "month") {
-    p.month = month_from_text(value);
+    p.month = parse_month(value);
   } else if (name == "day") {
     p.day = unsigned_from_text(trimmed(value));
   } else if (const auto key = csl_key_of_field(name); !key.empty()) {
@@ -263,11 +263,11 @@ ReferenceImport read_bibtex_entries(std::string_view text) {
           "\" is malformed (unbalanced braces or a missing value); imported with the fields "
           "that could be read.");
     }
-    PendingReference pending;
+    PendingSource pending;
     pending.citekey = entry.key;
     pending.kind = kind_of_entry_type(entry.type);
     for (const Field& field : entry.fields) apply_field(pending, field);
-    result.sources.push_back(build_reference_source(std::move(pending), result.sources.size()));
+    result.sources.push_back(finish_reference(std::move(pending), result.sources.size()));
   }
   if (result.sources.empty()) result.warnings.push_back("No BibTeX entries could be read from this file.");
   return result;
@@ -312,7 +312,7 @@ std::vector<model::Contributor> split_bibtex_names(std::string_view raw) {
       literal.literal = clean_bibtex_value(text);
       names.push_back(std::move(literal));
     } else {
-      names.push_back(split_person_name(clean_bibtex_value(text)));
+      names.push_back(parse_person_name(clean_bibtex_value(text)));
     }
   }
   return names;

@@ -51,7 +51,7 @@ std::vector<model::Contributor> names_of(const json::Value& v) {
   return names;
 }
 
-void set_from_keys(PendingReference& p, const json::Value& record, std::string_view field,
+void set_from_keys(PendingSource& p, const json::Value& record, std::string_view field,
                    std::initializer_list<std::string_view> keys) {
   for (std::string_view key : keys) {
     const json::Value* v = record.find(key);
@@ -65,7 +65,7 @@ void set_from_keys(PendingReference& p, const json::Value& record, std::string_v
 }
 
 model::Source read_record(const json::Value& record, std::size_t index, ReferenceImport& result) {
-  PendingReference p;
+  PendingSource p;
   p.citekey = json_value_text(record["id"]).value_or("");
   const std::string position = std::to_string(index + 1);
   if (const json::Value& type = record["type"]; type.is_string()) {
@@ -101,7 +101,7 @@ model::Source read_record(const json::Value& record, std::size_t index, Referenc
     result.warnings.push_back("Record " + position + " (\"" + p.citekey +
                               "\") has no title; imported as an untitled source.");
   }
-  return build_reference_source(std::move(p), index);
+  return finish_reference(std::move(p), index);
 }
 
 }  // namespace

@@ -13,21 +13,21 @@ namespace sorvel::domain::references {
 
 namespace {
 
-std::optional<std::string>* optional_text(PendingReference& p, std::string_view key) {
-  using Text = std::optional<std::string> PendingReference::*;
+std::optional<std::string>* optional_text(PendingSource& p, std::string_view key) {
+  using Text = std::optional<std::string> PendingSource::*;
   static constexpr std::pair<std::string_view, Text> kKeys[] = {
-      {"container-title", &PendingReference::container_title},
-      {"publisher", &PendingReference::publisher},
-      {"publisher-place", &PendingReference::place},
-      {"volume", &PendingReference::volume},
-      {"issue", &PendingReference::issue},
-      {"page", &PendingReference::pages},
-      {"edition", &PendingReference::edition},
-      {"DOI", &PendingReference::doi},
-      {"URL", &PendingReference::url},
-      {"accessed", &PendingReference::accessed},
-      {"ISBN", &PendingReference::isbn},
-      {"note", &PendingReference::note},
+      {"container-title", &PendingSource::container_title},
+      {"publisher", &PendingSource::publisher},
+      {"publisher-place", &PendingSource::place},
+      {"volume", &PendingSource::volume},
+      {"issue", &PendingSource::issue},
+      {"page", &PendingSource::pages},
+      {"edition", &PendingSource::edition},
+      {"DOI", &PendingSource::doi},
+      {"URL", &PendingSource::url},
+      {"accessed", &PendingSource::accessed},
+      {"ISBN", &PendingSource::isbn},
+      {"note", &PendingSource::note},
   };
   for (const auto& [name, member] : kKeys) {
     if (name == key) return &(p.*member);
@@ -42,7 +42,7 @@ std::string name_text(const model::Contributor& c) {
   return "";
 }
 
-std::string made_citekey(const PendingReference& p, std::size_t ordinal) {
+std::string made_citekey(const PendingSource& p, std::size_t ordinal) {
   std::string name;
   if (!p.authors.empty()) {
     name = name_text(p.authors.front());
@@ -74,7 +74,7 @@ std::string letters_suffix(std::size_t n) {
 
 }  // namespace
 
-void set_reference_field(PendingReference& pending, std::string_view key, std::string_view text) {
+void set_reference_field(PendingSource& pending, std::string_view key, std::string_view text) {
   std::string value = trimmed(text);
   if (value.empty()) return;
   if (key == "title") {
@@ -84,7 +84,7 @@ void set_reference_field(PendingReference& pending, std::string_view key, std::s
   if (auto* field = optional_text(pending, key); field && !*field) *field = std::move(value);
 }
 
-model::Source build_reference_source(PendingReference p, std::size_t ordinal) {
+model::Source finish_reference(PendingSource p, std::size_t ordinal) {
   model::Source s;
   s.id = persistence::new_uuid_v4();
   s.kind = p.kind;
@@ -111,7 +111,7 @@ model::Source build_reference_source(PendingReference p, std::size_t ordinal) {
   return s;
 }
 
-std::optional<std::int32_t> year_from_text(std::string_view text) {
+std::optional<std::int32_t> find_year_in_text(std::string_view text) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     run = (text[i] >= '0' && text[i] <= '9') ? run + 1 : 0;
@@ -133,7 +133,7 @@ std::optional<std::uint32_t> unsigned_from_text(std::string_view text) {
   return n;
 }
 
-std::optional<std::uint32_t> month_from_text(std::string_view text) {
+std::optional<std::uint32_t> parse_month(std::string_view text) {
   std::u32string chars = decode(trimmed(text));
   std::size_t begin = 0;
   std::size_t end = chars.size();
@@ -156,7 +156,7 @@ std::optional<std::uint32_t> month_from_text(std::string_view text) {
   return std::nullopt;
 }
 
-model::Contributor split_person_name(std::string_view name) {
+model::Contributor parse_person_name(std::string_view name) {
   model::Contributor c;
   const auto set = [](std::optional<std::string>& part, std::string_view text) {
     std::string t = trimmed(text);

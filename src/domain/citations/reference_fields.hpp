@@ -19,7 +19,7 @@ struct ReferenceImport {
   std::vector<std::string> warnings;
 };
 
-struct PendingReference {
+struct PendingSource {
   std::string citekey;
   std::string title;
   std::vector<model::Contributor> authors;
@@ -38,21 +38,21 @@ struct PendingReference {
 // Trims `text`; an empty result changes nothing. "title" sets the title while it is empty; the
 // twelve CSL-JSON keys set their text while it is absent (the first value stays); other keys are
 // ignored.
-void set_reference_field(PendingReference& pending, std::string_view key, std::string_view text);
+void set_reference_field(PendingSource& pending, std::string_view key, std::string_view text);
 
 // The Source of a pending reference, with a new random id. An empty citekey is made from the
 // first author (else editor, else the title) and the year, or "source" and ordinal + 1.
-model::Source build_reference_source(PendingReference pending, std::size_t ordinal);
+model::Source finish_reference(PendingSource pending, std::size_t ordinal);
 
 // The first four consecutive ASCII digits.
-std::optional<std::int32_t> year_from_text(std::string_view text);
+std::optional<std::int32_t> find_year_in_text(std::string_view text);
 // 1 to 12 from a number or from the first three letters of an English month name.
-std::optional<std::uint32_t> month_from_text(std::string_view text);
+std::optional<std::uint32_t> parse_month(std::string_view text);
 // Digits with at most one leading "+", within 32 bits; nothing otherwise.
 std::optional<std::uint32_t> unsigned_from_text(std::string_view text);
 
 // "Family, Given" or "Given Family"; no literal.
-model::Contributor split_person_name(std::string_view name);
+model::Contributor parse_person_name(std::string_view name);
 
 model::SourceKind source_kind_from_csl_type(std::string_view type);
 

@@ -108,7 +108,7 @@ ReferenceDate parse_ris_date(std::string_view value, bool month_names) {
   ReferenceDate date;
   date.year = signed_from_text(trimmed(pieces[0]));
   if (!date.year) {
-    date.year = year_from_text(text);
+    date.year = find_year_in_text(text);
     return date;
   }
   if (pieces.size() >= 2) {
@@ -116,7 +116,7 @@ ReferenceDate parse_ris_date(std::string_view value, bool month_names) {
     const std::string_view month =
         pieces.size() == 2 ? std::string_view(text).substr(pieces[0].size() + 1) : pieces[1];
     if (month_names) {
-      date.month = month_from_text(month);
+      date.month = parse_month(month);
     } else if (auto n = unsigned_from_text(trimmed(month)); n && *n >= 1 && *n <= 12) {
       date.month = n;
     }
@@ -146,7 +146,7 @@ std::string format_accessed_date(const ReferenceDate& date) {
 namespace {
 
 model::Source build_record(const std::vector<RisLine>& fields, std::size_t number, ReferenceImport& result) {
-  PendingReference p;
+  PendingSource p;
   bool has_type = false;
   std::optional<std::string> start_page;
   std::optional<std::string> end_page;
@@ -160,7 +160,7 @@ model::Source build_record(const std::vector<RisLine>& fields, std::size_t numbe
       }
       p.kind = kind_of_ris_type(type);
     } else if (tag == "AU" || tag == "A1" || tag == "A2" || tag == "ED" || tag == "A4") {
-      model::Contributor name = split_person_name(f.value);
+      model::Contributor name = parse_person_name(f.value);
       if (!name.family && !name.given && !name.literal) continue;
       auto& list = (tag == "AU" || tag == "A1") ? p.authors : tag == "A4" ? p.translators : p.editors;
       list.push_back(std::move(name));
@@ -189,7 +189,7 @@ model::Source build_record(const std::vector<RisLine>& fields, std::size_t numbe
   if (trimmed(p.title).empty()) {
     result.warnings.push_back("RIS " + label + " has no title; imported as an untitled source.");
   }
-  return build_reference_source(std::move(p), number);
+  return finish_reference(std::move(p), number);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "model/story/utf.hpp"
+#include "src/domain/apparatus/node_runs.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::exporting {
@@ -47,33 +48,9 @@ bool has_footnote(const model::Book& book) {
 }  // namespace
 
 std::vector<model::TextRun*> node_text_runs(model::ContentNode& node) {
-  return std::visit(
-      [](auto& block) -> std::vector<model::TextRun*> {
-        using T = std::decay_t<decltype(block)>;
-        std::vector<model::TextRun*> out;
-        const auto add = [&out](std::vector<model::TextRun>& runs) {
-          for (model::TextRun& run : runs) out.push_back(&run);
-        };
-        if constexpr (std::is_same_v<T, model::ListBlock>) {
-          for (auto& item : block.items) add(item.runs);
-        } else if constexpr (std::is_same_v<T, model::StoryDocumentBlock>) {
-          if (block.redacted_ranges.empty()) add(block.runs);
-        } else if constexpr (std::is_same_v<T, model::Paragraph> || std::is_same_v<T, model::BlockQuote> ||
-                             std::is_same_v<T, model::EpigraphBlock> ||
-                             std::is_same_v<T, model::FlashbackBlock> ||
-                             std::is_same_v<T, model::DreamSequenceBlock> ||
-                             std::is_same_v<T, model::ExcerptBlock> ||
-                             std::is_same_v<T, model::RedactedBlock> ||
-                             std::is_same_v<T, model::WrittenNote> ||
-                             std::is_same_v<T, model::SocialPostBlock> ||
-                             std::is_same_v<T, model::LetterBlock> ||
-                             std::is_same_v<T, model::DiaryEntryBlock> ||
-                             std::is_same_v<T, model::NewsArticleBlock>) {
-          add(block.runs);
-        }
-        return out;
-      },
-      static_cast<model::ContentNodeVariant&>(node));
+  std::vector<model::TextRun*> out;
+  domain::apparatus::for_each_export_run(node, [&out](model::TextRun& run) { out.push_back(&run); });
+  return out;
 }
 
 void collect_footnote_markers(std::span<const model::Section> sections, FootnoteMarkers& markers) {

@@ -20,7 +20,8 @@ using ar::XmlNext;
 std::string utf16_slice(const std::string& text, std::uint32_t from, std::uint32_t to) {
   const auto units = icu::UnicodeString::fromUTF8(text);
   std::string out;
-  units.tempSubStringBetween(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to)).toUTF8String(out);
+  units.tempSubStringBetween(static_cast<std::int32_t>(from), static_cast<std::int32_t>(to))
+      .toUTF8String(out);
   return out;
 }
 
@@ -56,9 +57,8 @@ std::size_t space_count(const std::optional<std::string>& written) {
   if (!written) return 1;
   std::string_view digits = *written;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
+  if (digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return 1;
   // As in the document body: a tiny file must not ask for gigabytes of spaces.
   return std::min<std::size_t>(std::stoul(std::string(digits)), kMaxRepeatedSpaces);
@@ -133,7 +133,8 @@ void CommentAnchorTracker::mark_reference(const std::string& id) {
   finished_.push_back({true, at, id, here, at});
 }
 
-bool CommentAnchorTracker::move_range_start(const std::string& id, std::pair<std::uint64_t, std::uint32_t> start) {
+bool CommentAnchorTracker::move_range_start(const std::string& id,
+                                            std::pair<std::uint64_t, std::uint32_t> start) {
   auto open = open_.find(id);
   if (open == open_.end()) return false;
   open->second = start;
@@ -194,7 +195,8 @@ std::vector<DocxComment> read_comment_list(std::string_view xml) {
       if (name == "comment") {
         auto date = ar::attribute_by_local_name(event, "date");
         if (date && model::utf::is_blank(*date)) date.reset();
-        current = DocxComment{attribute(event, "id"), trimmed(attribute(event, "author")), "", date, std::nullopt};
+        current =
+            DocxComment{attribute(event, "id"), trimmed(attribute(event, "author")), "", date, std::nullopt};
         paragraphs.clear();
       } else if (name == "p" && current) {
         paragraphs.emplace_back();
@@ -218,19 +220,20 @@ std::vector<DocxComment> read_comment_list(std::string_view xml) {
   return done;
 }
 
-struct CommentExtension {
-  std::optional<std::string> parent;
+struct DocxCommentExtension {
+  std::optional<std::string> para_id_parent;
   bool done = false;
 };
 
-std::map<std::string, CommentExtension> read_comment_extensions(std::string_view xml) {
-  std::map<std::string, CommentExtension> entries;
+std::map<std::string, DocxCommentExtension> read_comment_extensions(std::string_view xml) {
+  std::map<std::string, DocxCommentExtension> entries;
   if (xml.empty()) return entries;
   (void)ar::read_xml_events(xml, [&](const XmlEvent& event) {
     if (event.kind == XmlEventKind::StartElement && local(event) == "commentEx")
       if (auto para_id = ar::attribute_by_local_name(event, "paraId")) {
         const auto done = attribute(event, "done");
-        entries[*para_id] = {ar::attribute_by_local_name(event, "paraIdParent"), done == "true" || done == "1"};
+        entries[*para_id] = {ar::attribute_by_local_name(event, "paraIdParent"),
+                             done == "true" || done == "1"};
       }
     return XmlNext::Continue;
   });
@@ -244,17 +247,27 @@ CommentAnchorTracker read_docx_anchors(std::string_view xml) {
   (void)ar::read_xml_events(xml, [&](const XmlEvent& event) {
     const auto name = local(event);
     if (event.kind == XmlEventKind::StartElement) {
-      if (name == "p") tracker.start_paragraph();
-      else if (name == "t") in_text = true;
-      else if (name == "tabs") in_tab_stops = true;
-      else if (name == "tab" && event.self_closing && !in_text && !in_tab_stops) tracker.append_text("\t");
-      else if (name == "commentRangeStart") tracker.start_range(attribute(event, "id"));
-      else if (name == "commentRangeEnd" && event.self_closing) tracker.end_range(attribute(event, "id"));
-      else if (name == "commentReference" && event.self_closing) tracker.mark_reference(attribute(event, "id"));
+      if (name == "p")
+        tracker.start_paragraph();
+      else if (name == "t")
+        in_text = true;
+      else if (name == "tabs")
+        in_tab_stops = true;
+      else if (name == "tab" && event.self_closing && !in_text && !in_tab_stops)
+        tracker.append_text("\t");
+      else if (name == "commentRangeStart")
+        tracker.start_range(attribute(event, "id"));
+      else if (name == "commentRangeEnd" && event.self_closing)
+        tracker.end_range(attribute(event, "id"));
+      else if (name == "commentReference" && event.self_closing)
+        tracker.mark_reference(attribute(event, "id"));
     } else if (event.kind == XmlEventKind::EndElement) {
-      if (name == "p") tracker.end_paragraph();
-      else if (name == "t") in_text = false;
-      else if (name == "tabs") in_tab_stops = false;
+      if (name == "p")
+        tracker.end_paragraph();
+      else if (name == "t")
+        in_text = false;
+      else if (name == "tabs")
+        in_tab_stops = false;
     } else if (in_text) {
       tracker.append_text(event_text(event));
     }
@@ -283,12 +296,14 @@ std::vector<ManuscriptComment> read_docx_comments(std::string_view document, std
   std::map<std::string, std::vector<const DocxComment*>> replies;
   std::vector<const DocxComment*> top_level;
   for (const auto& comment : list) {
-    const CommentExtension* extension = nullptr;
+    const DocxCommentExtension* extension = nullptr;
     if (comment.para_id)
-      if (auto found = extensions.find(*comment.para_id); found != extensions.end()) extension = &found->second;
+      if (auto found = extensions.find(*comment.para_id); found != extensions.end())
+        extension = &found->second;
     std::optional<std::string> parent;
-    if (extension && extension->parent)
-      if (auto found = id_of_paragraph.find(*extension->parent); found != id_of_paragraph.end()) parent = found->second;
+    if (extension && extension->para_id_parent)
+      if (auto found = id_of_paragraph.find(*extension->para_id_parent); found != id_of_paragraph.end())
+        parent = found->second;
     if (parent && *parent != comment.id)
       replies[*parent].push_back(&comment);
     else
@@ -307,9 +322,11 @@ std::vector<ManuscriptComment> read_docx_comments(std::string_view document, std
   for (const auto* comment : top_level) {
     auto read = anchored(tracker, comment->id);
     read.messages.push_back({comment->author, comment->text, comment->date});
-    for (const auto* reply : replies[comment->id]) read.messages.push_back({reply->author, reply->text, reply->date});
+    for (const auto* reply : replies[comment->id])
+      read.messages.push_back({reply->author, reply->text, reply->date});
     if (comment->para_id)
-      if (auto found = extensions.find(*comment->para_id); found != extensions.end()) read.resolved = found->second.done;
+      if (auto found = extensions.find(*comment->para_id); found != extensions.end())
+        read.resolved = found->second.done;
     out.push_back(std::move(read));
   }
   return out;
@@ -365,8 +382,10 @@ std::vector<ManuscriptComment> read_odt_comments(std::string_view content) {
         if (tracker.in_paragraph()) current->start = tracker.position();
         field = Field::None;
       } else if (name == "p" || name == "h") {
-        if (!current) tracker.start_paragraph();
-        else if (!event.self_closing) current->paragraphs.emplace_back();
+        if (!current)
+          tracker.start_paragraph();
+        else if (!event.self_closing)
+          current->paragraphs.emplace_back();
       } else if (current && name == "creator") {
         field = Field::Author;
       } else if (current && name == "date") {

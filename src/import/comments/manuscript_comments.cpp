@@ -44,8 +44,9 @@ void add_track(Pieces& out, const json::Value& track) {
 }
 
 bool is_run_block(std::string_view kind) {
-  for (std::string_view run_kind : {"paragraph", "block_quote", "Epigraph", "Flashback", "DreamSequence", "Excerpt",
-                                    "Redacted", "WrittenNote", "Letter", "DiaryEntry", "NewsArticle"})
+  for (std::string_view run_kind :
+       {"paragraph", "block_quote", "Epigraph", "Flashback", "DreamSequence", "Excerpt", "Redacted",
+        "WrittenNote", "Letter", "DiaryEntry", "NewsArticle"})
     if (kind == run_kind) return true;
   return false;
 }
@@ -65,7 +66,8 @@ Pieces pieces_of(const json::Value& value);
 
 std::string id_of(const json::Value& value) { return value["id"].is_string() ? value["id"].as_string() : ""; }
 
-void add_blocks(CommentTargets& targets, const std::string& section_id, const std::vector<model::ContentNode>& nodes) {
+void add_blocks(CommentTargets& targets, const std::string& section_id,
+                const std::vector<model::ContentNode>& nodes) {
   for (const auto& node : nodes) {
     const json::Value value = json::to_value(node);
     std::string text = joined(pieces_of(value));
@@ -114,32 +116,35 @@ std::pair<std::uint32_t, std::uint32_t> place_quote(const std::string& text, con
   std::optional<std::uint32_t> best;
   for (auto at = text.find(quote); at != std::string::npos; at = text.find(quote, at + 1)) {
     const auto start = utf16_length(std::string_view(text).substr(0, at));
-    const auto distance = [&](std::uint32_t x) { return x > source_start ? x - source_start : source_start - x; };
+    const auto distance = [&](std::uint32_t x) {
+      return x > source_start ? x - source_start : source_start - x;
+    };
     if (!best || distance(start) < distance(*best)) best = start;
   }
   if (!best) return {0, 0};
   return {*best, *best + utf16_length(quote)};
 }
 
-std::optional<std::string> read_entry_text(archive::ZipArchive& package, std::string_view name) {
+std::optional<std::string> read_zip_entry_text(archive::ZipArchive& package, std::string_view name) {
   auto entry = read_zip_entry(package, name);
   auto* text = std::get_if<std::string>(&entry);
   if (!text || !json::is_valid_utf8(*text)) return std::nullopt;
   return std::move(*text);
 }
 
-std::vector<ManuscriptComment> read_package_comments(const std::filesystem::path& source, std::string_view format) {
+std::vector<ManuscriptComment> read_package_comments(const std::filesystem::path& source,
+                                                     std::string_view format) {
   if (format != "docx" && format != "odt") return {};
   auto package = archive::ZipArchive::open_file(source);
   if (!package) return {};
   if (format == "odt") {
-    auto content = read_entry_text(*package, "content.xml");
+    auto content = read_zip_entry_text(*package, "content.xml");
     return content ? read_odt_comments(*content) : std::vector<ManuscriptComment>{};
   }
-  auto comments = read_entry_text(*package, "word/comments.xml");
-  auto document = read_entry_text(*package, "word/document.xml");
+  auto comments = read_zip_entry_text(*package, "word/comments.xml");
+  auto document = read_zip_entry_text(*package, "word/document.xml");
   if (!comments || !document) return {};
-  auto extended = read_entry_text(*package, "word/commentsExtended.xml");
+  auto extended = read_zip_entry_text(*package, "word/commentsExtended.xml");
   return read_docx_comments(*document, *comments, extended.value_or(""));
 }
 
@@ -210,7 +215,9 @@ Pieces pieces_of(const json::Value& value) {
 
 }  // namespace
 
-std::vector<std::string> block_text_pieces(const model::ContentNode& node) { return pieces_of(json::to_value(node)); }
+std::vector<std::string> block_text_pieces(const model::ContentNode& node) {
+  return pieces_of(json::to_value(node));
+}
 
 CommentTargets collect_comment_targets(const std::vector<model::Section>& sections) {
   CommentTargets targets;
@@ -218,7 +225,8 @@ CommentTargets collect_comment_targets(const std::vector<model::Section>& sectio
   return targets;
 }
 
-ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptComment>& read, const model::Book& book) {
+ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptComment>& read,
+                                              const model::Book& book) {
   const auto targets = collect_comment_targets(book.sections);
   const auto& blocks = targets.blocks;
   ManuscriptComments out;
@@ -229,7 +237,9 @@ ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptCommen
     const auto quote = collapse_whitespace(comment.anchor.quote);
     const bool quote_usable = model::utf::character_count(quote) >= 3;
     auto equal = [&](std::size_t i) { return !paragraph.empty() && blocks[i].normalized_text == paragraph; };
-    auto holds = [&](std::size_t i) { return quote_usable && blocks[i].normalized_text.find(quote) != std::string::npos; };
+    auto holds = [&](std::size_t i) {
+      return quote_usable && blocks[i].normalized_text.find(quote) != std::string::npos;
+    };
     auto first_from = [&](std::size_t from, auto&& test) -> std::optional<std::size_t> {
       for (std::size_t i = from; i < blocks.size(); ++i)
         if (test(i)) return i;
@@ -254,7 +264,8 @@ ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptCommen
       placed.block_id = block.block_id;
       if (!model::utf::is_blank(comment.anchor.quote)) {
         placed.quote = comment.anchor.quote;
-        std::tie(placed.start, placed.end) = place_quote(block.text, comment.anchor.quote, comment.anchor.start);
+        std::tie(placed.start, placed.end) =
+            place_quote(block.text, comment.anchor.quote, comment.anchor.start);
       } else {
         placed.quote = block.text;
         placed.end = utf16_length(block.text);
@@ -274,8 +285,9 @@ ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptCommen
     }
     placed.section_id = section->section_id;
     placed.block_id = *section->first_block_id;
-    placed.quote = model::utf::is_blank(comment.anchor.quote) ? std::string(model::utf::trim(comment.anchor.paragraph_text))
-                                                              : comment.anchor.quote;
+    placed.quote = model::utf::is_blank(comment.anchor.quote)
+                       ? std::string(model::utf::trim(comment.anchor.paragraph_text))
+                       : comment.anchor.quote;
     out.comments.push_back(std::move(placed));
   }
   return out;

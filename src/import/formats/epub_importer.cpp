@@ -142,7 +142,7 @@ class EpubImportState {
       }
       end_element(archive::local_name(event.name));
     } else if (block_ && skip_ == 0) {
-      auto text = xml_event_text(event);
+      auto text = xhtml_text_to_string(event);
       if (!text) return;
       for (char& c : *text)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
@@ -385,7 +385,7 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
     } else if (event.kind == XmlEventKind::EndElement) {
       if (!event.self_closing) gathering = Gathering::None;
     } else if (gathering != Gathering::None) {
-      auto text = xml_event_text(event);
+      auto text = xhtml_text_to_string(event);
       if (!text) return XmlNext::Continue;
       if (gathering == Gathering::Title)
         package.title += *text;
@@ -403,7 +403,7 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
 
 }  // namespace
 
-std::optional<std::string> xml_event_text(const XmlEvent& event) {
+std::optional<std::string> xhtml_text_to_string(const XmlEvent& event) {
   if (auto text = archive::xml_text_to_string(event)) return text;
   if (event.kind != XmlEventKind::EntityReference) return std::nullopt;
   static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {

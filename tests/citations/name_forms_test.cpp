@@ -77,7 +77,7 @@ TEST(NameForms, EachFormOverTheEdgeCases) {
     EXPECT_EQ(inverted_name(k.c), k.inverted);
     EXPECT_EQ(short_name(k.c), k.short_);
     EXPECT_EQ(apa_name(k.c), k.apa);
-    EXPECT_EQ(apa_name_initials_first(k.c), k.apa_first);
+    EXPECT_EQ(contributor_name_given_first(k.c), k.apa_first);
     EXPECT_EQ(harvard_name(k.c), k.harvard);
     EXPECT_EQ(vancouver_name(k.c), k.vancouver);
   }
@@ -91,8 +91,8 @@ TEST(NameForms, GivenFirstTurnsAtTheFirstCommaAndSpace) {
       {"G. H.", "G. H."},                {"Family, Jr., G.", "Jr., G. Family"}, {"Family,G.", "Family,G."},
       {"", ""},                          {"Family, ", " Family"},              {", G.", "G. "}};
   for (const auto& [family_first, given_first] : cases)
-    EXPECT_EQ(apa_name_initials_first(person("F", "G", family_first)), given_first) << family_first;
-  EXPECT_EQ(apa_name_initials_first(person("Doe", "jane")), "J. Doe");
+    EXPECT_EQ(contributor_name_given_first(person("F", "G", family_first)), given_first) << family_first;
+  EXPECT_EQ(contributor_name_given_first(person("Doe", "jane")), "J. Doe");
 }
 
 TEST(NameLists, JoinAndCutShort) {

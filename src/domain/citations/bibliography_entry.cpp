@@ -149,7 +149,7 @@ std::string apa_body(ReferenceBuilder& b, const model::Source& s, const Citation
     case SourceKind::Chapter: {
       if (!s.editors.empty()) {
         std::vector<std::string> names;
-        for (const auto& c : s.editors) names.push_back(apa_name_initials_first(c));
+        for (const auto& c : s.editors) names.push_back(contributor_name_given_first(c));
         g.push("", "In " + join_names(std::move(names), "&", false) + " (" +
                        (s.editors.size() == 1 ? "Ed." : "Eds.") + "),");
       } else {

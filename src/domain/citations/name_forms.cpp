@@ -82,7 +82,7 @@ std::string apa_name(const model::Contributor& c) {
   return initials.empty() ? family : family + ", " + initials;
 }
 
-std::string apa_name_initials_first(const model::Contributor& c) {
+std::string contributor_name_given_first(const model::Contributor& c) {
   const std::string name = apa_name(c);
   const auto cut = name.find(", ");
   if (cut == std::string::npos) return name;

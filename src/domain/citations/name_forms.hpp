@@ -16,7 +16,7 @@ std::string natural_name(const model::Contributor& c);                  // Jean-
 std::string inverted_name(const model::Contributor& c);                 // Sartre, Jean-Paul
 std::string short_name(const model::Contributor& c);                    // Sartre
 std::string apa_name(const model::Contributor& c);                      // Sartre, J.-P.
-std::string apa_name_initials_first(const model::Contributor& c);  // J.-P. Sartre
+std::string contributor_name_given_first(const model::Contributor& c);  // J.-P. Sartre
 std::string harvard_name(const model::Contributor& c);                  // Sartre, J.P.
 std::string vancouver_name(const model::Contributor& c);                // Sartre JP
 

@@ -214,6 +214,22 @@ TEST_F(LedgerTest, AnUnreadableFileIsKeptWithOneReplacementPerBadSequence) {
   EXPECT_EQ(read_text(kept), expected + "\n}");
 }
 
+// The damaged file is replaced after its copy is kept, so the copy holds all of it whatever its
+// size, and is listed as the damaged file it is.
+TEST_F(LedgerTest, ALargeDamagedFileIsKeptWhole) {
+  const fs::path damaged = book_ / "damaged.json";
+  const std::string big(65u << 20, 'x');
+  write_text(damaged, big);
+  const std::string id(32, 'a');
+  ASSERT_TRUE(set_aside_unreadable_file(book_, id, damaged));
+  const fs::path kept = book_ / "provenance" / "set-aside" / set_aside_name(id, content_hash_hex(big));
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_GT(fs::file_size(kept), big.size());
+  EXPECT_NE(read_text(kept).find(big), std::string::npos);
+  // A file that is not there cannot be kept, and so is not replaced.
+  EXPECT_FALSE(set_aside_unreadable_file(book_, id, book_ / "gone.json"));
+}
+
 TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
   const std::string id = load_or_create_install_id();
   EXPECT_EQ(load_or_create_install_id(), id);

@@ -172,6 +172,10 @@ TEST_F(BookArchive, TheLedgerAndTheTypefacesDecideTheirGaps) {
   write_text(project_ / "provenance.json", R"({"enabled":false,"events":[1,2,3]})");
   gaps = gaps_of();
   EXPECT_EQ(gaps[0], "The writing ledger is here, but recording had been switched off.");
+  // A ledger that grew past the cap of ordinary records is still the book's ledger.
+  write_text(project_ / "provenance.json",
+             R"({"enabled":false,"events":[1,2,3]})" + std::string(65u << 20, ' '));
+  EXPECT_EQ(gaps_of()[0], "The writing ledger is here, but recording had been switched off.");
   write_text(project_ / "provenance.json", R"({"events":[]})");
   EXPECT_EQ(gaps_of()[0], "The writing ledger is here, and it has recorded nothing.");
   fs::create_directories(project_ / "provenance/segments");

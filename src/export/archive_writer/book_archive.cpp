@@ -233,7 +233,8 @@ std::optional<ArchiveGap> ledger_gap(const fs::path& project) {
       if (n.size() >= 5 && n.compare(n.size() - 5, 5, ".json") == 0) segments = true;
     }
   }
-  auto text = p::read_file(project / "provenance.json", p::FileKind::Record);
+  // The ledger only grows: a long one is still the book's ledger.
+  auto text = p::read_whole_file(project / "provenance.json", p::FileKind::Record);
   if (!text) {
     if (segments) return std::nullopt;
     return ArchiveGap{

@@ -81,7 +81,7 @@ std::vector<SetAsideEntry> read_set_aside_entries(const fs::path& project, std::
   std::vector<SetAsideEntry> result;
   for (std::string& name : names) {
     // A file that cannot be read counts as empty, and so as unreadable.
-    auto bytes = read_file(set_aside_folder(project) / name, FileKind::Record, Links::Refuse);
+    auto bytes = read_whole_file(set_aside_folder(project) / name, FileKind::Record, Links::Refuse);
     std::optional<model::SegmentFile> segment;
     std::optional<model::ProvenanceFile> ledger;
     if (bytes) {
@@ -115,8 +115,11 @@ Result<void> set_aside_segment(const fs::path& project, const model::SegmentFile
 
 Result<void> set_aside_unreadable_file(const fs::path& project, const std::string& segment_id,
                                        const fs::path& damaged) {
-  auto bytes = read_file(damaged, FileKind::Record, Links::Refuse);
-  const std::string text = bytes ? json::replace_invalid_utf8(*bytes) : std::string();
+  // The damaged file is replaced once its copy is kept, so the copy must hold all of it: read at
+  // any size, and a file that cannot be read is not replaced at all.
+  auto bytes = read_whole_file(damaged, FileKind::Record, Links::Refuse);
+  if (!bytes) return make_error(bytes.error());
+  const std::string text = json::replace_invalid_utf8(*bytes);
   std::string content = "{\n  \"unreadableFile\": ";
   json::append_quoted(content, text);
   content += "\n}";

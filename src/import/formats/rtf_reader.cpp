@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
+#include <utility>
 
 #include "src/import/formats/markdown_images.hpp"
 #include "src/import/formats/package_helpers.hpp"
@@ -150,8 +152,11 @@ class RtfScanner {
     return s_.size() - at_ >= text.size() && std::u32string_view(s_).substr(at_, text.size()) == text;
   }
 
+  // Bold and italic belong to their group, as in every RTF writer: "{\b Bold}\par plain" leaves
+  // the second paragraph plain.
   void open_group() {
     fallback_stack_.push_back(fallback_);
+    format_stack_.push_back({bold_, italic_});
     ++depth_;
   }
 
@@ -161,6 +166,10 @@ class RtfScanner {
     } else {
       fallback_ = fallback_stack_.back();
       fallback_stack_.pop_back();
+    }
+    if (!format_stack_.empty()) {
+      std::tie(bold_, italic_) = format_stack_.back();
+      format_stack_.pop_back();
     }
     if (skipping_ && depth_ == skip_depth_) skipping_ = false;
     --depth_;
@@ -414,6 +423,7 @@ class RtfScanner {
   std::uint8_t level_ = 0;
   int fallback_ = 1;
   std::vector<int> fallback_stack_;
+  std::vector<std::pair<bool, bool>> format_stack_;  // bold and italic of each open group
   long depth_ = 0;
   bool skipping_ = false;
   long skip_depth_ = 0;

@@ -43,6 +43,7 @@ TEST(RtfReader, ReadsTheDocumentAsBlocks) {
       {R"({\rtf1 One\par Two})", {"P:One", "P:Two"}},
       {R"({\rtf1\s1 Title\par Body\par})", {"H1:Title", "P:Body"}},
       {R"({\rtf1 \b Bold \b0 plain\par})", {"B:Bold plain"}},
+      {R"({\rtf1 {\b Bold}\par plain\par {\i x {\b0 y}} z\par})", {"B:Bold", "P:plain", "I:x y z"}},
       {R"({\rtf1 \i x\par \pard y\par})", {"I:x", "P:y"}},
       {R"({\rtf1 a \{b\} c\\d\par})", {"P:a {b} c\\d"}},
       {R"({\rtf1 \u8220\'93 q\par})", {"P:\u201C q"}},

@@ -309,7 +309,7 @@ TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
   auto linked = encode_master(mono(std::vector<float>(4410, 0.0f), 44'100), root() / "out", "x",
                               model::kDefaultNarrationSettings);
   ASSERT_FALSE(linked);
-  const std::string refusal = ": is a symbolic link; refusing to write a master through it";
+  const std::string refusal = " is a symbolic link; refusing to write a master through it";
   EXPECT_EQ(linked.error(), (root() / "out" / "x.mp3").string() + refusal);
   EXPECT_EQ(persistence::testing::read_text(root() / "elsewhere.mp3"), "keep");
   // The WAV master's link, dangling here, is refused the same way once the MP3 is written.

@@ -75,9 +75,11 @@ TEST(ModelBundles, EntryNamesKindsAndTextures) {
   EXPECT_EQ(with({{"m.fbx", "x"}}), bad);
   EXPECT_EQ(with({{"./a.txt", "x"}}), bad);
   EXPECT_EQ(with({{"a//b.txt", "x"}}), bad);
-  // The archive reader itself refuses any ".." piece and drive names.
-  EXPECT_EQ(with({{"a/../b.txt", "x"}}), "Invalid model ZIP bundle.");
-  EXPECT_EQ(with({{"c:a.txt", "x"}}), "Invalid model ZIP bundle.");
+  EXPECT_EQ(with({{"a/../b.txt", "x"}}), bad);
+  EXPECT_EQ(with({{"../b.txt", "x"}}), "Model resource escapes its bundle.");
+  EXPECT_EQ(with({{"c:a.txt", "x"}}), "Model resources must use local relative filenames.");
+  EXPECT_EQ(with({{"/a.txt", "x"}}), "Model resources must use local relative filenames.");
+  EXPECT_EQ(with({{"a\\b.txt", "x"}}), "Model resources must use local relative filenames.");
   // Names that differ only in case (written under other names: the writer refuses them).
   std::string twins = zip_of({{"m.obj", obj}, {"M.OBJ.txt", "x"}, {"m.obj.QQQ", "y"}});
   for (std::size_t at; (at = twins.find("QQQ")) != std::string::npos;) twins.replace(at, 3, "TXT");
@@ -133,12 +135,13 @@ TEST(ModelBundles, HostilePackagesAreRefusedWithoutExpandingThem) {
   // One that admits its size is refused by the expanded total before anything is read.
   std::string honest = zip_of({{"m.obj", obj}, {"z.txt", std::string(53'000'000, '\0')}});
   EXPECT_EQ(verdict(honest), "Keep the expanded model bundle below 50 MB and 128 files.");
-  // Entries climbing out, absolute names and links: the reader refuses the archive itself.
-  EXPECT_EQ(verdict(zip_of({{"m.obj", obj}, {"../../evil.txt", "x"}})), "Invalid model ZIP bundle.");
-  EXPECT_EQ(verdict(zip_of({{"m.obj", obj}, {"/etc/evil.txt", "x"}})), "Invalid model ZIP bundle.");
+  // Entries climbing out, absolute names and links, each refused with its own sentence.
+  EXPECT_EQ(verdict(zip_of({{"m.obj", obj}, {"../../evil.txt", "x"}})), "Model resource escapes its bundle.");
+  EXPECT_EQ(verdict(zip_of({{"m.obj", obj}, {"/etc/evil.txt", "x"}})),
+            "Model resources must use local relative filenames.");
   std::string link = zip_of({{"m.obj", obj}, {"l.txt", "/etc/passwd"}});
   patch_central_u32(link, 1, 38, 0120777u << 16);
-  EXPECT_NE(verdict(link), "");
+  EXPECT_EQ(verdict(link), "Invalid or duplicate model resource filename.");
   // 1,001 files in one folder pass neither the entry count nor the retained count.
   std::map<std::string, std::string> crowd = {{"m.obj", obj}};
   for (int i = 0; i < 1000; ++i) crowd.emplace("f/" + std::to_string(i) + ".txt", "x");

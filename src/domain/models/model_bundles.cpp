@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/models/texture_headers.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
@@ -68,6 +68,8 @@ archive::ZipLimits bundle_limits() {
   // Every read is capped by the entry's declared size, and the declared sizes together by
   // 50 MiB, so no ratio test is needed (a legitimate buffer of zeros compresses a thousandfold).
   limits.max_ratio = UINT64_MAX;
+  // Names and links are judged entry by entry below, each with its own sentence.
+  limits.refuse_unsafe_entries = false;
   return limits;
 }
 

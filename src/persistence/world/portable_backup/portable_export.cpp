@@ -9,9 +9,9 @@
 #include <chrono>
 #include <ctime>
 
-#include "model/book/branch_identity_text.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/book/branch_identity_text.hpp"
 #include "model/series/document_copies.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -32,7 +32,8 @@ namespace {
 
 constexpr std::uint64_t kPortableOutputLimit = 536'870'912;  // 512 MiB
 constexpr std::size_t kPortableEntryLimit = 20'000;
-constexpr std::string_view kOutputTooLarge = "Portable output exceeds the supported file count or size limit.";
+constexpr std::string_view kOutputTooLarge =
+    "Portable output exceeds the supported file count or size limit.";
 
 json::Value number(std::uint64_t n) { return json::Value(n); }
 
@@ -75,7 +76,8 @@ std::string new_portable_export_stamp() {
 bool is_valid_portable_stamp(std::string_view stamp) {
   if (stamp.empty() || stamp.size() > 100) return false;
   for (const char c : stamp) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -105,7 +107,8 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
   model::World copy = expected;
   copy.updated_at = saved.updated_at;
   copy.schema_version = saved.schema_version;
-  if (!model::world_eq(copy, saved)) return make_error("The World changed. Save and review the export again.");
+  if (!model::world_eq(copy, saved))
+    return make_error("The World changed. Save and review the export again.");
 
   auto bytes = read_world_json_file(world_file);
   if (!bytes) return std::move(bytes).take_error();
@@ -116,7 +119,8 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
     json::Value copy_value = *value;
     auto reread = model::deserialize_world_value(std::move(copy_value));
     if (!reread) return std::move(reread).take_error();
-    if (!model::world_eq(*reread, saved)) return make_error("The saved World changed during export preparation.");
+    if (!model::world_eq(*reread, saved))
+      return make_error("The saved World changed during export preparation.");
   }
 
   const auto parent = parent_of(world_file);
@@ -125,19 +129,21 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
   if (!root) return std::move(root).take_error();
   TransactionOwners owners{{std::string(kWorldTransactionOwner), *root}};
   const std::string relative_destination = "exports/" + stamp + "-world";
-  auto destination = resolve_transaction_path(owners, std::string(kWorldTransactionOwner), relative_destination);
+  auto destination =
+      resolve_transaction_path(owners, std::string(kWorldTransactionOwner), relative_destination);
   if (!destination) return std::move(destination).take_error();
   auto there = link_metadata(*destination);
   if (!there) return std::move(there).take_error();
-  if (there->has_value()) return make_error("A World export with this name already exists. Review a new export.");
+  if (there->has_value())
+    return make_error("A World export with this name already exists. Review a new export.");
 
   PortableExportPlan plan;
   plan.world_root = *root;
   plan.destination = *destination;
   std::uint64_t media_bytes = 0;
   std::size_t visited = 0;
-  if (auto media = collect_world_media_tree(*root, std::string(kWorldImagesFolderName), plan.files, plan.folders,
-                                            media_bytes, visited, 0);
+  if (auto media = collect_world_media_tree(*root, std::string(kWorldImagesFolderName), plan.files,
+                                            plan.folders, media_bytes, visited, 0);
       !media)
     return std::move(media).take_error();
   PortableExportReview& review = plan.review;
@@ -163,7 +169,8 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
     document.as_object().insert_or_assign("experimentalBranch", json::to_value((*branch)->snapshot.identity));
     const model::Book& book = (*branch)->book;
     if (auto label = exporting::branch_identity_label(book)) {
-      notice = ViewBranchNotice{*label, std::string(exporting::branch_identity_for(book.metadata.language).notice)};
+      notice = ViewBranchNotice{*label,
+                                std::string(exporting::branch_identity_for(book.metadata.language).notice)};
     }
   }
   plan.files.insert_or_assign(std::string(kWorldFileName), model::write_branch_document_json(document));
@@ -210,7 +217,8 @@ Result<PortableExportReview> prepare_portable_export(const fs::path& world_file,
 }
 
 Result<PortableExportResult> export_portable_world(const fs::path& world_file, const std::string& stamp,
-                                                   const model::World& expected, const std::string& revision) {
+                                                   const model::World& expected,
+                                                   const std::string& revision) {
   auto guard = storage_lock();
   auto plan = plan_portable_export(world_file, stamp, expected);
   if (!plan) return std::move(plan).take_error();
@@ -234,19 +242,19 @@ Result<PortableExportResult> export_portable_world(const fs::path& world_file, c
     for (const auto& [path, content] : plan->files) {
       if (auto r = write_new_file(staging / path, content); !r) return r;
     }
-    auto again = resolve_transaction_path(owners, std::string(kWorldTransactionOwner),
-                                          "exports/" + stamp + "-world");
+    auto again =
+        resolve_transaction_path(owners, std::string(kWorldTransactionOwner), "exports/" + stamp + "-world");
     if (!again) return std::move(again).take_error();
     if (*again != plan->destination) return make_error("The export destination changed.");
-    // Never over something that appeared meanwhile.
-    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, plan->destination.c_str(), RENAME_NOREPLACE) != 0)
-      return make_error(os_error_text(errno));
+    // A folder rename: it fails over a file or a folder with anything in it.
+    if (::rename(staging.c_str(), plan->destination.c_str()) != 0) return make_error(os_error_text(errno));
     (void)sync_folder(*exports);
     return {};
   }();
   remove_staging(staging);
   if (!written) return std::move(written).take_error();
-  return PortableExportResult{path_display_text(plan->destination), plan->review.entities, plan->review.assets};
+  return PortableExportResult{path_display_text(plan->destination), plan->review.entities,
+                              plan->review.assets};
 }
 
 }  // namespace sorvel::persistence

@@ -58,14 +58,7 @@ std::optional<std::vector<std::string>> plain_components(const std::string& rela
 // A settings file is read whole, whatever its size: it holds one entry per written file, and a
 // book of many drafts and sections must not lose its records to a cap.
 Result<std::optional<std::string>> read_settings_bytes(const fs::path& path) {
-  constexpr std::uint64_t kWholeFile = UINT64_MAX;
-  p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, kWholeFile);
-  if (opened.problem == p::OpenProblem::Missing) return std::optional<std::string>();
-  if (opened.problem != p::OpenProblem::None)
-    return make_error(p::open_problem_text(path, opened.problem, opened.error, p::FileKind::Settings));
-  auto bytes = p::read_open_file(opened.file, path, p::FileKind::Settings, kWholeFile);
-  if (!bytes) return std::move(bytes).take_error();
-  return std::optional<std::string>(std::move(*bytes));
+  return p::read_whole_file_if_present(path, p::FileKind::Settings, p::Links::Follow);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "src/persistence/editions/edition_ledger.hpp"
 
 #include <cstdio>
-#include <limits>
 #include <map>
 
 #include "json/text.hpp"
@@ -19,9 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kWriteFailed = "The edition ledger could not be written.";
 constexpr std::string_view kNotCompared = "This section could not be compared with the shared block.";
-// The ledger has no size limit: a cap would read a long history as empty, and the next edition
-// recorded would write over it.
-constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
 bool taken(const fs::path& path) {
   std::error_code ec;
@@ -109,10 +105,9 @@ Result<void> collect_section_fingerprints(const model::Section& section,
 
 ProjectResult<model::EditionLedger> read_editions_file(const fs::path& path) {
   auto guard = storage_lock();
-  OpenOutcome opened = open_for_reading(path, Links::Refuse, kWholeFile);
-  if (opened.problem != OpenProblem::None)
-    return ProjectError::io(open_problem_text(path, opened.problem, opened.error, FileKind::Record));
-  auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
+  // No size limit: a cap would read a long history as empty, and the next edition recorded
+  // would write over it.
+  auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
   if (!bytes) return ProjectError::io(bytes.error());
   auto ledger = json::read_text<model::EditionLedger>(*bytes);
   if (!ledger) return ProjectError::json(ledger.error());

@@ -1,7 +1,6 @@
 #include "src/persistence/library/library_index_file.hpp"
 
 #include <cstdint>
-#include <limits>
 #include <system_error>
 
 #include "json/text.hpp"
@@ -14,13 +13,6 @@
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::persistence {
-namespace {
-
-// The whole file is read whatever its length: an index read as empty for its size alone would
-// be replaced at the next write, and the entries the front end stored would be gone.
-constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
-
-}  // namespace
 
 Result<fs::path> library_index_folder() {
   auto folder = platform::app_data_dir();
@@ -42,9 +34,9 @@ Result<fs::path> library_index_folder() {
 model::LibraryIndex read_library_index(const fs::path& data_folder) {
   StorageGuard guard = storage_lock();
   const fs::path path = data_folder / kLibraryIndexFile;
-  OpenOutcome opened = open_for_reading(path, Links::Follow, kWholeFile);
-  if (opened.problem != OpenProblem::None) return {};
-  auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
+  // Read whatever its length: an index read as empty for its size alone would be replaced at
+  // the next write, and the entries the front end stored would be gone.
+  auto bytes = read_whole_file(path, FileKind::Record, Links::Follow);
   if (!bytes) return {};
   auto index = json::read_text<model::LibraryIndex>(*bytes);
   if (!index || index->version != 1) return {};

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <set>
 
 #include "json/text.hpp"
@@ -17,10 +16,6 @@
 
 namespace sorvel::persistence {
 namespace {
-
-// The whole file is read whatever its length: the front end's notes are the author's own text,
-// and a plan the program wrote is never refused for its size.
-constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -110,11 +105,9 @@ Result<std::optional<std::string>> read_plan_bytes(const fs::path& path) {
   auto info = link_metadata(path);
   if (!info) return make_error(read_failure(info.error()));
   if (!info->has_value()) return std::optional<std::string>();
-  OpenOutcome opened = open_for_reading(path, Links::Refuse, kWholeFile);
-  if (opened.problem != OpenProblem::None) {
-    return make_error(read_failure(open_problem_text(path, opened.problem, opened.error, FileKind::Record)));
-  }
-  auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
+  // Read whatever its length: the front end's notes are the author's own text, and a plan the
+  // program wrote is never refused for its size.
+  auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
   if (!bytes) return make_error(read_failure(bytes.error()));
   return std::optional<std::string>(std::move(*bytes));
 }

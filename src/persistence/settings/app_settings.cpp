@@ -1,7 +1,6 @@
 #include "src/persistence/settings/app_settings.hpp"
 
 #include <cstdint>
-#include <limits>
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -39,12 +38,7 @@ Result<AppSettings> read_app_settings_file(const std::filesystem::path& path) {
   // Settings are not guarded by the storage lock: the atomic replacement keeps reads whole. The
   // file is read whatever its size: one too large to read would give the defaults, and the next
   // save would put them in its place.
-  constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
-  OpenOutcome opened = open_for_reading(path, Links::Follow, kWholeFile);
-  if (opened.problem != OpenProblem::None)
-    return make_error(format_project_error(
-        ProjectError::io(open_problem_text(path, opened.problem, opened.error, FileKind::Settings))));
-  auto text = read_open_file(opened.file, path, FileKind::Settings, kWholeFile);
+  auto text = read_whole_file(path, FileKind::Settings, Links::Follow);
   if (!text) return make_error(format_project_error(ProjectError::io(text.error())));
   if (!json::is_valid_utf8(*text))
     return make_error(format_project_error(ProjectError::io(std::string(json::kInvalidUtf8Stream))));

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 #include <system_error>
 
 #include "json/text.hpp"
@@ -23,9 +22,6 @@
 
 namespace sorvel::persistence {
 namespace {
-
-// A template is read whole whatever its length: it is the author's own section.
-constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
 Result<fs::path> template_file(const std::string& name) {
   auto folder = templates_dir();
@@ -96,11 +92,9 @@ Result<std::string> read_template(const std::string& name) {
   auto path = template_file(name);
   if (!path) return std::move(path).take_error();
   if (!entry_exists(*path)) return make_error("TEMPLATE_NOT_FOUND:" + name);
-  // The file layer reads regular files only: anything else in the folder fails with its text.
-  OpenOutcome opened = open_for_reading(*path, Links::Follow, kWholeFile);
-  if (opened.problem != OpenProblem::None)
-    return make_error(open_problem_text(*path, opened.problem, opened.error, FileKind::Record));
-  auto text = read_open_file(opened.file, *path, FileKind::Record, kWholeFile);
+  // The file layer reads regular files only: anything else in the folder fails with its text. A
+  // template is read whole whatever its length: it is the author's own section.
+  auto text = read_whole_file(*path, FileKind::Record, Links::Follow);
   if (!text) return std::move(text).take_error();
   if (!json::is_valid_utf8(*text)) return make_error(std::string(json::kInvalidUtf8Stream));
   if (!json::parse(*text)) return make_error("TEMPLATE_DAMAGED:" + name);

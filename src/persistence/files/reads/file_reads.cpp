@@ -197,6 +197,18 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, FileKind 
   return read_open_file(opened.file, path, kind, whole);
 }
 
+Result<std::optional<std::string>> read_whole_file_if_present(const std::filesystem::path& path,
+                                                              FileKind kind, Links links) {
+  constexpr std::uint64_t whole = std::numeric_limits<std::uint64_t>::max();
+  OpenOutcome opened = open_for_reading(path, links, whole);
+  if (opened.problem == OpenProblem::Missing) return std::optional<std::string>();
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(path, opened.problem, opened.error, kind));
+  auto bytes = read_open_file(opened.file, path, kind, whole);
+  if (!bytes) return std::move(bytes).take_error();
+  return std::optional<std::string>(std::move(*bytes));
+}
+
 Result<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path, FileKind kind,
                                                         Links links) {
   OpenOutcome opened = open_for_reading(path, links, size_cap(kind));
@@ -210,7 +222,8 @@ Result<std::optional<std::string>> read_file_if_present(const std::filesystem::p
 
 Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit) {
   OpenOutcome opened = open_for_reading(path, Links::Follow, UINT64_MAX);
-  if (opened.problem != OpenProblem::None) return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
   std::string bytes(std::min<std::uint64_t>(opened.file.size(), limit), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {

@@ -87,6 +87,10 @@ Result<std::string> read_file(const std::filesystem::path& path, FileKind kind, 
 Result<std::string> read_whole_file(const std::filesystem::path& path, FileKind kind,
                                     Links links = Links::Refuse);
 
+// The same as read_whole_file, with nothing for a file that does not exist.
+Result<std::optional<std::string>> read_whole_file_if_present(const std::filesystem::path& path,
+                                                              FileKind kind, Links links = Links::Refuse);
+
 // The same as read_file, with nothing for a file that does not exist.
 Result<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path, FileKind kind,
                                                         Links links = Links::Refuse);

@@ -23,7 +23,8 @@ EntryType type_of(mode_t mode) {
 
 // The folder itself is opened following links or not; its entries are always described by lstat.
 Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named_folder, bool follow_folder,
-                                              std::string_view prefix = {}) {
+                                              std::string_view prefix = {},
+                                              std::size_t most = static_cast<std::size_t>(-1)) {
   if (auto checked = refuse_nul(named_folder); !checked) return std::move(checked).take_error();
   // A trailing "/" would make the system resolve a link that O_NOFOLLOW is there to refuse.
   const std::filesystem::path folder = without_trailing_separators(named_folder);
@@ -47,10 +48,14 @@ Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named
     return make_error(os_error_text(error));
   }
   std::vector<FolderEntry> entries;
-  for (;;) {
+  int error = 0;
+  while (entries.size() < most) {
     errno = 0;
     const dirent* item = ::readdir(dir);
-    if (item == nullptr) break;
+    if (item == nullptr) {
+      error = errno;
+      break;
+    }
     const std::string name = item->d_name;
     if (name == "." || name == ".." || !name.starts_with(prefix)) continue;
     struct stat info {};
@@ -62,7 +67,6 @@ Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named
     entry.modified = info.st_mtim;
     entries.push_back(std::move(entry));
   }
-  const int error = errno;
   ::closedir(dir);
   if (error != 0) return make_error(os_error_text(error));
   return entries;
@@ -76,6 +80,10 @@ Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder
 
 Result<std::vector<FolderEntry>> list_folder_reached_through_links(const std::filesystem::path& folder) {
   return list_entries(folder, true);
+}
+
+Result<std::vector<FolderEntry>> list_folder_first(const std::filesystem::path& folder, std::size_t most) {
+  return list_entries(folder, false, {}, most);
 }
 
 Result<std::vector<FolderEntry>> list_folder_entries_named(const std::filesystem::path& folder,

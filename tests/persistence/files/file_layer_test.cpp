@@ -104,6 +104,15 @@ TEST_F(FileLayer, WalksNeitherFollowLinksNorHideWhatEntriesAre) {
   EXPECT_EQ((*named)[0].type, EntryType::Other);
   EXPECT_EQ(list_folder_entries_named(root() / "fonts", "").value().size(), 3u);
   EXPECT_FALSE(list_folder_entries_named(root() / "linked-fonts", "P").ok());
+
+  // A listing asked for its first few stops there, whatever the folder holds.
+  fs::create_directory(root() / "many");
+  for (int i = 0; i < 20; ++i) write_text(root() / "many" / ("n" + std::to_string(i)), "x");
+  auto first = list_folder_first(root() / "many", 5);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first->size(), 5u);
+  EXPECT_EQ(list_folder_first(root() / "many", 50).value().size(), 20u);
+  EXPECT_FALSE(list_folder_first(root() / "linked-fonts", 5).ok());
 }
 
 // The folders a run made, and only those, go again when they are still empty.

@@ -703,6 +703,37 @@ TEST(DocxPackage, ReferencesAndAttributesAreRefusedByTheirOwnRules) {
   }
 }
 
+// What lies outside the root element is refused by the rule it breaks, though the XML reader is the
+// one that stops there; white space and comments around the root pass.
+TEST(DocxPackage, TextCdataAndASecondRootOutsideTheRootHaveTheirOwnSentences) {
+  const std::string root = R"(<w:document xmlns:w="u"><w:body/></w:document>)";
+  const std::string text = "Text outside the DOCX XML root is invalid.";
+  const std::string cdata = "CDATA outside the DOCX XML root is invalid.";
+  const std::pair<std::string, std::string> cases[] = {
+      {"x" + root, text},
+      {"<?xml version=\"1.0\"?>\n  abc" + root, text},
+      {root + "\n z", text},
+      {"<![CDATA[ ]]>" + root, cdata},
+      {root + "<![CDATA[x]]>", cdata},
+      {root + root, "Incomplete DOCX XML in word/document.xml"},
+      {"<?xml version=1?>" + root, "Invalid DOCX XML in word/document.xml: "},
+      {" \t\r\n<!-- a > b -->" + root + "\n\t ", ""},
+  };
+  for (const auto& [document, refusal] : cases) {
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(make_zip(package(document)), report);
+    if (refusal.empty()) {
+      EXPECT_TRUE(parts) << document << ": " << parts.error();
+      continue;
+    }
+    ASSERT_FALSE(parts) << document;
+    if (refusal.ends_with(": "))
+      EXPECT_TRUE(parts.error().starts_with(refusal)) << document << ": " << parts.error();
+    else
+      EXPECT_EQ(parts.error(), refusal) << document;
+  }
+}
+
 // The header of a TIFF picture: its first directory with the width as a SHORT and the height as a
 // LONG, in the byte order given.
 std::string tiff(bool little, std::uint16_t width, std::uint32_t height) {

@@ -147,6 +147,24 @@ bool in_attributes(std::string_view xml, std::size_t at) {
   return true;
 }
 
+// The rule broken outside the root when the reader stopped there (it refuses what lies outside the
+// root element by itself): text, CDATA, or a second root. Nothing for anything else.
+std::optional<std::string> outside_root_failure(std::string_view xml, std::size_t at, std::uint32_t roots,
+                                                const std::string& name) {
+  const std::size_t before = at == 0 ? std::string_view::npos : xml.rfind('>', at - 1);
+  const std::size_t from = before == std::string_view::npos ? 0 : before + 1;
+  if (xml.substr(from, at - from).find('<') != std::string_view::npos) return std::nullopt;  // within markup
+  std::size_t to = xml.find('<', at);
+  if (to == std::string_view::npos) to = xml.size();
+  if (xml.substr(from, to - from).find_first_not_of(" \t\r\n") != std::string_view::npos)
+    return "Text outside the DOCX XML root is invalid.";
+  const std::string_view markup = xml.substr(to);
+  if (markup.starts_with("<![CDATA[")) return "CDATA outside the DOCX XML root is invalid.";
+  if (roots > 0 && markup.size() > 1 && markup[1] != '/' && markup[1] != '!' && markup[1] != '?')
+    return "Incomplete DOCX XML in " + name;
+  return std::nullopt;
+}
+
 // The XML rules every ".xml" and ".rels" part passes.
 Result<void> check_xml_part(const std::string& name, std::string_view bytes, DocxImportReport& report) {
   if (!json::is_valid_utf8(bytes)) return make_error("DOCX XML must be UTF-8: " + name);
@@ -223,6 +241,8 @@ Result<void> check_xml_part(const std::string& name, std::string_view bytes, Doc
       return make_error("DOCX XML contains an undefined entity or invalid character reference.");
     if (read.error().ends_with("duplicate attribute") || (at && in_attributes(bytes, *at)))
       return make_error("Invalid DOCX attribute in " + name + ": " + read.error());
+    if (depth == 0 && at)
+      if (auto outside = outside_root_failure(bytes, *at, roots, name)) return make_error(*outside);
     return make_error("Invalid DOCX XML in " + name + ": " + read.error());
   }
   if (roots != 1 || depth != 0) return make_error("Incomplete DOCX XML in " + name);

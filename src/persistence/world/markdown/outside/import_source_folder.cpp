@@ -51,10 +51,10 @@ class FolderReader {
 
   Result<void> read(const std::string& relative, int depth, ImportSourceListing& out) {
     if (depth > kDepthLimit) return fail(" exceeds 32 folder levels.");
-    auto listed = list_folder(relative.empty() ? root_ : root_ / relative);
+    // One entry past the limit is enough to fail the reading.
+    auto listed = list_folder_first(relative.empty() ? root_ : root_ / relative, kEntryLimit + 1);
     if (!listed) return std::move(listed).take_error();
     std::vector<FolderEntry> entries = std::move(*listed);
-    if (entries.size() > kEntryLimit + 1) entries.resize(kEntryLimit + 1);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     for (const auto& entry : entries) {

@@ -2,6 +2,8 @@
 // refusals and recovery gate on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -195,6 +197,13 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
       << write_copy_plan_json(*mapped);
   ASSERT_TRUE(json::parse(written));
   EXPECT_EQ((*json::parse(written))["unresolved"].size(), 2u);
+  // The plan's own keys in their declared order.
+  std::vector<std::size_t> at;
+  for (const char* key : {"entries", "notes", "noteCards", "references", "templateFields", "templates",
+                          "warnings", "unresolved", "assets"})
+    at.push_back(written.find("\"" + std::string(key) + "\":"));
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << written;
+  EXPECT_EQ(written.rfind("{\"entries\":", 0), 0u) << written;
 }
 
 TEST(IndependentCopyEngine, AnEntryLeftBehindByOneRelationStaysUnmappedForTheNext) {

@@ -352,7 +352,8 @@ std::string independent_copy_review_json(const IndependentCopyReview& review) {
 }
 
 Result<std::string> prepare_independent_copy(const fs::path& source_file, const fs::path& destination_file,
-                                             const fs::path& registry, const IndependentCopyRequest& request) {
+                                             const fs::path& registry,
+                                             const IndependentCopyRequest& request) {
   auto guard = storage_lock();
   auto review = build_independent_copy_review(source_file, destination_file, registry, request);
   if (!review) return std::move(review).take_error();

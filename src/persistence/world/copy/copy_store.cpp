@@ -157,7 +157,7 @@ Result<bool> bool_member(const json::Value& value, const char* key) {
 
 IndependentCopyResult existing_result(const IndependentCopyRequest& request, const OperationStart& start,
                                       const CopyReceipt& receipt) {
-  return IndependentCopyResult{request.operation_id, start.destination.document, receipt.entry_ids, true};
+  return IndependentCopyResult{request.operation_id, start.destination.world, receipt.entry_ids, true};
 }
 
 }  // namespace
@@ -363,7 +363,9 @@ Result<std::string> prepare_independent_copy(const fs::path& source_file, const 
 std::string independent_copy_result_json(const IndependentCopyResult& result) {
   std::string out = "{\"operationId\":";
   json::append_quoted(out, result.operation_id);
-  out += ",\"world\":" + json::write_compact(result.world) + ",\"entryIds\":[";
+  out += ",\"world\":";
+  model::world_to_json_writer(result.world, out);
+  out += ",\"entryIds\":[";
   for (std::size_t i = 0; i < result.entry_ids.size(); ++i) {
     if (i) out += ',';
     json::append_quoted(out, result.entry_ids[i]);
@@ -467,7 +469,7 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
                                        folders);
       !r)
     return std::move(r).take_error();
-  return IndependentCopyResult{request.operation_id, std::move(review->plan.world), receipt.entry_ids, false};
+  return IndependentCopyResult{request.operation_id, std::move(*world), receipt.entry_ids, false};
 }
 
 Result<std::optional<IndependentCopyResult>> resolve_independent_copy(const fs::path& source_file,
@@ -553,7 +555,7 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
                                        folders);
       !r)
     return std::move(r).take_error();
-  return IndependentCopyResult{operation_id, std::move(*parsed), receipt->entry_ids, false};
+  return IndependentCopyResult{operation_id, std::move(*world), receipt->entry_ids, false};
 }
 
 Result<void> recover_independent_copy(const fs::path& folder) {

@@ -38,7 +38,7 @@ struct IndependentCopyReview {
 
 struct IndependentCopyResult {
   std::string operation_id;
-  json::Value world;
+  model::World world;
   std::vector<std::string> entry_ids;
   bool already_completed = false;
 };

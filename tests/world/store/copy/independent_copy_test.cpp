@@ -373,6 +373,32 @@ TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
   EXPECT_EQ(testing::read_text(destination()), destination_bytes);
 }
 
+// Apply, a repeated apply and undo answer the World as its record writes it, not the stored
+// document's own members.
+TEST_F(IndependentCopyStore, AnswersTheWorldInItsRecordsForm) {
+  const auto record_form = [](const std::string& stored) {
+    auto typed = model::deserialize_world_value_ref(*json::parse(stored));
+    std::string out;
+    if (typed) model::world_to_json_writer(*typed, out);
+    return out;
+  };
+  const auto answered = [](const Result<IndependentCopyResult>& result) {
+    if (!result) return result.error();
+    auto parsed = json::parse(independent_copy_result_json(*result));
+    return parsed ? json::write_compact((*parsed)["world"]) : std::string("not JSON");
+  };
+  // Members a record leaves at their defaults, as an older or another writer may have stored them.
+  destination_bytes = json::write_compact(
+      world("d", R"({"id":"z","kind":"k","name":"Zed","aliases":[],"tags":[],"pinned":false})", R"(,"relations":[])"));
+  testing::write_text(destination(), destination_bytes);
+  const std::string copied = answered(apply());
+  EXPECT_EQ(copied, json::write_compact(*json::parse(record_form(testing::read_text(destination())))));
+  EXPECT_NE(copied, json::write_compact(*json::parse(testing::read_text(destination()))));
+  EXPECT_EQ(answered(apply_independent_copy(source(), destination(), {}, request({"a"}), "")), copied);
+  EXPECT_EQ(answered(undo_independent_copy(destination(), {}, std::string(kId))),
+            json::write_compact(*json::parse(record_form(destination_bytes))));
+}
+
 // A picture the copied text shows arrives in the destination's image folder under its copy's name.
 TEST_F(IndependentCopyStore, CopiesThePictureFilesACopiedTextShows) {
   testing::write_text(source(), json::write_compact(

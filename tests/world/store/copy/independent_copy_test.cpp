@@ -389,7 +389,8 @@ TEST_F(IndependentCopyStore, AnswersTheWorldInItsRecordsForm) {
   };
   // Members a record leaves at their defaults, as an older or another writer may have stored them.
   destination_bytes = json::write_compact(
-      world("d", R"({"id":"z","kind":"k","name":"Zed","aliases":[],"tags":[],"pinned":false})", R"(,"relations":[])"));
+      world("d", R"({"id":"z","kind":"k","name":"Zed","aliases":[],"tags":[],"pinned":false})",
+            R"(,"relations":[])"));
   testing::write_text(destination(), destination_bytes);
   const std::string copied = answered(apply());
   EXPECT_EQ(copied, json::write_compact(*json::parse(record_form(testing::read_text(destination())))));

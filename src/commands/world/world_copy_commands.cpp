@@ -23,9 +23,7 @@ app::Answer world_prepare_independent_copy(app::Call& call) {
   const fs::path source = path_arg(call, "sourceFile"), destination = path_arg(call, "destinationFile");
   const auto request = request_arg(call);
   return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
-    auto review = p::build_independent_copy_review(source, destination, registry, request);
-    if (!review) return std::move(review).take_error();
-    return p::independent_copy_review_json(*review);
+    return p::prepare_independent_copy(source, destination, registry, request);
   });
 }
 

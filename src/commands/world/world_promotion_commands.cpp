@@ -1,5 +1,6 @@
 #include "src/commands/world/world_promotion_commands.hpp"
 
+#include "model/world/world_document.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/world/world_frame.hpp"
@@ -33,7 +34,12 @@ app::Answer world_prepare_series_transfer(app::Call& call) {
 Result<std::string> apply_transfer(const fs::path& registry, const model::SeriesTransferReview& review) {
   auto world = p::apply_series_transfer(registry, review);
   if (!world) return std::move(world).take_error();
-  return model::to_json_value_boxed(std::move(*world));
+  // The shared World is answered as its record writes it; the plan read it as one before writing.
+  auto typed = model::deserialize_world_value_ref(*world);
+  if (!typed) return std::move(typed).take_error();
+  std::string out;
+  model::world_to_json_writer(*typed, out);
+  return out;
 }
 
 app::Answer world_apply_series_transfer(app::Call& call) {

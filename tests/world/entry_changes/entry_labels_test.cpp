@@ -71,6 +71,23 @@ TEST(EntryLabels, AMergeRefusesAnIdentityOfOnlyUnicodeWhiteSpace) {
   }
 }
 
+TEST(EntryLabels, ADeletionRefusesAnIdentityOfOnlyUnicodeWhiteSpace) {
+  const json::Value world = parsed(commands::testing::referencing_world());
+  const struct {
+    const char* id;
+    const char* error;
+  } cases[] = {
+      {"\xC2\x85", "Choose an entry before deleting."},
+      {" \t\xE3\x80\x80", "Choose an entry before deleting."},
+      {"\xEF\xBB\xBF", "The entry is unavailable. Refresh the deletion review."},
+  };
+  for (const auto& c : cases) {
+    auto plan = plan_entry_delete(world, c.id);
+    ASSERT_FALSE(plan) << c.id;
+    EXPECT_EQ(plan.error(), c.error) << c.id;
+  }
+}
+
 std::string building_places(std::string_view world_text) {
   std::string out;
   visit_world_building_references(parsed(world_text), [&](std::string_view where, std::string_view id) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "model/feature/world/world_operations.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/promotion/promotion_restore_plan.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
@@ -158,6 +159,12 @@ TEST_F(SeriesTransfer, ANewOrCopiedWorldLeavesEveryBookAsItWas) {
       ok(call("world_apply_series_transfer", R"({"review":)" + json::write_compact(copy) + "}"));
   EXPECT_EQ(world["entities"][0]["id"].as_string(), "e3");
   EXPECT_EQ(world["createdAt"].as_string(), "2026-01-02T03:04:05Z");
+  // The answer is the World as its record writes it, not the stored document's own members.
+  auto stored = model::deserialize_world_value_ref(*json::parse(read_text(saga.shared / "world.json")));
+  ASSERT_TRUE(stored) << stored.error();
+  std::string record_form;
+  model::world_to_json_writer(*stored, record_form);
+  EXPECT_EQ(json::write_compact(world), json::write_compact(*json::parse(record_form)));
   const auto now = saga_files(saga.shelf);
   for (const auto& [path, bytes] : start) EXPECT_EQ(now.at(path), bytes) << path;
   EXPECT_TRUE(fs::is_directory(saga.shared / "world/maps"));

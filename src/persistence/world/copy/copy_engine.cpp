@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "json/text.hpp"
 #include "model/feature/world/world_operations.hpp"
@@ -742,7 +744,8 @@ std::string write_copy_plan_json(const IndependentCopyPlan& plan) {
   for (const std::string& id : plan.unresolved) unresolved.push_back(json::Value(id));
   json::Object assets;
   for (const auto& [from, to] : plan.assets) assets.insert_or_assign(from, json::Value(to));
-  const json::Object members{
+  // The plan's keys in the order the front end reads them (an Object would sort them).
+  const std::vector<std::pair<std::string, json::Value>> members{
       {"entries", json::Value(plan.entries)},
       {"notes", json::Value::from_uint(plan.notes)},
       {"noteCards", json::Value(plan.note_cards)},

@@ -157,7 +157,7 @@ Result<bool> bool_member(const json::Value& value, const char* key) {
 
 IndependentCopyResult existing_result(const IndependentCopyRequest& request, const OperationStart& start,
                                       const CopyReceipt& receipt) {
-  return IndependentCopyResult{request.operation_id, start.destination.document, receipt.entry_ids, true};
+  return IndependentCopyResult{request.operation_id, start.destination.world, receipt.entry_ids, true};
 }
 
 }  // namespace
@@ -262,11 +262,24 @@ Result<CopyReceipt> read_copy_receipt(std::string_view text) {
   return r;
 }
 
+json::Value summarize_destination_entries(const std::vector<model::WorldEntity>& entities) {
+  json::Array entries;
+  for (const model::WorldEntity& entry : entities) {
+    json::Array aliases;
+    for (const std::string& alias : entry.aliases) aliases.push_back(json::Value(alias));
+    entries.push_back(json::Value(json::Object{{"aliases", json::Value(std::move(aliases))},
+                                               {"id", json::Value(entry.id)},
+                                               {"kind", json::Value(entry.kind)},
+                                               {"name", json::Value(entry.name)},
+                                               {"summary", json::Value(entry.summary)}}));
+  }
+  return json::Value(std::move(entries));
+}
+
 Result<IndependentCopyReview> build_independent_copy_review(const fs::path& source_file,
                                                             const fs::path& destination_file,
                                                             const fs::path& registry,
                                                             const IndependentCopyRequest& request) {
-  auto guard = storage_lock();
   auto source = inspect_world(source_file, registry);
   if (!source) return std::move(source).take_error();
   auto destination = inspect_world(destination_file, registry);
@@ -314,22 +327,7 @@ Result<IndependentCopyReview> build_independent_copy_review(const fs::path& sour
   review.destination_name = destination->world.name;
   review.source_folder = source->folder;
   review.destination_folder = destination->folder;
-  json::Array entries;
-  for (const json::Value& entry : destination->document["entities"].is_array()
-                                      ? destination->document["entities"].as_array()
-                                      : json::Array{}) {
-    json::Array aliases;
-    if (entry["aliases"].is_array())
-      for (const json::Value& alias : entry["aliases"].as_array())
-        if (alias.is_string()) aliases.push_back(alias);
-    auto text = [&](const char* key) { return entry[key].is_string() ? entry[key] : json::Value(""); };
-    entries.push_back(json::Value(json::Object{{"aliases", json::Value(std::move(aliases))},
-                                               {"id", text("id")},
-                                               {"kind", text("kind")},
-                                               {"name", text("name")},
-                                               {"summary", text("summary")}}));
-  }
-  review.destination_entries = json::Value(std::move(entries));
+  review.destination_entries = summarize_destination_entries(destination->world.entities);
   review.plan = std::move(*plan);
   review.source_revision = source->revision;
   review.destination_bytes = std::move(destination->bytes);
@@ -353,10 +351,21 @@ std::string independent_copy_review_json(const IndependentCopyReview& review) {
   return out;
 }
 
+Result<std::string> prepare_independent_copy(const fs::path& source_file, const fs::path& destination_file,
+                                             const fs::path& registry,
+                                             const IndependentCopyRequest& request) {
+  auto guard = storage_lock();
+  auto review = build_independent_copy_review(source_file, destination_file, registry, request);
+  if (!review) return std::move(review).take_error();
+  return independent_copy_review_json(*review);
+}
+
 std::string independent_copy_result_json(const IndependentCopyResult& result) {
   std::string out = "{\"operationId\":";
   json::append_quoted(out, result.operation_id);
-  out += ",\"world\":" + json::write_compact(result.world) + ",\"entryIds\":[";
+  out += ",\"world\":";
+  model::world_to_json_writer(result.world, out);
+  out += ",\"entryIds\":[";
   for (std::size_t i = 0; i < result.entry_ids.size(); ++i) {
     if (i) out += ',';
     json::append_quoted(out, result.entry_ids[i]);
@@ -460,7 +469,7 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
                                        folders);
       !r)
     return std::move(r).take_error();
-  return IndependentCopyResult{request.operation_id, std::move(review->plan.world), receipt.entry_ids, false};
+  return IndependentCopyResult{request.operation_id, std::move(*world), receipt.entry_ids, false};
 }
 
 Result<std::optional<IndependentCopyResult>> resolve_independent_copy(const fs::path& source_file,
@@ -546,7 +555,7 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
                                        folders);
       !r)
     return std::move(r).take_error();
-  return IndependentCopyResult{operation_id, std::move(*parsed), receipt->entry_ids, false};
+  return IndependentCopyResult{operation_id, std::move(*world), receipt->entry_ids, false};
 }
 
 Result<void> recover_independent_copy(const fs::path& folder) {

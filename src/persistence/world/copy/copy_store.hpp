@@ -12,6 +12,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/world/copy/copy_engine.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 
@@ -37,7 +38,7 @@ struct IndependentCopyReview {
 
 struct IndependentCopyResult {
   std::string operation_id;
-  json::Value world;
+  model::World world;
   std::vector<std::string> entry_ids;
   bool already_completed = false;
 };
@@ -67,11 +68,18 @@ Result<std::string> copy_receipt_path(std::string_view operation_id);
 // SHA-256 of the compact [sources, registryRevision, dormantFiles] of an owner inspection.
 std::string copy_owner_revision(const WorldOwnerInspection& inspection);
 
+// The review with what the apply keeps from it; its callers hold the storage lock.
 Result<IndependentCopyReview> build_independent_copy_review(const std::filesystem::path& source_file,
                                                             const std::filesystem::path& destination_file,
                                                             const std::filesystem::path& registry,
                                                             const IndependentCopyRequest& request);
 std::string independent_copy_review_json(const IndependentCopyReview& review);
+// The review the front end is shown, built under the storage lock.
+Result<std::string> prepare_independent_copy(const std::filesystem::path& source_file,
+                                             const std::filesystem::path& destination_file,
+                                             const std::filesystem::path& registry,
+                                             const IndependentCopyRequest& request);
+json::Value summarize_destination_entries(const std::vector<model::WorldEntity>& entities);
 std::string independent_copy_result_json(const IndependentCopyResult& result);
 
 Result<IndependentCopyResult> apply_independent_copy(const std::filesystem::path& source_file,

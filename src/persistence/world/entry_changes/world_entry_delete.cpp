@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
@@ -124,7 +125,8 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
   if (auto typed = model::deserialize_world_value_ref(world); !typed)
     return make_error("Cannot delete from an invalid World: " + typed.error());
   if (auto refusal = world_identity_refusal(world)) return make_error(*refusal);
-  if (trim_text_space(id).empty()) return make_error("Choose an entry before deleting.");
+  // Blank by Unicode White_Space, as the merge judges its identities.
+  if (model::utf::is_blank(id)) return make_error("Choose an entry before deleting.");
   EntryChangePlan plan;
   Value proposed = world;
   json::Array* entities = array_member(proposed, "entities");

@@ -678,7 +678,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   auto restored_revision = inspection_revision_after(*inspection, restoring);
   if (!restored_revision || *restored_revision != receipt->source_revision)
     return make_error("Entry change history does not restore its reviewed source set.");
-  auto prepared = world_from_json_value(*world_backup);
+  auto prepared = prepare_world_value_for_write(*world_backup);
   if (!prepared) return std::move(prepared).take_error();
   for (const OwnerManuscript& m : inspection->owners)
     if (m.branch) {

@@ -62,9 +62,27 @@ std::string normalize_label(std::string_view label) {
 
 bool is_punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
 
+std::string unescape(std::string_view raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size() && is_punct(raw[i + 1])) {
+      out.push_back(raw[++i]);
+      continue;
+    }
+    out.push_back(raw[i]);
+  }
+  return out;
+}
+
+// A link reference definition's destination and title.
+struct Definition {
+  std::string destination;
+  std::string title;
+};
+
 class Inline {
  public:
-  Inline(std::string_view text, bool math, const std::map<std::string, std::string>& definitions,
+  Inline(std::string_view text, bool math, const std::map<std::string, Definition>& definitions,
          MarkdownScan& out)
       : text_(text), math_(math), definitions_(definitions), out_(out) {}
 
@@ -207,18 +225,6 @@ class Inline {
     return at;
   }
 
-  static std::string unescape(std::string_view raw) {
-    std::string out;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '\\' && i + 1 < raw.size() && is_punct(raw[i + 1])) {
-        out.push_back(raw[++i]);
-        continue;
-      }
-      out.push_back(raw[i]);
-    }
-    return out;
-  }
-
   struct Target {
     std::string destination;
     bool has_title = false;
@@ -326,7 +332,9 @@ class Inline {
       }
       const auto found = definitions_.find(normalize_label(label));
       if (found == definitions_.end()) return std::nullopt;
-      target = Target{found->second, false, after, {}};
+      // A picture shows its definition's title; a link's title stays the note links' business
+      // only where it is written inline.
+      target = Target{found->second.destination, false, after, found->second.title};
     }
     if (image) {
       out_.images.push_back(
@@ -361,12 +369,13 @@ class Inline {
 
   std::string_view text_;
   bool math_;
-  const std::map<std::string, std::string>& definitions_;
+  const std::map<std::string, Definition>& definitions_;
   MarkdownScan& out_;
 };
 
-// A link reference definition starting at the line's first character: its label and destination.
-std::optional<std::pair<std::string, std::string>> definition(std::string_view line) {
+// A link reference definition starting at the line's first character: its label, destination
+// and the title written after the destination on the same line.
+std::optional<std::pair<std::string, Definition>> definition(std::string_view line) {
   if (line.empty() || line[0] != '[') return std::nullopt;
   const std::size_t close = line.find("]:");
   if (close == std::string_view::npos || close < 2) return std::nullopt;
@@ -377,15 +386,27 @@ std::optional<std::pair<std::string, std::string>> definition(std::string_view l
   while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
   if (rest.empty()) return std::nullopt;
   std::string destination;
+  std::string_view after;
   if (rest[0] == '<') {
     const std::size_t end = rest.find('>');
     if (end == std::string_view::npos) return std::nullopt;
     destination = std::string(rest.substr(1, end - 1));
+    after = rest.substr(end + 1);
   } else {
     const std::size_t end = rest.find_first_of(" \t");
     destination = std::string(rest.substr(0, end));
+    after = end == std::string_view::npos ? std::string_view() : rest.substr(end);
   }
-  return std::make_pair(normalize_label(label), destination);
+  std::string title;
+  while (!after.empty() && (after[0] == ' ' || after[0] == '\t')) after.remove_prefix(1);
+  while (!after.empty() && (after.back() == ' ' || after.back() == '\t' || after.back() == '\r'))
+    after.remove_suffix(1);
+  if (after.size() >= 2) {
+    const char close = after[0] == '(' ? ')' : after[0];
+    if ((after[0] == '"' || after[0] == '\'' || after[0] == '(') && after.back() == close)
+      title = unescape(after.substr(1, after.size() - 2));
+  }
+  return std::make_pair(normalize_label(label), Definition{destination, title});
 }
 
 bool html_block_start(std::string_view rest) {
@@ -490,7 +511,7 @@ void describe_images(std::string_view text, std::vector<ScannedImage>& images) {
 MarkdownScan scan_markdown(std::string_view text, bool math) {
   MarkdownScan out;
   const std::vector<Line> lines = split_lines(text);
-  std::map<std::string, std::string> definitions;
+  std::map<std::string, Definition> definitions;
   std::vector<SourceSpan> paragraphs;
 
   bool in_paragraph = false;

@@ -9,6 +9,7 @@
 #include "model/story/utf.hpp"
 #include "model/style/feature_records.hpp"
 #include "model/world/world_document.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -16,6 +17,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 #include "src/persistence/world/store/world_origin.hpp"
 
 namespace sorvel::persistence {
@@ -41,12 +43,8 @@ Result<void> refuse_pending_work(const fs::path& folder) {
   return ensure_no_pending_recovery(folder);
 }
 
-bool is_safe_draft_id(const std::string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-  });
-}
+// The draft store's own rule: 1 to 64 ASCII letters, digits, "-" or "_".
+bool is_safe_draft_id(const std::string& id) { return is_valid_draft_id(id); }
 
 Result<std::optional<std::string>> read_owner_source(WorldOwnerInspection& inspection,
                                                      const std::string& owner, const std::string& relative) {
@@ -264,12 +262,16 @@ Result<std::optional<std::string>> read_merge_source(const fs::path& path, std::
 
 std::optional<fs::path> world_json_in_folder(const fs::path& book_folder,
                                              const std::optional<std::string>& series_world) {
-  if (series_world) {
-    const fs::path shared = fs::path(*series_world) / "world.json";
-    if (auto present = path_present(shared); present && *present) return shared;
+  const std::optional<fs::path> shared = series_world ? std::optional<fs::path>(*series_world) : std::nullopt;
+  switch (locate_book_worlds(book_folder, shared)) {
+    case WorldJsonPresence::SeriesOnly:
+    case WorldJsonPresence::Both:
+      return *shared / "world.json";
+    case WorldJsonPresence::BookOnly:
+      return book_folder / "world.json";
+    case WorldJsonPresence::Neither:
+      break;
   }
-  if (auto present = path_present(book_folder / "world.json"); present && *present)
-    return book_folder / "world.json";
   return std::nullopt;
 }
 

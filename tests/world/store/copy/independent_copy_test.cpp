@@ -2,6 +2,8 @@
 // refusals and recovery gate on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -195,6 +197,13 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
       << write_copy_plan_json(*mapped);
   ASSERT_TRUE(json::parse(written));
   EXPECT_EQ((*json::parse(written))["unresolved"].size(), 2u);
+  // The plan's own keys in their declared order.
+  std::vector<std::size_t> at;
+  for (const char* key : {"entries", "notes", "noteCards", "references", "templateFields", "templates",
+                          "warnings", "unresolved", "assets"})
+    at.push_back(written.find("\"" + std::string(key) + "\":"));
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << written;
+  EXPECT_EQ(written.rfind("{\"entries\":", 0), 0u) << written;
 }
 
 TEST(IndependentCopyEngine, AnEntryLeftBehindByOneRelationStaysUnmappedForTheNext) {
@@ -262,6 +271,9 @@ TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
        R"(![say "hi" \[now\]](<)" + pic + R"(> "a &quot;q&quot; &#92; b"))", {{"pic.png", pic}}},
       {"![nothing]()", "![nothing](<>)", {}},
       {"![ref][r]\n\n[r]: raw\n", "![ref](<" + raw + ">)\n\n[r]: raw\n", {{"raw", raw}}},
+      {"![ref][r]\n\n[r]: raw \"The \\\"map\\\"\"\n",
+       "![ref](<" + raw + "> \"The &quot;map&quot;\")\n\n[r]: raw \"The \\\"map\\\"\"\n", {{"raw", raw}}},
+      {"![ref][r]\n\n[r]: <raw> 'T'\n", "![ref](<" + raw + "> \"T\")\n\n[r]: <raw> 'T'\n", {{"raw", raw}}},
       {"![`code` and *em*](photo.JPG)", "![code and em](<" + jpg + ">)", {{"photo.JPG", jpg}}},
       {"`![code](pic.png)` stays", "`![code](pic.png)` stays", {}},
       {"![`a[0]*b` &amp; c](pic.png)", "![a\\[0\\]*b & c](<" + pic + ">)", {{"pic.png", pic}}},
@@ -359,6 +371,33 @@ TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
   EXPECT_EQ(testing::read_text(receipts / (std::string(kId) + ".before.json")), destination_bytes);
   EXPECT_EQ(undo_independent_copy(destination(), {}, std::string(kId)).ok(), true);
   EXPECT_EQ(testing::read_text(destination()), destination_bytes);
+}
+
+// Apply, a repeated apply and undo answer the World as its record writes it, not the stored
+// document's own members.
+TEST_F(IndependentCopyStore, AnswersTheWorldInItsRecordsForm) {
+  const auto record_form = [](const std::string& stored) {
+    auto typed = model::deserialize_world_value_ref(*json::parse(stored));
+    std::string out;
+    if (typed) model::world_to_json_writer(*typed, out);
+    return out;
+  };
+  const auto answered = [](const Result<IndependentCopyResult>& result) {
+    if (!result) return result.error();
+    auto parsed = json::parse(independent_copy_result_json(*result));
+    return parsed ? json::write_compact((*parsed)["world"]) : std::string("not JSON");
+  };
+  // Members a record leaves at their defaults, as an older or another writer may have stored them.
+  destination_bytes = json::write_compact(
+      world("d", R"({"id":"z","kind":"k","name":"Zed","aliases":[],"tags":[],"pinned":false})",
+            R"(,"relations":[])"));
+  testing::write_text(destination(), destination_bytes);
+  const std::string copied = answered(apply());
+  EXPECT_EQ(copied, json::write_compact(*json::parse(record_form(testing::read_text(destination())))));
+  EXPECT_NE(copied, json::write_compact(*json::parse(testing::read_text(destination()))));
+  EXPECT_EQ(answered(apply_independent_copy(source(), destination(), {}, request({"a"}), "")), copied);
+  EXPECT_EQ(answered(undo_independent_copy(destination(), {}, std::string(kId))),
+            json::write_compact(*json::parse(record_form(destination_bytes))));
 }
 
 // A picture the copied text shows arrives in the destination's image folder under its copy's name.

@@ -336,6 +336,12 @@ TEST_F(StoreTest, IgnoredDeltasAndResetsLeaveTheFolderAsItWas) {
   ASSERT_TRUE(remove_writing_stats_file(folder));
   EXPECT_FALSE(fs::exists(stats));
   EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "old");
+
+  // Neither makes a folder that is not there yet: only a save does.
+  const fs::path absent = folder / "absent";
+  ASSERT_TRUE(record_writing_delta(absent, bad_date));
+  ASSERT_TRUE(remove_writing_stats_file(absent));
+  EXPECT_FALSE(fs::exists(absent));
 }
 
 TEST_F(StoreTest, TheFirstSaveCreatesTheFolder) {

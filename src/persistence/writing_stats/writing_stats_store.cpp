@@ -193,15 +193,31 @@ StatsResult backfill_writing_days(const fs::path& folder, const std::vector<mode
   });
 }
 
+namespace {
+
+// The refusals that the dates alone decide.
+std::optional<std::string> refuse_repair_dates(std::optional<std::int64_t> day,
+                                               std::optional<std::int64_t> now) {
+  if (!day || !now) return "That date is not a day I can read.";
+  if (*day > *now) return "That day has not happened yet.";
+  if (*now - *day > 2) return "That day is too far back to mark now.";
+  return std::nullopt;
+}
+
+}  // namespace
+
 RepairResult repair_writing_day(const fs::path& folder, const std::string& date, const std::string& today) {
+  const auto day = parse_calendar_date(date);
+  const auto now = parse_calendar_date(today);
+  // Refused by its dates, the repair loads (a damaged file is still set aside) but takes no lock,
+  // which would make the folder.
+  if (auto refusal = refuse_repair_dates(day, now)) {
+    (void)load_writing_stats(folder);
+    return *refusal;
+  }
   auto lock = StatsLock::take(folder);
   if (!lock) return lock.error_text();
   model::WritingStatsFile file = load_writing_stats(folder);
-  const auto day = parse_calendar_date(date);
-  const auto now = parse_calendar_date(today);
-  if (!day || !now) return std::string("That date is not a day I can read.");
-  if (*day > *now) return std::string("That day has not happened yet.");
-  if (*now - *day > 2) return std::string("That day is too far back to mark now.");
   if (!is_writing_day(file.settings, *day))
     return std::string("That day is outside your writing week, so it never broke the chain.");
   if (file.streak.last_repair_date) {

@@ -341,6 +341,7 @@ TEST_F(StoreTest, IgnoredDeltasAndResetsLeaveTheFolderAsItWas) {
   const fs::path absent = folder / "absent";
   ASSERT_TRUE(record_writing_delta(absent, bad_date));
   ASSERT_TRUE(remove_writing_stats_file(absent));
+  ASSERT_TRUE(std::holds_alternative<std::string>(repair_writing_day(absent, "2024-01-05", "2024-01-10")));
   EXPECT_FALSE(fs::exists(absent));
 }
 

@@ -2,6 +2,7 @@
 // calling off of requests by their identifier.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "json/text.hpp"
 #include "shell_fixture.hpp"
+#include "src/commands/writing/pages/page_jobs.hpp"
 #include "src/commands/writing/pages/writing_pages.hpp"
 #include "src/export/common/base64.hpp"
 #include "tests/support/files.hpp"
@@ -230,6 +232,23 @@ TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {
   second.reset();
   commands::cancel_writing_page_request("preview");
   EXPECT_FALSE(first->load());
+}
+
+// The cutting itself, without a command: no ids read nothing; the flag is read before the bytes.
+TEST(PassageArt, TheCutReadsNothingForNoIdsAndTheFlagBeforeTheBytes) {
+  std::atomic<bool> cancelled{true};
+  auto none = commands::render_passage_art("not a PDF", 1, {}, &cancelled);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_TRUE(none->empty());
+  auto superseded = commands::render_passage_art("not a PDF", 1, {"a"}, &cancelled);
+  ASSERT_FALSE(superseded);
+  EXPECT_EQ(superseded.error(), "Print update superseded");
+  cancelled = false;
+  EXPECT_FALSE(commands::render_passage_art("not a PDF", 1, {"a"}, &cancelled));
+
+  std::string out;
+  commands::write_passage_art({"p\"1", 1.5f, 2, 0.25f, 10, "iVBO"}, out);
+  EXPECT_EQ(out, R"({"id":"p\"1","leftPt":1.5,"topPt":2.0,"widthPt":0.25,"heightPt":10.0,"png":"iVBO"})");
 }
 
 }  // namespace

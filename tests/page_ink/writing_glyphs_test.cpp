@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -114,6 +115,12 @@ TEST(WritingGlyphs, OffsetsCarryOverFromTheEarlierPageAndOtherBlocksAreNotLocate
 
 // The device hands each run to the collector: a space glyph keeps its box like any other, a
 // glyph whose font gives no advance is 500 units wide, and a Type 3 glyph takes its font's width.
+TEST(WritingGlyphs, AGlyphIsWrittenWithEveryKeyInOrderAndNoNumberThatJsonLacks) {
+  std::string out;
+  write_writing_glyph({"p", 3, 5, 0.5, 0.75, INFINITY, NAN}, out);
+  EXPECT_EQ(out, R"({"nodeId":"p","offset":3,"end":5,"x":0.5,"right":0.75,"top":null,"bottom":null})");
+}
+
 TEST(PageInkDevice, EveryGlyphOfARunIsBoxedByTheCollectorsRules) {
   const struct {
     const char* name;

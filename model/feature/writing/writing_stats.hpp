@@ -43,6 +43,9 @@ struct WritingStatsSettings {
 };
 SORVEL_JSON_RECORD(WritingStatsSettings);
 
+// The `source` of a day recorded as the author writes, and of a day read without one.
+inline std::string writing_day_source_live() { return "live"; }
+
 // Everything recorded for one calendar day; `date` identifies the day within the list.
 struct WritingDay {
   std::string date;
@@ -56,8 +59,8 @@ struct WritingDay {
   std::uint32_t sessions = 0;
   std::map<std::string, std::int64_t> projects;  // net words per book project
   bool kept = false;
-  std::string kept_by;          // "words", "minutes", "craft", "repair" or empty
-  std::string source = "live";  // "live" or "backfill"
+  std::string kept_by;                             // "words", "minutes", "craft", "repair" or empty
+  std::string source = writing_day_source_live();  // or "backfill"
   bool operator==(const WritingDay&) const = default;
 };
 SORVEL_JSON_RECORD(WritingDay);

@@ -48,8 +48,8 @@ Result<DayDelta> read_day_delta_argument(const j::Value& value) {
 Result<WritingDay> read_writing_day_from_array(const j::Value& array) {
   return j::read_value<WritingDay>(array);
 }
-Result<MilestoneRecord> read_milestone_from_array(const j::Value& array) {
-  return j::read_value<MilestoneRecord>(array);
+Result<MilestoneRecord> read_milestone_record_value(const j::Value& value) {
+  return j::read_value<MilestoneRecord>(value);
 }
 Result<Challenge> read_challenge_from_array(const j::Value& array) { return j::read_value<Challenge>(array); }
 
@@ -57,7 +57,7 @@ Result<std::vector<WritingDay>> read_writing_days_from_values(const j::Value& li
   return read_list<WritingDay>(list, read_writing_day_from_array);
 }
 Result<std::vector<MilestoneRecord>> read_milestones_from_values(const j::Value& list) {
-  return read_list<MilestoneRecord>(list, read_milestone_from_array);
+  return read_list<MilestoneRecord>(list, read_milestone_record_value);
 }
 Result<std::vector<Challenge>> read_challenges_from_values(const j::Value& list) {
   return read_list<Challenge>(list, read_challenge_from_array);

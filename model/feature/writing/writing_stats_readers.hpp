@@ -21,7 +21,8 @@ Result<DayDelta> read_day_delta_from_array(const json::Value& array);
 Result<DayDelta> read_day_delta_argument(const json::Value& value);
 
 Result<WritingDay> read_writing_day_from_array(const json::Value& array);
-Result<MilestoneRecord> read_milestone_from_array(const json::Value& array);
+// A milestone of the command's list, from an object or an array.
+Result<MilestoneRecord> read_milestone_record_value(const json::Value& value);
 Result<Challenge> read_challenge_from_array(const json::Value& array);
 
 Result<std::vector<WritingDay>> read_writing_days_from_values(const json::Value& list);

@@ -133,21 +133,25 @@ std::vector<WritingGlyph> locate_writing_glyphs(const InterpretedPdf& pdf, std::
   return glyphs;
 }
 
+void write_writing_glyph(const WritingGlyph& glyph, std::string& out) {
+  out += "{\"nodeId\":";
+  json::append_quoted(out, glyph.node_id);
+  out += ",\"offset\":" + std::to_string(glyph.offset) + ",\"end\":" + std::to_string(glyph.end) + ",\"x\":";
+  json::append_f64(out, glyph.x);
+  out += ",\"right\":";
+  json::append_f64(out, glyph.right);
+  out += ",\"top\":";
+  json::append_f64(out, glyph.top);
+  out += ",\"bottom\":";
+  json::append_f64(out, glyph.bottom);
+  out += '}';
+}
+
 std::string writing_glyphs_json(const std::vector<WritingGlyph>& glyphs) {
   std::string out = "[";
-  for (const WritingGlyph& g : glyphs) {
+  for (const WritingGlyph& glyph : glyphs) {
     if (out.size() > 1) out += ',';
-    out += "{\"nodeId\":";
-    json::append_quoted(out, g.node_id);
-    out += ",\"offset\":" + std::to_string(g.offset) + ",\"end\":" + std::to_string(g.end) + ",\"x\":";
-    json::append_f64(out, g.x);
-    out += ",\"right\":";
-    json::append_f64(out, g.right);
-    out += ",\"top\":";
-    json::append_f64(out, g.top);
-    out += ",\"bottom\":";
-    json::append_f64(out, g.bottom);
-    out += '}';
+    write_writing_glyph(glyph, out);
   }
   return out + "]";
 }

@@ -94,6 +94,8 @@ class BothDevices final : public PageDevice {
   PageDevice& second_;
 };
 
+// One glyph as a JSON object (a coordinate that is not finite as null), and a list of them.
+void write_writing_glyph(const WritingGlyph& glyph, std::string& out);
 std::string writing_glyphs_json(const std::vector<WritingGlyph>& glyphs);
 
 }  // namespace sorvel::domain::page_ink

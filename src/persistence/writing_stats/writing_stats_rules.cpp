@@ -171,7 +171,7 @@ void apply_day_delta(model::WritingDay& day, const model::DayDelta& delta) {
         static_cast<std::int64_t>(static_cast<std::uint64_t>(project) +
                                   static_cast<std::uint64_t>(net(delta.words_added, delta.words_removed)));
   }
-  day.source = "live";
+  day.source = model::writing_day_source_live();
 }
 
 void merge_backfilled_days(model::WritingStatsFile& file, const std::vector<model::WritingDay>& days) {
@@ -179,8 +179,9 @@ void merge_backfilled_days(model::WritingStatsFile& file, const std::vector<mode
     if (!parse_calendar_date(given.date)) continue;
     // A read file may hold a date twice; a live one among them is never replaced.
     const auto same_date = [&](const model::WritingDay& d) { return d.date == given.date; };
-    if (std::any_of(file.days.begin(), file.days.end(),
-                    [&](const model::WritingDay& d) { return same_date(d) && d.source == "live"; }))
+    if (std::any_of(file.days.begin(), file.days.end(), [&](const model::WritingDay& d) {
+          return same_date(d) && d.source == model::writing_day_source_live();
+        }))
       continue;
     auto stored = std::find_if(file.days.begin(), file.days.end(), same_date);
     model::WritingDay day = given;

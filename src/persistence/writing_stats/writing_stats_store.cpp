@@ -135,9 +135,12 @@ ProjectResult<std::monostate> save_writing_stats(const fs::path& folder,
 }
 
 ProjectResult<std::monostate> remove_writing_stats_file(const fs::path& folder) {
+  // No file, nothing to do: the lock (which makes the folder) is taken only to delete one.
+  const fs::path path = folder / kWritingStatsFileName;
+  auto present = link_metadata(path);
+  if (!present || !*present) return std::monostate{};
   auto lock = StatsLock::take(folder);
   if (!lock) return lock.error();
-  const fs::path path = folder / kWritingStatsFileName;
   auto metadata = link_metadata(path);
   if (!metadata || !*metadata) return std::monostate{};
   if (::unlink(path.c_str()) != 0) return ProjectError::io(os_error_text(errno));
@@ -169,10 +172,12 @@ StatsResult merge_writing_milestones(const fs::path& folder,
 }
 
 StatsResult record_writing_delta(const fs::path& folder, const model::DayDelta& delta) {
+  // A delta of no date changes nothing, so it takes no lock, which would make the folder.
+  if (!parse_calendar_date(delta.date)) return load_writing_stats(folder);
   auto lock = StatsLock::take(folder);
   if (!lock) return lock.error();
   model::WritingStatsFile file = load_writing_stats(folder);
-  if (!file.settings.enabled || !parse_calendar_date(delta.date)) return file;
+  if (!file.settings.enabled) return file;
   apply_day_delta(writing_day_for_date(file.days, delta.date), delta);
   recompute_writing_stats(file, delta.date);
   auto saved = save_writing_stats(folder, file);
@@ -188,15 +193,31 @@ StatsResult backfill_writing_days(const fs::path& folder, const std::vector<mode
   });
 }
 
+namespace {
+
+// The refusals that the dates alone decide.
+std::optional<std::string> refuse_repair_dates(std::optional<std::int64_t> day,
+                                               std::optional<std::int64_t> now) {
+  if (!day || !now) return "That date is not a day I can read.";
+  if (*day > *now) return "That day has not happened yet.";
+  if (*now - *day > 2) return "That day is too far back to mark now.";
+  return std::nullopt;
+}
+
+}  // namespace
+
 RepairResult repair_writing_day(const fs::path& folder, const std::string& date, const std::string& today) {
+  const auto day = parse_calendar_date(date);
+  const auto now = parse_calendar_date(today);
+  // Refused by its dates, the repair loads (a damaged file is still set aside) but takes no lock,
+  // which would make the folder.
+  if (auto refusal = refuse_repair_dates(day, now)) {
+    (void)load_writing_stats(folder);
+    return *refusal;
+  }
   auto lock = StatsLock::take(folder);
   if (!lock) return lock.error_text();
   model::WritingStatsFile file = load_writing_stats(folder);
-  const auto day = parse_calendar_date(date);
-  const auto now = parse_calendar_date(today);
-  if (!day || !now) return std::string("That date is not a day I can read.");
-  if (*day > *now) return std::string("That day has not happened yet.");
-  if (*now - *day > 2) return std::string("That day is too far back to mark now.");
   if (!is_writing_day(file.settings, *day))
     return std::string("That day is outside your writing week, so it never broke the chain.");
   if (file.streak.last_repair_date) {

@@ -336,6 +336,13 @@ TEST_F(StoreTest, IgnoredDeltasAndResetsLeaveTheFolderAsItWas) {
   ASSERT_TRUE(remove_writing_stats_file(folder));
   EXPECT_FALSE(fs::exists(stats));
   EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "old");
+
+  // Neither makes a folder that is not there yet: only a save does.
+  const fs::path absent = folder / "absent";
+  ASSERT_TRUE(record_writing_delta(absent, bad_date));
+  ASSERT_TRUE(remove_writing_stats_file(absent));
+  ASSERT_TRUE(std::holds_alternative<std::string>(repair_writing_day(absent, "2024-01-05", "2024-01-10")));
+  EXPECT_FALSE(fs::exists(absent));
 }
 
 TEST_F(StoreTest, TheFirstSaveCreatesTheFolder) {

@@ -145,8 +145,8 @@ Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model:
   return RenderedPage{page, std::move(out)};
 }
 
-Result<std::string> writing_page_answer(const PrintLayout& layout, const model::Book& book, std::uint32_t page,
-                                        const std::optional<Caret>& caret) {
+Result<std::string> writing_page_answer(const PrintLayout& layout, const model::Book& book,
+                                        std::uint32_t page, const std::optional<Caret>& caret) {
   auto rendered = render_writing_page(layout, book, page, caret);
   if (!rendered) return std::move(rendered).take_error();
   std::string out = "{\"frameOverflow\":[";
@@ -231,40 +231,59 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
   return list + "]";
 }
 
-Result<std::string> writing_passage_art_job(const PrintLayout& layout, std::uint32_t page,
-                                            const std::vector<std::string>& ids, const CancelToken& token) {
+void write_passage_art(const PassageArt& art, std::string& out) {
+  out += "{\"id\":";
+  json::append_quoted(out, art.id);
+  out += ",\"leftPt\":";
+  json::append_f32(out, art.left_pt);
+  out += ",\"topPt\":";
+  json::append_f32(out, art.top_pt);
+  out += ",\"widthPt\":";
+  json::append_f32(out, art.width_pt);
+  out += ",\"heightPt\":";
+  json::append_f32(out, art.height_pt);
+  out += ",\"png\":";
+  json::append_quoted(out, art.png);
+  out += '}';
+}
+
+Result<std::vector<PassageArt>> render_passage_art(const std::string& pdf, std::uint32_t page,
+                                                   const std::vector<std::string>& ids,
+                                                   const std::atomic<bool>* cancel) {
+  if (ids.empty()) return std::vector<PassageArt>{};
+  if (cancel && cancel->load()) return make_error("Print update superseded");
+  auto qpdf = domain::qpdf_functions();
+  if (!qpdf) return std::move(qpdf).take_error();
+  auto rebuilt = (*qpdf)->passage_pages(pdf, page, ids, cancel);
+  if (!rebuilt) return std::move(rebuilt).take_error();
+  auto crops = print::crop_pdf_pages(*rebuilt, ids.size(), cancel);
+  if (!crops) return std::move(crops).take_error();
+  std::vector<PassageArt> pictures;
+  for (std::size_t i = 0; i < crops->size(); ++i) {
+    const auto& crop = (*crops)[i];
+    if (!crop) continue;
+    pictures.push_back(
+        {ids[i], static_cast<float>(crop->left / crop->scale), static_cast<float>(crop->top / crop->scale),
+         static_cast<float>((crop->right - crop->left) / crop->scale),
+         static_cast<float>((crop->bottom - crop->top) / crop->scale), exporting::base64_encode(crop->png)});
+  }
+  return pictures;
+}
+
+Result<std::string> passage_art_for_page(const PrintLayout& layout, std::uint32_t page,
+                                         const std::vector<std::string>& ids, const CancelToken& token) {
   std::set<std::string> on_page;
   for (const auto& region : layout.regions)
     if (region.page == page) on_page.insert(region.block_id);
   std::vector<std::string> kept;
   for (const auto& id : ids)
     if (on_page.count(id) && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
-  if (kept.empty()) return std::string("[]");
-  if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
-  auto qpdf = domain::qpdf_functions();
-  if (!qpdf) return std::move(qpdf).take_error();
-  auto rebuilt = (*qpdf)->passage_pages(layout.pdf, page, kept, token.get());
-  if (!rebuilt) return std::move(rebuilt).take_error();
-  auto crops = print::crop_pdf_pages(*rebuilt, kept.size(), token.get());
-  if (!crops) return std::move(crops).take_error();
+  auto pictures = render_passage_art(layout.pdf, page, kept, token.get());
+  if (!pictures) return std::move(pictures).take_error();
   std::string out = "[";
-  for (std::size_t i = 0; i < crops->size(); ++i) {
-    const auto& crop = (*crops)[i];
-    if (!crop) continue;
+  for (const PassageArt& art : *pictures) {
     if (out.size() > 1) out += ',';
-    out += "{\"id\":";
-    json::append_quoted(out, kept[i]);
-    out += ",\"leftPt\":";
-    append_f32(out, crop->left / crop->scale);
-    out += ",\"topPt\":";
-    append_f32(out, crop->top / crop->scale);
-    out += ",\"widthPt\":";
-    append_f32(out, (crop->right - crop->left) / crop->scale);
-    out += ",\"heightPt\":";
-    append_f32(out, (crop->bottom - crop->top) / crop->scale);
-    out += ",\"png\":";
-    json::append_quoted(out, exporting::base64_encode(crop->png));
-    out += '}';
+    write_passage_art(art, out);
   }
   return out + "]";
 }

@@ -64,7 +64,7 @@ app::Answer writing_passage_art(app::Call& call) {
   auto layout = passage_art_layout(project, revision);
   if (!layout) return std::move(layout).take_error();
   return storage_job(call, [=, layout = std::move(*layout)]() -> Result<std::string> {
-    return writing_passage_art_job(*layout, page, ids, token);
+    return passage_art_for_page(*layout, page, ids, token);
   });
 }
 

@@ -9,13 +9,6 @@ namespace j = sorvel::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 26> kManuscriptBlockKinds = {
-    "paragraph",    "heading",         "block_quote",   "List",     "Letter",    "Excerpt",
-    "Endnote",      "Epigraph",        "Redacted",      "Footnote", "Flashback", "DiaryEntry",
-    "WrittenNote",  "NewsArticle",     "DreamSequence", "Song",     "Sign",      "Verse",
-    "Table",        "Recipe",          "Timeline",      "Playlist", "CodeBlock", "StatBlock",
-    "ListeningCue", "TextConversation"};
-
 // The word check runs as the value is read, so it is reported before later keys and before
 // missing ones. A value that is not a string gets the engine's own invalid-type message.
 Result<void> read_block_kind(const j::Value& in, ManuscriptBlockKind& out) {
@@ -65,13 +58,19 @@ std::uint64_t utf16_length(std::string_view s) {
   return std::min(n, kMaxSafeInteger);
 }
 
+// A block source may name every kind whose text a reference captures.
+static_assert([] {
+  for (std::size_t i = 0; i < REFERENCE_TEXT_BLOCK_KINDS.size(); ++i)
+    if (REVIEW_BLOCK_KINDS[i] != REFERENCE_TEXT_BLOCK_KINDS[i].kind) return false;
+  return true;
+}());
+
+// The text part that spans of a reference into a block of `kind` name; empty for a kind whose
+// text is not captured.
 std::string_view text_part_of(std::string_view kind) {
-  static constexpr std::array<std::string_view, 13> kRuns = {
-      "paragraph", "Flashback", "heading",    "block_quote", "Letter",      "Excerpt",      "Endnote",
-      "Epigraph",  "Redacted",  "DiaryEntry", "WrittenNote", "NewsArticle", "DreamSequence"};
-  if (std::find(kRuns.begin(), kRuns.end(), kind) != kRuns.end()) return "runs";
-  if (kind == "Footnote") return "content";
-  if (kind == "List") return "items";
+  if (kind == "paragraph") return "runs";
+  for (const ReferenceTextBlockKind& k : REFERENCE_TEXT_BLOCK_KINDS)
+    if (k.kind == kind) return k.field;
   return {};
 }
 
@@ -96,12 +95,16 @@ Result<void> check_evidence(ReviewEvidence& e) {
 }  // namespace
 
 bool is_manuscript_block_kind(std::string_view word) {
-  return std::find(kManuscriptBlockKinds.begin(), kManuscriptBlockKinds.end(), word) !=
-         kManuscriptBlockKinds.end();
+  return word == "paragraph" || is_review_block_kind(word);
 }
 
 bool is_reference_text_block_kind(std::string_view kind) {
-  return kind != "paragraph" && !text_part_of(kind).empty();
+  return std::any_of(REFERENCE_TEXT_BLOCK_KINDS.begin(), REFERENCE_TEXT_BLOCK_KINDS.end(),
+                     [&](const ReferenceTextBlockKind& k) { return k.kind == kind; });
+}
+
+bool is_review_block_kind(std::string_view kind) {
+  return std::find(REVIEW_BLOCK_KINDS.begin(), REVIEW_BLOCK_KINDS.end(), kind) != REVIEW_BLOCK_KINDS.end();
 }
 
 Result<std::optional<std::string>> read_review_evidence_node_kind(const j::Value& value) {

@@ -3,6 +3,7 @@
 // records on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,19 @@ TEST(ReviewSources, BlockKindsAndFieldNames) {
   EXPECT_TRUE(is_review_block_kind("DreamSequence"));
   EXPECT_FALSE(is_review_block_kind("paragraph"));
   EXPECT_FALSE(is_review_block_kind("Paragraph"));
+
+  // Every capturable kind fits a span of its own text part, and a block source may name it.
+  for (const ReferenceTextBlockKind& k : REFERENCE_TEXT_BLOCK_KINDS) {
+    ReferenceSpan span{std::string(k.field), std::nullopt, 0, 1};
+    if (k.field == "items") span.item_index = 0;
+    EXPECT_TRUE(manuscript_reference_fits_text(reference({span}), k.kind, "x")) << k.kind;
+    EXPECT_TRUE(is_review_block_kind(k.kind)) << k.kind;
+  }
+  EXPECT_EQ(std::count_if(REFERENCE_TEXT_BLOCK_KINDS.begin(), REFERENCE_TEXT_BLOCK_KINDS.end(),
+                          [](const ReferenceTextBlockKind& k) { return k.field == "runs"; }),
+            12);
+  for (std::string_view kind : REVIEW_BLOCK_KINDS) EXPECT_TRUE(is_manuscript_block_kind(kind)) << kind;
+  EXPECT_EQ(REVIEW_BLOCK_KINDS.back(), "TextConversation");
 
   auto node_kind = [](std::string_view text) {
     auto r = read_review_evidence_node_kind(*json::parse(text));

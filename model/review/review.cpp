@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "model/story/utf.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -27,35 +29,8 @@ j::Value write_block_kind(const ManuscriptBlockKind& in) { return j::Value(in.wo
 
 constexpr std::uint64_t kMaxSafeInteger = 9007199254740991ull;
 
-// Next code point of valid UTF-8 (the texts come from JSON, so they are valid).
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  const std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : 4;
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return cp;
-}
-
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
-// Empty or only Unicode white space.
-bool is_blank(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    if (!is_white_space(next_code_point(s, i))) return false;
-  }
-  return true;
-}
-
 std::uint64_t utf16_length(std::string_view s) {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < s.size();) n += next_code_point(s, i) >= 0x10000 ? 2 : 1;
-  return std::min(n, kMaxSafeInteger);
+  return std::min<std::uint64_t>(utf::utf16_length(s), kMaxSafeInteger);
 }
 
 // A block source may name every kind whose text a reference captures.
@@ -81,7 +56,7 @@ bool reference_is_exact(const std::string& kind, const std::string& id,
                         const std::optional<std::string>& node_id,
                         const std::optional<ManuscriptBlockKind>& node_kind,
                         const ManuscriptReference& reference, const std::string& text) {
-  return kind == "manuscript" && !is_blank(id) && node_id && !is_blank(*node_id) &&
+  return kind == "manuscript" && !utf::is_blank(id) && node_id && !utf::is_blank(*node_id) &&
          manuscript_reference_fits_text(reference, node_kind ? node_kind->word : "", text);
 }
 
@@ -117,7 +92,7 @@ Result<std::optional<std::string>> read_review_evidence_node_kind(const j::Value
 
 bool manuscript_reference_fits_text(const ManuscriptReference& reference, std::string_view node_kind,
                                     std::string_view text) {
-  if (is_blank(reference.entity_id) || reference.spans.empty()) return false;
+  if (utf::is_blank(reference.entity_id) || reference.spans.empty()) return false;
   const std::string_view part = text_part_of(node_kind);
   if (part.empty()) return false;
   const bool items = part == "items";

@@ -49,6 +49,8 @@ TEST(ReviewSources, CapturedRangesFitTheirText) {
       {"separate ranges", reference({runs(0, 4), runs(5, 8)}), "Letter", "abcdefghij", true},
       {"a character beyond the BMP", reference({runs(0, 2)}), "paragraph", emoji, true},
       {"past it", reference({runs(0, 3)}), "paragraph", emoji, false},
+      {"a stray byte counts one unit, not the letters after it", reference({runs(0, 4)}), "paragraph",
+       std::string("\x80") + "abc", true},
       {"list items in order", reference({item(0, 1, 3), item(0, 4, 6), item(2, 0, 1)}), "List", "abcdefgh",
        true},
       {"an earlier item after a later", reference({item(2, 0, 1), item(1, 0, 1)}), "List", "abcdefgh", false},

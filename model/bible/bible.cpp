@@ -196,8 +196,9 @@ bool bible_sources_are_distinct(const std::vector<BibleSource>& sources) {
   return sources_are_distinct(sources, [](const BibleSource& s) -> const BibleSource& { return s; });
 }
 
-Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& sections,
-                                  const std::optional<BibleComposition>& composition) {
+Result<void> check_series_bible(const SeriesBible& bible) {
+  const std::vector<SeriesBibleSection>& sections = bible.sections;
+  const std::optional<BibleComposition>& composition = bible.composition;
   std::uint64_t picture_bytes = 0;
   for (const SeriesBibleSection& section : sections) {
     if (section.illustration) picture_bytes += section.illustration->png_base64.size();
@@ -313,8 +314,10 @@ SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", refusing(),
 
 SORVEL_JSON_RECORD_TABLE(IllustrationWire, "IllustrationWire", picture_options(),
                          j::field<&IllustrationWire::png_base64>("pngBase64"),
-                         j::field<&IllustrationWire::sha256>("sha256"), j::field<&IllustrationWire::width>("width"),
-                         j::field<&IllustrationWire::height>("height"), j::field<&IllustrationWire::alt>("alt"),
+                         j::field<&IllustrationWire::sha256>("sha256"),
+                         j::field<&IllustrationWire::width>("width"),
+                         j::field<&IllustrationWire::height>("height"),
+                         j::field<&IllustrationWire::alt>("alt"),
                          j::field<&IllustrationWire::branch_label>("branchLabel", j::optional_defaulted));
 
 SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
@@ -334,13 +337,5 @@ SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
                          j::field<&SeriesBible::updated_at>("updatedAt", j::optional_defaulted),
                          j::field<&SeriesBible::horizon_label>("horizonLabel", j::optional_defaulted),
                          j::field<&SeriesBible::composition>("composition", j::optional_defaulted));
-
-Result<std::optional<SeriesBible>> read_world_bible(const j::Value& value) {
-  if (value.is_null()) return std::optional<SeriesBible>{};
-  auto bible = j::read_value_checked<SeriesBible>(
-      value, [](const SeriesBible& b) { return check_bible_sections(b.sections, b.composition); });
-  if (!bible) return std::move(bible).take_error();
-  return std::optional<SeriesBible>{std::move(bible).value()};
-}
 
 }  // namespace sorvel::model

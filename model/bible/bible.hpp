@@ -111,14 +111,8 @@ SORVEL_JSON_RECORD(SeriesBible);
 // then each section in order: without a composition no section may carry a derivation; with
 // one, section ids are non-blank and unique, a derived section is generated with the
 // composition's horizon, sources among its selections and `sourceIds` naming them in order, and
-// a generated section has its derivation.
-Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& sections,
-                                  const std::optional<BibleComposition>& composition);
-
-// A World's `bible`: null gives none; anything else is read as a `SeriesBible` and then passes
-// `check_bible_sections` against its own composition. The bible a command is handed back is read
-// as the record alone.
-Result<std::optional<SeriesBible>> read_world_bible(const json::Value& value);
+// a generated section has its derivation. Every World reader runs it on the `bible` it reads.
+Result<void> check_series_bible(const SeriesBible& bible);
 
 // Whether a text is empty or holds only Unicode white space (invalid UTF-8 counts as text).
 bool is_white_space_only(std::string_view text);

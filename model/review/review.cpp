@@ -4,17 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "model/story/utf.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-
-constexpr std::array<std::string_view, 26> kManuscriptBlockKinds = {
-    "paragraph",    "heading",         "block_quote",   "List",     "Letter",    "Excerpt",
-    "Endnote",      "Epigraph",        "Redacted",      "Footnote", "Flashback", "DiaryEntry",
-    "WrittenNote",  "NewsArticle",     "DreamSequence", "Song",     "Sign",      "Verse",
-    "Table",        "Recipe",          "Timeline",      "Playlist", "CodeBlock", "StatBlock",
-    "ListeningCue", "TextConversation"};
 
 // The word check runs as the value is read, so it is reported before later keys and before
 // missing ones. A value that is not a string gets the engine's own invalid-type message.
@@ -34,44 +29,23 @@ j::Value write_block_kind(const ManuscriptBlockKind& in) { return j::Value(in.wo
 
 constexpr std::uint64_t kMaxSafeInteger = 9007199254740991ull;
 
-// Next code point of valid UTF-8 (the texts come from JSON, so they are valid).
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  const std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : 4;
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return cp;
-}
-
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
-// Empty or only Unicode white space.
-bool is_blank(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    if (!is_white_space(next_code_point(s, i))) return false;
-  }
-  return true;
-}
-
 std::uint64_t utf16_length(std::string_view s) {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < s.size();) n += next_code_point(s, i) >= 0x10000 ? 2 : 1;
-  return std::min(n, kMaxSafeInteger);
+  return std::min<std::uint64_t>(utf::utf16_length(s), kMaxSafeInteger);
 }
 
+// A block source may name every kind whose text a reference captures.
+static_assert([] {
+  for (std::size_t i = 0; i < REFERENCE_TEXT_BLOCK_KINDS.size(); ++i)
+    if (REVIEW_BLOCK_KINDS[i] != REFERENCE_TEXT_BLOCK_KINDS[i].kind) return false;
+  return true;
+}());
+
+// The text part that spans of a reference into a block of `kind` name; empty for a kind whose
+// text is not captured.
 std::string_view text_part_of(std::string_view kind) {
-  static constexpr std::array<std::string_view, 13> kRuns = {
-      "paragraph", "Flashback", "heading",    "block_quote", "Letter",      "Excerpt",      "Endnote",
-      "Epigraph",  "Redacted",  "DiaryEntry", "WrittenNote", "NewsArticle", "DreamSequence"};
-  if (std::find(kRuns.begin(), kRuns.end(), kind) != kRuns.end()) return "runs";
-  if (kind == "Footnote") return "content";
-  if (kind == "List") return "items";
+  if (kind == "paragraph") return "runs";
+  for (const ReferenceTextBlockKind& k : REFERENCE_TEXT_BLOCK_KINDS)
+    if (k.kind == kind) return k.field;
   return {};
 }
 
@@ -82,7 +56,7 @@ bool reference_is_exact(const std::string& kind, const std::string& id,
                         const std::optional<std::string>& node_id,
                         const std::optional<ManuscriptBlockKind>& node_kind,
                         const ManuscriptReference& reference, const std::string& text) {
-  return kind == "manuscript" && !is_blank(id) && node_id && !is_blank(*node_id) &&
+  return kind == "manuscript" && !utf::is_blank(id) && node_id && !utf::is_blank(*node_id) &&
          manuscript_reference_fits_text(reference, node_kind ? node_kind->word : "", text);
 }
 
@@ -96,12 +70,16 @@ Result<void> check_evidence(ReviewEvidence& e) {
 }  // namespace
 
 bool is_manuscript_block_kind(std::string_view word) {
-  return std::find(kManuscriptBlockKinds.begin(), kManuscriptBlockKinds.end(), word) !=
-         kManuscriptBlockKinds.end();
+  return word == "paragraph" || is_review_block_kind(word);
 }
 
 bool is_reference_text_block_kind(std::string_view kind) {
-  return kind != "paragraph" && !text_part_of(kind).empty();
+  return std::any_of(REFERENCE_TEXT_BLOCK_KINDS.begin(), REFERENCE_TEXT_BLOCK_KINDS.end(),
+                     [&](const ReferenceTextBlockKind& k) { return k.kind == kind; });
+}
+
+bool is_review_block_kind(std::string_view kind) {
+  return std::find(REVIEW_BLOCK_KINDS.begin(), REVIEW_BLOCK_KINDS.end(), kind) != REVIEW_BLOCK_KINDS.end();
 }
 
 Result<std::optional<std::string>> read_review_evidence_node_kind(const j::Value& value) {
@@ -114,7 +92,7 @@ Result<std::optional<std::string>> read_review_evidence_node_kind(const j::Value
 
 bool manuscript_reference_fits_text(const ManuscriptReference& reference, std::string_view node_kind,
                                     std::string_view text) {
-  if (is_blank(reference.entity_id) || reference.spans.empty()) return false;
+  if (utf::is_blank(reference.entity_id) || reference.spans.empty()) return false;
   const std::string_view part = text_part_of(node_kind);
   if (part.empty()) return false;
   const bool items = part == "items";

@@ -4,6 +4,7 @@
 // order and the written key order; the tables live in review.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,13 +23,48 @@ struct ManuscriptBlockKind {
 };
 SORVEL_JSON_CUSTOM(ManuscriptBlockKind);
 
+// A block kind whose text a manuscript reference may capture, and the text part its spans name.
+struct ReferenceTextBlockKind {
+  std::string_view kind;
+  std::string_view field;
+};
+
+// The block kinds besides "paragraph" (whose spans name "runs") whose text a reference may
+// capture. Kinds match as written: "heading" and "block_quote" stay lower-case.
+inline constexpr std::array<ReferenceTextBlockKind, 14> REFERENCE_TEXT_BLOCK_KINDS = {{
+    {"List", "items"},
+    {"Letter", "runs"},
+    {"Excerpt", "runs"},
+    {"heading", "runs"},
+    {"Endnote", "runs"},
+    {"Epigraph", "runs"},
+    {"Redacted", "runs"},
+    {"Footnote", "content"},
+    {"Flashback", "runs"},
+    {"DiaryEntry", "runs"},
+    {"block_quote", "runs"},
+    {"WrittenNote", "runs"},
+    {"NewsArticle", "runs"},
+    {"DreamSequence", "runs"},
+}};
+
+// The block kinds a block source may name: those above and eleven story blocks.
+inline constexpr std::array<std::string_view, 25> REVIEW_BLOCK_KINDS = {
+    "List",        "Letter",      "Excerpt",     "heading",       "Endnote",
+    "Epigraph",    "Redacted",    "Footnote",    "Flashback",     "DiaryEntry",
+    "block_quote", "WrittenNote", "NewsArticle", "DreamSequence", "Song",
+    "Sign",        "Verse",       "Table",       "Recipe",        "Timeline",
+    "Playlist",    "CodeBlock",   "StatBlock",   "ListeningCue",  "TextConversation"};
+
 // Whether `word` is one of the 26 block kinds review evidence accepts (letter case counts):
 // "paragraph" and the 25 kinds a block source may name.
 bool is_manuscript_block_kind(std::string_view word);
 
-// Whether `kind` is one of the 14 block kinds besides "paragraph" whose text a manuscript
-// reference may capture ("List", "Footnote", "heading", ...; letter case counts).
+// Whether `kind` is one of `REFERENCE_TEXT_BLOCK_KINDS` (letter case counts).
 bool is_reference_text_block_kind(std::string_view kind);
+
+// Whether `kind` is one of `REVIEW_BLOCK_KINDS` ("paragraph" has its own kind of source).
+bool is_review_block_kind(std::string_view kind);
 
 // The `nodeKind` of a piece of review evidence, from a parsed value: null gives none, a string
 // must be "paragraph" or a block kind a source may name ("Review evidence needs a supported

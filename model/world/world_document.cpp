@@ -2,13 +2,13 @@
 #include "model/world/world_document.hpp"
 
 #include "json/text.hpp"
-#include "model/world/knowledge/assistance_decisions.hpp"
-#include "model/world/maps/map_story.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
-#include "model/world/knowledge/knowledge_checks.hpp"
-#include "model/world/property_templates.hpp"
 #include "model/world/building/world_building.hpp"
 #include "model/world/building/writing_links.hpp"
+#include "model/world/knowledge/assistance_decisions.hpp"
+#include "model/world/knowledge/knowledge_checks.hpp"
+#include "model/world/maps/map_story.hpp"
+#include "model/world/property_templates.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -26,7 +26,7 @@ Result<void> check_knowledge(const std::optional<WorldKnowledge>& knowledge) {
 }
 
 Result<void> check_bible(const std::optional<SeriesBible>& bible) {
-  return bible ? check_bible_sections(bible->sections, bible->composition) : Result<void>{};
+  return bible ? check_series_bible(*bible) : Result<void>{};
 }
 
 // Each part's own rule runs as soon as the part is read, before the document's next key, so the
@@ -68,8 +68,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::cover_image>("coverImage", kList, j::omit_empty),
     j::field<&World::entities>("entities", kList, j::omit_empty),
     j::field<&World::relations>("relations", kList, j::omit_empty),
-    j::field<&World::layout>("layout", kList, j::omit_empty, &kLayoutOps), j::field<&World::calendar>("calendar", kPart),
-    j::field<&World::tracks>("tracks", kList, j::omit_empty),
+    j::field<&World::layout>("layout", kList, j::omit_empty, &kLayoutOps),
+    j::field<&World::calendar>("calendar", kPart), j::field<&World::tracks>("tracks", kList, j::omit_empty),
     j::field<&World::events>("events", kList, j::omit_empty),
     j::field<&World::maps>("maps", kList, j::omit_empty),
     j::field<&World::drawn_maps>("drawnMaps", kList, j::omit_empty),
@@ -93,7 +93,9 @@ Result<World> deserialize_world_value_ref(const j::Value& value) { return j::rea
 
 Result<World> deserialize_world_value(j::Value&& value) { return j::take_value<World>(std::move(value)); }
 
-Result<World> deserialize_world_value_in_place(j::Value& value) { return j::take_value_in_place<World>(value); }
+Result<World> deserialize_world_value_in_place(j::Value& value) {
+  return j::take_value_in_place<World>(value);
+}
 
 Result<World> world_command_argument(const j::Value& args, std::string_view name) {
   const j::Value* value = args.find(name);

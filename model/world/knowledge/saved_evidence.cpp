@@ -143,10 +143,6 @@ WorldAssistanceDecision owner_of(const std::string& id, const std::string& world
 
 bool names_entity_field(const json::Value& target) { return is_filled_text(target, "fieldName"); }
 
-bool is_review_block_kind(std::string_view kind) {
-  return kind != "paragraph" && is_manuscript_block_kind(kind);
-}
-
 bool check_evidence_inputs(const std::vector<json::Value>& inputs) {
   return std::all_of(inputs.begin(), inputs.end(), input_is_valid);
 }

@@ -38,8 +38,4 @@ bool check_evidence_inputs(const std::vector<json::Value>& inputs);
 // string that is not blank.
 bool names_entity_field(const json::Value& target);
 
-// The block kinds a block source may name: the story blocks evidence accepts, but "paragraph",
-// which has its own kind of source.
-bool is_review_block_kind(std::string_view kind);
-
 }  // namespace sorvel::model

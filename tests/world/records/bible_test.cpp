@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "model/bible/bible_source_kind.hpp"
+#include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
 
@@ -392,21 +393,23 @@ TEST(BibleRecords, SectionsAgainstTheirComposition) {
        kMismatch},
   };
   for (const Row& row : rows) {
-    auto r = check_bible_sections(row.sections, row.composition);
+    auto r = check_series_bible(SeriesBible{row.sections, {}, {}, row.composition});
     EXPECT_EQ(r ? std::string() : r.error(), row.error) << row.name;
   }
   BibleComposition none_selected;
   none_selected.horizon = 3;
-  EXPECT_EQ(check_bible_sections({section("a", G, {"E1", "E2"}, e1e2)}, none_selected).error(), kMismatch);
+  EXPECT_EQ(
+      check_series_bible(SeriesBible{{section("a", G, {"E1", "E2"}, e1e2)}, {}, {}, none_selected}).error(),
+      kMismatch);
 
   // The picture budget is counted in bytes of Base64 text, before any section is looked at.
   std::vector<SeriesBibleSection> pictured(2, section("a", A));
   for (SeriesBibleSection& s : pictured)
     s.illustration = IllustrationWire{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
-  EXPECT_TRUE(check_bible_sections(pictured, std::nullopt).ok());
+  EXPECT_TRUE(check_series_bible(SeriesBible{pictured, {}, {}, {}}).ok());
   pictured.push_back(section("b", G, {}, BibleDerivation{}));
   pictured.back().illustration = IllustrationWire{"A", "", 1, 1, "alt", {}};
-  EXPECT_EQ(check_bible_sections(pictured, std::nullopt).error(),
+  EXPECT_EQ(check_series_bible(SeriesBible{pictured, {}, {}, {}}).error(),
             "This Bible contains too much picture data. Select fewer pictures or reduce their size.");
 }
 
@@ -448,16 +451,27 @@ TEST(BibleRecords, TheBibleItself) {
             R"("composition":{"version":1,"horizon":2,"sources":[{"source":{"kind":"map","id":"m"}}]}})");
   testing::expect_round_trip(full);
 
-  // A World's bible is also checked whole; a null one is none.
-  auto world_bible = [](std::string_view text) {
-    return testing::message(read_world_bible(testing::parsed(text)));
+  // A World's bible is checked whole by every World reader, from text and from a parsed value;
+  // a null one is none.
+  auto world_bible = [](const std::string& bible) {
+    const std::string text = R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","bible":)" + bible + "}";
+    const std::string from_value = testing::message(deserialize_world_value_ref(testing::parsed(text)));
+    std::string from_text = testing::message(world_from_json_text(text));
+    if (const auto at = from_text.find(" at line "); at != std::string::npos) from_text.resize(at);
+    EXPECT_EQ(from_text, from_value) << bible;
+    return from_value;
   };
   EXPECT_EQ(world_bible("null"), "");
-  EXPECT_FALSE(read_world_bible(json::Value()).value());
+  EXPECT_FALSE(world_from_json_text(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","bible":null})")
+                   .value()
+                   .bible);
   EXPECT_EQ(world_bible(R"({"sections":)" + sections + "}"), "");
   EXPECT_EQ(world_bible(R"({"sections":)" + sections +
                         R"(,"composition":{"version":1,"horizon":null,"sources":[]}})"),
             "Bible sections have ambiguous identities.");
+  EXPECT_EQ(
+      world_bible(R"({"sections":[{"id":"a","title":"t","derivation":{"horizon":null,"sources":[]}}]})"),
+      "Bible derivation is missing its composition choices.");
   EXPECT_EQ(world_bible("3"), "invalid type: integer `3`, expected struct SeriesBible");
 }
 

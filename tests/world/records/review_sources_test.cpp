@@ -3,6 +3,7 @@
 // records on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ TEST(ReviewSources, CapturedRangesFitTheirText) {
       {"separate ranges", reference({runs(0, 4), runs(5, 8)}), "Letter", "abcdefghij", true},
       {"a character beyond the BMP", reference({runs(0, 2)}), "paragraph", emoji, true},
       {"past it", reference({runs(0, 3)}), "paragraph", emoji, false},
+      {"a stray byte counts one unit, not the letters after it", reference({runs(0, 4)}), "paragraph",
+       std::string("\x80") + "abc", true},
       {"list items in order", reference({item(0, 1, 3), item(0, 4, 6), item(2, 0, 1)}), "List", "abcdefgh",
        true},
       {"an earlier item after a later", reference({item(2, 0, 1), item(1, 0, 1)}), "List", "abcdefgh", false},
@@ -72,6 +75,19 @@ TEST(ReviewSources, BlockKindsAndFieldNames) {
   EXPECT_TRUE(is_review_block_kind("DreamSequence"));
   EXPECT_FALSE(is_review_block_kind("paragraph"));
   EXPECT_FALSE(is_review_block_kind("Paragraph"));
+
+  // Every capturable kind fits a span of its own text part, and a block source may name it.
+  for (const ReferenceTextBlockKind& k : REFERENCE_TEXT_BLOCK_KINDS) {
+    ReferenceSpan span{std::string(k.field), std::nullopt, 0, 1};
+    if (k.field == "items") span.item_index = 0;
+    EXPECT_TRUE(manuscript_reference_fits_text(reference({span}), k.kind, "x")) << k.kind;
+    EXPECT_TRUE(is_review_block_kind(k.kind)) << k.kind;
+  }
+  EXPECT_EQ(std::count_if(REFERENCE_TEXT_BLOCK_KINDS.begin(), REFERENCE_TEXT_BLOCK_KINDS.end(),
+                          [](const ReferenceTextBlockKind& k) { return k.field == "runs"; }),
+            12);
+  for (std::string_view kind : REVIEW_BLOCK_KINDS) EXPECT_TRUE(is_manuscript_block_kind(kind)) << kind;
+  EXPECT_EQ(REVIEW_BLOCK_KINDS.back(), "TextConversation");
 
   auto node_kind = [](std::string_view text) {
     auto r = read_review_evidence_node_kind(*json::parse(text));

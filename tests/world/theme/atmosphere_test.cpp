@@ -67,6 +67,7 @@ TEST(WorldAtmosphereCheck, Cases) {
       {"tab", image("a\tp.png"), false},
       {"line feed", image("a\np.png"), false},
       {"C1 control", image("a\xC2\x85p.png"), false},
+      {"control after a stray byte", image(std::string("\xFF\x01") + "ab.png"), false},
       {"255 bytes", image(image_of(255, ".webp")), true},
       {"256 bytes", image(image_of(256, ".webp")), false},
       {"204 bytes of letters", image(repeat("\xC3\xA9", 100) + ".png"), true},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json/utf8/digit_values.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -26,34 +27,12 @@ double linear_channel(int byte) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-// Decodes UTF-8 leniently: a byte that starts no valid sequence counts as itself.
-char32_t next_code_point(std::string_view text, std::size_t& at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-  if (at + extra >= text.size()) extra = 0;  // a sequence cut short
-  char32_t cp = extra == 0 ? byte : byte & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  at += 1 + extra;
-  return cp;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 bool is_picture_file_name(std::string_view name) {
   if (name.size() > 255) return false;
-  bool blank = true;
-  for (std::size_t at = 0; at < name.size();) {
-    const char32_t c = next_code_point(name, at);
-    if (!is_white_space(c)) blank = false;
-  }
-  if (blank) return false;
+  if (model::utf::is_blank(name)) return false;
   if (name.find_first_of("/\\:") != std::string_view::npos) return false;
   for (std::size_t at = 0; at < name.size();) {
-    const char32_t c = next_code_point(name, at);
+    const char32_t c = model::utf::next(name, at);
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
   }
   std::string lower(name);

@@ -10,33 +10,38 @@ namespace {
 
 constexpr std::uint64_t kLargest = 2'147'483'648;  // 2 GiB
 
-// Stops a dropped stream outside the slot's lock.
-void end(std::optional<app::AmbientTransport::RunningServer>& server) {
-  if (server && server->abort) server->abort();
-  server.reset();
+using Registration = app::AmbientTransport::AmbientRegistration;
+
+// Stops a dropped registration's stream outside the slot's lock.
+void end(std::optional<Registration>& dropped) {
+  if (dropped && dropped->server && dropped->server->abort) dropped->server->abort();
+  dropped.reset();
+}
+
+bool holds(const app::AmbientTransport& transport, const std::string& request) {
+  return transport.registration && transport.registration->request == request;
 }
 
 }  // namespace
 
 Result<void> register_ambient_request(app::AmbientTransport& transport, const std::string& request) {
   if (!persistence::is_uuid(request)) return make_error("ambient:invalid");
-  std::optional<app::AmbientTransport::RunningServer> dropped;
+  std::optional<Registration> dropped;
   {
     std::lock_guard lock(transport.mutex);
-    dropped.swap(transport.server);
-    transport.request = request;
+    dropped.swap(transport.registration);
+    transport.registration = Registration{request, std::nullopt};
   }
   end(dropped);
   return {};
 }
 
 void release_ambient_request(app::AmbientTransport& transport, const std::string& request) {
-  std::optional<app::AmbientTransport::RunningServer> dropped;
+  std::optional<Registration> dropped;
   {
     std::lock_guard lock(transport.mutex);
-    if (!transport.request || *transport.request != request) return;
-    transport.request.reset();
-    dropped.swap(transport.server);
+    if (!holds(transport, request)) return;
+    dropped.swap(transport.registration);
   }
   end(dropped);
 }
@@ -54,13 +59,14 @@ Result<std::string> start_ambient_stream(app::AmbientTransport& transport, const
   const std::string path = "/" + persistence::new_uuid_v4();
   const std::string url = "http://" + stream->host() + path;
 
-  std::optional<app::AmbientTransport::RunningServer> dropped;
+  std::optional<Registration> dropped;
   {
     std::lock_guard lock(transport.mutex);
-    if (!transport.request || *transport.request != request) return make_error("ambient:stale");
+    if (!holds(transport, request)) return make_error("ambient:stale");
     stream->start(StreamTarget{stream->host(), path, size, content_type}, std::move(file), deadlines);
-    dropped.swap(transport.server);
-    transport.server = app::AmbientTransport::RunningServer{[stream] { stream->stop(); }, url};
+    auto& server = transport.registration->server;
+    if (server) dropped = Registration{request, std::move(server)};
+    server = app::AmbientTransport::RunningServer{[stream] { stream->stop(); }, url};
   }
   end(dropped);
   return url;

@@ -32,16 +32,19 @@ struct DesktopState {
   std::atomic<std::uint64_t> document_generation{0};
 };
 
-// The ambient sound slot: the registered playback request and, once its stream runs, the
-// stream's server. Stopping aborts the server's task and empties the slot.
+// The ambient sound slot: at most one registered playback request and, once its stream runs,
+// the stream's server. Dropping the registration aborts the server's task.
 struct AmbientTransport {
   struct RunningServer {
     std::function<void()> abort;  // stops the server's task
     std::string address;
   };
+  struct AmbientRegistration {
+    std::string request;  // the front end's identifier exactly as given
+    std::optional<RunningServer> server;
+  };
   std::mutex mutex;
-  std::optional<std::string> request;
-  std::optional<RunningServer> server;
+  std::optional<AmbientRegistration> registration;
 };
 
 // Prepared manuscript imports, by preparation id. The import feature owns the contents.

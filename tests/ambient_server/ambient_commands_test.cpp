@@ -38,7 +38,7 @@ struct AmbientCommandsTest : ShellTest {
   bool registered() {
     auto& transport = *app.states().find<AmbientTransport>();
     std::lock_guard lock(transport.mutex);
-    return transport.request.has_value() || transport.server.has_value();
+    return transport.registration.has_value();
   }
 };
 
@@ -81,7 +81,8 @@ TEST_F(AmbientCommandsTest, PlaysTheSelectedSoundUntilReleasedOrReplaced) {
 TEST_F(AmbientCommandsTest, WorkThatEndsAbnormallyAnswersTheCommandsCode) {
   auto before = call("ambient_library_load", "{}");
   ASSERT_TRUE(before.ok()) << before.error();
-  const std::string revision = std::to_string(json::parse(before.value())->find("library")->find("revision")->as_uint());
+  const std::string revision =
+      std::to_string(json::parse(before.value())->find("library")->find("revision")->as_uint());
   persistence::set_storage_step_hook([](const char* step) {
     if (std::string_view(step) == "atomic:created") throw std::runtime_error("the disk went away");
   });

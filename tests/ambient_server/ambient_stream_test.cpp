@@ -155,8 +155,11 @@ TEST(AudioRange, ReadsExactlyTheRangeOrSaysTheFileEndedFirst) {
     std::uint64_t offset;
     std::size_t length;
     std::string bytes, error;
-  } cases[] = {{0, 6, "abcdef", ""}, {1, 3, "bcd", ""}, {0, 0, "", ""},
-               {4, 3, "", "failed to fill whole buffer"}, {6, 1, "", "failed to fill whole buffer"}};
+  } cases[] = {{0, 6, "abcdef", ""},
+               {1, 3, "bcd", ""},
+               {0, 0, "", ""},
+               {4, 3, "", "failed to fill whole buffer"},
+               {6, 1, "", "failed to fill whole buffer"}};
   for (const auto& c : cases) {
     AudioRange range = read_audio_range(opened.file, file_mutex, c.offset, c.length);
     EXPECT_EQ(range.error, c.error) << c.offset << "+" << c.length;
@@ -294,7 +297,7 @@ TEST_F(AmbientStreamTest, ANewerRequestEndsTheStreamAndMakesTheOlderStartStale) 
   EXPECT_EQ(curl(*url, "", folder.path()).status, 200);
   release_ambient_request(transport, newer);
   EXPECT_EQ(connect_to(split(*url).host), -1);
-  EXPECT_FALSE(transport.request);
+  EXPECT_FALSE(transport.registration);
 }
 
 TEST_F(AmbientStreamTest, RefusesFilesThatAreNotOneToTwoGibibytesOfRegularFile) {

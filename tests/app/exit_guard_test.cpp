@@ -65,12 +65,13 @@ TEST_F(ExitGuardTest, ConfirmEndsWithCodeZeroAndCannotBeUndone) {
 
 TEST_F(ExitGuardTest, ExitStopsTheAmbientServerOnce) {
   int aborted = 0;
-  app.states().find<AmbientTransport>()->server =
-      AmbientTransport::RunningServer{[&] { ++aborted; }, "127.0.0.1:1"};
+  app.states().find<AmbientTransport>()->registration = AmbientTransport::AmbientRegistration{
+      "6f1c2b4e-8d3a-4c5b-9e7f-0a1b2c3d4e5f",
+      AmbientTransport::RunningServer{[&] { ++aborted; }, "127.0.0.1:1"}};
   on_exit(app);
   on_exit(app);
   EXPECT_EQ(aborted, 1);
-  EXPECT_FALSE(app.states().find<AmbientTransport>()->server);
+  EXPECT_FALSE(app.states().find<AmbientTransport>()->registration);
 }
 
 }  // namespace

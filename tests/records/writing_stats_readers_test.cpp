@@ -51,6 +51,23 @@ TEST(WritingStatsReaders, RecordsAndListsByObjectOrPosition) {
        R"(invalid type: string "a", expected struct Challenge)"},
       {"a list that is an object", refusal(read_writing_days_from_values, "{}"),
        "invalid type: map, expected a sequence"},
+      // A key given twice is refused as in the statistics file's text; a project named twice
+      // keeps its later count.
+      {"settings naming enabled twice",
+       refusal(read_writing_settings_argument, R"({"enabled":true,"enabled":false})"),
+       "duplicate field `enabled`"},
+      {"delta naming wordsAdded twice",
+       refusal(read_day_delta_argument, R"({"date":"d","wordsAdded":1,"wordsAdded":2})"),
+       "duplicate field `wordsAdded`"},
+      {"day naming kept twice",
+       refusal(read_writing_days_from_values,
+               R"([{"date":"d","wordsAdded":1,"netWords":1,"activeMinutes":0,"kept":true,"kept":false}])"),
+       "duplicate field `kept`"},
+      {"day naming a project twice",
+       refusal(
+           read_writing_days_from_values,
+           R"([{"date":"d","wordsAdded":1,"netWords":1,"activeMinutes":0,"kept":true,"projects":{"a":1,"a":2}}])"),
+       ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.message, c.expected) << c.what;
 
@@ -63,6 +80,10 @@ TEST(WritingStatsReaders, RecordsAndListsByObjectOrPosition) {
   EXPECT_EQ((*days)[0].kept_by, "");
   EXPECT_EQ((*days)[1].words_removed, 2u);
   EXPECT_EQ((*days)[1].net_words, -1);
+  auto twice = read_writing_days_from_values(*json::parse(
+      R"([{"date":"d","wordsAdded":1,"netWords":1,"activeMinutes":0,"kept":true,"projects":{"a":1,"a":2}}])"));
+  ASSERT_TRUE(twice) << twice.error();
+  EXPECT_EQ((*twice)[0].projects, (std::map<std::string, std::int64_t>{{"a", 2}}));
 }
 
 }  // namespace

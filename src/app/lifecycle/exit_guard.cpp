@@ -34,13 +34,12 @@ void stop_collab_session(CollabState& state) {
 }
 
 void stop_ambient_transport(AmbientTransport& transport) {
-  std::optional<AmbientTransport::RunningServer> server;
+  std::optional<AmbientTransport::AmbientRegistration> dropped;
   {
     std::lock_guard lock(transport.mutex);
-    server.swap(transport.server);
-    transport.request.reset();
+    dropped.swap(transport.registration);
   }
-  if (server && server->abort) server->abort();
+  if (dropped && dropped->server && dropped->server->abort) dropped->server->abort();
 }
 
 }  // namespace sorvel::app

@@ -22,12 +22,14 @@ constexpr std::array<std::string_view, 5> kExtensions{"wav", "mp3", "m4a", "aac"
 // The decoders live in a module loaded on first use (a headless start needs none of them); a
 // module that cannot be loaded decodes nothing.
 struct AudioProbe {
-  int (*decodes_as_audio)(int, const char*) = nullptr;  // 1 audio, 0 none, -1 no duplicate
+  int (*decodes_as_audio)(int, const char*) = nullptr;             // 1 audio, 0 none, -1 no duplicate
+  int (*wav_header)(int, int*, int*, int*, long long*) = nullptr;  // 1 opened as WAV, 0 not
 };
 
 Result<void> load_audio_probe(AudioProbe& probe) {
   if (platform::load_functions({SORVEL_AUDIO_PROBE_MODULE},
-                               {platform::function_slot("sorvel_decodes_as_audio", probe.decodes_as_audio)}))
+                               {platform::function_slot("sorvel_decodes_as_audio", probe.decodes_as_audio),
+                                platform::function_slot("sorvel_wav_header", probe.wav_header)}))
     return make_error("The audio decoders could not be loaded.");
   return {};
 }
@@ -79,6 +81,14 @@ Result<ProbedAudioFile> probe_ambient_audio_file(const std::string& path) {
   }
   if (auto decoded = decodes_as_audio(file.fd(), extension); !decoded) return std::move(decoded).take_error();
   return ProbedAudioFile{std::move(canonical).value(), std::move(file)};
+}
+
+std::optional<WavHeader> open_wav_header(const OpenFile& file) {
+  const AudioProbe* probe = audio_probe.functions();
+  int channels = 0, rate = 0, pcm16 = 0;
+  long long frames = -1;
+  if (!probe || probe->wav_header(file.fd(), &channels, &rate, &pcm16, &frames) != 1) return std::nullopt;
+  return WavHeader{channels, rate, pcm16 == 1, frames};
 }
 
 Result<fs::path> check_ambient_audio_file(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/persistence/ambient/ambient_audio_check.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t kRate = 24'000;
-constexpr std::size_t kKept = 1'152'000;     // 48 seconds
-constexpr std::size_t kMade = 1'200'000;     // 50 seconds: the last two fade into the first two
+constexpr std::size_t kKept = 1'152'000;  // 48 seconds
+constexpr std::size_t kMade = 1'200'000;  // 50 seconds: the last two fade into the first two
 constexpr std::size_t kFade = 48'000;
 constexpr float kPi = 3.14159265358979f;
 
@@ -116,7 +117,8 @@ std::vector<float> synthesize(std::string_view id) {
     const float pink = (w + sum) / 5.0f;
     float v = 0;
     if (id == "rain") {
-      v = (0.21f * pink + 0.13f * w + 0.29f * lp1) * (0.88f + 0.09f * std::sin(P / 13.2f) + 0.03f * std::sin(P / 4.7f));
+      v = (0.21f * pink + 0.13f * w + 0.29f * lp1) *
+          (0.88f + 0.09f * std::sin(P / 13.2f) + 0.03f * std::sin(P / 4.7f));
     } else if (id == "wind") {
       v = (0.075f * pink + 0.43f * brown + 1.1f * lp2) *
           (0.45f + 0.23f * std::sin(P / 11.3f) + 0.17f * std::sin(P / 6.8f + 1.3f));
@@ -178,25 +180,14 @@ void put32(std::string& out, std::uint32_t v) {
   put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
-std::uint32_t get32(std::string_view bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return v;
-}
-std::uint16_t get16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
-// A stored preset file is reused when it is the fixed format whole: mono, 24 kHz, 16-bit PCM,
-// 1,152,000 samples, and nothing more or less.
+// A stored preset file is reused when it opens as WAV with a header of 1 channel, 24,000 Hz,
+// 16-bit integer samples and a length of 1,152,000 samples, at exactly the fixed format's size.
 bool reusable(const fs::path& file) {
-  auto bytes = read_file(file, FileKind::Asset, Links::Refuse);
-  if (!bytes || bytes->size() != kAmbientPresetFileBytes) return false;
-  const std::string_view b = *bytes;
-  return b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WAVE" && b.substr(12, 4) == "fmt " && get16(b, 20) == 1 &&
-         get16(b, 22) == 1 && get32(b, 24) == kRate && get16(b, 34) == 16 && b.substr(36, 4) == "data" &&
-         get32(b, 40) == kKept * 2;
+  OpenOutcome opened = open_for_reading(file, Links::Refuse, kAmbientPresetFileBytes);
+  if (opened.problem != OpenProblem::None || opened.file.size() != kAmbientPresetFileBytes) return false;
+  const auto header = open_wav_header(opened.file);
+  return header && header->channels == 1 && header->rate == static_cast<int>(kRate) && header->pcm16 &&
+         header->frames == static_cast<std::int64_t>(kKept);
 }
 
 }  // namespace

@@ -48,6 +48,28 @@ bool decodes_as_audio(Decoding& d, const std::string& extension) {
 
 }  // namespace
 
+// 1 when the open file opens as WAV, with what its header gives: the channels, the sample rate,
+// whether the samples are 16-bit integers, and the length in frames (-1 when unknown); 0 when
+// it does not open as WAV.
+extern "C" __attribute__((visibility("default"))) int sorvel_wav_header(int file, int* channels, int* rate,
+                                                                        int* pcm16, long long* frames) {
+  av_log_set_level(AV_LOG_QUIET);  // a damaged file is answered by the result, not on the terminal
+  Decoding d;
+  if (!d.read_from_file(file)) return 0;
+  if (avformat_open_input(&d.format, nullptr, av_find_input_format("wav"), nullptr) < 0) return 0;
+  if (d.format->nb_streams < 1) return 0;
+  const AVStream* stream = d.format->streams[0];
+  const AVCodecParameters* parameters = stream->codecpar;
+  if (!parameters || parameters->codec_type != AVMEDIA_TYPE_AUDIO) return 0;
+  *channels = parameters->ch_layout.nb_channels;
+  *rate = parameters->sample_rate;
+  *pcm16 = parameters->codec_id == AV_CODEC_ID_PCM_S16LE ? 1 : 0;
+  // The stream counts in samples: its time base is one over the sample rate.
+  const bool per_sample = stream->time_base.num == 1 && stream->time_base.den == parameters->sample_rate;
+  *frames = stream->duration != AV_NOPTS_VALUE && per_sample ? stream->duration : -1;
+  return 1;
+}
+
 // 1 when the open file's first packets decode as audio, 0 when they do not, -1 when the file
 // cannot be duplicated for the decoder; `extension` (lower case) is the hint.
 extern "C" __attribute__((visibility("default"))) int sorvel_decodes_as_audio(int file,

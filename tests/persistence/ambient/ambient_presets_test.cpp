@@ -1,9 +1,8 @@
 // The synthesized presets and the audio check every file of the ambient library passes.
 #include "src/persistence/ambient/ambient_presets.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,12 +20,14 @@ namespace fs = std::filesystem;
 
 std::uint32_t le32(const std::string& b, std::size_t at) {
   return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
-         static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+         static_cast<unsigned char>(b[at + 2]) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 std::vector<double> samples(const std::string& wav) {
   std::vector<double> out;
   for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
-    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8);
+    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) |
+                                             static_cast<unsigned char>(wav[at + 1]) << 8);
     out.push_back(v / 32767.0);
   }
   return out;
@@ -40,9 +41,9 @@ TEST(AmbientPresets, EachIsTheFixedFormatMadeFromItsIdAloneAtTheSameLoudness) {
     const std::string wav = synthesize_ambient_preset(id);
     ASSERT_EQ(wav.size(), kAmbientPresetFileBytes);
     EXPECT_EQ(wav.substr(0, 4) + wav.substr(8, 8) + wav.substr(36, 4), "RIFFWAVEfmt data");
-    EXPECT_EQ(le32(wav, 24), 24'000u);             // samples per second
-    EXPECT_EQ(le32(wav, 20), 1u | 1u << 16);       // PCM, mono
-    EXPECT_EQ(le32(wav, 40), 2'304'000u);          // 1,152,000 samples of 16 bits
+    EXPECT_EQ(le32(wav, 24), 24'000u);        // samples per second
+    EXPECT_EQ(le32(wav, 20), 1u | 1u << 16);  // PCM, mono
+    EXPECT_EQ(le32(wav, 40), 2'304'000u);     // 1,152,000 samples of 16 bits
     const auto x = samples(wav);
     double squares = 0, peak = 0, step = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -72,19 +73,25 @@ TEST_F(AmbientFiles, APresetFileIsKeptWhileIntactAndMadeAgainOtherwise) {
   const std::string fresh = read_text(*made);
   EXPECT_EQ(fresh, synthesize_ambient_preset("brown"));
 
-  // An intact file is reused as it is (here with one sample changed, to tell it apart).
-  std::string touched = fresh;
-  touched[1000] ^= 1;
+  auto with = [&](std::size_t at, std::string_view bytes) {
+    std::string changed = fresh;
+    changed.replace(at, bytes.size(), bytes);
+    return changed;
+  };
+  // A file that opens as WAV with the fixed format's header is reused as it is (here with one
+  // sample changed, to tell it apart).
+  const std::string touched = with(1000, "\x01\x02");
   write_text(*made, touched);
   ASSERT_TRUE(ensure_ambient_preset_file(root(), "brown").ok());
-  EXPECT_EQ(read_text(*made), touched);
-  // One byte short, or another rate: made again.
-  std::string at44k = fresh;
-  at44k[24] = static_cast<char>(0x44), at44k[25] = static_cast<char>(0xAC);
-  for (const std::string& damaged : {fresh.substr(0, fresh.size() - 1), at44k}) {
+  EXPECT_TRUE(read_text(*made) == touched) << "made again";
+  // Made again: one byte short, another rate, 8-bit samples, a format chunk of the wrong size
+  // (the data chunk is then not found), no data chunk, or a data length left open.
+  for (const std::string& damaged :
+       {fresh.substr(0, fresh.size() - 1), with(24, "\x44\xAC"), with(34, "\x08"), with(16, "\x12"),
+        with(36, "LIST"), with(40, "\xFF\xFF\xFF\xFF")}) {
     write_text(*made, damaged);
     ASSERT_TRUE(ensure_ambient_preset_file(root(), "brown").ok());
-    EXPECT_EQ(read_text(*made), fresh);
+    EXPECT_TRUE(read_text(*made) == fresh) << "kept a damaged file";
   }
 }
 
@@ -102,7 +109,7 @@ TEST_F(AmbientFiles, TheAudioCheck) {
   } cases[] = {
       {"Drone.WAV", "ambient:localOnly"},
       {(root() / "Drone.WAV").string(), nullptr},  // extensions compare in lower case
-      {(root() / "link.wav").string(), nullptr},  // a link is the file it leads to
+      {(root() / "link.wav").string(), nullptr},   // a link is the file it leads to
       {(root() / "drone.ogg").string(), "ambient:unsupported"},
       {(root() / "missing.wav").string(), "ambient:missing"},
       {(root() / "empty.wav").string(), "ambient:size"},

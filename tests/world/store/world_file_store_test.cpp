@@ -105,6 +105,52 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
   }
 }
 
+// The version guard every replacement of a saved World runs, read from the file itself.
+TEST_F(WorldStoreTest, TheVersionGuardReadsTheSavedFile) {
+  const std::string invalid =
+      "Invalid World schema version. Restore with a compatible Sorvel; the original has not been changed.";
+  const std::string unsupported =
+      "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
+      "been changed.";
+  const std::string building =
+      "Unsupported World building version. Open it with a compatible newer Sorvel; the original has not been "
+      "changed.";
+  const struct {
+    std::string members;
+    std::string refusal;  // empty: passes
+  } cases[] = {
+      {R"("schemaVersion":null)", ""},
+      {R"("schemaVersion":"37")", invalid},
+      {R"("schemaVersion":37.5)", invalid},
+      {R"("schemaVersion":0)", unsupported},
+      {R"("schemaVersion":38)", unsupported},
+      {R"("worldBuilding":{"version":2})", building},
+      {R"("worldBuilding":{"version":1})", ""},
+      {R"("worldBuilding":{"version":1.5})", ""},
+      {R"("worldBuilding":{"version":-3})", ""},
+      {R"("worldBuilding":{"version":"2"})", ""},
+      {R"("drawnMaps":[{"terrainV2":{"version":2}}])", building},
+  };
+  EXPECT_TRUE(check_saved_world_versions(file()));
+  for (const auto& c : cases) {
+    write_text(file(), "{" + kWorldMembers + "," + c.members + "}");
+    auto checked = check_saved_world_versions(file());
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(checked) << c.members << ": " << checked.error();
+    } else {
+      ASSERT_FALSE(checked) << c.members;
+      EXPECT_EQ(checked.error(), c.refusal) << c.members;
+    }
+  }
+  write_text(file(), "{\"id\":");
+  EXPECT_TRUE(check_saved_world_versions(file()));
+  fs::remove(file());
+  fs::create_directories(file());
+  auto folder_refused = check_saved_world_versions(file());
+  ASSERT_FALSE(folder_refused);
+  EXPECT_EQ(folder_refused.error().rfind("Expected a regular World file: ", 0), 0u) << folder_refused.error();
+}
+
 // The checks before a save read the stored World at any size.
 TEST_F(WorldStoreTest, ASaveReplacesAStoredWorldLargerThanAnyReadLimit) {
   const std::string body(std::size_t{65} << 20, 'x');

@@ -218,6 +218,13 @@ Result<void> check_world_json_versions(const json::Value& stored) {
   return {};
 }
 
+Result<void> check_saved_world_versions(const fs::path& world_file) {
+  auto stored = read_stored_world_file(world_file);
+  if (!stored) return std::move(stored).take_error();
+  if (!stored->present || !stored->value) return {};
+  return check_world_json_versions(*stored->value);
+}
+
 Result<void> check_saved_world_parts(const json::Value& stored) {
   if (!stored.is_object()) return {};
   if (const json::Array* maps = array_member(stored, "drawnMaps")) {

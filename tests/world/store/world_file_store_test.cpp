@@ -86,8 +86,7 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
        "Unsupported World building version."},
       {"a damaged branch record", "{" + kWorldMembers + R"(,"experimentalBranch":{"id":"b"}})",
        "Invalid World branch identity: "},
-      {"text that is not JSON", "{\"id\":\"w1\",",
-       "Your world file appears to be damaged, so it was not replaced ("},
+      {"text that is not JSON", "{\"id\":\"w1\",", json::parse("{\"id\":\"w1\",").error()},
       {"JSON that is no World", R"({"id":1})",
        "Your world file appears to be damaged, so it was not replaced ("},
   };
@@ -283,8 +282,7 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   write_text(file(), damaged);
   refused = world_lock_guard(file(), world);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().rfind("Your world file appears to be damaged, so it was not replaced (", 0), 0u)
-      << refused.error();
+  EXPECT_EQ(refused.error(), json::parse(damaged).error());
   EXPECT_EQ(read_text(file()), damaged);
 }
 
@@ -477,8 +475,7 @@ TEST_F(WorldStoreTest, WhatAnOpeningReadIsTrustedOnlyForTheSameFile) {
   write_text(file(), damaged);
   auto saved = world_lock_guard(file(), world_named("New"));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().rfind("Your world file appears to be damaged, so it was not replaced (", 0), 0u)
-      << saved.error();
+  EXPECT_EQ(saved.error(), json::parse(damaged).error());
   EXPECT_EQ(read_text(file()), damaged);
 }
 

@@ -143,6 +143,14 @@ TEST_F(WorldStoreTest, TheVersionGuardReadsTheSavedFile) {
   }
   write_text(file(), "{\"id\":");
   EXPECT_TRUE(check_saved_world_versions(file()));
+  // The file is read as UTF-8 text before it is parsed; a save over it is refused the same way.
+  write_text(file(), "{" + kWorldMembers + ",\"summary\":\"\xff\"}");
+  auto undecoded = check_saved_world_versions(file());
+  ASSERT_FALSE(undecoded);
+  EXPECT_EQ(undecoded.error(), json::kInvalidUtf8Stream);
+  auto saved = world_lock_guard(file(), world_named("New"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), json::kInvalidUtf8Stream);
   fs::remove(file());
   fs::create_directories(file());
   auto folder_refused = check_saved_world_versions(file());

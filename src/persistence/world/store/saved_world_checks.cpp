@@ -118,14 +118,16 @@ std::optional<std::optional<model::ExperimentalBranch>> record_of_mark(const std
   return Record(std::move(*read));
 }
 
-// The saved World's bytes, whole: the checks before a save read it at any size, so a World
-// that has grown past what is opened can still be saved again.
+// The saved World's text, whole: the checks before a save read it at any size, so a World
+// that has grown past what is opened can still be saved again. It must be UTF-8.
 Result<std::string> read_saved_world_bytes(const fs::path& world_file) {
   constexpr std::uint64_t kWhole = std::numeric_limits<std::uint64_t>::max();
   OpenOutcome opened = open_for_reading(world_file, Links::Refuse, kWhole);
   if (opened.problem != OpenProblem::None)
     return make_error(open_problem_text(world_file, opened.problem, opened.error, FileKind::Record));
-  return read_open_file(opened.file, world_file, FileKind::Record, kWhole);
+  auto bytes = read_open_file(opened.file, world_file, FileKind::Record, kWhole);
+  if (bytes && !json::is_valid_utf8(*bytes)) return make_error(std::string(json::kInvalidUtf8Stream));
+  return bytes;
 }
 
 }  // namespace

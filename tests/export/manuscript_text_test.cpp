@@ -22,11 +22,14 @@ TEST(Manuscripts, EmptyBookAndAuthorLines) {
   book.metadata.title = "T{}";
   EXPECT_EQ(text_manuscript(book), "T{}\n\n");
   EXPECT_EQ(rtf_manuscript(book),
-            "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times New Roman;}} \\pard\\qc\\b\\fs48 T\\{\\}\\b0\\fs24\\par\\par\n}");
+            "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times New Roman;}} \\pard\\qc\\b\\fs48 "
+            "T\\{\\}\\b0\\fs24\\par\\par\n}");
   book.metadata.author_name = " ";
   EXPECT_EQ(text_manuscript(book), "T{}\nby  \n\n");
   model::Chapter chapter;
-  chapter.title = "stra\xc3\x9f" "e";
+  chapter.title =
+      "stra\xc3\x9f"
+      "e";
   chapter.subtitle = "  ";
   book.sections.push_back(model::Section(chapter));
   model::Part part;
@@ -51,7 +54,8 @@ TEST(Manuscripts, MarkdownOpensWithQuotedFrontMatterAndHeadsEverySectionOnce) {
   volume.title = "V";
   volume.sections = {model::Section(chapter)};
   book.sections = {model::Section(model::Part{}), model::Section(volume), model::Section(model::Chapter{})};
-  EXPECT_EQ(markdown_manuscript(book), "---\ntitle: \"T\"\nauthor: \"Ann\"\n---\n\n# \n\n# V\n\n# One\n\n Dawn \n\nText.\n\n");
+  EXPECT_EQ(markdown_manuscript(book),
+            "---\ntitle: \"T\"\nauthor: \"Ann\"\n---\n\n# \n\n# V\n\n# One\n\n Dawn \n\nText.\n\n");
 }
 
 TEST(Manuscripts, PlainTextIndentsQuotesVersesAndListsAndHidesTheTitlePageHeading) {
@@ -92,6 +96,21 @@ TEST(Manuscripts, PlainTextIndentsQuotesVersesAndListsAndHidesTheTitlePageHeadin
             "Mixed Case\n\n\n");
 }
 
+// A block drawn in its own style is written as its texts, one a line; one without texts still
+// leaves the blank line that separates blocks.
+TEST(Manuscripts, PlainTextOfAStyledBlockWithoutTextsIsABlankLine) {
+  model::Paragraph after;
+  after.runs = {model::TextRun{}};
+  after.runs[0].text = "After.";
+  model::Chapter chapter;
+  chapter.title = "En";
+  chapter.nodes = {model::StoryDocumentBlock{}, after};
+  model::Book book;
+  book.metadata.title = "T";
+  book.sections = {model::Section(chapter)};
+  EXPECT_EQ(text_manuscript(book), "T\n\nEN\n\n\n\nAfter.\n\n\n");
+}
+
 TEST(Manuscripts, PlainTextWritesASocialPostInTheBooksLanguage) {
   model::TextRun run;
   run.text = "Hei";
@@ -126,7 +145,7 @@ TEST(Rtf, RunMarksAsControlWordsAndOwnSizeAsHalfPoints) {
     float size;
     const char* rtf;
   } sizes[] = {{11, "{\\fs22 a}"}, {0.4f, "{\\fs2 a}"}, {300, "{\\fs400 a}"}, {10.25f, "{\\fs21 a}"},
-               {0, "a"},          {-3, "a"},           {inf, "a"},          {std::nanf(""), "a"}};
+               {0, "a"},           {-3, "a"},           {inf, "a"},           {std::nanf(""), "a"}};
   for (const auto& c : sizes) {
     model::TextRun run;
     run.text = "a";

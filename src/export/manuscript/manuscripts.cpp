@@ -38,9 +38,11 @@ std::string indented_attribution(const model::OptionalText& attribution) {
 
 std::string content_node_plain_text(const model::ContentNode& node, std::string_view language) {
   if (model::block_uses_styled_presentation(node)) {
+    // One part per line; a block without parts still ends with the blank line after it.
     std::string out;
-    for (const std::string& text : domain::collect_story_block_text_parts(node, language)) out += text + "\n";
-    return out + "\n";
+    for (const std::string& text : domain::collect_story_block_text_parts(node, language))
+      out += (out.empty() ? "" : "\n") + text;
+    return out + "\n\n";
   }
   if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
     return runs_text(paragraph->runs) + "\n\n";

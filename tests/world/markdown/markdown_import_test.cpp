@@ -578,6 +578,9 @@ TEST_F(MarkdownImportTest, TheExportWritesOneFileOfFrontMatterAndBodyPerEntry) {
   const std::string overlong = std::string(300, 'o') + ".zip";
   EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / overlong).error(),
             "Choose a new export filename: " + os_error_text(ENAMETOOLONG));
+  // A new archive may stand anywhere, a book's folder too: it never replaces a file.
+  fs::create_directories(root() / "Novel.bookproj");
+  EXPECT_TRUE(export_world_markdown(world_file(), saved(), root() / "Novel.bookproj" / "entries.zip"));
 }
 
 TEST_F(MarkdownImportTest, TemplatesHoldOneSampleForEachOfTheSevenKinds) {

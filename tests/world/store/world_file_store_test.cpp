@@ -86,8 +86,7 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
        "Unsupported World building version."},
       {"a damaged branch record", "{" + kWorldMembers + R"(,"experimentalBranch":{"id":"b"}})",
        "Invalid World branch identity: "},
-      {"text that is not JSON", "{\"id\":\"w1\",",
-       "Your world file appears to be damaged, so it was not replaced ("},
+      {"text that is not JSON", "{\"id\":\"w1\",", json::parse("{\"id\":\"w1\",").error()},
       {"JSON that is no World", R"({"id":1})",
        "Your world file appears to be damaged, so it was not replaced ("},
   };
@@ -103,6 +102,60 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
     EXPECT_EQ(read_text(file()), c.stored) << c.what;
     EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"world.json"}) << c.what;
   }
+}
+
+// The version guard every replacement of a saved World runs, read from the file itself.
+TEST_F(WorldStoreTest, TheVersionGuardReadsTheSavedFile) {
+  const std::string invalid =
+      "Invalid World schema version. Restore with a compatible Sorvel; the original has not been changed.";
+  const std::string unsupported =
+      "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has not "
+      "been changed.";
+  const std::string building =
+      "Unsupported World building version. Open it with a compatible newer Sorvel; the original has not been "
+      "changed.";
+  const struct {
+    std::string members;
+    std::string refusal;  // empty: passes
+  } cases[] = {
+      {R"("schemaVersion":null)", ""},
+      {R"("schemaVersion":"37")", invalid},
+      {R"("schemaVersion":37.5)", invalid},
+      {R"("schemaVersion":0)", unsupported},
+      {R"("schemaVersion":38)", unsupported},
+      {R"("worldBuilding":{"version":2})", building},
+      {R"("worldBuilding":{"version":1})", ""},
+      {R"("worldBuilding":{"version":1.5})", ""},
+      {R"("worldBuilding":{"version":-3})", ""},
+      {R"("worldBuilding":{"version":"2"})", ""},
+      {R"("drawnMaps":[{"terrainV2":{"version":2}}])", building},
+  };
+  EXPECT_TRUE(check_saved_world_versions(file()));
+  for (const auto& c : cases) {
+    write_text(file(), "{" + kWorldMembers + "," + c.members + "}");
+    auto checked = check_saved_world_versions(file());
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(checked) << c.members << ": " << checked.error();
+    } else {
+      ASSERT_FALSE(checked) << c.members;
+      EXPECT_EQ(checked.error(), c.refusal) << c.members;
+    }
+  }
+  write_text(file(), "{\"id\":");
+  EXPECT_TRUE(check_saved_world_versions(file()));
+  // The file is read as UTF-8 text before it is parsed; a save over it is refused the same way.
+  write_text(file(), "{" + kWorldMembers + ",\"summary\":\"\xff\"}");
+  auto undecoded = check_saved_world_versions(file());
+  ASSERT_FALSE(undecoded);
+  EXPECT_EQ(undecoded.error(), json::kInvalidUtf8Stream);
+  auto saved = world_lock_guard(file(), world_named("New"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), json::kInvalidUtf8Stream);
+  fs::remove(file());
+  fs::create_directories(file());
+  auto folder_refused = check_saved_world_versions(file());
+  ASSERT_FALSE(folder_refused);
+  EXPECT_EQ(folder_refused.error().rfind("Expected a regular World file: ", 0), 0u) << folder_refused.error();
 }
 
 // The checks before a save read the stored World at any size.
@@ -237,8 +290,7 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   write_text(file(), damaged);
   refused = world_lock_guard(file(), world);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().rfind("Your world file appears to be damaged, so it was not replaced (", 0), 0u)
-      << refused.error();
+  EXPECT_EQ(refused.error(), json::parse(damaged).error());
   EXPECT_EQ(read_text(file()), damaged);
 }
 
@@ -431,8 +483,7 @@ TEST_F(WorldStoreTest, WhatAnOpeningReadIsTrustedOnlyForTheSameFile) {
   write_text(file(), damaged);
   auto saved = world_lock_guard(file(), world_named("New"));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().rfind("Your world file appears to be damaged, so it was not replaced (", 0), 0u)
-      << saved.error();
+  EXPECT_EQ(saved.error(), json::parse(damaged).error());
   EXPECT_EQ(read_text(file()), damaged);
 }
 

@@ -75,11 +75,13 @@ void audit_collection(const json::Array& records, const std::string& location, c
       audit.missing.push_back(location + "/" + std::to_string(i) + "/" + field);
     }
   }
-  report_repeats(seen, [&](std::string_view id) { audit.duplicates.push_back(location + ": " + std::string(id)); });
+  report_repeats(seen,
+                 [&](std::string_view id) { audit.duplicates.push_back(location + ": " + std::string(id)); });
 }
 
-void walk(const json::Value& value, const std::vector<std::string>& path, std::size_t at,
-          const std::string& location, const std::string& field, IdentityAudit& audit, SeenIds& seen) {
+void check_identity_namespace(const json::Value& value, const std::vector<std::string>& path, std::size_t at,
+                              const std::string& location, const std::string& field, IdentityAudit& audit,
+                              SeenIds& seen) {
   if (!value.is_object()) return;
   const json::Value* next = value.as_object().find(path[at]);
   if (!next) return;
@@ -91,9 +93,9 @@ void walk(const json::Value& value, const std::vector<std::string>& path, std::s
   if (next->is_array()) {
     const json::Array& elements = next->as_array();
     for (std::size_t i = 0; i < elements.size(); ++i)
-      walk(elements[i], path, at + 1, here + "/" + std::to_string(i), field, audit, seen);
+      check_identity_namespace(elements[i], path, at + 1, here + "/" + std::to_string(i), field, audit, seen);
   } else {
-    walk(*next, path, at + 1, here, field, audit, seen);
+    check_identity_namespace(*next, path, at + 1, here, field, audit, seen);
   }
 }
 
@@ -156,7 +158,7 @@ IdentityAudit audit_world_identities(const json::Value& world) {
   if (!present_identifier(world, "id")) audit.missing.emplace_back("/id");
   for (const Namespace& space : identity_namespaces()) {
     if (space.path.empty()) continue;
-    walk(world, space.path, 0, "", space.field, audit, seen);
+    check_identity_namespace(world, space.path, 0, "", space.field, audit, seen);
   }
   audit_drawn_map_objects(world, audit, seen);
   sort_unique(audit.missing);

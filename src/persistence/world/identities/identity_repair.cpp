@@ -1,9 +1,9 @@
 #include "src/persistence/world/identities/identity_repair.hpp"
 
-#include "model/book/branch_identity_text.hpp"
-#include "json/utf8/lenient_utf8.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
+#include "model/book/branch_identity_text.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -47,14 +47,8 @@ Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, co
   if (world_file.filename() != kWorldFileName) return make_error("Choose this World's world.json file.");
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
     return std::move(gate).take_error();
-  {
-    auto stored = read_stored_world_file(world_file);
-    if (!stored) return std::move(stored).take_error();
-    if (stored->value) {
-      if (auto versions = check_world_json_versions(*stored->value); !versions)
-        return std::move(versions).take_error();
-    }
-  }
+  if (auto versions = check_saved_world_versions(world_file); !versions)
+    return std::move(versions).take_error();
   auto loaded = load_world_file(world_file);
   if (!loaded) return std::move(loaded).take_error();
   if (!loaded->has_value()) return make_error(kMissing);

@@ -86,7 +86,8 @@ class Planner {
     }
   }
 
-  Result<std::string> resolve(const std::string& target, const std::string& note_path) const {
+  Result<std::string> resolve_import_reference(const std::string& target,
+                                               const std::string& note_path) const {
     const auto resolved = resolve_relative_note_path(note_path, target);
     std::set<std::string> found;
     const auto take = [&](const std::map<std::string, std::set<std::string>>& map, const std::string& key) {
@@ -104,6 +105,33 @@ class Planner {
   std::map<std::string, std::set<std::string>> names_;  // a row's id, stem or name; an entry's id or name
   std::map<std::string, std::set<std::string>> paths_;  // a row's note path
 };
+
+// The ids of the entries with the note's id, or of its kind and name, in the World's order.
+std::vector<std::string> matching_entry_ids(const EntityIndex& index, const json::Array& entities,
+                                            const std::optional<std::string>& note_id,
+                                            const std::string& kind, const std::string& name) {
+  std::vector<std::size_t> matches = index.with_kind_and_name(kind, name);
+  if (note_id) matches.insert(matches.end(), index.with_id(*note_id).begin(), index.with_id(*note_id).end());
+  std::sort(matches.begin(), matches.end());
+  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+  std::vector<std::string> ids;
+  for (const std::size_t at : matches) ids.push_back(entities[at].find("id")->as_string());
+  return ids;
+}
+
+// The resolver the link rewriter asks for each link of a row's note: an id it can resolve, or
+// nothing, the reason kept for the row.
+ImportLinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRow& row,
+                                        Issues& issues) {
+  return [&planner, &row, &issues](const std::string& target) -> std::optional<std::string> {
+    auto id = planner.resolve_import_reference(target, row.path);
+    if (!id) {
+      issues.push_back(id.error());
+      return std::nullopt;
+    }
+    return std::move(*id);
+  };
+}
 
 json::Value choice_json(const MarkdownChoice& choice) {
   json::Object object;
@@ -168,14 +196,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
     std::optional<std::string> note_id;
     if (note_id_value && note_id_value->is_string() && !note_id_value->as_string().empty())
       note_id = note_id_value->as_string();
-    // Entries with the note's id, or of its kind and name, in the World's order.
-    std::vector<std::size_t> matches = entity_index.with_kind_and_name(row.kind, row.name);
-    if (note_id)
-      matches.insert(matches.end(), entity_index.with_id(*note_id).begin(),
-                     entity_index.with_id(*note_id).end());
-    std::sort(matches.begin(), matches.end());
-    matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
-    for (const std::size_t at : matches) row.candidates.push_back(entities[at].find("id")->as_string());
+    row.candidates = matching_entry_ids(entity_index, entities, note_id, row.kind, row.name);
     const bool note_id_exists = note_id && entity_with(*note_id);
     std::optional<std::string> target;
     if (choice && choice->target_id)
@@ -232,7 +253,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
         row.issues.emplace_back("Parent must name an entry.");
       } else if (parent->as_string().empty()) {
         after.insert_or_assign("parentId", json::Value(""));
-      } else if (auto id = planner.resolve(parent->as_string(), row.path)) {
+      } else if (auto id = planner.resolve_import_reference(parent->as_string(), row.path)) {
         after.insert_or_assign("parentId", json::Value(*id));
       } else {
         row.issues.push_back(id.error());
@@ -241,15 +262,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
     const json::Value* body_value = after.find("body");
     const std::string body = body_value && body_value->is_string() ? body_value->as_string() : std::string();
     Issues link_issues;
-    auto rewritten =
-        rewrite_links_for_import(body, [&](const std::string& target) -> std::optional<std::string> {
-          auto id = planner.resolve(target, row.path);
-          if (!id) {
-            link_issues.push_back(id.error());
-            return std::nullopt;
-          }
-          return std::move(*id);
-        });
+    auto rewritten = rewrite_links_for_import(body, import_link_resolver(planner, row, link_issues));
     if (rewritten) after.insert_or_assign("body", json::Value(std::move(*rewritten)));
     row.issues.insert(row.issues.end(), link_issues.begin(), link_issues.end());
     if (!rewritten) row.issues.push_back(rewritten.error());
@@ -263,7 +276,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
           target = element.as_string();
         else if (const json::Value* to = element.find("to"); to && to->is_string())
           target = to->as_string();
-        auto resolved = planner.resolve(target, row.path);
+        auto resolved = planner.resolve_import_reference(target, row.path);
         if (!resolved) {
           row.issues.push_back(resolved.error());
           continue;

@@ -17,7 +17,6 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
@@ -84,9 +83,6 @@ Result<void> write_markdown_zip(const fs::path& output, const MarkdownArchive& f
   std::string lowered = extension;
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lowered != ".zip") return make_error("Choose a .zip output file.");
-  // The book's own files are never written over; a name the system refuses is left to the
-  // publishing step, which asks for another name.
-  if (auto allowed = ensure_output_outside_book_files(output); !allowed) return allowed;
   archive::ZipWriter writer(archive::zip_time_now());
   for (const auto& [name, bytes] : files)
     if (auto added = writer.add_deflated(name, bytes); !added) return std::move(added).take_error();
@@ -94,8 +90,8 @@ Result<void> write_markdown_zip(const fs::path& output, const MarkdownArchive& f
   const auto folder = parent_of(output);
   if (!folder) return make_error("Missing output folder");
   const fs::path temporary = *folder / (".markdown-export-" + new_uuid_v4());
-  // The archive gets its name by a hard link, so an existing file is never replaced; any failure
-  // of that link asks for another name.
+  // The archive gets its name by a hard link, so an existing file, the book's own among them, is
+  // never replaced; any failure of that link asks for another name.
   return publish_new_file_by_link(temporary, output, archive, "Choose a new export filename: ");
 }
 
@@ -149,7 +145,8 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
     files[stems[entity["id"].as_string()] + ".md"] = std::move(*note);
     // Every stored picture name travels, so one that is a web address is refused below like any
     // name that is no bare file name; only body pictures on the web are left where they are.
-    if (const json::Value* image = entity.find("image"); image && image->is_string() && !image->as_string().empty())
+    if (const json::Value* image = entity.find("image");
+        image && image->is_string() && !image->as_string().empty())
       images.insert(image->as_string());
     for (const auto& picture : scan_markdown(body, false).images)
       if (picture.destination.find("://") == std::string::npos) images.insert(picture.destination);

@@ -37,8 +37,8 @@ struct LoadedWorldForImport {
 Result<LoadedWorldForImport> load_world_for_markdown_import(const std::filesystem::path& world_file,
                                                             const model::World& expected);
 
-// The receipt's file name, from the batch id in its canonical form (lower-case, hyphenated), so
-// that every spelling of one id names one file.
+// The receipt's file name: the batch id as given, which must read as a UUID in one of its
+// spellings ("Invalid import batch" otherwise).
 Result<std::string> markdown_receipt_file_name(std::string_view batch_id);
 
 struct ReadReceipt {

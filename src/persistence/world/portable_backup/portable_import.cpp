@@ -28,13 +28,6 @@ constexpr std::string_view kOtherBranch =
     "branch; "
     "use Choose branch archive to transfer the complete book and World.";
 
-Result<void> check_saved_world_versions(const fs::path& world_file) {
-  auto stored = read_stored_world_file(world_file);
-  if (!stored) return std::move(stored).take_error();
-  if (!stored->present || !stored->value) return {};
-  return check_world_json_versions(*stored->value);
-}
-
 // A DOCX report listing pictures it could not find or content the World cannot edit. The report
 // keeps its members in the order it is shown in, not by key, so they are read in turn: a lookup
 // by key would miss them.
@@ -120,7 +113,8 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
     reading = std::move(*read);
   }
 
-  auto document = json::parse(reading.world_json);
+  // Read once by the strict reader: a key given twice would otherwise lose its first value unseen.
+  auto document = json::read_strict_json(reading.world_json);
   if (!document) return std::move(document).take_error();
   std::optional<model::ExperimentalBranch> imported_branch;
   if (const json::Value* mark = document->is_object() ? document->find("experimentalBranch") : nullptr) {
@@ -134,11 +128,9 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   const auto identities = world_identity_report(*document);
   review.empty_ids = identities.empty;
   review.duplicate_ids = identities.duplicate;
-  // The strict reading refuses repeated keys; the World is then read as the cloud series reads
-  // it, so both report the same stored parts the World would not write back unchanged.
-  auto strict_document = json::read_strict_json(reading.world_json);
-  if (!strict_document) return std::move(strict_document).take_error();
-  auto strict = model::read_world_value(*strict_document);
+  // The World is read as the cloud series reads it, so both report the same stored parts the
+  // World would not write back unchanged.
+  auto strict = model::read_world_value(*document);
   if (!strict) return std::move(strict).take_error();
   review.unsupported_fields = strict->unrepresented;
   review.schema_version = strict->world.schema_version;

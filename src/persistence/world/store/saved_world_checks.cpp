@@ -118,14 +118,16 @@ std::optional<std::optional<model::ExperimentalBranch>> record_of_mark(const std
   return Record(std::move(*read));
 }
 
-// The saved World's bytes, whole: the checks before a save read it at any size, so a World
-// that has grown past what is opened can still be saved again.
-Result<std::string> read_saved_world_bytes(const fs::path& world_file) {
+// The saved World's text, whole: the checks before a save read it at any size, so a World
+// that has grown past what is opened can still be saved again. It must be UTF-8.
+Result<std::string> read_saved_world_text(const fs::path& world_file) {
   constexpr std::uint64_t kWhole = std::numeric_limits<std::uint64_t>::max();
   OpenOutcome opened = open_for_reading(world_file, Links::Refuse, kWhole);
   if (opened.problem != OpenProblem::None)
     return make_error(open_problem_text(world_file, opened.problem, opened.error, FileKind::Record));
-  return read_open_file(opened.file, world_file, FileKind::Record, kWhole);
+  auto bytes = read_open_file(opened.file, world_file, FileKind::Record, kWhole);
+  if (bytes && !json::is_valid_utf8(*bytes)) return make_error(std::string(json::kInvalidUtf8Stream));
+  return bytes;
 }
 
 }  // namespace
@@ -173,7 +175,7 @@ Result<StoredWorldFile> read_stored_world_file(const fs::path& world_file, bool 
   if (!info->has_value()) return stored;
   if (!S_ISREG((*info)->st_mode))
     return make_error("Expected a regular World file: " + path_display_text(world_file));
-  auto bytes = read_saved_world_bytes(world_file);
+  auto bytes = read_saved_world_text(world_file);
   if (!bytes) return std::move(bytes).take_error();
   stored.present = true;
   stored.bytes = std::move(*bytes);
@@ -216,6 +218,13 @@ Result<void> check_world_json_versions(const json::Value& stored) {
     return make_error(kNewerBuilding);
   }
   return {};
+}
+
+Result<void> check_saved_world_versions(const fs::path& world_file) {
+  auto stored = read_stored_world_file(world_file);
+  if (!stored) return std::move(stored).take_error();
+  if (!stored->present || !stored->value) return {};
+  return check_world_json_versions(*stored->value);
 }
 
 Result<void> check_saved_world_parts(const json::Value& stored) {
@@ -261,7 +270,7 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs
   if (!info->has_value()) return std::optional<model::ExperimentalBranch>{};
   if (!S_ISREG((*info)->st_mode))
     return make_error("Expected a regular World file: " + path_display_text(world_file));
-  auto bytes = read_saved_world_bytes(world_file);
+  auto bytes = read_saved_world_text(world_file);
   if (!bytes) return std::move(bytes).take_error();
   if (auto quick = quick_branch_record(*bytes)) return std::move(*quick);
   auto value = json::parse(*bytes);

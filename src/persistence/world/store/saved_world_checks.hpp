@@ -39,6 +39,10 @@ std::vector<const json::Value*> drawn_map_terrain_values(const json::Value& docu
 // `worldBuilding` of a version above 1.
 Result<void> check_world_json_versions(const json::Value& stored);
 
+// The version guard of the saved `world.json` before it is replaced: no file, or text that is not
+// JSON, passes (the World reader of the caller reports damage); otherwise the checks above.
+Result<void> check_saved_world_versions(const std::filesystem::path& world_file);
+
 // The parts this release must keep when it rewrites the file still read: each drawn map's
 // `terrainV2`, `worldBuilding`, and each entity's `voiceMemos` and `mediaReferences`.
 Result<void> check_saved_world_parts(const json::Value& stored);

@@ -134,7 +134,9 @@ Result<std::optional<model::ExperimentalBranch>> check_stored_world(const fs::pa
     return make_error("Your world file appears to be damaged, so it was not replaced (" +
                       path_display_text(world_file) + "): " + cause);
   };
-  if (!stored->value) return kept(stored->parse_error);
+  // Text that is not JSON passes the version and parts checks; the ownership check refuses it
+  // with the parser's own text.
+  if (!stored->value) return make_error(stored->parse_error);
   if (auto versions = check_world_json_versions(*stored->value); !versions)
     return std::move(versions).take_error();
   if (auto parts = check_saved_world_parts(*stored->value); !parts) return std::move(parts).take_error();
@@ -172,7 +174,7 @@ bool folder_holds_world_json(const fs::path& folder) {
 }
 
 WorldJsonPresence locate_book_worlds(const fs::path& book_folder,
-                                      const std::optional<fs::path>& series_folder) {
+                                     const std::optional<fs::path>& series_folder) {
   const bool book = folder_holds_world_json(book_folder);
   const bool series = series_folder && folder_holds_world_json(*series_folder);
   if (book && series) return WorldJsonPresence::Both;

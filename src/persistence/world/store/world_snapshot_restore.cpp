@@ -16,18 +16,6 @@
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
-namespace {
-
-// The checks of the World file on disk that keep a newer or damaged file from being replaced.
-Result<void> check_world_file_versions(const fs::path& world_file) {
-  auto stored = read_stored_world_file(world_file);
-  if (!stored) return std::move(stored).take_error();
-  if (!stored->value) return {};
-  return check_world_json_versions(*stored->value);
-}
-
-}  // namespace
-
 std::string world_branch_identity_error(std::string_view reason) {
   return "Invalid World branch identity: " + std::string(reason);
 }
@@ -36,7 +24,7 @@ Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& worl
                                                             std::string_view snapshot_name) {
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
     return std::move(gate).take_error();
-  if (auto versions = check_world_file_versions(world_file); !versions)
+  if (auto versions = check_saved_world_versions(world_file); !versions)
     return std::move(versions).take_error();
   auto snapshot = read_world_snapshot_file(world_file, snapshot_name);
   if (!snapshot) return std::move(snapshot).take_error();

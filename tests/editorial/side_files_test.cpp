@@ -63,6 +63,23 @@ TEST_F(SideFiles, ACommentsFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_EQ(read_text(root() / "comments.corrupt.json"), "old");
 }
 
+TEST_F(SideFiles, UnderAPendingRecoveryADamagedCommentsFileStaysAndChangesAnswerTheRecovery) {
+  write_text(root() / ".session-suggestions-recovered", "1");
+  write_text(root() / "comments.json", "{");
+  EXPECT_TRUE(load_comments_file(root()).threads.empty());
+  // The change goes on from no threads; its save is refused by the recovery, not by the reading.
+  auto created = create_comment_thread(root(), thread("t", "1"));
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error(),
+            "The comments could not be saved: IO error: Suggested edits were recovered. Reopen this book "
+            "before saving so the recovered manuscript is preserved.");
+  auto resolved = set_comment_thread_resolved(root(), "t", true);
+  ASSERT_FALSE(resolved);
+  EXPECT_EQ(resolved.error(), "That comment is no longer in this book.");
+  EXPECT_EQ(read_text(root() / "comments.json"), "{");
+  EXPECT_FALSE(fs::exists(root() / "comments.corrupt.json"));
+}
+
 TEST_F(SideFiles, CommentThreadsKeepTheirOrderAndRules) {
   write_text(
       root() / "comments.json",

@@ -56,11 +56,11 @@ Result<model::CommentsFile> read_for_change(const fs::path& project) {
     comment_thread_order(file->threads);
     return file;
   }
-  if (!set_damaged_file_aside(project)) {
-    return make_error(
-        "The comments could not be read, so they were not changed; the file is kept as it was.");
-  }
-  return model::CommentsFile{};
+  if (set_damaged_file_aside(project)) return model::CommentsFile{};
+  // A pending recovery keeps the file where it is and makes the writer refuse it too, so the
+  // change goes on from no threads and answers with the recovery's own refusal when it saves.
+  if (!ensure_output_outside_pending_recovery(project / kCommentsFile)) return model::CommentsFile{};
+  return make_error("The comments could not be read, so they were not changed; the file is kept as it was.");
 }
 
 Result<model::CommentsFile> saved(const fs::path& project, model::CommentsFile file) {

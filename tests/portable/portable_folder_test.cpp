@@ -272,6 +272,21 @@ TEST_F(PortableFolder, ConfigureRefusalsDisconnectAndTheDesktopAnswers) {
   EXPECT_EQ(slurp(storm), "edited");  // disconnecting touches no file of the folder
 }
 
+// Only the book's own project folder is refused: another book's folder takes the copy in a
+// folder of this book's own name and loses nothing of its own files.
+TEST_F(PortableFolder, AnotherBooksFolderTakesTheCopy) {
+  auto other =
+      call("create_project", R"({"name":"Other","parentDir":)" + js((root / "books").string()) + "}");
+  ASSERT_TRUE(other) << other.error();
+  const fs::path other_folder = value(other)["path"].as_string();
+  const std::string other_book = slurp(other_folder / "book.json");
+  auto connected = connect("markdown", other_folder);
+  ASSERT_TRUE(connected) << connected.error();
+  EXPECT_EQ(book_folder().parent_path(), fs::canonical(other_folder));
+  EXPECT_EQ(slurp(file_of("001")), "# The Storm\n\nRain fell.\n\nWind rose.\n\n");
+  EXPECT_EQ(slurp(other_folder / "book.json"), other_book);
+}
+
 TEST_F(PortableFolder, SavesRefreshInTheBackgroundAndReportFailures) {
   std::size_t before = events.count(kEvent);
   save();  // not connected: no refresh, no event

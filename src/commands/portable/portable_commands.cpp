@@ -9,7 +9,6 @@
 #include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/book_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -82,7 +81,6 @@ Result<PortableStatus> portable_configure_body(const std::string& project,
   if (!canonical_project) return std::move(canonical_project).take_error();
   if (inside(*canonical_project, book_folder))
     return make_error("Choose a folder outside the Sorvel project.");
-  if (auto ok = p::ensure_output_outside_book_files(book_folder); !ok) return std::move(ok).take_error();
   auto there = p::link_metadata(book_folder);
   if (!there) return std::move(there).take_error();
   if (!*there) {

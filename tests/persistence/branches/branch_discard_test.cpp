@@ -31,7 +31,7 @@ TEST_F(BranchTest, DiscardAndRestoreFollowTheirReview) {
   ASSERT_TRUE(done.ok()) << done.error();
   EXPECT_TRUE(done->discarded);
   EXPECT_FALSE(done->warning);
-  EXPECT_EQ(read_branch_state_for_world(created.project_path).error(),
+  EXPECT_EQ(read_branch_state(created.project_path).error(),
             "This branch is discarded. Restore it from the original book before opening or editing it");
   EXPECT_TRUE(list_branches(path, registry())->entries[0].discarded);
   // The same token again, or for the other direction, is stale.
@@ -45,7 +45,7 @@ TEST_F(BranchTest, DiscardAndRestoreFollowTheirReview) {
   auto restored = set_branch_discarded(path, registry(), id, again->token, false);
   ASSERT_TRUE(restored.ok()) << restored.error();
   EXPECT_FALSE(restored->discarded);
-  EXPECT_TRUE(read_branch_state_for_world(created.project_path).ok());
+  EXPECT_TRUE(read_branch_state(created.project_path).ok());
 
   // Any edit of the working copy after the review makes its token stale.
   auto before_edit = review_branch_discard(path, registry(), id);

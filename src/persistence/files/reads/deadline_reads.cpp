@@ -283,7 +283,7 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
     }
   }
   if (branch_copy) {
-    if (auto r = read_branch_state(path); !r) return std::move(r).take_error();
+    if (auto r = check_branch_state(path); !r) return std::move(r).take_error();
   }
 
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();

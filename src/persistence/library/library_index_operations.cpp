@@ -38,10 +38,11 @@ void check_into(model::LibraryIndex& index, const std::string& key, const std::s
                        std::make_move_iterator(entries->end()));
 }
 
+// The root counts as a component: "a/world.json" and "/a/world.json" are two files.
 std::vector<std::string> components_of(const fs::path& path) {
   std::vector<std::string> parts;
   for (const auto& part : path) {
-    if (!part.empty() && part != "/") parts.push_back(part.string());
+    if (!part.empty()) parts.push_back(part.string());
   }
   return parts;
 }

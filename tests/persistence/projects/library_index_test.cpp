@@ -324,8 +324,17 @@ TEST_F(Library, AWorldSaveMarksTheSeriesWhosePathNamesItsFile) {
                R"(","position":1}]},{"id":"b","name":"B","worldPath":")" + shared.substr(1) +
                R"(","books":[{"projectPath":")" + unrooted + R"(","position":1}]}])");
   load();
+  // An entry derived from the same file named without its root is another World's.
+  model::LibraryIndex index = read_library_index(data_);
+  model::IndexEntry unrooted_entry = entry("elsewhere", "note", "kept");
+  unrooted_entry.world_file = (fs::path(shared) / "world.json").string().substr(1);
+  unrooted_entry.world_id = "other";
+  index.entries.push_back(unrooted_entry);
+  ASSERT_TRUE(write_library_index(data_, index));
   invalidate_index_for_world(data_, registry_, fs::path(shared) / "world.json", "w1");
-  EXPECT_EQ(read_library_index(data_).unavailable_projects, (std::vector<std::string>{rooted, shared}));
+  index = read_library_index(data_);
+  EXPECT_EQ(index.unavailable_projects, (std::vector<std::string>{rooted, shared}));
+  EXPECT_EQ(texts_of(index, "note"), std::vector<std::string>{"kept|One|-"});
 }
 
 // A project folder comes from the front end: its files are read only as regular files inside

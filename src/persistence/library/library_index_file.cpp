@@ -39,14 +39,21 @@ Result<fs::path> library_index_folder() {
   return std::move(*folder);
 }
 
+ProjectResult<model::LibraryIndex> read_library_index_file(const fs::path& path) {
+  StorageGuard guard = storage_lock();
+  OpenOutcome opened = open_for_reading(path, Links::Follow, kWholeFile);
+  if (opened.problem != OpenProblem::None)
+    return ProjectError::io(open_problem_text(path, opened.problem, opened.error, FileKind::Record));
+  auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
+  if (!bytes) return ProjectError::io(bytes.error());
+  auto index = json::read_text<model::LibraryIndex>(*bytes);
+  if (!index) return ProjectError::json(index.error());
+  return std::move(*index);
+}
+
 model::LibraryIndex read_library_index(const fs::path& data_folder) {
   StorageGuard guard = storage_lock();
-  const fs::path path = data_folder / kLibraryIndexFile;
-  OpenOutcome opened = open_for_reading(path, Links::Follow, kWholeFile);
-  if (opened.problem != OpenProblem::None) return {};
-  auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
-  if (!bytes) return {};
-  auto index = json::read_text<model::LibraryIndex>(*bytes);
+  auto index = read_library_index_file(data_folder / kLibraryIndexFile);
   if (!index || index->version != 1) return {};
   return std::move(*index);
 }

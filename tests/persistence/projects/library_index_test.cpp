@@ -92,6 +92,19 @@ TEST_F(Library, FileReadsLeniently) {
   EXPECT_EQ(read_text(data_ / kLibraryIndexFile).find("unavailableProjects"), std::string::npos);
 }
 
+// The file's own reader says why it cannot read; the index reader turns that into the empty index.
+TEST_F(Library, TheFileReaderAnswersTheRecordOrItsError) {
+  const fs::path file = data_ / kLibraryIndexFile;
+  EXPECT_EQ(read_library_index_file(file).error().kind, ProjectErrorKind::Io);
+  fs::create_directories(data_);
+  write_text(file, R"({"version":2,"entries":[]} x)");
+  EXPECT_EQ(read_library_index_file(file).error().kind, ProjectErrorKind::Json);
+  write_text(file, "{\"version\":2,\"entries\":[]}\n ");
+  auto read = read_library_index_file(file);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->version, 2u);
+}
+
 TEST_F(Library, PutThreeLoadForgetClear) {
   const std::string a = project("A"), b = project("B"), c = project("C");
   for (const std::string& p : {a, b, c}) {
@@ -412,8 +425,14 @@ TEST_F(Library, AnIndexInTheEarlierFolderMovesBesideTheSettings) {
   write_text(local / "sorvel" / kLibraryIndexFile, R"({"version":1,"entries":[]})");
   ASSERT_TRUE(library_index_folder());
   EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour|One|-"});
-  if (old_config) setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  if (old_local) setenv("XDG_DATA_HOME", kept_local.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (old_config)
+    setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  if (old_local)
+    setenv("XDG_DATA_HOME", kept_local.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST(LibraryPaths, Equivalence) {

@@ -134,6 +134,11 @@ TEST_F(Library, PutThreeLoadForgetClear) {
   EXPECT_FALSE(fs::exists(data_ / kLibraryIndexFile));
   EXPECT_TRUE(clear_library_index(data_));
   EXPECT_TRUE(load().entries.empty());
+  // A name whose metadata cannot be read is no file to remove.
+  fs::remove(data_ / kLibraryIndexFile);
+  fs::create_symlink(data_ / "gone.json", data_ / kLibraryIndexFile);
+  EXPECT_TRUE(clear_library_index(data_));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(data_ / kLibraryIndexFile)));
 }
 
 // A World whose interrupted operation cannot be finished leaves its book unavailable.

@@ -65,8 +65,8 @@ app::Answer branch_create(app::Call& call) {
   }
   auto storage = p::branch_storage_dir(owners->project_path, true);
   if (!storage) return std::move(storage).take_error();
-  p::BranchRequest request{owners->project_path, owners->world_file, *storage,
-                           name, owners->book_sha256, owners->world_sha256, owners->series_id};
+  p::BranchRequest request{owners->project_path, owners->world_file,   *storage,         name,
+                           owners->book_sha256,  owners->world_sha256, owners->series_id};
   return record_or_error(p::create_branch(request));
 }
 
@@ -79,12 +79,12 @@ app::Answer branch_list(app::Call& call) {
 
 app::Answer branch_context(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return record_or_error(p::read_branch_state_for_world(project_path));
+  return record_or_error(p::read_branch_state(project_path));
 }
 
 app::Answer branch_original(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto snapshot = p::read_branch_state_for_world(project_path);
+  auto snapshot = p::read_branch_state(project_path);
   if (!snapshot) return std::move(snapshot).take_error();
   auto loaded = p::load_project(snapshot->base_project_path);
   if (!loaded) return make_error(loaded.error_text());
@@ -164,7 +164,7 @@ Result<void> branch_state_check(const std::filesystem::path& folder) {
   auto binding = p::find_branch_of_project(folder);
   if (!binding) return make_error(binding.error_text());
   if (!binding->has_value()) return p::check_branch_discarded(folder);
-  auto state = p::read_branch_state_for_world(folder);
+  auto state = p::read_branch_state(folder);
   if (!state) return std::move(state).take_error();
   return {};
 }

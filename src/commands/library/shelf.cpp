@@ -55,15 +55,13 @@ app::Answer shelf_statuses(app::Call& call) {
       continue;
     }
     try {
-      reads.emplace(path, std::async(std::launch::async,
-                                     [path, started = std::move(*registration)]() mutable {
-                                       return p::run_registered_read(std::move(started), status_read(path),
-                                                                     spawn_read_thread);
-                                     }));
-    } catch (const std::system_error& failure) {
+      reads.emplace(path,
+                    std::async(std::launch::async, [path, started = std::move(*registration)]() mutable {
+                      return p::run_registered_read(std::move(started), status_read(path), spawn_read_thread);
+                    }));
+    } catch (const std::system_error&) {
       // A read that cannot start is that book's failure, never the command's.
-      statuses.emplace(path, p::unreadable_shelf_status(std::string("Could not start reading this book: ") +
-                                                        failure.what()));
+      statuses.emplace(path, p::unreadable_shelf_status(p::kStorageUnavailable));
     }
   }
   for (auto& [path, read] : reads) {

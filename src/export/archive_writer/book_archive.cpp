@@ -479,7 +479,7 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
   const bool branch = book.metadata.experimental_branch.has_value();
   std::optional<model::BranchSnapshot> record;
   if (branch) {
-    auto loaded = p::read_branch_state_for_world(project);
+    auto loaded = p::read_branch_state(project);
     if (!loaded) return std::move(loaded).take_error();
     if (!(loaded->identity == *book.metadata.experimental_branch) || loaded->branch_book_id != book.id)
       return make_error("The archived book does not match its branch snapshot");

@@ -26,7 +26,7 @@ std::string draft_content_file(std::string_view id) {
 
 }  // namespace
 
-bool is_valid_draft_id(std::string_view id) {
+bool valid_draft_id(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   for (char c : id) {
     const bool ok =
@@ -37,7 +37,7 @@ bool is_valid_draft_id(std::string_view id) {
 }
 
 void drop_invalid_drafts(std::vector<model::DraftMeta>& drafts) {
-  std::erase_if(drafts, [](const model::DraftMeta& d) { return !is_valid_draft_id(d.id); });
+  std::erase_if(drafts, [](const model::DraftMeta& d) { return !valid_draft_id(d.id); });
 }
 
 bool draft_is_listed(const std::vector<model::DraftMeta>& drafts, std::string_view id) {
@@ -56,7 +56,7 @@ Result<void> check_draft_paths(const fs::path& project) {
 }
 
 Result<fs::path> resolve_draft_file(const fs::path& project, std::string_view id) {
-  if (!is_valid_draft_id(id)) return make_error(kBadDraftName);
+  if (!valid_draft_id(id)) return make_error(kBadDraftName);
   auto resolved = resolve_project_child_path(project, draft_content_file(id), ChildKind::File);
   if (!resolved) return make_error(resolved.error_text());
   return std::move(*resolved);
@@ -82,10 +82,18 @@ ProjectResult<fs::path> locate_book_file(const fs::path& project) {
   return resolve_project_child_path(project, manifest->book_file, ChildKind::File);
 }
 
+ProjectResult<model::DraftsState> read_drafts_file(const fs::path& path) {
+  return read_json_file<model::DraftsState>(path);
+}
+
+ProjectResult<model::DraftTransaction> read_drafts_transaction_file(const fs::path& path) {
+  return read_json_file<model::DraftTransaction>(path);
+}
+
 std::optional<model::DraftsState> load_drafts_index(const fs::path& project) {
   StorageGuard guard = storage_lock();
   if (!check_draft_paths(project)) return std::nullopt;
-  auto state = read_json_file<model::DraftsState>(project / kDraftsListFile);
+  auto state = read_drafts_file(project / kDraftsListFile);
   if (!state || state->version != 1) return std::nullopt;
   drop_invalid_drafts(state->drafts);
   if (find_draft(*state, state->active_draft_id) == nullptr) return std::nullopt;

@@ -26,7 +26,12 @@ inline constexpr const char* kStageBegin = "begin";
 inline constexpr const char* kStageBookSwapped = "book-swapped";
 
 // 1 to 64 bytes of ASCII letters, digits, '-' and '_': "drafts/<id>.json" stays a plain name.
-bool is_valid_draft_id(std::string_view id);
+bool valid_draft_id(std::string_view id);
+
+// `drafts.json` and the switch record read whole under the storage lock: the record, or the Io
+// or Json error. The file is never changed or moved aside.
+ProjectResult<model::DraftsState> read_drafts_file(const std::filesystem::path& path);
+ProjectResult<model::DraftTransaction> read_drafts_transaction_file(const std::filesystem::path& path);
 
 // Keeps, in their order, the drafts whose id is valid.
 void drop_invalid_drafts(std::vector<model::DraftMeta>& drafts);

@@ -43,7 +43,7 @@ Result<fs::path> resolve_project_side_file(const fs::path& project, const std::s
   if (!loaded) return make_error(loaded.error_text());
   const auto& branch = loaded->book.metadata.experimental_branch;
   if (!branch) return project / name;
-  if (auto state = read_branch_state_for_world(project); !state) return std::move(state).take_error();
+  if (auto state = read_branch_state(project); !state) return std::move(state).take_error();
   auto id = canonical_uuid(branch->id);
   if (!id) return make_error("The branch identity is invalid.");
   if (name.size() < 5 || !name.ends_with(".json")) return make_error("Invalid ARC sidecar name.");

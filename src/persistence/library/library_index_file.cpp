@@ -31,14 +31,20 @@ Result<fs::path> library_index_folder() {
   return std::move(*folder);
 }
 
-model::LibraryIndex read_library_index(const fs::path& data_folder) {
+ProjectResult<model::LibraryIndex> read_library_index_file(const fs::path& path) {
   StorageGuard guard = storage_lock();
-  const fs::path path = data_folder / kLibraryIndexFile;
   // Read whatever its length: an index read as empty for its size alone would be replaced at
   // the next write, and the entries the front end stored would be gone.
   auto bytes = read_whole_file(path, FileKind::Record, Links::Follow);
-  if (!bytes) return {};
+  if (!bytes) return ProjectError::io(bytes.error());
   auto index = json::read_text<model::LibraryIndex>(*bytes);
+  if (!index) return ProjectError::json(index.error());
+  return std::move(*index);
+}
+
+model::LibraryIndex read_library_index(const fs::path& data_folder) {
+  StorageGuard guard = storage_lock();
+  auto index = read_library_index_file(data_folder / kLibraryIndexFile);
   if (!index || index->version != 1) return {};
   return std::move(*index);
 }

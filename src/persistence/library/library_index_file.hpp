@@ -6,6 +6,7 @@
 
 #include "json/result.hpp"
 #include "model/feature/library/library_index.hpp"
+#include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {
 
@@ -16,6 +17,10 @@ inline constexpr const char* kLibraryIndexFile = "library_index.json";
 // time, so an author's index is not left behind. "Could not resolve app data directory" when
 // the folder cannot be named.
 Result<std::filesystem::path> library_index_folder();
+
+// The file read whole under the storage lock and parsed as one index (only white space may
+// follow): the record, or the Io error (a missing file included) or the Json error.
+ProjectResult<model::LibraryIndex> read_library_index_file(const std::filesystem::path& path);
 
 // Never fails: a missing, unreadable, damaged or foreign-version file gives the empty index.
 model::LibraryIndex read_library_index(const std::filesystem::path& data_folder);

@@ -38,10 +38,11 @@ void check_into(model::LibraryIndex& index, const std::string& key, const std::s
                        std::make_move_iterator(entries->end()));
 }
 
+// The root counts as a component: "a/world.json" and "/a/world.json" are two files.
 std::vector<std::string> components_of(const fs::path& path) {
   std::vector<std::string> parts;
   for (const auto& part : path) {
-    if (!part.empty() && part != "/") parts.push_back(part.string());
+    if (!part.empty()) parts.push_back(part.string());
   }
   return parts;
 }
@@ -110,7 +111,8 @@ Result<std::uint64_t> forget_library_project(const fs::path& data_folder, const 
 Result<void> clear_library_index(const fs::path& data_folder) {
   StorageGuard guard = storage_lock();
   const fs::path file = data_folder / kLibraryIndexFile;
-  auto info = link_metadata(file);
+  // Nothing to remove when the file's metadata cannot be read, a link that leads nowhere too.
+  auto info = followed_metadata(file);
   if (!info || !info->has_value()) return {};
   std::error_code error;
   if (!fs::remove(file, error)) return make_error("The library index could not be removed.");

@@ -202,7 +202,7 @@ ProjectResult<RenamedProject> rename_project_folder(const fs::path& named_folder
   auto working_copy = is_branch_working_folder(folder);
   if (!working_copy) return working_copy.error();
   if (*working_copy) {
-    if (auto state = read_branch_state(folder); !state) return ProjectError::invalid_manifest(state.error());
+    if (auto state = check_branch_state(folder); !state) return ProjectError::invalid_manifest(state.error());
   } else if (rename_folder_flag) {
     auto chosen = rename_target_folder(folder, name);
     if (!chosen) return chosen.error();

@@ -199,7 +199,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
 
 void set_branch_state_check(BranchStateCheck check) { branch_state_check.store(check); }
 
-Result<void> read_branch_state(const fs::path& folder) {
+Result<void> check_branch_state(const fs::path& folder) {
   BranchStateCheck check = branch_state_check.load();
   if (check == nullptr) return check_branch_discarded(folder);
   return check(folder);
@@ -213,7 +213,7 @@ Result<StorageGuard> check_project_folder_state(const fs::path& folder) {
   auto working_copy = is_branch_working_folder(folder);
   if (!working_copy) return make_error(working_copy.error_text());
   if (*working_copy) {
-    if (auto r = read_branch_state(folder); !r) return std::move(r).take_error();
+    if (auto r = check_branch_state(folder); !r) return std::move(r).take_error();
   }
   return guard;
 }

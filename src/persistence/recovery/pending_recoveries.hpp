@@ -12,8 +12,8 @@
 
 #include "json/result.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
-#include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::persistence {
 
@@ -65,6 +65,6 @@ using BranchStateCheck = Result<void> (*)(const std::filesystem::path& folder);
 void set_branch_state_check(BranchStateCheck check);
 Result<StorageGuard> check_project_folder_state(const std::filesystem::path& folder);
 // The branch state test alone (passes while the branch store is not installed).
-Result<void> read_branch_state(const std::filesystem::path& folder);
+Result<void> check_branch_state(const std::filesystem::path& folder);
 
 }  // namespace sorvel::persistence

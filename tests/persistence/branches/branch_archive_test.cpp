@@ -82,7 +82,7 @@ TEST_F(BranchArchiveTest, AGoodArchiveRestoresTheBranchBoundToThisCanon) {
   ASSERT_TRUE(record.ok());
   EXPECT_EQ((*record)["baseProjectPath"].as_string(), review->source.project_path);
   EXPECT_EQ(stored(), std::vector<std::string>{id});
-  auto loaded = read_branch_state_for_world(restored->project_path);
+  auto loaded = read_branch_state(restored->project_path);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(*loaded, restored->snapshot);
   EXPECT_EQ(read_text(storage() / id / "base/world/world.json"),
@@ -121,7 +121,7 @@ TEST_F(BranchArchiveTest, AFailureAfterThePublishingRenameKeepsTheBranchRestored
     restored = restore_branch_archive_locked(book.string(), registry(), *review);
   }
   ASSERT_TRUE(restored.ok()) << restored.error();
-  EXPECT_TRUE(read_branch_state_for_world(restored->project_path).ok());
+  EXPECT_TRUE(read_branch_state(restored->project_path).ok());
 }
 
 // Older tools store names in code page 437 without the UTF-8 flag: decoded, they must be what
@@ -280,7 +280,7 @@ TEST_F(BranchArchiveTest, ARestoreKilledAtEveryStepLeavesTheBookWholeAndTheBranc
     ASSERT_TRUE(listing.ok()) << listing.error();
     if (fs::exists(storage() / id)) {
       ++whole;
-      EXPECT_TRUE(read_branch_state_for_world(storage() / id / "Working.bookproj").ok());
+      EXPECT_TRUE(read_branch_state(storage() / id / "Working.bookproj").ok());
       ASSERT_EQ(listing->entries.size(), 1u);
     } else {
       ++absent;

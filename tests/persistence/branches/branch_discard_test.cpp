@@ -31,7 +31,7 @@ TEST_F(BranchTest, DiscardAndRestoreFollowTheirReview) {
   ASSERT_TRUE(done.ok()) << done.error();
   EXPECT_TRUE(done->discarded);
   EXPECT_FALSE(done->warning);
-  EXPECT_EQ(read_branch_state_for_world(created.project_path).error(),
+  EXPECT_EQ(read_branch_state(created.project_path).error(),
             "This branch is discarded. Restore it from the original book before opening or editing it");
   EXPECT_TRUE(list_branches(path, registry())->entries[0].discarded);
   // The same token again, or for the other direction, is stale.
@@ -45,7 +45,7 @@ TEST_F(BranchTest, DiscardAndRestoreFollowTheirReview) {
   auto restored = set_branch_discarded(path, registry(), id, again->token, false);
   ASSERT_TRUE(restored.ok()) << restored.error();
   EXPECT_FALSE(restored->discarded);
-  EXPECT_TRUE(read_branch_state_for_world(created.project_path).ok());
+  EXPECT_TRUE(read_branch_state(created.project_path).ok());
 
   // Any edit of the working copy after the review makes its token stale.
   auto before_edit = review_branch_discard(path, registry(), id);
@@ -64,10 +64,10 @@ namespace fs = std::filesystem;
 // What the set step sees while the record is being written, through the storage-step hook.
 struct Publication {
   static inline fs::path working;
-  static inline std::string planted;  // written as the record right before it is published
+  static inline std::string planted;  // written as the record right before it is moved into place
   static inline std::set<std::string> temporaries;
   static void hook(const char* step) {
-    if (std::string(step) != "publish:synced") return;
+    if (!std::string_view(step).ends_with(":synced")) return;
     for (const auto& entry : fs::directory_iterator(working)) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with(".branch-marker-") && is_uuid(name.substr(15))) temporaries.insert(name);
@@ -76,7 +76,7 @@ struct Publication {
   }
 };
 
-TEST_F(BranchTest, TheDiscardRecordIsPublishedByALinkAndNeverReplacesOne) {
+TEST_F(BranchTest, TheDiscardRecordIsWrittenUnderATemporaryNameAndMovedIntoPlace) {
   auto book = make_book();
   auto created = branch_ok(book);
   const std::string id = created.snapshot.identity.id;
@@ -104,13 +104,10 @@ TEST_F(BranchTest, TheDiscardRecordIsPublishedByALinkAndNeverReplacesOne) {
     for (const auto& entry : fs::directory_iterator(working)) {
       EXPECT_FALSE(entry.path().filename().string().starts_with(".branch-marker-")) << "a temporary stayed";
     }
-    if (c.planted.empty()) {
-      EXPECT_FALSE(done->warning);
-      EXPECT_NE(read_text(record).find("\"discardedAt\""), std::string::npos);
-    } else {
-      EXPECT_EQ(done->warning, std::optional<std::string>(os_error_text(EEXIST)));
-      EXPECT_EQ(read_text(record), c.planted) << "the record already there is kept as it was";
-    }
+    // The move takes the name whatever lies there, so the record read back is this one.
+    EXPECT_FALSE(done->warning);
+    EXPECT_NE(read_text(record).find("\"discardedAt\""), std::string::npos);
+    EXPECT_EQ(read_text(record).find("planted"), std::string::npos);
   }
 }
 

@@ -31,9 +31,9 @@ json::Value read_json(const fs::path& path) {
 
 // The branch identity as a document shows it: in its record's order, at the given indentation.
 std::string identity_text(const model::ExperimentalBranch& identity, const std::string& pad) {
-  return "\"experimentalBranch\": {\n" + pad + "  \"id\": \"" + identity.id + "\",\n" + pad + "  \"name\": \"" +
-         identity.name + "\",\n" + pad + "  \"baseBookId\": \"" + identity.base_book_id + "\",\n" + pad +
-         "  \"baseWorldId\": \"" + identity.base_world_id + "\"\n" + pad + "}";
+  return "\"experimentalBranch\": {\n" + pad + "  \"id\": \"" + identity.id + "\",\n" + pad +
+         "  \"name\": \"" + identity.name + "\",\n" + pad + "  \"baseBookId\": \"" + identity.base_book_id +
+         "\",\n" + pad + "  \"baseWorldId\": \"" + identity.base_world_id + "\"\n" + pad + "}";
 }
 
 // A branch source file: its value and the digest of its bytes as stored; a link, a folder, a
@@ -100,7 +100,7 @@ TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
   EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"Working.bookproj", "base", "branch.json"}));
   EXPECT_EQ(folder_names(folder.parent_path()), std::vector<std::string>{s.identity.id});
 
-  auto loaded = read_branch_state_for_world(working);
+  auto loaded = read_branch_state(working);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(*loaded, s);
 
@@ -176,7 +176,7 @@ TEST_F(BranchTest, CreationRefusesAWorldThatCouldNotBeSaved) {
   ASSERT_TRUE(source.ok()) << source.error();
   auto storage = branch_storage_dir(source->project_path, true);
   ASSERT_TRUE(storage.ok());
-  BranchRequest stale{source->project_path, source->world_file,       *storage,         "B",
+  BranchRequest stale{source->project_path, source->world_file,        *storage,         "B",
                       source->book_sha256,  content_hash_hex("older"), source->series_id};
   EXPECT_EQ(create_branch(stale).error().rfind("World identities need repair before writing: ", 0), 0u)
       << create_branch(stale).error();
@@ -215,7 +215,7 @@ TEST_F(BranchTest, AFailureAfterTheCommitRenameKeepsTheBranchCreated) {
     created = branch(book);
   }
   ASSERT_TRUE(created.ok()) << created.error();
-  EXPECT_TRUE(read_branch_state_for_world(created->project_path).ok());
+  EXPECT_TRUE(read_branch_state(created->project_path).ok());
 }
 
 TEST_F(BranchTest, CreationRefusals) {
@@ -393,7 +393,7 @@ TEST_F(BranchTest, ListingSharesStorageAndReportsDamagedFolders) {
   listed = list_branches(winter.string(), registry());
   ASSERT_TRUE(listed.ok());
   EXPECT_TRUE(listed->entries[0].discarded);
-  EXPECT_EQ(read_branch_state_for_world(working).error(),
+  EXPECT_EQ(read_branch_state(working).error(),
             "This branch is discarded. Restore it from the original book before opening or editing it");
   write_text(working / ".branch-discarded.json", R"({"version":1,"branchId":"other","discardedAt":"x"})");
   listed = list_branches(winter.string(), registry());

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <semaphore>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -172,6 +173,25 @@ TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
       "thrown", 1000ms, ReadGateKind::Settings,
       [](const ReadDeadline&) -> Result<std::string> { throw std::runtime_error("disk on fire"); }, detached);
   EXPECT_EQ(thrown.error(), "Project read failed: disk on fire");
+}
+
+// A worker the system cannot start is "no place at all": the read answers so, and its label and
+// place are given back, so the class keeps both its places for the next reads.
+TEST_F(DeadlineReads, AWorkerThatCannotStartGivesItsLabelAndPlaceBack) {
+  auto no_thread = [](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  auto read = [](const ReadDeadline&) -> Result<std::string> { return std::string("read"); };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto refused =
+        read_project_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, no_thread);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "PROJECT_UNAVAILABLE: Project storage is unavailable.");
+    EXPECT_TRUE(register_deadline_read("status:no-thread", 1000ms, ReadGateKind::Shelf).ok());
+  }
+  auto answered = read_project_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, detached);
+  ASSERT_TRUE(answered.ok()) << answered.error();
+  EXPECT_EQ(*answered, "read");
 }
 
 // `sorvel invoke` answers a timed-out read and exits while its worker still waits on storage;

@@ -35,13 +35,29 @@ class Drafts : public testing::ProjectTest {
 };
 
 TEST(DraftIds, FollowTheRule) {
-  EXPECT_TRUE(is_valid_draft_id("a"));
-  EXPECT_TRUE(is_valid_draft_id(std::string(64, 'a')));
-  EXPECT_TRUE(is_valid_draft_id("draft-1_X"));
+  EXPECT_TRUE(valid_draft_id("a"));
+  EXPECT_TRUE(valid_draft_id(std::string(64, 'a')));
+  EXPECT_TRUE(valid_draft_id("draft-1_X"));
   for (const std::string& id : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
                                 std::string("\xc3\xa9"), std::string("..")}) {
-    EXPECT_FALSE(is_valid_draft_id(id)) << id;
+    EXPECT_FALSE(valid_draft_id(id)) << id;
   }
+}
+
+// The list's reader answers the record or why it cannot, and leaves a damaged file where it is.
+TEST_F(Drafts, TheListIsReadWithoutBeingMovedAside) {
+  const fs::path list = project_ / "drafts.json";
+  write_text(list, R"({"version":1,"activeDraftId":"a","drafts":[{"id":"a"}]})");
+  auto read = read_drafts_file(list);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->drafts.at(0).id, "a");
+  write_text(list, R"({"version":1,"version":1})");
+  auto damaged = read_drafts_file(list);
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error().kind, ProjectErrorKind::Json);
+  EXPECT_EQ(read_text(list), R"({"version":1,"version":1})");
+  EXPECT_EQ(read_drafts_transaction_file(project_ / ".drafts-transaction.json").error().kind,
+            ProjectErrorKind::Io);
 }
 
 // The list keeps its valid drafts in order; a listed id is matched exactly, case included.

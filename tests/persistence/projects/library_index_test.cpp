@@ -92,6 +92,19 @@ TEST_F(Library, FileReadsLeniently) {
   EXPECT_EQ(read_text(data_ / kLibraryIndexFile).find("unavailableProjects"), std::string::npos);
 }
 
+// The file's own reader says why it cannot read; the index reader turns that into the empty index.
+TEST_F(Library, TheFileReaderAnswersTheRecordOrItsError) {
+  const fs::path file = data_ / kLibraryIndexFile;
+  EXPECT_EQ(read_library_index_file(file).error().kind, ProjectErrorKind::Io);
+  fs::create_directories(data_);
+  write_text(file, R"({"version":2,"entries":[]} x)");
+  EXPECT_EQ(read_library_index_file(file).error().kind, ProjectErrorKind::Json);
+  write_text(file, "{\"version\":2,\"entries\":[]}\n ");
+  auto read = read_library_index_file(file);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->version, 2u);
+}
+
 TEST_F(Library, PutThreeLoadForgetClear) {
   const std::string a = project("A"), b = project("B"), c = project("C");
   for (const std::string& p : {a, b, c}) {
@@ -121,6 +134,11 @@ TEST_F(Library, PutThreeLoadForgetClear) {
   EXPECT_FALSE(fs::exists(data_ / kLibraryIndexFile));
   EXPECT_TRUE(clear_library_index(data_));
   EXPECT_TRUE(load().entries.empty());
+  // A name whose metadata cannot be read is no file to remove.
+  fs::remove(data_ / kLibraryIndexFile);
+  fs::create_symlink(data_ / "gone.json", data_ / kLibraryIndexFile);
+  EXPECT_TRUE(clear_library_index(data_));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(data_ / kLibraryIndexFile)));
 }
 
 // A World whose interrupted operation cannot be finished leaves its book unavailable.
@@ -324,8 +342,17 @@ TEST_F(Library, AWorldSaveMarksTheSeriesWhosePathNamesItsFile) {
                R"(","position":1}]},{"id":"b","name":"B","worldPath":")" + shared.substr(1) +
                R"(","books":[{"projectPath":")" + unrooted + R"(","position":1}]}])");
   load();
+  // An entry derived from the same file named without its root is another World's.
+  model::LibraryIndex index = read_library_index(data_);
+  model::IndexEntry unrooted_entry = entry("elsewhere", "note", "kept");
+  unrooted_entry.world_file = (fs::path(shared) / "world.json").string().substr(1);
+  unrooted_entry.world_id = "other";
+  index.entries.push_back(unrooted_entry);
+  ASSERT_TRUE(write_library_index(data_, index));
   invalidate_index_for_world(data_, registry_, fs::path(shared) / "world.json", "w1");
-  EXPECT_EQ(read_library_index(data_).unavailable_projects, (std::vector<std::string>{rooted, shared}));
+  index = read_library_index(data_);
+  EXPECT_EQ(index.unavailable_projects, (std::vector<std::string>{rooted, shared}));
+  EXPECT_EQ(texts_of(index, "note"), std::vector<std::string>{"kept|One|-"});
 }
 
 // A project folder comes from the front end: its files are read only as regular files inside
@@ -403,8 +430,14 @@ TEST_F(Library, AnIndexInTheEarlierFolderMovesBesideTheSettings) {
   write_text(local / "sorvel" / kLibraryIndexFile, R"({"version":1,"entries":[]})");
   ASSERT_TRUE(library_index_folder());
   EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour|One|-"});
-  if (old_config) setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  if (old_local) setenv("XDG_DATA_HOME", kept_local.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (old_config)
+    setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  if (old_local)
+    setenv("XDG_DATA_HOME", kept_local.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST(LibraryPaths, Equivalence) {

@@ -68,8 +68,8 @@ Value restore_keyed_items(const Value* canon, const Value* normalized, const Val
 
 }  // namespace
 
-Value restore_canon_details(const Value* canon, const Value* normalized, const Value& merged, const Value* branch,
-                            bool under_fields) {
+Value restore_canon_details(const Value* canon, const Value* normalized, const Value& merged,
+                            const Value* branch, bool under_fields) {
   if (normalized != nullptr && normalized->kind() == merged.kind() && *normalized == merged) {
     return canon != nullptr ? *canon : merged;
   }
@@ -81,8 +81,9 @@ Value restore_canon_details(const Value* canon, const Value* normalized, const V
       }
     }
     for (const auto& [key, value] : merged.as_object()) {
-      result.insert_or_assign(key, restore_canon_details(member(canon, key), member(normalized, key), value,
-                                                         member(branch, key), under_fields || key == "fields"));
+      result.insert_or_assign(
+          key, restore_canon_details(member(canon, key), member(normalized, key), value, member(branch, key),
+                                     under_fields || key == "fields"));
     }
     if (!under_fields) {
       for (const char* key : {"createdAt", "updatedAt"}) {
@@ -110,7 +111,9 @@ Value restore_keyed_items(const Value* canon, const Value* normalized, const Val
   return Value(std::move(result));
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 int kind_rank(const std::string& kind) { return kind == "json" ? 0 : kind == "file" ? 1 : 2; }
 
@@ -127,10 +130,11 @@ bool is_world_document(const std::string& owner, const std::string& path) {
   return owner == "world" && path == "world.json";
 }
 
-Result<void> normalize_accepted_document(Value& value, const model::BranchSnapshot& s, const std::string& owner,
-                                         const std::string& path) {
-  const bool book = owner == "book" && (path == s.book_file || (path.size() >= 7 && starts_with(path, "drafts/") &&
-                                                                value.is_object() && value.as_object().contains("metadata")));
+Result<void> normalize_accepted_document(Value& value, const model::BranchSnapshot& s,
+                                         const std::string& owner, const std::string& path) {
+  const bool book = owner == "book" &&
+                    (path == s.book_file || (path.size() >= 7 && starts_with(path, "drafts/") &&
+                                             value.is_object() && value.as_object().contains("metadata")));
   const bool world = is_world_document(owner, path);
   if (world) {
     if (auto assigned = domain::assign_wiki_page_ids(value); !assigned) return assigned;
@@ -199,7 +203,8 @@ std::string folder_part(const std::string& path) {
 
 // Whole path components: "a/b" lies in "a", "ab" does not.
 bool component_prefix(const std::string& outer, const std::string& inner) {
-  return inner == outer || (starts_with(inner, outer) && inner.size() > outer.size() && inner[outer.size()] == '/');
+  return inner == outer ||
+         (starts_with(inner, outer) && inner.size() > outer.size() && inner[outer.size()] == '/');
 }
 
 // More "/"-separated pieces first; a stable sort keeps equal depths in key order.
@@ -295,16 +300,18 @@ Result<std::vector<PlannedFile>> plan_drafts(const OwnerRoots& canon_roots, cons
 
 }  // namespace
 
-Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path, const fs::path& canon_book_folder,
+Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path,
+                                               const fs::path& canon_book_folder,
                                                const fs::path& canon_world_file,
                                                const std::optional<std::string>& series_id,
                                                const model::BranchAcceptanceRequest& request) {
   StorageGuard guard = storage_lock();
   auto comparison = compare_branch(project_path, canon_book_folder, canon_world_file, series_id);
   if (!comparison) return std::move(comparison).take_error();
-  if (comparison->revision != request.revision) return make_error("The compared files changed; save and compare again");
+  if (comparison->revision != request.revision)
+    return make_error("The compared files changed; save and compare again");
   if (request.selected.empty()) return make_error("Select at least one change");
-  auto snapshot = read_branch_state_for_world(project_path);
+  auto snapshot = read_branch_state(project_path);
   if (!snapshot) return std::move(snapshot).take_error();
   const model::BranchSnapshot& s = *snapshot;
 
@@ -341,12 +348,14 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path, con
     const auto& [rank, owner, file] = key;
     std::vector<domain::BranchChange> document_changes;
     for (const auto& compared : comparison->changes) {
-      if (kind_rank(compared.kind) == rank && compared.change.owner == owner && compared.change.file == file) {
+      if (kind_rank(compared.kind) == rank && compared.change.owner == owner &&
+          compared.change.file == file) {
         document_changes.push_back(compared.change);
       }
     }
     if (rank == 2) {
-      auto drafts = plan_drafts(canon_roots, branch_roots, s, document_changes, selections, request.active_draft_id);
+      auto drafts =
+          plan_drafts(canon_roots, branch_roots, s, document_changes, selections, request.active_draft_id);
       if (!drafts) return std::move(drafts).take_error();
       for (auto& planned : *drafts) plan.files.push_back(std::move(planned));
       drafts_planned = true;
@@ -367,7 +376,8 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path, con
       std::optional<Value> normalized;
       if (*canon_document) {
         normalized = **canon_document;
-        if (auto r = normalize_accepted_document(*normalized, s, owner, file); !r) return std::move(r).take_error();
+        if (auto r = normalize_accepted_document(*normalized, s, owner, file); !r)
+          return std::move(r).take_error();
       }
       std::optional<Value> merged;
       const domain::BranchChange* whole = nullptr;

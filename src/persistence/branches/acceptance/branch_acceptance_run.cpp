@@ -77,7 +77,7 @@ std::string acceptance_token_payload(const model::ExperimentalBranch& identity, 
 Result<PreparedAcceptance> prepare_branch_acceptance(const fs::path& project_path, const fs::path& registry,
                                                      const model::BranchAcceptanceRequest& request) {
   StorageGuard guard = storage_lock();
-  auto snapshot = read_branch_state_for_world(project_path);
+  auto snapshot = read_branch_state(project_path);
   if (!snapshot) return std::move(snapshot).take_error();
   auto source = resolve_branch_owners(snapshot->base_project_path, registry);
   if (!source) return std::move(source).take_error();
@@ -98,7 +98,8 @@ Result<PreparedAcceptance> prepare_branch_acceptance(const fs::path& project_pat
     if (!folder) continue;
     if (*folder == *world_folder && (!source->series_id || *source->series_id != entry.id)) {
       return make_error(
-          "The owning World is linked to another series; resolve its sharing scope before accepting branch changes");
+          "The owning World is linked to another series; resolve its sharing scope before accepting branch "
+          "changes");
     }
   }
   auto& review = out.review;
@@ -112,8 +113,8 @@ Result<PreparedAcceptance> prepare_branch_acceptance(const fs::path& project_pat
     }
   }
 
-  auto plan = apply_branch_acceptance(project_path, source->project_path, source->world_file, source->series_id,
-                                      request);
+  auto plan = apply_branch_acceptance(project_path, source->project_path, source->world_file,
+                                      source->series_id, request);
   if (!plan) return std::move(plan).take_error();
   out.plan = std::move(plan).value();
 
@@ -134,7 +135,8 @@ Result<PreparedAcceptance> prepare_branch_acceptance(const fs::path& project_pat
   return out;
 }
 
-Result<model::AcceptanceReview> review_branch_acceptance(const fs::path& project_path, const fs::path& registry,
+Result<model::AcceptanceReview> review_branch_acceptance(const fs::path& project_path,
+                                                         const fs::path& registry,
                                                          const model::BranchAcceptanceRequest& request) {
   StorageGuard guard = storage_lock();
   auto prepared = prepare_branch_acceptance(project_path, registry, request);
@@ -221,7 +223,8 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
   if (!prepared) return std::move(prepared).take_error();
   const Owners& owners = prepared->owners;
   const AcceptancePlan& plan = prepared->plan;
-  if (prepared->review.token != token) return make_error("The selected acceptance plan changed; review it again");
+  if (prepared->review.token != token)
+    return make_error("The selected acceptance plan changed; review it again");
   if (prepared->review.shared_confirmation_required && confirmed_series_id != owners.series_id) {
     return make_error("Confirm the reviewed shared series before accepting World changes");
   }
@@ -256,16 +259,18 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
   auto after = canon_matches_plan(owners, plan, true);
   if (!after) return std::move(after).take_error();
   if (*after) {
-    return model::AcceptanceResult{prepared->review.token, owners.book_root, owners.book_id, owners.world_id,
-                                   plan.files.size(), recovery_required, warning};
+    return model::AcceptanceResult{prepared->review.token, owners.book_root,  owners.book_id, owners.world_id,
+                                   plan.files.size(),      recovery_required, warning};
   }
   if (!recovery_required) {
     auto before = canon_matches_plan(owners, plan, false);
     if (!before) return std::move(before).take_error();
-    if (*before) return make_error("Acceptance was not applied; original files were retained. " + warning.value_or(""));
+    if (*before)
+      return make_error("Acceptance was not applied; original files were retained. " + warning.value_or(""));
   }
   return make_error(
-      "Acceptance needs inspection and recovery before editing. Compare canon after recovery; do not retry this "
+      "Acceptance needs inspection and recovery before editing. Compare canon after recovery; do not retry "
+      "this "
       "review. " +
       warning.value_or(""));
 }
@@ -273,8 +278,8 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
 Result<Owners> current_branch_owners(const fs::path& book_root, const fs::path& registry) {
   auto source = resolve_branch_owners(book_root.string(), registry, OwnerCheck::Recovering);
   if (!source) return std::move(source).take_error();
-  return Owners{source->project_path, source->world_file, std::string(), source->book_id, source->world_id,
-                source->series_id};
+  return Owners{source->project_path, source->world_file, std::string(),
+                source->book_id,      source->world_id,   source->series_id};
 }
 
 void install_branch_recovery() {

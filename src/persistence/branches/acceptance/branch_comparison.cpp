@@ -60,7 +60,9 @@ Result<Value> read_compared_json(const TransactionOwners& roots, const model::Sn
   return std::move(value).value();
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -98,16 +100,18 @@ Result<void> check_each_manuscript(const DraftManuscripts& drafts, Check check) 
 // as a record again.
 Result<void> check_manuscript_owners(const DraftManuscripts& drafts, const model::BranchSnapshot& snapshot,
                                      bool branch_side) {
-  return check_each_manuscript(drafts, [&](const DraftManuscript& manuscript, const Value& document) -> Result<void> {
-    if (manuscript.owner_checked) return {};
-    auto book = model::deserialize_book_value(document);
-    if (!book) return make_error("A draft manuscript is invalid: " + book.error());
-    const std::string& owner = branch_side ? snapshot.branch_book_id : snapshot.identity.base_book_id;
-    const auto& mark = book->metadata.experimental_branch;
-    const bool mark_fits = branch_side ? (mark && *mark == snapshot.identity) : !mark;
-    if (book->id != owner || !mark_fits) return make_error("A draft manuscript does not match its book owner");
-    return {};
-  });
+  return check_each_manuscript(
+      drafts, [&](const DraftManuscript& manuscript, const Value& document) -> Result<void> {
+        if (manuscript.owner_checked) return {};
+        auto book = model::deserialize_book_value(document);
+        if (!book) return make_error("A draft manuscript is invalid: " + book.error());
+        const std::string& owner = branch_side ? snapshot.branch_book_id : snapshot.identity.base_book_id;
+        const auto& mark = book->metadata.experimental_branch;
+        const bool mark_fits = branch_side ? (mark && *mark == snapshot.identity) : !mark;
+        if (book->id != owner || !mark_fits)
+          return make_error("A draft manuscript does not match its book owner");
+        return {};
+      });
 }
 
 void append_files(std::string& out, const Inventory& files) {
@@ -154,12 +158,14 @@ std::string comparison_revision(const model::BranchSnapshot& s, const BranchInve
   return content_hash_hex(text);
 }
 
-void add_changes(std::vector<ComparedChange>& out, std::vector<domain::BranchChange> changes, const char* kind,
-                 const std::string& prefix, const Value* branch, const Value* base, bool drop_wiki_order) {
+void add_changes(std::vector<ComparedChange>& out, std::vector<domain::BranchChange> changes,
+                 const char* kind, const std::string& prefix, const Value* branch, const Value* base,
+                 bool drop_wiki_order) {
   domain::ChangePathLabeler labeler(branch, base);
   for (auto& change : changes) {
-    if (drop_wiki_order && change.path.size() == 2 && change.path[0].kind == domain::ChangePathSegment::Kind::Field &&
-        change.path[0].text == "wikiPages" && change.path[1].kind == domain::ChangePathSegment::Kind::Order) {
+    if (drop_wiki_order && change.path.size() == 2 &&
+        change.path[0].kind == domain::ChangePathSegment::Kind::Field && change.path[0].text == "wikiPages" &&
+        change.path[1].kind == domain::ChangePathSegment::Kind::Order) {
       continue;
     }
     auto labels = labeler.labels(change.path);
@@ -176,7 +182,7 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   StorageGuard guard = storage_lock();
   LoadedBranch own;
   if (!reuse.loaded) {
-    auto snapshot = read_branch_state_for_world(working_folder, nullptr, &own.books);
+    auto snapshot = read_branch_state(working_folder, nullptr, &own.books);
     if (!snapshot) return std::move(snapshot).take_error();
     own.snapshot = std::move(snapshot).value();
     reuse.loaded = &own;
@@ -190,7 +196,8 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   if (!working) return std::move(working).take_error();
   auto branch_folder = parent_of(*working);
   if (!branch_folder) return make_error("Branch base is missing");
-  const TransactionOwners base_roots{{"book", *branch_folder / "base/book"}, {"world", *branch_folder / "base/world"}};
+  const TransactionOwners base_roots{{"book", *branch_folder / "base/book"},
+                                     {"world", *branch_folder / "base/world"}};
   const TransactionOwners branch_roots{{"book", *working}, {"world", *working}};
   auto world_parent = parent_of(canon_world_file);
   if (!world_parent) return make_error("Canon World folder missing");
@@ -215,8 +222,8 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   std::string canon_book_bytes;
   // The owner check read this book as a `Book` of no branch; the id is checked below.
   bool canon_owner_checked = false;
-  auto canon_book =
-      read_compared_json(canon_roots, *canon_book_entry, &canon_book_bytes, reuse.canon_book, &canon_owner_checked);
+  auto canon_book = read_compared_json(canon_roots, *canon_book_entry, &canon_book_bytes, reuse.canon_book,
+                                       &canon_owner_checked);
   if (!canon_book) return std::move(canon_book).take_error();
   const auto* canon_world_entry = find_entry(canon_scan->files, {"world", "world.json"});
   if (!canon_world_entry) return make_error("Canon World missing");
@@ -228,7 +235,8 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   const Value& book_id = (*canon_book)["id"];
   const Value& world_id = (*canon_world)["id"];
   if (!book_id.is_string() || book_id.as_string() != s.identity.base_book_id || !world_id.is_string() ||
-      world_id.as_string() != s.identity.base_world_id || (*canon_book)["metadata"].find("experimentalBranch")) {
+      world_id.as_string() != s.identity.base_world_id ||
+      (*canon_book)["metadata"].find("experimentalBranch")) {
     return make_error("Current canon does not match the branch's original book and World owners");
   }
 
@@ -252,15 +260,16 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
       branch_roots, branch_scan->files, s.book_file,
       {KnownBook{std::move(loaded.branch_bytes), std::move(loaded.branch), true, {}}, true});
   if (!branch_drafts) return std::move(branch_drafts).take_error();
-  auto canon_drafts = read_draft_manuscripts(
-      canon_roots, canon_scan->files, s.book_file,
-      {KnownBook{std::move(canon_book_bytes), std::move(canon_book).value(), canon_owner_checked,
-                 canon_book_entry->sha256},
-       true});
+  auto canon_drafts =
+      read_draft_manuscripts(canon_roots, canon_scan->files, s.book_file,
+                             {KnownBook{std::move(canon_book_bytes), std::move(canon_book).value(),
+                                        canon_owner_checked, canon_book_entry->sha256},
+                              true});
   if (!canon_drafts) return std::move(canon_drafts).take_error();
   for (auto [drafts, branch_side] : {std::pair{&*base_drafts, false}, std::pair{&*branch_drafts, true},
                                      std::pair{&*canon_drafts, false}}) {
-    if (auto owned = check_manuscript_owners(*drafts, s, branch_side); !owned) return std::move(owned).take_error();
+    if (auto owned = check_manuscript_owners(*drafts, s, branch_side); !owned)
+      return std::move(owned).take_error();
   }
   out.canon_active_draft_id = canon_drafts->active_draft_id;
   for (const Value& draft : canon_drafts->list_value["drafts"].as_array()) {
@@ -308,7 +317,9 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
     if (base_entry && branch_entry && *base_entry == *branch_entry) continue;
 
     if (!is_compared_json(key, s.book_file)) {
-      auto side = [](const model::SnapshotFile* e) { return e ? std::optional<Value>(digest_value(*e)) : std::nullopt; };
+      auto side = [](const model::SnapshotFile* e) {
+        return e ? std::optional<Value>(digest_value(*e)) : std::nullopt;
+      };
       add_changes(out.changes,
                   domain::diff_whole_value(key.first, key.second, side(base_entry), side(branch_entry),
                                            side(canon_entry)),
@@ -339,8 +350,8 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
     }
     auto changes = domain::diff_json_document(key.first, key.second, versions[0], versions[1], versions[2]);
     if (!changes) return std::move(changes).take_error();
-    add_changes(out.changes, std::move(changes).value(), "json", key.second, versions[1] ? &*versions[1] : nullptr,
-                versions[0] ? &*versions[0] : nullptr, world_document);
+    add_changes(out.changes, std::move(changes).value(), "json", key.second,
+                versions[1] ? &*versions[1] : nullptr, versions[0] ? &*versions[0] : nullptr, world_document);
   }
 
   auto branch_again = scan_branch_inventory(branch_roots);
@@ -362,16 +373,17 @@ Result<BranchComparison> compare_with_owners(const fs::path& working_folder, Fin
                                              SpentParts* spent) {
   StorageGuard guard = storage_lock();
   LoadedBranch loaded;
-  auto snapshot = read_branch_state_for_world(working_folder, nullptr, &loaded.books);
+  auto snapshot = read_branch_state(working_folder, nullptr, &loaded.books);
   if (!snapshot) return std::move(snapshot).take_error();
   Result<fs::path> series_registry = find_registry();
   if (!series_registry) return std::move(series_registry).take_error();
   OwnerBookRead canon_book;
-  auto owners = resolve_branch_owners(snapshot->base_project_path, *series_registry, OwnerCheck::Full, &canon_book);
+  auto owners =
+      resolve_branch_owners(snapshot->base_project_path, *series_registry, OwnerCheck::Full, &canon_book);
   if (!owners) return std::move(owners).take_error();
   loaded.snapshot = std::move(snapshot).value();
-  auto comparison = compare_branch(working_folder, owners->project_path, owners->world_file, owners->series_id,
-                                   {&loaded, spent, &canon_book});
+  auto comparison = compare_branch(working_folder, owners->project_path, owners->world_file,
+                                   owners->series_id, {&loaded, spent, &canon_book});
   if (spent) {
     spent->push_back(std::move(loaded.books.branch_record));
     spent->push_back(std::move(loaded.books.base_record));
@@ -382,13 +394,15 @@ Result<BranchComparison> compare_with_owners(const fs::path& working_folder, Fin
 
 }  // namespace
 
-Result<BranchComparison> compare_branch_with_owners(const fs::path& working_folder, const fs::path& series_registry,
-                                                    SpentParts* spent) {
-  return compare_with_owners(working_folder, [&]() -> Result<fs::path> { return series_registry; }, spent);
+Result<BranchComparison> compare_branch_with_owners(const fs::path& working_folder,
+                                                    const fs::path& series_registry, SpentParts* spent) {
+  return compare_with_owners(
+      working_folder, [&]() -> Result<fs::path> { return series_registry; }, spent);
 }
 
 Result<BranchComparison> compare_branch_with_owners(const fs::path& working_folder, SpentParts* spent) {
-  return compare_with_owners(working_folder, [] { return series_registry_path(); }, spent);
+  return compare_with_owners(
+      working_folder, [] { return series_registry_path(); }, spent);
 }
 
 std::string write_branch_comparison(const BranchComparison& c) {

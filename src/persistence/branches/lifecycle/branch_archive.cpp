@@ -267,7 +267,7 @@ Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging,
       !written) {
     return std::move(written).take_error();
   }
-  if (auto loaded = read_branch_state_for_world(*staged / kWorkingFolderName); !loaded) {
+  if (auto loaded = read_branch_state(*staged / kWorkingFolderName); !loaded) {
     return std::move(loaded).take_error();
   }
 

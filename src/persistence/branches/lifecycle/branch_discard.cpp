@@ -52,7 +52,8 @@ Result<ReviewedBranch> inspect_branch_for_discard(const std::string& project_pat
   // Any entry of that name refuses, whatever it holds.
   auto recovery = link_metadata(working / ".branch-recovery.json");
   if (!recovery) return std::move(recovery).take_error();
-  if (recovery->has_value()) return make_error("Finish pending branch recovery before discarding or restoring");
+  if (recovery->has_value())
+    return make_error("Finish pending branch recovery before discarding or restoring");
   auto marker = read_branch_discard_record(working, branch_id);
   if (!marker) return std::move(marker).take_error();
   auto inventory = scan_branch_inventory(TransactionOwners{{"book", working}, {"world", working}});
@@ -78,18 +79,18 @@ Result<ReviewedBranch> inspect_branch_for_discard(const std::string& project_pat
                         working};
 }
 
-// The record is written whole under a temporary name first and appears under its own name by a
-// hard link, so a reader sees no record or the complete one, and one already there is never
-// replaced.
+// The record is written whole under a temporary name first and moved into place, so a reader
+// sees no record or the complete one.
 Result<void> write_marker(const fs::path& working, const std::string& branch_id) {
   const model::BranchDiscardMarker marker{1, branch_id, current_timestamp()};
   const fs::path temporary = working / (std::string(kBranchMarkerPrefix) + new_uuid_v4());
-  return publish_new_file_by_link(temporary, working / kDiscardMarkerName, json::write_compact(marker));
+  return move_new_file_into_place(temporary, working / kDiscardMarkerName, json::write_compact(marker));
 }
 
 }  // namespace
 
-Result<model::DiscardReview> review_branch_discard(const std::string& project_path, const fs::path& series_registry,
+Result<model::DiscardReview> review_branch_discard(const std::string& project_path,
+                                                   const fs::path& series_registry,
                                                    const std::string& branch_id) {
   StorageGuard guard = storage_lock();
   auto reviewed = inspect_branch_for_discard(project_path, series_registry, branch_id);
@@ -97,7 +98,8 @@ Result<model::DiscardReview> review_branch_discard(const std::string& project_pa
   return std::move(reviewed->review);
 }
 
-Result<model::DiscardResult> set_branch_discarded(const std::string& project_path, const fs::path& series_registry,
+Result<model::DiscardResult> set_branch_discarded(const std::string& project_path,
+                                                  const fs::path& series_registry,
                                                   const std::string& branch_id, const std::string& token,
                                                   bool discarded) {
   StorageGuard guard = storage_lock();

@@ -100,7 +100,8 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
     if (const json::Value* origin = value->find("experimentalBranch"); origin && value->is_object()) {
       auto identity = json::read_record<model::ExperimentalBranch>(*origin);
       if (!identity) return std::move(identity).take_error();
-      if (!(*identity == snapshot->identity)) return make_error("The branch World origin does not match its snapshot");
+      if (!(*identity == snapshot->identity))
+        return make_error("The branch World origin does not match its snapshot");
     }
     auto parsed = json::read_record<model::World>(*value);
     if (!parsed) return std::move(parsed).take_error();
@@ -144,15 +145,16 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
   return std::move(snapshot).value();
 }
 
-Result<model::BranchSnapshot> read_branch_state_for_world(const fs::path& project_path, const model::World* world,
-                                                          LoadedBranchBooks* books) {
+Result<model::BranchSnapshot> read_branch_state(const fs::path& project_path, const model::World* world,
+                                                LoadedBranchBooks* books) {
   StorageGuard guard = storage_lock();
-  if (auto discarded = check_branch_discarded(project_path); !discarded) return std::move(discarded).take_error();
+  if (auto discarded = check_branch_discarded(project_path); !discarded)
+    return std::move(discarded).take_error();
   return load_branch_snapshot(project_path, world, books);
 }
 
 Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(const fs::path& working_copy,
-                                                                              const std::string& branch_id) {
+                                                                             const std::string& branch_id) {
   const fs::path path = working_copy / kDiscardMarkerName;
   auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
@@ -162,7 +164,8 @@ Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(con
   if (!bytes) return std::move(bytes).take_error();
   auto marker = json::read_text<model::BranchDiscardMarker>(*bytes);
   if (!marker) return make_error("Invalid branch discard record");
-  if (marker->version != 1 || marker->branch_id != branch_id) return make_error("Branch discard identity does not match");
+  if (marker->version != 1 || marker->branch_id != branch_id)
+    return make_error("Branch discard identity does not match");
   return std::optional<model::BranchDiscardMarker>(std::move(marker).value());
 }
 

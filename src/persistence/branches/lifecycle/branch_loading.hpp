@@ -43,9 +43,9 @@ Result<model::BranchSnapshot> load_branch_snapshot(const std::filesystem::path& 
 
 // The discard check, then the verified snapshot: what every feature calls before working on a
 // branch. Refuses a discarded branch and any folder that is not an intact working copy.
-Result<model::BranchSnapshot> read_branch_state_for_world(const std::filesystem::path& project_path,
-                                                          const model::World* world = nullptr,
-                                                          LoadedBranchBooks* books = nullptr);
+Result<model::BranchSnapshot> read_branch_state(const std::filesystem::path& project_path,
+                                                const model::World* world = nullptr,
+                                                LoadedBranchBooks* books = nullptr);
 
 // The discard marker of a working copy: none when absent, the marker when valid for `branch_id`.
 Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(

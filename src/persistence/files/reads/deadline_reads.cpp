@@ -8,6 +8,7 @@
 #include <mutex>
 #include <semaphore>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "src/persistence/drafts/draft_operations.hpp"
@@ -135,7 +136,7 @@ Result<std::string> run_registered_read(ReadRegistration registration, DeadlineR
   const std::string label = registration.label_;
   registration.gate_ = nullptr;
   auto shared = std::make_shared<Rendezvous>();
-  spawn([&gate, label, shared, token, read = std::move(read)]() {
+  auto work = [&gate, label, shared, token, read = std::move(read)]() {
     std::optional<Result<std::string>> result;
     std::optional<std::string> failure;
     try {
@@ -160,7 +161,15 @@ Result<std::string> run_registered_read(ReadRegistration registration, DeadlineR
     shared->failure = std::move(failure);
     shared->done = true;
     shared->done_signal.notify_all();
-  });
+  };
+  try {
+    spawn(std::move(work));
+  } catch (const std::system_error&) {
+    // No worker could be started: the label and the place go back at once.
+    unregister(gate, label);
+    gate.permits.release();
+    return make_error(kStorageUnavailable);
+  }
 
   std::unique_lock lock(shared->mutex);
   const bool finished = shared->done_signal.wait_until(lock, wait_deadline, [&] { return shared->done; });
@@ -283,7 +292,7 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
     }
   }
   if (branch_copy) {
-    if (auto r = read_branch_state(path); !r) return std::move(r).take_error();
+    if (auto r = check_branch_state(path); !r) return std::move(r).take_error();
   }
 
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();

@@ -32,6 +32,8 @@ inline constexpr const char* kReadStillWaiting =
     "PROJECT_IO_BUSY: A project read is still waiting for storage.";
 inline constexpr const char* kStorageBusy =
     "PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds.";
+// No worker place can be had at all: the system could not start one.
+inline constexpr const char* kStorageUnavailable = "PROJECT_UNAVAILABLE: Project storage is unavailable.";
 inline constexpr const char* kOpeningExpired = "PROJECT_UNAVAILABLE: The project opening request expired.";
 inline constexpr std::size_t kMaxPendingReads = 256;
 

@@ -177,7 +177,8 @@ Result<void> StagedReplace::write(std::string_view bytes) {
 Result<void> StagedReplace::commit() {
   StorageGuard guard = storage_lock();
   if (fd_ < 0) return make_error("The new content was not written");
-  if ((replace_ ? ::rename(temporary_.c_str(), path_.c_str()) : rename_without_replacing(temporary_, path_)) != 0) {
+  if ((replace_ ? ::rename(temporary_.c_str(), path_.c_str())
+                : rename_without_replacing(temporary_, path_)) != 0) {
     Result<void> failed = make_error(os_error_text(errno));
     discard();
     return failed;
@@ -217,8 +218,8 @@ Result<void> write_new_file_atomically(const fs::path& path, std::string_view by
   return write_through_temporary(path, bytes, false);
 }
 
-Result<void> publish_new_file_by_link(const fs::path& temporary, const fs::path& path,
-                                      std::string_view bytes, std::string_view link_failure) {
+Result<void> publish_new_file_by_link(const fs::path& temporary, const fs::path& path, std::string_view bytes,
+                                      std::string_view link_failure) {
   if (auto checked = refuse_nul(temporary); !checked) return checked;
   if (auto checked = refuse_nul(path); !checked) return checked;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -239,6 +240,24 @@ Result<void> publish_new_file_by_link(const fs::path& temporary, const fs::path&
   auto folder = parent_of(path);
   (void)sync_folder(folder && !folder->empty() ? *folder : fs::path("."));
   return {};
+}
+
+Result<void> move_new_file_into_place(const fs::path& temporary, const fs::path& path,
+                                      std::string_view bytes) {
+  if (auto checked = refuse_nul(temporary); !checked) return checked;
+  if (auto checked = refuse_nul(path); !checked) return checked;
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return make_error(os_error_text(errno));
+  storage_step("move:created");
+  Result<void> outcome = write_all(fd, bytes);
+  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
+  if (outcome) {
+    storage_step("move:synced");
+    if (::rename(temporary.c_str(), path.c_str()) != 0) outcome = make_error(os_error_text(errno));
+  }
+  ::close(fd);
+  ::unlink(temporary.c_str());
+  return outcome;
 }
 
 }  // namespace sorvel::persistence

@@ -82,6 +82,14 @@ Result<void> publish_new_file_by_link(const std::filesystem::path& temporary,
                                       const std::filesystem::path& path, std::string_view bytes,
                                       std::string_view link_failure = {});
 
+// For small records written whole under a temporary name first: creates `temporary` new (never
+// over an existing name), writes and flushes `bytes`, then renames it to `path`. The temporary
+// name is removed afterwards whatever happened (a failure to remove it is ignored). Takes no lock
+// and applies no recovery gate: the callers check those themselves. A failure answers the
+// system's text of the first step that failed.
+Result<void> move_new_file_into_place(const std::filesystem::path& temporary,
+                                      const std::filesystem::path& path, std::string_view bytes);
+
 // Gives the open file `fd` the mode (and, where the system allows, the owner) of the regular file
 // at `replaced`, which it is about to replace; nothing when there is none. For writers that need
 // their own temporaries (the journal's slots).

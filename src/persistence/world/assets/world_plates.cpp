@@ -38,7 +38,7 @@ std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
 Result<fs::path> owning_world_file(const fs::path& project, const model::Book& book,
                                    const fs::path& registry) {
   if (book.metadata.experimental_branch) {
-    auto snapshot = read_branch_state_for_world(project);
+    auto snapshot = read_branch_state(project);
     if (!snapshot) return std::move(snapshot).take_error();
     if (!(snapshot->identity == *book.metadata.experimental_branch))
       return make_error("The book does not match its experimental branch.");

@@ -294,6 +294,17 @@ TEST_F(DerivedEditions, AnInterruptedSaveIsSettledByTheNextCommandOrOpening) {
   EXPECT_TRUE(fs::exists(pending()));
 }
 
+// Two books in one record may together pass the size of one book file.
+TEST_F(DerivedEditions, APendingSaveLargerThanABookFileIsSettled) {
+  const model::DerivedEditionTransaction whole{
+      1, large_print(), {1, {large_print()}}, base_, with_variant(base_, large_print())};
+  write_text(pending(), json::write_pretty(whole) + std::string(257 * 1024 * 1024, ' '));
+  auto list_now = load_derived_editions(folder_);
+  ASSERT_TRUE(list_now) << list_now.error();
+  EXPECT_TRUE(list_now->editions.empty());
+  EXPECT_FALSE(fs::exists(pending()));
+}
+
 TEST_F(DerivedEditions, ABookThatCannotBeReadStopsBothCommands) {
   write_text(folder_ / "book.json", "{");
   const std::string unreadable = "This book could not be read, so the export was not recorded.";

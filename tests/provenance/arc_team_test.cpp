@@ -49,6 +49,21 @@ TEST_F(TempFolderTest, TheReviewTeamIsSavedAgainstItsGeneration) {
   EXPECT_EQ(save_arc_team(book, {}, std::nullopt)->generation, 3u);
 }
 
+// A team that grew past the size of other records through its own saves still reads back whole.
+TEST_F(TempFolderTest, ALargeReviewTeamReadsBackAfterItsSave) {
+  const auto book = root();
+  model::ArcTeamMember long_note = member("m", "a@example.org");
+  long_note.note = std::string(65 * 1024 * 1024, 'n');
+  ASSERT_TRUE(save_arc_team(book, {long_note}, 0));
+  auto loaded = load_arc_team(book);
+  ASSERT_TRUE(loaded) << loaded.error().substr(0, 200);
+  ASSERT_EQ(loaded->members.size(), 1u);
+  EXPECT_EQ(loaded->members[0].note, long_note.note);
+  auto again = save_arc_team(book, loaded->members, 1);
+  ASSERT_TRUE(again) << again.error().substr(0, 200);
+  EXPECT_EQ(again->generation, 2u);
+}
+
 TEST_F(TempFolderTest, AReviewTeamFileThatCannotBeUsedIsLeftAsItIs) {
   const auto book = root();
   const struct {

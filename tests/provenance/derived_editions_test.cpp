@@ -159,6 +159,16 @@ TEST_F(DerivedEditions, TheFileIsReadStrictlyAndNeverRepaired) {
   EXPECT_NE(written.back(), '\n');
 }
 
+TEST_F(DerivedEditions, AListOfAnySizeReadsBack) {
+  DerivedEditionRecord long_name = large_print();
+  long_name.name = std::string(65 * 1024 * 1024, 'L');
+  const model::DerivedEditionsFile written{1, {long_name}};
+  ASSERT_TRUE(store_derived_editions_file(folder_, written));
+  auto read = read_derived_editions_file(folder_);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, written);
+}
+
 TEST_F(DerivedEditions, ASaveWritesTheBookAndTheListTogether) {
   const model::Book first = with_variant(base_, large_print(), "978-0-306-40615-7");
   auto saved = save_derived_edition(folder_, large_print(" 978-0-306-40615-7 "), base_, first);
@@ -282,6 +292,17 @@ TEST_F(DerivedEditions, AnInterruptedSaveIsSettledByTheNextCommandOrOpening) {
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error(), changed);
   EXPECT_TRUE(fs::exists(pending()));
+}
+
+// Two books in one record may together pass the size of one book file.
+TEST_F(DerivedEditions, APendingSaveLargerThanABookFileIsSettled) {
+  const model::DerivedEditionTransaction whole{
+      1, large_print(), {1, {large_print()}}, base_, with_variant(base_, large_print())};
+  write_text(pending(), json::write_pretty(whole) + std::string(257 * 1024 * 1024, ' '));
+  auto list_now = load_derived_editions(folder_);
+  ASSERT_TRUE(list_now) << list_now.error();
+  EXPECT_TRUE(list_now->editions.empty());
+  EXPECT_FALSE(fs::exists(pending()));
 }
 
 TEST_F(DerivedEditions, ABookThatCannotBeReadStopsBothCommands) {

@@ -50,19 +50,26 @@ Result<fs::path> resolve_project_side_file(const fs::path& project, const std::s
   return project / (name.substr(0, name.size() - 5) + "." + *id + ".json");
 }
 
+ProjectResult<model::ArcTeam> read_arc_team_file(const fs::path& path) {
+  auto guard = storage_lock();
+  auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
+  if (!bytes) return ProjectError::io(bytes.error());
+  auto team = json::read_text<model::ArcTeam>(*bytes);
+  if (!team) return ProjectError::json(team.error());
+  return std::move(*team);
+}
+
 Result<model::ArcTeam> load_arc_team(const fs::path& project) {
   auto guard = storage_lock();
   auto path = resolve_project_side_file(project, "arc-team.json");
   if (!path) return std::move(path).take_error();
   if (!exists_here(*path)) return model::ArcTeam{};
-  auto bytes = read_file(*path, FileKind::Record, Links::Refuse);
-  if (!bytes) return make_error("Your ARC team file could not be read: IO error: " + bytes.error());
-  auto team = json::read_text<model::ArcTeam>(*bytes);
-  if (!team) return make_error("Your ARC team file could not be read: JSON error: " + team.error());
+  auto team = read_arc_team_file(*path);
+  if (!team) return make_error("Your ARC team file could not be read: " + team.error_text());
   if (team->version != 1)
     return make_error("This ARC team uses file version " + std::to_string(team->version) +
                       ". This version of Sorvel understands version 1 and will not overwrite it.");
-  return team;
+  return std::move(team).value();
 }
 
 Result<model::ArcTeam> save_arc_team(const fs::path& project, std::vector<model::ArcTeamMember> members,

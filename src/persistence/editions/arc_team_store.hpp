@@ -12,6 +12,7 @@
 
 #include "json/result.hpp"
 #include "model/feature/publishing/arc_team.hpp"
+#include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {
 
@@ -19,6 +20,10 @@ namespace sorvel::persistence {
 // of an experimental branch, "<stem>.<branch id>.json".
 Result<std::filesystem::path> resolve_project_side_file(const std::filesystem::path& project,
                                                         const std::string& name);
+
+// The whole file, whatever its size (a team the program saved must read back), under the storage
+// lock: Io when it cannot be read, Json when it is not an `ArcTeam`. Its version is not looked at.
+ProjectResult<model::ArcTeam> read_arc_team_file(const std::filesystem::path& path);
 
 Result<model::ArcTeam> load_arc_team(const std::filesystem::path& project);
 Result<model::ArcTeam> save_arc_team(const std::filesystem::path& project,

@@ -67,7 +67,8 @@ Result<void> settle_pending_derived_edition_save(const fs::path& project) {
   if (auto r = check_derived_edition_paths(project); !r) return r;
   auto info = followed_metadata(transaction_path(project));
   if (!info || !info->has_value()) return {};
-  auto bytes = read_file(transaction_path(project), FileKind::Book, Links::Refuse);
+  // The whole file: it holds two books, each of which may be as large as a book file can be.
+  auto bytes = read_whole_file(transaction_path(project), FileKind::Book, Links::Refuse);
   if (!bytes) return text_of(kPendingUnreadable);
   auto pending = visit_book_in_edition_transaction(*bytes);
   if (!pending) return text_of(kPendingDamaged);

@@ -136,7 +136,8 @@ Result<model::DerivedEditionsFile> read_derived_editions_file(const fs::path& pr
   const fs::path path = project / kDerivedEditionsFile;
   auto info = followed_metadata(path);
   if (!info || !info->has_value()) return model::DerivedEditionsFile{};
-  auto bytes = read_file(path, FileKind::Record, Links::Refuse);
+  // The whole file: a list the program wrote, however long, must read back.
+  auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
   if (!bytes) return make_error(std::string(kUnreadable));
   auto file = json::read_text<model::DerivedEditionsFile>(*bytes);
   if (!file) return make_error(std::string(kDamaged));

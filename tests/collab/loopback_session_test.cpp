@@ -281,6 +281,24 @@ TEST_P(EverySession, ANinthGuestAndAWrongCodeAreRefused) {
   for (auto& g : guests) g->join();
 }
 
+// The host's first presence follows its helloOk at once, before the guest's loop can be woken by
+// the connection; a guest that then sends nothing must still take it in.
+TEST_P(EverySession, AQuietGuestTakesTheFirstPresenceWithoutFurtherTraffic) {
+  LoopbackHost host(GetParam());
+  NetRuntime guest_runtime(2);
+  auto received = std::make_shared<Received>();
+  auto guest =
+      std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "Quiet", received, host.waiter));
+  ASSERT_TRUE(host.waiter.until([&] {
+    std::lock_guard lock(received->mutex);
+    return std::count(received->events.begin(), received->events.end(), "collab-session-event") == 1;
+  }));
+  ASSERT_EQ(guest->guest_participants().size(), 2u);
+  EXPECT_EQ(guest->guest_participants()[1].name, "Quiet");
+  guest->shutdown_guest_client();
+  guest->join();
+}
+
 TEST(LoopbackSession, AGuestThatStopsAnsweringIsDroppedAfterThirtySecondsThenLeavesAfterTheGrace) {
   ManualClock clock;
   LoopbackHost host(Transport::Lan, clock.clock(), 2ms);

@@ -224,13 +224,17 @@ void GuestClient::cut_connection() {
 
 void GuestClient::guest_session_loop() {
   std::uint64_t seen = 0;
+  // What the host sent right after its helloOk came in before the connection could wake this
+  // loop: the first pass reads it without waiting.
+  bool first_pass = true;
   for (;;) {
     std::deque<OutboundItem> items;
     std::shared_ptr<WsConnection> connection;
     bool dropped = false;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return wakeups_ != seen || !outgoing_.empty(); });
+      if (!first_pass) changed_.wait(lock, [&] { return wakeups_ != seen || !outgoing_.empty(); });
+      first_pass = false;
       seen = wakeups_;
       items.swap(outgoing_);
       connection = connection_;

@@ -59,6 +59,7 @@ TEST(LedgerChain, CanonicalTextOfAnEvent) {
   EXPECT_EQ(text.find("salt"), std::string::npos);
   EXPECT_NE(text.find(R"("wordsAdded":12)"), std::string::npos);
   EXPECT_EQ(event_hash(assisted, ""), content_hash_hex(assisted.prev_hash + text));
+  EXPECT_EQ(json_string("\"\\\b\f\n\r\t\x1f/\x7f\u00e9"), "\"\\\"\\\\\\b\\f\\n\\r\\t\\u001f/\x7f\u00e9\"");
 }
 
 TEST(LedgerChain, ChainCheckFindsTheFirstBrokenEvent) {

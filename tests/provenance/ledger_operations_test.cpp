@@ -311,6 +311,34 @@ struct MergeFixture : LedgerTest {
   }
 };
 
+// The root file, another copy's root file and the kept copies grow with the ledger: each is read
+// whole, past the cap of ordinary records (white space after the document makes them large).
+TEST_F(MergeFixture, LedgerFilesLargerThanAnOrdinaryRecordAreReadWhole) {
+  const std::string padding(65u << 20, ' ');
+  write_text(book_ / "provenance.json",
+             R"({"version":1,"enabled":false,"markInExports":true,"salt":"s","events":[],"head":"",)"
+             R"("certificate":null})" +
+                 padding);
+  EXPECT_FALSE(load_provenance_file(book_).enabled);
+  ASSERT_TRUE(set_provenance_flags(book_, std::nullopt, std::nullopt));
+  const model::ProvenanceFile kept_root = load_provenance_file(book_);
+  EXPECT_EQ(kept_root.salt, "s");
+  EXPECT_TRUE(kept_root.mark_in_exports);
+
+  model::ProvenanceFile theirs;
+  theirs.salt = "theirs";
+  theirs.events = grown(model::SegmentFile{}, 1).events;
+  theirs.head = theirs.events.back().hash;
+  write_text(other_ / "provenance.json", json::write_pretty(theirs) + padding);
+  EXPECT_EQ(merge(), (model::LedgerMergeResult{0, 0, 1}));
+
+  const fs::path aside = book_ / "provenance" / "set-aside";
+  write_text(aside / "z-large.json", R"({"k":2})" + padding);
+  const auto exported = build_ledger_export(book_);
+  ASSERT_EQ(exported.set_aside.size(), 2u);
+  EXPECT_EQ(exported.set_aside[1]["k"].as_uint(), 2u);
+}
+
 TEST_F(MergeFixture, CopiesAddExtendAndWhatCannotBeJoinedIsKeptAside) {
   ASSERT_TRUE(append_to_device_segment(book_, desk_, session(7), "2024-03-01T09:00:00Z"));
   const auto mine = only_segment(book_);

@@ -104,7 +104,7 @@ Result<model::LedgerMergeResult> reconcile_provenance_ledger(const fs::path& pro
       continue;
     const SegmentListing listing = list_segments(other);
     std::optional<model::ProvenanceFile> earlier;
-    if (auto bytes = read_file_if_present(other / "provenance.json", FileKind::Record, Links::Refuse);
+    if (auto bytes = read_whole_file_if_present(other / "provenance.json", FileKind::Record, Links::Refuse);
         bytes && *bytes)
       if (auto file = json::read_text<model::ProvenanceFile>(**bytes)) earlier = std::move(*file);
     for (const auto& segment : listing.segments)

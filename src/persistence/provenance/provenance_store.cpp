@@ -100,7 +100,9 @@ void move_certificate_token_to_keyring(const fs::path& project, model::Provenanc
 model::ProvenanceFile load_provenance_file(const fs::path& project) {
   auto guard = storage_lock();
   const fs::path path = project / "provenance.json";
-  auto bytes = read_file_if_present(path, FileKind::Record, Links::Refuse);
+  // The earlier record is never cut short: a larger file would read as missing, and the next save
+  // would replace its chain and certificate with the new-file values.
+  auto bytes = read_whole_file_if_present(path, FileKind::Record, Links::Refuse);
   if (!bytes || !*bytes) return model::ProvenanceFile{};
   auto file = json::read_text<model::ProvenanceFile>(**bytes);
   if (file) {

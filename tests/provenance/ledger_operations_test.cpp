@@ -238,6 +238,25 @@ TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// An identity file with a key too many is unreadable: a new id is written straight over it (the
+// same file, truncated), readable by its owner only.
+TEST_F(LedgerTest, AnUnreadableIdentityIsWrittenOverInPlace) {
+  const fs::path file = root() / "home" / ".sorvel" / "provenance-device.json";
+  const std::string stored = "0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f";
+  fs::create_directories(file.parent_path());
+  write_text(file, R"({"installId":")" + stored + R"(","extra":1})");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const std::string id = load_or_create_install_id();
+  EXPECT_NE(id, stored);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  EXPECT_EQ(read_text(file), "{\n  \"installId\": \"" + id + "\"\n}");
+}
+
 TEST_F(LedgerTest, TheExportCarriesEveryChainAndEveryKeptFile) {
   ASSERT_TRUE(append_to_device_segment(book_, desk_, session(3), "2024-03-01T09:00:00Z"));
   const fs::path kept = book_ / "provenance" / "set-aside";

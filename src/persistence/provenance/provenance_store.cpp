@@ -18,6 +18,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
@@ -125,10 +126,12 @@ std::string load_or_create_install_id() {
     if (auto stored = json::read_text<model::StoredProvenanceDevice>(**bytes);
         stored && parses_as_uuid(stored->install_id))
       return stored->install_id;
-  // The id names this installation in every book it writes: only its owner may read it.
+  // Written straight over the file, outside the storage lock. The id names this installation in
+  // every book it writes: only its owner may read it.
   auto folder = make_folders(file.parent_path());
   const bool saved =
-      folder && write_file_atomically(file, json::write_pretty(model::StoredProvenanceDevice{fresh}));
+      folder && write_file_plainly(file, json::write_pretty(model::StoredProvenanceDevice{fresh}),
+                                   PlainFlush::No, 0600);
   // The id is kept whether or not the owner-only mode could be set: only a failed save is said.
   std::error_code ignored;
   if (saved) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);

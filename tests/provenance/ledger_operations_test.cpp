@@ -280,6 +280,23 @@ TEST_F(LedgerTest, TheExportCarriesEveryChainAndEveryKeptFile) {
   EXPECT_EQ(doc.find("devices")->as_array().size(), 1u);
 }
 
+// The export goes straight into the chosen file (the same file, its content replaced); a file
+// that cannot be made is refused with the system's words.
+TEST_F(LedgerTest, TheExportReplacesTheChosenFilesContentInPlace) {
+  const fs::path dest = root() / "ledger.json";
+  write_text(dest, std::string(100000, 'x'));
+  struct stat before {};
+  ASSERT_EQ(::stat(dest.c_str(), &before), 0);
+  ASSERT_TRUE(export_provenance_ledger(book_, dest));
+  struct stat after {};
+  ASSERT_EQ(::stat(dest.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(read_text(dest), json::write_pretty(build_ledger_export(book_)));
+  auto refused = export_provenance_ledger(book_, root() / "missing" / "ledger.json");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The ledger copy could not be written: No such file or directory (os error 2)");
+}
+
 TEST_F(LedgerTest, AnEarlierRecordSetAsideByAnOlderBuildIsExportedWithoutItsToken) {
   const fs::path kept = book_ / "provenance" / "set-aside";
   fs::create_directories(kept);

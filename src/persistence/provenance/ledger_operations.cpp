@@ -7,7 +7,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/provenance/ledger_reports.hpp"
 #include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
@@ -133,7 +133,8 @@ Result<void> export_provenance_ledger(const fs::path& project, const fs::path& d
   auto guard = storage_lock();
   if (auto allowed = ensure_output_outside_pending_recovery(dest); !allowed) return allowed;
   const std::string text = json::write_pretty(build_ledger_export(project));
-  if (auto written = write_file_atomically(dest, text); !written)
+  // The copy is the author's file outside the book: written straight into it.
+  if (auto written = write_file_plainly(dest, text); !written)
     return make_error("The ledger copy could not be written: " + written.error());
   return {};
 }

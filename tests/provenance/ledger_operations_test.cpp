@@ -41,6 +41,16 @@ TEST_F(LedgerTest, AnEmptyBookReportsOneSoundEmptyChain) {
   EXPECT_EQ(document.flagged_records, 0u);
   EXPECT_FALSE(gather_certificate_request(book_, "T", "A"));
   EXPECT_FALSE(fs::exists(book_ / "provenance.json"));
+  // With no device, the flag entries hold the count alone, and the payload leaves "deviceCount" out.
+  const auto entries = summary_flag_entries(status);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].key, "flaggedRecords");
+  EXPECT_EQ(entries[0].value, 0u);
+  EXPECT_EQ(certificate_request_payload({}, {}, {}, "T", "A"),
+            R"({"author":"A","ledgerHead":"","schema":1,"summary":{"activeDays":0,"aiCounts":{},)"
+            R"("eventCount":0,"firstTs":"","flaggedRecords":0,"importCount":0,"largestPasteWords":0,)"
+            R"("lastTs":"","maxAiSpanWords":0,"pasteCount":0,"pasteWords":0,"sessionCount":0,)"
+            R"("wordsAdded":0,"wordsRemoved":0},"title":"T"})");
 }
 
 TEST_F(LedgerTest, TheSummaryFoldsEveryChainAndDevice) {

@@ -106,7 +106,7 @@ model::LedgerExport build_ledger_export(const fs::path& project) {
   document.ledger_head = ledger_head(document.earlier_record, files.listing.segments);
   document.ledger_head_recipe = kRecipe;
   document.earlier_record_intact = summary.chains.front().intact;
-  document.flagged_records = flagged_record_count(summary);
+  document.flagged_records = summary_flag_entries(summary).front().value;
   for (const auto& segment : files.listing.segments) {
     const ChainCheck check = check_segment(segment);
     document.devices.push_back({check.intact, check.broken_at_seq, segment});

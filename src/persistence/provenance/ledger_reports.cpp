@@ -287,10 +287,13 @@ model::LedgerSummary summarize_ledger(const model::ProvenanceFile& file,
   return summary;
 }
 
-std::uint64_t flagged_record_count(const model::LedgerSummary& summary) {
+std::vector<SummaryFlagEntry> summary_flag_entries(const model::LedgerSummary& summary) {
   const auto broken =
       std::count_if(summary.chains.begin(), summary.chains.end(), [](const auto& c) { return !c.intact; });
-  return static_cast<std::uint64_t>(broken) + summary.set_aside.size();
+  std::vector<SummaryFlagEntry> entries{
+      {"flaggedRecords", static_cast<std::uint64_t>(broken) + summary.set_aside.size()}};
+  if (!summary.devices.empty()) entries.push_back({"deviceCount", summary.devices.size()});
+  return entries;
 }
 
 std::string certificate_request_payload(const model::ProvenanceFile& file,
@@ -311,15 +314,15 @@ std::string certificate_request_payload(const model::ProvenanceFile& file,
       {"wordsRemoved", std::to_string(s.words_removed)},
       {"firstTs", json_string(s.first_ts.value_or(""))},
       {"lastTs", json_string(s.last_ts.value_or(""))},
-      {"flaggedRecords", std::to_string(flagged_record_count(s))},
   };
+  for (const auto& [key, value] : summary_flag_entries(s))
+    members.push_back({std::string(key), std::to_string(value)});
   std::string ai = "{";
   for (const auto& [name, count] : s.ai_counts) {
     if (ai.size() > 1) ai += ",";
     ai += json_string(name) + ":" + std::to_string(count);
   }
   members.push_back({"aiCounts", ai + "}"});
-  if (!s.devices.empty()) members.push_back({"deviceCount", std::to_string(s.devices.size())});
   std::sort(members.begin(), members.end());
   std::string summary;
   for (const auto& [key, value] : members) {

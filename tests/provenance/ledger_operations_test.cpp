@@ -248,6 +248,15 @@ TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// The identity file is read whole: white space after the record does not make it unreadable.
+TEST_F(LedgerTest, ALargeIdentityFileKeepsItsId) {
+  const fs::path file = root() / "home" / ".sorvel" / "provenance-device.json";
+  fs::create_directories(file.parent_path());
+  const std::string stored = "0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f";
+  write_text(file, R"({"installId":")" + stored + R"("})" + std::string(9u << 20, ' '));
+  EXPECT_EQ(load_or_create_install_id(), stored);
+}
+
 // An identity file with a key too many is unreadable: a new id is written straight over it (the
 // same file, truncated), readable by its owner only.
 TEST_F(LedgerTest, AnUnreadableIdentityIsWrittenOverInPlace) {

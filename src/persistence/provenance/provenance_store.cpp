@@ -122,7 +122,7 @@ std::string load_or_create_install_id() {
   const std::string fresh = new_uuid_v4();
   if (!home) return fresh;
   const fs::path file = *home / ".sorvel" / "provenance-device.json";
-  if (auto bytes = read_file_if_present(file, FileKind::Settings, Links::Follow); bytes && *bytes)
+  if (auto bytes = read_whole_file_if_present(file, FileKind::Settings, Links::Follow); bytes && *bytes)
     if (auto stored = json::read_text<model::StoredProvenanceDevice>(**bytes);
         stored && parses_as_uuid(stored->install_id))
       return stored->install_id;

@@ -237,7 +237,9 @@ TEST_F(LedgerTest, ALargeDamagedFileIsKeptWhole) {
   EXPECT_GT(fs::file_size(kept), big.size());
   EXPECT_NE(read_text(kept).find(big), std::string::npos);
   // A file that is not there cannot be kept, and so is not replaced.
-  EXPECT_FALSE(set_aside_unreadable_file(book_, id, book_ / "gone.json"));
+  auto gone = set_aside_unreadable_file(book_, id, book_ / "gone.json");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().rfind("A copy of the writing record could not be kept: ", 0), 0u) << gone.error();
 }
 
 TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {

@@ -118,7 +118,7 @@ Result<void> set_aside_unreadable_file(const fs::path& project, const std::strin
   // The damaged file is replaced once its copy is kept, so the copy must hold all of it: read at
   // any size, and a file that cannot be read is not replaced at all.
   auto bytes = read_whole_file(damaged, FileKind::Record, Links::Refuse);
-  if (!bytes) return make_error(bytes.error());
+  if (!bytes) return make_error("A copy of the writing record could not be kept: " + bytes.error());
   const std::string text = json::replace_invalid_utf8(*bytes);
   std::string content = "{\n  \"unreadableFile\": ";
   json::append_quoted(content, text);

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 bool is_prefix(const std::vector<model::LedgerEvent>& shorter,
                const std::vector<model::LedgerEvent>& longer) {
-  return shorter.size() <= longer.size() && std::equal(shorter.begin(), shorter.end(), longer.begin());
+  return shorter.size() <= longer.size() &&
+         std::equal(shorter.begin(), shorter.end(), longer.begin(), ledger_events_equal);
 }
 
 bool compatible(const model::SegmentFile& a, const model::SegmentFile& b) {

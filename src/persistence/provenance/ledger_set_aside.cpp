@@ -95,6 +95,8 @@ std::vector<SetAsideEntry> read_set_aside_entries(const fs::path& project, std::
   return result;
 }
 
+bool ledger_events_equal(const model::LedgerEvent& a, const model::LedgerEvent& b) { return a == b; }
+
 std::string set_aside_name(std::string_view id, std::string_view digest) {
   std::string name;
   for (const char c : id)

@@ -99,12 +99,19 @@ bool ledger_events_equal(const model::LedgerEvent& a, const model::LedgerEvent& 
 
 std::string set_aside_name(std::string_view id, std::string_view digest) {
   std::string name;
+  // ASCII only, whatever the locale of the window.
+  const auto ascii_alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  const auto hex_digit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
   for (const char c : id)
-    if (name.size() < 32 && std::isalnum(static_cast<unsigned char>(c))) name += c;
+    if (name.size() < 32 && ascii_alnum(c)) name += c;
   name += "-";
   std::size_t taken = 0;
   for (const char c : digest)
-    if (taken < 16 && std::isxdigit(static_cast<unsigned char>(c))) {
+    if (taken < 16 && hex_digit(c)) {
       name += c;
       ++taken;
     }

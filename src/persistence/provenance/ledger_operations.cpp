@@ -79,10 +79,8 @@ model::LedgerSummary compute_provenance_status(const fs::path& project) {
 }
 
 model::LedgerChainCheck verify_provenance_chains(const fs::path& project) {
-  const model::ProvenanceFile file = load_provenance_file(project);
-  const LedgerFiles files = read_ledger_files(project);
   model::LedgerChainCheck check;
-  check.chains = summarize_ledger(file, files.listing.segments, files.entries, std::nullopt).chains;
+  check.chains = compute_provenance_status(project).chains;
   // A file that no longer reads as a segment is a flagged record (in the status), not a chain:
   // it does not make the check fail.
   for (const auto& chain : check.chains)

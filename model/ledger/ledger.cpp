@@ -27,15 +27,13 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ProvenanceFile::events>("events"), j::field<&ProvenanceFile::head>("head"),
     j::field<&ProvenanceFile::certificate>("certificate", j::optional_defaulted, j::null_when_absent));
 
-SORVEL_JSON_RECORD_TABLE(SegmentFile, "SegmentFile", j::refuse_unknown_keys(),
-                         j::field<&SegmentFile::version>("version"),
-                         j::field<&SegmentFile::segment_id>("segmentId"),
-                         j::field<&SegmentFile::device_key>("deviceKey"),
-                         j::field<&SegmentFile::device_name>("deviceName"),
-                         j::field<&SegmentFile::platform>("platform"), j::field<&SegmentFile::nonce>("nonce"),
-                         j::field<&SegmentFile::salt>("salt"), j::field<&SegmentFile::events>("events"),
-                         j::field<&SegmentFile::head>("head"),
-                         j::field<&SegmentFile::sent_at>("sentAt", j::optional, j::null_when_absent));
+SORVEL_JSON_RECORD_TABLE(
+    SegmentFile, "SegmentFile", j::refuse_unknown_keys(), j::field<&SegmentFile::version>("version"),
+    j::field<&SegmentFile::segment_id>("segmentId"), j::field<&SegmentFile::device_key>("deviceKey"),
+    j::field<&SegmentFile::device_name>("deviceName"), j::field<&SegmentFile::platform>("platform"),
+    j::field<&SegmentFile::nonce>("nonce"), j::field<&SegmentFile::salt>("salt"),
+    j::field<&SegmentFile::events>("events"), j::field<&SegmentFile::head>("head"),
+    j::field<&SegmentFile::sent_at>("sentAt", j::optional_defaulted, j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(StoredProvenanceDevice, "StoredProvenanceDevice", j::refuse_unknown_keys(),
                          j::field<&StoredProvenanceDevice::install_id>("installId"));

@@ -59,6 +59,7 @@ TEST(LedgerChain, CanonicalTextOfAnEvent) {
   EXPECT_EQ(text.find("salt"), std::string::npos);
   EXPECT_NE(text.find(R"("wordsAdded":12)"), std::string::npos);
   EXPECT_EQ(event_hash(assisted, ""), content_hash_hex(assisted.prev_hash + text));
+  EXPECT_EQ(json_string("\"\\\b\f\n\r\t\x1f/\x7f\u00e9"), "\"\\\"\\\\\\b\\f\\n\\r\\t\\u001f/\x7f\u00e9\"");
 }
 
 TEST(LedgerChain, ChainCheckFindsTheFirstBrokenEvent) {
@@ -133,6 +134,26 @@ TEST(LedgerFiles, EventsReadOnlyInTheirOwnShape) {
       R"({"seq":1,"ts":"t","kind":"delta","wordsAdded":0,"wordsRemoved":0,"pasteWords":0,"spanWords":0,"prevHash":"","hash":""})");
   ASSERT_TRUE(without);
   EXPECT_FALSE(without->section_id || without->ai_kind);
+}
+
+// A segment by position may stop after its head (no `sentAt`), but not before it; an event by
+// position has all eleven elements.
+TEST(LedgerFiles, ASegmentByPositionMayLeaveOffItsSentTime) {
+  const std::string event = json::write_compact(chain(1, "s")[0]);
+  const std::string head = R"([1,"id","key","name","linux","nonce","s",[)" + event + R"(],"h")";
+  auto nine = json::read_text<model::SegmentFile>(head + "]");
+  ASSERT_TRUE(nine) << nine.error();
+  EXPECT_FALSE(nine->sent_at);
+  EXPECT_EQ(nine->events.size(), 1u);
+  auto ten = json::read_text<model::SegmentFile>(head + R"(,"2024-01-01T00:00:00Z"])");
+  ASSERT_TRUE(ten);
+  EXPECT_EQ(ten->sent_at, "2024-01-01T00:00:00Z");
+  EXPECT_FALSE(json::read_text<model::SegmentFile>(R"([1,"id","key","name","linux","nonce","s",[]])"));
+  EXPECT_FALSE(json::read_text<model::SegmentFile>(head + R"(,null,1])"));
+  auto short_event = json::read_text<model::LedgerEvent>(R"([1,"t","delta",null,0,0,0,null,0,""])");
+  ASSERT_FALSE(short_event);
+  EXPECT_NE(short_event.error().find("struct LedgerEvent with 11 elements"), std::string::npos)
+      << short_event.error();
 }
 
 class LedgerRecording : public testing::TempFolderTest {

@@ -41,6 +41,16 @@ TEST_F(LedgerTest, AnEmptyBookReportsOneSoundEmptyChain) {
   EXPECT_EQ(document.flagged_records, 0u);
   EXPECT_FALSE(gather_certificate_request(book_, "T", "A"));
   EXPECT_FALSE(fs::exists(book_ / "provenance.json"));
+  // With no device, the flag entries hold the count alone, and the payload leaves "deviceCount" out.
+  const auto entries = summary_flag_entries(status);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].key, "flaggedRecords");
+  EXPECT_EQ(entries[0].value, 0u);
+  EXPECT_EQ(certificate_request_payload({}, {}, {}, "T", "A"),
+            R"({"author":"A","ledgerHead":"","schema":1,"summary":{"activeDays":0,"aiCounts":{},)"
+            R"("eventCount":0,"firstTs":"","flaggedRecords":0,"importCount":0,"largestPasteWords":0,)"
+            R"("lastTs":"","maxAiSpanWords":0,"pasteCount":0,"pasteWords":0,"sessionCount":0,)"
+            R"("wordsAdded":0,"wordsRemoved":0},"title":"T"})");
 }
 
 TEST_F(LedgerTest, TheSummaryFoldsEveryChainAndDevice) {
@@ -227,7 +237,9 @@ TEST_F(LedgerTest, ALargeDamagedFileIsKeptWhole) {
   EXPECT_GT(fs::file_size(kept), big.size());
   EXPECT_NE(read_text(kept).find(big), std::string::npos);
   // A file that is not there cannot be kept, and so is not replaced.
-  EXPECT_FALSE(set_aside_unreadable_file(book_, id, book_ / "gone.json"));
+  auto gone = set_aside_unreadable_file(book_, id, book_ / "gone.json");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().rfind("A copy of the writing record could not be kept: ", 0), 0u) << gone.error();
 }
 
 TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
@@ -236,6 +248,34 @@ TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
   struct stat info {};
   ASSERT_EQ(::stat((root() / "home" / ".sorvel" / "provenance-device.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The identity file is read whole: white space after the record does not make it unreadable.
+TEST_F(LedgerTest, ALargeIdentityFileKeepsItsId) {
+  const fs::path file = root() / "home" / ".sorvel" / "provenance-device.json";
+  fs::create_directories(file.parent_path());
+  const std::string stored = "0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f";
+  write_text(file, R"({"installId":")" + stored + R"("})" + std::string(9u << 20, ' '));
+  EXPECT_EQ(load_or_create_install_id(), stored);
+}
+
+// An identity file with a key too many is unreadable: a new id is written straight over it (the
+// same file, truncated), readable by its owner only.
+TEST_F(LedgerTest, AnUnreadableIdentityIsWrittenOverInPlace) {
+  const fs::path file = root() / "home" / ".sorvel" / "provenance-device.json";
+  const std::string stored = "0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f";
+  fs::create_directories(file.parent_path());
+  write_text(file, R"({"installId":")" + stored + R"(","extra":1})");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const std::string id = load_or_create_install_id();
+  EXPECT_NE(id, stored);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  EXPECT_EQ(read_text(file), "{\n  \"installId\": \"" + id + "\"\n}");
 }
 
 TEST_F(LedgerTest, TheExportCarriesEveryChainAndEveryKeptFile) {
@@ -259,6 +299,23 @@ TEST_F(LedgerTest, TheExportCarriesEveryChainAndEveryKeptFile) {
   EXPECT_EQ(aside[0].as_string(), "not json");
   EXPECT_EQ(aside[1].as_object().find("k")->as_uint(), 1u);
   EXPECT_EQ(doc.find("devices")->as_array().size(), 1u);
+}
+
+// The export goes straight into the chosen file (the same file, its content replaced); a file
+// that cannot be made is refused with the system's words.
+TEST_F(LedgerTest, TheExportReplacesTheChosenFilesContentInPlace) {
+  const fs::path dest = root() / "ledger.json";
+  write_text(dest, std::string(100000, 'x'));
+  struct stat before {};
+  ASSERT_EQ(::stat(dest.c_str(), &before), 0);
+  ASSERT_TRUE(export_provenance_ledger(book_, dest));
+  struct stat after {};
+  ASSERT_EQ(::stat(dest.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(read_text(dest), json::write_pretty(build_ledger_export(book_)));
+  auto refused = export_provenance_ledger(book_, root() / "missing" / "ledger.json");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The ledger copy could not be written: No such file or directory (os error 2)");
 }
 
 TEST_F(LedgerTest, AnEarlierRecordSetAsideByAnOlderBuildIsExportedWithoutItsToken) {
@@ -310,6 +367,34 @@ struct MergeFixture : LedgerTest {
     return result ? *result : model::LedgerMergeResult{};
   }
 };
+
+// The root file, another copy's root file and the kept copies grow with the ledger: each is read
+// whole, past the cap of ordinary records (white space after the document makes them large).
+TEST_F(MergeFixture, LedgerFilesLargerThanAnOrdinaryRecordAreReadWhole) {
+  const std::string padding(65u << 20, ' ');
+  write_text(book_ / "provenance.json",
+             R"({"version":1,"enabled":false,"markInExports":true,"salt":"s","events":[],"head":"",)"
+             R"("certificate":null})" +
+                 padding);
+  EXPECT_FALSE(load_provenance_file(book_).enabled);
+  ASSERT_TRUE(set_provenance_flags(book_, std::nullopt, std::nullopt));
+  const model::ProvenanceFile kept_root = load_provenance_file(book_);
+  EXPECT_EQ(kept_root.salt, "s");
+  EXPECT_TRUE(kept_root.mark_in_exports);
+
+  model::ProvenanceFile theirs;
+  theirs.salt = "theirs";
+  theirs.events = grown(model::SegmentFile{}, 1).events;
+  theirs.head = theirs.events.back().hash;
+  write_text(other_ / "provenance.json", json::write_pretty(theirs) + padding);
+  EXPECT_EQ(merge(), (model::LedgerMergeResult{0, 0, 1}));
+
+  const fs::path aside = book_ / "provenance" / "set-aside";
+  write_text(aside / "z-large.json", R"({"k":2})" + padding);
+  const auto exported = build_ledger_export(book_);
+  ASSERT_EQ(exported.set_aside.size(), 2u);
+  EXPECT_EQ(exported.set_aside[1]["k"].as_uint(), 2u);
+}
 
 TEST_F(MergeFixture, CopiesAddExtendAndWhatCannotBeJoinedIsKeptAside) {
   ASSERT_TRUE(append_to_device_segment(book_, desk_, session(7), "2024-03-01T09:00:00Z"));

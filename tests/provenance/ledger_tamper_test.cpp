@@ -54,7 +54,7 @@ TEST_F(LedgerTest, EveryChangedByteOfAReadableSegmentFailsTheCheck) {
         const auto status = compute_provenance_status(book_);
         EXPECT_TRUE(status.chain_intact) << "byte " << i << " of " << id;
         EXPECT_EQ(status.set_aside.size(), 1u) << "byte " << i << " of " << id;
-        EXPECT_EQ(flagged_record_count(status), 1u) << "byte " << i << " of " << id;
+        EXPECT_EQ(summary_flag_entries(status).front().value, 1u) << "byte " << i << " of " << id;
         ++unreadable;
         continue;
       }

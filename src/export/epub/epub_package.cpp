@@ -433,7 +433,7 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
 
   const bool arc = ready.export_settings.epub.arc.value_or(false);
   // Read under the storage lock, once for every target.
-  const std::optional<model::LedgerCertificate> certificate = provenance_certificate_for_exports(project);
+  const std::optional<ExportCertificate> certificate = provenance_certificate_for_exports(project);
   std::vector<EpubWritten> written;
   // Every store's package shows the same pictures: each is reworked once.
   domain::ReworkedPictures reworked;

@@ -10,9 +10,9 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "model/ledger/ledger.hpp"
-#include "src/export/epub/pictures/reworked_pictures.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/epub/chapters/chapter_documents.hpp"
+#include "src/export/epub/pictures/reworked_pictures.hpp"
 
 namespace sorvel::exporting {
 
@@ -25,7 +25,7 @@ struct EpubPackageRequest {
   const ArcStamp* recipient = nullptr;
   bool colophon = false;
   // The authorship certificate to mark on the copyright pages; only its address is read.
-  const model::LedgerCertificate* provenance_certificate = nullptr;
+  const ExportCertificate* provenance_certificate = nullptr;
   // The pictures already reworked for another store of the same export, when there are several.
   domain::ReworkedPictures* reworked_pictures = nullptr;
 };

@@ -1,12 +1,11 @@
 #include "src/persistence/provenance/ledger_chain.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "json/text.hpp"
+#include "model/hash/sha256.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::persistence {
@@ -60,7 +59,7 @@ std::string_view ai_kind_name(model::AiKind kind) {
 
 }  // namespace
 
-std::string ledger_json_string(std::string_view text) {
+std::string json_string(std::string_view text) {
   std::string out;
   json::append_quoted(out, text);
   return out;
@@ -108,43 +107,6 @@ void append_canonical_event_text(std::string& text, const model::LedgerEvent& ev
   text += '}';
 }
 
-// One digest context per thread, fetched once: a chain of many events is hashed event by event.
-struct Hasher {
-  EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  std::string buffer;
-  ~Hasher() {
-    EVP_MD_CTX_free(context);
-    EVP_MD_free(sha256);
-  }
-  // The hash of the event as 64 lower-case hexadecimal characters in `hex`.
-  void hash(const model::LedgerEvent& event, std::string_view salt, char (&hex)[64]) {
-    buffer.clear();
-    buffer.reserve(320 + event.prev_hash.size());
-    buffer += event.prev_hash;
-    append_canonical_event_text(buffer, event, salt);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!sha256 || !context || EVP_DigestInit_ex2(context, sha256, nullptr) != 1 ||
-        EVP_DigestUpdate(context, buffer.data(), buffer.size()) != 1 ||
-        EVP_DigestFinal_ex(context, digest, &length) != 1 || length != 32) {
-      const std::string fallback = content_hash_hex(buffer);
-      std::copy_n(fallback.data(), 64, hex);
-      return;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned int i = 0; i < 32; ++i) {
-      hex[2 * i] = kHex[digest[i] >> 4];
-      hex[2 * i + 1] = kHex[digest[i] & 0x0F];
-    }
-  }
-};
-
-Hasher& thread_hasher() {
-  thread_local Hasher hasher;
-  return hasher;
-}
-
 }  // namespace
 
 std::string canonical_event_text(const model::LedgerEvent& event, std::string_view salt) {
@@ -155,9 +117,9 @@ std::string canonical_event_text(const model::LedgerEvent& event, std::string_vi
 }
 
 std::string event_hash(const model::LedgerEvent& event, std::string_view salt) {
-  char hex[64];
-  thread_hasher().hash(event, salt, hex);
-  return std::string(hex, 64);
+  std::string bytes = event.prev_hash;
+  bytes += canonical_event_text(event, salt);
+  return model::sha256_hex(bytes);
 }
 
 ChainCheck verify_chain(std::string_view salt, const std::vector<model::LedgerEvent>& events,
@@ -170,9 +132,7 @@ ChainCheck verify_chain(std::string_view salt, const std::vector<model::LedgerEv
     if (event.seq != position || (event.kind == model::EventKind::genesis) != (position == 1) ||
         event.prev_hash != expected)
       return ChainCheck{false, position};
-    char hex[64];
-    thread_hasher().hash(event, salt, hex);
-    if (event.hash != std::string_view(hex, 64)) return ChainCheck{false, position};
+    if (event.hash != event_hash(event, salt)) return ChainCheck{false, position};
     expected = event.hash;
   }
   if (head != events.back().hash) return ChainCheck{false, events.size()};

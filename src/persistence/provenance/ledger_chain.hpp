@@ -26,7 +26,7 @@ struct ChainCheck {
 
 // The text as a JSON string literal: quotation mark, backslash and controls escaped, everything
 // else (slash, DEL, non-ASCII) copied as it is.
-std::string ledger_json_string(std::string_view text);
+std::string json_string(std::string_view text);
 
 // The compact object the event's hash covers, members in key byte order; "salt" only for a
 // genesis event.

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 bool is_prefix(const std::vector<model::LedgerEvent>& shorter,
                const std::vector<model::LedgerEvent>& longer) {
-  return shorter.size() <= longer.size() && std::equal(shorter.begin(), shorter.end(), longer.begin());
+  return shorter.size() <= longer.size() &&
+         std::equal(shorter.begin(), shorter.end(), longer.begin(), ledger_events_equal);
 }
 
 bool compatible(const model::SegmentFile& a, const model::SegmentFile& b) {
@@ -104,7 +105,7 @@ Result<model::LedgerMergeResult> reconcile_provenance_ledger(const fs::path& pro
       continue;
     const SegmentListing listing = list_segments(other);
     std::optional<model::ProvenanceFile> earlier;
-    if (auto bytes = read_file_if_present(other / "provenance.json", FileKind::Record, Links::Refuse);
+    if (auto bytes = read_whole_file_if_present(other / "provenance.json", FileKind::Record, Links::Refuse);
         bytes && *bytes)
       if (auto file = json::read_text<model::ProvenanceFile>(**bytes)) earlier = std::move(*file);
     for (const auto& segment : listing.segments)

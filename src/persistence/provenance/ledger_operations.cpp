@@ -7,7 +7,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/provenance/ledger_reports.hpp"
 #include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
@@ -79,10 +79,8 @@ model::LedgerSummary compute_provenance_status(const fs::path& project) {
 }
 
 model::LedgerChainCheck verify_provenance_chains(const fs::path& project) {
-  const model::ProvenanceFile file = load_provenance_file(project);
-  const LedgerFiles files = read_ledger_files(project);
   model::LedgerChainCheck check;
-  check.chains = summarize_ledger(file, files.listing.segments, files.entries, std::nullopt).chains;
+  check.chains = compute_provenance_status(project).chains;
   // A file that no longer reads as a segment is a flagged record (in the status), not a chain:
   // it does not make the check fail.
   for (const auto& chain : check.chains)
@@ -106,7 +104,7 @@ model::LedgerExport build_ledger_export(const fs::path& project) {
   document.ledger_head = ledger_head(document.earlier_record, files.listing.segments);
   document.ledger_head_recipe = kRecipe;
   document.earlier_record_intact = summary.chains.front().intact;
-  document.flagged_records = flagged_record_count(summary);
+  document.flagged_records = summary_flag_entries(summary).front().value;
   for (const auto& segment : files.listing.segments) {
     const ChainCheck check = check_segment(segment);
     document.devices.push_back({check.intact, check.broken_at_seq, segment});
@@ -119,7 +117,8 @@ model::LedgerExport build_ledger_export(const fs::path& project) {
   std::sort(kept.begin(), kept.end(),
             [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   for (const auto& path : kept) {
-    auto bytes = read_file(path, FileKind::Record, Links::Refuse);
+    // Kept copies of segments are as large as the segments were: read whole.
+    auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
     if (!bytes || !json::is_valid_utf8(*bytes)) continue;
     auto value = json::parse(*bytes);
     if (value) hide_set_aside_token(*value);
@@ -132,7 +131,8 @@ Result<void> export_provenance_ledger(const fs::path& project, const fs::path& d
   auto guard = storage_lock();
   if (auto allowed = ensure_output_outside_pending_recovery(dest); !allowed) return allowed;
   const std::string text = json::write_pretty(build_ledger_export(project));
-  if (auto written = write_file_atomically(dest, text); !written)
+  // The copy is the author's file outside the book: written straight into it.
+  if (auto written = write_file_plainly(dest, text); !written)
     return make_error("The ledger copy could not be written: " + written.error());
   return {};
 }

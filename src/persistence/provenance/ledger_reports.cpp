@@ -287,10 +287,13 @@ model::LedgerSummary summarize_ledger(const model::ProvenanceFile& file,
   return summary;
 }
 
-std::uint64_t flagged_record_count(const model::LedgerSummary& summary) {
+std::vector<SummaryFlagEntry> summary_flag_entries(const model::LedgerSummary& summary) {
   const auto broken =
       std::count_if(summary.chains.begin(), summary.chains.end(), [](const auto& c) { return !c.intact; });
-  return static_cast<std::uint64_t>(broken) + summary.set_aside.size();
+  std::vector<SummaryFlagEntry> entries{
+      {"flaggedRecords", static_cast<std::uint64_t>(broken) + summary.set_aside.size()}};
+  if (!summary.devices.empty()) entries.push_back({"deviceCount", summary.devices.size()});
+  return entries;
 }
 
 std::string certificate_request_payload(const model::ProvenanceFile& file,
@@ -309,26 +312,26 @@ std::string certificate_request_payload(const model::ProvenanceFile& file,
       {"pasteWords", std::to_string(s.paste_words)},
       {"wordsAdded", std::to_string(s.words_added)},
       {"wordsRemoved", std::to_string(s.words_removed)},
-      {"firstTs", ledger_json_string(s.first_ts.value_or(""))},
-      {"lastTs", ledger_json_string(s.last_ts.value_or(""))},
-      {"flaggedRecords", std::to_string(flagged_record_count(s))},
+      {"firstTs", json_string(s.first_ts.value_or(""))},
+      {"lastTs", json_string(s.last_ts.value_or(""))},
   };
+  for (const auto& [key, value] : summary_flag_entries(s))
+    members.push_back({std::string(key), std::to_string(value)});
   std::string ai = "{";
   for (const auto& [name, count] : s.ai_counts) {
     if (ai.size() > 1) ai += ",";
-    ai += ledger_json_string(name) + ":" + std::to_string(count);
+    ai += json_string(name) + ":" + std::to_string(count);
   }
   members.push_back({"aiCounts", ai + "}"});
-  if (!s.devices.empty()) members.push_back({"deviceCount", std::to_string(s.devices.size())});
   std::sort(members.begin(), members.end());
   std::string summary;
   for (const auto& [key, value] : members) {
     if (!summary.empty()) summary += ",";
-    summary += ledger_json_string(key) + ":" + value;
+    summary += json_string(key) + ":" + value;
   }
-  return "{\"author\":" + ledger_json_string(author) +
-         ",\"ledgerHead\":" + ledger_json_string(ledger_head(file, segments)) +
-         ",\"schema\":1,\"summary\":{" + summary + "},\"title\":" + ledger_json_string(title) + "}";
+  return "{\"author\":" + json_string(author) +
+         ",\"ledgerHead\":" + json_string(ledger_head(file, segments)) + ",\"schema\":1,\"summary\":{" +
+         summary + "},\"title\":" + json_string(title) + "}";
 }
 
 }  // namespace sorvel::persistence

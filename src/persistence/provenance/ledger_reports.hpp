@@ -28,8 +28,14 @@ model::LedgerSummary summarize_ledger(const model::ProvenanceFile& file,
                                       const std::vector<SetAsideEntry>& entries,
                                       const std::optional<std::string>& this_device);
 
-// Chain reports that are not intact plus the records kept aside.
-std::uint64_t flagged_record_count(const model::LedgerSummary& summary);
+// The flag entries of the certificate request's summary: "flaggedRecords" always (chain reports
+// that are not intact plus the records kept aside), then "deviceCount" only when some device has
+// events. The ledger export takes its count from the first.
+struct SummaryFlagEntry {
+  std::string_view key;
+  std::uint64_t value = 0;
+};
+std::vector<SummaryFlagEntry> summary_flag_entries(const model::LedgerSummary& summary);
 
 // One compact JSON object: author, ledgerHead, schema 1, summary, title; the same ledger and
 // arguments give the same bytes.

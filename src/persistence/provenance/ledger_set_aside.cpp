@@ -95,14 +95,23 @@ std::vector<SetAsideEntry> read_set_aside_entries(const fs::path& project, std::
   return result;
 }
 
+bool ledger_events_equal(const model::LedgerEvent& a, const model::LedgerEvent& b) { return a == b; }
+
 std::string set_aside_name(std::string_view id, std::string_view digest) {
   std::string name;
+  // ASCII only, whatever the locale of the window.
+  const auto ascii_alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  const auto hex_digit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
   for (const char c : id)
-    if (name.size() < 32 && std::isalnum(static_cast<unsigned char>(c))) name += c;
+    if (name.size() < 32 && ascii_alnum(c)) name += c;
   name += "-";
   std::size_t taken = 0;
   for (const char c : digest)
-    if (taken < 16 && std::isxdigit(static_cast<unsigned char>(c))) {
+    if (taken < 16 && hex_digit(c)) {
       name += c;
       ++taken;
     }
@@ -118,7 +127,7 @@ Result<void> set_aside_unreadable_file(const fs::path& project, const std::strin
   // The damaged file is replaced once its copy is kept, so the copy must hold all of it: read at
   // any size, and a file that cannot be read is not replaced at all.
   auto bytes = read_whole_file(damaged, FileKind::Record, Links::Refuse);
-  if (!bytes) return make_error(bytes.error());
+  if (!bytes) return make_error("A copy of the writing record could not be kept: " + bytes.error());
   const std::string text = json::replace_invalid_utf8(*bytes);
   std::string content = "{\n  \"unreadableFile\": ";
   json::append_quoted(content, text);

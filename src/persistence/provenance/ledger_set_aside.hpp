@@ -25,6 +25,10 @@ std::vector<SetAsideEntry> list_set_aside_entries(const std::filesystem::path& p
 std::vector<SetAsideEntry> read_set_aside_entries(const std::filesystem::path& project,
                                                   std::vector<std::string> names);
 
+// Two events are the same when all eleven fields are; a merge joins chains of which one is a
+// prefix of the other by this.
+bool ledger_events_equal(const model::LedgerEvent& a, const model::LedgerEvent& b);
+
 // The name of a kept copy: up to 32 ASCII letters or digits of the id, "-", up to 16 hexadecimal
 // digits of the digest, ".json".
 std::string set_aside_name(std::string_view id, std::string_view digest);

@@ -18,6 +18,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
@@ -100,7 +101,9 @@ void move_certificate_token_to_keyring(const fs::path& project, model::Provenanc
 model::ProvenanceFile load_provenance_file(const fs::path& project) {
   auto guard = storage_lock();
   const fs::path path = project / "provenance.json";
-  auto bytes = read_file_if_present(path, FileKind::Record, Links::Refuse);
+  // The earlier record is never cut short: a larger file would read as missing, and the next save
+  // would replace its chain and certificate with the new-file values.
+  auto bytes = read_whole_file_if_present(path, FileKind::Record, Links::Refuse);
   if (!bytes || !*bytes) return model::ProvenanceFile{};
   auto file = json::read_text<model::ProvenanceFile>(**bytes);
   if (file) {
@@ -119,14 +122,16 @@ std::string load_or_create_install_id() {
   const std::string fresh = new_uuid_v4();
   if (!home) return fresh;
   const fs::path file = *home / ".sorvel" / "provenance-device.json";
-  if (auto bytes = read_file_if_present(file, FileKind::Settings, Links::Follow); bytes && *bytes)
+  if (auto bytes = read_whole_file_if_present(file, FileKind::Settings, Links::Follow); bytes && *bytes)
     if (auto stored = json::read_text<model::StoredProvenanceDevice>(**bytes);
         stored && parses_as_uuid(stored->install_id))
       return stored->install_id;
-  // The id names this installation in every book it writes: only its owner may read it.
+  // Written straight over the file, outside the storage lock. The id names this installation in
+  // every book it writes: only its owner may read it.
   auto folder = make_folders(file.parent_path());
   const bool saved =
-      folder && write_file_atomically(file, json::write_pretty(model::StoredProvenanceDevice{fresh}));
+      folder && write_file_plainly(file, json::write_pretty(model::StoredProvenanceDevice{fresh}),
+                                   PlainFlush::No, 0600);
   // The id is kept whether or not the owner-only mode could be set: only a failed save is said.
   std::error_code ignored;
   if (saved) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);

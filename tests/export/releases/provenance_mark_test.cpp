@@ -212,7 +212,7 @@ class ProvenancePackage : public ::testing::Test {
     return {};
   }
   model::Book book;
-  model::LedgerCertificate certificate;
+  ExportCertificate certificate;
 };
 
 TEST_F(ProvenancePackage, CarriesAndStylesTheMark) {
@@ -252,6 +252,9 @@ TEST(ProvenanceMarkCertificate, OnlyALiveCertificateMarksAnExport) {
     return provenance_certificate_for_exports(book).has_value();
   };
   EXPECT_TRUE(with(true, "https://verify.sorvel.app/c", false));
+  // The pair the mark is built from, and nothing else of the certificate.
+  EXPECT_EQ(provenance_certificate_for_exports(book),
+            (ExportCertificate{"c", "https://verify.sorvel.app/c"}));
   EXPECT_FALSE(with(false, "https://verify.sorvel.app/c", false));
   EXPECT_FALSE(with(true, "https://verify.sorvel.app/c", true));
   EXPECT_TRUE(with(true, "http://verify.sorvel.app/c", false));

@@ -4,13 +4,12 @@
 
 namespace sorvel::exporting {
 
-std::optional<model::LedgerCertificate> provenance_certificate_for_exports(
-    const std::filesystem::path& project) {
+std::optional<ExportCertificate> provenance_certificate_for_exports(const std::filesystem::path& project) {
   // A damaged file is set aside by the read and counts as no mark.
   model::ProvenanceFile file = persistence::load_provenance_file(project);
   auto& certificate = file.certificate;
   if (!file.mark_in_exports || !certificate || certificate->revoked) return std::nullopt;
-  return std::move(*certificate);
+  return ExportCertificate{std::move(certificate->id), std::move(certificate->verify_url)};
 }
 
 }  // namespace sorvel::exporting

@@ -4,14 +4,19 @@
 
 #include <filesystem>
 #include <optional>
-
-#include "model/ledger/ledger.hpp"
+#include <string>
 
 namespace sorvel::exporting {
 
-// The stored certificate when the author asked for the mark in exports and the certificate is
-// not revoked; otherwise nothing.
-std::optional<model::LedgerCertificate> provenance_certificate_for_exports(
-    const std::filesystem::path& project);
+// What an export's provenance mark is built from.
+struct ExportCertificate {
+  std::string id;
+  std::string verify_url;
+  bool operator==(const ExportCertificate&) const = default;
+};
+
+// The stored certificate's id and address when the author asked for the mark in exports and the
+// certificate is not revoked; otherwise nothing.
+std::optional<ExportCertificate> provenance_certificate_for_exports(const std::filesystem::path& project);
 
 }  // namespace sorvel::exporting

@@ -11,10 +11,12 @@
 
 namespace sorvel::persistence {
 
-Result<void> write_file_plainly(const std::filesystem::path& path, std::string_view bytes, PlainFlush flush) {
+Result<void> write_file_plainly(const std::filesystem::path& path, std::string_view bytes, PlainFlush flush,
+                                unsigned create_mode) {
   if (auto checked = refuse_nul(path); !checked) return checked;
   // Not truncated on open: a FIFO or device at the path is turned away before anything happens.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(create_mode));
   if (fd < 0) return make_error(os_error_text(errno));
   struct stat info {};
   Result<void> outcome;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "json/text.hpp"
 #include "shell_fixture.hpp"
@@ -215,6 +216,13 @@ TEST_F(ShellTest, PassageArtWithoutItsLayoutAnswersWithoutWaitingForThePool) {
   hold->wake.notify_all();
   EXPECT_EQ(art.error(), "The print layout changed");
   EXPECT_EQ(still_holding, 2) << "the refusal waited for a pool thread";
+}
+
+TEST(WritingPageJobs, AJobThatStopsAbnormallyAnswersTheRuntimesOwnText) {
+  Runtime runtime(1, 1);
+  auto failed = commands::run_page_job(
+      runtime, []() -> Result<std::string> { throw std::runtime_error("the layout went away"); });
+  EXPECT_EQ(failed.error(), "blocking task failed: the layout went away");
 }
 
 TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {

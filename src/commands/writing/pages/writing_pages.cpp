@@ -95,15 +95,8 @@ void cancel_writing_page_request(const std::string& id) {
 }
 
 Result<std::string> run_page_job(app::Runtime& runtime, std::function<Result<std::string>()> job) {
-  return runtime.run_blocking<std::string>([job = std::move(job)]() -> Result<std::string> {
-    try {
-      return job();
-    } catch (const std::exception& e) {
-      return make_error(std::string("Storage task failed: ") + e.what());
-    } catch (...) {
-      return make_error("Storage task failed: the job stopped unexpectedly");
-    }
-  });
+  // A job that stops abnormally answers the runtime's own text, as it comes.
+  return runtime.run_blocking<std::string>(std::move(job));
 }
 
 void register_writing_page_commands(app::AppContext& app) {

@@ -19,7 +19,8 @@ std::shared_ptr<std::atomic<bool>> register_writing_page_request(const std::opti
 // Sets the flag of the live request registered under `id`; an unknown or finished one is ignored.
 void cancel_writing_page_request(const std::string& id);
 
-// Runs a page job on the pool for blocking work and waits for its answer.
+// Runs a page job on the pool for blocking work and waits for its answer; a job that stops
+// abnormally answers the runtime's failure text.
 Result<std::string> run_page_job(app::Runtime& runtime, std::function<Result<std::string>()> job);
 
 void register_writing_page_commands(app::AppContext& app);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "src/commands/writing/pages/print_layout.hpp"
@@ -24,14 +25,35 @@ struct RenderedPage {
   std::uint32_t page = 0;
   std::string json;  // the members from "page" to "regions", without braces
 };
+// The writing page's answer: the frame overflows of its page, the layout's anchor pages (JSON)
+// and the rendered page.
+struct WritingPage {
+  std::vector<std::string> frame_overflow;
+  std::string anchor_pages;
+  RenderedPage rendered;
+};
+void write_writing_page(const WritingPage& page, std::string& out);
+
+// One page of a chapter's answer; only the first carries the anchor pages (JSON).
+struct ChapterPage {
+  std::optional<std::string> anchor_pages;
+  std::uint32_t page = 0;
+  float width_pt = 0;
+  float height_pt = 0;
+  std::vector<WritingPageItem> items;
+  // Each paragraph block's offset of its first glyph located on the page.
+  std::unordered_map<std::string, std::uint64_t> starts;
+};
+void write_chapter_page(const ChapterPage& page, std::string& out);
+
 // Whether the layout holds the page the answer would show (a layout of one chapter may not).
 bool layout_answers(const PrintLayout& layout, std::uint32_t page, const std::optional<Caret>& caret);
 Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model::Book& book,
                                          std::uint32_t page, const std::optional<Caret>& caret);
 
 // The writing page's answer from a layout: its frame overflows, anchor pages and the page.
-Result<std::string> writing_page_answer(const PrintLayout& layout, const model::Book& book, std::uint32_t page,
-                                        const std::optional<Caret>& caret);
+Result<std::string> writing_page_answer(const PrintLayout& layout, const model::Book& book,
+                                        std::uint32_t page, const std::optional<Caret>& caret);
 
 Result<std::string> writing_page_job(const std::string& project, std::shared_ptr<const model::Book> book,
                                      const std::string& revision, std::uint32_t page,
@@ -50,7 +72,7 @@ void keep_flowing_text_frames(model::Book& book);
 
 // A block set in a text frame stands on the page as its frame: its ink box gives way to the
 // (last) frame box of the page.
-void append_frame_items(std::vector<WritingPageItem>& items,
-                        const std::vector<print::BlockPageSpan>& regions, std::uint32_t page);
+void append_frame_items(std::vector<WritingPageItem>& items, const std::vector<print::BlockPageSpan>& regions,
+                        std::uint32_t page);
 
 }  // namespace sorvel::commands

@@ -228,6 +228,10 @@ TEST_F(LedgerTest, ALargeDamagedFileIsKeptWhole) {
   EXPECT_NE(read_text(kept).find(big), std::string::npos);
   // A file that is not there cannot be kept, and so is not replaced.
   EXPECT_FALSE(set_aside_unreadable_file(book_, id, book_ / "gone.json"));
+  // The exported ledger carries the copy too.
+  const auto exported = build_ledger_export(book_);
+  ASSERT_EQ(exported.set_aside.size(), 1u);
+  EXPECT_NE(json::write_compact(exported.set_aside.front()).find(big), std::string::npos);
 }
 
 TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {

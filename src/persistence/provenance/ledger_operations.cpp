@@ -119,7 +119,8 @@ model::LedgerExport build_ledger_export(const fs::path& project) {
   std::sort(kept.begin(), kept.end(),
             [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   for (const auto& path : kept) {
-    auto bytes = read_file(path, FileKind::Record, Links::Refuse);
+    // Kept copies are whole whatever their size, and are exported as whole.
+    auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
     if (!bytes || !json::is_valid_utf8(*bytes)) continue;
     auto value = json::parse(*bytes);
     if (value) hide_set_aside_token(*value);

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "json/text.hpp"
 #include "shell_fixture.hpp"
 #include "src/commands/writing/pages/page_jobs.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 #include "src/commands/writing/pages/writing_pages.hpp"
 #include "src/export/common/base64.hpp"
 #include "tests/support/files.hpp"
@@ -217,6 +219,29 @@ TEST_F(ShellTest, PassageArtWithoutItsLayoutAnswersWithoutWaitingForThePool) {
   hold->wake.notify_all();
   EXPECT_EQ(art.error(), "The print layout changed");
   EXPECT_EQ(still_holding, 2) << "the refusal waited for a pool thread";
+}
+
+TEST(PassageArtLayout, FoldersAreComparedComponentByComponent) {
+  auto layout = std::make_shared<commands::PrintLayout>();
+  layout->project = commands::project_key("/books/lantern");
+  layout->revision = "r1";
+  ASSERT_TRUE(commands::keep_passage_art_layout(layout));
+  for (const char* same : {"/books/lantern", "/books/lantern/", "/books//lantern", "/books/./lantern/"})
+    EXPECT_TRUE(commands::passage_art_layout(same, "r1")) << same;
+  // Through a link, "shelf/.." need not lead back to "/books".
+  for (const char* other : {"/books/shelf/../lantern", "/books/Lantern", "/books/lantern/.."}) {
+    auto found = commands::passage_art_layout(other, "r1");
+    ASSERT_FALSE(found) << other;
+    EXPECT_EQ(found.error(), "The print layout changed");
+  }
+  ASSERT_TRUE(commands::keep_passage_art_layout(nullptr));
+}
+
+TEST(WritingPageJobs, AJobThatStopsAbnormallyAnswersTheRuntimesOwnText) {
+  Runtime runtime(1, 1);
+  auto failed = commands::run_page_job(
+      runtime, []() -> Result<std::string> { throw std::runtime_error("the layout went away"); });
+  EXPECT_EQ(failed.error(), "blocking task failed: the layout went away");
 }
 
 TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {

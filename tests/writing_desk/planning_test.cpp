@@ -38,7 +38,8 @@ std::string brief(const std::string& purpose, const std::string& extra = R"(,"qu
 }
 
 std::string task_text(const std::string& text) {
-  return record(R"("revisionTasks":[{"id":"t","sectionId":"c","text":")" + text + R"(","completed":false}],)");
+  return record(R"("revisionTasks":[{"id":"t","sectionId":"c","text":")" + text +
+                R"(","completed":false}],)");
 }
 
 std::string goal_name(const std::string& name) {
@@ -191,6 +192,24 @@ TEST_F(PlanningStore, OfTwoWindowsSavingFromOneRevisionOnlyOneSucceeds) {
     ASSERT_EQ(saved.load(), 1) << "round " << round;
   }
   EXPECT_EQ((*read_planning_document(project_))["revision"], json::Value(20));
+}
+
+TEST_F(PlanningStore, ARecordAsLargeAsItsLimitsAllowReadsBackAfterItsSave) {
+  const auto at = [](int revision, const std::string& pages) {
+    return parsed(R"({"version":1,"revision":)" + std::to_string(revision) + R"(,"pages":)" + pages + "}");
+  };
+  // 34 pages of 2,000,000 characters each: above 64 MB, within the record's own limits.
+  const std::string html(2'000'000, 'h');
+  std::string pages = "[";
+  for (int i = 0; i < 34; ++i)
+    pages += (i ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i) + R"(","title":"","html":")" +
+             html + "\"}";
+  pages += "]";
+  ASSERT_TRUE(save_planning_document(project_, at(1, pages), 0));
+  auto read = read_planning_document(project_);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ((*read)["pages"].size(), 34u);
+  EXPECT_TRUE(save_planning_document(project_, at(2, "[]"), 1));
 }
 
 TEST_F(PlanningStore, ADamagedFileIsReportedAndKept) {

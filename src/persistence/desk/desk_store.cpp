@@ -17,23 +17,24 @@ bool something_at(const fs::path& project) {
   return fs::exists(project, error);
 }
 
-// The stored desk as read; nothing when there is none or it does not read.
-std::optional<model::Desk> read_stored_desk(const fs::path& project) {
-  auto text = read_file_if_present(project / kDeskFileName, FileKind::Record);
-  if (!text || !*text) return std::nullopt;
-  auto desk = json::read_text<model::Desk>(**text);
-  if (!desk) return std::nullopt;
-  return std::move(desk).value();
-}
-
 }  // namespace
 
 model::Desk default_desk() { return model::Desk{}; }
 
+ProjectResult<model::Desk> read_desk_file(const fs::path& path) {
+  auto guard = storage_lock();
+  auto text = read_whole_file(path, FileKind::Record);
+  if (!text) return ProjectError::io(text.error());
+  auto desk = json::read_text<model::Desk>(*text);
+  if (!desk) return ProjectError::json(desk.error());
+  return std::move(desk).value();
+}
+
 model::Desk load_desk(const fs::path& project) {
   auto guard = storage_lock();
   if (!something_at(project)) return default_desk();
-  auto stored = read_stored_desk(project);
+  // A missing file, one that cannot be read and one that is not a desk all give the default.
+  auto stored = read_desk_file(project / kDeskFileName);
   if (!stored) return default_desk();
   if (stored->start_clean) {
     model::Desk clean = default_desk();
@@ -58,7 +59,8 @@ ProjectResult<model::Desk> set_desk_start_clean(const fs::path& project, bool st
   auto guard = storage_lock();
   if (!something_at(project))
     return ProjectError::not_found("Project folder does not exist: " + project.string());
-  model::Desk desk = read_stored_desk(project).value_or(default_desk());
+  auto stored = read_desk_file(project / kDeskFileName);
+  model::Desk desk = stored ? *stored : default_desk();
   desk.start_clean = start_clean;
   return save_desk(project, std::move(desk));
 }

@@ -32,7 +32,8 @@ Result<json::Value> read_planning_document(const fs::path& project) {
   const fs::path path = project / kPlanningFileName;
   if (auto allowed = ensure_output_outside_pending_recovery(path); !allowed)
     return std::move(allowed).take_error();
-  auto bytes = read_file_if_present(path, FileKind::Record);
+  // Read at any size: a record the save wrote must read back, however many pages it holds.
+  auto bytes = read_whole_file_if_present(path, FileKind::Record);
   if (!bytes) return make_error(std::string(kCouldNotRead) + bytes.error());
   if (!*bytes) return empty_planning_document();
   auto document = json::parse(**bytes);

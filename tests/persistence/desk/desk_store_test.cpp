@@ -65,6 +65,27 @@ TEST_F(DeskTest, AnUnreadableDeskReadsAsTheDefaultAndIsReplacedByTheNextSave) {
   EXPECT_EQ(json::read_text<model::Desk>("[]").value(), default_desk());
 }
 
+TEST_F(DeskTest, TheDeskFileIsReadWholeAndItsFailuresKeepTheirKinds) {
+  const fs::path file = book / kDeskFileName;
+  fs::create_directory(file);
+  auto unreadable = read_desk_file(file);
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error_text().rfind("IO error: ", 0), 0u) << unreadable.error_text();
+  fs::remove(file);
+  testing::write_text(file, R"({"startClean":true} x)");
+  auto trailing = read_desk_file(file);
+  ASSERT_FALSE(trailing);
+  EXPECT_EQ(trailing.error_text().rfind("JSON error: ", 0), 0u) << trailing.error_text();
+
+  // However large the stored desk has grown, switching start-clean on keeps its places.
+  const std::string theme(65u << 20, 't');
+  testing::write_text(file, R"({"version":1,"chapterPlaces":{"c":{"storybookTheme":")" + theme + R"("}}})");
+  auto switched = set_desk_start_clean(book, true);
+  ASSERT_TRUE(switched) << switched.error_text();
+  ASSERT_EQ(switched->chapter_places.count("c"), 1u);
+  EXPECT_EQ(switched->chapter_places.at("c").storybook_theme, theme);
+}
+
 // A desk as the file holds it and as the `desk` argument arrives (parsed): both read alike. An
 // empty `error` means the desk reads; otherwise the message must contain it (`value_error`, when
 // given, for the parsed argument: a too long array is "trailing characters" in text).

@@ -6,7 +6,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/domain/writing_desk/reading_room.hpp"
-#include "src/export/common/branch_identity.hpp"
+#include "src/export/audiobook/audiobook_exporter.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 
@@ -30,23 +30,14 @@ Result<model::Book> stored_book(const fs::path& folder) {
   return std::move(loaded->book);
 }
 
-// The title a shared copy carries: a branch or a companion of a branch's World says so after a dash.
-std::string display_title(const model::Book& book) {
-  std::string title = book.metadata.title;
-  if (auto label = exporting::branch_identity_label(book)) {
-    const std::string suffix = " \u2014 " + *label;
-    if (!title.ends_with(suffix)) title += suffix;
-  }
-  return title;
-}
-
 app::Answer reading_edition(app::Call& call) {
   fs::path folder = call.arg<std::string>("projectPath");
   auto guard = persistence::check_project_folder_state(folder);
   if (!guard) return std::move(guard).take_error();
   auto book = stored_book(folder);
   if (!book) return std::move(book).take_error();
-  std::string title = display_title(*book);
+  // The title shared copies carry: a branch or a companion of a branch's World says so after a dash.
+  std::string title = exporting::export_book_title(*book);
   if (book->metadata.experimental_branch && model::utf::character_count(title) > kBranchTitleCharacters)
     return make_error(
         "The title including the experimental branch name exceeds the Reading Room's 300-character limit. "

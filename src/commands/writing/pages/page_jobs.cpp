@@ -145,19 +145,47 @@ Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model:
   return RenderedPage{page, std::move(out)};
 }
 
+void write_writing_page(const WritingPage& page, std::string& out) {
+  out += "{\"frameOverflow\":[";
+  for (std::size_t i = 0; i < page.frame_overflow.size(); ++i) {
+    if (i) out += ',';
+    json::append_quoted(out, page.frame_overflow[i]);
+  }
+  out += "],\"anchorPages\":" + page.anchor_pages + "," + page.rendered.json + "}";
+}
+
 Result<std::string> writing_page_answer(const PrintLayout& layout, const model::Book& book,
                                         std::uint32_t page, const std::optional<Caret>& caret) {
   auto rendered = render_writing_page(layout, book, page, caret);
   if (!rendered) return std::move(rendered).take_error();
-  std::string out = "{\"frameOverflow\":[";
-  if (auto found = layout.frame_overflows.find(rendered->page); found != layout.frame_overflows.end()) {
-    for (std::size_t i = 0; i < found->second.size(); ++i) {
-      if (i) out += ',';
-      json::append_quoted(out, found->second[i]);
-    }
-  }
-  out += "],\"anchorPages\":" + anchor_pages_json(layout.facts, layout.places) + "," + rendered->json + "}";
+  WritingPage answer;
+  if (auto found = layout.frame_overflows.find(rendered->page); found != layout.frame_overflows.end())
+    answer.frame_overflow = found->second;
+  answer.anchor_pages = anchor_pages_json(layout.facts, layout.places);
+  answer.rendered = std::move(*rendered);
+  std::string out;
+  write_writing_page(answer, out);
   return out;
+}
+
+void write_chapter_page(const ChapterPage& page, std::string& out) {
+  out += '{';
+  if (page.anchor_pages) out += "\"anchorPages\":" + *page.anchor_pages + ",";
+  out += "\"page\":" + std::to_string(page.page) + ",\"widthPt\":";
+  json::append_f32(out, page.width_pt);
+  out += ",\"heightPt\":";
+  json::append_f32(out, page.height_pt);
+  out += ",\"items\":";
+  write_writing_page_items_json(page.items, out);
+  out += ",\"starts\":{";
+  bool more = false;
+  for (const auto& [id, offset] : page.starts) {
+    if (more) out += ',';
+    more = true;
+    json::append_quoted(out, id);
+    out += ":" + std::to_string(offset);
+  }
+  out += "}}";
 }
 
 Result<std::string> writing_page_job(const std::string& project, std::shared_ptr<const model::Book> book,
@@ -203,28 +231,16 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
     const ink::PdfPageSize size = pdf.page_size(page);
     ink::InkDevice ink_device;
     const auto glyphs = ink::locate_writing_glyphs(pdf, page, places, *flowing, &ink_device);
-    auto items = page_items(ink_device.collector, size.width, size.height);
-    append_frame_items(items, layout->regions, page);
-    std::unordered_map<std::string, std::uint64_t> starts;
-    for (const auto& glyph : glyphs) starts.try_emplace(glyph.node_id, glyph.offset);
+    ChapterPage record;
+    record.page = page;
+    record.width_pt = static_cast<float>(size.width);
+    record.height_pt = static_cast<float>(size.height);
+    record.items = page_items(ink_device.collector, size.width, size.height);
+    append_frame_items(record.items, layout->regions, page);
+    for (const auto& glyph : glyphs) record.starts.try_emplace(glyph.node_id, glyph.offset);
+    if (page == *first) record.anchor_pages = anchor_pages_json(layout->facts, layout->places);
     if (list.size() > 1) list += ',';
-    list += '{';
-    if (page == *first) list += "\"anchorPages\":" + anchor_pages_json(layout->facts, layout->places) + ",";
-    list += "\"page\":" + std::to_string(page) + ",\"widthPt\":";
-    append_f32(list, size.width);
-    list += ",\"heightPt\":";
-    append_f32(list, size.height);
-    list += ",\"items\":";
-    write_writing_page_items_json(items, list);
-    list += ",\"starts\":{";
-    bool more = false;
-    for (const auto& [id, offset] : starts) {
-      if (more) list += ',';
-      more = true;
-      json::append_quoted(list, id);
-      list += ":" + std::to_string(offset);
-    }
-    list += "}}";
+    write_chapter_page(record, list);
   }
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
   if (auto kept = keep_passage_art_layout(layout); !kept) return std::move(kept).take_error();

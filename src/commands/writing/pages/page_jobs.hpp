@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "src/commands/writing/pages/print_layout.hpp"
@@ -25,6 +26,27 @@ struct RenderedPage {
   std::uint32_t page = 0;
   std::string json;  // the members from "page" to "regions", without braces
 };
+// The writing page's answer: the frame overflows of its page, the layout's anchor pages (JSON)
+// and the rendered page.
+struct WritingPage {
+  std::vector<std::string> frame_overflow;
+  std::string anchor_pages;
+  RenderedPage rendered;
+};
+void write_writing_page(const WritingPage& page, std::string& out);
+
+// One page of a chapter's answer; only the first carries the anchor pages (JSON).
+struct ChapterPage {
+  std::optional<std::string> anchor_pages;
+  std::uint32_t page = 0;
+  float width_pt = 0;
+  float height_pt = 0;
+  std::vector<WritingPageItem> items;
+  // Each paragraph block's offset of its first glyph located on the page.
+  std::unordered_map<std::string, std::uint64_t> starts;
+};
+void write_chapter_page(const ChapterPage& page, std::string& out);
+
 // Whether the layout holds the page the answer would show (a layout of one chapter may not).
 bool layout_answers(const PrintLayout& layout, std::uint32_t page, const std::optional<Caret>& caret);
 Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model::Book& book,

@@ -4,21 +4,18 @@
 // driver its second pass while pagination holds.
 #include "src/commands/writing/pages/print_layout.hpp"
 
-#include <filesystem>
 #include <mutex>
 #include <utility>
 
 #include "json/text.hpp"
 #include "src/commands/print/print_commands.hpp"
-#include "src/domain/layout/helpers/node_region.hpp"
 #include "src/commands/projects/project_support.hpp"
+#include "src/domain/layout/helpers/node_region.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 
 namespace sorvel::commands {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,10 +63,20 @@ constexpr const char* kPassageSlotBroken = "Reopen the manuscript";
 }  // namespace
 
 std::string project_key(const std::string& path) {
-  std::error_code ec;
-  fs::path absolute = fs::absolute(path, ec);
-  std::string key = (ec ? fs::path(path) : absolute).lexically_normal().string();
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  // Component by component: repeated and final separators and "." make no component. ".." stays
+  // one, since where it leads depends on the links on disk.
+  std::string key = path.starts_with('/') ? "/" : "";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view component(path.data() + start, end - start);
+    if (!component.empty() && component != ".") {
+      if (!key.empty() && key.back() != '/') key += '/';
+      key += component;
+    }
+    start = end + 1;
+  }
   return key;
 }
 
@@ -126,13 +133,11 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
   const auto count = static_cast<std::uint32_t>(composed->facts.page_labels.size());
   auto made = std::make_shared<const PrintLayout>(
       PrintLayout{key, revision, std::move(composed->bytes), std::move(composed->regions),
-                  std::move(composed->facts), std::move(composed->frame_overflows), count,
-                  composed->window, std::move(composed->base), std::move(composed->places)});
+                  std::move(composed->facts), std::move(composed->frame_overflows), count, composed->window,
+                  std::move(composed->base), std::move(composed->places)});
   // The layout let go holds a whole book: it is taken apart away from the answer.
   std::shared_ptr<const PrintLayout> gone;
-  if (!cache.with([&](std::shared_ptr<const PrintLayout>& kept) {
-        gone = std::exchange(kept, made);
-      })) {
+  if (!cache.with([&](std::shared_ptr<const PrintLayout>& kept) { gone = std::exchange(kept, made); })) {
     release_in_background(std::move(made));
     return make_error(kCacheBroken);
   }
@@ -158,9 +163,8 @@ Result<std::shared_ptr<const PrintLayout>> obtain_writing_layout(const std::stri
 
 Result<void> keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout) {
   std::shared_ptr<const PrintLayout> gone;
-  if (!passage_art_slot().with([&](std::shared_ptr<const PrintLayout>& kept) {
-        gone = std::exchange(kept, std::move(layout));
-      }))
+  if (!passage_art_slot().with(
+          [&](std::shared_ptr<const PrintLayout>& kept) { gone = std::exchange(kept, std::move(layout)); }))
     return make_error(kPassageSlotBroken);
   release_in_background(std::move(gone));
   return {};

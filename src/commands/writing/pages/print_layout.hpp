@@ -20,7 +20,7 @@ using CancelToken = std::shared_ptr<std::atomic<bool>>;
 inline constexpr const char* kPrintSuperseded = "Print update superseded";
 
 struct PrintLayout {
-  std::string project;  // the folder as `project_key` spells it
+  std::string project;  // the folder as `project_key` gives it
   std::string revision;
   std::string pdf;
   std::vector<print::BlockPageSpan> regions;  // in the order the composition set them
@@ -40,11 +40,12 @@ struct PrintLayout {
   std::uint32_t pdf_page(std::uint32_t page) const { return window ? page - window->offset : page; }
 };
 
-// One folder spelt two ways ("book", "book/", "./book") is one project.
+// The folder as compared: component by component, so "book", "book/" and "book/./" are one
+// project, while "shelf/../book" is not "book".
 std::string project_key(const std::string& path);
 
-// The layout of `revision`, typeset now unless it is the one kept (one project, one revision): the folder checked, the book's music
-// and branch record checked, the stored book's identity compared with the editor's.
+// The layout of `revision`, typeset now unless it is the one kept (one project, one revision): the folder
+// checked, the book's music and branch record checked, the stored book's identity compared with the editor's.
 Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
                                                                std::shared_ptr<const model::Book> book,
                                                                const std::string& revision,

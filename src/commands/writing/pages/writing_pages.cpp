@@ -36,7 +36,7 @@ app::Answer writing_page(app::Call& call) {
   if (auto node = call.optional_arg<std::string>("nodeId")) caret = Caret{*node, 0};
   if (auto offset = call.optional_arg<std::uint64_t>("offset"); offset && caret) caret->offset = *offset;
   CancelToken token = register_writing_page_request(call.optional_arg<std::string>("requestId"));
-  return storage_job(call, [=, book = std::move(book)] {
+  return run_page_job(call.app().runtime(), [=, book = std::move(book)] {
     return writing_page_job(project, book, revision, page, caret, token);
   });
 }
@@ -48,7 +48,7 @@ app::Answer writing_chapter_pages(app::Call& call) {
   std::string section_id = call.arg<std::string>("sectionId");
   auto node_ids = call.arg<std::vector<std::string>>("nodeIds");
   CancelToken token = register_writing_page_request(call.arg<std::string>("requestId"));
-  return storage_job(call, [=, book = std::move(book)] {
+  return run_page_job(call.app().runtime(), [=, book = std::move(book)] {
     return chapter_pages_job(project, book, revision, section_id, node_ids, token);
   });
 }
@@ -63,7 +63,7 @@ app::Answer writing_passage_art(app::Call& call) {
   // pool; the job keeps its reference.
   auto layout = passage_art_layout(project, revision);
   if (!layout) return std::move(layout).take_error();
-  return storage_job(call, [=, layout = std::move(*layout)]() -> Result<std::string> {
+  return run_page_job(call.app().runtime(), [=, layout = std::move(*layout)]() -> Result<std::string> {
     return passage_art_for_page(*layout, page, ids, token);
   });
 }
@@ -92,6 +92,11 @@ void cancel_writing_page_request(const std::string& id) {
   auto found = registry.tokens.find(id);
   if (found == registry.tokens.end()) return;
   if (auto token = found->second.lock()) token->store(true);
+}
+
+Result<std::string> run_page_job(app::Runtime& runtime, std::function<Result<std::string>()> job) {
+  // A job that stops abnormally answers the runtime's own text, as it comes.
+  return runtime.run_blocking<std::string>(std::move(job));
 }
 
 void register_writing_page_commands(app::AppContext& app) {

@@ -63,9 +63,8 @@ ProjectResult<std::filesystem::path> restore_backup_copy(const std::filesystem::
                                                          const std::filesystem::path& destination);
 ProjectResult<model::Book> read_backup_book(const std::filesystem::path& target, std::string_view folder);
 
-// Keeps the ten newest backups of the book; older ones go only when the store made them and the
-// project does not lie inside them. Each goes by a rename out of the listing first, so a kill
-// never leaves a half-deleted backup under its dated name.
+// Keeps the ten newest backups of the book; older ones go unless the project lies inside them. Each goes by a
+// rename out of the listing first, so a kill never leaves a half-deleted backup under its dated name.
 void prune_backups(const std::filesystem::path& target, std::string_view book_name,
                    const std::filesystem::path& project);
 

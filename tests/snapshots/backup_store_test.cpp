@@ -121,6 +121,18 @@ TEST_F(BackupStore, PruningKeepsTenOfEveryDatedFolderOfTheBook) {
   EXPECT_EQ(folder_names(target_ / names.front()), folder_names(project_));
 }
 
+// The look for the project's own copy inside a dated folder goes up to the root, however deep.
+TEST_F(BackupStore, ADatedFolderHoldingTheProjectsCopyIsFoundAtAnyDepth) {
+  fs::path base = root();
+  for (int i = 0; i < 70; ++i) base /= "d";
+  const fs::path dated = base / "night-2025-03-04T10-00-00Z";
+  fs::path inner = dated;
+  for (int i = 0; i < 65; ++i) inner /= "d";
+  fs::create_directories(inner / "night-2025-03-04T10-05-00Z");
+  EXPECT_TRUE(is_dated_backup(dated));
+  EXPECT_FALSE(is_dated_backup(base / "other-2025-03-04T10-00-00Z"));
+}
+
 TEST_F(BackupStore, TheCopyIsMadeUnderTheStorageLock) {
   static bool held_at_copy = false;
   set_storage_step_hook([](const char* step) {

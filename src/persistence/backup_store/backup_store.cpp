@@ -234,7 +234,7 @@ bool is_dated_backup(const fs::path& folder) {
   if (!parent) return false;
   fs::path relative;
   fs::path ancestor = *parent;
-  for (int depth = 0; depth < 64; ++depth) {
+  for (;;) {
     auto entries = list_folder(folder / relative);
     if (entries) {
       for (const FolderEntry& entry : *entries) {

@@ -227,8 +227,13 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
 
   for (const char* bad : {"../apparatus.json", "a/b.json.gz", "x.json", ""})
     EXPECT_EQ(restore_apparatus_snapshot(project_, bad).error(), "That snapshot name is not valid.") << bad;
-  EXPECT_EQ(restore_apparatus_snapshot(project_, "gone.json.gz").error(),
-            "That snapshot could not be found. It may have been removed.");
+  // A name the folder cannot hold, and a link that leads nowhere, are not there either.
+  fs::create_symlink(project_ / "nowhere", folder() / "dangling.json.gz");
+  for (const std::string& gone :
+       {std::string("gone.json.gz"), std::string(300, 'a') + ".json.gz", std::string("dangling.json.gz")})
+    EXPECT_EQ(restore_apparatus_snapshot(project_, gone).error(),
+              "That snapshot could not be found. It may have been removed.")
+        << gone;
   std::ofstream(folder() / "plain.json.gz") << "not gzip";
   EXPECT_EQ(restore_apparatus_snapshot(project_, "plain.json.gz").error(),
             "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "

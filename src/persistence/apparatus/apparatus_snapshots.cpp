@@ -45,8 +45,7 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
   if (!is_snapshot_file_name(file) || !json::is_valid_utf8(file))
     return make_error("That snapshot name is not valid.");
   const fs::path path = project / kApparatusSnapshotsFolder / std::string(file);
-  std::error_code ec;
-  if (fs::symlink_status(path, ec).type() == fs::file_type::not_found)
+  if (auto there = followed_metadata(path); !there || !there->has_value())
     return make_error("That snapshot could not be found. It may have been removed.");
   constexpr const char* kDamaged =
       "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "

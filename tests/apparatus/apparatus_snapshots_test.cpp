@@ -80,6 +80,19 @@ TEST_F(ApparatusSnapshots, UnchangedContentIsKeptOnceAndListed) {
   EXPECT_EQ(list_apparatus_snapshots(project_).front(), *second);
 }
 
+// The folder may be a link the author made to keep the history elsewhere: snapshots are written
+// through it, so the list reads them through it too.
+TEST_F(ApparatusSnapshots, ALinkedFolderListsWhatWasKeptThroughIt) {
+  const fs::path elsewhere = project_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, folder());
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(2)).ok());
+  auto kept = snapshot_apparatus(project_, "linked").value();
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(fs::exists(elsewhere / kept->file));
+  EXPECT_EQ(list_apparatus_snapshots(project_), std::vector<model::SnapshotMeta>{*kept});
+}
+
 TEST_F(ApparatusSnapshots, DamagedFileIsNeverKept) {
   // Text that is not JSON, and bytes that are not even UTF-8: both were read, neither parses.
   for (const std::string& bytes : {std::string("{"), std::string("{\"sources\":[\"\xff\xfe\"]}")}) {
@@ -214,8 +227,13 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
 
   for (const char* bad : {"../apparatus.json", "a/b.json.gz", "x.json", ""})
     EXPECT_EQ(restore_apparatus_snapshot(project_, bad).error(), "That snapshot name is not valid.") << bad;
-  EXPECT_EQ(restore_apparatus_snapshot(project_, "gone.json.gz").error(),
-            "That snapshot could not be found. It may have been removed.");
+  // A name the folder cannot hold, and a link that leads nowhere, are not there either.
+  fs::create_symlink(project_ / "nowhere", folder() / "dangling.json.gz");
+  for (const std::string& gone :
+       {std::string("gone.json.gz"), std::string(300, 'a') + ".json.gz", std::string("dangling.json.gz")})
+    EXPECT_EQ(restore_apparatus_snapshot(project_, gone).error(),
+              "That snapshot could not be found. It may have been removed.")
+        << gone;
   std::ofstream(folder() / "plain.json.gz") << "not gzip";
   EXPECT_EQ(restore_apparatus_snapshot(project_, "plain.json.gz").error(),
             "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "

@@ -64,7 +64,7 @@ TEST(Heartbeat, KeepsTickingWhileAGuardedOperationHoldsTheSessionLock) {
   std::promise<void> locked, release;
   auto released = release.get_future().share();
   std::thread guarded([&] {
-    auto r = commands::with_live_session_guard<int>(state, [&]() -> Result<int> {
+    auto r = commands::with_session_guard<int>(state, [&]() -> Result<int> {
       locked.set_value();
       released.wait();
       return 1;

@@ -46,7 +46,8 @@ TEST_F(BackupCommands, RunListStatusAndTheShelf) {
     auto made = ok(call("backup_run_project", run_args(now)));
     EXPECT_EQ(made["bookName"].as_string(), "The Tide");  // the title, trimmed
   }
-  // Two dated folders made by hand (as after deletions that failed): listed, never pruned.
+  // Two dated folders made by hand (as after deletions that failed): listed and counted until the
+  // next backup prunes them.
   for (const char* extra : {"the-tide-2020-01-01T00-00-00Z", "the-tide-2020-01-02T00-00-00Z"}) {
     fs::create_directories(target_ / extra);
     write_text(target_ / extra / "manifest.json", read_text(project_ / "manifest.json"));

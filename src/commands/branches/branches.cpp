@@ -37,7 +37,7 @@ app::Answer record_or_error(Result<T> result) {
 template <class Work>
 app::Answer editing_session_guard(app::Call& call, Work work) {
   auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+  return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
     auto registry = p::series_registry_path();
     if (!registry) return std::move(registry).take_error();
     return work(*registry);

@@ -29,8 +29,8 @@ enum class RefusedSessions { hosted_or_joined, any_role };
 // half-way is not known, so every later guarded call refuses. A rejected argument is a refusal,
 // not such an end.
 template <class T>
-Result<T> with_live_session_guard(app::CollabState& state, const std::function<Result<T>()>& operation,
-                                  RefusedSessions refused = RefusedSessions::hosted_or_joined) {
+Result<T> with_session_guard(app::CollabState& state, const std::function<Result<T>()>& operation,
+                             RefusedSessions refused = RefusedSessions::hosted_or_joined) {
   std::lock_guard lock(state.mutex);
   if (state.unusable) return make_error("The editing session state is unavailable");
   constexpr std::uint8_t idle = 0, hosting = 2, joined = 3;

@@ -125,7 +125,7 @@ app::Answer prepare_manuscript_import(app::Call& call) {
   const bool verify = call.optional_arg<bool>("verifySource").value_or(false);
   auto& imports = call.state<app::ManuscriptImports>("imports");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_live_session_guard<std::string>(collab, [&] {
+  auto answer = with_session_guard<std::string>(collab, [&] {
     return prepare_file_import(call.app(), imports, source_path, project_path, format, split, verify);
   });
   if (!answer) return std::move(answer).take_error();
@@ -138,7 +138,7 @@ app::Answer prepare_pasted_manuscript(app::Call& call) {
   auto split = im::chapter_split_from_text(call.optional_arg<std::string>("chapterSplit"));
   auto& imports = call.state<app::ManuscriptImports>("imports");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_live_session_guard<std::string>(collab, [&]() -> Result<std::string> {
+  auto answer = with_session_guard<std::string>(collab, [&]() -> Result<std::string> {
     auto guard = p::storage_lock();
     // Any Unicode white space counts: text of only no-break or ideographic spaces is empty too.
     if (p::trim_unicode_space(text).empty()) return make_error("IMPORT_EMPTY_PASTE");
@@ -249,7 +249,7 @@ app::Answer commit_manuscript_import(app::Call& call) {
   auto book = call.arg<model::Book>("book");
   auto& imports = call.state<app::ManuscriptImports>("imports");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_live_session_guard<model::Book>(
+  auto answer = with_session_guard<model::Book>(
       collab, [&] { return commit_prepared_imports(imports, project_path, ids, book); });
   if (!answer) return std::move(answer).take_error();
   return app::record_answer(*answer);

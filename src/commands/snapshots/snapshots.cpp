@@ -115,7 +115,7 @@ app::Answer review_world_snapshot_restore(app::Call& call) {
   fs::path file = path_arg(call, "worldFile");
   auto name = call.arg<std::string>("file");
   auto& state = call.state<app::CollabState>("state");
-  return record_or_error(with_live_session_guard<p::WorldRestoreReview>(
+  return record_or_error(with_session_guard<p::WorldRestoreReview>(
       state, [&]() -> Result<p::WorldRestoreReview> { return p::compute_world_restore_review(file, name); }));
 }
 
@@ -124,7 +124,7 @@ app::Answer restore_world_snapshot(app::Call& call) {
   auto name = call.arg<std::string>("file");
   auto expected = call.arg<p::WorldRestoreReview>("expected");
   auto& state = call.state<app::CollabState>("state");
-  return record_or_error(with_live_session_guard<model::World>(state, [&]() -> Result<model::World> {
+  return record_or_error(with_session_guard<model::World>(state, [&]() -> Result<model::World> {
     return p::write_restored_world_snapshot(file, name, expected);
   }));
 }

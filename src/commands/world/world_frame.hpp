@@ -21,7 +21,7 @@ namespace sorvel::commands {
 // the World save lock).
 template <class T>
 Result<T> run_session_guarded(app::CollabState& state, const std::function<Result<T>()>& operation) {
-  return with_live_session_guard<T>(state, operation, RefusedSessions::any_role);
+  return with_session_guard<T>(state, operation, RefusedSessions::any_role);
 }
 
 // The session guard around an operation on the series registry, whose path `body` is given.

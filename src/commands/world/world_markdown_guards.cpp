@@ -33,7 +33,7 @@ p::MarkdownImportRequest import_request(app::Call& call) {
 app::Answer world_markdown_prepare(app::Call& call) {
   const auto request = import_request(call);
   auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+  return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
     auto plan = p::prepare_markdown_import(request);
     if (!plan) return std::move(plan).take_error();
     return json::write_compact(p::markdown_import_plan_json(*plan));
@@ -44,7 +44,7 @@ app::Answer world_markdown_apply(app::Call& call) {
   const auto request = import_request(call);
   const auto revision = call.arg<std::string>("revision");
   auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+  return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
     auto applied = p::apply_markdown_import(request, revision);
     if (!applied) return std::move(applied).take_error();
     return model::to_json_value_boxed(std::move(*applied));
@@ -56,7 +56,7 @@ app::Answer world_markdown_undo(app::Call& call) {
   const auto expected = call.arg<model::World>("expected");
   const auto batch = call.arg<std::string>("batchId");
   auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+  return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
     // The registry first: without a home folder nothing else is read.
     auto registry = p::series_registry_path();
     if (!registry) return std::move(registry).take_error();
@@ -70,7 +70,7 @@ app::Answer world_markdown_history(app::Call& call) {
   const auto world_file = path_arg(call, "worldFile");
   const auto expected = call.arg<model::World>("expected");
   auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+  return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
     auto rows = p::markdown_import_history(world_file, expected);
     if (!rows) return std::move(rows).take_error();
     return json::write_compact(p::markdown_history_json(*rows));
@@ -82,7 +82,7 @@ app::Answer world_markdown_export(app::Call& call) {
   const auto expected = call.arg<model::World>("expected");
   const auto output = path_arg(call, "path");
   auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+  return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
     auto count = p::export_world_markdown(world_file, expected, output);
     if (!count) return std::move(count).take_error();
     return std::to_string(*count);

@@ -35,7 +35,7 @@ app::Answer world_prepare_companion(app::Call& call) {
   auto request = call.arg<c::CompanionRequest>("request");
   auto& reviews = call.state<app::WorldCompanions>("state");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_live_session_guard<std::string>(collab, [&] {
+  auto answer = with_session_guard<std::string>(collab, [&] {
     return with_reviews<std::string>(reviews, [&]() -> Result<std::string> {
       if (reviews.entries.size() >= kOpenReviews) {
         return make_error("Close an existing companion review before opening another.");
@@ -59,7 +59,7 @@ app::Answer world_commit_companion(app::Call& call) {
   auto destination = call.arg<std::string>("destination");
   auto& reviews = call.state<app::WorldCompanions>("state");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_live_session_guard<std::string>(collab, [&]() -> Result<std::string> {
+  auto answer = with_session_guard<std::string>(collab, [&]() -> Result<std::string> {
     auto taken = with_reviews<std::shared_ptr<void>>(reviews, [&]() -> Result<std::shared_ptr<void>> {
       auto found = reviews.entries.find(preparation_id);
       if (found == reviews.entries.end()) return make_error("The companion review expired. Review it again.");

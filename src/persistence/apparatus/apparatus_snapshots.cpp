@@ -3,6 +3,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -33,8 +34,9 @@ Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& pr
 std::vector<model::SnapshotMeta> list_apparatus_snapshots(const fs::path& project) {
   auto lock = storage_lock();
   const fs::path folder = project / kApparatusSnapshotsFolder;
-  std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(folder, ec))) return {};
+  // Followed like the snapshots written through it: a linked folder lists what was kept there.
+  auto there = followed_metadata(folder);
+  if (!there || !there->has_value()) return {};
   return read_snapshot_index(folder);
 }
 
@@ -43,8 +45,7 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
   if (!is_snapshot_file_name(file) || !json::is_valid_utf8(file))
     return make_error("That snapshot name is not valid.");
   const fs::path path = project / kApparatusSnapshotsFolder / std::string(file);
-  std::error_code ec;
-  if (fs::symlink_status(path, ec).type() == fs::file_type::not_found)
+  if (auto there = followed_metadata(path); !there || !there->has_value())
     return make_error("That snapshot could not be found. It may have been removed.");
   constexpr const char* kDamaged =
       "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "

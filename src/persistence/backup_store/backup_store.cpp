@@ -59,11 +59,6 @@ std::string hidden_name(std::string_view suffix) {
 
 bool is_plain_folder(const FolderEntry& entry) { return entry.type == EntryType::Folder; }
 
-bool made_by_store(const fs::path& folder) {
-  auto marker = link_metadata(folder / std::string(kBackupMarkerFile));
-  return marker && marker->has_value() && S_ISREG((*marker)->st_mode);
-}
-
 // Path `inner` is `outer` or lies inside it, compared component by component.
 bool starts_with_path(const fs::path& inner, const fs::path& outer) {
   auto a = inner.begin();
@@ -140,8 +135,7 @@ ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destinat
 }
 
 // The copy appears under `destination` whole, by one rename, or not at all.
-ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destination, bool skip_marker,
-                                 const std::string& marker) {
+ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destination, bool skip_marker) {
   auto parent = parent_of(destination);
   if (!parent) return ProjectError::invalid_manifest("Choose a folder for the copy.");
   auto there = link_metadata(destination);
@@ -162,10 +156,6 @@ ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destina
     return error;
   };
   if (auto copied = copy_project_tree(source, partial, skip_marker); !copied) return fail(copied.error());
-  if (!marker.empty()) {
-    if (auto written = write_new_file_atomically(partial / std::string(kBackupMarkerFile), marker); !written)
-      return fail(ProjectError::io(written.error()));
-  }
   storage_step("backup:copied");
   if (rename_without_replacing(partial, destination) != 0) return fail(io_error(errno));
   (void)sync_folder(*parent);
@@ -244,7 +234,7 @@ bool is_dated_backup(const fs::path& folder) {
   if (!parent) return false;
   fs::path relative;
   fs::path ancestor = *parent;
-  for (int depth = 0; depth < 64; ++depth) {
+  for (;;) {
     auto entries = list_folder(folder / relative);
     if (entries) {
       for (const FolderEntry& entry : *entries) {
@@ -301,8 +291,6 @@ void prune_backups(const fs::path& target, std::string_view book_name, const fs:
   for (std::size_t i = kBackupsKeptPerBook; i < list.size(); ++i) {
     const fs::path candidate = target / list[i].folder;
     if (starts_with_path(project, candidate)) continue;
-    // A folder that only looks like a backup (the author's own, or an older program's) is kept.
-    if (!made_by_store(candidate)) continue;
     const fs::path going = target / hidden_name(".pruning");
     if (rename_without_replacing(candidate, going) != 0) continue;
     storage_step("backup:prune-moved");
@@ -332,19 +320,11 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
     if (!up || *up == at || up->empty()) break;
     at = *up;
   }
-  auto parsed = parse_timestamped_name(name);
-  const std::string marker = "{\n  \"book\": " +
-                             [&] {
-                               std::string quoted;
-                               json::append_quoted(quoted, book_name);
-                               return quoted;
-                             }() +
-                             ",\n  \"takenAt\": \"" + (parsed ? parsed->time : std::string()) + "\"\n}";
   {
     // The project is read under the storage lock, so a save of this program never lands halfway
     // through the copy.
     auto lock = storage_lock();
-    if (auto copied = copy_to_new_folder(*canonical_project, *canonical_target / name, true, marker); !copied)
+    if (auto copied = copy_to_new_folder(*canonical_project, *canonical_target / name, false); !copied)
       return copied.error();
   }
   prune_backups(*canonical_target, book_name, *canonical_project);
@@ -352,7 +332,7 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
 }
 
 ProjectStatus copy_backup_into_place(const fs::path& backup, const fs::path& destination) {
-  return copy_to_new_folder(backup, destination, true, std::string());
+  return copy_to_new_folder(backup, destination, true);
 }
 
 namespace {
@@ -378,7 +358,7 @@ ProjectResult<fs::path> resolve_backup_folder(const fs::path& target, std::strin
 }
 
 ProjectResult<fs::path> restore_backup_copy(const fs::path& target, std::string_view folder,
-                                             const fs::path& destination) {
+                                            const fs::path& destination) {
   auto backup = resolve_backup_folder(target, folder);
   if (!backup) return backup.error();
   // Only an entry that is really there stops the restore; a target whose look-up fails goes on,

@@ -1,7 +1,6 @@
 // Backups of a book project into a folder the author chooses: each backup is a dated copy of the
 // whole project folder ("the-long-night-2025-03-04T10-15-30.250Z"), made under the storage lock
-// into a hidden ".partial" folder and given its name by one rename. Ten are kept per book; only
-// folders this store made (they hold its marker file) are ever pruned.
+// into a hidden ".partial" folder and given its name by one rename. Ten are kept per book.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +17,7 @@
 namespace sorvel::persistence {
 
 inline constexpr std::uint64_t kBackupsKeptPerBook = 10;
-// Written by the store into every backup it makes; it is what makes a folder prunable.
+// Backups made by earlier versions hold this file; a restored book is copied without it.
 inline constexpr std::string_view kBackupMarkerFile = ".sorvel-backup.json";
 
 struct BackupListing {
@@ -60,13 +59,12 @@ ProjectResult<std::filesystem::path> resolve_backup_folder(const std::filesystem
 ProjectStatus copy_backup_into_place(const std::filesystem::path& backup,
                                      const std::filesystem::path& destination);
 ProjectResult<std::filesystem::path> restore_backup_copy(const std::filesystem::path& target,
-                                                          std::string_view folder,
-                                                          const std::filesystem::path& destination);
+                                                         std::string_view folder,
+                                                         const std::filesystem::path& destination);
 ProjectResult<model::Book> read_backup_book(const std::filesystem::path& target, std::string_view folder);
 
-// Keeps the ten newest backups of the book; older ones go only when the store made them and the
-// project does not lie inside them. Each goes by a rename out of the listing first, so a kill
-// never leaves a half-deleted backup under its dated name.
+// Keeps the ten newest backups of the book; older ones go unless the project lies inside them. Each goes by a
+// rename out of the listing first, so a kill never leaves a half-deleted backup under its dated name.
 void prune_backups(const std::filesystem::path& target, std::string_view book_name,
                    const std::filesystem::path& project);
 

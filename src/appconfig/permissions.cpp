@@ -244,9 +244,17 @@ constexpr std::string_view kMakerHosts[] = {"https://sorvel.app", "https://www.s
 
 ScopeValues url_scope(std::string_view path) {
   ScopeValues scope;
-  for (std::string_view host : kMakerHosts) scope.allow.push_back(std::string(host) + std::string(path));
-  for (std::string_view host : kLoopbackServices) scope.allow.push_back(std::string(host) + std::string(path));
+  for (std::string_view host : kMakerHosts)
+    scope.allow.push_back(url_scope_value(std::string(host) + std::string(path)));
+  for (std::string_view host : kLoopbackServices)
+    scope.allow.push_back(url_scope_value(std::string(host) + std::string(path)));
   return scope;
+}
+
+// The URL pattern a scope value carries, if any.
+const std::string* url_of(const json::Value& value) {
+  const json::Value* url = value.is_object() ? value.find("url") : nullptr;
+  return url != nullptr && url->is_string() ? &url->as_string() : nullptr;
 }
 
 struct CapabilityEntry {
@@ -357,6 +365,10 @@ std::optional<UrlParts> split_url(std::string_view url) {
 
 }  // namespace
 
+json::Value url_scope_value(std::string_view pattern) {
+  return json::Value(json::Object{{"url", json::Value(pattern)}});
+}
+
 CatalogueMap build_catalogues() {
   CatalogueMap map;
   Catalogue core;
@@ -376,9 +388,10 @@ CatalogueMap build_catalogues() {
     add_permission(dialog, {"allow-" + std::string(form), {"message"}, {}, std::nullopt});
     add_permission(dialog, {"deny-" + std::string(form), {}, {"message"}, std::nullopt});
   }
-  add_permission(
-      map.at("opener"),
-      {"allow-default-urls", {}, {}, ScopeValues{{"mailto:*", "tel:*", "http://*", "https://*"}, {}}});
+  ScopeValues default_urls;
+  for (std::string_view pattern : {"mailto:*", "tel:*", "http://*", "https://*"})
+    default_urls.allow.push_back(url_scope_value(pattern));
+  add_permission(map.at("opener"), {"allow-default-urls", {}, {}, std::move(default_urls)});
   return map;
 }
 
@@ -471,18 +484,26 @@ bool url_pattern_match(std::string_view pattern, std::string_view url) {
 }
 
 Result<void> check_fetch_url(const ScopeValues& scope, std::string_view url) {
+  const auto matches = [&](const json::Value& value) {
+    const std::string* pattern = url_of(value);
+    return pattern != nullptr && url_pattern_match(*pattern, url);
+  };
   bool allowed = false;
-  for (const auto& p : scope.allow) allowed = allowed || url_pattern_match(p, url);
-  for (const auto& p : scope.deny) allowed = allowed && !url_pattern_match(p, url);
+  for (const auto& v : scope.allow) allowed = allowed || matches(v);
+  for (const auto& v : scope.deny) allowed = allowed && !matches(v);
   if (!allowed) return make_error("url not allowed on the configured scope: " + std::string(url));
   return {};
 }
 
 Result<void> check_open_url(const ScopeValues& scope, std::string_view url, bool names_program) {
+  const auto matches = [&](const json::Value& value) {
+    const std::string* pattern = url_of(value);
+    return pattern != nullptr && glob_match(*pattern, url);
+  };
   bool allowed = !names_program;
   bool any = false;
-  for (const auto& p : scope.allow) any = any || glob_match(p, url);
-  for (const auto& p : scope.deny) any = any && !glob_match(p, url);
+  for (const auto& v : scope.allow) any = any || matches(v);
+  for (const auto& v : scope.deny) any = any && !matches(v);
   if (!(allowed && any)) return make_error("Not allowed to open url " + std::string(url));
   return {};
 }

@@ -11,14 +11,19 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "json/value.hpp"
 
 namespace sorvel::appconfig {
 
-// Scope values are objects with the single key "url"; we keep the URL pattern itself.
+// Scope values are JSON values; every one here is an object with the single key "url" whose
+// value is a URL pattern. A value without a "url" text matches no URL.
 struct ScopeValues {
-  std::vector<std::string> allow;
-  std::vector<std::string> deny;
+  std::vector<json::Value> allow;
+  std::vector<json::Value> deny;
 };
+
+// The scope value {"url": pattern}.
+json::Value url_scope_value(std::string_view pattern);
 
 struct Permission {
   std::string identifier;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/text.hpp"
+
 using namespace sorvel::appconfig;
 
 namespace {
@@ -19,6 +21,13 @@ const AccessTable& table() {
 }
 
 const CallOrigin kMain{"main", "main", true, ""};
+
+// Scope values as JSON text, to show their form.
+std::vector<std::string> texts(const std::vector<sorvel::json::Value>& values) {
+  std::vector<std::string> out;
+  for (const auto& v : values) out.push_back(sorvel::json::write_compact(v));
+  return out;
+}
 
 }  // namespace
 
@@ -48,7 +57,10 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
                                       "allow-download-and-install"}));
   const Permission& urls = c.at("opener").permissions.at("allow-default-urls");
   EXPECT_TRUE(urls.allow.empty());
-  EXPECT_EQ(urls.scope->allow, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+  EXPECT_EQ(texts(urls.scope->allow),
+            (std::vector<std::string>{R"({"url":"mailto:*"})", R"({"url":"tel:*"})", R"({"url":"http://*"})",
+                                      R"({"url":"https://*"})"}));
+  EXPECT_TRUE(urls.scope->deny.empty());
 }
 
 TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {
@@ -58,14 +70,18 @@ TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {
   EXPECT_TRUE(t.denied.empty());
   EXPECT_TRUE(t.global_scopes.empty());
   ASSERT_EQ(t.scopes.size(), 6u);
-  EXPECT_EQ(t.scopes.at(1).allow,
-            (std::vector<std::string>{"https://sorvel.app/auth/desktop/*", "https://www.sorvel.app/auth/desktop/*",
-                                      "https://api.sorvel.app/auth/desktop/*", "http://localhost:8000/auth/desktop/*",
-                                      "http://127.0.0.1:8000/auth/desktop/*"}));
+  EXPECT_EQ(texts(t.scopes.at(1).allow),
+            (std::vector<std::string>{R"({"url":"https://sorvel.app/auth/desktop/*"})",
+                                      R"({"url":"https://www.sorvel.app/auth/desktop/*"})",
+                                      R"({"url":"https://api.sorvel.app/auth/desktop/*"})",
+                                      R"({"url":"http://localhost:8000/auth/desktop/*"})",
+                                      R"({"url":"http://127.0.0.1:8000/auth/desktop/*"})"}));
   for (std::uint64_t number = 2; number <= 6; ++number) {
-    EXPECT_EQ(t.scopes.at(number).allow,
-              (std::vector<std::string>{"https://sorvel.app/*", "https://www.sorvel.app/*", "https://api.sorvel.app/*",
-                                        "http://localhost:8000/*", "http://127.0.0.1:8000/*"}))
+    EXPECT_EQ(texts(t.scopes.at(number).allow),
+              (std::vector<std::string>{
+                  R"({"url":"https://sorvel.app/*"})", R"({"url":"https://www.sorvel.app/*"})",
+                  R"({"url":"https://api.sorvel.app/*"})", R"({"url":"http://localhost:8000/*"})",
+                  R"({"url":"http://127.0.0.1:8000/*"})"}))
         << number;
     EXPECT_TRUE(t.scopes.at(number).deny.empty());
   }
@@ -74,7 +90,8 @@ TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {
   // A denied name is refused whatever the caller.
   AccessTable denied = t;
   denied.denied["plugin:window|title"].push_back(CommandGrant{});
-  EXPECT_EQ(check_access(denied, "plugin:window|title", kMain).error(), "Command plugin:window|title not allowed by ACL");
+  EXPECT_EQ(check_access(denied, "plugin:window|title", kMain).error(),
+            "Command plugin:window|title not allowed by ACL");
 }
 
 TEST(AccessTable, OnlyTheMainWindowsOwnPagesMayCallPlugins) {

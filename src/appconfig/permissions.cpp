@@ -333,6 +333,10 @@ bool matches_grant(const CommandGrant& grant, const CallOrigin& origin) {
   return false;
 }
 
+// Schemes and hosts compare without case in ASCII only: the window runs in the user's locale,
+// and a Turkish one leaves "I" as it is.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 struct UrlParts {
   std::string scheme, host, port, path;
 };
@@ -352,8 +356,8 @@ std::optional<UrlParts> split_url(std::string_view url) {
     parts.port = std::string(authority.substr(port_at + 1));
     authority = authority.substr(0, port_at);
   }
-  for (char c : authority) parts.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char& c : parts.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : authority) parts.host += ascii_lower(c);
+  for (char& c : parts.scheme) c = ascii_lower(c);
   if (parts.host.empty()) return std::nullopt;
   if ((parts.scheme == "https" && parts.port == "443") || (parts.scheme == "http" && parts.port == "80"))
     parts.port.clear();

@@ -219,8 +219,14 @@ std::string hyphenated(std::string_view command) {
   return out;
 }
 
-void add_permission(Catalogue& catalogue, Permission permission) {
-  std::string id = permission.identifier;
+// A permission without description, platform list or version, as every one here is.
+void add_permission(Catalogue& catalogue, std::string id, std::vector<std::string> allow,
+                    std::vector<std::string> deny, std::optional<ScopeValues> scope = std::nullopt) {
+  Permission permission;
+  permission.identifier = id;
+  permission.allow = std::move(allow);
+  permission.deny = std::move(deny);
+  permission.scope = std::move(scope);
   catalogue.permissions.emplace(std::move(id), std::move(permission));
 }
 
@@ -228,8 +234,8 @@ Catalogue make_catalogue(const PluginCommands& plugin) {
   Catalogue catalogue;
   catalogue.name = std::string(plugin.catalogue);
   for (std::string_view command : plugin.commands) {
-    add_permission(catalogue, {"allow-" + hyphenated(command), {std::string(command)}, {}, std::nullopt});
-    add_permission(catalogue, {"deny-" + hyphenated(command), {}, {std::string(command)}, std::nullopt});
+    add_permission(catalogue, "allow-" + hyphenated(command), {std::string(command)}, {});
+    add_permission(catalogue, "deny-" + hyphenated(command), {}, {std::string(command)});
   }
   if (plugin.default_members)
     catalogue.default_set =
@@ -389,13 +395,13 @@ CatalogueMap build_catalogues() {
   // The dialog's ask and confirm are forms of its message command.
   Catalogue& dialog = map.at("dialog");
   for (std::string_view form : {"ask", "confirm"}) {
-    add_permission(dialog, {"allow-" + std::string(form), {"message"}, {}, std::nullopt});
-    add_permission(dialog, {"deny-" + std::string(form), {}, {"message"}, std::nullopt});
+    add_permission(dialog, "allow-" + std::string(form), {"message"}, {});
+    add_permission(dialog, "deny-" + std::string(form), {}, {"message"});
   }
   ScopeValues default_urls;
   for (std::string_view pattern : {"mailto:*", "tel:*", "http://*", "https://*"})
     default_urls.allow.push_back(url_scope_value(pattern));
-  add_permission(map.at("opener"), {"allow-default-urls", {}, {}, std::move(default_urls)});
+  add_permission(map.at("opener"), "allow-default-urls", {}, {}, std::move(default_urls));
   return map;
 }
 

@@ -30,6 +30,10 @@ struct Permission {
   std::vector<std::string> allow;  // command names
   std::vector<std::string> deny;
   std::optional<ScopeValues> scope;
+  // Absent in every catalogue here: no description, every platform, no version.
+  std::optional<std::string> description;
+  std::optional<std::vector<std::string>> platforms;
+  std::optional<std::uint32_t> version;
 };
 
 struct PermissionSet {
@@ -43,6 +47,7 @@ struct Catalogue {
   std::optional<PermissionSet> default_set;
   std::map<std::string, Permission> permissions;
   std::map<std::string, PermissionSet> sets;
+  std::optional<json::Value> global_scope_schema;  // absent in every catalogue here
 };
 
 using CatalogueMap = std::map<std::string, Catalogue>;

@@ -41,6 +41,11 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
   for (const auto& [name, cat] : c) {
     (name.rfind("core", 0) == 0 ? core : plugins) += cat.permissions.size();
     if (name.rfind("core:", 0) == 0) members += cat.default_set->members.size();
+    EXPECT_FALSE(cat.global_scope_schema) << name;
+    EXPECT_TRUE(cat.sets.empty()) << name;
+    for (const auto& [id, p] : cat.permissions) {
+      EXPECT_FALSE(p.description || p.platforms || p.version) << name << ":" << id;
+    }
   }
   EXPECT_EQ(core, 326u);
   EXPECT_EQ(plugins, 79u);

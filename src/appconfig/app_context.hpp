@@ -1,7 +1,11 @@
 // The context the desktop shell starts from, built once at start-up and read-only after.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "json/result.hpp"
 #include "src/appconfig/app_configuration.hpp"
@@ -24,9 +28,12 @@ struct CommandAuthority {
 struct AppContext {
   AppConfiguration configuration;
   PackageDetails package;
+  std::optional<std::vector<std::uint8_t>> application_icon;  // absent: the window icon serves
   RgbaImage default_window_icon;
   CommandAuthority authority;
   const FrontEndAssets* assets = nullptr;  // constant data of the program
+  // Scripts the shell would add to every page: absent, pages get no global interface object.
+  std::optional<std::vector<std::string>> global_interface_scripts;
 
   BuildKind kind = kThisBuild;
 

@@ -219,8 +219,14 @@ std::string hyphenated(std::string_view command) {
   return out;
 }
 
-void add_permission(Catalogue& catalogue, Permission permission) {
-  std::string id = permission.identifier;
+// A permission without description, platform list or version, as every one here is.
+void add_permission(Catalogue& catalogue, std::string id, std::vector<std::string> allow,
+                    std::vector<std::string> deny, std::optional<ScopeValues> scope = std::nullopt) {
+  Permission permission;
+  permission.identifier = id;
+  permission.allow = std::move(allow);
+  permission.deny = std::move(deny);
+  permission.scope = std::move(scope);
   catalogue.permissions.emplace(std::move(id), std::move(permission));
 }
 
@@ -228,8 +234,8 @@ Catalogue make_catalogue(const PluginCommands& plugin) {
   Catalogue catalogue;
   catalogue.name = std::string(plugin.catalogue);
   for (std::string_view command : plugin.commands) {
-    add_permission(catalogue, {"allow-" + hyphenated(command), {std::string(command)}, {}, std::nullopt});
-    add_permission(catalogue, {"deny-" + hyphenated(command), {}, {std::string(command)}, std::nullopt});
+    add_permission(catalogue, "allow-" + hyphenated(command), {std::string(command)}, {});
+    add_permission(catalogue, "deny-" + hyphenated(command), {}, {std::string(command)});
   }
   if (plugin.default_members)
     catalogue.default_set =
@@ -244,9 +250,17 @@ constexpr std::string_view kMakerHosts[] = {"https://sorvel.app", "https://www.s
 
 ScopeValues url_scope(std::string_view path) {
   ScopeValues scope;
-  for (std::string_view host : kMakerHosts) scope.allow.push_back(std::string(host) + std::string(path));
-  for (std::string_view host : kLoopbackServices) scope.allow.push_back(std::string(host) + std::string(path));
+  for (std::string_view host : kMakerHosts)
+    scope.allow.push_back(url_scope_value(std::string(host) + std::string(path)));
+  for (std::string_view host : kLoopbackServices)
+    scope.allow.push_back(url_scope_value(std::string(host) + std::string(path)));
   return scope;
+}
+
+// The URL pattern a scope value carries, if any.
+const std::string* url_of(const json::Value& value) {
+  const json::Value* url = value.is_object() ? value.find("url") : nullptr;
+  return url != nullptr && url->is_string() ? &url->as_string() : nullptr;
 }
 
 struct CapabilityEntry {
@@ -325,6 +339,10 @@ bool matches_grant(const CommandGrant& grant, const CallOrigin& origin) {
   return false;
 }
 
+// Schemes and hosts compare without case in ASCII only: the window runs in the user's locale,
+// and a Turkish one leaves "I" as it is.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 struct UrlParts {
   std::string scheme, host, port, path;
 };
@@ -344,8 +362,8 @@ std::optional<UrlParts> split_url(std::string_view url) {
     parts.port = std::string(authority.substr(port_at + 1));
     authority = authority.substr(0, port_at);
   }
-  for (char c : authority) parts.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char& c : parts.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : authority) parts.host += ascii_lower(c);
+  for (char& c : parts.scheme) c = ascii_lower(c);
   if (parts.host.empty()) return std::nullopt;
   if ((parts.scheme == "https" && parts.port == "443") || (parts.scheme == "http" && parts.port == "80"))
     parts.port.clear();
@@ -356,6 +374,10 @@ std::optional<UrlParts> split_url(std::string_view url) {
 }
 
 }  // namespace
+
+json::Value url_scope_value(std::string_view pattern) {
+  return json::Value(json::Object{{"url", json::Value(pattern)}});
+}
 
 CatalogueMap build_catalogues() {
   CatalogueMap map;
@@ -373,12 +395,13 @@ CatalogueMap build_catalogues() {
   // The dialog's ask and confirm are forms of its message command.
   Catalogue& dialog = map.at("dialog");
   for (std::string_view form : {"ask", "confirm"}) {
-    add_permission(dialog, {"allow-" + std::string(form), {"message"}, {}, std::nullopt});
-    add_permission(dialog, {"deny-" + std::string(form), {}, {"message"}, std::nullopt});
+    add_permission(dialog, "allow-" + std::string(form), {"message"}, {});
+    add_permission(dialog, "deny-" + std::string(form), {}, {"message"});
   }
-  add_permission(
-      map.at("opener"),
-      {"allow-default-urls", {}, {}, ScopeValues{{"mailto:*", "tel:*", "http://*", "https://*"}, {}}});
+  ScopeValues default_urls;
+  for (std::string_view pattern : {"mailto:*", "tel:*", "http://*", "https://*"})
+    default_urls.allow.push_back(url_scope_value(pattern));
+  add_permission(map.at("opener"), "allow-default-urls", {}, {}, std::move(default_urls));
   return map;
 }
 
@@ -471,18 +494,26 @@ bool url_pattern_match(std::string_view pattern, std::string_view url) {
 }
 
 Result<void> check_fetch_url(const ScopeValues& scope, std::string_view url) {
+  const auto matches = [&](const json::Value& value) {
+    const std::string* pattern = url_of(value);
+    return pattern != nullptr && url_pattern_match(*pattern, url);
+  };
   bool allowed = false;
-  for (const auto& p : scope.allow) allowed = allowed || url_pattern_match(p, url);
-  for (const auto& p : scope.deny) allowed = allowed && !url_pattern_match(p, url);
+  for (const auto& v : scope.allow) allowed = allowed || matches(v);
+  for (const auto& v : scope.deny) allowed = allowed && !matches(v);
   if (!allowed) return make_error("url not allowed on the configured scope: " + std::string(url));
   return {};
 }
 
 Result<void> check_open_url(const ScopeValues& scope, std::string_view url, bool names_program) {
+  const auto matches = [&](const json::Value& value) {
+    const std::string* pattern = url_of(value);
+    return pattern != nullptr && glob_match(*pattern, url);
+  };
   bool allowed = !names_program;
   bool any = false;
-  for (const auto& p : scope.allow) any = any || glob_match(p, url);
-  for (const auto& p : scope.deny) any = any && !glob_match(p, url);
+  for (const auto& v : scope.allow) any = any || matches(v);
+  for (const auto& v : scope.deny) any = any && !matches(v);
   if (!(allowed && any)) return make_error("Not allowed to open url " + std::string(url));
   return {};
 }

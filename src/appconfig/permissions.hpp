@@ -11,20 +11,29 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "json/value.hpp"
 
 namespace sorvel::appconfig {
 
-// Scope values are objects with the single key "url"; we keep the URL pattern itself.
+// Scope values are JSON values; every one here is an object with the single key "url" whose
+// value is a URL pattern. A value without a "url" text matches no URL.
 struct ScopeValues {
-  std::vector<std::string> allow;
-  std::vector<std::string> deny;
+  std::vector<json::Value> allow;
+  std::vector<json::Value> deny;
 };
+
+// The scope value {"url": pattern}.
+json::Value url_scope_value(std::string_view pattern);
 
 struct Permission {
   std::string identifier;
   std::vector<std::string> allow;  // command names
   std::vector<std::string> deny;
   std::optional<ScopeValues> scope;
+  // Absent in every catalogue here: no description, every platform, no version.
+  std::optional<std::string> description;
+  std::optional<std::vector<std::string>> platforms;
+  std::optional<std::uint32_t> version;
 };
 
 struct PermissionSet {
@@ -38,6 +47,7 @@ struct Catalogue {
   std::optional<PermissionSet> default_set;
   std::map<std::string, Permission> permissions;
   std::map<std::string, PermissionSet> sets;
+  std::optional<json::Value> global_scope_schema;  // absent in every catalogue here
 };
 
 using CatalogueMap = std::map<std::string, Catalogue>;

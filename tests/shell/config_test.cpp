@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #include <clocale>
 #include <cstdio>
@@ -10,11 +9,11 @@
 #include <fstream>
 #include <thread>
 
+#include "json/text.hpp"
 #include "src/appconfig/app_context.hpp"
 #include "src/appconfig/app_module.hpp"
 #include "src/appconfig/asset_scope.hpp"
 #include "src/appconfig/numeric_locale.hpp"
-#include "json/text.hpp"
 #include "tests/shell/fixture.hpp"
 
 using namespace sorvel::appconfig;
@@ -46,10 +45,13 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_EQ(c.plugins.at("deep-link"), R"({"desktop":{"schemes":["sorvel"]}})");
   EXPECT_EQ(std::string(kUpdatePublicKey).size(), 152u);
 
+  EXPECT_FALSE(context->application_icon);
+  EXPECT_FALSE(context->global_interface_scripts);
   EXPECT_EQ(context->default_window_icon.width, 32u);
   EXPECT_EQ(context->default_window_icon.pixels.size(), 4096u);
   EXPECT_EQ(context->served_policy(), release_policy());
-  EXPECT_EQ(build_app_context(fixture_front_end(), BuildKind::development)->served_policy(), development_policy());
+  EXPECT_EQ(build_app_context(fixture_front_end(), BuildKind::development)->served_policy(),
+            development_policy());
 }
 
 TEST(AppContext, WindowIconHasTheApplicationIconsOpaqueAndClearPixels) {
@@ -74,7 +76,8 @@ TEST(AppContext, AppModuleAnswersFromThePackageDetailsIdentityAndIcon) {
   EXPECT_EQ(app_module_answer(*context, "name"), "\"Sorvel\"");
   EXPECT_EQ(app_module_answer(*context, "version"), "\"1.45.2\"");
   EXPECT_EQ(app_module_answer(*context, "identifier"), "\"" + context->configuration.identifier + "\"");
-  EXPECT_EQ(context->configuration.identifier.substr(context->configuration.identifier.size() - 8), ".desktop");
+  EXPECT_EQ(context->configuration.identifier.substr(context->configuration.identifier.size() - 8),
+            ".desktop");
   const auto icon = app_module_answer(*context, "default_window_icon");
   ASSERT_TRUE(icon);
   const auto value = sorvel::json::parse(*icon);
@@ -109,12 +112,12 @@ TEST(AppContext, IsBuiltOnAThreadOfItsOwnWithAnEightMebibyteStack) {
   std::size_t stack = 0;
   std::thread::id where;
   ASSERT_TRUE(run_on_thread_with_stack(kContextBuilderStack, [&] {
-    pthread_attr_t attr;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
-    where = std::this_thread::get_id();
-  }).ok());
+                pthread_attr_t attr;
+                pthread_getattr_np(pthread_self(), &attr);
+                pthread_attr_getstacksize(&attr, &stack);
+                pthread_attr_destroy(&attr);
+                where = std::this_thread::get_id();
+              }).ok());
   EXPECT_GE(stack, kContextBuilderStack);
   EXPECT_NE(where, std::this_thread::get_id());
   const auto on_thread = build_app_context_on_own_thread(fixture_front_end(), BuildKind::release);
@@ -155,8 +158,8 @@ TEST(AppContext, AThreadThatCannotStartNamesItsStackAndTheCause) {
   const auto started = run_on_thread_with_stack(std::size_t{1} << 62, [&] { ran = true; });
   ASSERT_FALSE(started.ok());
   EXPECT_FALSE(ran);
-  const std::string prefix = "unable to create thread with " + std::to_string((std::size_t{1} << 62) >> 20) +
-                             "MiB stack: ";
+  const std::string prefix =
+      "unable to create thread with " + std::to_string((std::size_t{1} << 62) >> 20) + "MiB stack: ";
   EXPECT_EQ(started.error().rfind(prefix, 0), 0u) << started.error();
   EXPECT_GT(started.error().size(), prefix.size());
 }
@@ -167,9 +170,15 @@ TEST(AppContext, DevelopmentAddressIsParsedAsAUrl) {
     bool url;
   };
   const Case cases[] = {
-      {"http://localhost:1420/", true}, {"http://127.0.0.1:1420", true}, {"https://example.com/a?b#c", true},
-      {"://localhost:1420/", false},    {"http://", false},              {"localhost:1420", false},
-      {"http://local host/", false},    {"http://localhost:99999999/", false}, {"", false},
+      {"http://localhost:1420/", true},
+      {"http://127.0.0.1:1420", true},
+      {"https://example.com/a?b#c", true},
+      {"://localhost:1420/", false},
+      {"http://", false},
+      {"localhost:1420", false},
+      {"http://local host/", false},
+      {"http://localhost:99999999/", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     const auto checked = check_absolute_url(c.text);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
+#include "json/text.hpp"
+
 using namespace sorvel::appconfig;
 
 namespace {
@@ -20,6 +25,13 @@ const AccessTable& table() {
 
 const CallOrigin kMain{"main", "main", true, ""};
 
+// Scope values as JSON text, to show their form.
+std::vector<std::string> texts(const std::vector<sorvel::json::Value>& values) {
+  std::vector<std::string> out;
+  for (const auto& v : values) out.push_back(sorvel::json::write_compact(v));
+  return out;
+}
+
 }  // namespace
 
 TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
@@ -29,6 +41,11 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
   for (const auto& [name, cat] : c) {
     (name.rfind("core", 0) == 0 ? core : plugins) += cat.permissions.size();
     if (name.rfind("core:", 0) == 0) members += cat.default_set->members.size();
+    EXPECT_FALSE(cat.global_scope_schema) << name;
+    EXPECT_TRUE(cat.sets.empty()) << name;
+    for (const auto& [id, p] : cat.permissions) {
+      EXPECT_FALSE(p.description || p.platforms || p.version) << name << ":" << id;
+    }
   }
   EXPECT_EQ(core, 326u);
   EXPECT_EQ(plugins, 79u);
@@ -48,7 +65,10 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
                                       "allow-download-and-install"}));
   const Permission& urls = c.at("opener").permissions.at("allow-default-urls");
   EXPECT_TRUE(urls.allow.empty());
-  EXPECT_EQ(urls.scope->allow, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+  EXPECT_EQ(texts(urls.scope->allow),
+            (std::vector<std::string>{R"({"url":"mailto:*"})", R"({"url":"tel:*"})", R"({"url":"http://*"})",
+                                      R"({"url":"https://*"})"}));
+  EXPECT_TRUE(urls.scope->deny.empty());
 }
 
 TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {
@@ -58,14 +78,18 @@ TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {
   EXPECT_TRUE(t.denied.empty());
   EXPECT_TRUE(t.global_scopes.empty());
   ASSERT_EQ(t.scopes.size(), 6u);
-  EXPECT_EQ(t.scopes.at(1).allow,
-            (std::vector<std::string>{"https://sorvel.app/auth/desktop/*", "https://www.sorvel.app/auth/desktop/*",
-                                      "https://api.sorvel.app/auth/desktop/*", "http://localhost:8000/auth/desktop/*",
-                                      "http://127.0.0.1:8000/auth/desktop/*"}));
+  EXPECT_EQ(texts(t.scopes.at(1).allow),
+            (std::vector<std::string>{R"({"url":"https://sorvel.app/auth/desktop/*"})",
+                                      R"({"url":"https://www.sorvel.app/auth/desktop/*"})",
+                                      R"({"url":"https://api.sorvel.app/auth/desktop/*"})",
+                                      R"({"url":"http://localhost:8000/auth/desktop/*"})",
+                                      R"({"url":"http://127.0.0.1:8000/auth/desktop/*"})"}));
   for (std::uint64_t number = 2; number <= 6; ++number) {
-    EXPECT_EQ(t.scopes.at(number).allow,
-              (std::vector<std::string>{"https://sorvel.app/*", "https://www.sorvel.app/*", "https://api.sorvel.app/*",
-                                        "http://localhost:8000/*", "http://127.0.0.1:8000/*"}))
+    EXPECT_EQ(texts(t.scopes.at(number).allow),
+              (std::vector<std::string>{
+                  R"({"url":"https://sorvel.app/*"})", R"({"url":"https://www.sorvel.app/*"})",
+                  R"({"url":"https://api.sorvel.app/*"})", R"({"url":"http://localhost:8000/*"})",
+                  R"({"url":"http://127.0.0.1:8000/*"})"}))
         << number;
     EXPECT_TRUE(t.scopes.at(number).deny.empty());
   }
@@ -74,7 +98,8 @@ TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {
   // A denied name is refused whatever the caller.
   AccessTable denied = t;
   denied.denied["plugin:window|title"].push_back(CommandGrant{});
-  EXPECT_EQ(check_access(denied, "plugin:window|title", kMain).error(), "Command plugin:window|title not allowed by ACL");
+  EXPECT_EQ(check_access(denied, "plugin:window|title", kMain).error(),
+            "Command plugin:window|title not allowed by ACL");
 }
 
 TEST(AccessTable, OnlyTheMainWindowsOwnPagesMayCallPlugins) {
@@ -172,4 +197,24 @@ TEST(AccessTable, UrlScopesOfFetchAndOpener) {
             "url not allowed on the configured scope: http://sorvel.app/");
   EXPECT_EQ(check_open_url(open, "https://sorvel.app/auth/desktop/x", true).error(),
             "Not allowed to open url https://sorvel.app/auth/desktop/x");
+}
+
+// The window runs in the user's locale; a Turkish one must not change how a host compares. The
+// locale is compiled from the locales package into a folder of the test's own.
+TEST(AccessTable, FetchHostsCompareWithoutCaseUnderATurkishLocale) {
+  const std::string folder = ::testing::TempDir() + "/tr-locales";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && localedef -i tr_TR -f UTF-8 '" + folder +
+                         "/tr_TR.UTF-8' 2>/dev/null")
+                            .c_str()),
+            0);
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
+  const AccessTable& t = table();
+  const ScopeValues fetch = scope_for(t, "http", check_access(t, "plugin:http|fetch", kMain).value());
+  for (const char* url :
+       {"https://API.sorvel.app/v1", "HTTPS://api.sorvel.app/v1", "http://LOCALHOST:8000/x"})
+    EXPECT_TRUE(check_fetch_url(fetch, url).ok()) << url;
+  EXPECT_FALSE(check_fetch_url(fetch, "https://APİ.sorvel.app/v1").ok());
+  std::setlocale(LC_ALL, "C");
+  ::unsetenv("LOCPATH");
 }

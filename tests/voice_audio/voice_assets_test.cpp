@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "src/export/common/base64.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence::testing {
@@ -112,7 +113,19 @@ TEST_F(VoiceAssets, StoredReadBackAndExported) {
   EXPECT_EQ(store_voice_asset(world(), "w1", "a.wav", "AAA", exporting::base64_decode).error(),
             "The recording could not be read.");
   EXPECT_EQ(stored_files(), 0u);
+  // The recording is written under its own new name: no temporary file ever stands beside it.
+  static fs::path watched;
+  static bool temporary_seen;
+  watched = root() / "Marches/world";
+  temporary_seen = false;
+  set_storage_step_hook([](const char*) {
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(watched, error))
+      temporary_seen = temporary_seen || item.path().filename().string().starts_with(".");
+  });
   auto stored = store_voice_asset(world(), "w1", "Interview.WAV", base64, exporting::base64_decode);
+  set_storage_step_hook(nullptr);
+  EXPECT_FALSE(temporary_seen);
   ASSERT_TRUE(stored) << stored.error();
   EXPECT_EQ(voice_asset_extension(stored->asset), "wav");
   EXPECT_EQ(stored->analysis.duration_ms, 500u);
@@ -126,6 +139,10 @@ TEST_F(VoiceAssets, StoredReadBackAndExported) {
   EXPECT_EQ(read_text(root() / "Out.WAV"), wav);
   EXPECT_EQ(export_voice_asset(world(), stored->asset, root() / "out.mp3").error(),
             "Save the original as a wav file.");
+  // Any folder the author chooses takes the copy, a book's own folder included.
+  fs::create_directories(root() / "Novel.bookproj");
+  EXPECT_TRUE(export_voice_asset(world(), stored->asset, root() / "Novel.bookproj/memo.wav"));
+  EXPECT_EQ(read_text(root() / "Novel.bookproj/memo.wav"), wav);
   EXPECT_EQ(load_voice_asset(world(), "voice-../x.wav").error(), "Invalid voice recording reference.");
   // A link in the assets folder is never read through.
   const std::string linked = "voice-0b6f7a1e-8c4d-4e2a-9f3b-1c2d3e4f5a6b.wav";

@@ -185,7 +185,11 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
       if (aborted_) break;
       auto item = outbound_->try_pop();
       if (!item) {
-        if (outbound_->closed()) break;
+        if (outbound_->closed()) {
+          // The end of the queue closes the socket as the close marker does.
+          co_await ws_.async_close(websocket::close_code::normal, kTuple);
+          break;
+        }
         wake_timer_.expires_at(asio::steady_timer::time_point::max());
         co_await wake_timer_.async_wait(kTuple);
         continue;
@@ -203,9 +207,10 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
       }
       if (ec) break;
     }
+    // The reader goes on until the peer answers the close; the heartbeat ends it at its next tick
+    // otherwise, so what the peer sent before it saw the close still arrives.
     writer_done_ = true;
     outbound_->close();
-    if (!reader_done_) drop_socket();
   }
 
   asio::awaitable<void> connection_heartbeat(std::shared_ptr<Connection>) {
@@ -214,8 +219,9 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
     for (;;) {
       watch_timer_.expires_after(poll);
       co_await watch_timer_.async_wait(kTuple);
+      if (aborted_) break;
+      // A finished reader or writer is noticed at the next tick, like silence.
       SteadyTime now = options_.clock();
-      if (reader_done_ || writer_done_ || aborted_) break;
       if (now < heartbeat.next_tick()) continue;
       if (heartbeat.tick(now, reader_done_, writer_done_, *outbound_) == HeartbeatStep::Stop) break;
       wake_timer_.cancel();

@@ -12,6 +12,7 @@
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/exports/export_progress.hpp"
 #include "src/commands/projects/project_support.hpp"
+#include "src/commands/release/release_formats.hpp"
 #include "src/export/common/branch_notices.hpp"
 #include "src/export/common/export_folders.hpp"
 #include "src/export/epub/epub_package.hpp"
@@ -31,14 +32,6 @@ namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
 using model::ReleaseFormat;
 
-struct ReleaseArtifactResult {
-  std::string artifact;
-  bool ok = false;
-  std::string path_or_error;
-};
-
-using ProgressSink = std::function<void(const ReleaseProgress&)>;
-
 std::string write_artifact(const ReleaseArtifactResult& artifact) {
   return ObjectText()
       .text("artifact", artifact.artifact)
@@ -56,68 +49,14 @@ std::string write_release_results_json(const std::vector<ReleaseArtifactResult>&
   return out + "]";
 }
 
-Result<void> export_epub_for_platform(const model::Book& book, const fs::path& project, const fs::path& output,
-                                      model::EpubTarget target, bool review_edition, bool watermark) {
-  model::Book copy = book;
-  copy.export_settings.epub.targets = std::vector<model::EpubTarget>{target};
-  if (review_edition) copy.export_settings.epub.arc = true;
-  auto written = exporting::export_epub_for_targets(copy, project, output, watermark, nullptr);
-  if (!written) return std::move(written).take_error();
-  return {};
-}
-
-Result<void> export_release_artifact(const model::Book& book, const fs::path& project, const fs::path& output,
-                                     ReleaseFormat format, bool watermark) {
-  switch (format) {
-    case ReleaseFormat::kindle_epub:
-      return export_epub_for_platform(book, project, output, model::EpubTarget::kindle, false, watermark);
-    case ReleaseFormat::apple_epub:
-      return export_epub_for_platform(book, project, output, model::EpubTarget::apple, false, watermark);
-    case ReleaseFormat::kobo_epub:
-      return export_epub_for_platform(book, project, output, model::EpubTarget::kobo, false, watermark);
-    case ReleaseFormat::generic_epub:
-      return export_epub_for_platform(book, project, output, model::EpubTarget::generic, false, watermark);
-    case ReleaseFormat::arc_epub:
-      return export_epub_for_platform(book, project, output, model::EpubTarget::generic, true, watermark);
-    case ReleaseFormat::print_pdf: return write_print_pdf_file(book, project, output, watermark);
-    case ReleaseFormat::large_print_pdf: {
-      model::Book copy = book;
-      auto& name = copy.export_settings.print.trim_size_name;
-      if (!name || name->find("Large Print") == std::string::npos) name = "Large Print";
-      return write_print_pdf_file(copy, project, output, watermark);
-    }
-  }
-  return make_error("Unknown release format.");
-}
-
-// The formats into the created folder, one after the other; progress after each.
-Result<std::vector<ReleaseArtifactResult>> export_release_artifacts(const model::Book& book, const fs::path& project,
-                                                           const fs::path& folder,
-                                                           const std::vector<ReleaseFormat>& formats, bool watermark,
-                                                           const ProgressSink& progress) {
-  p::StorageGuard guard = p::storage_lock();
-  if (auto r = p::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
-  if (auto r = p::ensure_output_outside_pending_recovery(folder); !r) return std::move(r).take_error();
-  const auto date = exporting::local_date_text();
-  std::vector<ReleaseArtifactResult> results;
-  for (std::size_t i = 0; i < formats.size(); ++i) {
-    const auto path = folder / exporting::release_artifact_file_name(book, formats[i], date);
-    auto written = export_release_artifact(book, project, path, formats[i], watermark);
-    ReleaseArtifactResult result{exporting::release_format_name(formats[i]), written.ok(),
-                           written ? p::path_display_text(path) : written.error()};
-    progress({result.artifact, i, formats.size(), result.ok});
-    results.push_back(std::move(result));
-  }
-  return results;
-}
-
 // The frame both commands share: the project's state, the folder present, the book loaded. Each
 // exporter adds the apparatus (citations, bibliography, index) to its own copy.
 Result<void> check_release_frame(const std::string& project_path, const std::vector<ReleaseFormat>* formats) {
   auto state = p::check_project_folder_state(project_path);
   if (!state) return std::move(state).take_error();
   struct stat info {};
-  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
+  if (::lstat(project_path.c_str(), &info) != 0)
+    return make_error("Project folder not found: " + project_path);
   if (formats && formats->empty()) return make_error("No formats selected for the release pack.");
   return {};
 }
@@ -143,27 +82,34 @@ std::string checklist_with_label(const std::string& text, const std::optional<st
 
 std::vector<ReleaseFormat> retailer_formats(model::Retailer retailer) {
   switch (retailer) {
-    case model::Retailer::kdp: return {ReleaseFormat::kindle_epub, ReleaseFormat::print_pdf};
-    case model::Retailer::d2d: return {ReleaseFormat::generic_epub};
-    case model::Retailer::ingramspark: return {ReleaseFormat::print_pdf};
+    case model::Retailer::kdp:
+      return {ReleaseFormat::kindle_epub, ReleaseFormat::print_pdf};
+    case model::Retailer::d2d:
+      return {ReleaseFormat::generic_epub};
+    case model::Retailer::ingramspark:
+      return {ReleaseFormat::print_pdf};
   }
   return {};
 }
 
 const char* retailer_name(model::Retailer retailer) {
   switch (retailer) {
-    case model::Retailer::kdp: return "kdp";
-    case model::Retailer::d2d: return "d2d";
-    case model::Retailer::ingramspark: return "ingramspark";
+    case model::Retailer::kdp:
+      return "kdp";
+    case model::Retailer::d2d:
+      return "d2d";
+    case model::Retailer::ingramspark:
+      return "ingramspark";
   }
   return "kdp";
 }
 
 // The pack of a book already opened, in a new folder beside it, under the storage lock; one
 // provenance event for the pack, also when some products failed.
-Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model::Book& book, const std::string& project_path,
-                                                        const model::ReleasePreset& preset,
-                                                        const ProgressSink& progress) {
+Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model::Book& book,
+                                                                     const std::string& project_path,
+                                                                     const model::ReleasePreset& preset,
+                                                                     const ProgressSink& progress) {
   if (auto frame = check_release_frame(project_path, &preset.formats); !frame)
     return std::move(frame).take_error();
   p::StorageGuard guard = p::storage_lock();
@@ -172,9 +118,9 @@ Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
   // The pack folder stays once made, also when every product fails.
+  if (auto r = p::ensure_output_outside_pending_recovery(*folder); !r) return std::move(r).take_error();
   auto results =
-      export_release_artifacts(book, project_path, *folder, preset.formats, preset.watermark, progress);
-  if (!results) return std::move(results).take_error();
+      export_release_formats(book, project_path, *folder, preset, exporting::local_date_text(), progress);
   p::append_provenance_event(project_path, model::EventKind::export_);
   return results;
 }
@@ -186,9 +132,9 @@ app::Answer export_release_pack(app::Call& call) {
   return task_job([project_path, preset, app]() -> Result<std::string> {
     auto book = load_book_for_release(project_path, &preset.formats);
     if (!book) return std::move(book).take_error();
-    auto results = export_release_pack_files(*book, project_path, preset, [app](const ReleaseProgress& progress) {
-      emit_export_progress(*app, progress);
-    });
+    auto results = export_release_pack_files(
+        *book, project_path, preset,
+        [app](const ReleaseProgress& progress) { emit_export_progress(*app, progress); });
     if (!results) return std::move(results).take_error();
     return write_release_results_json(*results);
   });
@@ -224,14 +170,17 @@ app::Answer publish_package(app::Call& call) {
       return std::move(r).take_error();
     const auto formats = retailer_formats(retailer);
     const std::size_t total = formats.size() + 2;
-    auto folder = exporting::unique_export_path(fs::path(project_path) / "exports" /
-                                                (exporting::utc_date_text() + "-publish-" + retailer_name(retailer)));
+    auto folder =
+        exporting::unique_export_path(fs::path(project_path) / "exports" /
+                                      (exporting::utc_date_text() + "-publish-" + retailer_name(retailer)));
     if (!folder) return std::move(folder).take_error();
     const ProgressSink progress = [app, total](const ReleaseProgress& record) {
       emit_export_progress(*app, {record.artifact, record.index, total, record.ok});
     };
-    auto results = export_release_artifacts(*book, project_path, *folder, formats, false, progress);
-    if (!results) return std::move(results).take_error();
+    if (auto r = p::ensure_output_outside_pending_recovery(*folder); !r) return std::move(r).take_error();
+    const model::ReleasePreset preset{{}, formats, false};
+    auto results =
+        export_release_formats(*book, project_path, *folder, preset, exporting::local_date_text(), progress);
     const std::pair<const char*, std::string> files[] = {
         {"metadata-sheet.txt", exporting::text_branch_notice(*book, sheet_text)},
         {"CHECKLIST.md",
@@ -241,13 +190,17 @@ app::Answer publish_package(app::Call& call) {
     for (std::size_t i = 0; i < 2; ++i) {
       const auto path = *folder / files[i].first;
       auto written = p::write_file_atomically(path, files[i].second);
-      ReleaseArtifactResult result{artifacts[i], written.ok(),
-                             written ? path.string() : "Cannot write " + std::string(files[i].first) + ": " + written.error()};
-      progress({result.artifact, results->size(), total, result.ok});
-      results->push_back(std::move(result));
+      ReleaseArtifactResult result{
+          artifacts[i], written.ok(),
+          written ? path.string() : "Cannot write " + std::string(files[i].first) + ": " + written.error()};
+      progress({result.artifact, results.size(), total, result.ok});
+      results.push_back(std::move(result));
     }
     p::append_provenance_event(project_path, model::EventKind::export_);
-    return ObjectText().text("folder", folder->string()).raw("artifacts", write_release_results_json(*results)).done();
+    return ObjectText()
+        .text("folder", folder->string())
+        .raw("artifacts", write_release_results_json(results))
+        .done();
   });
 }
 

@@ -26,7 +26,8 @@ bool is_device_name(std::string_view stem) {
   for (auto& c : head)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (head == "CON" || head == "PRN" || head == "AUX" || head == "NUL") return true;
-  return head.size() == 4 && (head.starts_with("COM") || head.starts_with("LPT")) && head[3] >= '1' && head[3] <= '9';
+  return head.size() == 4 && (head.starts_with("COM") || head.starts_with("LPT")) && head[3] >= '1' &&
+         head[3] <= '9';
 }
 
 }  // namespace
@@ -40,7 +41,8 @@ std::string safe_title_stem(std::string_view title) {
         static_cast<unsigned char>(title[i + 1]) <= 0x9F) {
       cleaned += ' ';
       ++i;
-    } else if (c < 0x20 || c == 0x7F || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) {
+    } else if (c < 0x20 || c == 0x7F ||
+               std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) {
       cleaned += ' ';
     } else {
       cleaned += static_cast<char>(c);
@@ -53,7 +55,9 @@ std::string safe_title_stem(std::string_view title) {
     joined += word;
   }
   const auto first = joined.find_first_not_of(" .");
-  std::string stem = first == std::string::npos ? std::string() : joined.substr(first, joined.find_last_not_of(" .") - first + 1);
+  std::string stem = first == std::string::npos
+                         ? std::string()
+                         : joined.substr(first, joined.find_last_not_of(" .") - first + 1);
   if (stem.empty()) return "book";
   if (stem.size() > 140) {
     std::size_t cut = 140;
@@ -67,26 +71,34 @@ std::string safe_title_stem(std::string_view title) {
 std::string release_format_label(const model::Book& book, model::ReleaseFormat format) {
   using F = model::ReleaseFormat;
   switch (format) {
-    case F::kindle_epub: return "Kindle EPUB";
-    case F::apple_epub: return "Apple Books EPUB";
-    case F::kobo_epub: return "Kobo EPUB";
-    case F::generic_epub: return "EPUB";
-    case F::arc_epub: return "Review EPUB";
+    case F::kindle_epub:
+      return "Kindle EPUB";
+    case F::apple_epub:
+      return "Apple Books EPUB";
+    case F::kobo_epub:
+      return "Kobo EPUB";
+    case F::generic_epub:
+      return "EPUB";
+    case F::arc_epub:
+      return "Review EPUB";
     case F::print_pdf:
-      return std::string(book.export_settings.print.binding == "hardback" ? "Hardback " : "Paperback ") + trim_size(book);
-    case F::large_print_pdf: return "Large print " + trim_size(book);
+      return std::string(book.export_settings.print.binding == "hardback" ? "Hardback " : "Paperback ") +
+             trim_size(book);
+    case F::large_print_pdf:
+      return "Large print " + trim_size(book);
   }
   return "EPUB";
 }
 
-std::string release_artifact_file_name(const model::Book& book, model::ReleaseFormat format, std::string_view date) {
-  const bool pdf = format == model::ReleaseFormat::print_pdf || format == model::ReleaseFormat::large_print_pdf;
+std::string release_file_name(const model::Book& book, model::ReleaseFormat format, std::string_view date) {
+  const bool pdf =
+      format == model::ReleaseFormat::print_pdf || format == model::ReleaseFormat::large_print_pdf;
   return safe_title_stem(book.metadata.title) + " \u2013 " + release_format_label(book, format) + " \u2013 " +
          std::string(date) + (pdf ? ".pdf" : ".epub");
 }
 
-std::filesystem::path release_pack_folder_path(const std::filesystem::path& project, std::string_view preset_name,
-                                               std::string_view utc_date) {
+std::filesystem::path release_pack_folder_path(const std::filesystem::path& project,
+                                               std::string_view preset_name, std::string_view utc_date) {
   auto slug = slugify(preset_name);
   if (slug.empty()) slug = "release";
   return project / "exports" / (std::string(utc_date) + "-" + slug);
@@ -95,13 +107,20 @@ std::filesystem::path release_pack_folder_path(const std::filesystem::path& proj
 const char* release_format_name(model::ReleaseFormat format) {
   using F = model::ReleaseFormat;
   switch (format) {
-    case F::kindle_epub: return "kindle_epub";
-    case F::apple_epub: return "apple_epub";
-    case F::kobo_epub: return "kobo_epub";
-    case F::generic_epub: return "generic_epub";
-    case F::print_pdf: return "print_pdf";
-    case F::large_print_pdf: return "large_print_pdf";
-    case F::arc_epub: return "arc_epub";
+    case F::kindle_epub:
+      return "kindle_epub";
+    case F::apple_epub:
+      return "apple_epub";
+    case F::kobo_epub:
+      return "kobo_epub";
+    case F::generic_epub:
+      return "generic_epub";
+    case F::print_pdf:
+      return "print_pdf";
+    case F::large_print_pdf:
+      return "large_print_pdf";
+    case F::arc_epub:
+      return "arc_epub";
   }
   return "generic_epub";
 }

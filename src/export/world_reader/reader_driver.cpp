@@ -87,8 +87,7 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   if (auto checked = check_reader_selection(world, selection, labels, excluded); !checked)
     return make_error(std::string(checked.error()));
 
-  const art::PlaybackLabels playback(labels.playback.begin(), labels.playback.end());
-  auto media = art::render_reader_media(world, selection, playback);
+  auto media = art::render_reader_media(world, selection, labels);
   if (!media) return make_error(std::string(media.error()));
 
   ReaderRenderContext context(world, selection, labels);

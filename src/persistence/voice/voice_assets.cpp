@@ -10,8 +10,8 @@
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/platform/shared_libraries.hpp"
@@ -187,7 +187,8 @@ Result<StoredVoiceAsset> store_voice_asset(const fs::path& world_file, std::stri
   fs::create_directories(*folder, error);
   if (error) return make_error(error.message());
   const std::string stored = "voice-" + new_uuid_v4() + "." + extension;
-  if (auto written = write_new_file_atomically(*folder / stored, *bytes); !written)
+  // Created under its new name, never over anything there; removed again when it cannot be finished.
+  if (auto written = write_new_file_flushed(*folder / stored, *bytes); !written)
     return std::move(written).take_error();
   return StoredVoiceAsset{stored, std::move(*analysis)};
 }
@@ -219,7 +220,6 @@ Result<void> export_voice_asset(const fs::path& world_file, std::string_view nam
     return make_error("Save the original as a " + *extension + " file.");
   auto loaded = load_voice_asset(world_file, name);
   if (!loaded) return std::move(loaded).take_error();
-  if (auto allowed = check_export_output(output_path); !allowed) return allowed;
   return write_file_atomically(output_path, loaded->bytes);
 }
 

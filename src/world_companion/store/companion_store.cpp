@@ -47,18 +47,11 @@ void collect_asset_ids(const j::Value& value, bool under_asset_key, std::set<std
   }
 }
 
-// The World's branch label: a branch's working World carries its branch identity, a companion's
-// own World the label its record keeps; anything else has none.
+// The World's branch label comes from the branch book that owns it; a canonical World has none.
 Result<std::optional<std::string>> world_branch_label(const fs::path& world_file) {
   auto branch = p::load_world_for_write(world_file);
   if (!branch) return std::move(branch).take_error();
   if (branch->has_value()) return exporting::branch_identity_label((*branch)->book);
-  const fs::path folder = world_file.parent_path();
-  auto manifest = path_exists(folder / "manifest.json");
-  if (!manifest || !*manifest) return std::optional<std::string>();
-  auto owner = p::load_project(folder);
-  if (!owner) return make_error(owner.error_text());
-  if (owner->book.metadata.world_companion) return owner->book.metadata.world_companion->branch_label;
   return std::optional<std::string>();
 }
 
@@ -233,9 +226,9 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
                                       now, "book.json",      "styles.json",    "assets/", "exports/"};
   }
 
-  auto composed = companion_compose(request.world_id, request.branch_label, source->bible,
-                                    request.template_, existing ? &existing->book : nullptr,
-                                    std::move(pictures), request.horizon_heading, request.horizon_line);
+  auto composed = companion_compose(request.world_id, request.branch_label, source->bible, request.template_,
+                                    existing ? &existing->book : nullptr, std::move(pictures),
+                                    request.horizon_heading, request.horizon_line);
   if (!composed) return std::move(composed).take_error();
   if (auto r = check_companion_pictures(composed->book); !r) return make_error(r.error());
   if (existing && existing->book.metadata.world_companion) {

@@ -215,6 +215,22 @@ TEST_F(CompanionCommands, PreparationsRefuseWhatCannotBecomeAnIndependentCompani
   EXPECT_FALSE(fs::exists(root() / "New"));
 }
 
+TEST_F(CompanionCommands, OnlyABranchBookGivesItsWorldABranchLabel) {
+  ASSERT_TRUE(commit(prepare(false, guide()), guide()));
+  // A companion book that keeps a branch label, with a canonical World of its own beside it.
+  std::string book = read_text(guide() / "book.json");
+  const std::string record = R"("worldCompanion": {)";
+  ASSERT_NE(book.find(record), std::string::npos);
+  book.insert(book.find(record) + record.size(), R"("branchLabel": "Branch: Dark",)");
+  write_text(guide() / "book.json", book);
+  fs::copy_file(world_file(), guide() / "world.json");
+  std::string from_guide = request(false, root() / "Second");
+  from_guide.replace(from_guide.find(quoted(world_file().string())), quoted(world_file().string()).size(),
+                     quoted((guide() / "world.json").string()));
+  auto answer = call("world_prepare_companion", from_guide);
+  EXPECT_TRUE(answer) << answer.error();
+}
+
 TEST_F(CompanionCommands, ARequestWithAKeyOfItsOwnIsRefusedBeforeAnyWork) {
   const std::string refused = "invalid args `request` for command `world_prepare_companion`: ";
   EXPECT_EQ(error(call("world_prepare_companion", request(false, guide(), R"(,"title":"Guide")"))),

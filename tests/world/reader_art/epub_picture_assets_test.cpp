@@ -43,6 +43,18 @@ TEST(EpubPictureAssets, OnlyPicturesInsideTheProjectWithTheirSizes) {
   EXPECT_EQ(included[0].height_px, 4u);
   EXPECT_EQ(included[1].id, "6");
   EXPECT_EQ(included[1].width_px, 9u);  // both stored: kept, the file not opened
+  // The file name's extension chooses the format whose header is read; other bytes keep the
+  // stored sizes.
+  fs::copy_file(project / "assets" / "a.png", project / "assets" / "b.JPG");
+  fs::copy_file(project / "assets" / "a.png", project / "assets" / "b.bin");
+  fs::copy_file(project / "assets" / "a.png", project / "assets" / "b.PNG");
+  const auto named =
+      epub_picture_assets({asset("j", "b.JPG", 600), asset("n", "b.bin"), asset("p", "b.PNG")}, project, {});
+  ASSERT_EQ(named.size(), 3u);
+  EXPECT_EQ(named[0].width_px, 600u);
+  EXPECT_EQ(named[0].height_px, std::nullopt);
+  EXPECT_EQ(named[1].width_px, std::nullopt);
+  EXPECT_EQ(named[2].width_px, 6u);
   EXPECT_FALSE(is_epub_picture_included(project, {}, asset("x", "link.png")));
   EXPECT_FALSE(is_epub_picture_included(project, {}, asset("x", "../../outside.png")));
   EXPECT_TRUE(is_epub_picture_included(project, {}, asset("x", "a.png")));

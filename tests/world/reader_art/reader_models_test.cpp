@@ -198,10 +198,11 @@ TEST(ReaderMedia, SectionsAndPlaybackData) {
             "rel=\"noreferrer noopener\">Theme</a></h3><p "
             "class=\"reader-media-source\">https://open.spotify.com/track/1"
             "</p></li></ul></section>");
-  PlaybackLabels labels;
+  // The playback texts come from the reader's whole label set.
+  Labels labels;
   for (const char* key : {"open", "close", "load", "source", "notice", "fallback", "unavailable"})
-    labels[key] = key;
-  labels["notice"] = "Plays </script> & more";
+    labels.playback[key] = key;
+  labels.playback["notice"] = "Plays </script> & more";
   auto script = render_reader_media(world, selection, labels);
   ASSERT_TRUE(script) << script.error();
   EXPECT_EQ(
@@ -211,11 +212,11 @@ TEST(ReaderMedia, SectionsAndPlaybackData) {
       "\"title\":\"Theme\",\"url\":\"https://open.spotify.com/track/1\"}],\"labels\":{\"close\":\"close\","
       "\"fallback\":\"fallback\",\"load\":\"load\",\"notice\":\"Plays \\u003c/script\\u003e \\u0026 more\","
       "\"open\":\"open\",\"source\":\"source\",\"unavailable\":\"unavailable\"}}</script>");
-  labels["open"] = "   ";
+  labels.playback["open"] = "   ";
   EXPECT_EQ(render_reader_media(world, selection, labels).error(), "Invalid reader playback labels.");
-  labels["open"] = std::string(501, 'o');
+  labels.playback["open"] = std::string(501, 'o');
   EXPECT_EQ(render_reader_media(world, selection, labels).error(), "Invalid reader playback labels.");
-  labels["open"] = std::string(500, 'o');
+  labels.playback["open"] = std::string(500, 'o');
   selection.media_references = {{"e1", "gone"}};
   EXPECT_EQ(render_reader_media(world, selection, labels).error(), "Missing media reference");
   selection.media_references = {{"nobody", "m1"}};

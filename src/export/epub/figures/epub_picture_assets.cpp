@@ -1,5 +1,6 @@
 #include "src/export/epub/figures/epub_picture_assets.hpp"
 
+#include "json/utf8/ascii_case.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -11,6 +12,28 @@ namespace {
 bool plain_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
          name.find('\0') == std::string::npos;
+}
+
+// The format a picture's file name announces; its header is read as that format only.
+std::optional<domain::RasterFormat> format_named_by(const std::string& filename) {
+  const auto dot = filename.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string extension = json::ascii_lower(std::string_view(filename).substr(dot + 1));
+  if (extension == "png") return domain::RasterFormat::png;
+  if (extension == "jpg" || extension == "jpeg") return domain::RasterFormat::jpeg;
+  if (extension == "webp") return domain::RasterFormat::webp;
+  if (extension == "gif") return domain::RasterFormat::gif;
+  return std::nullopt;
+}
+
+// The size in the header of the format the name announces; nothing when the file is not of it.
+std::optional<domain::PixelSize> header_size(const std::filesystem::path& project,
+                                             const std::string& filename) {
+  const auto format = format_named_by(filename);
+  if (!format) return std::nullopt;
+  auto bytes = read_project_asset(project, filename);
+  if (!bytes || domain::detect_raster_format(*bytes) != format) return std::nullopt;
+  return domain::raster_pixel_size(*bytes);
 }
 
 }  // namespace
@@ -34,11 +57,9 @@ std::vector<model::ImageAsset> epub_picture_assets(const std::vector<model::Imag
     if (!is_epub_picture_included(project, left_out, asset)) continue;
     model::ImageAsset copy = asset;
     if (copy.width_px.value_or(0) == 0 || copy.height_px.value_or(0) == 0) {
-      if (auto bytes = read_project_asset(project, asset.filename)) {
-        if (const auto size = domain::raster_pixel_size(*bytes)) {
-          copy.width_px = size->width;
-          copy.height_px = size->height;
-        }
+      if (const auto size = header_size(project, asset.filename)) {
+        copy.width_px = size->width;
+        copy.height_px = size->height;
       }
     }
     included.push_back(std::move(copy));

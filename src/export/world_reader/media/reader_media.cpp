@@ -80,8 +80,9 @@ std::string render_entry_media_section(const model::WorldEntity& entry,
 
 Result<std::string> render_reader_media(const model::World& world,
                                         const model::world_reader::Selection& selection,
-                                        const PlaybackLabels& playback) {
+                                        const Labels& labels) {
   if (!selection.media_playback) return std::string();
+  const LabelMap& playback = labels.playback;
   bool valid = playback.size() == std::size(kPlaybackKeys);
   for (const char* key : kPlaybackKeys) {
     auto found = playback.find(key);

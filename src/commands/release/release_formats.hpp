@@ -1,0 +1,39 @@
+// The products of a release, one format after the other: the loop both the release pack and the
+// publishing package run, and the export of one format.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "model/style/export_options.hpp"
+#include "src/commands/exports/export_progress.hpp"
+
+namespace sorvel::commands {
+
+struct ReleaseArtifactResult {
+  std::string artifact;
+  bool ok = false;
+  std::string path_or_error;
+};
+
+using ProgressSink = std::function<void(const ReleaseProgress&)>;
+
+// Writes one product of the release to `output`.
+Result<void> export_one_release_format(const model::Book& book, const std::filesystem::path& project,
+                                       const std::filesystem::path& output, model::ReleaseFormat format,
+                                       bool watermark);
+
+// Every format of the preset into the release folder, in order, with progress after each; a
+// failed format is recorded in its result and the next one goes on. Nothing fails as a whole.
+std::vector<ReleaseArtifactResult> export_release_formats(const model::Book& book,
+                                                          const std::filesystem::path& project,
+                                                          const std::filesystem::path& release_folder,
+                                                          const model::ReleasePreset& preset,
+                                                          const std::string& release_date,
+                                                          const ProgressSink& progress);
+
+}  // namespace sorvel::commands

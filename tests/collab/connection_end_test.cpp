@@ -1,0 +1,52 @@
+// The end of a connection as its heartbeat sees it: a finished reader is noticed at the next
+// tick, as the peer's silence is, and only then is the writer stopped.
+#include <gtest/gtest.h>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <thread>
+
+#include "src/collab/net/ws_connection.hpp"
+#include "tests/collab/collab_fixture.hpp"
+
+namespace sorvel::collab {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+TEST(ConnectionEnd, APeerThatClosedIsLetGoAtTheNextTick) {
+  asio::io_context peer_io;
+  tcp::acceptor acceptor(peer_io, {asio::ip::make_address("127.0.0.1"), 0});
+  std::thread peer([&] {
+    beast::websocket::stream<tcp::socket> ws(acceptor.accept());
+    ws.accept();
+    beast::error_code ec;
+    ws.close(beast::websocket::close_code::normal, ec);
+  });
+
+  testing::ManualClock clock;
+  ConnectionOptions options;
+  options.clock = clock.clock();
+  options.clock_poll = 1ms;
+  NetRuntime runtime(2);
+  auto address = parse_ws_address("ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/");
+  ASSERT_TRUE(address.has_value());
+  auto opened = connect_ws(runtime.io(), *address, 10s, options);
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
+  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
+  std::string text;
+  EXPECT_EQ(connection->inbound().pop(text, std::chrono::steady_clock::now() + 60s),
+            InboundQueue::Status::Ended);
+  peer.join();
+  // The clock stands before the first tick: many polls pass and the writer is still there.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(connection->writes_done());
+  clock.advance(10s);
+  while (!connection->writes_done()) std::this_thread::sleep_for(1ms);
+}
+
+}  // namespace
+}  // namespace sorvel::collab

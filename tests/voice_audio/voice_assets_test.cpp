@@ -139,10 +139,12 @@ TEST_F(VoiceAssets, StoredReadBackAndExported) {
   EXPECT_EQ(read_text(root() / "Out.WAV"), wav);
   EXPECT_EQ(export_voice_asset(world(), stored->asset, root() / "out.mp3").error(),
             "Save the original as a wav file.");
-  // Any folder the author chooses takes the copy, a book's own folder included.
-  fs::create_directories(root() / "Novel.bookproj");
-  EXPECT_TRUE(export_voice_asset(world(), stored->asset, root() / "Novel.bookproj/memo.wav"));
-  EXPECT_EQ(read_text(root() / "Novel.bookproj/memo.wav"), wav);
+  // Like every export, the copy goes in a book's exports folder, never among the book's own files.
+  fs::create_directories(root() / "Novel.bookproj/exports");
+  EXPECT_FALSE(export_voice_asset(world(), stored->asset, root() / "Novel.bookproj/memo.wav"));
+  EXPECT_FALSE(fs::exists(root() / "Novel.bookproj/memo.wav"));
+  EXPECT_TRUE(export_voice_asset(world(), stored->asset, root() / "Novel.bookproj/exports/memo.wav"));
+  EXPECT_EQ(read_text(root() / "Novel.bookproj/exports/memo.wav"), wav);
   EXPECT_EQ(load_voice_asset(world(), "voice-../x.wav").error(), "Invalid voice recording reference.");
   // A link in the assets folder is never read through.
   const std::string linked = "voice-0b6f7a1e-8c4d-4e2a-9f3b-1c2d3e4f5a6b.wav";

@@ -12,6 +12,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/platform/shared_libraries.hpp"
@@ -220,6 +221,8 @@ Result<void> export_voice_asset(const fs::path& world_file, std::string_view nam
     return make_error("Save the original as a " + *extension + " file.");
   auto loaded = load_voice_asset(world_file, name);
   if (!loaded) return std::move(loaded).take_error();
+  // Like every export, never over the files a book keeps in its own folder.
+  if (auto allowed = check_export_output(output_path); !allowed) return allowed;
   return write_file_atomically(output_path, loaded->bytes);
 }
 

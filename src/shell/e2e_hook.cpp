@@ -3,6 +3,7 @@
 // Nothing here runs unless a test sets the variable.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "src/shell/window.hpp"
 
@@ -280,6 +281,7 @@ void MainWindow::e2e_close_when_ready() {
 // finished (the shelf drawn, the room open, a panel shown, a save done), and the tests wait for
 // that instead of sleeping.
 void MainWindow::e2e_watch_page_state() {
+  e2e_answer_question();
   // With the room open, also where the binder's first entries are in the window (the middle of
   // each, "TITLE@X,Y|..."), for tests that drag them with the pointer.
   // And the page's extent and the focused control's box ("TAG#ID LABEL@LEFT,TOP,RIGHT,BOTTOM"), for
@@ -328,6 +330,40 @@ void MainWindow::e2e_watch_page_state() {
               return G_SOURCE_REMOVE;
             },
             self);
+      },
+      this);
+}
+
+// A window test's question about what the page shows (a script in FILE.ask, whose value is a
+// string): taken once, and its answer written to FILE.answer, replaced whole. The page's body
+// attributes say what the page has finished; this reads what is on screen (where controls are,
+// the text shown), which the page does not keep for the tests.
+void MainWindow::e2e_answer_question() {
+  const std::string ask = e2e_state_file_ + ".ask";
+  std::ifstream in(ask, std::ios::binary);
+  if (!in) return;
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::remove(ask.c_str());
+  webkit_web_view_evaluate_javascript(
+      main_->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
+        auto* self = static_cast<MainWindow*>(self_ptr);
+        GError* error = nullptr;
+        std::string answer;
+        if (JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+          char* text = jsc_value_to_string(value);
+          answer = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          answer = std::string("error: ") + (error ? error->message : "no answer");
+          if (error) g_error_free(error);
+        }
+        const std::string part = self->e2e_state_file_ + ".answer.part";
+        std::ofstream(part, std::ios::binary | std::ios::trunc) << answer;
+        std::rename(part.c_str(), (self->e2e_state_file_ + ".answer").c_str());
       },
       this);
 }

@@ -220,6 +220,7 @@ class MainWindow final : public app::Shell,
   void e2e_close_when_ready();
   // The window tests' view of the page: its body's data attributes, written to a file.
   void e2e_watch_page_state();
+  void e2e_answer_question();
 
   app::AppContext& app_;
   const cfg::AppContext& context_;

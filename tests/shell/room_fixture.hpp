@@ -166,6 +166,23 @@ class WritingRoom : public TestHome {
     const std::size_t from = at + wanted.size();
     return state.substr(from, state.find('"', from) - from);
   }
+  // What the page answers to SCRIPT, an expression whose value is a string, evaluated in the page
+  // as it is now (where controls are drawn, the text shown); "" when no answer came.
+  std::string ask_page(const std::string& script, std::chrono::seconds limit = 30s) {
+    const fs::path ask = dir_ / "page-state.json.ask", answer = dir_ / "page-state.json.answer";
+    fs::remove(answer);
+    std::ofstream(dir_ / "page-state.json.ask.part", std::ios::binary) << script;
+    fs::rename(dir_ / "page-state.json.ask.part", ask);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(answer) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    if (!fs::exists(answer)) {
+      ADD_FAILURE() << "the page never answered " << script;
+      return "";
+    }
+    const std::string said = slurp(answer);
+    fs::remove(answer);
+    return said;
+  }
   // The page's box of a drawing or control ("left,top,right,bottom"), and points inside it.
   struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;

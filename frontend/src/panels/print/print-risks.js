@@ -64,7 +64,8 @@ export function riskGroups(report, assets = []) {
   return [...kinds.entries()].sort(([a], [b]) => rank(a) - rank(b)).map(([check, rows]) => {
     const lines = [...rows.values()].map((r) =>
       `${pagesWords(r.pages)}${r.subject ? ` (${r.subject})` : ""}: ${amount(r.measured, r.unit)}, needs ${amount(r.required, r.unit)}.`);
-    const count = [...rows.values()].reduce((n, r) => n + r.pages.length, 0);
+    // A page with several pictures of a kind is still one page.
+    const count = new Set([...rows.values()].flatMap((r) => r.pages)).size;
     return { check, serious: kSerious.has(check), title: `${kRiskWords[check] ?? check}: ${counted(count, "page")}`,
       shown: lines.slice(0, kShownPerKind), more: lines.slice(kShownPerKind) };
   });

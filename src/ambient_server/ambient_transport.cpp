@@ -36,7 +36,7 @@ Result<void> register_ambient_request(app::AmbientTransport& transport, const st
   return {};
 }
 
-void release_ambient_source(app::AmbientTransport& transport, const std::string& request) {
+void release_ambient_request(app::AmbientTransport& transport, const std::string& request) {
   std::optional<Registration> dropped;
   {
     std::lock_guard lock(transport.mutex);

@@ -16,7 +16,7 @@ namespace sorvel::ambient_server {
 Result<void> register_ambient_request(app::AmbientTransport& transport, const std::string& request);
 
 // Empties the slot if it holds exactly `request`; otherwise nothing happens.
-void release_ambient_source(app::AmbientTransport& transport, const std::string& request);
+void release_ambient_request(app::AmbientTransport& transport, const std::string& request);
 
 // Takes the file; answers the stream's URL. Errors: "ambient:read", "ambient:size" (not a regular
 // file, empty, or above 2 GiB), "ambient:stale" (the request was released or replaced meanwhile).

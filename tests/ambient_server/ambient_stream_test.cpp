@@ -137,7 +137,7 @@ class AmbientStreamTest : public ::testing::Test {
     current = request;
     return split(url ? *url : "http://127.0.0.1:1/none");
   }
-  void TearDown() override { release_ambient_source(transport, current); }
+  void TearDown() override { release_ambient_request(transport, current); }
 
   Folder folder;
   app::AmbientTransport transport;
@@ -293,9 +293,9 @@ TEST_F(AmbientStreamTest, ANewerRequestEndsTheStreamAndMakesTheOlderStartStale) 
 
   auto url = start_ambient_stream(transport, newer, "audio/wav", open_file(file));
   ASSERT_TRUE(url);
-  release_ambient_source(transport, older);  // not the current one: nothing happens
+  release_ambient_request(transport, older);  // not the current one: nothing happens
   EXPECT_EQ(curl(*url, "", folder.path()).status, 200);
-  release_ambient_source(transport, newer);
+  release_ambient_request(transport, newer);
   EXPECT_EQ(connect_to(split(*url).host), -1);
   EXPECT_FALSE(transport.registration);
 }

@@ -98,7 +98,7 @@ struct CaptureHandle::Parts {
 
 namespace {
 
-void record_capture_error(CaptureShared& shared, std::string message) {
+void fail_capture(CaptureShared& shared, std::string message) {
   shared.failed.store(true, std::memory_order_relaxed);
   std::lock_guard lock(shared.error_mutex);
   if (!shared.error) shared.error = std::move(message);
@@ -160,7 +160,7 @@ void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, s
     for (std::uint16_t c = 0; c < channels; ++c) mix += to_float<T>(data[f * channels + c]);
     mix /= float(channels);
     if (shared.limits && !std::isfinite(mix)) {
-      record_capture_error(shared, "The microphone sent invalid audio, so recording stopped.");
+      fail_capture(shared, "The microphone sent invalid audio, so recording stopped.");
       return;
     }
     mixes[f] = mix;
@@ -171,13 +171,13 @@ void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, s
   {
     std::lock_guard lock(shared.sample_mutex);
     if (shared.sample_broken) {
-      record_capture_error(shared, "The recording buffer was lost.");
+      fail_capture(shared, "The recording buffer was lost.");
     } else {
       try {
         shared.samples.insert(shared.samples.end(), mixes.begin(), mixes.end());
       } catch (...) {
         shared.sample_broken = true;
-        record_capture_error(shared, "The recording buffer was lost.");
+        fail_capture(shared, "The recording buffer was lost.");
         return;
       }
       const std::uint64_t total = shared.spilled + shared.samples.size();
@@ -195,8 +195,8 @@ void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, s
   shared.meter_count.fetch_add(frames);
 }
 
-void on_capture_stream_error(CaptureShared& shared, const InputError& error) {
-  record_capture_error(shared, capture_stream_error_message(error));
+void on_stream_error(CaptureShared& shared, const InputError& error) {
+  fail_capture(shared, capture_stream_error_message(error));
 }
 
 InputSamples sample_handler(const std::shared_ptr<CaptureShared>& shared, SampleFormat format,
@@ -281,9 +281,8 @@ Result<Opened> open_microphone(const std::optional<std::string>& device_id,
     if (!device) return make_error("No microphone is connected.");
   }
   for (const InputConfig& config : input_candidates(device->ranges(), device->default_config())) {
-    auto built =
-        device->build_stream(config, sample_handler(shared, config.format, config.channels),
-                             [shared](const InputError& error) { on_capture_stream_error(*shared, error); });
+    auto built = device->build_stream(config, sample_handler(shared, config.format, config.channels),
+                                      [shared](const InputError& error) { on_stream_error(*shared, error); });
     if (auto* stream = std::get_if<std::unique_ptr<InputStream>>(&built))
       return Opened{std::move(*stream), config.rate};
     const InputError& error = std::get<InputError>(built);
@@ -322,7 +321,7 @@ void spill_new_samples(CaptureShared& shared) {
     shared.samples = std::move(moved);
   } catch (...) {
     shared.sample_broken = true;
-    record_capture_error(shared, "The recording buffer was lost.");
+    fail_capture(shared, "The recording buffer was lost.");
   }
 }
 
@@ -408,10 +407,10 @@ void recording_thread(std::optional<std::string> device_id, std::shared_ptr<Capt
     if (!command) continue;
     if (*command == kPause) {
       if (auto problem = opened->stream->pause())
-        record_capture_error(*shared, "Sorvel could not pause the microphone: " + problem->text);
+        fail_capture(*shared, "Sorvel could not pause the microphone: " + problem->text);
     } else if (*command == kResume) {
       if (auto problem = opened->stream->play())
-        record_capture_error(*shared, "Sorvel could not start the microphone again: " + problem->text);
+        fail_capture(*shared, "Sorvel could not start the microphone again: " + problem->text);
     } else {
       break;
     }

@@ -56,7 +56,7 @@ Result<fs::path> resolve_branch_path(const fs::path& root, const std::string& re
   return resolve_transaction_path(TransactionOwners{{"root", root}}, "root", relative);
 }
 
-Result<void> ensure_regular_branch_source(const fs::path& path) {
+Result<void> ensure_regular_source_file(const fs::path& path) {
   auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return make_error(os_error_text(ENOENT));
@@ -66,7 +66,7 @@ Result<void> ensure_regular_branch_source(const fs::path& path) {
 }
 
 Result<FileDigest> hash_branch_file(const fs::path& path) {
-  if (auto regular = ensure_regular_branch_source(path); !regular) return std::move(regular).take_error();
+  if (auto regular = ensure_regular_source_file(path); !regular) return std::move(regular).take_error();
   OpenOutcome opened = open_for_reading(path, Links::Refuse, std::numeric_limits<std::uint64_t>::max());
   if (opened.problem != OpenProblem::None) {
     return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
@@ -90,7 +90,7 @@ Result<FileDigest> hash_branch_file(const fs::path& path) {
 }
 
 Result<void> copy_branch_file(const fs::path& source, const fs::path& target) {
-  if (auto regular = ensure_regular_branch_source(source); !regular) return regular;
+  if (auto regular = ensure_regular_source_file(source); !regular) return regular;
   return copy_file_streamed_new(source, target);
 }
 
@@ -114,7 +114,7 @@ Result<void> write_new_branch_file(const fs::path& path, std::string_view bytes)
 }
 
 Result<BranchJsonFile> read_branch_json(const fs::path& path) {
-  if (auto regular = ensure_regular_branch_source(path); !regular) return std::move(regular).take_error();
+  if (auto regular = ensure_regular_source_file(path); !regular) return std::move(regular).take_error();
   auto bytes = read_file(path, FileKind::Book, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::read_strict_json(*bytes);

@@ -35,7 +35,7 @@ Result<std::filesystem::path> resolve_branch_path(const std::filesystem::path& r
 
 // "Branch sources must be regular files" for a folder or a link; the system's text when the
 // entry cannot be looked at.
-Result<void> ensure_regular_branch_source(const std::filesystem::path& path);
+Result<void> ensure_regular_source_file(const std::filesystem::path& path);
 
 // SHA-256 and size of a regular file, read in blocks of 64 KiB.
 Result<FileDigest> hash_branch_file(const std::filesystem::path& path);

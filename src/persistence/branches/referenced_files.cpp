@@ -128,7 +128,7 @@ Result<void> check_branch_media_sources(const model::Book& book, const model::Wo
   for (const auto& referenced : collect_referenced_files(book, world)) {
     auto path = resolve_branch_path(owners.at(referenced.owner), referenced.path);
     if (!path) return std::move(path).take_error();
-    if (auto regular = ensure_regular_branch_source(*path); !regular) return regular;
+    if (auto regular = ensure_regular_source_file(*path); !regular) return regular;
   }
   return {};
 }

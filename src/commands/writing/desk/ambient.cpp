@@ -110,7 +110,7 @@ app::Answer stream_url(app::Call& call, const std::string& request,
     return std::move(registered).take_error();
   auto url = start_stream(transport);
   if (!url) {
-    ambient_server::release_ambient_source(transport, request);
+    ambient_server::release_ambient_request(transport, request);
     return std::move(url).take_error();
   }
   return app::json_answer(json::Value(*url));
@@ -150,7 +150,7 @@ app::Answer focus_desk_music_url(app::Call& call) {
 }
 
 app::Answer ambient_source_release(app::Call& call) {
-  ambient_server::release_ambient_source(transport_of(call), call.arg<std::string>("request"));
+  ambient_server::release_ambient_request(transport_of(call), call.arg<std::string>("request"));
   return app::null_answer();
 }
 

@@ -146,8 +146,7 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
     return make_error("The branch needs the owning world.json file");
   }
   const fs::path world_file = *world_root / "world.json";
-  if (auto regular = ensure_regular_branch_source(world_file); !regular)
-    return std::move(regular).take_error();
+  if (auto regular = ensure_regular_source_file(world_file); !regular) return std::move(regular).take_error();
   auto storage = canonical_path(request.storage);
   if (!storage) return std::move(storage).take_error();
   if (inside(*storage, *project) || inside(*storage, *world_root)) {

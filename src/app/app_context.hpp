@@ -1,8 +1,8 @@
 // The application handle every command receives: runtime, managed states, events and
 // the services of the window when there is one. Built once by start-up.
 //
-// Without a window (`sorvel invoke`, tests) `shell` and `dialogs` are null and the
-// commands that need them answer as the desktop does without one.
+// Without a window (`sorvel invoke`, tests) `shell` is null and the commands that need it
+// answer as the desktop does without one.
 #pragma once
 
 #include <array>
@@ -56,18 +56,6 @@ class CallingWindow {
   virtual Result<void> set_zoom(double factor) = 0;
 };
 
-// Native file dialogs. The window implements them with GtkFileChooserNative; without
-// a window the dialog commands answer that no dialog is available.
-// Each answer is compact JSON text: the chosen path (or array of paths), or null when
-// the author cancels.
-class DialogService {
- public:
-  virtual ~DialogService() = default;
-  virtual Answer pick_book_project(const std::string& title) = 0;
-  virtual Answer open_files(const std::string& options_json) = 0;
-  virtual Answer save_export(const std::string& options_json) = 0;
-};
-
 // A plug-in in the start-up order. On this desktop the services behind the names are
 // the window's and the platform layer's; the list keeps the order start-up promises.
 struct Plugin {
@@ -94,7 +82,6 @@ class AppContext {
   }
 
   Shell* shell = nullptr;
-  DialogService* dialogs = nullptr;
 
   // Whether self-update is configured; set by the update module at start-up.
   std::function<bool()> update_supported;

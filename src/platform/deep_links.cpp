@@ -73,22 +73,31 @@ std::string deep_link_payload(const std::vector<std::string>& links) {
   return json::write_compact(json::Value(std::move(array)));
 }
 
+namespace {
+
+// The body of the detached thread that sends the start-up links once their delay has passed.
+void deep_link_delivery(const EmitEvent& emit, const std::string& payload, std::chrono::milliseconds delay) {
+  std::this_thread::sleep_for(delay);
+  try {
+    emit(kDeepLinkEvent, payload);
+  } catch (...) {
+    // The page may already be gone; a lost link notice is not worth ending the program.
+  }
+}
+
+}  // namespace
+
 void deliver_startup_deep_links(EmitEvent emit, std::vector<std::string> links,
                                 std::chrono::milliseconds delay) {
   remember(links);
   if (links.empty() || !emit) return;
   std::thread([emit = std::move(emit), payload = deep_link_payload(links), delay] {
-    std::this_thread::sleep_for(delay);
-    try {
-      emit(kDeepLinkEvent, payload);
-    } catch (...) {
-      // The page may already be gone; a lost link notice is not worth ending the program.
-    }
+    deep_link_delivery(emit, payload, delay);
   }).detach();
 }
 
-void handle_second_launch(const SecondLaunch& launch, const std::vector<std::string>& schemes,
-                          const EmitEvent& emit, const std::function<void()>& bring_main_window_forward) {
+void handle_second_instance(const SecondLaunch& launch, const std::vector<std::string>& schemes,
+                            const EmitEvent& emit, const std::function<void()>& bring_main_window_forward) {
   std::vector<std::string> arguments = launch.arguments;
   if (!arguments.empty()) arguments.erase(arguments.begin());  // the program name
   const auto links = deep_links_in(arguments, schemes);

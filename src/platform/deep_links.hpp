@@ -44,7 +44,7 @@ std::optional<std::vector<std::string>> current_deep_links();
 
 // The guard's handler of a later start: its links (arguments after the program name)
 // are emitted as "deep-link-received" at once, then the main window is brought forward.
-void handle_second_launch(const SecondLaunch& launch, const std::vector<std::string>& schemes,
-                          const EmitEvent& emit, const std::function<void()>& bring_main_window_forward);
+void handle_second_instance(const SecondLaunch& launch, const std::vector<std::string>& schemes,
+                            const EmitEvent& emit, const std::function<void()>& bring_main_window_forward);
 
 }  // namespace sorvel::platform

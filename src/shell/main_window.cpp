@@ -340,7 +340,8 @@ void MainWindow::on_painted() {
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
-  if (app::on_exit_requested(self->app_, std::nullopt)) return TRUE;  // the page confirms first
+  // The page confirms first.
+  if (app::run_event_handler(self->app_, {app::RunEvent::Kind::ExitRequested, std::nullopt})) return TRUE;
   self->finish(0);
   return TRUE;
 }
@@ -350,7 +351,7 @@ void MainWindow::finish(int code) {
   destroy_reference_windows();  // posted while the window still takes requests
   if (!accepting_.exchange(false)) return;
   exit_code_ = code;
-  app::on_exit(app_);
+  (void)app::run_event_handler(app_, {app::RunEvent::Kind::Exit, std::nullopt});
   gtk_main_quit();
 }
 
@@ -384,7 +385,11 @@ View* MainWindow::make_view(std::string label, WebKitWebView* related) {
     v->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                            "user-content-manager", content, nullptr));
   g_object_unref(content);
-  g_signal_connect(v->view, "create", G_CALLBACK(on_create), v);
+  // Only the main window opens World reference windows; they themselves open nothing.
+  if (related)
+    g_signal_connect(v->view, "create", G_CALLBACK(refuse_new_window), v);
+  else
+    g_signal_connect(v->view, "create", G_CALLBACK(handle_main_window_new_window), v);
   return v;
 }
 

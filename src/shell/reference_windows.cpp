@@ -76,7 +76,8 @@ void MainWindow::set_open_labels() {
 
 // A request of the main page for a new window: "about:blank" opens a World reference
 // window (replacing the one open), anything else is refused. Reference windows open nothing.
-GtkWidget* MainWindow::on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer view_ptr) {
+GtkWidget* MainWindow::handle_main_window_new_window(WebKitWebView* web_view, WebKitNavigationAction* action,
+                                                     gpointer view_ptr) {
   View& from = *static_cast<View*>(view_ptr);
   MainWindow* self = from.owner;
   if (&from != self->main_) return nullptr;

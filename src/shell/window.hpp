@@ -105,7 +105,7 @@ class MainWindow final : public app::Shell,
   // app::Shell
   void request_exit(int code) override {
     (void)post([this, code] {
-      if (app::on_exit_requested(app_, code)) return;
+      if (app::run_event_handler(app_, {app::RunEvent::Kind::ExitRequested, code})) return;
       finish(code);
     });
   }
@@ -193,7 +193,9 @@ class MainWindow final : public app::Shell,
                            gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self);
   void report_drop();
-  static GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer view);
+  static GtkWidget* handle_main_window_new_window(WebKitWebView* web_view, WebKitNavigationAction* action,
+                                                  gpointer view);
+  static GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
   static void on_reference_ready(WebKitWebView* web_view, gpointer view);
   static gboolean on_reference_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, gpointer);

@@ -74,5 +74,20 @@ TEST_F(ExitGuardTest, ExitStopsTheAmbientServerOnce) {
   EXPECT_FALSE(app.states().find<AmbientTransport>()->registration);
 }
 
+TEST_F(ExitGuardTest, TheRunEventCallbackGuardsRequestsStopsAtExitAndIgnoresTheRest) {
+  int aborted = 0;
+  app.states().find<AmbientTransport>()->registration = AmbientTransport::AmbientRegistration{
+      "6f1c2b4e-8d3a-4c5b-9e7f-0a1b2c3d4e5f",
+      AmbientTransport::RunningServer{[&] { ++aborted; }, "127.0.0.1:1"}};
+  EXPECT_FALSE(run_event_handler(app, {RunEvent::Kind::Other, 0}));
+  EXPECT_EQ(events.count("app-exit-requested"), 0u);
+  EXPECT_EQ(aborted, 0);
+  EXPECT_TRUE(run_event_handler(app, {RunEvent::Kind::ExitRequested, 1}));
+  EXPECT_FALSE(run_event_handler(app, {RunEvent::Kind::ExitRequested, restart_exit_code}));
+  EXPECT_EQ(events.count("app-exit-requested"), 1u);
+  EXPECT_FALSE(run_event_handler(app, {RunEvent::Kind::Exit, std::nullopt}));
+  EXPECT_EQ(aborted, 1);
+}
+
 }  // namespace
 }  // namespace sorvel::app

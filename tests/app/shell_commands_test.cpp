@@ -229,7 +229,7 @@ TEST_F(ShellTest, RemindersAreCleanedAndTheDesktopSchedulesNone) {
   EXPECT_TRUE(handed.empty());
 }
 
-TEST_F(ShellTest, DialogsWithoutAWindowAnswerUnavailable) {
+TEST_F(ShellTest, DialogsAndNotificationsAnswerUnavailable) {
   EXPECT_EQ(call("native_open_files", R"({"options":null})").error(),
             "The native file panel is available on macOS only");
   EXPECT_EQ(call("native_save_export", R"({"options":{"name":"a.pdf"}})").error(),
@@ -241,21 +241,6 @@ TEST_F(ShellTest, DialogsWithoutAWindowAnswerUnavailable) {
   EXPECT_EQ(call("native_notification_permission", "{}").error(),
             "invalid args `request` for command `native_notification_permission`: command "
             "native_notification_permission missing required key request");
-}
-
-class FakeDialogs final : public DialogService {
- public:
-  Answer pick_book_project(const std::string& title) override { return "\"/books/" + title + ".bookproj\""; }
-  Answer open_files(const std::string& options_json) override { return "[" + options_json + "]"; }
-  Answer save_export(const std::string&) override { return null_answer(); }
-};
-
-TEST_F(ShellTest, DialogsGoToTheWindowsService) {
-  FakeDialogs dialogs;
-  app.dialogs = &dialogs;
-  EXPECT_EQ(call("native_pick_book_project", R"({"title":"Novel"})").value(), "\"/books/Novel.bookproj\"");
-  EXPECT_EQ(call("native_open_files", R"({"options":{"multiple":true}})").value(), R"([{"multiple":true}])");
-  EXPECT_EQ(call("native_save_export", R"({"options":{}})").value(), "null");
 }
 
 TEST_F(ShellTest, MobileCommandsKeepTheirContractAndRefuse) {

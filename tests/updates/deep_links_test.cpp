@@ -58,12 +58,12 @@ TEST(DeepLinks, NoLinksNoEvent) {
 TEST(DeepLinks, SecondLaunchReportsItsLinksAndBringsTheWindowForward) {
   Recorder recorder;
   std::vector<std::string> steps;
-  handle_second_launch({{"sorvel", "sorvel://open/3"}, "/home/a"}, {"sorvel"}, recorder.emit(),
+  handle_second_instance({{"sorvel", "sorvel://open/3"}, "/home/a"}, {"sorvel"}, recorder.emit(),
                        [&] { steps.push_back("forward"); });
   ASSERT_EQ(recorder.events.size(), 1u);
   EXPECT_EQ(recorder.events[0].second, R"(["sorvel://open/3"])");
   // The program name is never taken for a link, and a launch without links only raises the window.
-  handle_second_launch({{"sorvel://odd-program-name"}, "/"}, {"sorvel"}, recorder.emit(),
+  handle_second_instance({{"sorvel://odd-program-name"}, "/"}, {"sorvel"}, recorder.emit(),
                        [&] { steps.push_back("forward"); });
   EXPECT_EQ(recorder.events.size(), 1u);
   EXPECT_EQ(steps, (std::vector<std::string>{"forward", "forward"}));
@@ -74,9 +74,9 @@ TEST(DeepLinks, SecondLaunchReportsItsLinksAndBringsTheWindowForward) {
 TEST(DeepLinks, TheCurrentLinksAreThoseOfTheLatestStartThatBroughtAny) {
   deliver_startup_deep_links({}, {"sorvel://book/open?id=1"});
   EXPECT_EQ(current_deep_links(), (std::vector<std::string>{"sorvel://book/open?id=1"}));
-  handle_second_launch({{"sorvel", "--no-link"}, "/"}, {"sorvel"}, {}, {});
+  handle_second_instance({{"sorvel", "--no-link"}, "/"}, {"sorvel"}, {}, {});
   EXPECT_EQ(current_deep_links(), (std::vector<std::string>{"sorvel://book/open?id=1"}));
-  handle_second_launch({{"sorvel", "SORVEL://b", "sorvel://c"}, "/"}, {"sorvel"}, {}, {});
+  handle_second_instance({{"sorvel", "SORVEL://b", "sorvel://c"}, "/"}, {"sorvel"}, {}, {});
   EXPECT_EQ(current_deep_links(), (std::vector<std::string>{"SORVEL://b", "sorvel://c"}));
 }
 

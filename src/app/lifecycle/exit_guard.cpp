@@ -11,6 +11,19 @@ bool on_exit_requested(AppContext& app, std::optional<int> code) {
   return true;
 }
 
+bool run_event_handler(AppContext& app, const RunEvent& event) {
+  switch (event.kind) {
+    case RunEvent::Kind::ExitRequested:
+      return on_exit_requested(app, event.code);
+    case RunEvent::Kind::Exit:
+      on_exit(app);
+      return false;
+    case RunEvent::Kind::Other:
+      break;
+  }
+  return false;
+}
+
 void on_exit(AppContext& app) {
   if (auto* transport = app.states().find<AmbientTransport>()) stop_ambient_transport(*transport);
   if (auto* collab = app.states().find<CollabState>()) stop_collab_session(*collab);

@@ -19,4 +19,16 @@ bool on_exit_requested(AppContext& app, std::optional<int> code);
 // The event loop is about to end: stops the ambient sound server if one runs.
 void on_exit(AppContext& app);
 
+// One run event of the window's loop: an exit request (with its code, if any), the exit
+// itself, or anything else.
+struct RunEvent {
+  enum class Kind { ExitRequested, Exit, Other };
+  Kind kind = Kind::Other;
+  std::optional<int> code;
+};
+
+// The window's run-event callback: an exit request answers true when it must be prevented
+// (`on_exit_requested`), the exit runs `on_exit`; every other event is ignored.
+bool run_event_handler(AppContext& app, const RunEvent& event);
+
 }  // namespace sorvel::app

@@ -48,7 +48,7 @@ std::function<void(app::AppContext&)> single_instance_guard(int argc, char** arg
         const std::vector<std::string> schemes = configured_schemes();
         auto start = platform::start_single_instance(
             *folder, {arguments, working_folder}, [&app, schemes, bring](platform::SecondLaunch launch) {
-              platform::handle_second_launch(
+              platform::handle_second_instance(
                   launch, schemes,
                   [&app](std::string_view name, std::string_view payload) { (void)app.emit(name, payload); },
                   bring);

@@ -1,6 +1,6 @@
 // The desktop bridge: the open document's title on the main window, the queue of open
-// requests, reminders (read, never scheduled), and the native dialogs, which the window
-// provides and which are unavailable without one.
+// requests and reminders (read, never scheduled). The native dialogs and notification
+// permission are answered, never shown: on this desktop they are unavailable.
 #include "src/commands/desktop/native_desktop.hpp"
 
 #include <string>
@@ -23,44 +23,46 @@ app::Answer native_document_state(app::Call& call) {
 }
 
 app::Answer native_take_open_requests(app::Call& call) {
-  auto& state = call.state<app::DesktopState>("state");
-  json::Array taken;
-  {
-    std::lock_guard lock(state.open_requests_mutex);
-    for (auto& request : state.open_requests) taken.emplace_back(std::move(request));
-    state.open_requests.clear();
-  }
-  return app::json_answer(json::Value(std::move(taken)));
+  return take_open_requests(call.state<app::DesktopState>("state"));
 }
 
 app::Answer native_reminders_replace(app::Call& call) {
-  // Every element must read, a key given twice refused. The desktop schedules no native
-  // reminders: the list is cleaned as every build does and then kept nowhere.
-  (void)sanitize_native_reminders(call.arg_refusing_repeated_keys<std::vector<Reminder>>("reminders"));
-  return app::null_answer();
+  // Every element must read, a key given twice refused.
+  return replace_native_reminders(call.app(),
+                                  call.arg_refusing_repeated_keys<std::vector<Reminder>>("reminders"));
 }
 
-app::Answer native_pick_book_project(app::Call& call) {
-  auto title = call.arg<std::string>("title");
-  if (auto* dialogs = call.app().dialogs) return dialogs->pick_book_project(title);
+// The four dialog and notification handlers read their arguments and use none of them.
+app::Answer pick_book_project_unavailable(app::AppContext&, const std::string&) {
   return make_error("The package picker is available on macOS only");
 }
 
-app::Answer native_open_files(app::Call& call) {
-  auto options = call.arg<json::Value>("options");
-  if (auto* dialogs = call.app().dialogs) return dialogs->open_files(json::write_compact(options));
+app::Answer open_files_unavailable(app::AppContext&, const json::Value&) {
   return make_error("The native file panel is available on macOS only");
 }
 
-app::Answer native_save_export(app::Call& call) {
-  auto options = call.arg<json::Value>("options");
-  if (auto* dialogs = call.app().dialogs) return dialogs->save_export(json::write_compact(options));
+app::Answer save_export_unavailable(app::AppContext&, const json::Value&) {
   return make_error("The native export panel is available on macOS only");
 }
 
-app::Answer native_notification_permission(app::Call& call) {
-  (void)call.arg<bool>("request");
+app::Answer notification_permission_unavailable(app::AppContext&, bool) {
   return app::string_answer("unavailable");
+}
+
+app::Answer native_pick_book_project(app::Call& call) {
+  return pick_book_project_unavailable(call.app(), call.arg<std::string>("title"));
+}
+
+app::Answer native_open_files(app::Call& call) {
+  return open_files_unavailable(call.app(), call.arg<json::Value>("options"));
+}
+
+app::Answer native_save_export(app::Call& call) {
+  return save_export_unavailable(call.app(), call.arg<json::Value>("options"));
+}
+
+app::Answer native_notification_permission(app::Call& call) {
+  return notification_permission_unavailable(call.app(), call.arg<bool>("request"));
 }
 
 // The first `limit` Unicode scalar values of UTF-8 text.
@@ -90,17 +92,38 @@ std::vector<model::Reminder> sanitize_native_reminders(std::vector<model::Remind
   return kept;
 }
 
+void apply_document_title(app::AppContext& app, app::DesktopState& state, const std::string& title,
+                          std::uint64_t generation) {
+  // A newer document state was accepted meanwhile: its own task sets the title.
+  if (state.document_generation.load() != generation) return;
+  if (app.shell != nullptr) app.shell->set_window_title("main", title);
+}
+
 app::Answer record_document_state(app::AppContext& app, app::DesktopState& state, const std::string& title) {
   std::string kept = first_characters(title, 512);
   std::uint64_t generation = state.document_generation.fetch_add(1) + 1;
   app::Shell* shell = app.shell;
   if (shell == nullptr) return app::null_answer();  // no window whose title could follow
-  auto queued = shell->run_on_main_thread([shell, &state, kept, generation] {
-    // A newer document state was accepted meanwhile: its own task sets the title.
-    if (state.document_generation.load() != generation) return;
-    shell->set_window_title("main", kept);
-  });
+  auto queued = shell->run_on_main_thread(
+      [&app, &state, kept, generation] { apply_document_title(app, state, kept, generation); });
   if (!queued) return std::move(queued).take_error();
+  return app::null_answer();
+}
+
+app::Answer take_open_requests(app::DesktopState& state) {
+  json::Array taken;
+  {
+    std::lock_guard lock(state.open_requests_mutex);
+    for (auto& request : state.open_requests) taken.emplace_back(std::move(request));
+    state.open_requests.clear();
+  }
+  return app::json_answer(json::Value(std::move(taken)));
+}
+
+app::Answer replace_native_reminders(app::AppContext&, std::vector<model::Reminder> reminders) {
+  // The desktop schedules no native reminders: the list is cleaned as every build does and
+  // then kept nowhere.
+  (void)sanitize_native_reminders(std::move(reminders));
   return app::null_answer();
 }
 

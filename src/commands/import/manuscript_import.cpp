@@ -156,19 +156,21 @@ app::Answer prepare_pasted_manuscript(app::Call& call) {
   return *answer;
 }
 
+// Unknown ids are skipped; the dropped imports' folders go after the lock is released.
+void discard_prepared_imports(const std::vector<std::string>& ids, app::ManuscriptImports& imports) {
+  std::vector<std::shared_ptr<void>> dropped;
+  std::lock_guard lock(imports.mutex);
+  for (const auto& id : ids) {
+    auto found = imports.prepared.find(id);
+    if (found == imports.prepared.end()) continue;
+    dropped.push_back(std::move(found->second));
+    imports.prepared.erase(found);
+  }
+}
+
 app::Answer discard_manuscript_import(app::Call& call) {
   auto ids = call.arg<std::vector<std::string>>("preparationIds");
-  auto& imports = call.state<app::ManuscriptImports>("imports");
-  std::vector<std::shared_ptr<void>> dropped;  // their folders go after the lock is released
-  {
-    std::lock_guard lock(imports.mutex);
-    for (const auto& id : ids) {
-      auto found = imports.prepared.find(id);
-      if (found == imports.prepared.end()) continue;
-      dropped.push_back(std::move(found->second));
-      imports.prepared.erase(found);
-    }
-  }
+  discard_prepared_imports(ids, call.state<app::ManuscriptImports>("imports"));
   return app::null_answer();
 }
 

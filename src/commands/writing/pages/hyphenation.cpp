@@ -23,10 +23,10 @@ bool has_white_space(std::string_view word) {
 app::Answer hyphenation_word(app::Call& call) {
   auto language = call.arg<std::string>("language");
   auto word = call.arg<std::string>("word");
-  if (model::utf::character_count(word) > 128 || language.size() > 64 || has_white_space(word))
-    return make_error("Choose one word.");
+  auto pieces = split_hyphenation_word(language, word);
+  if (!pieces) return std::move(pieces).take_error();
   std::string answer = "[";
-  for (const auto& piece : domain::hyphenation_pieces(language, word)) {
+  for (const auto& piece : *pieces) {
     if (answer.size() > 1) answer += ',';
     json::append_quoted(answer, piece);
   }
@@ -34,6 +34,13 @@ app::Answer hyphenation_word(app::Call& call) {
 }
 
 }  // namespace
+
+Result<std::vector<std::string>> split_hyphenation_word(const std::string& language,
+                                                        const std::string& word) {
+  if (model::utf::character_count(word) > 128 || language.size() > 64 || has_white_space(word))
+    return make_error("Choose one word.");
+  return domain::hyphenation_pieces(language, word);
+}
 
 void register_hyphenation_commands(app::AppContext& app) {
   app::register_command(app, "hyphenation_word", hyphenation_word);

@@ -322,6 +322,21 @@ TEST_F(LedgerTest, TheExportReplacesTheChosenFilesContentInPlace) {
   EXPECT_EQ(refused.error(), "The ledger copy could not be written: No such file or directory (os error 2)");
 }
 
+// The copy goes where the author points it, but never over one of a book's own files.
+TEST_F(LedgerTest, TheExportRefusesABooksOwnFileAndLeavesItWhole) {
+  const fs::path novel = root() / "novel.bookproj";
+  fs::create_directories(novel);
+  const std::string book_text = "{\"title\": \"Kept\"}\n";
+  write_text(novel / "book.json", book_text);
+  ASSERT_TRUE(append_to_device_segment(novel, desk_, session(3), "2024-03-01T09:00:00Z"));
+  auto refused = export_provenance_ledger(novel, novel / "book.json");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("book.json"), std::string::npos) << refused.error();
+  EXPECT_EQ(read_text(novel / "book.json"), book_text);
+  fs::create_directories(novel / "exports");
+  EXPECT_TRUE(export_provenance_ledger(novel, novel / "exports" / "ledger.json"));
+}
+
 TEST_F(LedgerTest, AnEarlierRecordSetAsideByAnOlderBuildIsExportedWithoutItsToken) {
   const fs::path kept = book_ / "provenance" / "set-aside";
   fs::create_directories(kept);

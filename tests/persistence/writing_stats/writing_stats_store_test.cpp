@@ -301,18 +301,24 @@ TEST_F(StoreTest, ReadingWritesNothingAndADamagedFileIsSetAside) {
   (void)load_writing_stats(folder);
   EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "[]");
 
-  // Not UTF-8: set aside as well, so the next save cannot replace the author's numbers.
-  testing::write_text(stats, "\xff\xfe");
+  // Not UTF-8, or too large to read: a read moves nothing; the next save sets the file aside
+  // before it writes, so the author's numbers are never written over.
+  const std::string not_utf8 = "\xff\xfe";
+  testing::write_text(stats, not_utf8);
   EXPECT_EQ(load_writing_stats(folder).version, 1u);
-  EXPECT_FALSE(fs::exists(stats));
-  EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "\xff\xfe");
+  EXPECT_EQ(testing::read_text(stats), not_utf8);
+  EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "[]");
+  ASSERT_TRUE(merge_writing_milestones(folder, {}, std::nullopt));
+  EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), not_utf8);
+  EXPECT_EQ(load_writing_stats(folder).version, 1u);
+  EXPECT_TRUE(read_writing_stats_file(testing::read_text(stats)));
 
-  // Too large to read: set aside too, whole, rather than replaced by the next save.
   const std::uintmax_t large = size_cap(FileKind::Record) + 1;
   testing::write_text(stats, "{");
   fs::resize_file(stats, large);
   EXPECT_EQ(load_writing_stats(folder).version, 1u);
-  EXPECT_FALSE(fs::exists(stats));
+  EXPECT_EQ(fs::file_size(stats), large);
+  ASSERT_TRUE(merge_writing_milestones(folder, {}, std::nullopt));
   EXPECT_EQ(fs::file_size(folder / kWritingStatsCorruptName), large);
 }
 

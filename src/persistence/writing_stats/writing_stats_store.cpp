@@ -115,7 +115,8 @@ struct StoredStats {
 };
 
 StoredStats read_stored_stats(const fs::path& path) {
-  auto text = read_file_if_present(path, FileKind::Record, Links::Follow);
+  // At any size: years of days must not read as unreadable because the file grew.
+  auto text = read_whole_file_if_present(path, FileKind::Record, Links::Follow);
   if (!text) return {StoredState::Unreadable, {}};
   if (!*text) return {StoredState::Missing, {}};
   if (!valid_utf8(**text)) return {StoredState::Unreadable, {}};

@@ -254,6 +254,26 @@ TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// A stored id is kept exactly as written in the usual forms of a UUID; any other text is replaced.
+TEST_F(LedgerTest, OnlyTheUsualFormsOfAStoredIdAreKept) {
+  const fs::path file = root() / "home" / ".sorvel" / "provenance-device.json";
+  fs::create_directories(file.parent_path());
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f", true},
+      {"0F9A5C1E2B7D4C3A9E8F1A2B3C4D5E6F", true},
+      {"{0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f}", true},
+      {"urn:uuid:0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f", true},
+      {"urn:uuid:0f9a5c1e2b7d4c3a9e8f1a2b3c4d5e6f", false},
+      {"{0f9a5c1e2b7d4c3a9e8f1a2b3c4d5e6f}", false},
+      {"urn:uuid:{0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f}", false},
+      {"", false},
+  };
+  for (const auto& [stored, kept] : cases) {
+    write_text(file, R"({"installId":")" + stored + R"("})");
+    EXPECT_EQ(load_or_create_install_id() == stored, kept) << stored;
+  }
+}
+
 // The identity file is read whole: white space after the record does not make it unreadable.
 TEST_F(LedgerTest, ALargeIdentityFileKeepsItsId) {
   const fs::path file = root() / "home" / ".sorvel" / "provenance-device.json";

@@ -505,7 +505,7 @@ TEST_F(MergeFixture, AnotherCopysEarlierRecordIsKeptAsideUnlessItIsAPrefix) {
   prefix.salt = "third";
   prefix.events.resize(2);
   prefix.head = prefix.events.back().hash;
-  prefix.certificate = model::LedgerCertificate{"c7", "copy-token", "2024", "https://v.example/7", false};
+  prefix.certificate = model::Certificate{"c7", "copy-token", "2024", "https://v.example/7", false};
   write_text(other_ / "provenance.json", json::write_pretty(prefix));
   EXPECT_EQ(merge().set_aside, 1u);
   const fs::path copy = book_ / "provenance" / "set-aside" / set_aside_name("legacy", prefix.head);

@@ -32,7 +32,7 @@ LedgerFiles read_ledger_files(const fs::path& project) {
 
 // The token is the service's credential for this certificate: it is stored for the service's
 // sake but never shown back or exported.
-void hide_token(std::optional<model::LedgerCertificate>& certificate) {
+void hide_token(std::optional<model::Certificate>& certificate) {
   if (certificate) certificate->token.clear();
 }
 
@@ -160,7 +160,7 @@ Result<model::ProvenanceFile> store_provenance_certificate(const fs::path& proje
                         ? std::string()
                         : std::string(platform::kKeyringUnavailable);
   auto stored = change_root_file(project, [&](model::ProvenanceFile& file) {
-    file.certificate = model::LedgerCertificate{id, "", issued_at, verify_url, false};
+    file.certificate = model::Certificate{id, "", issued_at, verify_url, false};
   });
   if (stored && earlier && earlier->id != id)
     (void)platform::erase_secret(kCertificateTokenService, earlier->id);

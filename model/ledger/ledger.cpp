@@ -14,11 +14,11 @@ SORVEL_JSON_RECORD_TABLE(LedgerEvent, "LedgerEvent", j::refuse_unknown_keys(),
                          j::field<&LedgerEvent::span_words>("spanWords"),
                          j::field<&LedgerEvent::prev_hash>("prevHash"), j::field<&LedgerEvent::hash>("hash"));
 
-SORVEL_JSON_RECORD_TABLE(LedgerCertificate, "Certificate", j::refuse_unknown_keys(),
-                         j::field<&LedgerCertificate::id>("id"), j::field<&LedgerCertificate::token>("token"),
-                         j::field<&LedgerCertificate::issued_at>("issuedAt"),
-                         j::field<&LedgerCertificate::verify_url>("verifyUrl"),
-                         j::field<&LedgerCertificate::revoked>("revoked", j::defaulted));
+SORVEL_JSON_RECORD_TABLE(Certificate, "Certificate", j::refuse_unknown_keys(),
+                         j::field<&Certificate::id>("id"), j::field<&Certificate::token>("token"),
+                         j::field<&Certificate::issued_at>("issuedAt"),
+                         j::field<&Certificate::verify_url>("verifyUrl"),
+                         j::field<&Certificate::revoked>("revoked", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(
     ProvenanceFile, "ProvenanceFile", j::refuse_unknown_keys(), j::field<&ProvenanceFile::version>("version"),

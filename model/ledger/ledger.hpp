@@ -31,15 +31,15 @@ struct LedgerEvent {
 };
 SORVEL_JSON_RECORD(LedgerEvent);
 
-struct LedgerCertificate {
+struct Certificate {
   std::string id;
   std::string token;
   std::string issued_at;
   std::string verify_url;
   bool revoked = false;  // absent reads as false; null is refused
-  bool operator==(const LedgerCertificate&) const = default;
+  bool operator==(const Certificate&) const = default;
 };
-SORVEL_JSON_RECORD(LedgerCertificate);
+SORVEL_JSON_RECORD(Certificate);
 
 // The root of `provenance.json`: the recording switches, the earlier record's chain and the
 // certificate. Its values as declared are those of a book that has no such file.
@@ -50,7 +50,7 @@ struct ProvenanceFile {
   std::string salt;
   std::vector<LedgerEvent> events;
   std::string head;
-  std::optional<LedgerCertificate> certificate;
+  std::optional<Certificate> certificate;
   bool operator==(const ProvenanceFile&) const = default;
 };
 SORVEL_JSON_RECORD(ProvenanceFile);
@@ -146,7 +146,7 @@ struct LedgerSummary {
   std::uint32_t import_count = 0;
   std::map<std::string, std::uint32_t> ai_counts;
   std::uint64_t max_ai_span_words = 0;
-  std::optional<LedgerCertificate> certificate;
+  std::optional<Certificate> certificate;
   std::vector<DeviceReport> devices;
   std::vector<ChainReport> chains;
   std::vector<LedgerSession> sessions;

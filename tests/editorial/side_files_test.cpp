@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "src/persistence/comments/comments_store.hpp"
 #include "src/persistence/editorial/continuity_store.hpp"
 #include "src/persistence/editorial/style_sheet_store.hpp"
 #include "src/persistence/editorial/system_uses_store.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {
@@ -61,6 +63,20 @@ TEST_F(SideFiles, ACommentsFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_FALSE(create_comment_thread(root(), thread("t", "1")));
   EXPECT_EQ(read_text(root() / "comments.json"), "{");
   EXPECT_EQ(read_text(root() / "comments.corrupt.json"), "old");
+}
+
+// The comments are read at any size: a large file is its threads, and a change keeps them.
+TEST_F(SideFiles, ALargeCommentsFileReadsWithItsThreads) {
+  model::CommentsFile file;
+  file.threads.push_back(thread("kept", "1"));
+  std::string text = json::write_pretty(file);
+  text.resize(size_cap(FileKind::Record) + 1, ' ');
+  write_text(root() / "comments.json", text);
+  ASSERT_EQ(load_comments_file(root()).threads.size(), 1u);
+  auto created = create_comment_thread(root(), thread("new", "2"));
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_EQ(load_comments_file(root()).threads.size(), 2u);
+  EXPECT_FALSE(fs::exists(root() / "comments.corrupt.json"));
 }
 
 TEST_F(SideFiles, UnderAPendingRecoveryADamagedCommentsFileStaysAndChangesAnswerTheRecovery) {

@@ -254,6 +254,26 @@ TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// A stored id is kept exactly as written in the usual forms of a UUID; any other text is replaced.
+TEST_F(LedgerTest, OnlyTheUsualFormsOfAStoredIdAreKept) {
+  const fs::path file = root() / "home" / ".sorvel" / "provenance-device.json";
+  fs::create_directories(file.parent_path());
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f", true},
+      {"0F9A5C1E2B7D4C3A9E8F1A2B3C4D5E6F", true},
+      {"{0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f}", true},
+      {"urn:uuid:0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f", true},
+      {"urn:uuid:0f9a5c1e2b7d4c3a9e8f1a2b3c4d5e6f", false},
+      {"{0f9a5c1e2b7d4c3a9e8f1a2b3c4d5e6f}", false},
+      {"urn:uuid:{0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f}", false},
+      {"", false},
+  };
+  for (const auto& [stored, kept] : cases) {
+    write_text(file, R"({"installId":")" + stored + R"("})");
+    EXPECT_EQ(load_or_create_install_id() == stored, kept) << stored;
+  }
+}
+
 // The identity file is read whole: white space after the record does not make it unreadable.
 TEST_F(LedgerTest, ALargeIdentityFileKeepsItsId) {
   const fs::path file = root() / "home" / ".sorvel" / "provenance-device.json";
@@ -320,6 +340,21 @@ TEST_F(LedgerTest, TheExportReplacesTheChosenFilesContentInPlace) {
   auto refused = export_provenance_ledger(book_, root() / "missing" / "ledger.json");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The ledger copy could not be written: No such file or directory (os error 2)");
+}
+
+// The copy goes where the author points it, but never over one of a book's own files.
+TEST_F(LedgerTest, TheExportRefusesABooksOwnFileAndLeavesItWhole) {
+  const fs::path novel = root() / "novel.bookproj";
+  fs::create_directories(novel);
+  const std::string book_text = "{\"title\": \"Kept\"}\n";
+  write_text(novel / "book.json", book_text);
+  ASSERT_TRUE(append_to_device_segment(novel, desk_, session(3), "2024-03-01T09:00:00Z"));
+  auto refused = export_provenance_ledger(novel, novel / "book.json");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("book.json"), std::string::npos) << refused.error();
+  EXPECT_EQ(read_text(novel / "book.json"), book_text);
+  fs::create_directories(novel / "exports");
+  EXPECT_TRUE(export_provenance_ledger(novel, novel / "exports" / "ledger.json"));
 }
 
 TEST_F(LedgerTest, AnEarlierRecordSetAsideByAnOlderBuildIsExportedWithoutItsToken) {
@@ -470,7 +505,7 @@ TEST_F(MergeFixture, AnotherCopysEarlierRecordIsKeptAsideUnlessItIsAPrefix) {
   prefix.salt = "third";
   prefix.events.resize(2);
   prefix.head = prefix.events.back().hash;
-  prefix.certificate = model::LedgerCertificate{"c7", "copy-token", "2024", "https://v.example/7", false};
+  prefix.certificate = model::Certificate{"c7", "copy-token", "2024", "https://v.example/7", false};
   write_text(other_ / "provenance.json", json::write_pretty(prefix));
   EXPECT_EQ(merge().set_aside, 1u);
   const fs::path copy = book_ / "provenance" / "set-aside" / set_aside_name("legacy", prefix.head);

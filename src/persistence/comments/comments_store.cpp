@@ -48,7 +48,8 @@ Result<model::CommentsFile> parse_comments(const std::string& text) {
 }
 
 Result<model::CommentsFile> read_for_change(const fs::path& project) {
-  auto text = read_file_if_present(project / kCommentsFile, FileKind::Record);
+  // Read at any size: a book's comments have no cap, and one would make them read as none.
+  auto text = read_whole_file_if_present(project / kCommentsFile, FileKind::Record);
   if (!text) return make_error("The comments could not be read: " + text.error());
   if (!text->has_value()) return model::CommentsFile{};
   auto file = parse_comments(**text);
@@ -87,7 +88,7 @@ void comment_thread_order(std::vector<model::CommentThread>& threads) {
 
 model::CommentsFile load_comments_file(const fs::path& project) {
   auto lock = storage_lock();
-  auto text = read_file(project / kCommentsFile, FileKind::Record);
+  auto text = read_whole_file(project / kCommentsFile, FileKind::Record);
   if (!text) return model::CommentsFile{};
   auto file = parse_comments(*text);
   if (!file) {

@@ -8,10 +8,10 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/plain_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/provenance/ledger_reports.hpp"
 #include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/platform/secrets/secret_store.hpp"
 
 namespace sorvel::persistence {
@@ -32,7 +32,7 @@ LedgerFiles read_ledger_files(const fs::path& project) {
 
 // The token is the service's credential for this certificate: it is stored for the service's
 // sake but never shown back or exported.
-void hide_token(std::optional<model::LedgerCertificate>& certificate) {
+void hide_token(std::optional<model::Certificate>& certificate) {
   if (certificate) certificate->token.clear();
 }
 
@@ -129,7 +129,8 @@ model::LedgerExport build_ledger_export(const fs::path& project) {
 
 Result<void> export_provenance_ledger(const fs::path& project, const fs::path& dest) {
   auto guard = storage_lock();
-  if (auto allowed = ensure_output_outside_pending_recovery(dest); !allowed) return allowed;
+  // A plain write over one of a book's own files (its book.json, say) would replace it: refused.
+  if (auto allowed = check_export_output(dest); !allowed) return allowed;
   const std::string text = json::write_pretty(build_ledger_export(project));
   // The copy is the author's file outside the book: written straight into it.
   if (auto written = write_file_plainly(dest, text); !written)
@@ -159,7 +160,7 @@ Result<model::ProvenanceFile> store_provenance_certificate(const fs::path& proje
                         ? std::string()
                         : std::string(platform::kKeyringUnavailable);
   auto stored = change_root_file(project, [&](model::ProvenanceFile& file) {
-    file.certificate = model::LedgerCertificate{id, "", issued_at, verify_url, false};
+    file.certificate = model::Certificate{id, "", issued_at, verify_url, false};
   });
   if (stored && earlier && earlier->id != id)
     (void)platform::erase_secret(kCertificateTokenService, earlier->id);

@@ -36,19 +36,23 @@ constexpr std::size_t kMaxSectionId = 128;
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// The usual text forms of a UUID: hyphenated, 32 digits, in braces, or behind "urn:uuid:".
-bool parses_as_uuid(std::string_view text) {
-  if (text.starts_with("urn:uuid:"))
-    text.remove_prefix(9);
-  else if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-    text = text.substr(1, 36);
-  if (text.size() == 32) return std::all_of(text.begin(), text.end(), is_hex);
+bool is_hyphenated_uuid(std::string_view text) {
   if (text.size() != 36) return false;
   for (std::size_t i = 0; i < 36; ++i) {
     const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
     if (hyphen ? text[i] != '-' : !is_hex(text[i])) return false;
   }
   return true;
+}
+
+// The usual text forms of a UUID: hyphenated, 32 digits, and the hyphenated form in braces or
+// behind "urn:uuid:".
+bool parses_as_uuid(std::string_view text) {
+  if (text.starts_with("urn:uuid:")) return is_hyphenated_uuid(text.substr(9));
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+    return is_hyphenated_uuid(text.substr(1, 36));
+  if (text.size() == 32) return std::all_of(text.begin(), text.end(), is_hex);
+  return is_hyphenated_uuid(text);
 }
 
 // Now in UTC with all nine digits of the fraction and "Z", for the nonce of a new segment.

@@ -103,24 +103,40 @@ std::string write_writing_stats_compact(const model::WritingStatsFile& file) {
   return json::write_compact(file);
 }
 
+namespace {
+
+// What lies at the statistics path: nothing, a record, bytes that cannot be read as UTF-8 text,
+// or text that is no record.
+enum class StoredState { Missing, Record, Unreadable, Damaged };
+
+struct StoredStats {
+  StoredState state = StoredState::Missing;
+  model::WritingStatsFile file;
+};
+
+StoredStats read_stored_stats(const fs::path& path) {
+  // At any size: years of days must not read as unreadable because the file grew.
+  auto text = read_whole_file_if_present(path, FileKind::Record, Links::Follow);
+  if (!text) return {StoredState::Unreadable, {}};
+  if (!*text) return {StoredState::Missing, {}};
+  if (!valid_utf8(**text)) return {StoredState::Unreadable, {}};
+  auto file = read_writing_stats_file(**text);
+  if (!file) return {StoredState::Damaged, {}};
+  return {StoredState::Record, std::move(file).value()};
+}
+
+}  // namespace
+
 model::WritingStatsFile load_writing_stats(const fs::path& folder) {
   const fs::path path = folder / kWritingStatsFileName;
-  auto text = read_file_if_present(path, FileKind::Record, Links::Follow);
-  if (text && !*text) return default_writing_stats_file();
-  Result<model::WritingStatsFile> file = make_error("not UTF-8");
-  if (!text)
-    file = std::move(text).take_error();
-  else if (valid_utf8(**text))
-    file = read_writing_stats_file(**text);
-  if (!file) {
-    // Set aside so that the author's numbers can still be recovered by hand, a file that is not
-    // UTF-8 or too large to read too: left in place, it would be replaced by the next save. A
-    // failed move is passed over and the statistics start anew.
+  StoredStats stored = read_stored_stats(path);
+  if (stored.state == StoredState::Record) return std::move(stored.file);
+  if (stored.state == StoredState::Damaged) {
+    // A failed move is passed over: the save sets the file aside before it writes.
     std::error_code ignored;
     fs::rename(path, folder / kWritingStatsCorruptName, ignored);
-    return default_writing_stats_file();
   }
-  return std::move(file).value();
+  return default_writing_stats_file();
 }
 
 ProjectResult<std::monostate> save_writing_stats(const fs::path& folder,
@@ -129,8 +145,15 @@ ProjectResult<std::monostate> save_writing_stats(const fs::path& folder,
   fs::create_directories(folder, error);
   if (error) return ProjectError::io(error.message());
   const std::string bytes = write_writing_stats_pretty(file);
-  if (auto written = write_file_atomically(folder / kWritingStatsFileName, bytes); !written)
-    return ProjectError::io(written.error());
+  const fs::path path = folder / kWritingStatsFileName;
+  // A file the load could not read, or could not move aside, still holds the author's numbers:
+  // set aside before the new record takes its place, and never written over.
+  if (auto state = read_stored_stats(path).state;
+      state == StoredState::Unreadable || state == StoredState::Damaged) {
+    fs::rename(path, folder / kWritingStatsCorruptName, error);
+    if (error) return ProjectError::io(error.message());
+  }
+  if (auto written = write_file_atomically(path, bytes); !written) return ProjectError::io(written.error());
   return std::monostate{};
 }
 

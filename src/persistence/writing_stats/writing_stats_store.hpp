@@ -1,5 +1,6 @@
 // The store of "writing_stats.json" in the application's data folder: loading (a damaged file is
-// set aside as "writing_stats.corrupt.json"), saving whole through the atomic writer, removing,
+// set aside as "writing_stats.corrupt.json"; one that cannot be read as UTF-8 text stays until a
+// save sets it aside there), saving whole through the atomic writer, removing,
 // and the operations of the statistics commands. Each changing operation holds the statistics
 // lock from its load to its save, so overlapping commands, in this process or another, never
 // lose each other's changes.
@@ -26,7 +27,8 @@ Result<model::WritingStatsFile> read_writing_stats_file(std::string_view text);
 std::string write_writing_stats_pretty(const model::WritingStatsFile& file);
 std::string write_writing_stats_compact(const model::WritingStatsFile& file);
 
-// Never fails: a missing or unreadable file gives a new record; a damaged one is moved aside.
+// Never fails: a missing or unreadable file gives a new record and moves nothing; a damaged one
+// is moved aside.
 model::WritingStatsFile load_writing_stats(const std::filesystem::path& folder);
 ProjectResult<std::monostate> save_writing_stats(const std::filesystem::path& folder,
                                                  const model::WritingStatsFile& file);

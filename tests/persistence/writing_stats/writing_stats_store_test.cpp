@@ -301,19 +301,31 @@ TEST_F(StoreTest, ReadingWritesNothingAndADamagedFileIsSetAside) {
   (void)load_writing_stats(folder);
   EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "[]");
 
-  // Not UTF-8: set aside as well, so the next save cannot replace the author's numbers.
-  testing::write_text(stats, "\xff\xfe");
+  // Not UTF-8: a read moves nothing; the next save sets the file aside before it writes, so the
+  // author's numbers are never written over.
+  const std::string not_utf8 = "\xff\xfe";
+  testing::write_text(stats, not_utf8);
   EXPECT_EQ(load_writing_stats(folder).version, 1u);
-  EXPECT_FALSE(fs::exists(stats));
-  EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "\xff\xfe");
+  EXPECT_EQ(testing::read_text(stats), not_utf8);
+  EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "[]");
+  ASSERT_TRUE(merge_writing_milestones(folder, {}, std::nullopt));
+  EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), not_utf8);
+  EXPECT_EQ(load_writing_stats(folder).version, 1u);
+  EXPECT_TRUE(read_writing_stats_file(testing::read_text(stats)));
+}
 
-  // Too large to read: set aside too, whole, rather than replaced by the next save.
-  const std::uintmax_t large = size_cap(FileKind::Record) + 1;
-  testing::write_text(stats, "{");
-  fs::resize_file(stats, large);
-  EXPECT_EQ(load_writing_stats(folder).version, 1u);
-  EXPECT_FALSE(fs::exists(stats));
-  EXPECT_EQ(fs::file_size(folder / kWritingStatsCorruptName), large);
+// A file of any size reads as its record; none is taken for unreadable because it grew.
+TEST_F(StoreTest, ALargeFileReadsAsItsRecord) {
+  model::WritingStatsFile kept = load_writing_stats(folder);
+  kept.created_at = "2020-01-01T00:00:00+00:00";
+  std::string text = write_writing_stats_pretty(kept);
+  text.resize(size_cap(FileKind::Record) + 1, ' ');
+  testing::write_text(stats, text);
+  EXPECT_EQ(load_writing_stats(folder).created_at, kept.created_at);
+  auto saved = merge_writing_milestones(folder, {}, std::nullopt);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->created_at, kept.created_at);
+  EXPECT_FALSE(fs::exists(folder / kWritingStatsCorruptName));
 }
 
 TEST_F(StoreTest, IgnoredDeltasAndResetsLeaveTheFolderAsItWas) {

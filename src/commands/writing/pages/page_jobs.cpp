@@ -204,7 +204,11 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
                                       const std::vector<std::string>& node_ids, const CancelToken& token) {
   auto flowing = std::make_shared<model::Book>(*book);
   keep_flowing_text_frames(*flowing);
-  auto obtained = obtain_print_layout(project, flowing, revision, token);
+  // With nothing taken off, the book's own layout serves: the one the writing page reads.
+  const bool changed =
+      flowing->export_settings.print.page_objects.size() != book->export_settings.print.page_objects.size();
+  auto obtained = changed ? obtain_flowing_frames_layout(project, flowing, revision, token)
+                          : obtain_print_layout(project, flowing, revision, token);
   if (!obtained) return std::move(obtained).take_error();
   const std::shared_ptr<const PrintLayout> layout = *obtained;
   auto opened = ink::open_interpreted_pdf(layout->pdf);

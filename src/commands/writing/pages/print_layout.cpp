@@ -93,7 +93,8 @@ namespace {
 Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& project,
                                                          std::shared_ptr<const model::Book> book,
                                                          const std::string& revision,
-                                                         const CancelToken& token, bool partial) {
+                                                         const CancelToken& token, bool partial,
+                                                         bool flowing_frames_only) {
   auto guard = persistence::check_project_folder_state(project);
   if (!guard) return make_error(guard.error());
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
@@ -106,7 +107,8 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
   std::shared_ptr<const PrintLayout> hint;  // the previous layout of this project, another revision
   if (!cache.with([&](const std::shared_ptr<const PrintLayout>& kept) {
         if (!kept || kept->project != key) return;
-        if (kept->revision == revision && (partial || !kept->window))
+        if (kept->revision == revision && kept->flowing_frames_only == flowing_frames_only &&
+            (partial || !kept->window))
           hit = kept;
         else
           hint = kept;
@@ -125,7 +127,8 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
     composing.known_facts = hint->facts;
     composing.known_passages = hint->places.passage_ranges;
   }
-  if (hint && partial) composing.window_base = hint->base;
+  // Pages are set again over a base of the same book only.
+  if (hint && partial && hint->flowing_frames_only == flowing_frames_only) composing.window_base = hint->base;
   hint.reset();
   auto composed = print::run_pdf_export(composing);
   if (!composed) return std::move(composed).take_error();
@@ -134,7 +137,7 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
   auto made = std::make_shared<const PrintLayout>(
       PrintLayout{key, revision, std::move(composed->bytes), std::move(composed->regions),
                   std::move(composed->facts), std::move(composed->frame_overflows), count, composed->window,
-                  std::move(composed->base), std::move(composed->places)});
+                  std::move(composed->base), std::move(composed->places), flowing_frames_only});
   // The layout let go holds a whole book: it is taken apart away from the answer.
   std::shared_ptr<const PrintLayout> gone;
   if (!cache.with([&](std::shared_ptr<const PrintLayout>& kept) { gone = std::exchange(kept, made); })) {
@@ -151,14 +154,20 @@ Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string
                                                                std::shared_ptr<const model::Book> book,
                                                                const std::string& revision,
                                                                const CancelToken& token) {
-  return obtain_layout(project, std::move(book), revision, token, false);
+  return obtain_layout(project, std::move(book), revision, token, false, false);
+}
+
+Result<std::shared_ptr<const PrintLayout>> obtain_flowing_frames_layout(
+    const std::string& project, std::shared_ptr<const model::Book> book, const std::string& revision,
+    const CancelToken& token) {
+  return obtain_layout(project, std::move(book), revision, token, false, true);
 }
 
 Result<std::shared_ptr<const PrintLayout>> obtain_writing_layout(const std::string& project,
                                                                  std::shared_ptr<const model::Book> book,
                                                                  const std::string& revision,
                                                                  const CancelToken& token) {
-  return obtain_layout(project, std::move(book), revision, token, true);
+  return obtain_layout(project, std::move(book), revision, token, true, false);
 }
 
 Result<void> keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout) {

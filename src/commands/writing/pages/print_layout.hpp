@@ -33,6 +33,9 @@ struct PrintLayout {
   // What the next revision may set one chapter from.
   std::shared_ptr<const print::PreviewBase> base;
   print::PagePlaces places;  // the passages' and sections' pages, beside the facts
+  // Set from the book with its fixed frames and placed pictures taken off (the chapter pages'
+  // book): never the page of the book itself, though its revision is the same.
+  bool flowing_frames_only = false;
 
   // Whether `pdf` holds the book's page.
   bool holds(std::uint32_t page) const { return !window || (page >= window->first && page <= window->last); }
@@ -50,6 +53,12 @@ Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string
                                                                std::shared_ptr<const model::Book> book,
                                                                const std::string& revision,
                                                                const CancelToken& token);
+
+// The same for the book the chapter pages are set from, which keeps of its page objects the text
+// frames the text flows around: kept apart from the layout of the book as the editor holds it.
+Result<std::shared_ptr<const PrintLayout>> obtain_flowing_frames_layout(
+    const std::string& project, std::shared_ptr<const model::Book> book, const std::string& revision,
+    const CancelToken& token);
 
 // The same for the writing page, which may be answered from the edited chapter alone: the
 // layout may then hold only that chapter's pages (`window`).

@@ -213,7 +213,14 @@ TEST_F(ProjectCommands, HostileInputIsRefusedAndNothingLeavesTheProject) {
   spit(project / "assets/pic.png", "PNG");
   EXPECT_EQ(ok("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"../../assets/pic.png\"}").as_string(),
             "data:image/png;base64,UE5H");
-  for (const char* name : {"..", ".", "", "a/.."}) {
+  // Trailing separators and "." components name nothing, as in any path.
+  for (const char* name : {"pic.png/", "sub\\pic.png\\.", "./pic.png"}) {
+    EXPECT_EQ(
+        ok("read_asset", "{\"projectPath\":" + p + ",\"filename\":" + json_string(name) + "}").as_string(),
+        "data:image/png;base64,UE5H")
+        << name;
+  }
+  for (const char* name : {"..", ".", "", "a/..", "a/../", "/"}) {
     EXPECT_EQ(refused("read_asset", "{\"projectPath\":" + p + ",\"filename\":" + json_string(name) + "}"),
               "Invalid filename");
     EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":" + json_string(name) + "}"),

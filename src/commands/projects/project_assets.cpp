@@ -56,11 +56,19 @@ std::string data_url(std::string_view mime, std::string_view bytes) {
   return "data:" + std::string(mime) + ";base64," + base64(bytes);
 }
 
-// The last component, "/" and "\" both separating; none for "", "." and "..".
+// The last component as a path names it, "/" and "\" both separating: trailing separators and
+// "." components name nothing, so pic.png/ is pic.png; none for "", "." and a last "..".
 std::optional<std::string> last_name(const std::string& filename) {
-  const auto cut = filename.find_last_of("/\\");
-  std::string name = cut == std::string::npos ? filename : filename.substr(cut + 1);
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::string name;
+  std::size_t start = 0;
+  while (true) {
+    const auto cut = filename.find_first_of("/\\", start);
+    std::string part = filename.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+    if (!part.empty() && part != ".") name = std::move(part);
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  if (name.empty() || name == "..") return std::nullopt;
   return name;
 }
 

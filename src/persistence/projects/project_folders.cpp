@@ -66,10 +66,11 @@ ProjectResult<fs::path> project_folder_to_change(const fs::path& named_folder, c
   const fs::path& folder = *resolved;
   if (auto gates = project_gates(folder); !gates) return gates.error();
   auto info = followed_metadata(folder);
-  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
+  // The refusals name the path the author's command gave, also when a link led elsewhere.
+  if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(named_folder));
   if (!is_project_folder(folder)) {
-    return ProjectError::invalid_manifest(std::string("refusing to ") + verb +
-                                          " — not a Sorvel project folder: " + path_display_text(folder));
+    return ProjectError::invalid_manifest(std::string("refusing to ") + verb + " — not a Sorvel project folder: " +
+                                          path_display_text(named_folder));
   }
   return folder;
 }

@@ -738,6 +738,8 @@ TEST_F(Projects, RenameRefusals) {
   const fs::path folder = make_project("Old");
   make_project("Taken");
   fs::create_directories(root() / "plain");
+  // Through a link the refusal names the path as given, not the folder behind it.
+  fs::create_directory_symlink(root() / "plain", root() / "plain-link");
   const std::string too_long = "Invalid manifest: That name is too long — keep it under 200 characters.";
   struct Case {
     fs::path path;
@@ -754,6 +756,9 @@ TEST_F(Projects, RenameRefusals) {
        "that exists."},
       {root() / "plain", "X",
        "Invalid manifest: refusing to rename — not a Sorvel project folder: " + (root() / "plain").string()},
+      {root() / "plain-link", "X",
+       "Invalid manifest: refusing to rename — not a Sorvel project folder: " +
+           (root() / "plain-link").string()},
       {root() / "absent", "X", "Project not found: " + (root() / "absent").string()},
   };
   for (const Case& c : cases) {
@@ -821,6 +826,11 @@ TEST_F(Projects, DeleteMovesTheFolderToTheTrashOnly) {
   EXPECT_EQ(plain.error_text(), "Invalid manifest: refusing to delete — not a Sorvel project folder: " +
                                     (root() / "file.bookproj").string());
   EXPECT_TRUE(fs::exists(root() / "file.bookproj"));
+  fs::create_directories(root() / "plain");
+  fs::create_directory_symlink(root() / "plain", root() / "plain-link");
+  EXPECT_EQ(delete_project_folder(root() / "plain-link").error_text(),
+            "Invalid manifest: refusing to delete — not a Sorvel project folder: " +
+                (root() / "plain-link").string());
 
   // The trash is the process's (see `trash_files_folder`): an earlier test's book of this name goes.
   const fs::path trashed = testing::trash_files_folder() / "My-Book.bookproj";

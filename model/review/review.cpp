@@ -42,8 +42,10 @@ static_assert([] {
 
 // The text part that spans of a reference into a block of `kind` name; empty for a kind whose
 // text is not captured.
+// The text part a captured span names for a block of `kind`; empty for a kind without one.
 std::string_view text_part_of(std::string_view kind) {
-  if (kind == "paragraph") return "runs";
+  if (kind == "paragraph" || kind == "Flashback") return "runs";
+  if (!is_reference_text_block_kind(kind)) return {};
   for (const ReferenceTextBlockKind& k : REFERENCE_TEXT_BLOCK_KINDS)
     if (k.kind == kind) return k.field;
   return {};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "src/export/common/plain_text_blocks.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 
@@ -94,6 +95,20 @@ TEST(Manuscripts, PlainTextIndentsQuotesVersesAndListsAndHidesTheTitlePageHeadin
   EXPECT_EQ(text_manuscript(book),
             "T\n\nHello\n\n\nONE\n\n  Q\n  \u2014 Ann\n\n  l1\n  l2\n\n  1. x\n  2. y\n\n  - b\n\n\f\n\n"
             "Mixed Case\n\n\n");
+}
+
+TEST(Manuscripts, PlainTextListsCountFromTheirFirstNumberAndEmptyOnesWriteNothing) {
+  auto item = [](const char* text) {
+    model::ListItem out;
+    out.runs.emplace_back().text = text;
+    return out;
+  };
+  model::ListBlock list;
+  list.list_type = "ordered";
+  list.items = {item("x"), item("y")};
+  EXPECT_EQ(plain_text_list_lines(list, 3), "  3. x\n  4. y\n");
+  EXPECT_EQ(plain_text_list_lines(model::ListBlock{}, 1), "");
+  EXPECT_EQ(indented_verse_lines({}), "");
 }
 
 // A block drawn in its own style is written as its texts, one a line; one without texts still

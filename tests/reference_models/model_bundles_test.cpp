@@ -31,6 +31,7 @@ TEST(ModelBundles, ObjBundlesAndTheirMaterials) {
     std::string error;
   } cases[] = {
       {obj(tex, "f 1/1 2/2 3/3\n", {{"boat/tex/skin.png", png}, {"boat/notes.md", "# Boat"}}), ""},
+      {obj(tex, "f 1/1 2/2 3/3 # a face\n", {{"boat/tex/skin.png", png}}), ""},
       {obj(tex, "f 1 2 3\n", {{"boat/tex/skin.png", png}}),
        "This textured model needs UV coordinates. Export a UV-mapped OBJ or GLB."},
       {obj(tex, "f 1//1 2//1 3//1\nvn 0 0 1\n", {{"boat/tex/skin.png", png}}),
@@ -142,6 +143,15 @@ TEST(ModelBundles, HostilePackagesAreRefusedWithoutExpandingThem) {
   std::string link = zip_of({{"m.obj", obj}, {"l.txt", "/etc/passwd"}});
   patch_central_u32(link, 1, 38, 0120777u << 16);
   EXPECT_EQ(verdict(link), "Invalid or duplicate model resource filename.");
+  // An entry that cannot be opened is refused before its name is looked at, even one that would
+  // be skipped.
+  for (const char* name : {"n.txt", "__MACOSX/._n.txt"}) {
+    std::string shrunk = zip_of({{"m.obj", obj}, {name, "x"}});
+    // The central directory follows the data; its method field becomes bzip2's.
+    const std::size_t central = shrunk.rfind(name) - 46;
+    shrunk.replace(central + 10, 2, std::string("\x0c\x00", 2));
+    EXPECT_EQ(verdict(shrunk), "Unreadable model bundle entry.") << name;
+  }
   // 1,001 files in one folder pass neither the entry count nor the retained count.
   std::map<std::string, std::string> crowd = {{"m.obj", obj}};
   for (int i = 0; i < 1000; ++i) crowd.emplace("f/" + std::to_string(i) + ".txt", "x");

@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "model/story/list_item_lines.hpp"
 #include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/export/common/export_preparation.hpp"
+#include "src/export/common/plain_text_blocks.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_document.hpp"
@@ -51,17 +51,9 @@ std::string content_node_plain_text(const model::ContentNode& node, std::string_
     return scene_break->style_variant == "page" ? "\f\n\n" : "* * *\n\n";
   if (const auto* quote = std::get_if<model::BlockQuote>(&node))
     return "  " + runs_text(quote->runs) + "\n" + indented_attribution(quote->attribution) + "\n";
-  if (const auto* verse = std::get_if<model::VerseBlock>(&node)) {
-    std::string out;
-    for (const std::string& line : verse->lines) out += "  " + line + "\n";
-    return out + indented_attribution(verse->attribution) + "\n";
-  }
-  if (const auto* list = std::get_if<model::ListBlock>(&node)) {
-    std::string out;
-    for (std::size_t i = 0; i < list->items.size(); ++i)
-      out += model::nested_list_item_line(list->list_type, i, list->items[i].runs);
-    return out + "\n";
-  }
+  if (const auto* verse = std::get_if<model::VerseBlock>(&node))
+    return indented_verse_lines(verse->lines) + indented_attribution(verse->attribution) + "\n";
+  if (const auto* list = std::get_if<model::ListBlock>(&node)) return plain_text_list_lines(*list, 1) + "\n";
   if (const auto* post = std::get_if<model::SocialPostBlock>(&node)) {
     // Counts and the comments heading in the book's own language.
     std::string out;

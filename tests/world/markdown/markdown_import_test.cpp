@@ -550,6 +550,7 @@ TEST_F(MarkdownImportTest, TheExportWritesOneFileOfFrontMatterAndBodyPerEntry) {
                   .starts_with("Choose a new export filename: "));
   EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "out.md").error(),
             "Choose a .zip output file.");
+  EXPECT_TRUE(export_world_markdown(world_file(), saved(), root() / "upper.ZIP"));
   auto other = saved();
   other.name = "Other";
   EXPECT_EQ(export_world_markdown(world_file(), other, root() / "o2.zip").error(),

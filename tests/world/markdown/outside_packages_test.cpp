@@ -472,14 +472,28 @@ TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefusedBeforeAnythingIsWritten
          e.push_back({.name = "word/../../evil.xml", .content = "<a/>"});
          return e;
        }(),
-       "Invalid DOCX package: …"},
+       "DOCX contains an unsafe, duplicate or symbolic-link package entry."},
       {"a link entry",
        [&] {
          auto e = package(plain);
          e.push_back({.name = "word/media/passwd", .content = "/etc/passwd", .unix_mode = 0120777});
          return e;
        }(),
-       "Invalid DOCX package: …"},
+       "DOCX contains an unsafe, duplicate or symbolic-link package entry."},
+      {"an absolute entry",
+       [&] {
+         auto e = package(plain);
+         e.push_back({.name = "/etc/evil.xml", .content = "<a/>"});
+         return e;
+       }(),
+       "DOCX contains an unsafe, duplicate or symbolic-link package entry."},
+      {"an entry naming a drive",
+       [&] {
+         auto e = package(plain);
+         e.push_back({.name = "C:evil.xml", .content = "<a/>"});
+         return e;
+       }(),
+       "DOCX contains an unsafe, duplicate or symbolic-link package entry."},
       {"two main documents",
        [&] {
          auto e = package(plain);

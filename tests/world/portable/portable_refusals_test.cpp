@@ -169,6 +169,14 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
   EXPECT_EQ(error(run_import(source, destination, review["revision"].as_string())),
             "Portable World contains empty or duplicate IDs. Resolve them before importing.");
 
+  // A key given twice is refused, never read as its last value.
+  write_text(source / "world.json",
+             world_text("w1", "Keys", R"(,"entities":[{"id":"a","kind":"k","name":"A"}],"entities":[])"));
+  EXPECT_EQ(
+      error(prepare_import(source, destination)),
+      "Duplicate JSON object key at \"/entities\". The portable operation was refused; repair a copy of "
+      "the source. at line 1 column 151");
+
   write_text(source / "world.json", json::write_pretty(*json::parse(world_text("w1", "Later", R"(,"laterField":1)"))));
   review = ok(prepare_import(source, destination));
   EXPECT_EQ(json::write_compact(review["unsupportedFields"]), R"(["/laterField"])");

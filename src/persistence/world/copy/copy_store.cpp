@@ -451,11 +451,17 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
   if (!media) return std::move(media).take_error();
   receipt.created_world_dir = !*media;
 
-  // The World as it was is a file of its own beside the receipt, so that a large World is undone
-  // without a receipt too big to read back.
+  // The receipt holds the World as it was. Only when that would make the receipt too big to read
+  // back does the World go to a file of its own beside it, so that the copy can still be undone.
   std::map<std::string, std::string> created = review->images;
-  created[start.receipt_path] = write_copy_receipt(receipt);
-  created[before_path(request.operation_id)] = review->destination_bytes;
+  receipt.world_before = review->destination_bytes;
+  std::string receipt_text = write_copy_receipt(receipt);
+  if (receipt_text.size() > kRegularFileLimit) {
+    receipt.world_before.clear();
+    receipt_text = write_copy_receipt(receipt);
+    created[before_path(request.operation_id)] = review->destination_bytes;
+  }
+  created[start.receipt_path] = std::move(receipt_text);
   std::vector<FileChange> files;
   for (auto& [path, content] : created) files.push_back(FileChange{"world", path, std::nullopt, content});
   files.push_back(FileChange{"world", "world.json", content_hash_hex(review->destination_bytes), bytes});
@@ -531,9 +537,7 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
     if (!kept) return std::move(kept).take_error();
     before = std::move(*kept);
   }
-  auto parsed = json::read_strict_json(before);
-  if (!parsed) return std::move(parsed).take_error();
-  auto world = model::deserialize_world_value_ref(*parsed);
+  auto world = model::world_from_json_text(before);
   if (!world) return std::move(world).take_error();
   files.push_back(FileChange{"world", "world.json", receipt->world_after, before});
   CopyReceipt undone = *receipt;

@@ -1,7 +1,7 @@
 // Independent copies between two Worlds: the review, the journalled apply with its receipt, the
 // retirement of an identity a new review replaced, the undo and the recovery of an interrupted
 // copy. Only the destination World's folder is written: its world.json, the copied images in its
-// media folder, and under `.world-copies` the receipt and the World as it was before.
+// media folder, and under `.world-copies` the receipt that keeps the World as it was before.
 #pragma once
 
 #include <filesystem>
@@ -43,9 +43,9 @@ struct IndependentCopyResult {
   bool already_completed = false;
 };
 
-// The receipt of one operation. `worldBefore` stays empty when the World as it was before is kept
-// as a file of its own beside the receipt ("{id}.before.json"); receipts that hold it inline are
-// still read and undone.
+// The receipt of one operation. `worldBefore` holds the World as it was before; it stays empty
+// only when holding it would make the receipt too big to read back, and the World is then kept as
+// a file of its own beside the receipt ("{id}.before.json").
 struct CopyReceipt {
   std::string operation_id;
   std::string request_hash;

@@ -676,7 +676,8 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   }
   if (!world_backup) return make_error("Entry change history is missing its World backup.");
   auto restored_revision = inspection_revision_after(*inspection, restoring);
-  if (!restored_revision || *restored_revision != receipt->source_revision)
+  if (!restored_revision) return std::move(restored_revision).take_error();
+  if (*restored_revision != receipt->source_revision)
     return make_error("Entry change history does not restore its reviewed source set.");
   auto prepared = prepare_world_value_for_write(*world_backup);
   if (!prepared) return std::move(prepared).take_error();

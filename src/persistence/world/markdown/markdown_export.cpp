@@ -8,6 +8,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "model/series/document_copies.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
@@ -79,10 +80,8 @@ Result<std::string> compose_markdown_note(const json::Object& front_matter, std:
 }
 
 Result<void> write_markdown_zip(const fs::path& output, const MarkdownArchive& files) {
-  const std::string extension = output.extension().string();
-  std::string lowered = extension;
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lowered != ".zip") return make_error("Choose a .zip output file.");
+  if (json::ascii_lower(output.extension().string()) != ".zip")
+    return make_error("Choose a .zip output file.");
   archive::ZipWriter writer(archive::zip_time_now());
   for (const auto& [name, bytes] : files)
     if (auto added = writer.add_deflated(name, bytes); !added) return std::move(added).take_error();

@@ -362,15 +362,45 @@ class IndependentCopyStore : public testing::ProjectTest {
   std::string destination_bytes;
 };
 
-TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
+TEST_F(IndependentCopyStore, KeepsTheEarlierWorldInTheReceipt) {
   ASSERT_TRUE(apply());
   const fs::path receipts = root() / "D/.world-copies";
   auto receipt = read_copy_receipt(testing::read_text(receipts / (std::string(kId) + ".json")));
   ASSERT_TRUE(receipt) << receipt.error();
-  EXPECT_EQ(receipt->world_before, "");
-  EXPECT_EQ(testing::read_text(receipts / (std::string(kId) + ".before.json")), destination_bytes);
-  EXPECT_EQ(undo_independent_copy(destination(), {}, std::string(kId)).ok(), true);
+  EXPECT_EQ(receipt->world_before, destination_bytes);
+  EXPECT_FALSE(fs::exists(receipts / (std::string(kId) + ".before.json")));
+  ASSERT_TRUE(undo_independent_copy(destination(), {}, std::string(kId)));
   EXPECT_EQ(testing::read_text(destination()), destination_bytes);
+}
+
+// A World of 18 MB whose quotes are escaped twice in the receipt would make a receipt too large
+// to be read back, so that World goes beside it.
+TEST_F(IndependentCopyStore, KeepsAWorldTooLargeForTheReceiptBesideIt) {
+  auto large = world("d", "");
+  large.as_object().insert_or_assign("description", json::Value(std::string(9'000'000, '"')));
+  destination_bytes = json::write_compact(large);
+  testing::write_text(destination(), destination_bytes);
+  auto applied = apply();
+  ASSERT_TRUE(applied) << applied.error();
+  const fs::path receipts = root() / "D/.world-copies";
+  const std::string receipt_text = testing::read_text(receipts / (std::string(kId) + ".json"));
+  EXPECT_LT(receipt_text.size(), 4096u);
+  EXPECT_EQ(read_copy_receipt(receipt_text)->world_before, "");
+  EXPECT_EQ(testing::read_text(receipts / (std::string(kId) + ".before.json")), destination_bytes);
+  ASSERT_TRUE(undo_independent_copy(destination(), {}, std::string(kId)));
+  EXPECT_EQ(testing::read_text(destination()), destination_bytes);
+}
+
+TEST_F(IndependentCopyStore, UndoTellsWhereTheEarlierWorldIsWrong) {
+  ASSERT_TRUE(apply());
+  const fs::path path = root() / "D/.world-copies" / (std::string(kId) + ".json");
+  auto receipt = read_copy_receipt(testing::read_text(path));
+  ASSERT_TRUE(receipt) << receipt.error();
+  receipt->world_before = "{\n  \"id\": 5\n}";
+  testing::write_text(path, write_copy_receipt(*receipt));
+  auto undone = undo_independent_copy(destination(), {}, std::string(kId));
+  ASSERT_FALSE(undone);
+  EXPECT_NE(undone.error().find("line 2 column"), std::string::npos) << undone.error();
 }
 
 // Apply, a repeated apply and undo answer the World as its record writes it, not the stored

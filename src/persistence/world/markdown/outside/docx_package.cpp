@@ -474,6 +474,8 @@ Result<std::map<std::string, std::string>> read_docx_package(std::string bytes, 
   // Counted from the directory before any entry is looked at, whatever the count.
   limits.max_entries = kEntryLimit;
   limits.too_many_entries_error = kTooManyEntries;
+  // Names and links are judged entry by entry below, with the package's own sentence.
+  limits.refuse_unsafe_entries = false;
   auto package = archive::ZipArchive::from_bytes(std::move(bytes), limits);
   if (!package && package.error() == kTooManyEntries) return make_error(kTooManyEntries);
   if (!package) return make_error("Invalid DOCX package: " + package.error());

@@ -162,10 +162,11 @@ TEST(FontLoader, CustomFontsOfTheStyleAreOfferedUnderTheirNames) {
                                                       {"Unused", "q", "normal", "normal"},
                                                       {"Quill", "missing", "bold", "normal"}};
   const auto faces = collect_book_font_faces(project, {{"q", "Quill.t'f", "font/ttf", {}, {}, {}}}, style);
-  ASSERT_EQ(faces.size(), 3u);
-  const std::pair<const char*, const char*> kinds[] = {{"normal", "normal"}, {"bold", "italic"}, {"normal", "normal"}};
+  ASSERT_EQ(faces.size(), 4u);
+  const std::pair<const char*, const char*> kinds[] = {
+      {"normal", "normal"}, {"bold", "italic"}, {"normal", "normal"}, {"normal", "normal"}};
   for (std::size_t i = 0; i < faces.size(); ++i) {
-    EXPECT_EQ(faces[i].family, "Quill");
+    EXPECT_EQ(faces[i].family, i == 3 ? "Unused" : "Quill");
     EXPECT_EQ(faces[i].weight, kinds[i].first) << i;
     EXPECT_EQ(faces[i].style, kinds[i].second) << i;
     EXPECT_EQ(faces[i].format, "ttf");

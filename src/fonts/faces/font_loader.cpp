@@ -201,16 +201,8 @@ std::vector<ExportFontFace> collect_book_font_faces(const fs::path& project,
                                                     const model::StyleProfile& style,
                                                     const std::vector<std::string>& more_families) {
   std::vector<ExportFontFace> faces = collect_project_font_faces(project, style, more_families);
+  // Every custom font is offered, asked for or not: the single-file page embeds them all.
   if (!style.custom_fonts || style.custom_fonts->empty()) return faces;
-  std::vector<std::string> wanted;
-  for (const std::string& family : profile_families(style)) wanted.push_back(normalize_font_family(family));
-  for (const std::string& family : more_families) wanted.push_back(normalize_font_family(family));
-  // Only fonts some family of the export asks for: no other search could find them.
-  std::vector<model::CustomFont> asked;
-  for (const model::CustomFont& font : *style.custom_fonts)
-    if (std::find(wanted.begin(), wanted.end(), normalize_font_family(font.name)) != wanted.end())
-      asked.push_back(font);
-  if (asked.empty()) return faces;
 
   // What is already gathered, by name, weight and style (the bytes are not compared).
   std::vector<domain::FontFace> gathered;
@@ -223,7 +215,7 @@ std::vector<ExportFontFace> collect_book_font_faces(const fs::path& project,
     if (!bytes || !*bytes) return std::nullopt;
     return std::string(**bytes);
   };
-  domain::gather_custom_fonts(asked, refs, project / "assets", read, gathered);
+  domain::gather_custom_fonts(*style.custom_fonts, refs, project / "assets", read, gathered);
   for (std::size_t i = known; i < gathered.size(); ++i) {
     domain::FontFace& found = gathered[i];
     ExportFontFace face;

@@ -253,14 +253,17 @@ TEST(EpubAlsoByPage, OnlyWebAndMailAddressesBecomeLinks) {
   book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[]}])");
   model::AlsoByEntry entry;
   entry.title = "Night Ferry";
-  model::StoreLink amazon, kobo, apple;
+  model::StoreLink amazon, kobo, apple, later_amazon;
   amazon.platform = "amazon";
   amazon.url = "javascript:alert(1)";
+  // The store's first link is the one its page names; a later one does not stand in for it.
+  later_amazon.platform = "amazon";
+  later_amazon.url = "https://amazon.example/ferry";
   kobo.platform = "kobo";
   kobo.url = " https://kobo.example/ferry ";
   apple.platform = "apple";
   apple.url = "file:///etc/passwd";
-  entry.store_links = std::vector<model::StoreLink>{amazon, kobo, apple};
+  entry.store_links = std::vector<model::StoreLink>{amazon, kobo, apple, later_amazon};
   book.also_by = std::vector<model::AlsoByEntry>{entry};
 
   struct Case {
@@ -272,7 +275,8 @@ TEST(EpubAlsoByPage, OnlyWebAndMailAddressesBecomeLinks) {
       // The address is tested trimmed but written as stored (HTML allows spaces around it).
       {"kobo", "<p class=\"also-by-title\"><a href=\" https://kobo.example/ferry \">Night Ferry</a></p>", ""},
       {"generic", "<p class=\"also-by-title\">Night Ferry</p>",
-       "<p class=\"also-by-links\"><a href=\" https://kobo.example/ferry \">Kobo</a></p>"},
+       "<p class=\"also-by-links\"><a href=\" https://kobo.example/ferry \">Kobo</a> \u00b7 "
+       "<a href=\"https://amazon.example/ferry\">Amazon</a></p>"},
   };
   for (const Case& c : cases) {
     const auto documents = documents_of(book, c.target);

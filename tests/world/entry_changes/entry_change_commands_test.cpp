@@ -388,6 +388,61 @@ TEST_F(EntryChangeTest, ADeletionCutsLinksKeepsTextAndUndoRestoresIt) {
   EXPECT_EQ(files(), before);
 }
 
+// Every form the book reader takes names the entry: a run and a list item in positional form, a
+// footnote, a chapter of a Volume and of a box-set book; a heading without runs names nothing.
+TEST_F(EntryChangeTest, ADeletionFindsTheEntryInEveryPlaceAndFormOfTheManuscript) {
+  const std::string chapter =
+      R"({"kind":"chapter","id":"c1","title":"One","labels":[],"nodes":[)"
+      R"({"kind":"paragraph","id":"p1","runs":[{"text":"Bob","worldRef":"e-bob"},)"
+      R"([null,null," met",null,null,null,null,null,null,null,null,)"
+      R"(null,null,null,null,null,null,"e-bob",null,null,null,null]]},)"
+      R"({"kind":"heading","id":"h1","level":2,"text":"Plain"},)"
+      R"({"kind":"List","id":"l1","listType":"numbered","items":[[[{"text":"listed","worldRef":"e-bob"}]]]},)"
+      R"({"kind":"Footnote","id":"fn1","marker":"1","content":[{"text":"noted","worldRef":"e-bob"}]},)"
+      R"({"kind":"Table","id":"t1","headers":["Name"],"rows":[["e-bob"]]}]})";
+  const auto one_chapter = [](const std::string& id, const std::string& text) {
+    return R"({"kind":"chapter","id":")" + id +
+           R"(","title":"T","labels":[],"nodes":[{"kind":"paragraph",)"
+           R"("id":"p-)" +
+           id + R"(","runs":[{"text":")" + text + R"(","worldRef":"e-bob"}]}]})";
+  };
+  std::string book = linked_book_text("book-1", "Book 1");
+  const std::size_t from = book.find(R"("sections":[)");
+  const std::size_t to = book.find(R"(,"activeStyleProfileId")");
+  book.replace(from, to - from,
+               R"("sections":[)" + chapter +
+                   R"(,{"kind":"Part","id":"pt","title":"P"},)"
+                   R"({"kind":"Volume","id":"v1","title":"Two","sections":[)" +
+                   one_chapter("c2", "vol") + "]}]");
+  book.replace(
+      book.find(R"("createdAt")"), 0,
+      R"("boxSetBooks":[{"id":"bx1","title":"Shore","sections":[)" + one_chapter("bx1c1", "boxed") + "]}],");
+  const auto readable = model::deserialize_book(book);
+  ASSERT_TRUE(readable) << readable.error();
+  write_text(book_file(0), book);
+
+  json::Value open = review("delete", R"({"entryId":"e-bob"})");
+  std::vector<std::string> paths;
+  for (const json::Value& m : open["manuscripts"].as_array())
+    if (m["references"].size() > 1)
+      for (const json::Value& r : m["references"].as_array()) paths.push_back(r["path"].as_string());
+  EXPECT_EQ(paths, (std::vector<std::string>{
+                       "/sections/0/nodes/0/runs/0/worldRef", "/sections/0/nodes/0/runs/1/17",
+                       "/sections/0/nodes/2/items/0/0/0/worldRef", "/sections/0/nodes/3/content/0/worldRef",
+                       "/sections/2/sections/0/nodes/0/runs/0/worldRef",
+                       "/boxSetBooks/0/sections/0/nodes/0/runs/0/worldRef"}));
+  ok(apply("delete", open));
+  const std::string written = read_text(book_file(0));
+  auto read = model::deserialize_book(written);
+  ASSERT_TRUE(read) << read.error();
+  // Only the table's cell text still says "e-bob": no mark is left, and every text stays.
+  auto parsed = json::parse(written);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(strings_equal(*parsed, "e-bob"), (std::vector<std::string>{"/sections/0/nodes/4/rows/0/0"}));
+  for (const char* text : {"\"Bob\"", "\" met\"", "\"listed\"", "\"noted\"", "\"vol\"", "\"boxed\""})
+    EXPECT_NE(written.find(text), std::string::npos) << text;
+}
+
 TEST_F(EntryChangeTest, ASaveAfterTheChangeMakesItsUndoUnavailable) {
   const std::string id = ok(apply("merge", review("merge", kMergeAnswered)))["receiptId"].as_string();
   std::string saved = read_text(world_file());

@@ -6,6 +6,7 @@
 
 #include "model/story/story_text.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/style/chapter_design.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -405,22 +406,18 @@ void add_also_by_page(Assembly& assembly) {
   const auto& also_by = assembly.book.also_by;
   if (!also_by) return;
   const std::string& target = assembly.options.target;
-  const std::string wanted = target == "kindle"  ? "amazon"
-                             : target == "apple" ? "apple"
-                             : target == "kobo"  ? "kobo"
-                                                 : "";
+  const model::EpubTarget store_target = target == "kindle"  ? model::EpubTarget::kindle
+                                         : target == "apple" ? model::EpubTarget::apple
+                                         : target == "kobo"  ? model::EpubTarget::kobo
+                                                             : model::EpubTarget::generic;
   std::string body;
   for (const model::AlsoByEntry& entry : *also_by) {
     if (trimmed(entry.title).empty()) continue;
     std::string title = escape_xhtml(entry.title);
-    if (!wanted.empty() && entry.store_links) {
-      for (const model::StoreLink& link : *entry.store_links) {
-        if (link.platform == wanted && is_outside_link(trimmed(link.url))) {
-          title = "<a href=\"" + escape_xhtml(link.url) + "\">" + title + "</a>";
-          break;
-        }
-      }
-    }
+    // The store's first link names the page; one that is not a web or mail address stays text.
+    if (const auto link = domain::also_by_link(entry.store_links, store_target);
+        link && is_outside_link(trimmed(*link)))
+      title = "<a href=\"" + escape_xhtml(*link) + "\">" + title + "</a>";
     body += "<div class=\"also-by-entry\">\n<p class=\"also-by-title\">" + title + "</p>\n";
     if (entry.series && !trimmed(*entry.series).empty())
       body += "<p class=\"also-by-series\">" + escape_xhtml(*entry.series) + "</p>\n";

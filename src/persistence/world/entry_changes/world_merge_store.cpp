@@ -160,13 +160,16 @@ Result<ManuscriptRewrite> rewrite_manuscript_for_delete(const model::EntryDelete
     const std::size_t slash = r.path.rfind('/');
     if (slash == std::string::npos) return make_error("Invalid manuscript reference path");
     Value* parent = resolve_pointer(copy, r.path.substr(0, slash));
-    if (!parent || !parent->is_object())
+    if (!parent || !(parent->is_object() || parent->is_array()))
       return make_error("A manuscript reference location changed during planning.");
-    const std::string key = unescape_pointer_token(r.path.substr(slash + 1));
-    Value* at = parent->as_object().find(key);
+    Value* at = resolve_pointer(copy, r.path);
     if (!at || !at->is_string() || at->as_string() != S)
       return make_error("A manuscript reference changed during planning.");
-    parent->as_object().erase(key);
+    // A run in positional form keeps its place: its mark becomes null, which reads as absent.
+    if (parent->is_array())
+      *at = Value();
+    else
+      parent->as_object().erase(unescape_pointer_token(r.path.substr(slash + 1)));
   }
   return ManuscriptRewrite{std::move(copy), std::move(*selected)};
 }

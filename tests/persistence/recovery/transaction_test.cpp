@@ -1,6 +1,8 @@
 // The journalled multi-file transaction: journal, owner paths, commit and recovery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
@@ -275,6 +277,33 @@ TEST_F(Transaction, EqualContentsShareOneBlob) {
   EXPECT_TRUE(names[0].starts_with(".branch-prepare-"));
   EXPECT_EQ(folder_names(prepare), (std::vector<std::string>{h("same"), "journal.json"}));
   EXPECT_TRUE(recover_file_transaction(txn_, owners_));  // nothing pending
+}
+
+std::vector<std::string>& recorded_steps() {
+  static std::vector<std::string> steps;
+  return steps;
+}
+
+// Everything the preparation writes (the before and after contents and the journal) is flushed
+// file by file as it is written, before the folder is published.
+TEST_F(Transaction, EachPreparedFileIsFlushedAsItIsWritten) {
+  write_text(book_ / "a", "old");
+  recorded_steps().clear();
+  set_storage_step_hook([](const char* step) { recorded_steps().emplace_back(step); });
+  auto done = commit({{"book", "a", h("old"), std::string("new")}});
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(done) << done.error();
+  const auto& steps = recorded_steps();
+  const auto published = std::find(steps.begin(), steps.end(), "transaction:published");
+  ASSERT_NE(published, steps.end());
+  int created = 0;
+  for (auto it = steps.begin(); it != published; ++it) {
+    if (*it != "new-file:created") continue;
+    ++created;
+    ASSERT_NE(it + 1, published);
+    EXPECT_EQ(*(it + 1), "new-file:synced") << "prepared file " << created << " was not flushed";
+  }
+  EXPECT_EQ(created, 3);  // two blobs and the journal
 }
 
 TEST_F(Transaction, RefusalsBeforePublicationLeaveNoTrace) {

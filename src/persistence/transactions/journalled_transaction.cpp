@@ -346,7 +346,7 @@ constexpr const char* kUnrelated =
     "The recovery journal contains an unrelated destination; backups retained.";
 }
 
-Result<void> recover_promotion_restore_transaction(
+Result<void> recover_file_transaction_promotion_restore(
     const fs::path& transaction, const TransactionOwners& owners, const std::string& restore_folder,
     const std::function<bool(const std::string&, const std::string&, const std::string&, bool)>&
         is_destination) {
@@ -377,10 +377,9 @@ Result<void> recover_file_transaction_suggestions(const fs::path& transaction,
   return recover_file_transaction(transaction, owners);
 }
 
-Result<void> recover_series_transfer_journal(const fs::path& transaction, const TransactionOwners& owners,
-                                             const std::string& destination_folder,
-                                             const std::string& destination_prefix,
-                                             const std::string& registry_path, bool source_world_allowed) {
+Result<void> recover_file_transaction_series_transfer(
+    const fs::path& transaction, const TransactionOwners& owners, const std::string& destination_folder,
+    const std::string& destination_prefix, const std::string& registry_path, bool source_world_allowed) {
   auto journal = journal_for_gate(transaction, owners);
   if (!journal) return std::move(journal).take_error();
   if (!journal->has_value()) return {};

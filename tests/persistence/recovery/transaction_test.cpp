@@ -441,8 +441,8 @@ TEST_F(Transaction, AnOwnerRootSwappedForALinkMidCommitIsRefused) {
     fs::rename(root_folder, real);
     fs::create_directory_symlink(real, root_folder);
   });
-  auto result = commit({{"book", "a.json", h("A0"), std::string("A1")},
-                        {"book", "b.json", h("B0"), std::string("B1")}});
+  auto result = commit(
+      {{"book", "a.json", h("A0"), std::string("A1")}, {"book", "b.json", h("B0"), std::string("B1")}});
   set_storage_step_hook(nullptr);
   ASSERT_TRUE(swapped);
   ASSERT_FALSE(result);
@@ -591,12 +591,13 @@ TEST_F(Transaction, StoreGatesRefuseJournalsOutsideTheirScope) {
   EXPECT_TRUE(recover_file_transaction_companion(txn_, owners_, "book", "Companion"));
 
   pending_with("world", "w1.json", {});
-  EXPECT_EQ(recover_series_transfer_journal(txn_, owners_, "Dest", "Dest/", "series.json", true).error(),
-            unrelated);
+  EXPECT_EQ(
+      recover_file_transaction_series_transfer(txn_, owners_, "Dest", "Dest/", "series.json", true).error(),
+      unrelated);
   owners_["destination"] = world_;
   fs::create_directories(world_ / "Dest");
   pending_with("destination", "Dest/w2.json", {});
-  EXPECT_TRUE(recover_series_transfer_journal(txn_, owners_, "Dest", "Dest/", "series.json", false));
+  EXPECT_TRUE(recover_file_transaction_series_transfer(txn_, owners_, "Dest", "Dest/", "series.json", false));
   EXPECT_TRUE(recover_file_transaction_suggestions(root() / "none", owners_, "x"));  // nothing pending
 }
 

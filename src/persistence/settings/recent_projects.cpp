@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -65,7 +67,13 @@ ProjectResult<std::vector<RecentProject>> read_recent_projects(const std::filesy
   const std::filesystem::path path = folder / kRecentProjectsFile;
   auto info = followed_metadata(path);
   if (!info || !info->has_value()) return std::vector<RecentProject>();
-  return parse_json_file<std::vector<RecentProject>>(path, FileKind::Settings, Links::Follow);
+  // Read whole whatever its size: the list has no cap of its own beyond the entries it keeps.
+  auto text = read_whole_file(path, FileKind::Settings, Links::Follow);
+  if (!text) return ProjectError::io(text.error());
+  if (!json::is_valid_utf8(*text)) return ProjectError::io(std::string(json::kInvalidUtf8Stream));
+  auto list = json::read_text<std::vector<RecentProject>>(*text);
+  if (!list) return ProjectError::json(list.error());
+  return std::move(*list);
 }
 
 ProjectStatus write_recent_projects(const std::filesystem::path& folder,

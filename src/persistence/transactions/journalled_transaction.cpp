@@ -51,7 +51,7 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
     auto existing = link_metadata(prepare / hash);
     if (!existing) return std::move(existing).take_error();
     if (!existing->has_value()) {
-      if (auto written = write_new_file(prepare / hash, bytes); !written)
+      if (auto written = write_new_file_synced(prepare / hash, bytes); !written)
         return std::move(written).take_error();
       storage_step("prepare:blob");
     }
@@ -107,10 +107,8 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   }
 
   STORAGE_TRY(check_removed_directories(journal, owners, RemovalMode::Commit));
-  STORAGE_TRY(write_new_file(prepare / "journal.json", write_journal(journal)));
-  // Every blob and the journal reach the device together, once, before the folder is published.
-  STORAGE_TRY(sync_file_system(prepare));
-  STORAGE_TRY(sync_folder(prepare));
+  // Each blob and the journal are on the device, with their names, before the folder is published.
+  STORAGE_TRY(write_new_file_synced(prepare / "journal.json", write_journal(journal)));
   storage_step("prepare:journal");
   return journal;
 }
@@ -348,7 +346,7 @@ constexpr const char* kUnrelated =
     "The recovery journal contains an unrelated destination; backups retained.";
 }
 
-Result<void> recover_promotion_restore_transaction(
+Result<void> recover_file_transaction_promotion_restore(
     const fs::path& transaction, const TransactionOwners& owners, const std::string& restore_folder,
     const std::function<bool(const std::string&, const std::string&, const std::string&, bool)>&
         is_destination) {
@@ -379,10 +377,9 @@ Result<void> recover_file_transaction_suggestions(const fs::path& transaction,
   return recover_file_transaction(transaction, owners);
 }
 
-Result<void> recover_series_transfer_journal(const fs::path& transaction, const TransactionOwners& owners,
-                                             const std::string& destination_folder,
-                                             const std::string& destination_prefix,
-                                             const std::string& registry_path, bool source_world_allowed) {
+Result<void> recover_file_transaction_series_transfer(
+    const fs::path& transaction, const TransactionOwners& owners, const std::string& destination_folder,
+    const std::string& destination_prefix, const std::string& registry_path, bool source_world_allowed) {
   auto journal = journal_for_gate(transaction, owners);
   if (!journal) return std::move(journal).take_error();
   if (!journal->has_value()) return {};

@@ -42,7 +42,7 @@ Result<void> recover_file_transaction_companion(const std::filesystem::path& tra
                                                 const std::string& folder);
 // `is_destination(owner, path, as_folder)` is the promotion store's own test of its destinations,
 // asked with each entry's owner key as the journal names it.
-Result<void> recover_promotion_restore_transaction(
+Result<void> recover_file_transaction_promotion_restore(
     const std::filesystem::path& transaction, const TransactionOwners& owners,
     const std::string& restore_folder,
     const std::function<bool(const std::string& restore_folder, const std::string& owner,
@@ -50,10 +50,11 @@ Result<void> recover_promotion_restore_transaction(
 Result<void> recover_file_transaction_suggestions(const std::filesystem::path& transaction,
                                                   const TransactionOwners& owners,
                                                   const std::string& allowed_path);
-Result<void> recover_series_transfer_journal(const std::filesystem::path& transaction,
-                                             const TransactionOwners& owners,
-                                             const std::string& destination_folder,
-                                             const std::string& destination_prefix,
-                                             const std::string& registry_path, bool source_world_allowed);
+Result<void> recover_file_transaction_series_transfer(const std::filesystem::path& transaction,
+                                                      const TransactionOwners& owners,
+                                                      const std::string& destination_folder,
+                                                      const std::string& destination_prefix,
+                                                      const std::string& registry_path,
+                                                      bool source_world_allowed);
 
 }  // namespace sorvel::persistence

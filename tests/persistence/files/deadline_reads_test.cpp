@@ -186,7 +186,7 @@ TEST_F(DeadlineReads, AWorkerThatCannotStartGivesItsLabelAndPlaceBack) {
     auto refused =
         read_project_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, no_thread);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "PROJECT_UNAVAILABLE: Project storage is unavailable.");
+    EXPECT_EQ(refused.error(), "PROJECT_IO_BUSY: Project storage is unavailable.");
     EXPECT_TRUE(register_deadline_read("status:no-thread", 1000ms, ReadGateKind::Shelf).ok());
   }
   auto answered = read_project_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, detached);

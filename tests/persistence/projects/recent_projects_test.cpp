@@ -117,6 +117,21 @@ TEST_F(RecentProjects, ADamagedListFailsEveryOperationAndIsKept) {
   EXPECT_EQ(read_recent_projects(folder_)->size(), 2u);
 }
 
+// The list is read whole whatever its size: a long one (here 9 MB of names) is still the list,
+// and the next update keeps its entries.
+TEST_F(RecentProjects, ALargeListIsReadWhole) {
+  fs::create_directories(folder_);
+  const std::string long_name(9u << 20, 'n');
+  write_text(folder_ / kRecentProjectsFile,
+             R"([{"projectId":"a","name":")" + long_name + R"(","path":"/a","lastOpenedAt":"t"}])");
+  auto list = read_recent_projects(folder_);
+  ASSERT_TRUE(list) << list.error_text().substr(0, 200);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].name.size(), long_name.size());
+  ASSERT_TRUE(update_recent_projects(folder_, "/b", manifest("b", "B"), 100));
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/b", "/a"}));
+}
+
 TEST(RecentPathComparison, Cases) {
   struct Case {
     const char* a;

@@ -1,6 +1,8 @@
 // The journalled multi-file transaction: journal, owner paths, commit and recovery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
@@ -277,6 +279,33 @@ TEST_F(Transaction, EqualContentsShareOneBlob) {
   EXPECT_TRUE(recover_file_transaction(txn_, owners_));  // nothing pending
 }
 
+std::vector<std::string>& recorded_steps() {
+  static std::vector<std::string> steps;
+  return steps;
+}
+
+// Everything the preparation writes (the before and after contents and the journal) is flushed
+// file by file as it is written, before the folder is published.
+TEST_F(Transaction, EachPreparedFileIsFlushedAsItIsWritten) {
+  write_text(book_ / "a", "old");
+  recorded_steps().clear();
+  set_storage_step_hook([](const char* step) { recorded_steps().emplace_back(step); });
+  auto done = commit({{"book", "a", h("old"), std::string("new")}});
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(done) << done.error();
+  const auto& steps = recorded_steps();
+  const auto published = std::find(steps.begin(), steps.end(), "transaction:published");
+  ASSERT_NE(published, steps.end());
+  int created = 0;
+  for (auto it = steps.begin(); it != published; ++it) {
+    if (*it != "new-file:created") continue;
+    ++created;
+    ASSERT_NE(it + 1, published);
+    EXPECT_EQ(*(it + 1), "new-file:synced") << "prepared file " << created << " was not flushed";
+  }
+  EXPECT_EQ(created, 3);  // two blobs and the journal
+}
+
 TEST_F(Transaction, RefusalsBeforePublicationLeaveNoTrace) {
   write_text(book_ / "a.json", "edited by someone");
   fs::create_directory(book_ / "dir");
@@ -412,8 +441,8 @@ TEST_F(Transaction, AnOwnerRootSwappedForALinkMidCommitIsRefused) {
     fs::rename(root_folder, real);
     fs::create_directory_symlink(real, root_folder);
   });
-  auto result = commit({{"book", "a.json", h("A0"), std::string("A1")},
-                        {"book", "b.json", h("B0"), std::string("B1")}});
+  auto result = commit(
+      {{"book", "a.json", h("A0"), std::string("A1")}, {"book", "b.json", h("B0"), std::string("B1")}});
   set_storage_step_hook(nullptr);
   ASSERT_TRUE(swapped);
   ASSERT_FALSE(result);
@@ -562,12 +591,13 @@ TEST_F(Transaction, StoreGatesRefuseJournalsOutsideTheirScope) {
   EXPECT_TRUE(recover_file_transaction_companion(txn_, owners_, "book", "Companion"));
 
   pending_with("world", "w1.json", {});
-  EXPECT_EQ(recover_series_transfer_journal(txn_, owners_, "Dest", "Dest/", "series.json", true).error(),
-            unrelated);
+  EXPECT_EQ(
+      recover_file_transaction_series_transfer(txn_, owners_, "Dest", "Dest/", "series.json", true).error(),
+      unrelated);
   owners_["destination"] = world_;
   fs::create_directories(world_ / "Dest");
   pending_with("destination", "Dest/w2.json", {});
-  EXPECT_TRUE(recover_series_transfer_journal(txn_, owners_, "Dest", "Dest/", "series.json", false));
+  EXPECT_TRUE(recover_file_transaction_series_transfer(txn_, owners_, "Dest", "Dest/", "series.json", false));
   EXPECT_TRUE(recover_file_transaction_suggestions(root() / "none", owners_, "x"));  // nothing pending
 }
 

@@ -174,12 +174,11 @@ TEST_F(TransferRecovery, AnUntrustedRestoreMarkerKeepsEverything) {
          write_text(marker, text);
        },
        "invalid length 4, expected fewer elements in array"},
-      {"a key of its own",
-       [&] { write_text(marker, with_extra_key(record)); },
-       "unknown field `extra`, expected one of `version`, `seriesId`, `id`, `registryHash`, `book`, `sharedRoot`, "
+      {"a key of its own", [&] { write_text(marker, with_extra_key(record)); },
+       "unknown field `extra`, expected one of `version`, `seriesId`, `id`, `registryHash`, `book`, "
+       "`sharedRoot`, "
        "`originHash`"},
-      {"a marker too large to read",
-       [&] { write_text(marker, padded_past_read_limit(record)); },
+      {"a marker too large to read", [&] { write_text(marker, padded_past_read_limit(record)); },
        "Portable World file exceeds the supported size limit or is not a regular file."},
       {"a book whose manifest changed", [&] { write_text(manifest, manifest_text + " "); },
        "Original World restoration owners changed. Restore their original registration and paths; backups "
@@ -228,7 +227,7 @@ TEST_F(TransferRecovery, ARestoreJournalEntryOfAnotherOwnerIsNeverReplayed) {
   write_text(journal / "journal.json", text);
   const TransactionOwners roots{{"book", fs::canonical(book)}, {"shared", fs::canonical(shared)}};
   const std::string history = std::string(kPromotionRestoreHistory) + "/0a0b0c0d-0000-4000-8000-000000000000";
-  auto recovered = recover_promotion_restore_transaction(
+  auto recovered = recover_file_transaction_promotion_restore(
       fs::canonical(journal), roots, history,
       [](const std::string& folder, const std::string& owner, const std::string& path, bool as_folder) {
         return is_promotion_restore_destination(folder, owner, path, as_folder);
@@ -252,7 +251,7 @@ TEST_F(TransferRecovery, ARestoreJournalReadAgainstTheBookAloneRefusesAnotherOwn
   const TransactionOwners roots{{"book", fs::canonical(book)}};
   const std::string history = std::string(kPromotionRestoreHistory) + "/0a0b0c0d-0000-4000-8000-000000000000";
   for (int again = 0; again < 2; ++again) {
-    auto recovered = recover_promotion_restore_transaction(
+    auto recovered = recover_file_transaction_promotion_restore(
         fs::canonical(journal), roots, history,
         [](const std::string& folder, const std::string& owner, const std::string& path, bool as_folder) {
           return is_promotion_restore_destination(folder, owner, path, as_folder);

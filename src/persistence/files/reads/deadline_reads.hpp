@@ -33,7 +33,7 @@ inline constexpr const char* kReadStillWaiting =
 inline constexpr const char* kStorageBusy =
     "PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds.";
 // No worker place can be had at all: the system could not start one.
-inline constexpr const char* kStorageUnavailable = "PROJECT_UNAVAILABLE: Project storage is unavailable.";
+inline constexpr const char* kStorageUnavailable = "PROJECT_IO_BUSY: Project storage is unavailable.";
 inline constexpr const char* kOpeningExpired = "PROJECT_UNAVAILABLE: The project opening request expired.";
 inline constexpr std::size_t kMaxPendingReads = 256;
 

@@ -112,7 +112,7 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
   const std::string history = std::string(kPromotionRestoreHistory) + "/" + record->id;
   auto journal = promotion_restore_journal(registry);
   if (!journal) return std::move(journal).take_error();
-  if (auto r = recover_promotion_restore_transaction(
+  if (auto r = recover_file_transaction_promotion_restore(
           *journal, roots, history,
           [](const std::string& restore_folder, const std::string& owner, const std::string& path,
              bool as_folder) {

@@ -80,9 +80,9 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
         "retained.");
   auto journal = resolve_transaction_path(scope->roots, "registry", kSeriesTransferJournal);
   if (!journal) return std::move(journal).take_error();
-  if (auto r = recover_series_transfer_journal(*journal, scope->roots, scope->folder_name,
-                                               scope->folder_name + "/", scope->registry_name,
-                                               record->request.promote);
+  if (auto r = recover_file_transaction_series_transfer(*journal, scope->roots, scope->folder_name,
+                                                        scope->folder_name + "/", scope->registry_name,
+                                                        record->request.promote);
       !r)
     return std::move(r).take_error();
   if (auto removed = remove_series_transfer_marker(registry); !removed)

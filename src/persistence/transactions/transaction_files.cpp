@@ -42,8 +42,9 @@ Result<std::optional<std::string>> read_regular_file_if_present(const fs::path& 
   if (S_ISDIR((*info)->st_mode) || S_ISLNK((*info)->st_mode)) {
     return make_error("Expected a regular file: " + path.string());
   }
-  // A transaction may hold any file of a book, its assets included.
-  return read_file_if_present(path, FileKind::Asset, Links::Refuse);
+  // A transaction may hold any file of a book, its assets included, at any size: a blob that
+  // could not be read back would leave its transaction unrecoverable.
+  return read_whole_file_if_present(path, FileKind::Asset, Links::Refuse);
 }
 
 Result<std::optional<std::string>> hash_file_if_present(const fs::path& path) {

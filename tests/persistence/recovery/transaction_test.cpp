@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
 #include "tests/persistence/child_process.hpp"
@@ -262,6 +263,19 @@ TEST_F(Transaction, NewFilesStandAloneAfterTheCommit) {
   EXPECT_EQ(read_text(book_ / "b"), "same");
   EXPECT_EQ(read_text(book_ / "c"), "unique");
   EXPECT_EQ(read_text(book_ / "old.txt"), "unique too");
+}
+
+// A transaction may carry a file of any size: what it reads back, it reads whole (a sparse file
+// just past the largest asset the program otherwise reads).
+TEST_F(Transaction, FilesAreReadWholeAtAnySize) {
+  const fs::path large = book_ / "large.bin";
+  write_text(large, "");
+  const std::uintmax_t size = size_cap(FileKind::Asset) + 1;
+  fs::resize_file(large, size);
+  auto read = read_regular_file_if_present(large);
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(read->has_value());
+  EXPECT_EQ((*read)->size(), size);
 }
 
 TEST_F(Transaction, EqualContentsShareOneBlob) {

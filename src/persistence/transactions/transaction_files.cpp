@@ -40,7 +40,7 @@ Result<std::optional<std::string>> read_regular_file_if_present(const fs::path& 
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return std::optional<std::string>();
   if (S_ISDIR((*info)->st_mode) || S_ISLNK((*info)->st_mode)) {
-    return make_error("Expected a regular file: " + path.string());
+    return make_error("Expected a regular file: " + path_display_text(path));
   }
   // A transaction may hold any file of a book, its assets included, at any size: a blob that
   // could not be read back would leave its transaction unrecoverable.

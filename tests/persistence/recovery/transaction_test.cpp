@@ -149,6 +149,10 @@ TEST_F(Transaction, FileOperationsAndTheirRefusals) {
   EXPECT_EQ(regular_directory_state(book_ / "d.json").error(), "Expected a regular directory");
   EXPECT_EQ(read_regular_file_if_present(book_ / "full").error(),
             "Expected a regular file: " + (book_ / "full").string());
+  // The path is shown as text: a byte that is no UTF-8 shows as U+FFFD.
+  fs::create_directory(book_ / "caf\xff");
+  EXPECT_EQ(read_regular_file_if_present(book_ / "caf\xff").error(),
+            "Expected a regular file: " + (book_ / "caf").string() + "\xEF\xBF\xBD");
 
   Journal journal;
   journal.entries.push_back({"book", "full/f", h(""), std::nullopt, "full/.branch-write-1"});

@@ -51,7 +51,7 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
     auto existing = link_metadata(prepare / hash);
     if (!existing) return std::move(existing).take_error();
     if (!existing->has_value()) {
-      if (auto written = write_new_file(prepare / hash, bytes); !written)
+      if (auto written = write_new_file_synced(prepare / hash, bytes); !written)
         return std::move(written).take_error();
       storage_step("prepare:blob");
     }
@@ -107,10 +107,7 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   }
 
   STORAGE_TRY(check_removed_directories(journal, owners, RemovalMode::Commit));
-  STORAGE_TRY(write_new_file(prepare / "journal.json", write_journal(journal)));
-  // Every blob and the journal reach the device together, once, before the folder is published.
-  STORAGE_TRY(sync_file_system(prepare));
-  STORAGE_TRY(sync_folder(prepare));
+  STORAGE_TRY(write_new_file_synced(prepare / "journal.json", write_journal(journal)));
   storage_step("prepare:journal");
   return journal;
 }

@@ -66,15 +66,6 @@ Result<void> write_new_file_synced(const fs::path& path, std::string_view bytes)
   return sync_parent(path);
 }
 
-Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return make_error(os_error_text(errno));
-  storage_step("new-file:created");
-  Result<void> outcome = write_all(fd, bytes);
-  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
-  return outcome;
-}
-
 Result<std::optional<std::string>> load_transaction_backup(const fs::path& transaction,
                                                            const std::optional<std::string>& hash) {
   if (!hash) return std::optional<std::string>();

@@ -282,6 +282,26 @@ TEST_F(Transaction, FilesAreReadWholeAtAnySize) {
   EXPECT_EQ((*read)->size(), size);
 }
 
+// Each blob and the journal are flushed to the device as they are written, before publication.
+TEST_F(Transaction, BlobsAndTheJournalAreFlushedBeforePublication) {
+  write_text(book_ / "a.json", "old");
+  static int synced_before_publication;
+  static bool published;
+  synced_before_publication = 0;
+  published = false;
+  set_storage_step_hook([](const char* step) {
+    const std::string_view name = step;
+    if (name == "transaction:published") published = true;
+    if (name == "new-file:synced" && !published) ++synced_before_publication;
+  });
+  auto result = commit({{"book", "a.json", h("old"), std::string("new")}});
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(result) << result.error();
+  // The blob of the old content, the blob of the new one, and the journal.
+  EXPECT_EQ(synced_before_publication, 3);
+  EXPECT_EQ(read_text(book_ / "a.json"), "new");
+}
+
 TEST_F(Transaction, EqualContentsShareOneBlob) {
   commit_killed_at(
       "prepare:journal", 1,

@@ -341,7 +341,10 @@ bool stored_music_current(const StoredBook& stored) {
 Result<StoredBook> read_stored_book(std::string_view text) {
   auto stored = j::read_text<StoredBook>(text);
   if (stored) return stored;
-  // Only where the reduced records cannot read the file is it read as the book reader would.
+  // Only where the reduced records cannot read the file is it read as the book reader would,
+  // and only when the book reader takes it: a file the book does not open from is damaged, and
+  // what its outline holds (newer music, say) must not be saved over.
+  if (!deserialize_book(text)) return stored;
   if (auto opened = read_stored_book_as_opened(text)) return opened;
   return stored;
 }

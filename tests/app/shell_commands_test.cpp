@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "shell_fixture.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
+#include "src/commands/desktop/mobile_requests.hpp"
 #include "src/commands/desktop/native_desktop.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
 
@@ -256,6 +258,7 @@ TEST_F(ShellTest, MobileCommandsKeepTheirContractAndRefuse) {
                 .rfind("invalid args `sourcePath` for command `android_finish_export`: ", 0),
             0u);
   EXPECT_EQ(call("android_notification_permission", R"({"request":false})").error(), refusal);
+  EXPECT_EQ(call("android_notification_permission", R"({"request":true})").error(), refusal);
 
   auto text_of = [](std::size_t bytes, const std::string& unit) {
     std::string text;
@@ -273,6 +276,23 @@ TEST_F(ShellTest, MobileCommandsKeepTheirContractAndRefuse) {
   };
   EXPECT_EQ(snapshot(8192).error(), refusal);
   EXPECT_EQ(snapshot(8193).error(), "The widget snapshot is too large.");
+}
+
+// The return-loop requests as the Android bridge reads them: a method and its payload.
+TEST(MobileRequests, EachCommandBuildsItsMethodAndPayload) {
+  using commands::MobileRequest;
+  const std::string reminders = R"([{"id":"r","at":"08:00"}])";
+  const std::pair<MobileRequest, MobileRequest> cases[] = {
+      {commands::open_notification_settings_request(), {"openNotificationSettings", ""}},
+      {commands::notification_permission_request(true), {"notificationPermission", "1"}},
+      {commands::notification_permission_request(false), {"notificationPermission", "0"}},
+      {commands::reminders_replace_request(reminders), {"replaceReminders", reminders}},
+      {commands::widget_snapshot_request(R"({"words":3})"), {"writeWidgetSnapshot", R"({"words":3})"}},
+  };
+  for (const auto& [built, expected] : cases) {
+    EXPECT_EQ(built.method, expected.method);
+    EXPECT_EQ(built.payload, expected.payload) << expected.method;
+  }
 }
 
 TEST_F(ShellTest, ExitGuardReadyNeedsABoolean) {

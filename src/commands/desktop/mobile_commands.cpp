@@ -1,64 +1,92 @@
 // The Android build's document and return-loop commands as the desktop answers them:
 // each keeps its argument contract and input limits, then refuses with one sentence.
 #include <string>
+#include <utility>
 
 #include "src/app/arguments.hpp"
+#include "src/commands/desktop/mobile_requests.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 
 namespace sorvel::commands {
+
+MobileRequest open_notification_settings_request() { return {"openNotificationSettings", ""}; }
+
+MobileRequest notification_permission_request(bool request) {
+  return {"notificationPermission", request ? "1" : "0"};
+}
+
+MobileRequest reminders_replace_request(std::string reminders) {
+  return {"replaceReminders", std::move(reminders)};
+}
+
+MobileRequest widget_snapshot_request(std::string snapshot) {
+  return {"writeWidgetSnapshot", std::move(snapshot)};
+}
 
 namespace {
 
 constexpr std::string_view android_only = "Android document access is only available in the Android app.";
 
-// The desktop side of a mobile request: it runs where blocking work runs, like the
-// Android bridge does, and always refuses.
-app::Answer run_mobile_request(app::Call& call) {
-  auto answer = call.app().runtime().run_blocking<std::string>(
-      []() -> Result<std::string> { return make_error(std::string(android_only)); });
+// Runs a request where blocking work runs, as the Android bridge does; the desktop drops it
+// and refuses.
+template <class Request>
+app::Answer refuse_on_desktop(app::Call& call, Request request) {
+  auto answer =
+      call.app().runtime().run_blocking<std::string>([request = std::move(request)]() -> Result<std::string> {
+        (void)request;
+        return make_error(std::string(android_only));
+      });
   if (!answer) return std::move(answer).take_error();
   return std::move(answer).value();
 }
 
+// The return-loop bridge.
+app::Answer run_mobile_request(app::Call& call, MobileRequest request) {
+  return refuse_on_desktop(call, std::move(request));
+}
+
+app::Answer run_document_request(app::Call& call, DocumentRequest request) {
+  return refuse_on_desktop(call, std::move(request));
+}
+
 app::Answer android_import_document(app::Call& call) {
-  (void)call.arg<std::string>("uri");
-  return run_mobile_request(call);
+  return run_document_request(call, {call.arg<std::string>("uri"), {}, {}});
 }
 
 app::Answer android_prepare_export(app::Call& call) {
-  (void)call.arg<std::string>("uri");
-  return run_mobile_request(call);
+  return run_document_request(call, {call.arg<std::string>("uri"), {}, {}});
 }
 
 app::Answer android_share_document(app::Call& call) {
-  (void)call.arg<std::string>("uri");
-  return run_mobile_request(call);
+  return run_document_request(call, {call.arg<std::string>("uri"), {}, {}});
 }
 
 app::Answer android_finish_export(app::Call& call) {
-  (void)call.arg<std::string>("uri");
-  (void)call.arg<std::string>("path");
-  (void)call.optional_arg<std::string>("sourcePath");
-  return run_mobile_request(call);
+  DocumentRequest request;
+  request.uri = call.arg<std::string>("uri");
+  request.path = call.arg<std::string>("path");
+  request.source_path = call.optional_arg<std::string>("sourcePath");
+  return run_document_request(call, std::move(request));
 }
 
-app::Answer android_open_notification_settings(app::Call& call) { return run_mobile_request(call); }
+app::Answer android_open_notification_settings(app::Call& call) {
+  return run_mobile_request(call, open_notification_settings_request());
+}
 
 app::Answer android_notification_permission(app::Call& call) {
-  (void)call.arg<bool>("request");
-  return run_mobile_request(call);
+  return run_mobile_request(call, notification_permission_request(call.arg<bool>("request")));
 }
 
 app::Answer android_reminders_replace(app::Call& call) {
   auto reminders = call.arg<std::string>("reminders");
   if (reminders.size() > 16384) return make_error("Too many reminders.");
-  return run_mobile_request(call);
+  return run_mobile_request(call, reminders_replace_request(std::move(reminders)));
 }
 
 app::Answer android_widget_snapshot(app::Call& call) {
   auto snapshot = call.arg<std::string>("snapshot");
   if (snapshot.size() > 8192) return make_error("The widget snapshot is too large.");
-  return run_mobile_request(call);
+  return run_mobile_request(call, widget_snapshot_request(std::move(snapshot)));
 }
 
 }  // namespace

@@ -88,18 +88,6 @@ Result<void> sync_folder(const fs::path& folder) {
   return {};
 }
 
-Result<void> sync_file_system(const fs::path& folder) {
-  const fs::path target = folder.empty() ? fs::path(".") : folder;
-  int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return make_error(os_error_text(errno));
-  // Since Linux 5.8 syncfs reports a write-back error met by any file of the file system.
-  int result = ::syncfs(fd);
-  int error = errno;
-  ::close(fd);
-  if (result != 0) return make_error(os_error_text(error));
-  return {};
-}
-
 Result<fs::path> canonical_path(const fs::path& path) {
   if (auto checked = refuse_nul(path); !checked) return std::move(checked).take_error();
   char* resolved = ::realpath(path.empty() ? "" : path.c_str(), nullptr);

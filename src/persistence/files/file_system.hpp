@@ -44,10 +44,6 @@ Result<void> write_all(int fd, std::string_view bytes);
 // Flushes a folder's entries to the device, so that a rename in it survives a power cut.
 Result<void> sync_folder(const fs::path& folder);
 
-// Flushes every written file and folder entry of the file system that holds `folder`, in one
-// call: many new files made durable together, in place of a flush each.
-Result<void> sync_file_system(const fs::path& folder);
-
 // Canonical form (realpath), or the system's error text.
 Result<fs::path> canonical_path(const fs::path& path);
 

@@ -40,10 +40,11 @@ Result<std::optional<std::string>> read_regular_file_if_present(const fs::path& 
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return std::optional<std::string>();
   if (S_ISDIR((*info)->st_mode) || S_ISLNK((*info)->st_mode)) {
-    return make_error("Expected a regular file: " + path.string());
+    return make_error("Expected a regular file: " + path_display_text(path));
   }
-  // A transaction may hold any file of a book, its assets included.
-  return read_file_if_present(path, FileKind::Asset, Links::Refuse);
+  // A transaction may hold any file of a book, its assets included, at any size: a blob that
+  // could not be read back would leave its transaction unrecoverable.
+  return read_whole_file_if_present(path, FileKind::Asset, Links::Refuse);
 }
 
 Result<std::optional<std::string>> hash_file_if_present(const fs::path& path) {
@@ -63,15 +64,6 @@ Result<void> write_new_file_synced(const fs::path& path, std::string_view bytes)
   if (!outcome) return outcome;
   storage_step("new-file:synced");
   return sync_parent(path);
-}
-
-Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return make_error(os_error_text(errno));
-  storage_step("new-file:created");
-  Result<void> outcome = write_all(fd, bytes);
-  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
-  return outcome;
 }
 
 Result<std::optional<std::string>> load_transaction_backup(const fs::path& transaction,

@@ -28,10 +28,6 @@ Result<std::optional<std::string>> hash_file_if_present(const std::filesystem::p
 // Creates the file new (fails if anything has the name), writes, flushes it and its folder.
 Result<void> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes);
 
-// Creates the file new and writes it, without a flush: the caller makes a batch of such files
-// durable together (`sync_file_system`) before anything relies on them.
-Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes);
-
 Result<std::optional<std::string>> load_transaction_backup(const std::filesystem::path& transaction,
                                                            const std::optional<std::string>& hash);
 

@@ -361,9 +361,10 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
   }
 }
 
-// A positional record longer than the book reader's own is a file the book does not open: its
-// extra elements are not passed over, so newer music kept there is not saved over.
-TEST_F(Projects, TheSaveGuardRefusesAPositionalRecordLongerThanTheBookReads) {
+// A positional record longer than the book reader's own, or one that ends before a field it
+// needs, is a file the book does not open: it is refused and kept as it is, and newer music kept
+// in its elements is not saved over.
+TEST_F(Projects, TheSaveGuardRefusesAPositionalRecordTheBookDoesNotRead) {
   const std::string newer = R"([{"nodes":[{"kind":"Playlist","schemaRevision":2}]}])";
   std::string nulls;
   for (int i = 0; i < 25; ++i) nulls += ",null";
@@ -386,6 +387,9 @@ TEST_F(Projects, TheSaveGuardRefusesAPositionalRecordLongerThanTheBookReads) {
       {"a chapter with one element more", stored_with(chapter + "," + newer + "]")},
       {"a volume with one element more",
        stored_with(R"(["Volume","v","V",null,null,null,[],)" + newer + "]")},
+      {"a chapter without its identifier", stored_with(R"(["chapter","c","t"])")},
+      {"a chapter without its identifier holding a newer playlist",
+       stored_with(R"(["chapter","c","t",[{"kind":"Playlist","id":"pl","schemaRevision":99}]])")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -393,7 +397,8 @@ TEST_F(Projects, TheSaveGuardRefusesAPositionalRecordLongerThanTheBookReads) {
     const fs::path folder = make_project(c.what);
     write_text(folder / "book.json", c.stored);
     auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
-    EXPECT_FALSE(saved.ok());
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error_text().rfind("JSON error: ", 0), 0u) << saved.error_text();
     EXPECT_EQ(read_text(folder / "book.json"), c.stored);
   }
 }
@@ -500,36 +505,58 @@ TEST_F(Projects, TheSaveGuardRefusesATopKeyOrANumberedKindGivenTwice) {
 
 // A music block stored as the pair [kind, revision] is read with that revision, as the reduced
 // records read it. Where only the book reader's reading takes the file (here a positional part
-// beside it), the pair is a block with its identifier when the book reader reads it so.
+// beside it), the pair is a block with its identifier when the book reader reads it so; a pair it
+// does not read so is a file the book does not open, refused as it is. Under a key the book
+// reader passes over (a part's sections), the pair is read as the reduced records read it.
 TEST_F(Projects, TheSaveGuardReadsAStoredPairAsKindAndRevision) {
+  enum Place { alone, beside_a_positional_part, in_a_passed_over_outline };
+  enum Outcome { saved, newer_music, unreadable };
   struct Case {
     const char* node;
-    bool beside_a_positional_part;
-    bool newer;
+    Place place;
+    Outcome outcome;
   };
   const Case cases[] = {
-      {R"(["Playlist",2])", false, true},      {R"(["Playlist","pl"])", false, true},
-      {R"(["Playlist",1])", false, false},     {R"(["Playlist",2])", true, true},
-      {R"(["ListeningCue",1.0])", true, true}, {R"(["ListeningCue","lc"])", true, true},
-      {R"(["Playlist",1])", true, false},      {R"(["Playlist","pl"])", true, false},
+      {R"(["Playlist",2])", alone, newer_music},
+      {R"(["Playlist","pl"])", alone, newer_music},
+      {R"(["Playlist",1])", alone, saved},
+      {R"(["Playlist",2])", beside_a_positional_part, unreadable},
+      {R"(["ListeningCue",1.0])", beside_a_positional_part, unreadable},
+      {R"(["ListeningCue","lc"])", beside_a_positional_part, unreadable},
+      {R"(["Playlist",1])", beside_a_positional_part, unreadable},
+      {R"(["Playlist","pl"])", beside_a_positional_part, saved},
+      {R"(["Playlist",2])", in_a_passed_over_outline, newer_music},
+      {R"(["ListeningCue",1.0])", in_a_passed_over_outline, newer_music},
+      {R"(["ListeningCue","lc"])", in_a_passed_over_outline, newer_music},
+      {R"(["Playlist",1])", in_a_passed_over_outline, saved},
+      {R"(["Playlist","pl"])", in_a_passed_over_outline, saved},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.node) + (c.beside_a_positional_part ? " beside a positional part" : ""));
+    SCOPED_TRACE(std::string(c.node) + " placed " + std::to_string(c.place));
+    std::string chapter =
+        std::string(R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[)") + c.node + "]}";
+    if (c.place == in_a_passed_over_outline) {
+      chapter = R"({"kind":"Part","id":"py","title":"Y","subtitle":null,"partNumber":2,"sections":[)" +
+                chapter + "]}";
+    }
     std::string stored = book_text();
     const std::string first = R"("sections":[)";
     stored.insert(stored.find(first) + first.size(),
-                  std::string(c.beside_a_positional_part ? R"(["Part","px","X",null,null,1],)" : "") +
-                      R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[)" + c.node + "]},");
+                  std::string(c.place == alone ? "" : R"(["Part","px","X",null,null,1],)") + chapter + ",");
+    if (c.place != alone) {
+      EXPECT_EQ(model::deserialize_book(stored).ok(), c.outcome != unreadable);
+    }
     const fs::path folder = make_project("Pair");
     write_text(folder / "book.json", stored);
-    auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
-    if (c.newer) {
-      ASSERT_FALSE(saved.ok());
-      EXPECT_NE(saved.error_text().find("contains music from a newer Sorvel version"), std::string::npos)
-          << saved.error_text();
-      EXPECT_EQ(read_text(folder / "book.json"), stored);
+    auto result = save_book_file_checked(folder / "book.json", book_from(book_text()));
+    if (c.outcome == saved) {
+      EXPECT_TRUE(result.ok()) << result.error_text();
     } else {
-      EXPECT_TRUE(saved.ok()) << saved.error_text();
+      ASSERT_FALSE(result.ok());
+      const char* refusal =
+          c.outcome == newer_music ? "contains music from a newer Sorvel version" : "JSON error: ";
+      EXPECT_NE(result.error_text().find(refusal), std::string::npos) << result.error_text();
+      EXPECT_EQ(read_text(folder / "book.json"), stored);
     }
     fs::remove_all(folder);
   }

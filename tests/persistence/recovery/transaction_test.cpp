@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
 #include "tests/persistence/child_process.hpp"
@@ -150,6 +151,10 @@ TEST_F(Transaction, FileOperationsAndTheirRefusals) {
   EXPECT_EQ(regular_directory_state(book_ / "d.json").error(), "Expected a regular directory");
   EXPECT_EQ(read_regular_file_if_present(book_ / "full").error(),
             "Expected a regular file: " + (book_ / "full").string());
+  // The path is shown as text: a byte that is no UTF-8 shows as U+FFFD.
+  fs::create_directory(book_ / "caf\xff");
+  EXPECT_EQ(read_regular_file_if_present(book_ / "caf\xff").error(),
+            "Expected a regular file: " + (book_ / "caf").string() + "\xEF\xBF\xBD");
 
   Journal journal;
   journal.entries.push_back({"book", "full/f", h(""), std::nullopt, "full/.branch-write-1"});
@@ -264,6 +269,39 @@ TEST_F(Transaction, NewFilesStandAloneAfterTheCommit) {
   EXPECT_EQ(read_text(book_ / "b"), "same");
   EXPECT_EQ(read_text(book_ / "c"), "unique");
   EXPECT_EQ(read_text(book_ / "old.txt"), "unique too");
+}
+
+// A transaction may carry a file of any size: what it reads back, it reads whole (a sparse file
+// just past the largest asset the program otherwise reads).
+TEST_F(Transaction, FilesAreReadWholeAtAnySize) {
+  const fs::path large = book_ / "large.bin";
+  write_text(large, "");
+  const std::uintmax_t size = size_cap(FileKind::Asset) + 1;
+  fs::resize_file(large, size);
+  auto read = read_regular_file_if_present(large);
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(read->has_value());
+  EXPECT_EQ((*read)->size(), size);
+}
+
+// Each blob and the journal are flushed to the device as they are written, before publication.
+TEST_F(Transaction, BlobsAndTheJournalAreFlushedBeforePublication) {
+  write_text(book_ / "a.json", "old");
+  static int synced_before_publication;
+  static bool published;
+  synced_before_publication = 0;
+  published = false;
+  set_storage_step_hook([](const char* step) {
+    const std::string_view name = step;
+    if (name == "transaction:published") published = true;
+    if (name == "new-file:synced" && !published) ++synced_before_publication;
+  });
+  auto result = commit({{"book", "a.json", h("old"), std::string("new")}});
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(result) << result.error();
+  // The blob of the old content, the blob of the new one, and the journal.
+  EXPECT_EQ(synced_before_publication, 3);
+  EXPECT_EQ(read_text(book_ / "a.json"), "new");
 }
 
 TEST_F(Transaction, EqualContentsShareOneBlob) {

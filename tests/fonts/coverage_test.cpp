@@ -167,6 +167,32 @@ TEST(GlyphCoverage, RowsNameMissingCharactersAndFallbackFamilies) {
   EXPECT_EQ(row("body", "No Such Serif", {"x"}, {}).face, "Gelasio");
 }
 
+// The heading slot holds the chapter word the headings print beside the titles: the book's own
+// word, or its language's when the book sets none.
+TEST(GlyphCoverage, HeadingsCarryTheChapterWord) {
+  const auto missing_in_headings = [](const model::Book& book) {
+    model::CoverageSlot request;
+    request.slot = "heading";
+    request.family = "Gelasio";
+    return coverage_row_for_slot(request, book, {}, {}).missing_count;
+  };
+  model::Chapter chapter;
+  chapter.id = "c1";
+  chapter.title = "One";
+  model::Book book = book_titled("Plain");
+  book.sections.push_back(model::Section(chapter));
+  EXPECT_EQ(missing_in_headings(book), 0u);
+  book.terminology = model::TerminologySettings{};
+  book.terminology->chapter_label = "Глава";  // Cyrillic, not in Gelasio
+  EXPECT_EQ(missing_in_headings(book), 4u);   // four distinct letters
+  book.terminology.reset();
+  book.metadata.language = "ko";
+  EXPECT_EQ(missing_in_headings(book), 1u);
+  // Without a chapter no heading prints the word.
+  book.sections.clear();
+  EXPECT_EQ(missing_in_headings(book), 0u);
+}
+
 // Among the project's faces of a family, the coverage command reads the one the exports would
 // take first: the regular face before a bold one whatever their file names, and among equals
 // the smaller path.

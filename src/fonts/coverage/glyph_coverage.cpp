@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "json/record.hpp"
+#include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/fonts/catalogue/curated_fonts.hpp"
 #include "src/fonts/faces/export_faces.hpp"
@@ -41,6 +42,13 @@ void gather_strings(const json::Value& value, std::string_view key, std::vector<
         gather_strings(member, key, out);
     }
   }
+}
+
+bool holds_chapter(const std::vector<model::Section>& sections) {
+  return std::any_of(sections.begin(), sections.end(), [](const model::Section& s) {
+    if (const auto* volume = std::get_if<model::Volume>(&s)) return holds_chapter(volume->sections);
+    return std::holds_alternative<model::Chapter>(s);
+  });
 }
 
 std::vector<FacePtr> parse_all(const FontBytes& primary, const std::vector<ExportFontFace>& fallbacks) {
@@ -120,6 +128,8 @@ std::vector<std::string> collect_slot_texts(const model::Book& book, const std::
     texts.push_back("0123456789");
   } else if (sections != nullptr) {
     gather_strings(*sections, slot == "heading" ? "title" : "text", texts);
+    // Chapters are headed with the book's chapter word as well as their titles.
+    if (slot == "heading" && holds_chapter(book.sections)) texts.push_back(domain::chapter_label(book));
   }
   std::string numerals = json::write_compact(value);
   if (numerals.find("\"bengali\"") != std::string::npos && slot != "heading") texts.push_back("০১২৩৪৫৬৭৮৯");

@@ -33,6 +33,9 @@ test("a system reason is said in words that name what failed and say what to do"
     // A sentence of the back end's own keeps its words; a lead still says what failed.
     ["That backup is no longer in the folder.", undefined, "That backup is no longer in the folder."],
     ["the test microphone refuses to start", "The take stopped", "The take stopped: the test microphone refuses to start"],
+    // The back end's word for a book with no design, said as where to choose one.
+    ["No style profiles defined in this book", undefined, "This book has no design yet, and its pages are set in one. Choose a design on the Design screen (in the Design menu), then try again."],
+    ["No style profiles defined in this book", "The margins were not raised", "The margins were not raised: this book has no design yet, and its pages are set in one. Choose a design on the Design screen (in the Design menu), then try again."],
   ];
   for (const [error, what, words] of cases) assert.equal(refusalWords(error, what), words);
   assert.equal(outcomeWords({ ok: false, pathOrError: "File name too long (os error 36)" }),

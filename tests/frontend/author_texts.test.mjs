@@ -1,7 +1,7 @@
 // Texts the window shows an author, under node: counts in the right number, the system's reasons
 // for a refusal put into words that name the file, exported files named by their place, import
-// failures that say what is wrong with the file, the print risks in order of importance, and a
-// restored backup told apart from its book on the shelf.
+// failures that say what is wrong with the file, the print risks in order of importance and in a
+// printer's figures, and a restored backup told apart from its book on the shelf.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { counted } from "../../frontend/src/ui/counted.js";
@@ -33,6 +33,9 @@ test("a system reason is said in words that name what failed and say what to do"
     // A sentence of the back end's own keeps its words; a lead still says what failed.
     ["That backup is no longer in the folder.", undefined, "That backup is no longer in the folder."],
     ["the test microphone refuses to start", "The take stopped", "The take stopped: the test microphone refuses to start"],
+    // The back end's word for a book with no design, said as where to choose one.
+    ["No style profiles defined in this book", undefined, "This book has no design yet, and its pages are set in one. Choose a design on the Design screen (in the Design menu), then try again."],
+    ["No style profiles defined in this book", "The margins were not raised", "The margins were not raised: this book has no design yet, and its pages are set in one. Choose a design on the Design screen (in the Design menu), then try again."],
   ];
   for (const [error, what, words] of cases) assert.equal(refusalWords(error, what), words);
   assert.equal(outcomeWords({ ok: false, pathOrError: "File name too long (os error 36)" }),
@@ -79,6 +82,11 @@ test("print risks come most serious first, alike findings on one line, the rest 
   // Forty widows are one line.
   assert.deepEqual(groups[2].shown, ["Pages 1–40: 1 line, needs 2 lines."]);
   assert.equal(groups[2].title, "Last line of a paragraph alone at the top of the page: 40 pages");
+  // Ink as a printer's percentage of one full ink, above one full ink too.
+  const ink = riskGroups({ pages: [
+    { page: 3, findings: [{ check: "ink-coverage", measured: 0.805, required: 0.1, unit: "fraction" }] },
+    { page: 4, findings: [{ check: "ink-coverage", measured: 3.2, required: 3, unit: "fraction" }] }] });
+  assert.deepEqual(ink[0].shown, ["Page 3: 80.5% ink coverage, at most 10% allowed.", "Page 4: 320% ink coverage, at most 300% allowed."]);
   assert.equal(pagesWords([9, 3, 4, 5]), "Pages 3–5 and 9");
   assert.equal(pagesWords([1, 3, 5, 7, 9, 11, 13, 15, 17, 19]), "Pages 1, 3, 5, 7, 9, 11, 13, 15 and 2 more pages");
 });

@@ -13,7 +13,8 @@ export const panelMethods = {
     dialog.append(box, el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
     dialog.addEventListener("close", () => {
       dialog.remove();
-      delete document.body.dataset.panel;
+      // The close comes after the panel it opened may have drawn itself (`openPanel`).
+      if (document.body.dataset.panel === panel.title) delete document.body.dataset.panel;
     });
     this.host.append(dialog);
     dialog.showModal();

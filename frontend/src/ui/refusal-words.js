@@ -1,7 +1,8 @@
 // The back end's refusals as an author reads them. A refusal that carries the operating system's
 // reason ends in "(os error N)", or is that bare reason ("Connection refused"), which says nothing
 // to an author; the reasons a writer meets (a folder they may not write in, a full or read-only
-// disk, a folder gone, a name too long, nothing answering) get a sentence that says what to do.
+// disk, a folder gone, a name too long, nothing answering) get a sentence that says what to do,
+// as do the few sentences of the back end's own that name what is missing in its own terms.
 // Every other refusal is the back end's own sentence, unchanged.
 const kReasons = [
   [/^(Operation not permitted|Permission denied)$/, "this folder does not let Sorvel write there. Choose another folder, such as one in your Documents."],
@@ -16,6 +17,11 @@ const kWhat = [
   [/^Cannot create PDF: /, "The PDF could not be written: "],
 ];
 
+// Sentences of the back end's own that say what is missing but not where an author puts it right.
+const kSentences = new Map([
+  ["No style profiles defined in this book", "This book has no design yet, and its pages are set in one. Choose a design on the Design screen (in the Design menu), then try again."],
+]);
+
 // A system reason without its number, as some refusals end: "Connection refused".
 const kBareReasons = /^(.*: )?(Permission denied|Operation not permitted|No space left on device|Read-only file system|No such file or directory|File name too long|Connection refused)\.?$/s;
 
@@ -23,6 +29,8 @@ const kBareReasons = /^(.*: )?(Permission denied|Operation not permitted|No spac
 // it replaces the generic opening of a bare system reason.
 export function refusalWords(error, lead) {
   const text = String(error?.message ?? error ?? "").replace(/^Error: /, "");
+  const sentence = kSentences.get(text.trim());
+  if (sentence) return lead ? `${lead}: ${sentence[0].toLowerCase()}${sentence.slice(1)}` : sentence;
   const system = text.match(/^(.*: )?([^:]+) \(os error \d+\)\.?$/s) ?? text.match(kBareReasons);
   if (!system) return lead && text ? `${lead}: ${text}` : text;
   const [, before = "", reason] = system;

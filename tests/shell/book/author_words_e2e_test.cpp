@@ -2,13 +2,15 @@
 // by real keys from an empty home: a manuscript that cannot be imported is named with what to do
 // about it, and the Export panel of a new book says that it has no cover and where to choose one,
 // and names a written file by its place in the book's exports folder, not by its full path; the
-// cloud's forms ask for no revision number and keep the service's address folded away.
+// Print panel of a book with no design says where to choose one; the cloud's forms ask for no
+// revision number and keep the service's address folded away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
@@ -92,6 +94,47 @@ TEST_F(AuthorWords, TheExportPanelSaysTheCoverIsMissingAndNamesFilesByTheirPlace
   const std::string said = page_value("panelSaid");
   EXPECT_NE(said.find("“Longbourn.docx” in the book's exports folder"), std::string::npos) << said;
   EXPECT_EQ(said.find(".bookproj/exports"), std::string::npos) << said;
+  stop();
+}
+
+// A new book with a chapter and no design chosen yet: the Print panel says, when it opens and when
+// the pages are checked, that the book needs a design and where one is chosen, never the back
+// end's own word for it, and its button leads to the Design screen.
+TEST_F(AuthorWords, ThePrintPanelOfABookWithNoDesignSaysWhereToChooseOne) {
+  start_on_shelf();
+  ASSERT_TRUE(make_book_on_shelf("Longbourn"));
+  const fs::path book = dir_ / "home" / "Sorvel" / "Longbourn.bookproj";
+  keys("ctrl+shift+n F6");
+  type("It is a truth universally acknowledged.");
+  save_and_wait(book / "book.json");
+  keys("ctrl+alt+6");
+  ASSERT_TRUE(wait_page("panel", "Print"));
+  ASSERT_TRUE(wait_page("print", "measured", 180s)) << slurp(dir_ / "window.log");
+  // What the status line says once no step is under way (a step's words end in "…").
+  const auto settled = [&] {
+    std::string said = page_value("panelSaid");
+    for (int i = 0; i < 1800 && (said.empty() || said.ends_with("…")); ++i) {
+      std::this_thread::sleep_for(100ms);
+      said = page_value("panelSaid");
+    }
+    return said;
+  };
+  const auto says_choose_a_design = [&](const std::string& when) {
+    const std::string said = settled(), shown = ask_page("document.body.innerText");
+    EXPECT_NE(said.find("no design yet"), std::string::npos) << when << ": " << said;
+    EXPECT_NE(said.find("Design screen"), std::string::npos) << when << ": " << said;
+    EXPECT_EQ(shown.find("style profile"), std::string::npos) << when << ": " << shown;
+  };
+  says_choose_a_design("the Print panel opened");
+  fits("the Print panel of a book with no design");
+  shot("print-no-design.png");
+
+  ASSERT_TRUE(focus_on("Check the pages"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("BUTTON#print-choose-design")) << page_value("panelSaid");
+  says_choose_a_design("the pages checked");
+  keys("Return");
+  EXPECT_TRUE(wait_page("panel", "Design", 180s));
   stop();
 }
 

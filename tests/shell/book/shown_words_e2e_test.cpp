@@ -185,6 +185,9 @@ TEST_F(ShownWords, ManyPrintRisksOfAKindAreCappedMostSeriousFirst) {
   EXPECT_EQ(risks.find("Picture has too few pixels", pictures + 1), std::string::npos)
       << "the pictures are not one kind together: " << risks;
   EXPECT_NE(risks.find("27 more like this"), std::string::npos) << "thirty pictures, three shown: " << risks;
+  // Ink in a printer's figures: a percentage of the page, and the most allowed.
+  EXPECT_NE(risks.find("% ink coverage, at most 10% allowed."), std::string::npos) << risks;
+  EXPECT_EQ(risks.find("fraction"), std::string::npos) << risks;
 
   // Each kind: its heading, three lines, and the count of the rest.
   const std::vector<std::string> lines = lines_of(risks);

@@ -19,6 +19,9 @@ const decisions = {
   "print.cost.mustDecide.hardbackRates": "Check the hardback price with the service.",
 };
 
+// Every figure here comes from the book's typeset pages, and a book is typeset in its design.
+const kNoDesign = "This book has no design yet, and its printed pages are set in one. Choose a design on the Design screen (in the Design menu), then check the book for print.";
+
 function select(id, label, options, value) {
   const node = el("select", { id, "aria-label": label },
     ...options.map(([v, text]) => el("option", { value: v, selected: v === value }, text)));
@@ -75,10 +78,21 @@ export async function mount(container, context) {
   const checklist = el("section", { class: "print-checklist", "aria-live": "polite" });
   const figures = el("form", { class: "print-figures" },
     number("risk-dpi", "Least picture resolution (dpi)", "1"), number("risk-hairline", "Thinnest rule (pt)", "0.05"),
-    number("risk-ink", "Most ink on a page (1 = one full ink)", "0.1"), number("risk-hardback", "Hardback inside margin (in)", "0.01"),
+    number("risk-ink", "Most ink on a page (1 = one full ink, 100%)", "0.1"), number("risk-hardback", "Hardback inside margin (in)", "0.01"),
     el("label", {}, "Where the figures come from ", el("input", { id: "risk-source", "aria-label": "Where the figures come from" })),
     el("label", {}, el("input", { id: "risk-verified", type: "checkbox" }), " I have checked these figures with the printer"),
-    el("button", { type: "submit" }, "Check the pages"));
+    el("button", { type: "submit", id: "print-check" }, "Check the pages"));
+  const chooseDesign = el("button", { type: "button", id: "print-choose-design", hidden: true,
+    onclick: () => context.openPanel?.("Design") }, "Choose a design…");
+  // Without a design nothing can be measured: the panel says so and offers the design screen
+  // rather than asking the back end for what it cannot typeset.
+  const needsDesign = (kind) => {
+    if (designModel.hasDesign(context.book)) { chooseDesign.hidden = true; return false; }
+    say(kNoDesign, kind);
+    chooseDesign.hidden = false;
+    if (kind === "bad") chooseDesign.focus();
+    return true;
+  };
 
   const value = (label) => form.querySelector(`#${label}`).value;
   const figure = (id) => { const v = figures.querySelector(`#${id}`).value; return v === "" ? null : Number(v); };
@@ -102,6 +116,7 @@ export async function mount(container, context) {
   let asked = 0;
   async function refresh() {
     const mine = ++asked;
+    if (needsDesign("info")) { facts.replaceChildren(); gutter.replaceChildren(); return; }
     const listPrice = price.value === "" ? null : Number(price.value);
     const live = await step("Typesetting the book to measure it…", () => invoke("print_spec_live", {
       book: context.book, projectPath, paper: value("print-paper"), channel: value("print-channel"), listPrice }));
@@ -135,6 +150,7 @@ export async function mount(container, context) {
 
   // The print-risk report and the page score of the saved book, page by page.
   async function checkPages() {
+    if (needsDesign("bad")) return;
     const source = figures.querySelector("#risk-source").value;
     const report = await step("Typesetting the book to check it for print…", () => invoke("print_risk_report", {
       projectPath, channel: value("print-channel"), minImageDpi: figure("risk-dpi"), minHairlinePt: figure("risk-hairline"),
@@ -170,6 +186,7 @@ export async function mount(container, context) {
 
   // What the cover wrap will be and what it will do with the artwork.
   async function checkCover() {
+    if (needsDesign("info")) return;
     const answer = await step("Checking the cover wrap…", () => invoke("cover_wrap_checklist", { projectPath }));
     if (answer === undefined) return;
     const c = parsed(answer);
@@ -193,6 +210,7 @@ export async function mount(container, context) {
 
   wrapForm.addEventListener("submit", async (event) => {
     event.preventDefault();
+    if (needsDesign("bad")) return;
     if (!(await context.save())) { say("Save the book first: the wrap is made from the saved book.", "bad"); return; }
     const made = await step("Typesetting the book and drawing the cover wrap…", () =>
       invoke("export_cover_wrap", { projectPath, outputPath: wrapPath.value }));
@@ -210,10 +228,11 @@ export async function mount(container, context) {
   form.addEventListener("change", (event) => { if (event.target !== price) choose(); refresh(); });
   price.addEventListener("input", refresh);
   form.addEventListener("submit", (event) => { event.preventDefault(); refresh(); });
-  container.append(el("h2", {}, "Print"), form, line, facts, gutter, el("h3", {}, "Checks for print"), figures, risks,
+  container.append(el("h2", {}, "Print"), form, line, chooseDesign, facts, gutter, el("h3", {}, "Checks for print"), figures, risks,
     score, el("h3", {}, "Cover wrap"), checklist, wrapForm, wrapResult);
   await refresh();
   document.body.dataset.print = "measured";
+  if (needsDesign("info")) return;
   await checkCover();
   await checkPages();
 }

@@ -44,6 +44,11 @@ export function pagesWords(pages) {
 
 const figure = (n) => String(Number(Number(n).toFixed(3)));
 const amount = (n, unit) => (unit === "lines" ? counted(figure(n), "line") : `${figure(n)} ${unit}`);
+// Ink is measured as a share of one full ink (four full inks reach 4): a printer's percentage.
+const percent = (n) => `${Number((Number(n) * 100).toFixed(1))}%`;
+const findingWords = (r) => (r.unit === "fraction"
+  ? `${percent(r.measured)} ink coverage, at most ${percent(r.required)} allowed`
+  : `${amount(r.measured, r.unit)}, needs ${amount(r.required, r.unit)}`);
 
 // `assets`: the book's pictures, so that a picture is named by its file rather than its id.
 export function riskGroups(report, assets = []) {
@@ -63,7 +68,7 @@ export function riskGroups(report, assets = []) {
   const rank = (check) => (kOrder.includes(check) ? kOrder.indexOf(check) : kOrder.length);
   return [...kinds.entries()].sort(([a], [b]) => rank(a) - rank(b)).map(([check, rows]) => {
     const lines = [...rows.values()].map((r) =>
-      `${pagesWords(r.pages)}${r.subject ? ` (${r.subject})` : ""}: ${amount(r.measured, r.unit)}, needs ${amount(r.required, r.unit)}.`);
+      `${pagesWords(r.pages)}${r.subject ? ` (${r.subject})` : ""}: ${findingWords(r)}.`);
     // A page with several pictures of a kind is still one page.
     const count = new Set([...rows.values()].flatMap((r) => r.pages)).size;
     return { check, serious: kSerious.has(check), title: `${kRiskWords[check] ?? check}: ${counted(count, "page")}`,

@@ -72,6 +72,24 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
             "Transaction paths cannot contain symlinks");
 }
 
+// The inspection hands out the records it read: the World, and for each manuscript its book and
+// the runs that link to an entry, so that no caller reads them a second time.
+TEST_F(OwnerInspection, CarriesTheWorldAndEachManuscriptsEntryLinks) {
+  const fs::path book = fs::canonical(make_project(
+      "Dawn",
+      testing::book_text(R"({"kind":"paragraph","id":"p1","runs":[{"text":"Bob","worldRef":"e-bob"}]})")));
+  write_text(book / "world.json", kWorld);
+  auto inspection = read_world_with_owner(book / "world.json", registry());
+  ASSERT_TRUE(inspection) << inspection.error();
+  EXPECT_EQ(inspection->world.id, "w");
+  EXPECT_EQ(inspection->world.name, "W");
+  ASSERT_EQ(inspection->owners.size(), 1u);
+  const OwnerManuscript& manuscript = inspection->owners[0];
+  EXPECT_EQ(manuscript.book.id, "book-1");
+  ASSERT_EQ(manuscript.text_locations.size(), 1u);
+  EXPECT_EQ(manuscript.text_locations[0].entry_id, "e-bob");
+}
+
 // The revision names every folder it read as JSON text; a folder whose name is not Unicode is
 // refused rather than written with its bad bytes replaced, which could make two folders one.
 TEST_F(OwnerInspection, ARevisionRefusesAFolderWhoseNameIsNotUnicode) {

@@ -133,6 +133,32 @@ TEST_F(OwnerInspection, ReadsTheWorldUpToItsLimitAndNoFurther) {
             "Merge source exceeds its size limit: " + (folder / "world.json").string());
 }
 
+// The World, the manifest, the active manuscript and the draft list are four sources; every
+// dormant draft is one more, up to 2,048 in all.
+TEST_F(OwnerInspection, ReadsAtMost2048Sources) {
+  const fs::path book = fs::canonical(make_project("Dawn"));
+  write_text(book / "world.json", kWorld);
+  fs::create_directories(book / "drafts");
+  const std::string manuscript = testing::read_text(book / "book.json");
+  const auto with_dormant = [&](int count) {
+    std::string drafts = R"({"version":1,"activeDraftId":"draft-1","drafts":[{"id":"draft-1","name":"One"})";
+    for (int i = 0; i < count; ++i) {
+      const std::string id = "d" + std::to_string(i);
+      drafts += R"(,{"id":")" + id + R"(","name":"N"})";
+      if (!fs::exists(book / "drafts" / (id + ".json")))
+        write_text(book / "drafts" / (id + ".json"), manuscript);
+    }
+    write_text(book / "drafts.json", drafts + "]}");
+  };
+  with_dormant(2'044);
+  auto full = read_world_with_owner(book / "world.json", registry());
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->sources.size(), 2'048u);
+  with_dormant(2'045);
+  EXPECT_EQ(read_world_with_owner(book / "world.json", registry()).error(),
+            "This merge exceeds the 2,048-source review limit.");
+}
+
 TEST_F(OwnerInspection, ABookOfASeriesWithASharedWorldDoesNotOwnItsOwnWorld) {
   const fs::path book = fs::canonical(make_project("Dawn"));
   write_text(book / "world.json", kWorld);

@@ -60,9 +60,8 @@ struct WorldOwnerInspection {
   std::uint64_t total_bytes = 0;
 };
 
-// Under the storage lock. Finishes pending recoveries of the World's and every owner's folder
-// first and refuses folders whose recovery is still pending. An empty registry path means no
-// series.
+// Under the storage lock. Refuses a World or an owning book with a pending recovery and recovers
+// nothing itself. An empty registry path means no series.
 Result<WorldOwnerInspection> read_world_with_owner(const std::filesystem::path& world_file,
                                                    const std::filesystem::path& registry);
 

@@ -72,6 +72,24 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
             "Transaction paths cannot contain symlinks");
 }
 
+// The inspection hands out the records it read: the World, and for each manuscript its book and
+// the runs that link to an entry, so that no caller reads them a second time.
+TEST_F(OwnerInspection, CarriesTheWorldAndEachManuscriptsEntryLinks) {
+  const fs::path book = fs::canonical(make_project(
+      "Dawn",
+      testing::book_text(R"({"kind":"paragraph","id":"p1","runs":[{"text":"Bob","worldRef":"e-bob"}]})")));
+  write_text(book / "world.json", kWorld);
+  auto inspection = read_world_with_owner(book / "world.json", registry());
+  ASSERT_TRUE(inspection) << inspection.error();
+  EXPECT_EQ(inspection->world.id, "w");
+  EXPECT_EQ(inspection->world.name, "W");
+  ASSERT_EQ(inspection->owners.size(), 1u);
+  const OwnerManuscript& manuscript = inspection->owners[0];
+  EXPECT_EQ(manuscript.book.id, "book-1");
+  ASSERT_EQ(manuscript.text_locations.size(), 1u);
+  EXPECT_EQ(manuscript.text_locations[0].entry_id, "e-bob");
+}
+
 // The revision names every folder it read as JSON text; a folder whose name is not Unicode is
 // refused rather than written with its bad bytes replaced, which could make two folders one.
 TEST_F(OwnerInspection, ARevisionRefusesAFolderWhoseNameIsNotUnicode) {
@@ -113,6 +131,32 @@ TEST_F(OwnerInspection, ReadsTheWorldUpToItsLimitAndNoFurther) {
   write_text(folder / "world.json", kWorld + std::string(33'554'433 - kWorld.size(), ' '));
   EXPECT_EQ(read_world_with_owner(folder / "world.json", registry()).error(),
             "Merge source exceeds its size limit: " + (folder / "world.json").string());
+}
+
+// The World, the manifest, the active manuscript and the draft list are four sources; every
+// dormant draft is one more, up to 2,048 in all.
+TEST_F(OwnerInspection, ReadsAtMost2048Sources) {
+  const fs::path book = fs::canonical(make_project("Dawn"));
+  write_text(book / "world.json", kWorld);
+  fs::create_directories(book / "drafts");
+  const std::string manuscript = testing::read_text(book / "book.json");
+  const auto with_dormant = [&](int count) {
+    std::string drafts = R"({"version":1,"activeDraftId":"draft-1","drafts":[{"id":"draft-1","name":"One"})";
+    for (int i = 0; i < count; ++i) {
+      const std::string id = "d" + std::to_string(i);
+      drafts += R"(,{"id":")" + id + R"(","name":"N"})";
+      if (!fs::exists(book / "drafts" / (id + ".json")))
+        write_text(book / "drafts" / (id + ".json"), manuscript);
+    }
+    write_text(book / "drafts.json", drafts + "]}");
+  };
+  with_dormant(2'044);
+  auto full = read_world_with_owner(book / "world.json", registry());
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->sources.size(), 2'048u);
+  with_dormant(2'045);
+  EXPECT_EQ(read_world_with_owner(book / "world.json", registry()).error(),
+            "This merge exceeds the 2,048-source review limit.");
 }
 
 TEST_F(OwnerInspection, ABookOfASeriesWithASharedWorldDoesNotOwnItsOwnWorld) {

@@ -1,7 +1,5 @@
 #include "src/persistence/world/owners/manuscript_world_links.hpp"
 
-#include "src/persistence/world/entry_changes/manuscript_entry_references.hpp"
-
 namespace sorvel::persistence {
 
 std::vector<domain::OwningManuscript> owning_manuscripts(const std::vector<OwnerManuscript>& manuscripts) {
@@ -11,16 +9,18 @@ std::vector<domain::OwningManuscript> owning_manuscripts(const std::vector<Owner
     domain::OwningManuscript& owning = out.emplace_back();
     owning.owner = manuscript.owner;
     owning.path = manuscript.path;
-    for (ManuscriptEntryReference& reference : find_manuscript_entry_references(manuscript.value))
-      owning.entry_links.push_back(std::move(reference.entry_id));
+    for (const ManuscriptEntryReference& reference : manuscript.text_locations)
+      owning.entry_links.push_back(reference.entry_id);
   }
   return out;
 }
 
-std::vector<domain::OwningManuscript> owning_manuscript_places(const std::vector<OwnerManuscript>& manuscripts) {
+std::vector<domain::OwningManuscript> owning_manuscript_places(
+    const std::vector<OwnerManuscript>& manuscripts) {
   std::vector<domain::OwningManuscript> out;
   out.reserve(manuscripts.size());
-  for (const OwnerManuscript& manuscript : manuscripts) out.push_back({manuscript.owner, manuscript.path, {}});
+  for (const OwnerManuscript& manuscript : manuscripts)
+    out.push_back({manuscript.owner, manuscript.path, {}});
   return out;
 }
 

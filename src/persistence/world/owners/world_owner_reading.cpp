@@ -153,6 +153,7 @@ Result<void> inspect_owning_book(WorldOwnerInspection& inspection, const fs::pat
       m.book_id = book.id;
       m.title = book.metadata.title;
       m.branch = branch;
+      m.book = book;
     } else {
       auto bytes = read_owner_source(inspection, owner, location);
       if (!bytes) return std::move(bytes).take_error();
@@ -166,7 +167,9 @@ Result<void> inspect_owning_book(WorldOwnerInspection& inspection, const fs::pat
       m.book_id = dormant->book.id;
       m.title = dormant->book.metadata.title;
       m.branch = dormant->book.metadata.experimental_branch;
+      m.book = std::move(dormant->book);
     }
+    m.text_locations = find_manuscript_entry_references(m.value);
     inspection.owners.push_back(std::move(m));
   }
   if (!active_listed) return make_error("The active draft is absent from its list.");
@@ -325,6 +328,7 @@ Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, c
   inspection.world_bytes = std::move(**bytes);
   inspection.world_document = std::move(*value);
   inspection.world_id = world->id;
+  inspection.world = std::move(*world);
 
   if (*branch_book) {
     // A branch's working World is owned by the branch book beside it, and by nothing else.

@@ -16,9 +16,11 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/book/book.hpp"
+#include "model/world/world_document.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
+#include "src/persistence/world/entry_changes/manuscript_entry_references.hpp"
 
 namespace sorvel::persistence {
 
@@ -32,8 +34,11 @@ struct OwnerManuscript {
   std::string book_id;
   std::string title;
   std::optional<model::ExperimentalBranch> branch;
+  model::Book book;
   std::string bytes;
   json::Value value;
+  // Every text run whose `worldRef` is set, with the pointer of that mark.
+  std::vector<ManuscriptEntryReference> text_locations;
   bool active = false;
 };
 
@@ -42,6 +47,7 @@ using SourceRevision = domain::OwnerFileRecord;
 
 struct WorldOwnerInspection {
   std::filesystem::path world_file;  // canonical
+  model::World world;
   std::string world_bytes;
   json::Value world_document;
   std::string world_id;
@@ -54,9 +60,8 @@ struct WorldOwnerInspection {
   std::uint64_t total_bytes = 0;
 };
 
-// Under the storage lock. Finishes pending recoveries of the World's and every owner's folder
-// first and refuses folders whose recovery is still pending. An empty registry path means no
-// series.
+// Under the storage lock. Refuses a World or an owning book with a pending recovery and recovers
+// nothing itself. An empty registry path means no series.
 Result<WorldOwnerInspection> read_world_with_owner(const std::filesystem::path& world_file,
                                                    const std::filesystem::path& registry);
 

@@ -16,17 +16,12 @@
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/promotion/canonical_world.hpp"
 #include "src/persistence/world/promotion/project_documents.hpp"
+#include "src/persistence/world/series_transfer/world_media_tree.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
 namespace {
-
-Result<bool> exists_unfollowed(const fs::path& path) {
-  auto info = link_metadata(path);
-  if (!info) return std::move(info).take_error();
-  return info->has_value();
-}
 
 struct ReadWorld {
   std::string bytes;
@@ -73,10 +68,10 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
   const TransactionOwners owners{{"shared", *shared}};
   auto receipt_path = resolve_transaction_path(owners, "shared", ".world-origin/receipt.json");
   if (!receipt_path) return std::move(receipt_path).take_error();
-  auto has_receipt = exists_unfollowed(*receipt_path);
+  auto has_receipt = inspect_path(*receipt_path);
   if (!has_receipt) return std::move(has_receipt).take_error();
   if (!*has_receipt) {
-    auto has_folder = exists_unfollowed(*shared / ".world-origin");
+    auto has_folder = inspect_path(*shared / ".world-origin");
     if (!has_folder) return std::move(has_folder).take_error();
     if (*has_folder)
       return make_error(
@@ -139,7 +134,7 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
   if (memberships != 1)
     return make_error(
         "The original book has ambiguous series membership. Review that membership before restoring.");
-  auto world_exists = exists_unfollowed(book_root / "world.json");
+  auto world_exists = inspect_path(book_root / "world.json");
   if (!world_exists) return std::move(world_exists).take_error();
 
   WorldOrigin origin;
@@ -171,8 +166,8 @@ Result<std::string> promotion_origin(const fs::path& registry, const std::string
   if (!origin) return std::move(origin).take_error();
   if (!*origin) return std::string("null");
   const WorldOrigin& o = **origin;
-  return json::write_compact(
-      model::promotion_restore::OriginSummary{o.book_title, o.book_project, o.original_name, o.legacy, o.world_exists});
+  return json::write_compact(model::promotion_restore::OriginSummary{
+      o.book_title, o.book_project, o.original_name, o.legacy, o.world_exists});
 }
 
 }  // namespace sorvel::persistence

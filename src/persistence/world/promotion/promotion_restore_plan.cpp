@@ -31,7 +31,7 @@ struct FolderPlan {
 Result<void> expect_restore_folder(FolderPlan& plan, const std::string& relative) {
   auto path = resolve_transaction_path(plan.roots, "book", relative);
   if (!path) return std::move(path).take_error();
-  auto present = entry_present(*path);
+  auto present = inspect_path(*path);
   if (!present) return std::move(present).take_error();
   if (*present) {
     auto followed = followed_metadata(*path);
@@ -46,6 +46,13 @@ Result<void> expect_restore_folder(FolderPlan& plan, const std::string& relative
   return {};
 }
 
+// The images and folders of the `world` folder in `within` below the owner's root; none when it
+// does not exist.
+Result<WorldMediaTree> inventory_world_assets(const TransactionOwners& roots, const std::string& owner,
+                                              const std::string& within = {}) {
+  return collect_world_media_folder(roots, owner, within);
+}
+
 // The book's images now. A file where the `world` folder would be holds none: whether it is in the
 // way is asked only when original images must go into that folder.
 Result<WorldMediaTree> current_world_assets(const TransactionOwners& roots) {
@@ -54,7 +61,7 @@ Result<WorldMediaTree> current_world_assets(const TransactionOwners& roots) {
   auto info = link_metadata(*folder);
   if (!info) return std::move(info).take_error();
   if (info->has_value() && S_ISREG((*info)->st_mode)) return WorldMediaTree{};
-  return collect_world_media_folder(roots, "book");
+  return inventory_world_assets(roots, "book");
 }
 
 json::Value nullable(const std::optional<std::string>& text) {
@@ -92,7 +99,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
   if (origin.legacy) {
     original = *current;
   } else {
-    auto captured = collect_world_media_folder({{"shared", origin.shared_root}}, "shared", ".world-origin");
+    auto captured = inventory_world_assets({{"shared", origin.shared_root}}, "shared", ".world-origin");
     if (!captured) return std::move(captured).take_error();
     original = std::move(*captured);
     std::map<std::string, std::string> digests;
@@ -111,7 +118,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
   const std::string history = std::string(kPromotionRestoreHistory) + "/" + id;
   auto history_path = resolve_transaction_path(plan.roots, "book", history);
   if (!history_path) return std::move(history_path).take_error();
-  auto history_present = entry_present(*history_path);
+  auto history_present = inspect_path(*history_path);
   if (!history_present) return std::move(history_present).take_error();
   if (*history_present)
     return make_error("This restoration history already exists. Review the original again.");

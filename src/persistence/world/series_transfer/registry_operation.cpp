@@ -38,7 +38,7 @@ Result<void> remove_registry_marker(const fs::path& registry, const std::string&
 }
 
 Result<std::optional<std::string>> read_registry_marker(const fs::path& marker) {
-  auto present = entry_present(marker);
+  auto present = inspect_path(marker);
   if (!present) return std::move(present).take_error();
   if (!*present) return std::optional<std::string>();
   auto bytes = read_optional_regular_file(marker);
@@ -59,7 +59,7 @@ Result<void> commit_marked_transaction(const fs::path& registry, const std::stri
       !published)
     return std::move(published).take_error();
   auto committed = commit_file_transaction(journal, roots, files, directories);
-  auto left = entry_present(journal);
+  auto left = inspect_path(journal);
   if (!left) return std::move(left).take_error();
   if (!*left)
     if (auto removed = remove_registry_marker(registry, marker, missing_folder, removal_step); !removed)

@@ -141,7 +141,7 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
   if (!destination) return std::move(destination).take_error();
   if (auto gate = ensure_output_outside_pending_recovery(*destination); !gate)
     return std::move(gate).take_error();
-  auto occupied = entry_present(*destination);
+  auto occupied = inspect_path(*destination);
   if (!occupied) return std::move(occupied).take_error();
   if (*occupied)
     return make_error(

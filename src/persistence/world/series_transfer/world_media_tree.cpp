@@ -72,7 +72,7 @@ Result<void> walk_media(MediaWalk& walk, const std::string& relative, int depth)
 
 }  // namespace
 
-Result<bool> entry_present(const fs::path& path) {
+Result<bool> inspect_path(const fs::path& path) {
   auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
   return info->has_value();

@@ -39,6 +39,6 @@ std::optional<std::filesystem::path> series_world_folder_path(const std::filesys
                                                               const std::string& series_name);
 
 // Present or not, a final link not followed; the system's text on any other failure.
-Result<bool> entry_present(const std::filesystem::path& path);
+Result<bool> inspect_path(const std::filesystem::path& path);
 
 }  // namespace sorvel::persistence

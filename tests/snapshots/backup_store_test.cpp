@@ -155,6 +155,8 @@ TEST_F(BackupStore, ABackupFolderInsideTheProjectHoldsNoEarlierBackups) {
 }
 
 TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
+  // Every file the backup holds comes back, whatever its name.
+  write_text(project_ / ".sorvel-backup.json", "{\"mine\": true}");
   auto made = run_backup(project_, target_, "Night", now(1));
   ASSERT_TRUE(made.ok());
   const std::string folder = (*made)[0].folder;
@@ -162,7 +164,7 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
   auto restored = restore_backup_copy(target_, folder, destination);
   ASSERT_TRUE(restored.ok()) << restored.error_text();
   EXPECT_EQ(read_text(destination / "book.json"), read_text(project_ / "book.json"));
-  EXPECT_FALSE(fs::exists(destination / std::string(kBackupMarkerFile)));  // a book, not a backup
+  EXPECT_EQ(read_text(destination / ".sorvel-backup.json"), "{\"mine\": true}");
   auto book = read_backup_book(target_, folder);
   ASSERT_TRUE(book.ok()) << book.error_text();
   EXPECT_EQ(book->id, "book-1");
@@ -229,9 +231,7 @@ TEST_F(BackupStore, KilledAtEveryStepTheFolderIsNeverHalfPruned) {
     auto list = list_backups(target_, "Night");
     EXPECT_GE(list.size(), 10u);
     for (const auto& entry : list) {
-      auto names = folder_names(target_ / entry.folder);
-      std::erase(names, std::string(kBackupMarkerFile));
-      EXPECT_EQ(names, project_files) << entry.folder;
+      EXPECT_EQ(folder_names(target_ / entry.folder), project_files) << entry.folder;
     }
     // The next backup finishes the pruning; a copy the killed one left stays, unlisted.
     ASSERT_TRUE(run_backup(project_, target_, "Night", now(31)).ok());

@@ -100,19 +100,18 @@ std::optional<BackupListing> read_backup_entry(std::string_view slug, const fs::
   return BackupListing{name, std::move(backup->time), backup_size(folder)};
 }
 
-ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destination, bool skip_marker) {
+ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destination) {
   if (auto made = make_folders(destination); !made) return ProjectError::io(made.error());
   auto entries = list_folder(source);
   if (!entries) return ProjectError::io(entries.error());
   for (const FolderEntry& entry : *entries) {
     const std::string& name = entry.name;
     if (ends_with(name, ".tmp") || ends_with(name, ".partial")) continue;
-    if (skip_marker && name == kBackupMarkerFile) continue;
     const fs::path from = source / name;
     const fs::path to = destination / name;
     if (is_plain_folder(entry)) {
       if (is_dated_backup(from)) continue;
-      if (auto copied = copy_project_tree(from, to, false); !copied) return copied;
+      if (auto copied = copy_project_tree(from, to); !copied) return copied;
     } else if (entry.type == EntryType::File) {
       if (auto copied = copy_file_streamed_new(from, to, CopyAttributes::ModeAndTimes); !copied)
         return ProjectError::io(copied.error());
@@ -135,7 +134,7 @@ ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destinat
 }
 
 // The copy appears under `destination` whole, by one rename, or not at all.
-ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destination, bool skip_marker) {
+ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destination) {
   auto parent = parent_of(destination);
   if (!parent) return ProjectError::invalid_manifest("Choose a folder for the copy.");
   auto there = link_metadata(destination);
@@ -155,7 +154,7 @@ ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destina
     fs::remove_all(partial, ec);
     return error;
   };
-  if (auto copied = copy_project_tree(source, partial, skip_marker); !copied) return fail(copied.error());
+  if (auto copied = copy_project_tree(source, partial); !copied) return fail(copied.error());
   storage_step("backup:copied");
   if (rename_without_replacing(partial, destination) != 0) return fail(io_error(errno));
   (void)sync_folder(*parent);
@@ -324,7 +323,7 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
     // The project is read under the storage lock, so a save of this program never lands halfway
     // through the copy.
     auto lock = storage_lock();
-    if (auto copied = copy_to_new_folder(*canonical_project, *canonical_target / name, false); !copied)
+    if (auto copied = copy_to_new_folder(*canonical_project, *canonical_target / name); !copied)
       return copied.error();
   }
   prune_backups(*canonical_target, book_name, *canonical_project);
@@ -332,7 +331,7 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
 }
 
 ProjectStatus copy_backup_into_place(const fs::path& backup, const fs::path& destination) {
-  return copy_to_new_folder(backup, destination, true);
+  return copy_to_new_folder(backup, destination);
 }
 
 namespace {

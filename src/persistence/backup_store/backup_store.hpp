@@ -17,8 +17,6 @@
 namespace sorvel::persistence {
 
 inline constexpr std::uint64_t kBackupsKeptPerBook = 10;
-// Backups made by earlier versions hold this file; a restored book is copied without it.
-inline constexpr std::string_view kBackupMarkerFile = ".sorvel-backup.json";
 
 struct BackupListing {
   std::string folder;

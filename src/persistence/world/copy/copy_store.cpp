@@ -225,8 +225,13 @@ Result<CopyReceipt> read_copy_receipt(std::string_view text) {
   for (const auto& [key, member] : value.as_object()) {
     (void)member;
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) ==
-        std::end(kKeys))
-      return make_error("unknown field `" + key + "`");
+        std::end(kKeys)) {
+      // In the JSON reader's own words, with the keys a receipt has.
+      std::string text = "unknown field `" + key + "`, expected one of ";
+      for (std::size_t i = 0; i < std::size(kKeys); ++i)
+        text += (i ? ", `" : "`") + std::string(kKeys[i]) + "`";
+      return make_error(text);
+    }
   }
   CopyReceipt r;
   std::string* texts[] = {&r.operation_id,    &r.request_hash, &r.source_file,

@@ -530,7 +530,11 @@ TEST_F(IndependentCopyStore, RefusesWhatItsReceiptsRuleOut) {
   auto extra = read_copy_receipt(
       R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"",)"
       R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false,"more":1})");
-  EXPECT_FALSE(extra);
+  ASSERT_FALSE(extra);
+  EXPECT_EQ(extra.error(),
+            "unknown field `more`, expected one of `operationId`, `requestHash`, `sourceFile`, "
+            "`sourceRevision`, `worldBefore`, `worldAfter`, `entryIds`, `assets`, `createdWorldDir`, "
+            "`undone`, `retired`");
   auto older = read_copy_receipt(
       R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"{}",)"
       R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false})");

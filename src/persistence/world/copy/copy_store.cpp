@@ -71,14 +71,6 @@ Result<InspectedWorld> inspect_world(const fs::path& world_file, const fs::path&
 
 TransactionOwners owners_of(const fs::path& folder) { return TransactionOwners{{"world", folder}}; }
 
-std::string request_hash(const fs::path& canonical_source, const IndependentCopyRequest& request) {
-  // The request enters as the object of its compact form (its keys in their declared order),
-  // not as a string holding it. The source path enters as text, bad byte sequences replaced, so
-  // that any folder name gives a receipt the JSON reader accepts.
-  return content_hash_hex("[" + json::write_compact(json::Value(path_display_text(canonical_source))) + "," +
-                          write_copy_request_json(request) + "]");
-}
-
 std::string before_path(const std::string& operation_id) {
   return std::string(kCopyReceiptFolder) + "/" + operation_id + ".before.json";
 }
@@ -89,13 +81,6 @@ Result<bool> folder_exists(const TransactionOwners& owners, const std::string& r
   auto info = link_metadata(*path);
   if (!info) return std::move(info).take_error();
   return info->has_value();
-}
-
-bool is_generated_copy_image(const std::string& path, const std::string& operation_id) {
-  const std::string prefix = "world/copy-" + operation_id + "-";
-  if (path.rfind(prefix, 0) != 0) return false;
-  const std::string name = path.substr(6);
-  return name.find('/') == std::string::npos && name.find("..") == std::string::npos;
 }
 
 struct OperationStart {
@@ -161,6 +146,19 @@ IndependentCopyResult existing_result(const IndependentCopyRequest& request, con
 }
 
 }  // namespace
+
+std::string copy_request_hash(const fs::path& canonical_source, const IndependentCopyRequest& request) {
+  // The request enters as the object of its compact form (its keys in their declared order),
+  // not as a string holding it. The source path enters as text, bad byte sequences replaced, so
+  // that any folder name gives a receipt the JSON reader accepts.
+  return content_hash_hex("[" + json::write_compact(json::Value(path_display_text(canonical_source))) + "," +
+                          write_copy_request_json(request) + "]");
+}
+
+bool is_generated_copy_image(std::string_view operation_id, std::string_view name) {
+  const std::string prefix = "copy-" + std::string(operation_id) + "-";
+  return name.starts_with(prefix) && name.find('/') == std::string_view::npos;
+}
 
 Result<std::string> copy_receipt_path(std::string_view operation_id) {
   if (!canonical_uuid(operation_id)) return make_error("Invalid copy operation ID");
@@ -402,7 +400,7 @@ Result<RequestedOperation> start_requested_operation(const fs::path& source_file
   if (!source) return std::move(source).take_error();
   RequestedOperation requested{std::move(*start), std::move(*source), {}, std::nullopt};
   if (auto r = name_receipt(requested.start, request.operation_id); !r) return std::move(r).take_error();
-  requested.hash = request_hash(requested.source, request);
+  requested.hash = copy_request_hash(requested.source, request);
   if (auto r = read_receipt(requested.start); !r) return std::move(r).take_error();
   if (requested.start.receipt_bytes) {
     auto receipt = read_copy_receipt(*requested.start.receipt_bytes);
@@ -531,7 +529,9 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
         "instead.");
   std::vector<FileChange> files;
   for (const auto& [path, digest] : receipt->assets) {
-    if (!is_generated_copy_image(path, operation_id)) return make_error("Invalid copied-image receipt.");
+    const bool generated =
+        path.starts_with("world/") && is_generated_copy_image(operation_id, std::string_view(path).substr(6));
+    if (!generated) return make_error("Invalid copied-image receipt.");
     files.push_back(FileChange{"world", path, digest, std::nullopt});
   }
   std::string before = receipt->world_before;

@@ -362,6 +362,28 @@ class IndependentCopyStore : public testing::ProjectTest {
   std::string destination_bytes;
 };
 
+// The receipt is bound to the hash of the compact [source path, request], and an undo removes
+// only the images named with the operation's own copy prefix, whatever else the name holds.
+TEST_F(IndependentCopyStore, BindsItsReceiptToTheRequestHashAndKnowsItsOwnImages) {
+  ASSERT_TRUE(apply());
+  const fs::path canonical = fs::canonical(source());
+  const std::string hash = copy_request_hash(canonical, request({"a"}));
+  EXPECT_EQ(hash, content_hash_hex("[" + json::write_compact(json::Value(canonical.string())) + "," +
+                                   write_copy_request_json(request({"a"})) + "]"));
+  const fs::path path = root() / "D/.world-copies" / (std::string(kId) + ".json");
+  auto receipt = read_copy_receipt(testing::read_text(path));
+  ASSERT_TRUE(receipt) << receipt.error();
+  EXPECT_EQ(receipt->request_hash, hash);
+
+  const std::string own = "copy-" + std::string(kId) + "-";
+  const std::pair<std::string, bool> names[] = {
+      {own + "a.png", true},   {own + "a..b.png", true},          {own + "sub/a.png", false},
+      {"copy-" + std::string("0a0b0c0d-0000-4000-8000-000000000000") + "-a.png", false},
+      {"copy-" + std::string(kId) + ".png", false}, {"world/" + own + "a.png", false},
+  };
+  for (const auto& [name, generated] : names) EXPECT_EQ(is_generated_copy_image(kId, name), generated) << name;
+}
+
 TEST_F(IndependentCopyStore, KeepsTheEarlierWorldInTheReceipt) {
   ASSERT_TRUE(apply());
   const fs::path receipts = root() / "D/.world-copies";

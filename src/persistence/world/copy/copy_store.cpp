@@ -83,6 +83,29 @@ Result<bool> folder_exists(const TransactionOwners& owners, const std::string& r
   return info->has_value();
 }
 
+// The identity of each copied entry, in the plan's order.
+std::vector<std::string> copied_entry_ids(const IndependentCopyPlan& plan) {
+  std::vector<std::string> ids;
+  for (const json::Value& entry : plan.entries) ids.push_back(entry["id"].as_string());
+  return ids;
+}
+
+// One change creating each file, in ascending order of its path.
+std::vector<FileChange> new_file_changes(const std::map<std::string, std::string>& created) {
+  std::vector<FileChange> files;
+  for (const auto& [path, content] : created)
+    files.push_back(FileChange{"world", path, std::nullopt, content});
+  return files;
+}
+
+// Whether the media folder holds anything but the copied images: the author's own files keep it.
+bool media_folder_holds_other_entries(const std::vector<FolderEntry>& listed,
+                                      const std::map<std::string, std::string>& assets) {
+  for (const FolderEntry& item : listed)
+    if (!json::is_valid_utf8(item.name) || !assets.contains("world/" + item.name)) return true;
+  return false;
+}
+
 struct OperationStart {
   InspectedWorld destination;
   TransactionOwners owners;
@@ -448,7 +471,7 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
   receipt.source_file = path_display_text(source);
   receipt.source_revision = review->source_revision;
   receipt.world_after = content_hash_hex(bytes);
-  for (const json::Value& entry : review->plan.entries) receipt.entry_ids.push_back(entry["id"].as_string());
+  receipt.entry_ids = copied_entry_ids(review->plan);
   for (const auto& [path, image] : review->images) receipt.assets[path] = content_hash_hex(image);
   auto media = folder_exists(start.owners, "world");
   if (!media) return std::move(media).take_error();
@@ -465,8 +488,7 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
     created[before_path(request.operation_id)] = review->destination_bytes;
   }
   created[start.receipt_path] = std::move(receipt_text);
-  std::vector<FileChange> files;
-  for (auto& [path, content] : created) files.push_back(FileChange{"world", path, std::nullopt, content});
+  std::vector<FileChange> files = new_file_changes(created);
   files.push_back(FileChange{"world", "world.json", content_hash_hex(review->destination_bytes), bytes});
   std::vector<DirectoryChange> folders;
   for (const char* folder : {"world", kCopyReceiptFolder}) {
@@ -555,10 +577,8 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
     if (!media) return std::move(media).take_error();
     auto listed = list_folder(*media);
     if (!listed) return std::move(listed).take_error();
-    bool only_copies = true;
-    for (const FolderEntry& item : *listed)
-      only_copies = only_copies && receipt->assets.count("world/" + item.name);
-    if (only_copies) folders.push_back(DirectoryChange{"world", "world", true, false});
+    if (!media_folder_holds_other_entries(*listed, receipt->assets))
+      folders.push_back(DirectoryChange{"world", "world", true, false});
   }
   if (auto r = commit_file_transaction(start->destination.folder / kCopyJournalFolder, start->owners, files,
                                        folders);

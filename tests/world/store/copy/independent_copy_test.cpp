@@ -466,6 +466,27 @@ TEST_F(IndependentCopyStore, CopiesThePictureFilesACopiedTextShows) {
   EXPECT_EQ((*after)["entities"][0]["body"].as_string(), "![m](<" + copy + ">)");
 }
 
+// The media folder a copy made goes with its undo, unless the author has put a file of their own
+// there meanwhile.
+TEST_F(IndependentCopyStore, UndoRemovesTheMediaFolderItMadeWhenOnlyItsImagesAreThere) {
+  testing::write_text(source(), json::write_compact(
+                                    world("s", R"j({"id":"a","kind":"k","name":"Ada","body":"![m](pic.png)"})j")));
+  fs::create_directories(root() / "S/world");
+  testing::write_text(root() / "S/world/pic.png", "picture bytes");
+  for (const bool own_file : {false, true}) {
+    testing::write_text(destination(), destination_bytes);
+    fs::remove_all(root() / "D/world");
+    fs::remove_all(root() / "D/.world-copies");
+    ASSERT_TRUE(apply());
+    if (own_file) testing::write_text(root() / "D/world/mine.png", "mine");
+    ASSERT_TRUE(undo_independent_copy(destination(), {}, std::string(kId)));
+    EXPECT_EQ(fs::exists(root() / "D/world"), own_file);
+    if (own_file) {
+      EXPECT_EQ(testing::read_text(root() / "D/world/mine.png"), "mine");
+    }
+  }
+}
+
 // An identity in upper-case hexadecimal names its receipt in upper case, and undo finds it so.
 TEST_F(IndependentCopyStore, NamesTheReceiptByTheIdentityAsSent) {
   const std::string upper = "6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B";

@@ -71,14 +71,6 @@ Result<InspectedWorld> inspect_world(const fs::path& world_file, const fs::path&
 
 TransactionOwners owners_of(const fs::path& folder) { return TransactionOwners{{"world", folder}}; }
 
-std::string request_hash(const fs::path& canonical_source, const IndependentCopyRequest& request) {
-  // The request enters as the object of its compact form (its keys in their declared order),
-  // not as a string holding it. The source path enters as text, bad byte sequences replaced, so
-  // that any folder name gives a receipt the JSON reader accepts.
-  return content_hash_hex("[" + json::write_compact(json::Value(path_display_text(canonical_source))) + "," +
-                          write_copy_request_json(request) + "]");
-}
-
 std::string before_path(const std::string& operation_id) {
   return std::string(kCopyReceiptFolder) + "/" + operation_id + ".before.json";
 }
@@ -91,11 +83,27 @@ Result<bool> folder_exists(const TransactionOwners& owners, const std::string& r
   return info->has_value();
 }
 
-bool is_generated_copy_image(const std::string& path, const std::string& operation_id) {
-  const std::string prefix = "world/copy-" + operation_id + "-";
-  if (path.rfind(prefix, 0) != 0) return false;
-  const std::string name = path.substr(6);
-  return name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+// The identity of each copied entry, in the plan's order.
+std::vector<std::string> copied_entry_ids(const IndependentCopyPlan& plan) {
+  std::vector<std::string> ids;
+  for (const json::Value& entry : plan.entries) ids.push_back(entry["id"].as_string());
+  return ids;
+}
+
+// One change creating each file, in ascending order of its path.
+std::vector<FileChange> new_file_changes(const std::map<std::string, std::string>& created) {
+  std::vector<FileChange> files;
+  for (const auto& [path, content] : created)
+    files.push_back(FileChange{"world", path, std::nullopt, content});
+  return files;
+}
+
+// Whether the media folder holds anything but the copied images: the author's own files keep it.
+bool media_folder_holds_other_entries(const std::vector<FolderEntry>& listed,
+                                      const std::map<std::string, std::string>& assets) {
+  for (const FolderEntry& item : listed)
+    if (!json::is_valid_utf8(item.name) || !assets.contains("world/" + item.name)) return true;
+  return false;
 }
 
 struct OperationStart {
@@ -162,6 +170,19 @@ IndependentCopyResult existing_result(const IndependentCopyRequest& request, con
 
 }  // namespace
 
+std::string copy_request_hash(const fs::path& canonical_source, const IndependentCopyRequest& request) {
+  // The request enters as the object of its compact form (its keys in their declared order),
+  // not as a string holding it. The source path enters as text, bad byte sequences replaced, so
+  // that any folder name gives a receipt the JSON reader accepts.
+  return content_hash_hex("[" + json::write_compact(json::Value(path_display_text(canonical_source))) + "," +
+                          write_copy_request_json(request) + "]");
+}
+
+bool is_generated_copy_image(std::string_view operation_id, std::string_view name) {
+  const std::string prefix = "copy-" + std::string(operation_id) + "-";
+  return name.starts_with(prefix) && name.find('/') == std::string_view::npos;
+}
+
 Result<std::string> copy_receipt_path(std::string_view operation_id) {
   if (!canonical_uuid(operation_id)) return make_error("Invalid copy operation ID");
   return std::string(kCopyReceiptFolder) + "/" + std::string(operation_id) + ".json";
@@ -225,8 +246,13 @@ Result<CopyReceipt> read_copy_receipt(std::string_view text) {
   for (const auto& [key, member] : value.as_object()) {
     (void)member;
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) ==
-        std::end(kKeys))
-      return make_error("unknown field `" + key + "`");
+        std::end(kKeys)) {
+      // In the JSON reader's own words, with the keys a receipt has.
+      std::string text = "unknown field `" + key + "`, expected one of ";
+      for (std::size_t i = 0; i < std::size(kKeys); ++i)
+        text += (i ? ", `" : "`") + std::string(kKeys[i]) + "`";
+      return make_error(text);
+    }
   }
   CopyReceipt r;
   std::string* texts[] = {&r.operation_id,    &r.request_hash, &r.source_file,
@@ -397,7 +423,7 @@ Result<RequestedOperation> start_requested_operation(const fs::path& source_file
   if (!source) return std::move(source).take_error();
   RequestedOperation requested{std::move(*start), std::move(*source), {}, std::nullopt};
   if (auto r = name_receipt(requested.start, request.operation_id); !r) return std::move(r).take_error();
-  requested.hash = request_hash(requested.source, request);
+  requested.hash = copy_request_hash(requested.source, request);
   if (auto r = read_receipt(requested.start); !r) return std::move(r).take_error();
   if (requested.start.receipt_bytes) {
     auto receipt = read_copy_receipt(*requested.start.receipt_bytes);
@@ -445,7 +471,7 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
   receipt.source_file = path_display_text(source);
   receipt.source_revision = review->source_revision;
   receipt.world_after = content_hash_hex(bytes);
-  for (const json::Value& entry : review->plan.entries) receipt.entry_ids.push_back(entry["id"].as_string());
+  receipt.entry_ids = copied_entry_ids(review->plan);
   for (const auto& [path, image] : review->images) receipt.assets[path] = content_hash_hex(image);
   auto media = folder_exists(start.owners, "world");
   if (!media) return std::move(media).take_error();
@@ -462,8 +488,7 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
     created[before_path(request.operation_id)] = review->destination_bytes;
   }
   created[start.receipt_path] = std::move(receipt_text);
-  std::vector<FileChange> files;
-  for (auto& [path, content] : created) files.push_back(FileChange{"world", path, std::nullopt, content});
+  std::vector<FileChange> files = new_file_changes(created);
   files.push_back(FileChange{"world", "world.json", content_hash_hex(review->destination_bytes), bytes});
   std::vector<DirectoryChange> folders;
   for (const char* folder : {"world", kCopyReceiptFolder}) {
@@ -526,7 +551,9 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
         "instead.");
   std::vector<FileChange> files;
   for (const auto& [path, digest] : receipt->assets) {
-    if (!is_generated_copy_image(path, operation_id)) return make_error("Invalid copied-image receipt.");
+    const bool generated =
+        path.starts_with("world/") && is_generated_copy_image(operation_id, std::string_view(path).substr(6));
+    if (!generated) return make_error("Invalid copied-image receipt.");
     files.push_back(FileChange{"world", path, digest, std::nullopt});
   }
   std::string before = receipt->world_before;
@@ -550,10 +577,8 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
     if (!media) return std::move(media).take_error();
     auto listed = list_folder(*media);
     if (!listed) return std::move(listed).take_error();
-    bool only_copies = true;
-    for (const FolderEntry& item : *listed)
-      only_copies = only_copies && receipt->assets.count("world/" + item.name);
-    if (only_copies) folders.push_back(DirectoryChange{"world", "world", true, false});
+    if (!media_folder_holds_other_entries(*listed, receipt->assets))
+      folders.push_back(DirectoryChange{"world", "world", true, false});
   }
   if (auto r = commit_file_transaction(start->destination.folder / kCopyJournalFolder, start->owners, files,
                                        folders);

@@ -62,6 +62,11 @@ struct CopyReceipt {
 
 std::string write_copy_receipt(const CopyReceipt& receipt);
 Result<CopyReceipt> read_copy_receipt(std::string_view text);
+// SHA-256 of the compact [source path text, request]: what a receipt's operation identity is bound to.
+std::string copy_request_hash(const std::filesystem::path& canonical_source,
+                              const IndependentCopyRequest& request);
+// Whether `name` is one of the images an operation copies into the media folder.
+bool is_generated_copy_image(std::string_view operation_id, std::string_view name);
 // ".world-copies/{id}.json" with the identity exactly as received, once it reads as a UUID.
 Result<std::string> copy_receipt_path(std::string_view operation_id);
 

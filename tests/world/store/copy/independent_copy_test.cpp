@@ -362,6 +362,28 @@ class IndependentCopyStore : public testing::ProjectTest {
   std::string destination_bytes;
 };
 
+// The receipt is bound to the hash of the compact [source path, request], and an undo removes
+// only the images named with the operation's own copy prefix, whatever else the name holds.
+TEST_F(IndependentCopyStore, BindsItsReceiptToTheRequestHashAndKnowsItsOwnImages) {
+  ASSERT_TRUE(apply());
+  const fs::path canonical = fs::canonical(source());
+  const std::string hash = copy_request_hash(canonical, request({"a"}));
+  EXPECT_EQ(hash, content_hash_hex("[" + json::write_compact(json::Value(canonical.string())) + "," +
+                                   write_copy_request_json(request({"a"})) + "]"));
+  const fs::path path = root() / "D/.world-copies" / (std::string(kId) + ".json");
+  auto receipt = read_copy_receipt(testing::read_text(path));
+  ASSERT_TRUE(receipt) << receipt.error();
+  EXPECT_EQ(receipt->request_hash, hash);
+
+  const std::string own = "copy-" + std::string(kId) + "-";
+  const std::pair<std::string, bool> names[] = {
+      {own + "a.png", true},   {own + "a..b.png", true},          {own + "sub/a.png", false},
+      {"copy-" + std::string("0a0b0c0d-0000-4000-8000-000000000000") + "-a.png", false},
+      {"copy-" + std::string(kId) + ".png", false}, {"world/" + own + "a.png", false},
+  };
+  for (const auto& [name, generated] : names) EXPECT_EQ(is_generated_copy_image(kId, name), generated) << name;
+}
+
 TEST_F(IndependentCopyStore, KeepsTheEarlierWorldInTheReceipt) {
   ASSERT_TRUE(apply());
   const fs::path receipts = root() / "D/.world-copies";
@@ -442,6 +464,27 @@ TEST_F(IndependentCopyStore, CopiesThePictureFilesACopiedTextShows) {
   auto after = json::parse(testing::read_text(destination()));
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["entities"][0]["body"].as_string(), "![m](<" + copy + ">)");
+}
+
+// The media folder a copy made goes with its undo, unless the author has put a file of their own
+// there meanwhile.
+TEST_F(IndependentCopyStore, UndoRemovesTheMediaFolderItMadeWhenOnlyItsImagesAreThere) {
+  testing::write_text(source(), json::write_compact(
+                                    world("s", R"j({"id":"a","kind":"k","name":"Ada","body":"![m](pic.png)"})j")));
+  fs::create_directories(root() / "S/world");
+  testing::write_text(root() / "S/world/pic.png", "picture bytes");
+  for (const bool own_file : {false, true}) {
+    testing::write_text(destination(), destination_bytes);
+    fs::remove_all(root() / "D/world");
+    fs::remove_all(root() / "D/.world-copies");
+    ASSERT_TRUE(apply());
+    if (own_file) testing::write_text(root() / "D/world/mine.png", "mine");
+    ASSERT_TRUE(undo_independent_copy(destination(), {}, std::string(kId)));
+    EXPECT_EQ(fs::exists(root() / "D/world"), own_file);
+    if (own_file) {
+      EXPECT_EQ(testing::read_text(root() / "D/world/mine.png"), "mine");
+    }
+  }
 }
 
 // An identity in upper-case hexadecimal names its receipt in upper case, and undo finds it so.
@@ -530,7 +573,11 @@ TEST_F(IndependentCopyStore, RefusesWhatItsReceiptsRuleOut) {
   auto extra = read_copy_receipt(
       R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"",)"
       R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false,"more":1})");
-  EXPECT_FALSE(extra);
+  ASSERT_FALSE(extra);
+  EXPECT_EQ(extra.error(),
+            "unknown field `more`, expected one of `operationId`, `requestHash`, `sourceFile`, "
+            "`sourceRevision`, `worldBefore`, `worldAfter`, `entryIds`, `assets`, `createdWorldDir`, "
+            "`undone`, `retired`");
   auto older = read_copy_receipt(
       R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"{}",)"
       R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false})");

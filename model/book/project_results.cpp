@@ -20,13 +20,19 @@ SORVEL_JSON_RECORD_TABLE(RenameProjectResult, "RenameProjectResult", j::RecordOp
                                                                     j::null_when_absent),
                          j::field<&RenameProjectResult::warnings>("warnings"));
 
-SORVEL_JSON_RECORD_TABLE(ProjectFileSize, "ProjectFileSize", j::RecordOptions{},
-                         j::field<&ProjectFileSize::filename>("filename"),
-                         j::field<&ProjectFileSize::bytes>("bytes"));
+SORVEL_JSON_RECORD_TABLE(StoredFile, "StoredFile", j::RecordOptions{},
+                         j::field<&StoredFile::filename>("filename"), j::field<&StoredFile::bytes>("bytes"));
 
 SORVEL_JSON_RECORD_TABLE(ProjectStorageReport, "ProjectStorageReport", j::RecordOptions{},
                          j::field<&ProjectStorageReport::assets>("assets"),
                          j::field<&ProjectStorageReport::fonts>("fonts"),
                          j::field<&ProjectStorageReport::book_bytes>("bookBytes"));
+
+SORVEL_JSON_RECORD_TABLE(ProjectFont, "ProjectFont", j::RecordOptions{}, j::field<&ProjectFont::stem>("stem"),
+                         j::field<&ProjectFont::data_url>("dataUrl"));
+
+SORVEL_JSON_RECORD_TABLE(FolderManuscript, "FolderManuscript", j::RecordOptions{},
+                         j::field<&FolderManuscript::filename>("filename"),
+                         j::field<&FolderManuscript::path>("path"));
 
 }  // namespace sorvel::model

@@ -37,19 +37,35 @@ struct RenameProjectResult {
 };
 SORVEL_JSON_RECORD(RenameProjectResult);
 
-struct ProjectFileSize {
+struct StoredFile {
   std::string filename;
   std::uint64_t bytes = 0;
-  bool operator==(const ProjectFileSize&) const = default;
+  bool operator==(const StoredFile&) const = default;
 };
-SORVEL_JSON_RECORD(ProjectFileSize);
+SORVEL_JSON_RECORD(StoredFile);
 
 struct ProjectStorageReport {
-  std::vector<ProjectFileSize> assets;
-  std::vector<ProjectFileSize> fonts;
+  std::vector<StoredFile> assets;
+  std::vector<StoredFile> fonts;
   std::uint64_t book_bytes = 0;
   bool operator==(const ProjectStorageReport&) const = default;
 };
 SORVEL_JSON_RECORD(ProjectStorageReport);
+
+// One font file of the project's fonts folder, handed to the web view whole.
+struct ProjectFont {
+  std::string stem;      // "font" when the name has none or it is not valid Unicode
+  std::string data_url;  // data:font/...;base64,...
+  bool operator==(const ProjectFont&) const = default;
+};
+SORVEL_JSON_RECORD(ProjectFont);
+
+// One manuscript file of a folder the author picked.
+struct FolderManuscript {
+  std::string filename;
+  std::string path;  // the folder as passed, joined with the file name
+  bool operator==(const FolderManuscript&) const = default;
+};
+SORVEL_JSON_RECORD(FolderManuscript);
 
 }  // namespace sorvel::model

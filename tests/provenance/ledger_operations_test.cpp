@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -544,6 +545,34 @@ TEST_F(LedgerTest, SetAsideFilesAreReadInTheGivenOrderAndUnreadableOnesSaySo) {
     EXPECT_EQ(entries[i].segment.has_value(), expected[i].second != 2);
     EXPECT_FALSE(entries[i].ledger_file);
   }
+}
+
+TEST_F(LedgerTest, TheLedgerFoldersKeepJsonNamesAndTheSegmentsFolderOnlyItsFiles) {
+  const fs::path folder = book_ / "provenance" / "segments";
+  fs::create_directories(folder / "x.json");
+  for (const char* name : {".json", "a.json", "A.JSON", "a.json.bak"}) write_text(folder / name, "{}");
+  fs::create_symlink(folder / "a.json", folder / "link.json");
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+  const std::string bad_name = "\xff.json";
+  write_text(folder / bad_name, "{}");
+
+  const auto names = [&](bool files_only) {
+    LedgerListing listing{list_folder(folder).value()};
+    std::vector<std::string> out;
+    while (auto name = files_only ? next_ledger_json_file_name(listing) : next_ledger_json_name(listing))
+      out.push_back(*name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names(false), (std::vector<std::string>{"a.json", "link.json", "pipe.json", "x.json"}));
+  EXPECT_EQ(names(true), (std::vector<std::string>{"a.json", "pipe.json"}));
+
+  // A special file is an entry that cannot be read, never read itself.
+  const auto listing = list_segments(book_);
+  EXPECT_TRUE(listing.segments.empty());
+  std::vector<std::string> entries;
+  for (const auto& entry : listing.entries) entries.push_back(entry.file_name);
+  EXPECT_EQ(entries, (std::vector<std::string>{"a.json", "pipe.json"}));
 }
 
 }  // namespace

@@ -448,7 +448,7 @@ app::Answer project_storage_report(app::Call& call) {
     // Plain files once links are followed; a folder that cannot be listed holds none.
     auto list = [&](const char* name) {
       auto entries = p::list_plain_files_followed(*project / name);
-      std::vector<model::ProjectFileSize> files;
+      std::vector<model::StoredFile> files;
       if (entries) {
         for (const p::FolderEntry& entry : *entries)
           files.push_back({p::path_display_text(entry.name), entry.size});

@@ -8,6 +8,7 @@
 
 #include "json/text.hpp"
 #include "json/utf8/ascii_case.hpp"
+#include "model/book/project_results.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project.hpp"
@@ -145,7 +146,7 @@ app::Answer list_project_fonts(app::Call& call) {
     const fs::path folder = fs::path(project_path) / "fonts";
     auto entries = p::list_plain_files_followed(folder);
     if (!entries) return std::string("[]");
-    std::string out = "[";
+    std::vector<model::ProjectFont> fonts;
     for (const p::FolderEntry& entry : *entries) {
       const std::string& name = entry.name;
       const std::string extension =
@@ -162,10 +163,9 @@ app::Answer list_project_fonts(app::Call& call) {
       if (!bytes) continue;
       std::string stem = name.substr(0, name.size() - extension.size() - 1);
       if (stem.empty() || !json::is_valid_utf8(stem)) stem = "font";
-      if (out.size() > 1) out += ",";
-      out += ObjectText().text("stem", stem).text("dataUrl", data_url(mime, *bytes)).done();
+      fonts.push_back({std::move(stem), data_url(mime, *bytes)});
     }
-    return out + "]";
+    return json::write_compact(fonts);
   });
 }
 
@@ -239,19 +239,15 @@ app::Answer list_folder_manuscripts(app::Call& call) {
     auto entries = p::list_plain_files_followed(*folder);
     if (!entries) return make_error("That folder could not be read.");
     static constexpr std::string_view kKinds[] = {"md", "markdown", "txt", "rtf", "odt", "docx", "epub"};
-    std::string out = "[";
+    std::vector<model::FolderManuscript> found;
     for (const p::FolderEntry& entry : *entries) {
       const std::string& name = entry.name;
       if (name.empty() || name[0] == '.' || !json::is_valid_utf8(name)) continue;
       const std::string extension = json::ascii_lower(extension_of(name));
       if (std::find(std::begin(kKinds), std::end(kKinds), extension) == std::end(kKinds)) continue;
-      if (out.size() > 1) out += ",";
-      out += ObjectText()
-                 .text("filename", name)
-                 .text("path", p::path_display_text(fs::path(folder_path) / name))
-                 .done();
+      found.push_back({name, p::path_display_text(fs::path(folder_path) / name)});
     }
-    return out + "]";
+    return json::write_compact(found);
   });
 }
 

@@ -22,6 +22,27 @@ bool candidate_name(const std::string& name) {
   return json::is_valid_utf8(name) && name.ends_with(".json") && !name.starts_with(".");
 }
 
+std::optional<std::string> next_name(LedgerListing& listing, bool files_only) {
+  while (listing.next < listing.entries.size()) {
+    const FolderEntry& entry = listing.entries[listing.next++];
+    if (files_only && (entry.type == EntryType::Folder || entry.type == EntryType::Link)) continue;
+    if (candidate_name(entry.name)) return entry.name;
+  }
+  return std::nullopt;
+}
+
+// Every name the filter returns, in ascending byte order; none when the folder cannot be listed.
+std::vector<std::string> sorted_ledger_names(const fs::path& folder, bool files_only) {
+  auto entries = list_folder(folder);
+  if (!entries) return {};
+  LedgerListing listing{std::move(*entries)};
+  std::vector<std::string> names;
+  while (auto name = files_only ? next_ledger_json_file_name(listing) : next_ledger_json_name(listing))
+    names.push_back(std::move(*name));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 fs::path set_aside_folder(const fs::path& project) { return project / "provenance" / "set-aside"; }
 
 bool entry_exists(const fs::path& path) {
@@ -43,16 +64,16 @@ Result<void> keep_copy(const fs::path& project, const std::string& name, const s
 
 }  // namespace
 
+std::optional<std::string> next_ledger_json_name(LedgerListing& listing) { return next_name(listing, false); }
+
+std::optional<std::string> next_ledger_json_file_name(LedgerListing& listing) {
+  return next_name(listing, true);
+}
+
 SegmentListing list_segments(const fs::path& project) {
   SegmentListing listing;
   const fs::path folder = project / "provenance" / "segments";
-  auto entries = list_folder(folder);
-  if (!entries) return listing;
-  std::vector<std::string> names;
-  for (const auto& entry : *entries)
-    if (entry.type == EntryType::File && candidate_name(entry.name)) names.push_back(entry.name);
-  std::sort(names.begin(), names.end());
-  for (const auto& name : names) {
+  for (const auto& name : sorted_ledger_names(folder, true)) {
     std::string stem = name;
     while (stem.ends_with(".json")) stem.resize(stem.size() - 5);
     if (is_ledger_id(stem)) {
@@ -68,13 +89,7 @@ SegmentListing list_segments(const fs::path& project) {
 }
 
 std::vector<SetAsideEntry> list_set_aside_entries(const fs::path& project) {
-  auto entries = list_folder(set_aside_folder(project));
-  if (!entries) return {};
-  std::vector<std::string> names;
-  for (const auto& entry : *entries)
-    if (candidate_name(entry.name)) names.push_back(entry.name);
-  std::sort(names.begin(), names.end());
-  return read_set_aside_entries(project, std::move(names));
+  return read_set_aside_entries(project, sorted_ledger_names(set_aside_folder(project), false));
 }
 
 std::vector<SetAsideEntry> read_set_aside_entries(const fs::path& project, std::vector<std::string> names) {

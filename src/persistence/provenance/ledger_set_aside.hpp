@@ -2,12 +2,15 @@
 // conflicting records kept in "provenance/set-aside", which only ever grows.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "json/result.hpp"
 #include "model/ledger/ledger.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
 
 namespace sorvel::persistence {
@@ -16,6 +19,18 @@ struct SegmentListing {
   std::vector<model::SegmentFile> segments;  // in ascending byte order of their file names
   std::vector<SetAsideEntry> entries;        // the other candidate files, as unreadable
 };
+
+// A ledger folder's listing, read one qualifying name at a time in the listing's own order.
+struct LedgerListing {
+  std::vector<FolderEntry> entries;
+  std::size_t next = 0;
+};
+
+// The next name that is valid Unicode, ends with ".json" and does not begin with "."; entries of
+// every type count. None once the listing is used up.
+std::optional<std::string> next_ledger_json_name(LedgerListing& listing);
+// The same, passing over folders and symbolic links.
+std::optional<std::string> next_ledger_json_file_name(LedgerListing& listing);
 
 // Never fails: a folder that cannot be listed gives nothing.
 SegmentListing list_segments(const std::filesystem::path& project);

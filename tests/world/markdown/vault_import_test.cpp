@@ -315,15 +315,22 @@ TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByN
 }
 
 TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
-  const std::string text = "![a <b>x</b> `*k*` &amp;\ny](p.png)";
-  for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
-    std::map<std::string, std::string> assets;
-    VaultImportReport report;
-    const std::string name = std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") +
-                             content_hash_hex("p.png") + ".png";
-    EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, kind),
-              "![a x \\*k\\* \\& y](<" + name + ">)");
-    EXPECT_TRUE(report.unresolved_images.empty());
+  // The text as CommonMark reads it: a lone star is no emphasis, and every entity is decoded.
+  const std::pair<std::string, std::string> cases[] = {
+      {"![a <b>x</b> `*k*` &amp;\ny](p.png)", "a x \\*k\\* \\& y"},
+      {"![2 * 3 &eacute; &#65; \\[z\\]](p.png)", "2 \\* 3 \u00e9 A \\[z\\]"},
+  };
+  for (const auto& [text, alt] : cases) {
+    for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
+      std::map<std::string, std::string> assets;
+      VaultImportReport report;
+      const std::string name = std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") +
+                               content_hash_hex("p.png") + ".png";
+      EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, kind),
+                "![" + alt + "](<" + name + ">)")
+          << text;
+      EXPECT_TRUE(report.unresolved_images.empty());
+    }
   }
 }
 

@@ -7,7 +7,6 @@
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
-#include "src/persistence/world/markdown/vault/note_inline_text.hpp"
 #include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
@@ -392,8 +391,9 @@ std::string convert_note_images(const std::string& note_path, std::string_view t
     }
     const std::string name = asset_name(kind, *path);
     assets.try_emplace("world/" + name, source_files.at(*path));
-    const std::string alt = inline_plain_text(
-        picture_text_source(text.substr(image.span.start, image.span.end - image.span.start)));
+    // The picture's text as the parser reads it, each line break one blank.
+    std::string alt = image.alt;
+    std::replace(alt.begin(), alt.end(), '\n', ' ');
     std::string markdown = world_image_markdown(name, alt, "");
     if (!image.title.empty() && markdown.ends_with(')'))
       markdown.insert(markdown.size() - 1, " \"" + escape_image_title(image.title) + "\"");

@@ -203,6 +203,10 @@ TEST(VaultLinks, NotesLinkByPathThenNameAndTheRestIsReportedAsWritten) {
       {"Home.md", "[[" + std::string(300, 'z') + "]] [d](DATA:image/png;base64,AAAA)",
        "[[" + std::string(300, 'z') + "]] [d](DATA:image/png;base64,AAAA)",
        "data:\u2026:\"unsupported\" " + std::string(240, 'z') + "\u2026:\"missing\""},
+      // A star or underscore that opens no emphasis is text, and references are decoded.
+      {"Home.md", "[my_friend](Bob.md) [2 * 3](Bob.md) [A &amp; B](Bob.md) [a\nb](Bob.md)",
+       "[[" + bob + "|my_friend]] [[" + bob + "|2 * 3]] [[" + bob + "|A & B]] [a\nb](Bob.md)",
+       R"(Bob.md:"unsupported")"},
   };
   for (const auto& c : cases) {
     VaultImportReport report;

@@ -324,6 +324,18 @@ TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
       {"![a <b>x</b> `*k*` &amp;\ny](p.png)", "a x \\*k\\* \\& y"},
       {"![2 * 3 &eacute; &#65; \\[z\\]](p.png)", "2 \\* 3 \u00e9 A \\[z\\]"},
   };
+  // References in the destination and title are read too: the title is escaped once.
+  const std::pair<std::string, std::string> targets[] = {
+      {"![t](p&#46;png \"a &amp; b\")", " \"a &amp; b\""},
+      {"![t](p.png \"&notaname; \\&amp;\")", " \"&amp;notaname; &amp;amp;\""},
+  };
+  for (const auto& [text, title] : targets) {
+    std::map<std::string, std::string> assets;
+    VaultImportReport report;
+    EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, NoteSourceKind::Vault),
+              "![t](<obsidian-" + content_hash_hex("p.png") + ".png>" + title + ")")
+        << text;
+  }
   for (const auto& [text, alt] : cases) {
     for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
       std::map<std::string, std::string> assets;

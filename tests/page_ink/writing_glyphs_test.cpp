@@ -39,7 +39,7 @@ std::vector<Located> located(const std::string& paragraph, const std::vector<std
   for (const auto& run : runs) {
     std::vector<PlacedGlyph> glyphs;
     for (const auto& text : run) glyphs.push_back(glyph(text, 72));
-    device.glyph_run(glyphs);
+    device.match_glyph_run(glyphs);
   }
   device.end_marked();
   std::vector<Located> out;

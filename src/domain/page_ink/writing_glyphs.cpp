@@ -70,7 +70,7 @@ void collect_paragraph_texts(const std::vector<model::Section>& sections, const 
 void GlyphLocator::begin_marked(std::string_view tag) { mark_begin(marks_, tag); }
 void GlyphLocator::end_marked() { mark_end(marks_); }
 
-void GlyphLocator::glyph_run(const std::vector<PlacedGlyph>& run) {
+void GlyphLocator::match_glyph_run(const std::vector<PlacedGlyph>& run) {
   auto open = std::find_if(marks_.open_marks.rbegin(), marks_.open_marks.rend(),
                            [](const std::optional<std::string>& key) { return key.has_value(); });
   if (open == marks_.open_marks.rend()) return;

@@ -46,7 +46,9 @@ class GlyphLocator final : public PageDevice {
   void end_marked() override;
   void path_painted(const std::vector<PathSegment>&, const Transform&) override {}
   void image_drawn(const Transform&) override {}
-  void glyph_run(const std::vector<PlacedGlyph>& glyphs) override;
+  void glyph_run(const std::vector<PlacedGlyph>& glyphs) override { match_glyph_run(glyphs); }
+  // One text-showing operation: each glyph matched against the innermost located paragraph.
+  void match_glyph_run(const std::vector<PlacedGlyph>& glyphs);
 
   std::vector<WritingGlyph> glyphs;
 

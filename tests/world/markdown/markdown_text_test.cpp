@@ -176,6 +176,18 @@ TEST(NoteMapping, PropertiesAreWrittenOrReportedOneIssueEach) {
   (void)name;
 }
 
+TEST(NoteMapping, APictureIsFoundByItsDestinationAsParsed) {
+  // A reference in the destination names the file; the text as written does not hold the parsed
+  // form, so it stays, though the file is taken.
+  MarkdownSourceFiles sources;
+  sources.files["a&b.png"] = "png bytes";
+  Issues issues;
+  NoteMedia media;
+  EXPECT_EQ(import_note_images("n.md", "![x](a&amp;b.png)", sources, media, issues), "![x](a&amp;b.png)");
+  EXPECT_TRUE(issues.empty()) << issues.front();
+  EXPECT_EQ(media.size(), 1u);
+}
+
 TEST(NoteMapping, RelativeNotePaths) {
   EXPECT_EQ(resolve_relative_note_path("places/a.md", "../people/Bob.md"), "people/Bob.md");
   EXPECT_EQ(resolve_relative_note_path("a.md", "./b//c.md"), "b/c.md");

@@ -203,6 +203,10 @@ TEST(VaultLinks, NotesLinkByPathThenNameAndTheRestIsReportedAsWritten) {
       {"Home.md", "[[" + std::string(300, 'z') + "]] [d](DATA:image/png;base64,AAAA)",
        "[[" + std::string(300, 'z') + "]] [d](DATA:image/png;base64,AAAA)",
        "data:\u2026:\"unsupported\" " + std::string(240, 'z') + "\u2026:\"missing\""},
+      // A star or underscore that opens no emphasis is text, and references are decoded.
+      {"Home.md", "[my_friend](Bob.md) [2 * 3](Bob.md) [A &amp; B](Bob.md) [a\nb](Bob.md)",
+       "[[" + bob + "|my_friend]] [[" + bob + "|2 * 3]] [[" + bob + "|A & B]] [a\nb](Bob.md)",
+       R"(Bob.md:"unsupported")"},
   };
   for (const auto& c : cases) {
     VaultImportReport report;
@@ -315,15 +319,34 @@ TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByN
 }
 
 TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
-  const std::string text = "![a <b>x</b> `*k*` &amp;\ny](p.png)";
-  for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
+  // The text as CommonMark reads it: a lone star is no emphasis, and every entity is decoded.
+  const std::pair<std::string, std::string> cases[] = {
+      {"![a <b>x</b> `*k*` &amp;\ny](p.png)", "a x \\*k\\* \\& y"},
+      {"![2 * 3 &eacute; &#65; \\[z\\]](p.png)", "2 \\* 3 \u00e9 A \\[z\\]"},
+  };
+  // References in the destination and title are read too: the title is escaped once.
+  const std::pair<std::string, std::string> targets[] = {
+      {"![t](p&#46;png \"a &amp; b\")", " \"a &amp; b\""},
+      {"![t](p.png \"&notaname; \\&amp;\")", " \"&amp;notaname; &amp;amp;\""},
+  };
+  for (const auto& [text, title] : targets) {
     std::map<std::string, std::string> assets;
     VaultImportReport report;
-    const std::string name = std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") +
-                             content_hash_hex("p.png") + ".png";
-    EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, kind),
-              "![a x \\*k\\* \\& y](<" + name + ">)");
-    EXPECT_TRUE(report.unresolved_images.empty());
+    EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, NoteSourceKind::Vault),
+              "![t](<obsidian-" + content_hash_hex("p.png") + ".png>" + title + ")")
+        << text;
+  }
+  for (const auto& [text, alt] : cases) {
+    for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
+      std::map<std::string, std::string> assets;
+      VaultImportReport report;
+      const std::string name = std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") +
+                               content_hash_hex("p.png") + ".png";
+      EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, kind),
+                "![" + alt + "](<" + name + ">)")
+          << text;
+      EXPECT_TRUE(report.unresolved_images.empty());
+    }
   }
 }
 

@@ -1,12 +1,12 @@
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
-#include "src/persistence/world/markdown/markdown_entities.hpp"
-
 #include <md4c.h>
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
+
+#include "src/persistence/world/markdown/markdown_entities.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -62,12 +62,43 @@ std::string normalize_label(std::string_view label) {
 
 bool is_punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
 
+// The length of the character reference ("&name;", "&#233;", "&#xE9;") at the start of `text`,
+// or 0 when none stands there.
+std::size_t reference_length(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto hex_digit = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::size_t at = 1;
+  if (at < text.size() && text[at] == '#') {
+    ++at;
+    const bool hex = at < text.size() && (text[at] == 'x' || text[at] == 'X');
+    if (hex) ++at;
+    const std::size_t digits = at;
+    while (at < text.size() && (hex ? hex_digit(text[at]) : digit(text[at]))) ++at;
+    if (at == digits || at - digits > (hex ? 6u : 7u)) return 0;
+  } else {
+    if (at >= text.size() || !letter(text[at])) return 0;
+    while (at < text.size() && (letter(text[at]) || digit(text[at]))) ++at;
+    if (at - 1 > 32) return 0;
+  }
+  return at < text.size() && text[at] == ';' ? at + 1 : 0;
+}
+
+// Backslash escapes and character references resolved, as CommonMark reads destinations, titles
+// and link texts.
 std::string unescape(std::string_view raw) {
   std::string out;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\\' && i + 1 < raw.size() && is_punct(raw[i + 1])) {
       out.push_back(raw[++i]);
       continue;
+    }
+    if (raw[i] == '&') {
+      if (const std::size_t length = reference_length(raw.substr(i))) {
+        append_character_reference(out, raw.substr(i, length));
+        i += length - 1;
+        continue;
+      }
     }
     out.push_back(raw[i]);
   }
@@ -495,9 +526,9 @@ void describe_images(std::string_view text, std::vector<ScannedImage>& images) {
   std::vector<bool> described(images.size(), false);
   for (auto& picture : reader.pictures) {
     if (!picture.anchor) continue;
-    const auto after = std::upper_bound(order.begin(), order.end(), *picture.anchor, [&](std::size_t at, std::size_t i) {
-      return at < images[i].text.start;
-    });
+    const auto after =
+        std::upper_bound(order.begin(), order.end(), *picture.anchor,
+                         [&](std::size_t at, std::size_t i) { return at < images[i].text.start; });
     if (after == order.begin()) continue;
     const std::size_t i = *(after - 1);
     if (*picture.anchor >= images[i].text.end || described[i]) continue;

@@ -5,9 +5,9 @@
 #include "json/utf8/ascii_case.hpp"
 #include "src/fonts/catalogue/vault_files.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/world/markdown/markdown_link_texts.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
-#include "src/persistence/world/markdown/vault/note_inline_text.hpp"
 #include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
@@ -392,8 +392,9 @@ std::string convert_note_images(const std::string& note_path, std::string_view t
     }
     const std::string name = asset_name(kind, *path);
     assets.try_emplace("world/" + name, source_files.at(*path));
-    const std::string alt = inline_plain_text(
-        picture_text_source(text.substr(image.span.start, image.span.end - image.span.start)));
+    // The picture's text as the parser reads it, each line break one blank.
+    std::string alt = image.alt;
+    std::replace(alt.begin(), alt.end(), '\n', ' ');
     std::string markdown = world_image_markdown(name, alt, "");
     if (!image.title.empty() && markdown.ends_with(')'))
       markdown.insert(markdown.size() - 1, " \"" + escape_image_title(image.title) + "\"");
@@ -436,6 +437,17 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
   std::stable_sort(events.begin(), events.end(),
                    [](const Event& a, const Event& b) { return a.start < b.start; });
 
+  // Each link's text and plainness as the parser's events give them, found by where the first
+  // event of its text stands; a link the parser reads otherwise keeps the scan's reading.
+  std::vector<ParsedLinkText> parsed = parse_link_texts(text, true);
+  std::erase_if(parsed, [](const ParsedLinkText& link) { return !link.anchor; });
+  const auto parsed_text = [&](const ScannedLink& link) -> const ParsedLinkText* {
+    const auto at =
+        std::upper_bound(parsed.begin(), parsed.end(), link.span.start,
+                         [](std::size_t start, const ParsedLinkText& p) { return start < *p.anchor; });
+    return at != parsed.end() && *at->anchor < link.span.end ? &*at : nullptr;
+  };
+
   LinkPass pass(note_path, index, report);
   std::vector<Replacement> replacements;
   for (const auto& event : events) {
@@ -456,12 +468,13 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
         destination.starts_with("mailto:"))
       continue;
     const auto decoded = percent_decode_link(link.destination);
-    if (link.has_title || !link.plain_text || !decoded) {
+    const ParsedLinkText* read = parsed_text(link);
+    if (link.has_title || !(read ? read->plain : link.plain_text) || !decoded) {
       if (auto r = pass.report_unresolved(link.destination, LinkIssueReason::Unsupported); !r)
         return std::move(r).take_error();
       continue;
     }
-    auto resolved = pass.resolve(*decoded, link.text);
+    auto resolved = pass.resolve(*decoded, read ? read->text : link.text);
     if (!resolved) return std::move(resolved).take_error();
     if (*resolved) {
       if (!vault) add_nonempty_protected_span(guard, link.span.start, link.span.end);

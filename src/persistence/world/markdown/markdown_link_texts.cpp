@@ -1,0 +1,85 @@
+#include "src/persistence/world/markdown/markdown_link_texts.hpp"
+
+#include <md4c.h>
+
+#include "src/persistence/world/markdown/markdown_entities.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+struct LinkReader {
+  std::string_view source;
+  std::vector<ParsedLinkText> links;
+  int depth = 0;  // inside a link
+  int pictures = 0;
+
+  void note_position(const MD_CHAR* data) {
+    auto& link = links.back();
+    if (link.anchor || data < source.data() || data >= source.data() + source.size()) return;
+    link.anchor = static_cast<std::size_t>(data - source.data());
+  }
+};
+
+int enter_span(MD_SPANTYPE type, void*, void* user) {
+  auto& reader = *static_cast<LinkReader*>(user);
+  if (type == MD_SPAN_IMG) {
+    if (reader.pictures++ == 0 && reader.depth > 0) reader.links.back().plain = false;
+    return 0;
+  }
+  if (reader.pictures > 0) return 0;  // a link in a picture's text belongs to the picture
+  if (type == MD_SPAN_A) {
+    if (reader.depth++ == 0) reader.links.emplace_back();
+  } else if (reader.depth > 0) {
+    reader.links.back().plain = false;
+  }
+  return 0;
+}
+
+int leave_span(MD_SPANTYPE type, void*, void* user) {
+  auto& reader = *static_cast<LinkReader*>(user);
+  if (type == MD_SPAN_IMG) --reader.pictures;
+  if (reader.pictures == 0 && type == MD_SPAN_A) --reader.depth;
+  return 0;
+}
+
+int any_block(MD_BLOCKTYPE, void*, void*) { return 0; }
+
+int link_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* user) {
+  auto& reader = *static_cast<LinkReader*>(user);
+  if (reader.depth == 0 || reader.pictures > 0) return 0;
+  reader.note_position(data);
+  ParsedLinkText& link = reader.links.back();
+  const std::string_view piece(data, size);
+  switch (type) {
+    case MD_TEXT_NORMAL:
+      link.text.append(piece);
+      break;
+    case MD_TEXT_ENTITY:
+      append_character_reference(link.text, piece);
+      break;
+    case MD_TEXT_NULLCHAR:
+      link.text += "\xEF\xBF\xBD";
+      break;
+    default:  // code, math, HTML and line breaks are events of their own
+      link.plain = false;
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<ParsedLinkText> parse_link_texts(std::string_view markdown, bool math) {
+  LinkReader reader{markdown, {}, 0, 0};
+  MD_PARSER parser{};
+  parser.flags = math ? MD_FLAG_LATEXMATHSPANS : 0;
+  parser.enter_block = any_block;
+  parser.leave_block = any_block;
+  parser.enter_span = enter_span;
+  parser.leave_span = leave_span;
+  parser.text = link_text;
+  if (md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &reader) != 0) return {};
+  return std::move(reader.links);
+}
+
+}  // namespace sorvel::persistence

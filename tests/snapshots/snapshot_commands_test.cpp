@@ -8,6 +8,7 @@
 
 #include "src/persistence/cloud/update/cloud_recovery_versions.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
@@ -146,6 +147,19 @@ TEST_F(SnapshotCommands, ADamagedCurrentBookIsKeptRawBeforeTheRestore) {
   for (const auto& name : persistence::testing::folder_names(project_ / "snapshots"))
     copies += name.find("-unreadable-book") != std::string::npos;
   EXPECT_EQ(copies, 3);
+}
+
+// A book file too large to open is kept whole (a sparse file just past the largest book read).
+TEST_F(SnapshotCommands, ABookTooLargeToOpenIsKeptRawWhole) {
+  const std::uintmax_t size = persistence::size_cap(persistence::FileKind::Book) + 1;
+  std::filesystem::resize_file(project_ / "book.json", size);
+  ASSERT_TRUE(p::keep_unreadable_book_copy(project_));
+  std::uintmax_t kept = 0;
+  for (const auto& name : persistence::testing::folder_names(project_ / "snapshots"))
+    if (name.find("-unreadable-book") != std::string::npos)
+      kept = std::filesystem::file_size(project_ / "snapshots" / name);
+  EXPECT_EQ(kept, size);
+  std::filesystem::remove_all(project_ / "snapshots");
 }
 
 // When the current book cannot be kept first, the restore is refused and the book stays as it

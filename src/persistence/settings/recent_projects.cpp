@@ -1,7 +1,6 @@
 #include "src/persistence/settings/recent_projects.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -27,10 +26,15 @@ struct PathParts {
   std::vector<std::string_view> parts;
 };
 
+// Drive letters are ASCII and fold in ASCII only: the window runs in the user's locale, and a
+// Turkish one does not lower "I" to "i".
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 PathParts split_path(std::string_view text) {
   PathParts out;
-  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-    out.prefix = {static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))), ':'};
+  if (text.size() >= 2 && text[1] == ':' && is_ascii_letter(text[0])) {
+    out.prefix = {ascii_lower(text[0]), ':'};
     text.remove_prefix(2);
   }
   if (!text.empty() && (text[0] == '/' || text[0] == '\\')) out.prefix += '/';

@@ -135,7 +135,8 @@ Result<model::Book> read_book_snapshot_or_recovery(const fs::path& project, std:
 bool keep_unreadable_book_copy(const fs::path& project) {
   auto path = saved_book_file_path(project);
   if (!path) return false;
-  auto bytes = read_file(*path, FileKind::Book);
+  // Read whole at any size: a book too large to open is one this copy exists for.
+  auto bytes = read_whole_file(*path, FileKind::Book, Links::Refuse);
   if (!bytes) return false;
   auto folder = book_snapshots_dir(project);
   if (!folder || !make_folders(*folder)) return false;

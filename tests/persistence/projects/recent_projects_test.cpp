@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {
@@ -146,6 +149,22 @@ TEST(RecentPathComparison, Cases) {
       {"./a", "a", false},
   };
   for (const auto& c : cases) EXPECT_EQ(same_recent_path(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
+// The window runs in the user's locale; a Turkish one must not change how a drive letter
+// compares. The locale is compiled from the locales package into a folder of the test's own.
+TEST(RecentPathComparison, DriveLettersCompareWithoutCaseUnderATurkishLocale) {
+  const std::string folder = ::testing::TempDir() + "/tr-locales";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && localedef -i tr_TR -f UTF-8 '" + folder +
+                         "/tr_TR.UTF-8' 2>/dev/null")
+                            .c_str()),
+            0);
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
+  EXPECT_TRUE(same_recent_path("I:\\Books\\A", "i:/Books/A"));
+  EXPECT_FALSE(same_recent_path("I:/Books/A", "J:/Books/A"));
+  std::setlocale(LC_ALL, "C");
+  ::unsetenv("LOCPATH");
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/hash/sha256.hpp"
+#include "src/commands/portable/portable_commands.hpp"
 #include "tests/app/shell_fixture.hpp"
 #include "tests/support/files.hpp"
 
@@ -114,6 +116,15 @@ struct PortableFolder : ShellTest {
 };
 
 const std::string kStorm = R"(["draft-1","ch-1"])";
+
+TEST(PortableJobs, ABodyThatStopsAbnormallyAnswersTheRuntimesOwnText) {
+  Runtime runtime(1, 1);
+  for (const bool locked : {false, true}) {
+    auto failed = commands::run_portable_job(
+        runtime, locked, []() -> Result<std::string> { throw std::runtime_error("the folder went away"); });
+    EXPECT_EQ(failed.error(), "blocking task failed: the folder went away") << locked;
+  }
+}
 
 TEST_F(PortableFolder, ConnectingWritesEveryChapterAndASecondLookWritesNothing) {
   EXPECT_EQ(status().value(), R"({"folder":null,"format":null,"conflicts":[],"message":null})");

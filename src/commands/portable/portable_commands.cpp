@@ -19,21 +19,13 @@ namespace {
 namespace p = sorvel::persistence;
 using namespace portable;
 
-// The body runs on the blocking pool under the portable lock; an abnormal end answers
-// "Storage task failed: " and the reason.
 template <class T>
 app::Answer portable_job(app::Call& call, bool locked, std::function<Result<T>()> body) {
-  auto answer = call.app().runtime().run_blocking<std::string>(
-      [locked, body = std::move(body)]() -> Result<std::string> {
-        try {
-          std::unique_lock<std::mutex> lock(portable_lock(), std::defer_lock);
-          if (locked) lock.lock();
-          auto result = body();
-          if (!result) return std::move(result).take_error();
-          return json::write_compact(*result);
-        } catch (const std::exception& e) {
-          return make_error(std::string("Storage task failed: ") + e.what());
-        }
+  auto answer =
+      run_portable_job(call.app().runtime(), locked, [body = std::move(body)]() -> Result<std::string> {
+        auto result = body();
+        if (!result) return std::move(result).take_error();
+        return json::write_compact(*result);
       });
   if (!answer) return std::move(answer).take_error();
   return *answer;
@@ -155,6 +147,16 @@ app::Answer portable_pick_android_folder(app::Call&) {
 }
 
 }  // namespace
+
+Result<std::string> run_portable_job(app::Runtime& runtime, bool locked,
+                                     std::function<Result<std::string>()> job) {
+  // A body that stops abnormally answers the runtime's own text, as it comes.
+  return runtime.run_blocking<std::string>([locked, job = std::move(job)]() -> Result<std::string> {
+    std::unique_lock<std::mutex> lock(portable::portable_lock(), std::defer_lock);
+    if (locked) lock.lock();
+    return job();
+  });
+}
 
 void register_portable_commands(app::AppContext& app) {
   app::register_command(app, "portable_status", portable_status);

@@ -352,11 +352,11 @@ Result<IndependentCopyReview> build_independent_copy_review(const fs::path& sour
   review.source_name = source->world.name;
   review.destination_name = destination->world.name;
   review.source_folder = source->folder;
-  review.destination_folder = destination->folder;
   review.destination_entries = summarize_destination_entries(destination->world.entities);
   review.plan = std::move(*plan);
   review.source_revision = source->revision;
   review.destination_bytes = std::move(destination->bytes);
+  review.destination_roots = destination_owners;
   return review;
 }
 
@@ -370,7 +370,7 @@ std::string independent_copy_review_json(const IndependentCopyReview& review) {
   out += ",\"sourceFile\":";
   json::append_quoted(out, (review.source_folder / "world.json").string());
   out += ",\"destinationFile\":";
-  json::append_quoted(out, (review.destination_folder / "world.json").string());
+  json::append_quoted(out, (review.destination_roots.at("world") / "world.json").string());
   out += ",\"plan\":" + write_copy_plan_json(review.plan);
   out += ",\"assetBytes\":" + std::to_string(review.asset_bytes);
   out += ",\"destinationEntries\":" + json::write_compact(review.destination_entries) + "}";

@@ -13,6 +13,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/world_document.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/copy/copy_engine.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 
@@ -26,13 +27,13 @@ struct IndependentCopyReview {
   std::string source_name;
   std::string destination_name;
   std::filesystem::path source_folder;
-  std::filesystem::path destination_folder;
   IndependentCopyPlan plan;
   std::uint64_t asset_bytes = 0;
   json::Value destination_entries;
   // Kept for the apply, not shown.
   std::string source_revision;
   std::string destination_bytes;
+  TransactionOwners destination_roots;        // the single owner "world": the destination World folder
   std::map<std::string, std::string> images;  // "world/{copy name}" -> bytes
 };
 

@@ -362,6 +362,17 @@ class IndependentCopyStore : public testing::ProjectTest {
   std::string destination_bytes;
 };
 
+// The review keeps the destination as the owner roots its apply writes under, and shows the
+// destination file from them.
+TEST_F(IndependentCopyStore, KeepsTheDestinationOwnerRoots) {
+  auto review = build_independent_copy_review(source(), destination(), {}, request({"a"}));
+  ASSERT_TRUE(review) << review.error();
+  const fs::path folder = fs::canonical(root() / "D");
+  EXPECT_EQ(review->destination_roots, (TransactionOwners{{"world", folder}}));
+  EXPECT_EQ((*json::parse(independent_copy_review_json(*review)))["destinationFile"].as_string(),
+            (folder / "world.json").string());
+}
+
 // The receipt is bound to the hash of the compact [source path, request], and an undo removes
 // only the images named with the operation's own copy prefix, whatever else the name holds.
 TEST_F(IndependentCopyStore, BindsItsReceiptToTheRequestHashAndKnowsItsOwnImages) {

@@ -190,16 +190,45 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
   const std::string verdict = run(sorvel::test_support::epubcheck_command(out) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << verdict;
   EXPECT_NE(verdict.find("No errors or warnings detected"), std::string::npos) << verdict;
+
+  // The author turns the title page's page number off (a front-matter page carries its folio
+  // unless it says otherwise): the outline's first entry, its inspector, and there "Page numbers
+  // shown" reached by Tab (under "More fields" while the page says nothing of it) set to "No".
+  ASSERT_TRUE(focus_text());
+  const std::string before = page_value("chapter");
+  keys("shift+F6 Home");
+  EXPECT_NE(wait_page_change("chapter", before), before) << "Home did not choose the first entry";
+  keys("F6 F6");
+  ASSERT_TRUE(wait_focus("BUTTON#section-kind"));
+  const std::string where =
+      "(() => { const f = document.activeElement; if (f.tagName === 'SUMMARY')"
+      " return f.parentElement.open ? 'open' : 'closed'; return f.labels?.[0]?.textContent ?? ''; })()";
+  bool reached = false;
+  for (int i = 0; i < 40 && !reached; ++i) {
+    const std::string at = ask_page(where);
+    if (at == "Page numbers shown") {
+      reached = true;
+    } else if (at == "closed") {
+      keys("Return");
+    } else {
+      const std::string focus = page_value("focus");
+      keys("Tab");
+      wait_page_change("focus", focus, 10s);
+    }
+  }
+  ASSERT_TRUE(reached) << "Tab never reached \"Page numbers shown\"; the page has " << page_value("focus");
+  keys("n");  // "No", found by its first letter
+  EXPECT_EQ(ask_page("document.activeElement.value"), "no");
+  shot("title-page-numbers-off.png");
+  save_and_wait(book / "book.json");
+  const model::Book settled = saved(book);
+  const auto* title_page = std::get_if<model::FrontMatterBlock>(&settled.sections[0]);
+  ASSERT_TRUE(title_page && title_page->role == "title_page") << slurp(book / "book.json");
+  EXPECT_EQ(title_page->show_page_number, std::optional<bool>(false)) << slurp(book / "book.json");
   stop();
 
-  // The print, once the author has turned the title page's page number off (a front-matter page
-  // carries its folio unless it says otherwise): qpdf passes it, the title page has no folio and
-  // no chapter opens with its number twice ("CHAPTER 1" over "I").
-  model::Book settled = saved(book);
-  auto* title_page = std::get_if<model::FrontMatterBlock>(&settled.sections[0]);
-  ASSERT_TRUE(title_page && title_page->role == "title_page") << slurp(book / "book.json");
-  title_page->show_page_number = false;
-  invoke("save_book", "{\"path\":\"" + book.string() + "\",\"book\":" + model::write_book(settled) + "}");
+  // The print: qpdf passes it, the title page has no folio and no chapter opens with its number
+  // twice ("CHAPTER 1" over "I").
   const fs::path pdf = book / "exports" / "harbour.pdf";
   invoke("export_pdf", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
   const std::string checked = run("qpdf --check " + quoted(pdf.string()) + " 2>&1", &status);

@@ -277,6 +277,22 @@ TEST_F(SnapshotCommands, AFileNameThatIsNotUtf8KeepsTheIndexReadable) {
   EXPECT_EQ(list[2].file, "a\xEF\xBF\xBD.json.gz");
 }
 
+// An index larger than any stored-file cap (here by white space) still reads as written.
+TEST_F(SnapshotCommands, ALargeIndexKeepsItsRecords) {
+  const fs::path folder = root() / "large-index";
+  fs::create_directories(folder);
+  const std::string record =
+      R"({"file":"2025-03-07T09-05-01.042Z-kept.json.gz","reason":"Kept reason",)"
+      R"("createdAt":"2025-03-07T09:05:01.042+00:00","wordCount":7,"contentHash":"00000000000000ff"})";
+  const std::size_t padding = persistence::size_cap(persistence::FileKind::Record) + 1;
+  write_text(folder / "index.json", "[" + record + std::string(padding, ' ') + "]");
+  const auto list = p::read_snapshot_index(folder);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].reason, "Kept reason");
+  EXPECT_EQ(list[0].word_count, 7u);
+  EXPECT_EQ(list[0].content_hash, "00000000000000ff");
+}
+
 // A snapshot folder whose entries cannot be examined (readable, not searchable): the snapshot
 // fails with its own text instead of trying names for ever while the storage lock is held.
 TEST_F(SnapshotCommands, AFolderWhoseEntriesCannotBeExaminedFailsTheSnapshot) {

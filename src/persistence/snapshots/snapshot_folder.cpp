@@ -222,7 +222,8 @@ std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) 
 namespace {
 
 std::optional<std::vector<model::SnapshotMeta>> read_written_index(const fs::path& folder) {
-  auto text = read_file(folder / kIndexFile, FileKind::Record);
+  // Read at any size: an index over a cap would be rebuilt from the names, losing its reasons.
+  auto text = read_whole_file(folder / kIndexFile, FileKind::Record);
   if (!text) return std::nullopt;
   auto list = json::read_text<std::vector<model::SnapshotMeta>>(*text);
   if (!list) return std::nullopt;

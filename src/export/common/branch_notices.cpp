@@ -21,13 +21,13 @@ std::string markdown_quote_line(const std::string& text) {
 
 }  // namespace
 
-std::string text_branch_notice(const model::Book& book, const std::string& text) {
+std::string text_branch_notice(const model::Book& book, std::string text) {
   const auto title = branch_identity_label(book);
   if (!title) return text;
   return *title + "\n" + std::string(branch_identity_for(book.metadata.language).notice) + "\n\n" + text;
 }
 
-std::string markdown_branch_notice(const model::Book& book, const std::string& text) {
+std::string markdown_branch_notice(const model::Book& book, std::string text) {
   const auto title = branch_identity_label(book);
   if (!title) return text;
   return "> " + markdown_quote_line(*title) + "\n>\n> " +

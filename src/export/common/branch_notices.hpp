@@ -9,10 +9,11 @@
 namespace sorvel::exporting {
 
 // "<identity title>\n<notice>\n\n<text>", or the text as it is for a book without an identity.
-std::string text_branch_notice(const model::Book& book, const std::string& text);
+// A book without an identity gets its own text back, moved, not copied.
+std::string text_branch_notice(const model::Book& book, std::string text);
 
 // The same notice as a Markdown quote ("> <title>\n>\n> <notice>\n\n<text>"), the title's ASCII
 // punctuation escaped with a backslash; or the text as it is.
-std::string markdown_branch_notice(const model::Book& book, const std::string& text);
+std::string markdown_branch_notice(const model::Book& book, std::string text);
 
 }  // namespace sorvel::exporting

@@ -20,6 +20,13 @@ std::string media_type_for(const model::ImageAsset& image) {
   return "application/octet-stream";
 }
 
+bool epub_asset_referenced(const std::vector<ChapterDocument>& documents, std::string_view file_name) {
+  const std::string reference = "images/" + std::string(file_name);
+  return std::any_of(documents.begin(), documents.end(), [&](const ChapterDocument& d) {
+    return d.content.find(reference) != std::string::npos;
+  });
+}
+
 std::vector<model::ImageAsset> referenced_images(const std::vector<model::ImageAsset>& candidates,
                                                  const model::ImageAsset* cover,
                                                  const std::vector<ChapterDocument>& documents,
@@ -32,11 +39,7 @@ std::vector<model::ImageAsset> referenced_images(const std::vector<model::ImageA
     // A bare occurrence counts: a reference in single quotes or with a "#fragment" still shows
     // the picture.
     const std::string reference = "images/" + name;
-    const bool used = &image == cover ||
-                      std::any_of(documents.begin(), documents.end(),
-                                  [&](const ChapterDocument& d) {
-                                    return d.content.find(reference) != std::string::npos;
-                                  }) ||
+    const bool used = &image == cover || epub_asset_referenced(documents, name) ||
                       style_sheet.find(reference) != std::string::npos;
     if (!used) continue;
     names.push_back(name);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/book/image_asset.hpp"
@@ -11,6 +12,9 @@ namespace sorvel::exporting {
 
 // The picture's own media type, else the one its file name's extension gives.
 std::string media_type_for(const model::ImageAsset& image);
+
+// Whether a document's text carries "images/" followed by the packed file name.
+bool epub_asset_referenced(const std::vector<ChapterDocument>& documents, std::string_view file_name);
 
 // The pictures whose packed name follows "images/" somewhere in a document (however the reference
 // is quoted, with or without a fragment) or in the style sheet, the cover always; the first

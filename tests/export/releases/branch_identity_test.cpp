@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/record.hpp"
@@ -161,6 +162,13 @@ TEST(BranchNotices, PutTheNoticeBeforeTextAndMarkdown) {
   book.metadata.experimental_branch.reset();
   EXPECT_EQ(text_branch_notice(book, "Sheet"), "Sheet");
   EXPECT_EQ(markdown_branch_notice(book, "# Upload"), "# Upload");
+  // Without a notice the caller's own text comes back, its buffer moved rather than copied.
+  std::string sheet(4096, 'x');
+  const char* buffer = sheet.data();
+  EXPECT_EQ(text_branch_notice(book, std::move(sheet)).data(), buffer);
+  std::string checklist(4096, 'y');
+  buffer = checklist.data();
+  EXPECT_EQ(markdown_branch_notice(book, std::move(checklist)).data(), buffer);
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ TEST(EpubPictureAssets, OnlyPicturesInsideTheProjectWithTheirSizes) {
   EXPECT_EQ(named[0].height_px, std::nullopt);
   EXPECT_EQ(named[1].width_px, std::nullopt);
   EXPECT_EQ(named[2].width_px, 6u);
-  EXPECT_FALSE(is_epub_picture_included(project, {}, asset("x", "link.png")));
-  EXPECT_FALSE(is_epub_picture_included(project, {}, asset("x", "../../outside.png")));
-  EXPECT_TRUE(is_epub_picture_included(project, {}, asset("x", "a.png")));
+  EXPECT_FALSE(epub_asset_file_present(project, {}, asset("x", "link.png")));
+  EXPECT_FALSE(epub_asset_file_present(project, {}, asset("x", "../../outside.png")));
+  EXPECT_TRUE(epub_asset_file_present(project, {}, asset("x", "a.png")));
   fs::remove_all(root);
 }
 

@@ -110,7 +110,7 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
     if (i > 0) text += '\n';
     text += lines[i];
   }
-  if (branch->has_value()) text = exporting::markdown_branch_notice((*branch)->book, text);
+  if (branch->has_value()) text = exporting::markdown_branch_notice((*branch)->book, std::move(text));
   return write_bible_export(output, text, illustrations);
 }
 

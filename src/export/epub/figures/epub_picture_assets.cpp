@@ -38,8 +38,8 @@ std::optional<domain::PixelSize> header_size(const std::filesystem::path& projec
 
 }  // namespace
 
-bool is_epub_picture_included(const std::filesystem::path& project, const std::set<std::string>& left_out,
-                              const model::ImageAsset& asset) {
+bool epub_asset_file_present(const std::filesystem::path& project, const std::set<std::string>& left_out,
+                             const model::ImageAsset& asset) {
   if (left_out.contains(asset.id) || !plain_file_name(asset.filename)) return false;
   // The guarded resolver refuses a name that leaves the folder, any link on the way and a folder.
   auto path = persistence::resolve_project_child_path(project, "assets/" + asset.filename,
@@ -54,7 +54,7 @@ std::vector<model::ImageAsset> epub_picture_assets(const std::vector<model::Imag
                                                    const std::set<std::string>& left_out) {
   std::vector<model::ImageAsset> included;
   for (const model::ImageAsset& asset : assets) {
-    if (!is_epub_picture_included(project, left_out, asset)) continue;
+    if (!epub_asset_file_present(project, left_out, asset)) continue;
     model::ImageAsset copy = asset;
     if (copy.width_px.value_or(0) == 0 || copy.height_px.value_or(0) == 0) {
       if (const auto size = header_size(project, asset.filename)) {

@@ -14,8 +14,8 @@ namespace sorvel::exporting {
 
 // Whether the asset's file "assets/{filename}" resolves inside the project to a regular file (no
 // link, no folder, no name leaving the folder) and its id is not among `left_out`.
-bool is_epub_picture_included(const std::filesystem::path& project, const std::set<std::string>& left_out,
-                              const model::ImageAsset& asset);
+bool epub_asset_file_present(const std::filesystem::path& project, const std::set<std::string>& left_out,
+                             const model::ImageAsset& asset);
 
 // Copies of the included pictures; a copy without both sizes (or with a 0) takes the size its
 // file's header gives, and keeps the stored ones when the header cannot be read.

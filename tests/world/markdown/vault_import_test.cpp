@@ -336,6 +336,16 @@ TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
               "![t](<obsidian-" + content_hash_hex("p.png") + ".png>" + title + ")")
         << text;
   }
+  // A reference picture reads its definition's destination the same way.
+  for (const std::string definition : {"[r]: p&#46;png", "[r]: <p\\.png>", "[r]: p\\.png"}) {
+    std::map<std::string, std::string> assets;
+    VaultImportReport report;
+    EXPECT_EQ(convert_note_images("n.md", "![t][r]\n\n" + definition, {{"p.png", "p"}}, assets, report,
+                                  NoteSourceKind::Vault),
+              "![t](<obsidian-" + content_hash_hex("p.png") + ".png>)\n\n" + definition)
+        << definition;
+    EXPECT_TRUE(report.unresolved_images.empty()) << definition;
+  }
   for (const auto& [text, alt] : cases) {
     for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
       std::map<std::string, std::string> assets;

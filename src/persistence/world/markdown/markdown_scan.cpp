@@ -421,11 +421,11 @@ std::optional<std::pair<std::string, Definition>> definition(std::string_view li
   if (rest[0] == '<') {
     const std::size_t end = rest.find('>');
     if (end == std::string_view::npos) return std::nullopt;
-    destination = std::string(rest.substr(1, end - 1));
+    destination = unescape(rest.substr(1, end - 1));
     after = rest.substr(end + 1);
   } else {
     const std::size_t end = rest.find_first_of(" \t");
-    destination = std::string(rest.substr(0, end));
+    destination = unescape(rest.substr(0, end));
     after = end == std::string_view::npos ? std::string_view() : rest.substr(end);
   }
   std::string title;

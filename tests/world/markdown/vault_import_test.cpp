@@ -337,11 +337,14 @@ TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
         << text;
   }
   // A reference picture reads its definition's destination the same way.
-  for (const std::string definition : {"[r]: p&#46;png", "[r]: <p\\.png>", "[r]: p\\.png"}) {
+  // Its label matches after Unicode case folding.
+  for (const std::string definition :
+       {"[r]: p&#46;png", "[r]: <p\\.png>", "[r]: p\\.png", "[\u00c4\u1e9e]: p.png"}) {
     std::map<std::string, std::string> assets;
     VaultImportReport report;
-    EXPECT_EQ(convert_note_images("n.md", "![t][r]\n\n" + definition, {{"p.png", "p"}}, assets, report,
-                                  NoteSourceKind::Vault),
+    const std::string label = definition.starts_with("[r]") ? "r" : "\u00e4ss";
+    EXPECT_EQ(convert_note_images("n.md", "![t][" + label + "]\n\n" + definition, {{"p.png", "p"}}, assets,
+                                  report, NoteSourceKind::Vault),
               "![t](<obsidian-" + content_hash_hex("p.png") + ".png>)\n\n" + definition)
         << definition;
     EXPECT_TRUE(report.unresolved_images.empty()) << definition;

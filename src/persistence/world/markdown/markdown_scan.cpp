@@ -1,6 +1,8 @@
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
 #include <md4c.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cctype>
@@ -55,9 +57,14 @@ std::string normalize_label(std::string_view label) {
     }
     if (space) out.push_back(' ');
     space = false;
-    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    out.push_back(c);
   }
-  return out;
+  // Labels match as CommonMark matches them: after Unicode case folding, not ASCII lower-casing.
+  std::string folded;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(out.data(), static_cast<int32_t>(out.size())))
+      .foldCase(U_FOLD_CASE_DEFAULT)
+      .toUTF8String(folded);
+  return folded;
 }
 
 bool is_punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }

@@ -632,9 +632,28 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         continue;
       }
       if (!in_paragraph) {
-        if (auto defined = definition(content)) {
+        auto defined = definition(content);
+        std::size_t last = i;
+        // A definition may put its destination, or its title, on the next line.
+        std::string_view head = content;
+        while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
+        const bool bare_label = !defined && head.ends_with("]:");
+        if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size() &&
+            !blank(text, lines[i + 1])) {
+          const std::size_t next_first = indentation(text, lines[i + 1]).second;
+          const std::string_view next = text.substr(next_first, lines[i + 1].end - next_first);
+          if (!next.starts_with('>')) {
+            auto longer = definition(std::string(content) + " " + std::string(next));
+            if (longer && (bare_label || !longer->second.title.empty())) {
+              defined = std::move(longer);
+              last = i + 1;
+            }
+          }
+        }
+        if (defined) {
           definitions.emplace(defined->first, defined->second);
-          out.definitions.push_back({line.start, line.end});
+          out.definitions.push_back({line.start, lines[last].end});
+          i = last;
           continue;
         }
       }

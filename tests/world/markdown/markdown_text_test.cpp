@@ -35,6 +35,8 @@ TEST(NoteLinks, OnlyLinksOutsideCodeMathHtmlPicturesAndOtherLinksAreRewritten) {
       {"[text `code` [[a]]](x.md) [[b]]", "[text `code` [[a]]](x.md) <b|b>"},
       {"[$m$ [[a]]](x.md)", "[$m$ [[a]]](x.md)"},
       {"[A](Some%20Note.md) [B](Note.MD)", "<Some Note.md|A> <Note.MD|B>"},
+      {"[Ann_Smith](Ann_Smith.md) [2 * 3](m.md) [a~b](c.md)",
+       "<Ann_Smith.md|Ann_Smith> <m.md|2 * 3> <c.md|a~b>"},
       {"[A](a.md \"t\") [*B*](b.md) [C](c:/d.md) [D](bad%2.md) [E](e.txt)",
        "[A](a.md \"t\") [*B*](b.md) [C](c:/d.md) [D](bad%2.md) [E](e.txt)"},
       {"[r]: [[a]]\n\n[[b]]", "[r]: [[a]]\n\n<b|b>"},

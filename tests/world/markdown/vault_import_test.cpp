@@ -336,6 +336,27 @@ TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
               "![t](<obsidian-" + content_hash_hex("p.png") + ".png>" + title + ")")
         << text;
   }
+  // A reference picture reads its definition's destination the same way.
+  // Its label matches after Unicode case folding.
+  for (const std::string definition :
+       {"[r]: p&#46;png", "[r]: <p\\.png>", "[r]: p\\.png", "[\u00c4\u1e9e]: p.png", "[r]:\n  p.png"}) {
+    std::map<std::string, std::string> assets;
+    VaultImportReport report;
+    const std::string label = definition.starts_with("[r]") ? "r" : "\u00e4ss";
+    EXPECT_EQ(convert_note_images("n.md", "![t][" + label + "]\n\n" + definition, {{"p.png", "p"}}, assets,
+                                  report, NoteSourceKind::Vault),
+              "![t](<obsidian-" + content_hash_hex("p.png") + ".png>)\n\n" + definition)
+        << definition;
+    EXPECT_TRUE(report.unresolved_images.empty()) << definition;
+  }
+  {
+    // A title on the line after the destination is the picture's title.
+    std::map<std::string, std::string> assets;
+    VaultImportReport report;
+    EXPECT_EQ(convert_note_images("n.md", "![t][r]\n\n[r]: p.png\n  \"a b\"", {{"p.png", "p"}}, assets,
+                                  report, NoteSourceKind::Vault),
+              "![t](<obsidian-" + content_hash_hex("p.png") + ".png> \"a b\")\n\n[r]: p.png\n  \"a b\"");
+  }
   for (const auto& [text, alt] : cases) {
     for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
       std::map<std::string, std::string> assets;

@@ -4,9 +4,10 @@
 #include <iterator>
 #include <vector>
 
+#include "json/text.hpp"
 #include "json/utf8/ascii_case.hpp"
 #include "json/utf8/digit_values.hpp"
-#include "json/text.hpp"
+#include "src/persistence/world/markdown/markdown_link_texts.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {
@@ -79,18 +80,29 @@ Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver
   for (const auto& link : scan.links) links.push_back(&link);
   std::sort(links.begin(), links.end(),
             [](const ScannedLink* a, const ScannedLink* b) { return a->span.start < b->span.start; });
+  // A link's text and plainness as the parser's events give them (an underscore inside a word or
+  // a lone star is text), found by where the first event of its text stands.
+  std::vector<ParsedLinkText> parsed = parse_link_texts(note, true);
+  std::erase_if(parsed, [](const ParsedLinkText& link) { return !link.anchor; });
+  const auto parsed_text = [&](const ScannedLink& link) -> const ParsedLinkText* {
+    const auto at =
+        std::upper_bound(parsed.begin(), parsed.end(), link.span.start,
+                         [](std::size_t start, const ParsedLinkText& p) { return start < *p.anchor; });
+    return at != parsed.end() && *at->anchor < link.span.end ? &*at : nullptr;
+  };
   for (const ScannedLink* link : links) {
     // The whole link is protected even where code or math inside its text was protected first,
     // so a wiki link in the rest of its text stays as written. A link inside a picture is part of
     // the picture and no candidate.
     const bool inside_other = overlaps_protected(spans, link->span.start, link->span.end);
     add_protected_span(spans, link->span.start, link->span.end);
-    if (inside_other || link->has_title || !link->plain_text) continue;
+    const ParsedLinkText* read = parsed_text(*link);
+    if (inside_other || link->has_title || !(read ? read->plain : link->plain_text)) continue;
     const auto decoded = percent_decode_link(link->destination);
     if (!decoded) continue;
     if (!json::ascii_lower(*decoded).ends_with(".md") || decoded->find(':') != std::string::npos) continue;
     if (++counted > kNoteLinkLimit) return make_error(std::string(kNoteLinkLimitText));
-    if (auto answer = resolve(*decoded, link->text))
+    if (auto answer = resolve(*decoded, read ? read->text : link->text))
       replacements.push_back({link->span.start, link->span.end, std::move(*answer)});
   }
 

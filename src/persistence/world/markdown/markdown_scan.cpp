@@ -1,6 +1,8 @@
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
 #include <md4c.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cctype>
@@ -55,9 +57,14 @@ std::string normalize_label(std::string_view label) {
     }
     if (space) out.push_back(' ');
     space = false;
-    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    out.push_back(c);
   }
-  return out;
+  // Labels match as CommonMark matches them: after Unicode case folding, not ASCII lower-casing.
+  std::string folded;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(out.data(), static_cast<int32_t>(out.size())))
+      .foldCase(U_FOLD_CASE_DEFAULT)
+      .toUTF8String(folded);
+  return folded;
 }
 
 bool is_punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
@@ -421,11 +428,11 @@ std::optional<std::pair<std::string, Definition>> definition(std::string_view li
   if (rest[0] == '<') {
     const std::size_t end = rest.find('>');
     if (end == std::string_view::npos) return std::nullopt;
-    destination = std::string(rest.substr(1, end - 1));
+    destination = unescape(rest.substr(1, end - 1));
     after = rest.substr(end + 1);
   } else {
     const std::size_t end = rest.find_first_of(" \t");
-    destination = std::string(rest.substr(0, end));
+    destination = unescape(rest.substr(0, end));
     after = end == std::string_view::npos ? std::string_view() : rest.substr(end);
   }
   std::string title;
@@ -625,9 +632,28 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         continue;
       }
       if (!in_paragraph) {
-        if (auto defined = definition(content)) {
+        auto defined = definition(content);
+        std::size_t last = i;
+        // A definition may put its destination, or its title, on the next line.
+        std::string_view head = content;
+        while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
+        const bool bare_label = !defined && head.ends_with("]:");
+        if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size() &&
+            !blank(text, lines[i + 1])) {
+          const std::size_t next_first = indentation(text, lines[i + 1]).second;
+          const std::string_view next = text.substr(next_first, lines[i + 1].end - next_first);
+          if (!next.starts_with('>')) {
+            auto longer = definition(std::string(content) + " " + std::string(next));
+            if (longer && (bare_label || !longer->second.title.empty())) {
+              defined = std::move(longer);
+              last = i + 1;
+            }
+          }
+        }
+        if (defined) {
           definitions.emplace(defined->first, defined->second);
-          out.definitions.push_back({line.start, line.end});
+          out.definitions.push_back({line.start, lines[last].end});
+          i = last;
           continue;
         }
       }

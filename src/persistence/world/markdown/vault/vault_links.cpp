@@ -189,14 +189,14 @@ class LinkPass {
   LinkPass(const std::string& note, const NoteLinkIndex& index, VaultImportReport& report)
       : note_(note), index_(index), report_(report) {}
 
-  Result<void> report_unresolved(std::string_view target, LinkIssueReason reason) {
+  Result<void> report_unresolved_link(std::string_view target, LinkIssueReason reason) {
     if (auto limit = check_limit(); !limit) return limit;
     report_.unresolved_links.push_back({note_, shortened(target), reason});
     return {};
   }
 
   // The World link for a resolved target, nothing for one reported unresolved.
-  Result<std::optional<std::string>> resolve(std::string_view target, std::string_view label) {
+  Result<std::optional<std::string>> resolve_note_link(std::string_view target, std::string_view label) {
     if (auto limit = check_limit(); !limit) return std::move(limit).take_error();
     LinkIssueReason reason = LinkIssueReason::Missing;
     std::optional<std::string> found;
@@ -213,7 +213,8 @@ class LinkPass {
       return std::optional<std::string>("[[" + entry_id(index_.source_kind, *found) + "|" +
                                         std::string(label) + "]]");
     }
-    if (auto reported = report_unresolved(target, reason); !reported) return std::move(reported).take_error();
+    if (auto reported = report_unresolved_link(target, reason); !reported)
+      return std::move(reported).take_error();
     return std::optional<std::string>();
   }
 
@@ -470,11 +471,11 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
     const auto decoded = percent_decode_link(link.destination);
     const ParsedLinkText* read = parsed_text(link);
     if (link.has_title || !(read ? read->plain : link.plain_text) || !decoded) {
-      if (auto r = pass.report_unresolved(link.destination, LinkIssueReason::Unsupported); !r)
+      if (auto r = pass.report_unresolved_link(link.destination, LinkIssueReason::Unsupported); !r)
         return std::move(r).take_error();
       continue;
     }
-    auto resolved = pass.resolve(*decoded, read ? read->text : link.text);
+    auto resolved = pass.resolve_note_link(*decoded, read ? read->text : link.text);
     if (!resolved) return std::move(resolved).take_error();
     if (*resolved) {
       if (!vault) add_nonempty_protected_span(guard, link.span.start, link.span.end);
@@ -494,7 +495,7 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
         const std::size_t bar = inner.find('|');
         const std::string_view target = bar == std::string_view::npos ? inner : inner.substr(0, bar);
         const std::string_view label = bar == std::string_view::npos ? inner : inner.substr(bar + 1);
-        auto resolved = pass.resolve(target, label);
+        auto resolved = pass.resolve_note_link(target, label);
         if (!resolved) return std::move(resolved).take_error();
         if (*resolved)
           replacements.push_back({open, end, std::move(**resolved)});

@@ -4,6 +4,7 @@
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <future>
 #include <thread>
 
 #include "src/collab/net/ws_connection.hpp"
@@ -46,6 +47,40 @@ TEST(ConnectionEnd, APeerThatClosedIsLetGoAtTheNextTick) {
   EXPECT_FALSE(connection->writes_done());
   clock.advance(10s);
   while (!connection->writes_done()) std::this_thread::sleep_for(1ms);
+}
+
+TEST(ConnectionEnd, TheReaderStopsWhenNoOneTakesWhatItReads) {
+  asio::io_context peer_io;
+  tcp::acceptor acceptor(peer_io, {asio::ip::make_address("127.0.0.1"), 0});
+  std::promise<void> receiver_gone;
+  std::thread peer([&] {
+    beast::websocket::stream<tcp::socket> ws(acceptor.accept());
+    ws.accept();
+    receiver_gone.get_future().wait();
+    ws.text(true);
+    ws.write(asio::buffer(std::string("{}")));
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    ws.read(buffer, ec);  // until the other side lets go
+  });
+
+  testing::ManualClock clock;
+  ConnectionOptions options;
+  options.clock = clock.clock();
+  options.clock_poll = 1ms;
+  NetRuntime runtime(2);
+  auto address = parse_ws_address("ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/");
+  ASSERT_TRUE(address.has_value());
+  auto opened = connect_ws(runtime.io(), *address, 10s, options);
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
+  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
+  connection->inbound().drop_receiver();
+  receiver_gone.set_value();
+  // The clock stands before the first tick, so only the reader itself can have stopped.
+  for (int i = 0; i < 5000 && !connection->reads_done(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(connection->reads_done());
+  connection->abort();
+  peer.join();
 }
 
 }  // namespace

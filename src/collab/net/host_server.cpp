@@ -119,6 +119,11 @@ void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
 
 void HostServer::serve_loop(std::shared_ptr<InboundQueue> inbound, std::string peer,
                             std::shared_ptr<GuestSink> sink) {
+  // Once this loop is done no one reads the connection: its reader stops at the next message.
+  struct ReceiverGone {
+    InboundQueue& queue;
+    ~ReceiverGone() { queue.drop_receiver(); }
+  } receiver_gone{*inbound};
   HostSession& session = *session_;
   HandshakeOutcome outcome;
   for (;;) {

@@ -150,6 +150,7 @@ void RelayHost::relay_host_loop() {
     }
   }
   // Stopping the session queued the guests' ended frames and dropGuest notices before this.
+  relay_->inbound().drop_receiver();
   relay_->close();
   if (!session.ended()) (void)stop_host_session(session);
   for (auto& [id, inbound] : guests) inbound->finish();

@@ -23,16 +23,23 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-void InboundQueue::push(std::string frame) {
+bool InboundQueue::push(std::string frame) {
   std::function<void()> notify;
   {
     std::lock_guard lock(mutex_);
-    if (ended_) return;
+    if (ended_ || receiver_gone_) return false;
     frames_.push_back(std::move(frame));
     notify = notify_;
   }
   ready_.notify_all();
   if (notify) notify();
+  return true;
+}
+
+void InboundQueue::drop_receiver() {
+  std::lock_guard lock(mutex_);
+  receiver_gone_ = true;
+  frames_.clear();
 }
 
 void InboundQueue::finish() {
@@ -172,7 +179,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
       auto [ec, n] = co_await ws_.async_read(buffer, kTuple);
       if (ec) break;
       touch();
-      if (ws_.got_text()) inbound_->push(beast::buffers_to_string(buffer.data()));
+      if (ws_.got_text() && !inbound_->push(beast::buffers_to_string(buffer.data()))) break;
       buffer.consume(buffer.size());
     }
     reader_done_ = true;

@@ -39,8 +39,12 @@ struct ConnectionOptions {
 // Received text messages in order of arrival; it ends when the connection's reader ends.
 class InboundQueue {
  public:
-  void push(std::string frame);
+  // False once the queue has ended or its receiver has gone: nothing more is kept.
+  bool push(std::string frame);
   void finish();
+  // The receiver takes nothing more: what is queued is dropped and the reader stops at its next
+  // message.
+  void drop_receiver();
   enum class Status : std::uint8_t { Frame, Ended, TimedOut };
   // Waits in real time until the deadline (none: for ever).
   Status pop(std::string& out, std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
@@ -53,6 +57,7 @@ class InboundQueue {
   std::condition_variable ready_;
   std::deque<std::string> frames_;
   bool ended_ = false;
+  bool receiver_gone_ = false;
   std::function<void()> notify_;
 };
 
@@ -69,6 +74,7 @@ class WsConnection {
   std::shared_ptr<InboundQueue> inbound_queue() const { return inbound_; }
   OutboundQueue& outbound() { return *outbound_; }
   bool finished() const { return reader_done_ && writer_done_; }
+  bool reads_done() const { return reader_done_; }
   bool writes_done() const { return writer_done_; }
   // Text messages handed to the socket so far.
   std::uint64_t frames_written() const { return frames_written_; }

@@ -2,6 +2,8 @@
 
 #include <md4c.h>
 
+#include <algorithm>
+
 #include "src/persistence/world/markdown/markdown_entities.hpp"
 
 namespace sorvel::persistence {
@@ -80,6 +82,20 @@ std::vector<ParsedLinkText> parse_link_texts(std::string_view markdown, bool mat
   parser.text = link_text;
   if (md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &reader) != 0) return {};
   return std::move(reader.links);
+}
+
+std::vector<ParsedLinkText> anchored_link_texts(std::string_view markdown, bool math) {
+  std::vector<ParsedLinkText> parsed = parse_link_texts(markdown, math);
+  std::erase_if(parsed, [](const ParsedLinkText& link) { return !link.anchor; });
+  return parsed;
+}
+
+const ParsedLinkText* link_text_within(const std::vector<ParsedLinkText>& anchored, std::size_t start,
+                                       std::size_t end) {
+  const auto at =
+      std::upper_bound(anchored.begin(), anchored.end(), start,
+                       [](std::size_t from, const ParsedLinkText& p) { return from < *p.anchor; });
+  return at != anchored.end() && *at->anchor < end ? &*at : nullptr;
 }
 
 }  // namespace sorvel::persistence

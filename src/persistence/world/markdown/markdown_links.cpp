@@ -82,13 +82,9 @@ Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver
             [](const ScannedLink* a, const ScannedLink* b) { return a->span.start < b->span.start; });
   // A link's text and plainness as the parser's events give them (an underscore inside a word or
   // a lone star is text), found by where the first event of its text stands.
-  std::vector<ParsedLinkText> parsed = parse_link_texts(note, true);
-  std::erase_if(parsed, [](const ParsedLinkText& link) { return !link.anchor; });
-  const auto parsed_text = [&](const ScannedLink& link) -> const ParsedLinkText* {
-    const auto at =
-        std::upper_bound(parsed.begin(), parsed.end(), link.span.start,
-                         [](std::size_t start, const ParsedLinkText& p) { return start < *p.anchor; });
-    return at != parsed.end() && *at->anchor < link.span.end ? &*at : nullptr;
+  const std::vector<ParsedLinkText> parsed = anchored_link_texts(note, true);
+  const auto parsed_text = [&](const ScannedLink& link) {
+    return link_text_within(parsed, link.span.start, link.span.end);
   };
   for (const ScannedLink* link : links) {
     // The whole link is protected even where code or math inside its text was protected first,

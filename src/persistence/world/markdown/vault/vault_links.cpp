@@ -440,13 +440,9 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
 
   // Each link's text and plainness as the parser's events give them, found by where the first
   // event of its text stands; a link the parser reads otherwise keeps the scan's reading.
-  std::vector<ParsedLinkText> parsed = parse_link_texts(text, true);
-  std::erase_if(parsed, [](const ParsedLinkText& link) { return !link.anchor; });
-  const auto parsed_text = [&](const ScannedLink& link) -> const ParsedLinkText* {
-    const auto at =
-        std::upper_bound(parsed.begin(), parsed.end(), link.span.start,
-                         [](std::size_t start, const ParsedLinkText& p) { return start < *p.anchor; });
-    return at != parsed.end() && *at->anchor < link.span.end ? &*at : nullptr;
+  const std::vector<ParsedLinkText> parsed = anchored_link_texts(text, true);
+  const auto parsed_text = [&](const ScannedLink& link) {
+    return link_text_within(parsed, link.span.start, link.span.end);
   };
 
   LinkPass pass(note_path, index, report);

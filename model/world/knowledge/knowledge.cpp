@@ -64,7 +64,8 @@ SORVEL_JSON_TAGGED_TABLE(KnowledgeBasis, "KnowledgeBasis", "kind", "day", "event
 
 SORVEL_JSON_RECORD_TABLE(KnowledgeSelection, "KnowledgeSelection", j::RecordOptions{},
                          j::field<&KnowledgeSelection::paragraph_text>("paragraphText"),
-                         j::field<&KnowledgeSelection::quote_offset>("quoteOffset"));
+                         j::field<&KnowledgeSelection::quote_offset>("quoteOffset", j::required, {},
+                                                                     &j::usize_ops));
 
 SORVEL_JSON_RECORD_TABLE(KnowledgePassage, "KnowledgePassage", j::RecordOptions{},
                          j::field<&KnowledgePassage::book_id>("bookId"),

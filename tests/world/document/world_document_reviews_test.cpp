@@ -138,7 +138,7 @@ TEST(WorldDocumentReviewErrors, EachReaderGivesTheRecordsMessages) {
       {"a selection of one element", evidence_of(R"({"passage":["b","s","n","q",["q"]]})"),
        "invalid length 1, expected struct KnowledgeSelection with 2 elements", 214, ""},
       {"a negative quote offset", evidence_of(R"({"passage":["b","s","n","q",["q",-1]]})"),
-       "invalid value: integer `-1`, expected u64", 216, ""},
+       "invalid value: integer `-1`, expected usize", 216, ""},
       // Knowledge records and bases.
       {"a record of five elements", knowledge("[]", R"([["k","belief","c","p","learn"]])"),
        "invalid length 6, expected struct KnowledgeRecord with 8 elements", 125, ""},

@@ -112,7 +112,8 @@ bool is_white_space(long cp) {
          cp == 0x3000;
 }
 
-// Standard Base64 with its padding; anything else (white space included) is refused.
+// Standard Base64 in its canonical form (padding, zero trailing bits); anything else (white
+// space included) is refused.
 std::optional<std::string> decode_base64(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   auto sextet = [](char c) -> int {
@@ -140,6 +141,8 @@ std::optional<std::string> decode_base64(std::string_view text) {
       v[k] = sextet(c);
       if (v[k] < 0) return std::nullopt;
     }
+    // The canonical encoding leaves the bits after the last byte at zero.
+    if ((pad == 1 && (v[2] & 0x3) != 0) || (pad == 2 && (v[1] & 0xF) != 0)) return std::nullopt;
     const unsigned bits =
         (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
     out.push_back(static_cast<char>(bits >> 16));

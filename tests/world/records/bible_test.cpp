@@ -211,6 +211,15 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
   bad_base64.png_base64 += "=";
   IllustrationWire bad_hash = good;
   bad_hash.sha256[0] = bad_hash.sha256[0] == '0' ? '1' : '0';
+  // The same bytes written with a set bit after the last byte: not the canonical encoding.
+  std::string padded_png = png;
+  for (char k = 'a'; padded_png.size() % 3 == 0; ++k) padded_png = with_chunk_before_end(png, "prVt", {k});
+  IllustrationWire stray_bits = picture_of(padded_png, 3, 2);
+  {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char& last = stray_bits.png_base64[stray_bits.png_base64.find('=') - 1];
+    last = alphabet[alphabet.find(last) ^ 1];
+  }
   std::string damaged_header = png;
   damaged_header[12] = 'X';
   std::string truncated = png.substr(0, png.size() - 20);
@@ -246,6 +255,10 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
        "The Bible picture needs alt text and a supported image size."},
       {"picture not Base64", value_error<SeriesBibleSection>, section_with(bad_base64),
        "The Bible picture is not valid PNG data."},
+      {"picture with bits after its last byte", value_error<SeriesBibleSection>, section_with(stray_bits),
+       "The Bible picture is not valid PNG data."},
+      {"picture with its padding", value_error<SeriesBibleSection>,
+       section_with(picture_of(padded_png, 3, 2)), ""},
       {"picture of another hash", value_error<SeriesBibleSection>, section_with(bad_hash),
        "The Bible picture hash does not match its captured bytes."},
       {"picture with a damaged header", value_error<SeriesBibleSection>,

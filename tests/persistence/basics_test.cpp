@@ -4,9 +4,9 @@
 #include <regex>
 
 #include "src/persistence/files/reads/content_hash.hpp"
-#include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -60,6 +60,13 @@ TEST(Uuid, VersionFourLowerCaseAndParsing) {
   EXPECT_TRUE(is_uuid("67E55044-10B1-426F-9247-BB680E5FE0C8"));
   EXPECT_TRUE(is_uuid("67e5504410b1426f9247bb680e5fe0c8"));
   EXPECT_TRUE(is_uuid("{67e55044-10b1-426f-9247-bb680e5fe0c8}"));
+  for (const char* urn :
+       {"urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8", "URN:UUID:67E55044-10B1-426F-9247-BB680E5FE0C8",
+        "Urn:Uuid:67e55044-10b1-426f-9247-bb680e5fe0c8"}) {
+    EXPECT_TRUE(is_uuid(urn)) << urn;
+    EXPECT_EQ(canonical_uuid(urn), "67e55044-10b1-426f-9247-bb680e5fe0c8") << urn;
+  }
+  EXPECT_FALSE(is_uuid("urn:uuix:67e55044-10b1-426f-9247-bb680e5fe0c8"));
   EXPECT_FALSE(is_uuid("67e55044-10b1-426f-9247-bb680e5fe0c"));
   EXPECT_FALSE(is_uuid("67e55044_10b1_426f_9247_bb680e5fe0c8"));
   EXPECT_FALSE(is_uuid(""));

@@ -1,10 +1,9 @@
 #include "src/persistence/files/uuid.hpp"
 
-#include <cctype>
-
 #include <openssl/rand.h>
 #include <sys/random.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -44,8 +43,24 @@ std::string new_uuid_v4() {
   return text;
 }
 
+namespace {
+
+// The prefix in any letter case, compared byte by byte (no locale).
+bool has_urn_prefix(std::string_view text) {
+  constexpr std::string_view prefix = "urn:uuid:";
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool is_uuid(std::string_view text) {
-  if (text.size() == 45 && (text.substr(0, 9) == "urn:uuid:")) text.remove_prefix(9);
+  if (text.size() == 45 && has_urn_prefix(text)) text.remove_prefix(9);
   if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
   if (text.size() == 32) {
     for (char c : text)
@@ -63,11 +78,7 @@ bool is_uuid(std::string_view text) {
 std::optional<std::string> canonical_uuid(std::string_view text) {
   if (!is_uuid(text)) return std::nullopt;
   std::string_view rest = text;
-  if (rest.size() > 9) {
-    std::string prefix(rest.substr(0, 9));
-    for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (prefix == "urn:uuid:") rest.remove_prefix(9);
-  }
+  if (has_urn_prefix(rest)) rest.remove_prefix(9);
   std::string digits;
   for (char c : rest)
     if (std::isxdigit(static_cast<unsigned char>(c)))

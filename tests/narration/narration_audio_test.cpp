@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <stdexcept>
 
@@ -292,6 +293,18 @@ TEST(NarrationEncoding, ResamplingAndWavSamples) {
 }
 
 class NarrationFilesTest : public persistence::testing::TempFolderTest {};
+
+// A take past the largest one Sorvel decodes is refused before it is read, with the real limit
+// (a sparse file: nothing of it is on disk).
+TEST_F(NarrationFilesTest, ATakeTooLargeToDecodeIsRefusedWithItsLimit) {
+  const fs::path huge = root() / "huge.wav";
+  { std::ofstream(huge) << "RIFF"; }
+  fs::resize_file(huge, (8ull << 30) + 1);
+  const auto decoded = decode_audio_file(huge);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(),
+            "Could not open huge.wav: the file is larger than the 8 GB that Sorvel reads for a recording");
+}
 
 TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
   DecodedAudio three{std::vector<float>(300, 0.0f), 44'100, 3};

@@ -102,10 +102,14 @@ Result<DecodedAudio> decode_audio_file(const fs::path& path) {
   const std::string name = display_name(path);
   auto opened = persistence::open_for_reading(path, persistence::Links::Follow, kLargestTake);
   if (opened.problem != persistence::OpenProblem::None) {
-    const std::string reason = opened.problem == persistence::OpenProblem::System
-                                   ? persistence::os_error_text(opened.error)
-                                   : persistence::open_problem_text(path, opened.problem, opened.error,
-                                                                    persistence::FileKind::Asset);
+    std::string reason;
+    if (opened.problem == persistence::OpenProblem::System)
+      reason = persistence::os_error_text(opened.error);
+    else if (opened.problem == persistence::OpenProblem::TooLarge)
+      reason = "the file is larger than the 8 GB that Sorvel reads for a recording";
+    else
+      reason =
+          persistence::open_problem_text(path, opened.problem, opened.error, persistence::FileKind::Asset);
     return make_error("Could not open " + name + ": " + reason);
   }
   auto codecs = narration_codecs();

@@ -167,18 +167,19 @@ long long encode_mp3(const float* samples, std::size_t frames, int channels, Sor
     return -1;
   }
   lame_t l = encoder.lame;
-  const int results[] = {
-      lame_set_num_channels(l, channels),
-      lame_set_in_samplerate(l, 44'100),
-      lame_set_out_samplerate(l, 44'100),
-      lame_set_brate(l, 192),
-      lame_set_mode(l, channels == 2 ? JOINT_STEREO : MONO),
-      lame_set_quality(l, 0),
-      lame_set_VBR(l, vbr_off),
-      (lame_set_bWriteVbrTag(l, 0), 0),
+  // Each setting is checked as it is made: the first the encoder refuses ends the set-up.
+  const auto settings = {
+      +[](lame_t e, int n) { return lame_set_num_channels(e, n); },
+      +[](lame_t e, int) { return lame_set_in_samplerate(e, 44'100); },
+      +[](lame_t e, int) { return lame_set_out_samplerate(e, 44'100); },
+      +[](lame_t e, int) { return lame_set_brate(e, 192); },
+      +[](lame_t e, int n) { return lame_set_mode(e, n == 2 ? JOINT_STEREO : MONO); },
+      +[](lame_t e, int) { return lame_set_quality(e, 0); },
+      +[](lame_t e, int) { return lame_set_VBR(e, vbr_off); },
+      +[](lame_t e, int) { return lame_set_bWriteVbrTag(e, 0); },
   };
-  for (int result : results) {
-    if (result < 0) {
+  for (auto setting : settings) {
+    if (const int result = setting(l, channels); result < 0) {
       put_message(message, message_size, "the MP3 encoder rejected an ACX setting: " + setting_error(result));
       return -1;
     }
@@ -188,7 +189,7 @@ long long encode_mp3(const float* samples, std::size_t frames, int channels, Sor
     return -1;
   }
   std::size_t used = 0;
-  for (std::size_t at = 0; at < frames || (frames == 0 && at == 0);) {
+  for (std::size_t at = 0; at < frames;) {
     const std::size_t chunk = std::min(kChunkFrames, frames - at);
     const std::size_t room = static_cast<std::size_t>(std::ceil(1.25 * static_cast<double>(chunk))) + 14'400;
     unsigned char* free_space = grow(output, used, room);
@@ -208,7 +209,6 @@ long long encode_mp3(const float* samples, std::size_t frames, int channels, Sor
     }
     used += static_cast<std::size_t>(written);
     at += chunk;
-    if (frames == 0) break;
   }
   unsigned char* free_space = grow(output, used, 7'200);
   if (!free_space) {

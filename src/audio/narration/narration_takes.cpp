@@ -35,10 +35,10 @@ std::string master_file_stem(std::uint64_t script_index, std::string_view script
 }
 
 Result<model::AudioMeasurement> measure_master(const fs::path& mp3, const DecodedAudio& mastered) {
-  return audio_engine_guard("measure the mastered audio", [&] {
-    auto decoded = decode_audio_file(mp3);
-    return decoded ? measure_audio(*decoded) : measure_audio(mastered);
-  });
+  // Read back what was written; a master that cannot be read is measured as it was made.
+  const auto decoded = decode_audio_file(mp3);
+  const DecodedAudio& measured = decoded ? *decoded : mastered;
+  return audio_engine_guard("measure the mastered audio", [&] { return measure_audio(measured); });
 }
 
 }  // namespace sorvel::audio

@@ -178,8 +178,6 @@ app::Answer narration_master(app::Call& call) {
   auto mastered = audio::audio_engine_guard("master that recording",
                                             [&] { return audio::master_audio(*decoded, record.settings); });
   if (!mastered) return std::move(mastered).take_error();
-  if (auto gate = persistence::check_suggestion_transaction(*project); !gate)
-    return std::move(gate).take_error();
   if (auto gate = persistence::check_suggestion_recovery(*project); !gate)
     return std::move(gate).take_error();
   if (auto gate = persistence::ensure_no_pending_recovery(*project); !gate)

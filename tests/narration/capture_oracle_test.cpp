@@ -1,6 +1,5 @@
 // Recordings from the stand-in microphone judged by outside tools: a take paused and resumed
-// keeps every sample of the source in order (Python reads both files), and a recording whose
-// process is killed mid-take leaves a WAV that sox and ffprobe read, holding a prefix of the source.
+// keeps every sample of the source in order (Python reads both files).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -92,65 +91,6 @@ TEST_F(CaptureOracleTest, ATakePausedAndResumedHoldsEverySampleOfTheSourceInOrde
   for (const char* what : {"-r", "-c", "-b", "-s"})
     described += run(std::string("soxi ") + what + " '" + take.string() + "'");
   EXPECT_EQ(described, "16000\n1\n16\n32000\n");
-}
-
-TEST_F(CaptureOracleTest, AKilledRecordingLeavesItsLastCheckpointPlayable) {
-  const fs::path source = root() / "source.wav";
-  write_source(source, exact_float_signal(16000 * 20), 16000, 1, 32, true);
-  const fs::path home = root() / "home";
-  const fs::path spills = *platform::application_local_data_folder() / "narration-recordings";
-  int to_child[2];
-  ASSERT_EQ(::pipe(to_child), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(to_child[0], 0);
-    ::close(to_child[1]);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("SORVEL_TEST_MICROPHONE", source.c_str(), 1);
-    ::setenv("SORVEL_TEST_MICROPHONE_MODE", "pace=4", 1);
-    ::execl(SORVEL_PROGRAM, SORVEL_PROGRAM, "invoke", "--lines", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(to_child[0]);
-  const std::string line = R"({"command":"narration_record_start","args":{}})"
-                           "\n";
-  ASSERT_EQ(::write(to_child[1], line.data(), line.size()), ssize_t(line.size()));
-  // Killed once the file on disk claims at least two seconds of audio in its header.
-  auto claimed = [&]() -> std::uint64_t {
-    if (!fs::is_directory(spills) || fs::is_empty(spills)) return 0;
-    const fs::path file = fs::directory_iterator(spills)->path();
-    std::string bytes = persistence::testing::read_text(file);
-    if (bytes.size() < 44) return 0;
-    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
-    return (d[40] | d[41] << 8 | d[42] << 16 | std::uint64_t(d[43]) << 24) / 2;
-  };
-  const bool checkpointed = eventually([&] { return claimed() >= 32000; });
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ::close(to_child[1]);
-  ASSERT_TRUE(checkpointed);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  const fs::path left = fs::directory_iterator(spills)->path();
-  const std::uint64_t header = claimed();
-  RecordProperty("checkpointSamples", std::to_string(header));
-  RecordProperty("fileBytes", std::to_string(fs::file_size(left)));
-  EXPECT_GE(fs::file_size(left), 44 + 2 * header) << "samples past the last checkpoint may follow it";
-  // What the header claims is whole: the last checkpoint plays to its end.
-  const fs::path cut = root() / "checkpoint.wav";
-  ASSERT_EQ(
-      run("sox '" + left.string() + "' -b 16 '" + cut.string() + "' trim 0 " + std::to_string(header) + "s",
-          &status),
-      "");
-  EXPECT_EQ(python_verdict(cut, source), "prefix " + std::to_string(header));
-  const std::string probed =
-      run("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts -of csv=p=0 '" +
-              left.string() + "'",
-          &status);
-  EXPECT_EQ(status, 0) << probed;
-  EXPECT_EQ(probed.substr(0, 8), "16000,1,") << probed;
-  EXPECT_EQ(run("sox '" + left.string() + "' -n stats 2>&1 | grep -c 'Length s'", &status), "1\n");
 }
 
 }  // namespace

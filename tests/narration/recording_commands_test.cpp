@@ -12,7 +12,6 @@
 
 #include "src/app/events.hpp"
 #include "src/export/common/base64.hpp"
-#include "src/persistence/files/writes/growing_wav.hpp"
 #include "src/platform/app_folders.hpp"
 #include "tests/narration/capture_fixture.hpp"
 #include "tests/narration/narration_fixture.hpp"
@@ -50,7 +49,6 @@ class RecordingCommandsTest : public NarrationAppTest {
       return s.is_object() && s["seconds"].as_double() >= 1.0;
     });
   }
-  fs::path spills() const { return *platform::application_local_data_folder() / "narration-recordings"; }
   fs::path microphone;
   app::RecordingEventSink events;
 };
@@ -89,7 +87,6 @@ TEST_F(RecordingCommandsTest, AFinishedTakeBecomesTheChaptersTakeInTheBooksNarra
   EXPECT_EQ(record["takes"][0]["measurement"]["sampleRateHz"].as_uint(), 8000u);
   EXPECT_EQ(fs::file_size(file), 44u + 16000u);
   EXPECT_EQ(*call("narration_record_state", "{}"), "null");
-  EXPECT_TRUE(fs::is_empty(spills())) << "the take's working file moved into the book";
   // The same chapter again replaces the file and the take; a title that slugs to nothing stays empty.
   ASSERT_TRUE(call("narration_record_start", "{}"));
   ASSERT_TRUE(played_out());
@@ -109,7 +106,6 @@ TEST_F(RecordingCommandsTest, ASilentTakeIsRefusedAndNothingIsKept) {
   EXPECT_EQ(why.rfind("That recording is completely silent, so it has not been kept.", 0), 0u) << why;
   EXPECT_EQ(*call("narration_record_state", "{}"), "null");
   EXPECT_FALSE(fs::exists(book / "narration"));
-  EXPECT_TRUE(fs::is_empty(spills()));
 }
 
 TEST_F(RecordingCommandsTest, StartingAgainDiscardsTheEarlierTakeAndRedoEmptiesASinglePiece) {
@@ -123,52 +119,6 @@ TEST_F(RecordingCommandsTest, StartingAgainDiscardsTheEarlierTakeAndRedoEmptiesA
   EXPECT_TRUE(s["paused"].as_bool());
   EXPECT_EQ(s["segments"].as_uint(), 0u);
   EXPECT_EQ(*call("narration_record_cancel", "{}"), "null");
-  EXPECT_TRUE(fs::is_empty(spills()));
-}
-
-TEST_F(RecordingCommandsTest, WithoutItsWorkingFolderATakeRecordsInMemory) {
-  fs::create_directories(spills().parent_path());
-  { std::ofstream(spills()) << "not a folder"; }
-  EXPECT_EQ(*call("narration_record_start", "{}"), "null");
-  ASSERT_TRUE(played_out());
-  EXPECT_TRUE(state()["error"].is_null());
-  ok("narration_record_finish", with_book(R"("scriptIndex":0)"));
-  std::ifstream kept(book / "narration" / "chapter-01-one.wav", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-  std::vector<float> heard(8000);
-  for (std::size_t i = 0; i < heard.size(); ++i) heard[i] = float(std::int16_t(8000 * std::sin(i * 0.05))) / 32768;
-  std::string expected = persistence::wav_header_16_mono(8000, heard.size());
-  persistence::append_pcm16(expected, heard);
-  EXPECT_TRUE(bytes == expected) << "the whole take, " << bytes.size() << " bytes";
-  std::ifstream blocker(spills());
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(blocker), std::istreambuf_iterator<char>()), "not a folder");
-}
-
-TEST_F(RecordingCommandsTest, StartingATakeRemovesWhatACrashLeftButNotATakeStillRecording) {
-  fs::create_directories(spills());
-  const fs::path left = spills() / "0b7c1a52-41d9-4e0f-9a8e-3f1d2c4b5a69.wav";
-  const fs::path held = spills() / "6f1e2d3c-4b5a-4978-8a9b-0c1d2e3f4a5b.wav";
-  const fs::path other = spills() / "notes.txt";
-  for (const auto& path : {left, held, other}) std::ofstream(path) << "RIFF";
-  // Another window's take holds its file as long as it records.
-  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-
-  ASSERT_TRUE(call("narration_record_start", "{}"));
-  EXPECT_FALSE(fs::exists(left)) << "a crash's leftover goes when the next take starts";
-  EXPECT_TRUE(fs::exists(held));
-  EXPECT_TRUE(fs::exists(other)) << "only the folder's own recordings are touched";
-  // The take now recording holds its own file too.
-  persistence::remove_abandoned_recordings(spills());
-  std::size_t recordings = 0;
-  for (const auto& entry : fs::directory_iterator(spills())) recordings += entry.path().extension() == ".wav";
-  EXPECT_EQ(recordings, 2u);
-  EXPECT_EQ(*call("narration_record_cancel", "{}"), "null");
-  ::close(holder);
-  fs::remove(held);
-  fs::remove(other);
-  EXPECT_TRUE(fs::is_empty(spills()));
 }
 
 TEST_F(RecordingCommandsTest, ATakeHasNoBoundAndTheMicrophoneTestAnswersAClip) {

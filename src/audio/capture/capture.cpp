@@ -8,12 +8,13 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <span>
 
 #include "src/audio/capture/audio_input.hpp"
 #include "src/audio/capture/capture_stream_error.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/writes/growing_wav.hpp"
+#include "src/persistence/files/writes/wav_pcm16.hpp"
 
 namespace sorvel::audio {
 namespace fs = std::filesystem;
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<bool> recording_claim{false};
-
-constexpr auto kSpillCheckpoint = std::chrono::seconds(1);
 
 // A capture without limits still ends up as one 16-bit WAV, whose sizes are 32-bit fields: past
 // this many samples the header would wrap and the file would read as a few seconds of audio.
@@ -61,8 +60,7 @@ struct CaptureShared {
   std::optional<CaptureLimits> limits;
   std::mutex sample_mutex;
   bool sample_broken = false;
-  std::vector<float> samples;  // the kept samples from `spilled` on
-  std::uint64_t spilled = 0;   // samples already in the spill file
+  std::vector<float> samples;
   std::atomic<std::uint64_t> total_samples{0};
   std::atomic<double> sum_of_squares{0};
   std::atomic<std::uint64_t> meter_count{0};
@@ -71,12 +69,6 @@ struct CaptureShared {
   std::optional<std::string> error;
   std::atomic<std::uint32_t> sample_rate_hz{0};
   std::atomic<bool> limit_reached{false}, heard_anything{false}, failed{false};
-  std::mutex spill_mutex;  // taken before the sample lock, never after it
-  std::optional<fs::path> spill_path;
-  std::optional<persistence::GrowingWav> spill;
-  // Set when the spill file could not take more (a full disk) or could not be cut back: the rest
-  // of the take stays in `samples`, as a take without a spill file does.
-  bool spill_stopped = false;
 
   std::uint64_t limit() const {
     if (!limits) return UINT64_MAX;
@@ -93,7 +85,6 @@ struct CaptureHandle::Parts {
   std::shared_ptr<CaptureShared> shared;
   bool holds_claim = true;
   bool paused = false;
-  bool spill_kept = false;  // the spill file became the finished recording
 };
 
 namespace {
@@ -180,7 +171,7 @@ void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, s
         fail_capture(shared, "The recording buffer was lost.");
         return;
       }
-      const std::uint64_t total = shared.spilled + shared.samples.size();
+      const std::uint64_t total = shared.samples.size();
       shared.total_samples.store(total, std::memory_order_relaxed);
       if (shared.limits && total >= shared.limit())
         shared.limit_reached.store(true, std::memory_order_relaxed);
@@ -300,38 +291,6 @@ Result<Opened> open_microphone(const std::optional<std::string>& device_id,
       "chapter.");
 }
 
-// Moves the samples kept so far into the spill file. When it cannot take them, they go back in
-// front of what arrived meanwhile and the take carries on in memory.
-void spill_new_samples(CaptureShared& shared) {
-  std::lock_guard spill_lock(shared.spill_mutex);
-  if (!shared.spill || shared.spill_stopped) return;
-  std::vector<float> moved;
-  {
-    std::lock_guard lock(shared.sample_mutex);
-    if (shared.sample_broken) return;
-    moved.swap(shared.samples);
-    shared.spilled += moved.size();
-  }
-  if (moved.empty() || shared.spill->append(moved)) return;
-  std::lock_guard lock(shared.sample_mutex);
-  shared.spill_stopped = true;
-  shared.spilled -= moved.size();
-  try {
-    moved.insert(moved.end(), shared.samples.begin(), shared.samples.end());
-    shared.samples = std::move(moved);
-  } catch (...) {
-    shared.sample_broken = true;
-    fail_capture(shared, "The recording buffer was lost.");
-  }
-}
-
-// A checkpoint that fails keeps what the file holds; later samples stay in memory.
-void checkpoint_spill(CaptureShared& shared) {
-  std::lock_guard spill_lock(shared.spill_mutex);
-  if (!shared.spill || shared.spill_stopped) return;
-  if (!shared.spill->checkpoint()) shared.spill_stopped = true;
-}
-
 struct Answer {
   std::mutex mutex;
   std::condition_variable wake;
@@ -369,12 +328,6 @@ void recording_thread(std::optional<std::string> device_id, std::shared_ptr<Capt
   auto opened = open_microphone(device_id, shared);
   if (!opened) return answer->give(opened.error());
   shared->sample_rate_hz.store(opened->rate, std::memory_order_relaxed);
-  // A spill file that cannot be made costs the take nothing: it records in memory instead.
-  if (shared->spill_path) {
-    auto spill = persistence::GrowingWav::create(*shared->spill_path, opened->rate);
-    std::lock_guard lock(shared->spill_mutex);
-    if (spill) shared->spill = std::move(*spill);
-  }
   if (auto problem = opened->stream->play()) {
     answer->give("The microphone would not start: " + problem->text);
     opened->stream.reset();
@@ -382,7 +335,6 @@ void recording_thread(std::optional<std::string> device_id, std::shared_ptr<Capt
   }
   shared->sample_rate_hz.store(opened->rate, std::memory_order_relaxed);
   answer->give(std::nullopt);
-  auto last_checkpoint = std::chrono::steady_clock::now();
   for (;;) {
     if (shared->limits && (shared->limit_reached.load() || shared->failed.load())) break;
     std::optional<std::uint8_t> command;
@@ -398,11 +350,6 @@ void recording_thread(std::optional<std::string> device_id, std::shared_ptr<Capt
         closed = true;
       }
     }
-    spill_new_samples(*shared);
-    if (const auto now = std::chrono::steady_clock::now(); now - last_checkpoint >= kSpillCheckpoint) {
-      checkpoint_spill(*shared);
-      last_checkpoint = now;
-    }
     if (closed) break;
     if (!command) continue;
     if (*command == kPause) {
@@ -416,8 +363,6 @@ void recording_thread(std::optional<std::string> device_id, std::shared_ptr<Capt
     }
   }
   opened->stream.reset();
-  spill_new_samples(*shared);
-  checkpoint_spill(*shared);
 }
 
 double level_db(double value) {
@@ -448,14 +393,6 @@ CaptureHandle::~CaptureHandle() {
   if (!parts_) return;
   stop_capture(*this);
   release_claim(*parts_);
-  // A take given up on leaves nothing behind; one finished into place is no longer here.
-  auto& shared = *parts_->shared;
-  std::lock_guard lock(shared.spill_mutex);
-  if (shared.spill && !parts_->spill_kept) {
-    (void)shared.spill->close();
-    std::error_code ignored;
-    fs::remove(shared.spill->path(), ignored);
-  }
 }
 
 Result<std::vector<model::MicrophoneInfo>> list_microphones() {
@@ -481,14 +418,12 @@ Result<std::vector<model::MicrophoneInfo>> list_microphones() {
 }
 
 Result<CaptureHandle> start_capture(const std::optional<std::string>& device_id,
-                                    const std::optional<CaptureLimits>& limits,
-                                    const std::optional<fs::path>& spill) {
+                                    const std::optional<CaptureLimits>& limits) {
   bool expected = false;
   if (!recording_claim.compare_exchange_strong(expected, true))
     return make_error("Finish the other Sorvel recording before starting another.");
   auto shared = std::make_shared<CaptureShared>();
   shared->limits = limits;
-  shared->spill_path = spill;
   auto control = std::make_shared<CaptureQueue>();
   auto answer = std::make_shared<Answer>();
   std::thread thread;
@@ -506,12 +441,6 @@ Result<CaptureHandle> start_capture(const std::optional<std::string>& device_id,
     control->close_sender();
     thread.join();
     recording_claim.store(false);
-    std::lock_guard spill_lock(shared->spill_mutex);
-    if (shared->spill) {
-      (void)shared->spill->close();
-      std::error_code ignored;
-      fs::remove(shared->spill->path(), ignored);
-    }
     return make_error(std::move(message));
   }
   auto parts = std::make_unique<CaptureHandle::Parts>();
@@ -565,7 +494,7 @@ Result<void> resume_capture(CaptureHandle& handle) {
   std::uint64_t length = 0;
   {
     std::lock_guard lock(shared.sample_mutex);
-    if (!shared.sample_broken) length = shared.spilled + shared.samples.size();
+    if (!shared.sample_broken) length = shared.samples.size();
   }
   if (!parts.control->send(kResume)) return make_error("The microphone stopped and cannot be started again.");
   if (length > 0 && length != parts.checkpoints.back()) parts.checkpoints.push_back(length);
@@ -584,19 +513,9 @@ double take_back_last_piece(CaptureHandle& handle) {
   }
   auto& shared = *parts.shared;
   {
-    std::lock_guard spill_lock(shared.spill_mutex);
     std::lock_guard lock(shared.sample_mutex);
     if (!shared.sample_broken) {
-      if (cut >= shared.spilled) {
-        if (shared.samples.size() > cut - shared.spilled) shared.samples.resize(cut - shared.spilled);
-      } else {
-        // Only the first `cut` samples of the spill file count from here on. When the file cannot
-        // be cut it stops taking samples, and what follows stays in memory behind them.
-        shared.samples.clear();
-        shared.spilled = cut;
-        if (shared.spill && !shared.spill_stopped && !shared.spill->truncate(cut))
-          shared.spill_stopped = true;
-      }
+      if (shared.samples.size() > cut) shared.samples.resize(cut);
       shared.total_samples.store(cut);
     }
   }
@@ -608,12 +527,10 @@ Result<CapturedSamples> capture_samples_since(CaptureHandle& handle, std::uint64
   auto& shared = *handle.parts().shared;
   std::lock_guard lock(shared.sample_mutex);
   if (shared.sample_broken) return make_error("The recording buffer could not be read.");
-  if (position < shared.spilled || shared.spilled + shared.samples.size() < position)
-    return make_error("The recording changed before its checkpoint.");
+  if (shared.samples.size() < position) return make_error("The recording changed before its checkpoint.");
   CapturedSamples out;
   out.sample_rate_hz = shared.sample_rate_hz.load();
-  out.samples.assign(shared.samples.begin() + std::ptrdiff_t(position - shared.spilled),
-                     shared.samples.end());
+  out.samples.assign(shared.samples.begin() + std::ptrdiff_t(position), shared.samples.end());
   return out;
 }
 
@@ -646,24 +563,59 @@ std::string wav_bytes_16_mono(std::uint32_t rate, const std::vector<float>& samp
   return bytes;
 }
 
+namespace {
+
+constexpr std::size_t kWavWriteBuffer = 8 * 1024;
+
+// The samples as a 16-bit mono WAV file at `path`, streamed through a small buffer into a
+// temporary beside it that then takes its name: recording a chapter again replaces the file the
+// chapter's earlier take still points at, and a write that fails (a full disk) must leave that
+// take whole rather than cut short.
+Result<void> write_take_wav(const fs::path& path, std::uint32_t rate, const std::vector<float>& samples) {
+  auto file = persistence::StagedReplace::begin(path);
+  if (!file) return make_error("Could not write the recording: " + file.error());
+  if (auto opened = file->open(); !opened)
+    return make_error("Could not write the recording: " + opened.error());
+  std::string buffer = persistence::wav_header_16_mono(rate ? rate : 44100, 0);
+  buffer.reserve(kWavWriteBuffer);
+  for (std::size_t at = 0; at < samples.size();) {
+    const std::size_t count = std::min((kWavWriteBuffer - buffer.size()) / 2, samples.size() - at);
+    persistence::append_pcm16(buffer, std::span<const float>(samples).subspan(at, count));
+    at += count;
+    if (buffer.size() + 2 > kWavWriteBuffer) {
+      if (auto written = file->append(buffer); !written)
+        return make_error("Could not write the recording: " + written.error());
+      buffer.clear();
+    }
+  }
+  // Completing the file: what is left in the buffer, the sizes in the header, then its name.
+  const std::string sized = persistence::wav_header_16_mono(rate ? rate : 44100, samples.size());
+  Result<void> done = file->append(buffer);
+  if (done) done = file->write_at(4, std::string_view(sized).substr(4, 4));
+  if (done) done = file->write_at(40, std::string_view(sized).substr(40, 4));
+  if (done) done = file->finish();
+  if (done) done = file->commit();
+  if (!done) return make_error("Could not finish writing the recording: " + done.error());
+  return {};
+}
+
+}  // namespace
+
 Result<void> finish_capture_to_wav(CaptureHandle handle, const fs::path& path) {
   pause_capture(handle);
   stop_capture(handle);
-  auto& parts = handle.parts();
-  auto& shared = *parts.shared;
+  auto& shared = *handle.parts().shared;
   {
     std::lock_guard lock(shared.error_mutex);
     if (shared.error) return make_error(*shared.error);
   }
   std::vector<float> samples;
-  std::uint64_t spilled = 0;
   {
     std::lock_guard lock(shared.sample_mutex);
     if (shared.sample_broken) return make_error("The recording could not be read back.");
     samples = shared.samples;
-    spilled = shared.spilled;
   }
-  if (shared.total_samples.load() == 0)
+  if (samples.empty())
     return make_error(
         "Nothing was recorded. Check the microphone is the one you meant, and that your system's sound "
         "settings "
@@ -679,25 +631,7 @@ Result<void> finish_capture_to_wav(CaptureHandle handle, const fs::path& path) {
   if (auto parent = path.parent_path(); !parent.empty())
     if (auto made = persistence::make_folders(parent); !made)
       return make_error("Could not make a folder for the recording: " + made.error());
-  std::lock_guard spill_lock(shared.spill_mutex);
-  if (shared.spill) {
-    // The spill file stays open, and so locked as a live take, until it has become the recording.
-    // The file may hold more than the take's first `spilled` samples (a cut it could not make, or
-    // part of a write it could not finish); only those are kept.
-    const bool whole =
-        !shared.spill_stopped && shared.spill->samples() == spilled && shared.spill->checkpoint();
-    auto kept = persistence::keep_recording(shared.spill->path(), spilled, shared.sample_rate_hz.load(),
-                                            samples, whole, path);
-    if (!kept) return make_error("Could not write the recording: " + kept.error());
-    parts.spill_kept = true;
-    (void)shared.spill->close();
-    return {};
-  }
-  if (auto written =
-          persistence::write_file_atomically(path, wav_bytes_16_mono(shared.sample_rate_hz.load(), samples));
-      !written)
-    return make_error("Could not write the recording: " + written.error());
-  return {};
+  return write_take_wav(path, shared.sample_rate_hz.load(), samples);
 }
 
 Result<std::string> test_microphone(const std::optional<std::string>& device_id,

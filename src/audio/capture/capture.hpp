@@ -1,11 +1,6 @@
 // Recording from one microphone at a time. A dedicated thread ("sorvel-record") owns the input
 // stream; every buffer the device delivers becomes mono 32-bit float samples, a level meter is
 // kept, pauses mark where each piece begins, and a capture with limits stops by itself at them.
-// A capture given a spill file writes its samples there as it records (a WAV whose header is
-// brought up to date every second), so a long take does not live in memory and a crash leaves
-// the take playable up to its last checkpoint. Should the spill file not be made, stop taking
-// samples (a full disk) or refuse a cut, the rest of the take is kept in memory and the take goes
-// on: a spill problem never costs the take.
 #pragma once
 
 #include <atomic>
@@ -49,11 +44,9 @@ class CaptureHandle {
 
 Result<std::vector<model::MicrophoneInfo>> list_microphones();
 
-// `spill`: the WAV file the samples go to while recording (created new); none, or one that cannot
-// be created, keeps them in memory.
+// The samples stay in memory until the capture is finished.
 Result<CaptureHandle> start_capture(const std::optional<std::string>& device_id,
-                                    const std::optional<CaptureLimits>& limits,
-                                    const std::optional<std::filesystem::path>& spill = std::nullopt);
+                                    const std::optional<CaptureLimits>& limits);
 model::CaptureState capture_state(CaptureHandle& handle);
 void pause_capture(CaptureHandle& handle);
 Result<void> resume_capture(CaptureHandle& handle);

@@ -11,7 +11,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/writes/growing_wav.hpp"
+#include "src/persistence/files/writes/wav_pcm16.hpp"
 
 namespace sorvel::audio {
 namespace fs = std::filesystem;

@@ -19,7 +19,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/writes/growing_wav.hpp"
+#include "src/persistence/files/writes/wav_pcm16.hpp"
 #include "src/persistence/files/writes/new_files.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"

@@ -1,10 +1,8 @@
 // Recording a chapter's narration: choose and test a microphone, start a take, pause, resume,
 // take back the last piece, watch the level, and keep the take for one chapter's script or throw
-// it away. One take at a time lives in the narration recording slot between the commands. While
-// it records, the take is written to a private file (narration-recordings/ in the application's local data
-// folder) whose header is kept up to date every second; keeping it moves that file into the book's narration
-// folder. A take has no bound of its own on size or length. What a crash leaves in that folder is
-// removed when the next take starts.
+// it away. One take at a time lives in the narration recording slot between the commands, in
+// memory; keeping it writes it into the book's narration folder. A take has no bound of its own
+// on size or length.
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -21,11 +19,8 @@
 #include "src/export/common/base64.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/files/uuid.hpp"
-#include "src/persistence/files/writes/growing_wav.hpp"
 #include "src/persistence/narration/narration_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -61,19 +56,6 @@ class SlotHold {
   std::unique_lock<std::mutex> lock_;
   int exceptions_;
 };
-
-// The working file of a new take; none when its folder cannot be had, and the take then records
-// in memory (the folder only saves memory and keeps a crashed take).
-std::optional<fs::path> spill_file() {
-  auto data = platform::application_local_data_folder();
-  if (!data) return std::nullopt;
-  const fs::path folder = *data / "narration-recordings";
-  if (!persistence::make_folders(folder)) return std::nullopt;
-  // Nothing offers back what a crash left here, so it goes before the next take instead of
-  // piling up; a take still recording in another window holds its file and stays.
-  persistence::remove_abandoned_recordings(folder);
-  return folder / (persistence::new_uuid_v4() + ".wav");
-}
 
 // "chapter-01-the-storm.wav"; an empty slug stays empty.
 std::string take_file_name(std::uint64_t index, std::string_view title) {
@@ -117,10 +99,8 @@ app::Answer narration_record_start(app::Call& call) {
   SlotHold hold;
   if (hold.broken()) return make_error(kSlotBroken);
   hold.take().reset();  // an earlier take is stopped and its audio discarded
-  const std::optional<fs::path> spill = spill_file();
-  auto started = audio::audio_engine_guard("open the microphone", [&] {
-    return audio::start_capture(device, std::nullopt, spill);
-  });
+  auto started = audio::audio_engine_guard("open the microphone",
+                                           [&] { return audio::start_capture(device, std::nullopt); });
   if (!started) return std::move(started).take_error();
   hold.take().emplace(std::move(*started));
   return app::null_answer();

@@ -241,7 +241,9 @@ TEST_F(LedgerTest, ALargeDamagedFileIsKeptWhole) {
   auto gone = set_aside_unreadable_file(book_, id, book_ / "gone.json");
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().rfind("A copy of the writing record could not be kept: ", 0), 0u) << gone.error();
-  // The exported ledger carries the copy too.
+  // The exported ledger carries the copy too, and no file of the folder that is not a kept copy.
+  for (const char* stray : {".hidden.json", "notes.txt", "copy.json.bak"})
+    write_text(book_ / "provenance" / "set-aside" / stray, "{}");
   const auto exported = build_ledger_export(book_);
   ASSERT_EQ(exported.set_aside.size(), 1u);
   EXPECT_NE(json::write_compact(exported.set_aside.front()).find(big), std::string::npos);

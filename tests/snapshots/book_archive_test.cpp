@@ -86,6 +86,9 @@ TEST_F(BookArchive, LeavesOutTheTopCacheLinksAndItselfAndSaysWhatItLacks) {
   fs::create_directories(archive.parent_path());
   write_text(archive, "an earlier archive");
   write_text(project_ / "exports/other.sorvel-archive.zip", "another one");
+  // Neither a hidden name nor a folder is a ledger segment.
+  write_text(project_ / "provenance/segments/.draft.json", "{}");
+  fs::create_directories(project_ / "provenance/segments/folder.json");
   const model::Book book = book_from(book_text());
   auto result = write(book, archive);
   ASSERT_TRUE(result) << result.error();

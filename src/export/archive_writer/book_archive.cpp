@@ -35,6 +35,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::exporting {
@@ -226,13 +227,7 @@ std::vector<ArchiveGap> typeface_gaps(const model::Book& book, const fs::path& p
 }
 
 std::optional<ArchiveGap> ledger_gap(const fs::path& project) {
-  bool segments = false;
-  if (auto entries = p::list_folder(project / "provenance" / "segments")) {
-    for (const auto& entry : *entries) {
-      const std::string& n = entry.name;
-      if (n.size() >= 5 && n.compare(n.size() - 5, 5, ".json") == 0) segments = true;
-    }
-  }
+  const bool segments = !p::sorted_ledger_names(project / "provenance" / "segments", true).empty();
   // The ledger only grows: a long one is still the book's ledger.
   auto text = p::read_whole_file(project / "provenance.json", p::FileKind::Record);
   if (!text) {

@@ -109,14 +109,9 @@ model::LedgerExport build_ledger_export(const fs::path& project) {
     const ChainCheck check = check_segment(segment);
     document.devices.push_back({check.intact, check.broken_at_seq, segment});
   }
-  std::vector<fs::path> kept;
   const fs::path set_aside = project / "provenance" / "set-aside";
-  if (auto entries = list_folder(set_aside))
-    for (const auto& entry : *entries)
-      if (entry.type == EntryType::File) kept.push_back(set_aside / entry.name);
-  std::sort(kept.begin(), kept.end(),
-            [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-  for (const auto& path : kept) {
+  for (const std::string& name : sorted_ledger_names(set_aside, false)) {
+    const fs::path path = set_aside / name;
     // Kept copies of segments are as large as the segments were: read whole.
     auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
     if (!bytes || !json::is_valid_utf8(*bytes)) continue;

@@ -31,18 +31,6 @@ std::optional<std::string> next_name(LedgerListing& listing, bool files_only) {
   return std::nullopt;
 }
 
-// Every name the filter returns, in ascending byte order; none when the folder cannot be listed.
-std::vector<std::string> sorted_ledger_names(const fs::path& folder, bool files_only) {
-  auto entries = list_folder(folder);
-  if (!entries) return {};
-  LedgerListing listing{std::move(*entries)};
-  std::vector<std::string> names;
-  while (auto name = files_only ? next_ledger_json_file_name(listing) : next_ledger_json_name(listing))
-    names.push_back(std::move(*name));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 fs::path set_aside_folder(const fs::path& project) { return project / "provenance" / "set-aside"; }
 
 bool entry_exists(const fs::path& path) {
@@ -68,6 +56,17 @@ std::optional<std::string> next_ledger_json_name(LedgerListing& listing) { retur
 
 std::optional<std::string> next_ledger_json_file_name(LedgerListing& listing) {
   return next_name(listing, true);
+}
+
+std::vector<std::string> sorted_ledger_names(const fs::path& folder, bool files_only) {
+  auto entries = list_folder(folder);
+  if (!entries) return {};
+  LedgerListing listing{std::move(*entries)};
+  std::vector<std::string> names;
+  while (auto name = files_only ? next_ledger_json_file_name(listing) : next_ledger_json_name(listing))
+    names.push_back(std::move(*name));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 SegmentListing list_segments(const fs::path& project) {

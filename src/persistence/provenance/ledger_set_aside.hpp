@@ -32,6 +32,10 @@ std::optional<std::string> next_ledger_json_name(LedgerListing& listing);
 // The same, passing over folders and symbolic links.
 std::optional<std::string> next_ledger_json_file_name(LedgerListing& listing);
 
+// Every name one of the two filters returns (`files_only`: the second), in ascending byte order;
+// none when the folder cannot be listed.
+std::vector<std::string> sorted_ledger_names(const std::filesystem::path& folder, bool files_only);
+
 // Never fails: a folder that cannot be listed gives nothing.
 SegmentListing list_segments(const std::filesystem::path& project);
 std::vector<SetAsideEntry> list_set_aside_entries(const std::filesystem::path& project);

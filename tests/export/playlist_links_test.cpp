@@ -307,6 +307,22 @@ TEST(ChooseMusicDestination, NamedDestinationOrTheFirstUsableWithoutFallback) {
   EXPECT_EQ(choose_music_destination(playlist, &own, &good), &playlist.destinations[1]);
 }
 
+TEST(LinkedMusicDestinations, TheTracksUsableLinksThenThePlaylistsThenNothingForGood) {
+  model::PlaylistBlock playlist;
+  playlist.destinations = {destination("plain", "http://x.example/"), destination("p", "https://p.example/"),
+                           destination("user", "https://me@x.example/")};
+  const model::PlaylistTrack own =
+      track("t", "T", {destination("hostless", "https://"), destination("t", "https://t.example/")});
+  const auto walked = [](LinkedMusicWalk walk) {
+    std::vector<std::string> ids;
+    while (const model::MusicDestination* d = next_linked_music_destination(walk)) ids.push_back(d->id);
+    EXPECT_EQ(next_linked_music_destination(walk), nullptr) << "and none on every later call";
+    return ids;
+  };
+  EXPECT_EQ(walked({&own, &playlist}), (std::vector<std::string>{"t", "p"}));
+  EXPECT_EQ(walked({nullptr, &playlist}), (std::vector<std::string>{"p"}));
+}
+
 TEST(FindPlaylistBlock, SearchesBoxSetBooksAndTakesTheFirstOfAnId) {
   model::PlaylistBlock first, second, boxed;
   first.id = second.id = "same";

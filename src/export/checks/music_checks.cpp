@@ -48,9 +48,10 @@ bool artwork_file_exists(const model::Book& book, const fs::path& project, const
   return false;
 }
 
-bool has_valid_destination(const std::vector<model::MusicDestination>& destinations, const std::string& id) {
-  for (const model::MusicDestination& destination : destinations)
-    if (destination.id == id && valid_listening_url(destination.url)) return true;
+bool has_valid_destination(const model::PlaylistBlock& playlist, const std::string& id) {
+  LinkedMusicWalk walk{nullptr, &playlist};
+  while (const model::MusicDestination* destination = next_linked_music_destination(walk))
+    if (destination->id == id) return true;
   return false;
 }
 
@@ -106,7 +107,7 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
       push_print_risk_finding(c.findings, playlist.id, "playlist-link-invalid",
                               "Use a complete HTTPS playlist URL before exporting.", kError);
   for (const std::string& id : shown.qr_destination_ids)
-    if (!has_valid_destination(playlist.destinations, id))
+    if (!has_valid_destination(playlist, id))
       push_print_risk_finding(
           c.findings, playlist.id, "playlist-qr-destination-missing",
           "A selected playlist QR destination was removed. Select an existing listening link or "

@@ -61,12 +61,10 @@ std::string track_xhtml(const model::PlaylistBlock& playlist, const model::Playl
   std::string title = track.title;
   if (!blank(track.version)) title += " (" + *track.version + ")";
   title = escape_playlist_xhtml(title);
-  for (const model::MusicDestination& destination : track.destinations) {
-    if (auto url = valid_listening_url(destination.url)) {
-      title = "<a href=\"" + escape_playlist_xhtml(*url) + "\">" + title + "</a>";
-      break;
-    }
-  }
+  LinkedMusicWalk own{&track, nullptr};
+  if (const model::MusicDestination* destination = next_linked_music_destination(own))
+    title =
+        "<a href=\"" + escape_playlist_xhtml(*valid_listening_url(destination->url)) + "\">" + title + "</a>";
   out += "<p class=\"playlist-title\"><strong>" + title + "</strong></p><p class=\"playlist-artist\">" +
          escape_playlist_xhtml(track.artist) + "</p>";
   if (shown.show_notes && !blank(track.note))
@@ -112,9 +110,10 @@ std::string playlist_qr_link_xhtml(const model::MusicDestination& destination) {
 
 std::string write_playlist_destination_html(const model::PlaylistBlock& playlist) {
   std::string out;
-  for (const model::MusicDestination& destination : playlist.destinations) {
+  LinkedMusicWalk walk{nullptr, &playlist};
+  while (const model::MusicDestination* linked = next_linked_music_destination(walk)) {
+    const model::MusicDestination& destination = *linked;
     const auto url = valid_listening_url(destination.url);
-    if (!url) continue;
     out += "<div class=\"playlist-destination\"><p><a href=\"" + escape_playlist_xhtml(*url) + "\">" +
            escape_playlist_xhtml(music_destination_label(destination)) + "</a></p>";
     if (is_listed(playlist.ebook.qr_destination_ids, destination.id))

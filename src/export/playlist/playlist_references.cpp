@@ -119,20 +119,28 @@ std::string playlist_track_number(std::size_t index) {
   return number.size() < 2 ? "0" + number : number;
 }
 
-const model::MusicDestination* choose_music_destination(const model::PlaylistBlock& playlist,
-                                                        const model::PlaylistTrack* track,
-                                                        const std::string* destination_id) {
-  const auto pick =
-      [&](const std::vector<model::MusicDestination>& destinations) -> const model::MusicDestination* {
-    for (const model::MusicDestination& destination : destinations) {
-      if (!valid_listening_url(destination.url)) continue;
-      if (!destination_id || destination.id == *destination_id) return &destination;
+const model::MusicDestination* next_linked_music_destination(LinkedMusicWalk& walk) {
+  const auto next = [](const std::vector<model::MusicDestination>& destinations,
+                       std::size_t& at) -> const model::MusicDestination* {
+    while (at < destinations.size()) {
+      const model::MusicDestination& destination = destinations[at++];
+      if (valid_listening_url(destination.url)) return &destination;
     }
     return nullptr;
   };
-  if (track)
-    if (const model::MusicDestination* chosen = pick(track->destinations)) return chosen;
-  return pick(playlist.destinations);
+  if (walk.track)
+    if (const model::MusicDestination* found = next(walk.track->destinations, walk.track_at)) return found;
+  if (walk.playlist) return next(walk.playlist->destinations, walk.playlist_at);
+  return nullptr;
+}
+
+const model::MusicDestination* choose_music_destination(const model::PlaylistBlock& playlist,
+                                                        const model::PlaylistTrack* track,
+                                                        const std::string* destination_id) {
+  LinkedMusicWalk walk{track, &playlist};
+  while (const model::MusicDestination* destination = next_linked_music_destination(walk))
+    if (!destination_id || destination->id == *destination_id) return destination;
+  return nullptr;
 }
 
 std::vector<const model::ContentNode*> collect_story_nodes(const std::vector<model::Section>& sections) {

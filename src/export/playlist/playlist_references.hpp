@@ -34,6 +34,16 @@ using model::playlist_track_label;
 // The number of the track at `index` (from 0): "01" … "99", then "100" and up.
 std::string playlist_track_number(std::size_t index);
 
+// A walk over the usable destinations of a playlist entry: the track's (when there is one), then
+// the playlist's, each in stored order; a destination whose link does not pass is skipped.
+struct LinkedMusicWalk {
+  const model::PlaylistTrack* track = nullptr;
+  const model::PlaylistBlock* playlist = nullptr;
+  std::size_t track_at = 0, playlist_at = 0;
+};
+// The next usable destination, or none once both lists are done (and on every call after).
+const model::MusicDestination* next_linked_music_destination(LinkedMusicWalk& walk);
+
 // The track's destinations then the playlist's, only those with a usable URL: the one with
 // `destination_id` (no fallback to another), or the first when no id is given.
 const model::MusicDestination* choose_music_destination(const model::PlaylistBlock& playlist,

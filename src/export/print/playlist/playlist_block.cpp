@@ -4,9 +4,10 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
-#include "src/export/print/sections/verification_qr.hpp"
 #include "src/export/checks/listening_url.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/playlist/playlist_references.hpp"
+#include "src/export/print/sections/verification_qr.hpp"
 
 namespace sorvel::print {
 
@@ -43,7 +44,8 @@ float track_gap(L layout) {
   return layout == L::cinematic ? 9.0f : 5.0f;
 }
 
-const model::PlaylistGroup* group_of(const model::PlaylistBlock& playlist, const model::PlaylistTrack& track) {
+const model::PlaylistGroup* group_of(const model::PlaylistBlock& playlist,
+                                     const model::PlaylistTrack& track) {
   if (!track.group_id) return nullptr;
   for (const model::PlaylistGroup& group : playlist.groups)
     if (group.id == *track.group_id) return &group;
@@ -63,8 +65,9 @@ void draw_playlist_group_heading(PdfWriterContext& context, bool show_notes, L l
   if (group) {
     const bool large = layout == L::character_duet || layout == L::act_movements;
     const std::string title = layout == L::mixtape ? d::full_uppercase(group->title) : group->title;
-    const auto heading = wrap_playlist_text(context, title, (large ? 1.45f : 1.05f) * f,
-                                            layout == L::character_duet ? kItalic : kBold, kDisplaySlot, width);
+    const auto heading =
+        wrap_playlist_text(context, title, (large ? 1.45f : 1.05f) * f,
+                           layout == L::character_duet ? kItalic : kBold, kDisplaySlot, width);
     const auto note = show_notes && group->note
                           ? wrap_playlist_text(context, *group->note, 0.86f * f, kItalic, kTextSlot, width)
                           : std::vector<PrintLine>{};
@@ -82,7 +85,8 @@ void draw_playlist_group_heading(PdfWriterContext& context, bool show_notes, L l
     draw_text_lines(context, heading, 0, width, large);
     if (layout == L::character_duet || layout == L::mixtape) {
       draw_hairline(context, context.margin_left_mm, context.cursor_y_mm + 1, width);
-      if (layout == L::mixtape) draw_hairline(context, context.margin_left_mm, context.cursor_y_mm + 0.4f, width);
+      if (layout == L::mixtape)
+        draw_hairline(context, context.margin_left_mm, context.cursor_y_mm + 0.4f, width);
       context.cursor_y_mm -= 2.5f;
     }
     draw_text_lines(context, note, 0, width, layout == L::act_movements);
@@ -100,20 +104,22 @@ struct TrackSettings {
 };
 
 // A track (or pair) too tall for most of a page: its lines one after another.
-void draw_tracks_line_by_line(Composition& composition, const model::PlaylistBlock& playlist, std::size_t first,
-                              std::size_t count, const model::PlaylistGroup* heading, const TrackSettings& s) {
+void draw_tracks_line_by_line(Composition& composition, const model::PlaylistBlock& playlist,
+                              std::size_t first, std::size_t count, const model::PlaylistGroup* heading,
+                              const TrackSettings& s) {
   auto& context = *composition.context;
   const float width = playlist_text_width(context);
   for (std::size_t i = first; i < first + count; ++i) {
-    const auto lines = playlist_track_lines(context, s.show_notes, s.layout, composition.book, playlist.tracks[i], i,
-                                            width - s.number_column, s.ts);
+    const auto lines = playlist_track_lines(context, s.show_notes, s.layout, composition.book,
+                                            playlist.tracks[i], i, width - s.number_column, s.ts);
     if (i == first) {
       float keep = 0;
       for (std::size_t l = 0; l < std::min<std::size_t>(3, lines.size()); ++l)
         keep += print_line_height(context, lines[l]);
       draw_playlist_group_heading(context, s.show_notes, s.layout, heading, s.f, keep, 0);
     }
-    if (s.number_column > 0) draw_number_at(context, i, 0.75f * s.ts, context.margin_left_mm, context.cursor_y_mm);
+    if (s.number_column > 0)
+      draw_number_at(context, i, 0.75f * s.ts, context.margin_left_mm, context.cursor_y_mm);
     draw_text_lines(context, lines, s.number_column, width - s.number_column, false);
     context.cursor_y_mm -= 3;
   }
@@ -128,11 +134,11 @@ bool draw_annotated_track(Composition& composition, const model::PlaylistBlock& 
   const model::PlaylistTrack& track = playlist.tracks[i];
   const float left_width = 0.46f * width;
   const float right_width = width - left_width - 7;
-  const auto left = playlist_track_lines(context, false, L::annotated, composition.book, track, i, left_width - 6.5f,
-                                         s.ts);
-  const auto right = track.note ? wrap_playlist_text(context, *track.note, 0.9f * s.ts, kItalic, kTextSlot,
-                                                     right_width)
-                                : std::vector<PrintLine>{};
+  const auto left =
+      playlist_track_lines(context, false, L::annotated, composition.book, track, i, left_width - 6.5f, s.ts);
+  const auto right =
+      track.note ? wrap_playlist_text(context, *track.note, 0.9f * s.ts, kItalic, kTextSlot, right_width)
+                 : std::vector<PrintLine>{};
   const float tallest = std::max(print_lines_height(context, left), print_lines_height(context, right));
   if (!(tallest < 0.9f * playlist_page_room(context))) return false;
   draw_playlist_group_heading(context, true, s.layout, heading, s.f, tallest + 5, extra);
@@ -148,7 +154,8 @@ bool draw_annotated_track(Composition& composition, const model::PlaylistBlock& 
 
 // One track or a side-by-side pair, in the layout's columns with its ornaments.
 void draw_track_step(Composition& composition, const model::PlaylistBlock& playlist, std::size_t first,
-                     std::size_t count, const model::PlaylistGroup* heading, float extra, const TrackSettings& s) {
+                     std::size_t count, const model::PlaylistGroup* heading, float extra,
+                     const TrackSettings& s) {
   auto& context = *composition.context;
   const float width = playlist_text_width(context);
   const int columns = two_column_layout(s.layout) ? 2 : 1;
@@ -163,8 +170,8 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
   std::vector<std::vector<PrintLine>> lines;
   float text_height = 0;
   for (std::size_t i = first; i < first + count; ++i) {
-    lines.push_back(playlist_track_lines(context, s.show_notes, s.layout, composition.book, playlist.tracks[i], i,
-                                         text_width, s.ts));
+    lines.push_back(playlist_track_lines(context, s.show_notes, s.layout, composition.book,
+                                         playlist.tracks[i], i, text_width, s.ts));
     text_height = std::max(text_height, print_lines_height(context, lines.back()));
   }
   const float box = above ? reserve_above + text_height : std::max(text_height, art);
@@ -204,18 +211,22 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
       break_page_for(context, height);
       float x = x0 + s.inset + s.number_column + reserve_beside;
       if (s.layout == L::cinematic)
-        x += std::max(0.0f, (text_width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
+        x += std::max(
+            0.0f, (text_width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
       draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
       context.cursor_y_mm -= height;
     }
-    if (s.layout == L::cinematic || s.layout == L::liner_notes) draw_hairline(context, x0, top - box_height - 1, column);
+    if (s.layout == L::cinematic || s.layout == L::liner_notes)
+      draw_hairline(context, x0, top - box_height - 1, column);
   }
   context.cursor_y_mm = top - box_height - s.gap;
 }
 
 }  // namespace
 
-float playlist_qr_side(std::uint32_t modules) { return std::max(0.4f * static_cast<float>(modules + 8), 27.0f); }
+float playlist_qr_side(std::uint32_t modules) {
+  return std::max(0.4f * static_cast<float>(modules + 8), 27.0f);
+}
 
 std::vector<PrintLine> playlist_track_lines(const PdfWriterContext& context, bool show_notes, L layout,
                                             const model::Book& book, const model::PlaylistTrack& track,
@@ -225,7 +236,8 @@ std::vector<PrintLine> playlist_track_lines(const PdfWriterContext& context, boo
     auto wrapped = wrap_playlist_text(context, text, size, face, kTextSlot, width);
     lines.insert(lines.end(), wrapped.begin(), wrapped.end());
   };
-  if (layout == L::sleeve_gallery || layout == L::cinematic) add(playlist_track_number(index), 0.75f * ts, kRegular);
+  if (layout == L::sleeve_gallery || layout == L::cinematic)
+    add(playlist_track_number(index), 0.75f * ts, kRegular);
   if (layout == L::chapter_score && track.chapter_id) {
     if (auto title = exporting::track_chapter_title(book, *track.chapter_id)) add(*title, 0.8f * ts, kItalic);
   }
@@ -241,8 +253,9 @@ std::vector<PrintLine> playlist_track_lines(const PdfWriterContext& context, boo
 }
 
 Result<DestinationItem> layout_destination_item(const PdfWriterContext& context,
-                                                const model::MusicDestination& destination, const std::string& url,
-                                                const model::PlaylistBlock& playlist, float f, float column_width) {
+                                                const model::MusicDestination& destination,
+                                                const std::string& url, const model::PlaylistBlock& playlist,
+                                                float f, float column_width) {
   DestinationItem item;
   item.url = url;
   if (is_listed(playlist.print.qr_destination_ids, destination.id)) {
@@ -251,8 +264,8 @@ Result<DestinationItem> layout_destination_item(const PdfWriterContext& context,
     item.qr_side = playlist_qr_side(grid->width);
   }
   if (item.qr_side > column_width) return make_error(kQrTooWide);
-  item.label_lines =
-      wrap_playlist_text(context, music_destination_label(destination), 0.85f * f, kBold, kTextSlot, column_width);
+  item.label_lines = wrap_playlist_text(context, music_destination_label(destination), 0.85f * f, kBold,
+                                        kTextSlot, column_width);
   item.url_lines = wrap_playlist_text(context, url, 0.67f * f, kRegular, kTextSlot, column_width);
   return item;
 }
@@ -268,7 +281,8 @@ Result<void> draw_destination_rows(PdfWriterContext& context, const std::vector<
       draw_text_lines(context, item.label_lines, offset, row.column_width, true);
       if (item.qr_side > 0) {
         const float x = context.margin_left_mm + offset + (row.column_width - item.qr_side) / 2;
-        if (auto drawn = draw_qr_code(context, item.url, x, context.cursor_y_mm, item.qr_side); !drawn) return drawn;
+        if (auto drawn = draw_qr_code(context, item.url, x, context.cursor_y_mm, item.qr_side); !drawn)
+          return drawn;
         context.cursor_y_mm -= item.qr_side + 2;
       }
       draw_text_lines(context, item.url_lines, offset, row.column_width, true);
@@ -289,8 +303,9 @@ Result<void> draw_playlist_pdf(Composition& composition, const model::PlaylistBl
   // Every row is laid out before anything is drawn, so an address that cannot be printed leaves
   // the page untouched.
   std::vector<std::pair<const model::MusicDestination*, std::string>> destinations;
-  for (const model::MusicDestination& destination : playlist.destinations)
-    if (auto url = exporting::valid_listening_url(destination.url)) destinations.emplace_back(&destination, *url);
+  exporting::LinkedMusicWalk walk{nullptr, &playlist};
+  while (const model::MusicDestination* destination = exporting::next_linked_music_destination(walk))
+    destinations.emplace_back(destination, *exporting::valid_listening_url(destination->url));
   std::vector<DestinationRow> rows;
   for (std::size_t at = 0; at < destinations.size();) {
     bool shared = destinations.size() - at >= 2 && width > 78;
@@ -308,8 +323,8 @@ Result<void> draw_playlist_pdf(Composition& composition, const model::PlaylistBl
     row.column_width = column;
     float tallest = 0;
     for (std::size_t j = 0; j < (shared ? 2u : 1u); ++j) {
-      auto item = layout_destination_item(context, *destinations[at + j].first, destinations[at + j].second, playlist,
-                                          f, column);
+      auto item = layout_destination_item(context, *destinations[at + j].first, destinations[at + j].second,
+                                          playlist, f, column);
       if (!item) return make_error(item.error());
       const float height = print_lines_height(context, item->label_lines) +
                            print_lines_height(context, item->url_lines) + item->qr_side + 5;
@@ -326,21 +341,23 @@ Result<void> draw_playlist_pdf(Composition& composition, const model::PlaylistBl
     for (const DestinationRow& row : rows) rows_height += row.height;
 
   const bool has_title = !blank(playlist.title);
-  const auto title = has_title ? wrap_playlist_text(context, *playlist.title, (layout == L::cinematic ? 2.4f : 1.7f) * f,
-                                                    layout == L::mixtape ? kItalic : kRegular, kDisplaySlot, width)
-                               : std::vector<PrintLine>{};
+  const auto title =
+      has_title ? wrap_playlist_text(context, *playlist.title, (layout == L::cinematic ? 2.4f : 1.7f) * f,
+                                     layout == L::mixtape ? kItalic : kRegular, kDisplaySlot, width)
+                : std::vector<PrintLine>{};
   const float title_height = print_lines_height(context, title);
   break_page_for(context, title_height + 5 * context.line_height(f));
   if (has_title) {
     if (layout == L::mixtape)
-      draw_rect(context, context.margin_left_mm - 2, context.cursor_y_mm + 6, width + 4, title_height + 2, false);
+      draw_rect(context, context.margin_left_mm - 2, context.cursor_y_mm + 6, width + 4, title_height + 2,
+                false);
     draw_text_lines(context, title, 0, width, layout != L::mixtape);
     context.cursor_y_mm -= 3;
   }
   if (playlist.intro) {
-    const auto intro = wrap_playlist_text(context, *playlist.intro,
-                                          (layout == L::listening_invitation ? 1.2f : 0.95f) * f, kItalic, kTextSlot,
-                                          width);
+    const auto intro =
+        wrap_playlist_text(context, *playlist.intro, (layout == L::listening_invitation ? 1.2f : 0.95f) * f,
+                           kItalic, kTextSlot, width);
     draw_text_lines(context, intro, 0, width, true);
     context.cursor_y_mm -= 4;
   }

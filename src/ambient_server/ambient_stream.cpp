@@ -1,23 +1,24 @@
 #include "src/ambient_server/ambient_stream.hpp"
 
-#include "src/ambient_server/audio_range.hpp"
-
 #include <unistd.h>
 
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "src/ambient_server/audio_range.hpp"
 
 namespace sorvel::ambient_server {
 
@@ -66,8 +67,7 @@ struct AmbientStream::Server {
   StreamTarget target;
   persistence::OpenFile file;
   std::mutex file_mutex;  // "audio lock"
-  // Declared after the file so that it is joined, its reads done, before the file closes.
-  asio::thread_pool blocking{1};
+  BlockingWork blocking;
   StreamDeadlines deadlines;
   bool stopping = false;
   std::thread thread;
@@ -94,6 +94,24 @@ awaitable<bool> write_all(Server& server, Connection& connection, asio::const_bu
   co_await asio::async_write(connection.socket, bytes, asio::redirect_error(asio::use_awaitable, error));
   connection.disarm();
   co_return !error && !server.stopping;
+}
+
+// Hands the read to the blocking pool and resumes on the stream's thread with its bytes. The read
+// holds work on the stream's loop, so stopping the stream waits for it and the file outlives it.
+awaitable<AudioRange> read_range_blocking(Server& server, std::uint64_t offset, std::size_t length) {
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(AudioRange)>(
+      [&server, offset, length](auto handler) {
+        using Handler = decltype(handler);
+        auto held = std::make_shared<Handler>(std::move(handler));
+        auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(
+            server.io.get_executor());
+        server.blocking([&server, held, work, offset, length] {
+          auto range =
+              std::make_shared<AudioRange>(read_audio_range(server.file, server.file_mutex, offset, length));
+          asio::post(server.io, [held, range, work] { (*held)(std::move(*range)); });
+        });
+      },
+      asio::use_awaitable);
 }
 
 awaitable<void> serve_ambient_connection(Server& server, std::shared_ptr<Connection> connection) {
@@ -132,14 +150,9 @@ awaitable<void> serve_ambient_connection(Server& server, std::shared_ptr<Connect
     std::uint64_t remaining = answer.length;
     while (remaining > 0) {
       const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunkSize));
-      // On the stream's pool for blocking reads, so that a slow disk never holds up the other
-      // connections; a file that shrank or failed ends this response where it is.
-      AudioRange range = co_await asio::co_spawn(
-          server.blocking,
-          [&server, offset, length]() -> awaitable<AudioRange> {
-            co_return read_audio_range(server.file, server.file_mutex, offset, length);
-          },
-          asio::use_awaitable);
+      // On the pool for blocking work, so that a slow disk never holds up the other connections;
+      // a file that shrank or failed ends this response where it is.
+      AudioRange range = co_await read_range_blocking(server, offset, length);
       if (server.stopping || !range.error.empty()) co_return;
       if (!co_await write_all(server, *connection, asio::buffer(range.bytes))) co_return;
       offset += length;
@@ -213,10 +226,12 @@ AmbientStream::~AmbientStream() { stop(); }
 
 const std::string& AmbientStream::host() const { return server_->host; }
 
-void AmbientStream::start(StreamTarget target, persistence::OpenFile file, StreamDeadlines deadlines) {
+void AmbientStream::start(StreamTarget target, persistence::OpenFile file, BlockingWork blocking,
+                          StreamDeadlines deadlines) {
   Server& server = *server_;
   server.target = std::move(target);
   server.file = std::move(file);
+  server.blocking = std::move(blocking);
   server.deadlines = deadlines;
   asio::co_spawn(server.io, serve_ambient_stream(server), [](std::exception_ptr) {});
   server.thread = std::thread([&server] { server.io.run(); });

@@ -48,7 +48,7 @@ void release_ambient_request(app::AmbientTransport& transport, const std::string
 
 Result<std::string> start_ambient_stream(app::AmbientTransport& transport, const std::string& request,
                                          const std::string& content_type, persistence::OpenFile file,
-                                         StreamDeadlines deadlines) {
+                                         BlockingWork blocking, StreamDeadlines deadlines) {
   struct stat info {};
   if (::fstat(file.fd(), &info) != 0) return make_error("ambient:read");
   const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -63,7 +63,8 @@ Result<std::string> start_ambient_stream(app::AmbientTransport& transport, const
   {
     std::lock_guard lock(transport.mutex);
     if (!holds(transport, request)) return make_error("ambient:stale");
-    stream->start(StreamTarget{stream->host(), path, size, content_type}, std::move(file), deadlines);
+    stream->start(StreamTarget{stream->host(), path, size, content_type}, std::move(file),
+                  std::move(blocking), deadlines);
     auto& server = transport.registration->server;
     if (server) dropped = Registration{request, std::move(server)};
     server = app::AmbientTransport::RunningServer{[stream] { stream->stop(); }, url};

@@ -22,6 +22,6 @@ void release_ambient_request(app::AmbientTransport& transport, const std::string
 // file, empty, or above 2 GiB), "ambient:stale" (the request was released or replaced meanwhile).
 Result<std::string> start_ambient_stream(app::AmbientTransport& transport, const std::string& request,
                                          const std::string& content_type, persistence::OpenFile file,
-                                         StreamDeadlines deadlines = {});
+                                         BlockingWork blocking, StreamDeadlines deadlines = {});
 
 }  // namespace sorvel::ambient_server

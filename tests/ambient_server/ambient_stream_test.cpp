@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "src/ambient_server/ambient_transport.hpp"
 #include "src/ambient_server/audio_range.hpp"
@@ -132,13 +134,21 @@ class AmbientStreamTest : public ::testing::Test {
   Started start(const fs::path& file, const std::string& type = "audio/wav", StreamDeadlines deadlines = {}) {
     const std::string request = persistence::new_uuid_v4();
     EXPECT_TRUE(register_ambient_request(transport, request));
-    auto url = start_ambient_stream(transport, request, type, open_file(file), deadlines);
+    auto url = start_ambient_stream(transport, request, type, open_file(file), blocking_work(), deadlines);
     EXPECT_TRUE(url) << (url ? "" : url.error());
     current = request;
     return split(url ? *url : "http://127.0.0.1:1/none");
   }
   void TearDown() override { release_ambient_request(transport, current); }
+  // A stand-in for the runtime's pool for blocking work, counting the jobs it was given.
+  BlockingWork blocking_work() {
+    return [this](std::function<void()> job) {
+      ++blocking_jobs;
+      std::thread(std::move(job)).detach();
+    };
+  }
 
+  std::atomic<int> blocking_jobs{0};
   Folder folder;
   app::AmbientTransport transport;
   std::string current;
@@ -198,6 +208,8 @@ TEST_F(AmbientStreamTest, ServesByteRangesAsCurlExpectsThem) {
     EXPECT_EQ(field(got, "Content-Range"), c.content_range) << c.range;
     EXPECT_EQ(field(got, "Cache-Control"), "no-store") << c.range;
   }
+  // Every answer with a body was read on the pool for blocking work, one job per range read.
+  EXPECT_EQ(blocking_jobs.load(), 6);
   const Fetched whole = curl(stream.url, "", folder.path());
   EXPECT_EQ(field(whole, "Content-Type"), "audio/wav");
   EXPECT_EQ(field(whole, "Accept-Ranges"), "bytes");
@@ -287,11 +299,11 @@ TEST_F(AmbientStreamTest, ANewerRequestEndsTheStreamAndMakesTheOlderStartStale) 
   const std::string newer = persistence::new_uuid_v4();
   ASSERT_TRUE(register_ambient_request(transport, newer));
   EXPECT_EQ(connect_to(first.host), -1);  // its listener is closed
-  auto stale = start_ambient_stream(transport, older, "audio/wav", open_file(file));
+  auto stale = start_ambient_stream(transport, older, "audio/wav", open_file(file), blocking_work());
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error(), "ambient:stale");
 
-  auto url = start_ambient_stream(transport, newer, "audio/wav", open_file(file));
+  auto url = start_ambient_stream(transport, newer, "audio/wav", open_file(file), blocking_work());
   ASSERT_TRUE(url);
   release_ambient_request(transport, older);  // not the current one: nothing happens
   EXPECT_EQ(curl(*url, "", folder.path()).status, 200);
@@ -304,13 +316,14 @@ TEST_F(AmbientStreamTest, RefusesFilesThatAreNotOneToTwoGibibytesOfRegularFile) 
   const std::string request = persistence::new_uuid_v4();
   ASSERT_TRUE(register_ambient_request(transport, request));
   const fs::path empty = write_file(folder.path() / "empty.wav", "");
-  auto refused = start_ambient_stream(transport, request, "audio/wav", open_file(empty));
+  auto refused = start_ambient_stream(transport, request, "audio/wav", open_file(empty), blocking_work());
   EXPECT_EQ(refused ? "" : refused.error(), "ambient:size");
 
   const int directory = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat info {};
   ::fstat(directory, &info);
-  refused = start_ambient_stream(transport, request, "audio/wav", persistence::OpenFile(directory, info));
+  refused = start_ambient_stream(transport, request, "audio/wav", persistence::OpenFile(directory, info),
+                                 blocking_work());
   EXPECT_EQ(refused ? "" : refused.error(), "ambient:size");
 
   // A FIFO, a device and a link never even open as the file of a stream.
@@ -327,10 +340,10 @@ TEST_F(AmbientStreamTest, RefusesFilesThatAreNotOneToTwoGibibytesOfRegularFile) 
   const fs::path largest = folder.path() / "largest.wav";
   write_file(largest, "x");
   fs::resize_file(largest, 2'147'483'648ull);
-  auto accepted = start_ambient_stream(transport, request, "audio/wav", open_file(largest));
+  auto accepted = start_ambient_stream(transport, request, "audio/wav", open_file(largest), blocking_work());
   EXPECT_TRUE(accepted);
   fs::resize_file(largest, 2'147'483'649ull);
-  refused = start_ambient_stream(transport, request, "audio/wav", open_file(largest));
+  refused = start_ambient_stream(transport, request, "audio/wav", open_file(largest), blocking_work());
   EXPECT_EQ(refused ? "" : refused.error(), "ambient:size");
 }
 

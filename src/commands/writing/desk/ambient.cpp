@@ -38,8 +38,9 @@ app::Answer ambient_library_load(app::Call& call) {
   if (!data) return make_error("ambient:read");
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
-  auto view = call.app().runtime().run_blocking<model::AmbientLibraryView>(
-      [&] { return persistence::load_ambient_library_view(*data, *music, fonts::find_ambient_catalogue_track); });
+  auto view = call.app().runtime().run_blocking<model::AmbientLibraryView>([&] {
+    return persistence::load_ambient_library_view(*data, *music, fonts::find_ambient_catalogue_track);
+  });
   if (!view) return ambient_failure(view.error(), "ambient:read");
   return app::record_answer(*view);
 }
@@ -52,7 +53,8 @@ app::Answer ambient_library_change(app::Call& call) {
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
   auto view = call.app().runtime().run_blocking<model::AmbientLibraryView>([&] {
-    return persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
+    return persistence::apply_ambient_change(*data, revision, change, *music,
+                                             fonts::find_ambient_catalogue_track);
   });
   if (!view) return ambient_failure(view.error(), "ambient:write");
   return app::record_answer(*view);
@@ -95,6 +97,12 @@ std::optional<std::string> content_type_of(const fs::path& path) {
   return std::nullopt;
 }
 
+// The stream reads its file's byte ranges on the runtime's pool for blocking work.
+ambient_server::BlockingWork blocking_work(app::Call& call) {
+  app::Runtime& runtime = call.app().runtime();
+  return [&runtime](std::function<void()> job) { runtime.spawn_blocking(std::move(job)); };
+}
+
 app::AmbientTransport& transport_of(app::Call& call) {
   auto* transport = call.app().states().find<app::AmbientTransport>();
   if (!transport) throw std::logic_error("the ambient transport is not registered");
@@ -132,7 +140,8 @@ app::Answer ambient_source_url(app::Call& call) {
     if (!opened) return ambient_failure(opened.error(), "ambient:read");
     const auto type = content_type_of(opened->canonical);
     if (!type) return make_error("ambient:unsupported");
-    return ambient_server::start_ambient_stream(transport, request, *type, std::move(opened->file));
+    return ambient_server::start_ambient_stream(transport, request, *type, std::move(opened->file),
+                                                blocking_work(call));
   });
 }
 
@@ -142,10 +151,12 @@ app::Answer focus_desk_music_url(app::Call& call) {
   return stream_url(call, request, [&](app::AmbientTransport& transport) -> Result<std::string> {
     auto music = music_folder();
     if (!music) return std::move(music).take_error();
-    auto file = call.app().runtime().run_blocking<persistence::OpenFile>(
-        [&] { return persistence::open_catalogue_track_file(*music, id, fonts::find_ambient_catalogue_track); });
+    auto file = call.app().runtime().run_blocking<persistence::OpenFile>([&] {
+      return persistence::open_catalogue_track_file(*music, id, fonts::find_ambient_catalogue_track);
+    });
     if (!file) return ambient_failure(file.error(), "ambient:read");
-    return ambient_server::start_ambient_stream(transport, request, "audio/mpeg", std::move(file).value());
+    return ambient_server::start_ambient_stream(transport, request, "audio/mpeg", std::move(file).value(),
+                                                blocking_work(call));
   });
 }
 

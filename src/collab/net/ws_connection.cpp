@@ -91,32 +91,23 @@ void WsConnection::close() {
   wake();
 }
 
-namespace {
+GuestOutbox::GuestOutbox(std::shared_ptr<WsConnection> connection, std::uint64_t queue_limit)
+    : connection_(std::move(connection)), limit_(queue_limit) {}
 
-class ConnectionSink : public GuestSink {
- public:
-  ConnectionSink(std::shared_ptr<WsConnection> c, std::uint64_t limit)
-      : connection_(std::move(c)), limit_(limit) {}
-  void send(std::string frame) override {
-    if (overflowed_) return;
-    const std::uint64_t n = frame.size();
-    if (!queued_->try_add(n, limit_)) {
-      overflowed_ = true;
-      connection_->abort();  // drops what is queued: a guest that does not read gets nothing more
-      return;
-    }
-    connection_->send(std::move(frame), QueuedShare(queued_, n));
+void GuestOutbox::send(std::string frame) {
+  if (overflowed_) return;
+  const std::uint64_t n = frame.size();
+  if (!queued_->try_add(n, limit_)) {
+    overflowed_ = true;
+    connection_->abort();  // drops what is queued: a guest that does not read gets nothing more
+    return;
   }
-  void close() override { connection_->close(); }
-  std::uint64_t queued_bytes() const override { return queued_->bytes(); }
-  bool overflowed() const override { return overflowed_; }
+  connection_->send(std::move(frame), QueuedShare(queued_, n));
+}
 
- private:
-  std::shared_ptr<WsConnection> connection_;
-  std::uint64_t limit_;
-  std::shared_ptr<QueuedBytes> queued_ = std::make_shared<QueuedBytes>();
-  std::atomic<bool> overflowed_{false};
-};
+void GuestOutbox::close() { connection_->close(); }
+
+namespace {
 
 template <class Ws>
 void apply_settings(Ws& ws, std::size_t message_limit) {
@@ -339,7 +330,7 @@ CollabResult<std::shared_ptr<WsConnection>> connect_with(const WsAddress& addres
 
 std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection,
                                            std::uint64_t queue_limit) {
-  return std::make_shared<ConnectionSink>(std::move(connection), queue_limit);
+  return std::make_shared<GuestOutbox>(std::move(connection), queue_limit);
 }
 
 void accept_ws_connection(tcp::socket socket, ConnectionOptions options,

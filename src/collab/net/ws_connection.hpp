@@ -89,9 +89,26 @@ class WsConnection {
   std::string peer_;
 };
 
-// The host's handle on a connection: frames and the close request go to its outgoing queue.
-// A frame that would take the bytes waiting there past queue_limit cuts the connection off
-// instead, and drops what is queued.
+// What the host keeps for each guest connected to its server, shared by the guest's entry and
+// its connection: frames and the close request go to the connection's outgoing queue, which its
+// writer empties in order; once that queue is closed a frame is dropped without a word. A frame
+// that would take the bytes waiting there past queue_limit cuts the connection off instead, and
+// drops what is queued.
+class GuestOutbox : public GuestSink {
+ public:
+  GuestOutbox(std::shared_ptr<WsConnection> connection, std::uint64_t queue_limit);
+  void send(std::string frame) override;
+  void close() override;
+  std::uint64_t queued_bytes() const override { return queued_->bytes(); }
+  bool overflowed() const override { return overflowed_; }
+
+ private:
+  std::shared_ptr<WsConnection> connection_;
+  std::uint64_t limit_;
+  std::shared_ptr<QueuedBytes> queued_ = std::make_shared<QueuedBytes>();
+  std::atomic<bool> overflowed_{false};
+};
+
 std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection,
                                            std::uint64_t queue_limit = kGuestQueueLimit);
 

@@ -80,18 +80,4 @@ class ConnectionHeartbeat {
   std::shared_ptr<LastSeen> last_seen_;
 };
 
-// A GuestSink over an outbound queue, as a connection on the local network has.
-class QueueSink : public GuestSink {
- public:
-  explicit QueueSink(std::shared_ptr<OutboundQueue> queue) : queue_(std::move(queue)) {}
-  void send(std::string frame) override { queue_->push({OutboundItem::Kind::Frame, std::move(frame)}); }
-  void close() override { queue_->push({OutboundItem::Kind::Close, {}}); }
-
- private:
-  std::shared_ptr<OutboundQueue> queue_;
-};
-
-// What the host keeps for each connected guest, shared by the guest's entry and its connection.
-using GuestOutbox = QueueSink;
-
 }  // namespace sorvel::collab

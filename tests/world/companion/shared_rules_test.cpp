@@ -3,7 +3,7 @@
 // and frames handed to a collaboration guest.
 #include <gtest/gtest.h>
 
-#include "src/collab/server/connection_watch.hpp"
+#include "src/collab/net/ws_connection.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/domain/narration/words_label.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
@@ -80,21 +80,30 @@ TEST(SharedRules, MembersSharingABookIdentityAreAllSetAside) {
   EXPECT_EQ(issues.size(), 3u);
 }
 
+// A connection with no socket: what the host sends stays in its outgoing queue.
+class QueueOnlyConnection : public collab::WsConnection {
+ public:
+  void abort() override { outbound_->discard(); }
+
+ protected:
+  void wake() override {}
+};
+
 TEST(SharedRules, GuestTextsArriveInOrderUntilTheConnectionEnds) {
-  auto queue = std::make_shared<collab::OutboundQueue>();
-  collab::GuestOutbox outbox(queue);
+  auto connection = std::make_shared<QueueOnlyConnection>();
+  collab::GuestOutbox outbox(connection, collab::kGuestQueueLimit);
   collab::send_guest_text(outbox, "first");
   collab::send_guest_text(outbox, "");
-  auto one = queue->try_pop();
-  auto two = queue->try_pop();
+  auto one = connection->outbound().try_pop();
+  auto two = connection->outbound().try_pop();
   ASSERT_TRUE(one && two);
   EXPECT_EQ(one->frame, "first");
   EXPECT_EQ(two->kind, collab::OutboundItem::Kind::Frame);
   EXPECT_EQ(two->frame, "");
-  queue->close();
+  connection->outbound().close();
   collab::send_guest_text(outbox, "lost");
   collab::send_guest_text(outbox, "also lost");
-  EXPECT_FALSE(queue->try_pop().has_value());
+  EXPECT_FALSE(connection->outbound().try_pop().has_value());
 }
 
 }  // namespace

@@ -28,10 +28,13 @@ class ApparatusCommands : public InvokeTest {
  protected:
   void SetUp() override {
     InvokeTest::SetUp();
-    project_ = ok("create_project", "{\"name\":\"Tide\",\"parentDir\":" + json_string(root_.string()) + "}")["path"]
-                   .as_string();
+    project_ =
+        ok("create_project", "{\"name\":\"Tide\",\"parentDir\":" + json_string(root_.string()) + "}")["path"]
+            .as_string();
   }
-  std::string at(const std::string& more = "") { return "{\"projectPath\":" + json_string(project_) + more + "}"; }
+  std::string at(const std::string& more = "") {
+    return "{\"projectPath\":" + json_string(project_) + more + "}";
+  }
   void save(const std::string& apparatus) { ok("apparatus_save", at(",\"apparatus\":" + apparatus)); }
   std::string project_;
 };
@@ -57,13 +60,15 @@ TEST_F(ApparatusCommands, CheckAndPreview) {
   std::string apa = kApparatus;
   apa.replace(apa.find("chicago-note"), 12, "apa");
   save(apa);
-  EXPECT_EQ(ok("apparatus_preview_citation", at(",\"citationId\":\"c1\"")).as_string(), "(Smith, 2001, p. 12)");
+  EXPECT_EQ(ok("apparatus_preview_citation", at(",\"citationId\":\"c1\"")).as_string(),
+            "(Smith, 2001, p. 12)");
   EXPECT_FALSE(refused("apparatus_check", at()).empty());
 
   const std::string gone = "{\"projectPath\":" + json_string((root_ / "moved").string());
   for (const char* command : {"apparatus_check", "apparatus_get_for_shelf"})
     EXPECT_EQ(refused(command, gone + "}"), "The project folder is missing.") << command;
-  EXPECT_EQ(refused("apparatus_preview_citation", gone + ",\"citationId\":\"c1\"}"), "The project folder is missing.");
+  EXPECT_EQ(refused("apparatus_preview_citation", gone + ",\"citationId\":\"c1\"}"),
+            "The project folder is missing.");
 
   // A link whose target is gone is no project folder either, for every command that asks.
   fs::create_symlink(root_ / "moved", root_ / "link");
@@ -189,15 +194,20 @@ TEST_F(ApparatusCommands, AttachmentsStayInsideTheProject) {
   EXPECT_EQ(refused("source_attachment_path", at(",\"filename\":\"paper.pdf\"")),
             "That attachment is no longer in the project.");
 
-  // A link planted inside `sources` is neither reported nor deleted through; its path is given to
-  // open as any file is opened, links followed, while it leads to a file.
+  // A link planted inside `sources` is never deleted through; it is reported and its path given
+  // to open as any file is opened, links followed, while it leads to a file.
   fs::create_symlink(papers / "paper.pdf", fs::path(project_) / "sources" / "link.pdf");
   EXPECT_EQ(ok("source_attachment_path", at(",\"filename\":\"link.pdf\"")).as_string(),
             project_ + "/sources/link.pdf");
   fs::create_symlink(papers / "none.pdf", fs::path(project_) / "sources" / "dangling.pdf");
   EXPECT_EQ(refused("source_attachment_path", at(",\"filename\":\"dangling.pdf\"")),
             "That attachment is no longer in the project.");
-  EXPECT_FALSE(ok("source_check_attachments", at(",\"named\":[[\"s\",\"link.pdf\"]]"))[0]["present"].as_bool());
+  const auto linked =
+      ok("source_check_attachments", at(",\"named\":[[\"s\",\"link.pdf\"],[\"t\",\"dangling.pdf\"]]"));
+  EXPECT_TRUE(linked[0]["present"].as_bool());
+  EXPECT_EQ(linked[0]["bytes"].as_uint(), fs::file_size(papers / "paper.pdf"));
+  EXPECT_FALSE(linked[1]["present"].as_bool());
+  EXPECT_EQ(linked[1]["bytes"].as_uint(), 0u);
   ok("source_detach_file", at(",\"filename\":\"link.pdf\""));
   EXPECT_TRUE(fs::exists(papers / "paper.pdf"));
   // A `sources` folder replaced by a link out of the project is not written into.
@@ -218,7 +228,8 @@ TEST_F(ApparatusCommands, PdfReadsLookOnlyAtTheirPrefix) {
   auto measured = ok("measure_pdf_page", "{\"filePath\":" + json_string(big.string()) + "}");
   EXPECT_EQ(measured["trimWidthIn"]["value"].as_double(), 8.5);
   for (const char* command : {"source_read_pdf_metadata", "measure_pdf_page"}) {
-    EXPECT_EQ(refused(command, "{\"filePath\":" + json_string(root_.string()) + "}"), "That file could not be read.");
+    EXPECT_EQ(refused(command, "{\"filePath\":" + json_string(root_.string()) + "}"),
+              "That file could not be read.");
     EXPECT_EQ(refused(command, "{\"filePath\":" + json_string((root_ / "none.pdf").string()) + "}"),
               "That file could not be read.");
   }
@@ -227,7 +238,9 @@ TEST_F(ApparatusCommands, PdfReadsLookOnlyAtTheirPrefix) {
 // Saves killed at random moments leave the old or the new apparatus, whole, never a mixture.
 TEST_F(ApparatusCommands, KilledSavesLeaveAWholeFile) {
   std::string big = "{\"version\":2,\"sources\":[";
-  for (int i = 0; i < 20000; ++i) big += std::string(i ? "," : "") + "{\"id\":\"s" + std::to_string(i) + "\",\"kind\":\"book\",\"citekey\":\"k\",\"title\":\"A fairly long title to make the file large\"}";
+  for (int i = 0; i < 20000; ++i)
+    big += std::string(i ? "," : "") + "{\"id\":\"s" + std::to_string(i) +
+           "\",\"kind\":\"book\",\"citekey\":\"k\",\"title\":\"A fairly long title to make the file large\"}";
   big += "]}";
   const fs::path args_new = root_ / "new.json";
   spit(args_new, "{\"projectPath\":" + json_string(project_) + ",\"apparatus\":" + big + "}");

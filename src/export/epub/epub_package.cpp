@@ -21,7 +21,7 @@
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/chapters/chapter_design_styles.hpp"
 #include "src/export/epub/cover_reduction.hpp"
-#include "src/export/epub/figures/picture_sizes.hpp"
+#include "src/export/epub/figures/epub_picture_assets.hpp"
 #include "src/export/epub/package_documents.hpp"
 #include "src/export/epub/packed_images.hpp"
 #include "src/export/epub/pictures/epub_pictures.hpp"
@@ -81,10 +81,12 @@ std::string with_direction_attribute(std::string text, const model::Book& book) 
 }
 
 // The pages' playlist and cue markers resolved in place; the QR pictures they show.
-Result<std::vector<NamedPng>> playlist_pages(const model::Book& book, std::vector<ChapterDocument>& documents) {
+Result<std::vector<NamedPng>> playlist_pages(const model::Book& book,
+                                             std::vector<ChapterDocument>& documents) {
   DocumentTexts pages;
   pages.reserve(documents.size());
-  for (ChapterDocument& document : documents) pages.emplace_back(document.file_name, std::move(document.content));
+  for (ChapterDocument& document : documents)
+    pages.emplace_back(document.file_name, std::move(document.content));
   auto images = resolve_playlist_links(book, pages);
   for (std::size_t n = 0; n < documents.size(); ++n) documents[n].content = std::move(pages[n].second);
   return images;
@@ -94,10 +96,14 @@ Result<std::vector<NamedPng>> playlist_pages(const model::Book& book, std::vecto
 
 const char* epub_target_name(model::EpubTarget target) {
   switch (target) {
-    case model::EpubTarget::kindle: return "kindle";
-    case model::EpubTarget::apple: return "apple";
-    case model::EpubTarget::kobo: return "kobo";
-    case model::EpubTarget::generic: return "generic";
+    case model::EpubTarget::kindle:
+      return "kindle";
+    case model::EpubTarget::apple:
+      return "apple";
+    case model::EpubTarget::kobo:
+      return "kobo";
+    case model::EpubTarget::generic:
+      return "generic";
   }
   return "generic";
 }
@@ -121,7 +127,8 @@ struct BuiltPackage {
 // Branch marks added, named styles resolved and text frames read into their chapters, then (when
 // a project is given) its apparatus sections added, then the notes numbered: on a copy, nothing
 // when the book needs no change.
-Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book, const fs::path* apparatus_project) {
+Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book,
+                                                     const fs::path* apparatus_project) {
   auto prepared = prepare_marked_book_for_text_export(book);
   if (!prepared) return std::move(prepared).take_error();
   std::optional<model::Book> copy = std::move(*prepared);
@@ -143,7 +150,8 @@ struct PackageFaces {
   std::vector<EbookFont> fonts;
 };
 
-PackageFaces package_faces(const model::Book& book, const fs::path& project, const model::StyleProfile& profile) {
+PackageFaces package_faces(const model::Book& book, const fs::path& project,
+                           const model::StyleProfile& profile) {
   PackageFaces faces;
   const std::vector<fonts::BuiltinNeed> builtin_needs = fonts::builtin_export_needs(book);
   faces.unreadable = fonts::unreadable_export_font_face(builtin_needs);
@@ -154,7 +162,8 @@ PackageFaces package_faces(const model::Book& book, const fs::path& project, con
 // Each page's emoji as pictures of the emoji font's glyphs. The pages are read side by side, each
 // with pictures of its own, then the pictures gathered: a picture is the same whichever page made
 // it, and the first page that fails is the one that would have failed read one after another.
-Result<void> emojify_documents(std::vector<ChapterDocument>& documents, bool mono, fonts::EmojiImageMap& images) {
+Result<void> emojify_documents(std::vector<ChapterDocument>& documents, bool mono,
+                               fonts::EmojiImageMap& images) {
   std::vector<std::optional<Result<std::string>>> shown(documents.size());
   std::vector<fonts::EmojiImageMap> pictures(documents.size());
   std::atomic<std::size_t> next{0};
@@ -183,7 +192,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   if (!chosen_profile) return make_error("No style profiles defined in this book");
   // Every designed chapter carries its design's chapter settings (indents, drop capital,
   // ornaments, header pictures) from here on; the profile is the same one, taken from the copy.
-  const std::optional<model::Book> designed = domain::book_with_chapter_designs(numbered_book, *chosen_profile);
+  const std::optional<model::Book> designed =
+      domain::book_with_chapter_designs(numbered_book, *chosen_profile);
   const model::Book& book = designed ? *designed : numbered_book;
   const model::StyleProfile* stored_profile = chosen_profile;
   if (designed) {
@@ -210,11 +220,13 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // The pictures the style draws, made once for the package; the chapters refer to them.
   std::vector<domain::EpubPictureFile> ornaments = domain::chapter_design_ornament_images(book, profile);
   // The candidates: the pictures the book names, with their pixel sizes, in the order of its assets.
+  // A picture the book does not name, or whose file is not there, is left out.
   const std::set<std::string> named = persistence::referenced_asset_ids(book);
-  std::vector<model::ImageAsset> referred_assets;
+  std::set<std::string> left_out;
   for (const model::ImageAsset& asset : book.assets)
-    if (named.count(asset.id)) referred_assets.push_back(asset);
-  const std::vector<model::ImageAsset> sized_images = with_pixel_sizes(referred_assets, request.project);
+    if (!named.count(asset.id)) left_out.insert(asset.id);
+  const std::vector<model::ImageAsset> sized_images =
+      epub_picture_assets(book.assets, request.project, left_out);
   const std::vector<domain::OpenerPictureFile> openers = domain::build_opener_images(
       book, profile, request.project, sized_images, options.target, request.reworked_pictures);
   const domain::SocialPostPictures social =
@@ -225,7 +237,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   if (faces.unreadable) return make_error(*faces.unreadable);
   const std::vector<EbookFont>& fonts = faces.fonts;
   const fonts::FontBytes handwriting = handwriting_font_bytes();
-  if (!handwriting) return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");
+  if (!handwriting)
+    return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");
 
   archive::ZipWriter zip(archive::zip_time_now());
   auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
@@ -247,8 +260,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   candidates.insert(candidates.end(), social.assets.begin(), social.assets.end());
   const model::ImageAsset* cover = nullptr;
   const auto& epub_settings = book.export_settings.epub;
-  const std::optional<std::string>& cover_id =
-      epub_settings.cover_image_asset_id ? epub_settings.cover_image_asset_id : book.metadata.cover_image_asset_id;
+  const std::optional<std::string>& cover_id = epub_settings.cover_image_asset_id
+                                                   ? epub_settings.cover_image_asset_id
+                                                   : book.metadata.cover_image_asset_id;
   if (cover_id) {
     for (const model::ImageAsset& image : candidates)
       if (image.id == *cover_id) {
@@ -273,8 +287,10 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // Emoji become pictures of the emoji font's glyphs, shared by every page of the package.
   const bool mono_emoji = fonts::emoji_appearance_is_monochrome(book.export_settings.emoji_appearance);
   fonts::EmojiImageMap emoji_images;
-  if (auto shown = emojify_documents(documents, mono_emoji, emoji_images); !shown) return std::move(shown).take_error();
-  auto navigation = fonts::emojify_xhtml(write_navigation_document(book, documents), mono_emoji, emoji_images);
+  if (auto shown = emojify_documents(documents, mono_emoji, emoji_images); !shown)
+    return std::move(shown).take_error();
+  auto navigation =
+      fonts::emojify_xhtml(write_navigation_document(book, documents), mono_emoji, emoji_images);
   if (!navigation) return std::move(navigation).take_error();
 
   // The pictures the package makes itself: every ornament and opener, the provenance QR, the
@@ -287,8 +303,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     generated.emplace_back(
         image.name, std::string_view(reinterpret_cast<const char*>(image.png.data()), image.png.size()));
   for (const NamedPng& image : *qr_images)
-    generated.emplace_back(image.first,
-                           std::string_view(reinterpret_cast<const char*>(image.second.data()), image.second.size()));
+    generated.emplace_back(image.first, std::string_view(reinterpret_cast<const char*>(image.second.data()),
+                                                         image.second.size()));
   std::optional<std::string> cover_document;
   if (packed_cover) {
     auto shown = fonts::emojify_xhtml(write_cover_document(book, *packed_cover), mono_emoji, emoji_images);
@@ -336,13 +352,15 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   };
   if (!emoji_images.empty()) {
     package = with_emoji_license_item(std::move(package));
-    if (auto r = add(std::string(kEmojiLicenseEntry), emoji_license_text()); !r) return std::move(r).take_error();
+    if (auto r = add(std::string(kEmojiLicenseEntry), emoji_license_text()); !r)
+      return std::move(r).take_error();
   }
   if (auto r = add_text("OEBPS/content.opf", package); !r) return std::move(r).take_error();
   if (auto r = add_text("OEBPS/toc.xhtml", with_direction_attribute(std::move(*navigation), book)); !r)
     return std::move(r).take_error();
   if (cover_document) {
-    if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(std::move(*cover_document), book)); !r)
+    if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(std::move(*cover_document), book));
+        !r)
       return std::move(r).take_error();
   }
   for (std::size_t n = 0; n < documents.size(); ++n) collect_text_characters(made[n], characters);
@@ -362,19 +380,22 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   entries.emplace_back(std::string(kHandwritingFontEntry), made.back());
   for (const model::ImageAsset& image : images) {
     // A social post's picture is made for the package; every other one is the project's file.
-    const auto social_file = std::find_if(social.files.begin(), social.files.end(),
-                                          [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
+    const auto social_file =
+        std::find_if(social.files.begin(), social.files.end(),
+                     [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
     auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
                                                    : read_project_asset(request.project, image.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
+    if (packed_cover && image.id == packed_cover->id)
+      *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
     made.push_back(std::move(*bytes));
     entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());
   }
   for (const auto& [name, bytes] : generated) entries.emplace_back("OEBPS/images/" + name, bytes);
   if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
   BuiltPackage built;
-  for (const ChapterDocument& document : documents) built.sections.emplace_back(document.section_id, document.file_name);
+  for (const ChapterDocument& document : documents)
+    built.sections.emplace_back(document.section_id, document.file_name);
   built.bytes = zip.finish();
   return built;
 }
@@ -404,7 +425,8 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
                                                          const fs::path& output, bool colophon,
                                                          const ArcStamp* recipient) {
   persistence::StorageGuard guard = persistence::storage_lock();
-  if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r)
+    return std::move(r).take_error();
   if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
   // Asked of the book as the author wrote it: a bibliography or index alone is no book.
   const bool has_box_set = book.box_set_books && !book.box_set_books->empty();
@@ -414,8 +436,9 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   auto prepared = prepared_for_epub(book, &project);
   if (!prepared) return std::move(prepared).take_error();
   const model::Book& ready = *prepared ? **prepared : book;
-  std::vector<model::EpubTarget> targets = ready.export_settings.epub.targets.value_or(std::vector<model::EpubTarget>{
-      model::EpubTarget::kindle, model::EpubTarget::apple, model::EpubTarget::kobo, model::EpubTarget::generic});
+  std::vector<model::EpubTarget> targets = ready.export_settings.epub.targets.value_or(
+      std::vector<model::EpubTarget>{model::EpubTarget::kindle, model::EpubTarget::apple,
+                                     model::EpubTarget::kobo, model::EpubTarget::generic});
   if (targets.empty()) return make_error("No platform targets selected for EPUB export.");
 
   const fs::path base = output.has_parent_path() ? output.parent_path() : fs::path(".");
@@ -442,8 +465,9 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   // ends the export where making them one by one would have.
   std::vector<std::optional<Result<BuiltPackage>>> built(targets.size());
   auto make_package = [&](std::size_t i) {
-    EpubPackageRequest request{&ready,   project,  paths[i], targets[i], arc, recipient,
-                               colophon, certificate ? &*certificate : nullptr, &reworked};
+    EpubPackageRequest request{&ready,   project,   paths[i], targets[i],
+                               arc,      recipient, colophon, certificate ? &*certificate : nullptr,
+                               &reworked};
     try {
       built[i].emplace(build_package(request, ready));
     } catch (const std::exception& e) {

@@ -22,7 +22,7 @@ bool has_binder_extension(const fs::path& path) {
   return dot != std::string::npos && json::ascii_lower(std::string_view(name).substr(dot + 1)) == "scrivx";
 }
 
-BinderItem item_from_attributes(const std::vector<archive::XmlAttribute>& attributes) {
+BinderItem read_binder_item_attributes(const std::vector<archive::XmlAttribute>& attributes) {
   BinderItem item;
   for (const auto& attribute : attributes) {
     const std::string value = json::lenient_utf8(attribute.written);
@@ -63,9 +63,11 @@ struct BinderWalk {
 
   void start(const archive::XmlEvent& event) {
     const std::string_view name = event.name;
+    // Of the empty elements only a binder item counts: an empty title, label or list is nothing.
+    if (event.self_closing && name != "BinderItem") return;
     if (name == "BinderItem") {
       seen = true;
-      BinderItem item = item_from_attributes(*event.attributes);
+      BinderItem item = read_binder_item_attributes(*event.attributes);
       if (event.self_closing)
         place(std::move(item));
       else
@@ -92,6 +94,7 @@ struct BinderWalk {
 
   void end(const archive::XmlEvent& event) {
     const std::string_view name = event.name;
+    if (event.self_closing && name != "BinderItem") return;
     if (name == "BinderItem") {
       if (event.self_closing || open.empty()) return;  // an empty item was placed at its start
       BinderItem item = std::move(open.back());
@@ -170,20 +173,23 @@ Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
   archive::XmlOptions options;
   options.attributes_as_written = true;
   options.ignore_entity_declarations = true;
-  auto read = archive::read_xml_events(xml, [&](const archive::XmlEvent& event) {
-    switch (event.kind) {
-      case archive::XmlEventKind::StartElement:
-        walk.start(event);
-        break;
-      case archive::XmlEventKind::EndElement:
-        walk.end(event);
-        break;
-      default:
-        walk.text(event);
-        break;
-    }
-    return archive::XmlNext::Continue;
-  }, options);
+  auto read = archive::read_xml_events(
+      xml,
+      [&](const archive::XmlEvent& event) {
+        switch (event.kind) {
+          case archive::XmlEventKind::StartElement:
+            walk.start(event);
+            break;
+          case archive::XmlEventKind::EndElement:
+            walk.end(event);
+            break;
+          default:
+            walk.text(event);
+            break;
+        }
+        return archive::XmlNext::Continue;
+      },
+      options);
   if (!read) return make_error("SCRIVENER_BINDER_DAMAGED");
   if (!walk.seen) return make_error("SCRIVENER_BINDER_EMPTY");
   return std::move(walk.binder);

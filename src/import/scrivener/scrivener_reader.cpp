@@ -156,6 +156,7 @@ Result<ScrivenerManuscript> read_scrivener_manuscript(const fs::path& source, co
         manuscript.unreadable.push_back(title);
       else if (auto* read = std::get_if<std::vector<model::ContentNode>>(&content))
         nodes = std::move(*read);
+      std::optional<std::string> synopsis = read_binder_synopsis(folder, document->id);
 
       if (auto role = front_matter_role_of(title)) {
         model::FrontMatterBlock front;
@@ -174,7 +175,7 @@ Result<ScrivenerManuscript> read_scrivener_manuscript(const fs::path& source, co
       } else {
         model::Chapter chapter = new_chapter(title, ++chapters);
         chapter.nodes = std::move(nodes);
-        chapter.synopsis = read_binder_synopsis(folder, document->id);
+        chapter.synopsis = std::move(synopsis);
         if (document->label_id)
           if (auto name = binder.label_names.find(*document->label_id); name != binder.label_names.end())
             chapter.labels = {name->second};
@@ -201,6 +202,38 @@ Result<ScrivenerManuscript> read_scrivener_manuscript(const fs::path& source, co
   return manuscript;
 }
 
+namespace {
+
+// One item and its children, depth first: a text document is kept with the titles of the items
+// around it, a folder only passes its title down, and anything else is listed as not text.
+void walk_binder_for_world(const fs::path& project_folder, const BinderItem& item,
+                           std::vector<std::string>& folders, ImportedPictures& pictures,
+                           ScrivenerWorldSources& sources) {
+  const std::string title = binder_item_title(item.title);
+  if (item.type == "Text") {
+    ScrivenerDocument document;
+    document.id = item.id;
+    document.title = title;
+    document.folders = folders;
+    auto content = read_binder_document_content(project_folder, item.id, pictures);
+    document.unreadable = std::holds_alternative<UnreadableDocument>(content);
+    if (auto* nodes = std::get_if<std::vector<model::ContentNode>>(&content))
+      for (const auto& node : *nodes)
+        if (std::string text = world_source_node_text(node); !text.empty())
+          document.text += (document.text.empty() ? "" : "\n\n") + text;
+    document.synopsis = read_binder_synopsis(project_folder, item.id);
+    sources.documents.push_back(std::move(document));
+  } else if (!(item.type.size() >= 6 && item.type.ends_with("Folder"))) {
+    sources.not_text.push_back(title);
+  }
+  folders.push_back(title);
+  for (const auto& child : item.children)
+    walk_binder_for_world(project_folder, child, folders, pictures, sources);
+  folders.pop_back();
+}
+
+}  // namespace
+
 Result<ScrivenerWorldSources> read_scrivener_world_sources(const fs::path& source) {
   auto project = open_project(source);
   if (!project) return std::move(project).take_error();
@@ -210,30 +243,8 @@ Result<ScrivenerWorldSources> read_scrivener_world_sources(const fs::path& sourc
   sources.title = title_from_project_folder(folder);
   ImportedPictures pictures;  // no folder: every picture is counted as dropped
   std::vector<std::string> folders;
-  const auto walk = [&](const auto& self, const BinderItem& item) -> void {
-    const std::string title = binder_item_title(item.title);
-    if (item.type == "Text") {
-      ScrivenerDocument document;
-      document.id = item.id;
-      document.title = title;
-      document.folders = folders;
-      auto content = read_binder_document_content(folder, item.id, pictures);
-      document.unreadable = std::holds_alternative<UnreadableDocument>(content);
-      if (auto* nodes = std::get_if<std::vector<model::ContentNode>>(&content))
-        for (const auto& node : *nodes)
-          if (std::string text = world_source_node_text(node); !text.empty())
-            document.text += (document.text.empty() ? "" : "\n\n") + text;
-      document.synopsis = read_binder_synopsis(folder, item.id);
-      sources.documents.push_back(std::move(document));
-    } else if (!(item.type.size() >= 6 && item.type.ends_with("Folder"))) {
-      sources.not_text.push_back(title);
-    }
-    folders.push_back(title);
-    for (const auto& child : item.children) self(self, child);
-    folders.pop_back();
-  };
   for (const BinderItem& item : project->binder.items)
-    if (&item != draft && !is_trash(item)) walk(walk, item);
+    if (&item != draft && !is_trash(item)) walk_binder_for_world(folder, item, folders, pictures, sources);
   sources.pictures_dropped = pictures.skipped;
   return sources;
 }

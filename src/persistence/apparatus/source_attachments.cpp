@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "json/text.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
@@ -98,19 +99,17 @@ Result<std::string> source_attachment_path(const fs::path& project, std::string_
   return path.string();
 }
 
-std::vector<AttachmentCheck> check_source_attachments(const fs::path& project,
-                                                      const std::vector<std::pair<std::string, std::string>>& named) {
+std::vector<AttachmentCheck> check_source_attachments(
+    const fs::path& project, const std::vector<std::pair<std::string, std::string>>& named) {
   std::vector<AttachmentCheck> checks;
-  const bool own = sources_folder_is_own(project);
   for (const auto& [source_id, filename] : named) {
     AttachmentCheck check{source_id, filename, false, 0};
-    const auto joined = join_safe_file_name(project, filename);
-    if (own && joined) {
-      const fs::path& path = *joined;
-      struct stat info {};
-      if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
-        check.present = S_ISREG(info.st_mode);
-        check.bytes = static_cast<std::uint64_t>(info.st_size);
+    // As the file is opened: links followed, so what is reported present also opens.
+    if (const auto joined = join_safe_file_name(project, filename)) {
+      auto info = followed_metadata(*joined);
+      if (info && info->has_value()) {
+        check.present = S_ISREG((*info)->st_mode);
+        check.bytes = static_cast<std::uint64_t>((*info)->st_size);
       }
     }
     checks.push_back(std::move(check));

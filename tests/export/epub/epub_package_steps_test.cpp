@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/support/epubcheck.hpp"
@@ -115,6 +117,47 @@ TEST_F(EpubPackageSteps, ChapterDesignsAndTheEbookTypographyReachTheChapterPages
   EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
 }
 
+// A picture whose file has gone is left out of the package, which is still made and still valid;
+// the picture that is there is carried with the size its header gives.
+TEST_F(EpubPackageSteps, APictureWhoseFileIsGoneIsLeftOut) {
+  model::Book book;
+  book.metadata.title = "Gone";
+  book.metadata.language = "en";
+  model::StyleProfile style;
+  style.id = "s";
+  book.style_profiles = {style};
+  book.active_style_profile_id = "s";
+  book.assets = {{"here", "here.png", "image/png", std::nullopt, std::nullopt, std::nullopt},
+                 {"gone", "gone.png", "image/png", std::nullopt, std::nullopt, std::nullopt}};
+  std::ofstream(root_ / "assets" / "here.png", std::ios::binary)
+      << *domain::encode_png(domain::RgbaPicture{6, 4, std::vector<std::uint8_t>(6 * 4 * 4, 200)});
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
+      {"kind":"paragraph","id":"p1","runs":[{"text":"The tide came in."}]},
+      {"kind":"image","id":"i1","assetId":"here"},
+      {"kind":"image","id":"i2","assetId":"gone"}]}])");
+
+  auto bytes = package(book);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto zip = archive::ZipArchive::from_bytes(*bytes);
+  ASSERT_TRUE(zip);
+  std::vector<std::string> names;
+  std::string chapter;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i) {
+    names.push_back(zip->entries()[i].name);
+    if (names.back() == "OEBPS/chapter_0.xhtml") chapter = *zip->read(i);
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), "OEBPS/images/here.png"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "OEBPS/images/gone.png"), names.end());
+  EXPECT_NE(chapter.find("images/here.png"), std::string::npos) << chapter;
+  EXPECT_EQ(chapter.find("gone.png"), std::string::npos) << chapter;
+
+  const fs::path file = root_ / "gone.epub";
+  std::ofstream(file, std::ios::binary) << *bytes;
+  const std::string report =
+      test_support::run(test_support::epubcheck_command(file) + " 2>&1; echo \"exit $?\"");
+  EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
+}
+
 // Several stores write "<stem>.epub" into a folder each; a file name that is not UTF-8 gives no
 // stem to carry over, so each store's file is "book.epub".
 TEST_F(EpubPackageSteps, AStemThatIsNotUtf8BecomesBook) {
@@ -125,7 +168,8 @@ TEST_F(EpubPackageSteps, AStemThatIsNotUtf8BecomesBook) {
   style.id = "s";
   book.style_profiles = {style};
   book.active_style_profile_id = "s";
-  book.export_settings.epub.targets = std::vector<model::EpubTarget>{model::EpubTarget::kobo, model::EpubTarget::generic};
+  book.export_settings.epub.targets =
+      std::vector<model::EpubTarget>{model::EpubTarget::kobo, model::EpubTarget::generic};
   book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
       {"kind":"paragraph","id":"p1","runs":[{"text":"The tide came in."}]}]}])");
   auto written = export_epub_for_targets(book, root_, root_ / "out" / "\xff\xfe.epub", false, nullptr);

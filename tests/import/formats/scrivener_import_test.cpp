@@ -248,6 +248,18 @@ TEST(ScrivenerBinder, AttributeValuesAreTakenAsWritten) {
   EXPECT_EQ(read->label_names, (std::map<std::string, std::string>{{"&#49;", "Blue"}, {"1", "Red"}}));
 }
 
+// Of the empty elements only a binder item counts: an empty title or label inside an open one
+// neither ends it nor starts another.
+TEST(ScrivenerBinder, EmptyElementsOtherThanItemsCountForNothing) {
+  auto read = parse_scrivener_binder(
+      binder("<BinderItem UUID=\"x\"><Title>Storm<Title/> Sea</Title></BinderItem>",
+             "<LabelSettings><Labels><Label ID=\"1\">Red<Label ID=\"2\"/></Label></Labels></LabelSettings>"));
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->items.size(), 1u);
+  EXPECT_EQ(read->items[0].title, "Storm Sea");
+  EXPECT_EQ(read->label_names, (std::map<std::string, std::string>{{"1", "Red"}}));
+}
+
 // What a document type declares is not used: its entities are never expanded, and a reference
 // to one in text reads as nothing. What could only be read by expanding is refused.
 TEST(ScrivenerBinder, DeclaredEntitiesAreIgnored) {

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "src/export/epub/pictures/epub_pictures.hpp"
 
-#include "json/text.hpp"
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "src/export/epub/pictures/epub_pictures.hpp"
+#include "json/text.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 
@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 RgbaPicture filled(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
   RgbaPicture p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
-  for (std::size_t i = 0; i < p.pixels.size(); i += 4) std::copy(rgba.begin(), rgba.end(), p.pixels.begin() + i);
+  for (std::size_t i = 0; i < p.pixels.size(); i += 4)
+    std::copy(rgba.begin(), rgba.end(), p.pixels.begin() + i);
   return p;
 }
 
@@ -41,7 +42,9 @@ class EpubPictures : public ::testing::Test {
   }
   static fs::path project() { return root() / "project"; }
   static fs::path asset_path(const std::string& name) { return project() / "assets" / name; }
-  static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  static void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
 
   static model::Chapter chapter(std::string id) {
     model::Chapter c;
@@ -153,7 +156,8 @@ TEST_F(EpubPictures, OpenerPicturesOnePerDistinctDesign) {
   book.sections = {with_background("a", 0.14f), with_background("b", 0.1404f), below, art_only, volume};
 
   std::vector<std::string> names;
-  for (const auto& opener : build_opener_images(book, style, project(), assets(), "generic")) names.push_back(opener.name);
+  for (const auto& opener : build_opener_images(book, style, project(), assets(), "generic"))
+    names.push_back(opener.name);
   EXPECT_EQ(names, (std::vector<std::string>{"opener-Hero-Shot-jpg-0140.png", "opener-none-art-1000.png",
                                              "opener-Hero-Shot-jpg-0150.png"}));
 
@@ -164,7 +168,8 @@ TEST_F(EpubPictures, OpenerPicturesOnePerDistinctDesign) {
   style.page_decoration->background_opacity = 0.5f;
   model::Chapter designed = chapter("d");
   designed.chapter_design_id = "plain";
-  book.chapter_designs = {{"plain", "Plain", {std::nullopt, json::Value(json::Object{{"openerBackgroundDisabled", true}})}}};
+  book.chapter_designs = {
+      {"plain", "Plain", {std::nullopt, json::Value(json::Object{{"openerBackgroundDisabled", true}})}}};
   book.sections = {chapter("plain-chapter"), designed};
   auto openers = build_opener_images(book, style, project(), assets(), "generic");
   ASSERT_EQ(openers.size(), 1u);
@@ -183,11 +188,36 @@ TEST_F(EpubPictures, OpenerPicturesOnePerDistinctDesign) {
   EXPECT_EQ(cache.made(), 1u);
 }
 
+// Opener art is read as the World reader reads pictures: a drawing with a handler is refused
+// (no opener), a plain one is drawn at its own size rounded to whole pixels.
+TEST_F(EpubPictures, OpenerDrawingsFollowTheReadersPictureRules) {
+  write(asset_path("handler.svg"),
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"4\" onload=\"go()\">"
+        "<rect width=\"8\" height=\"4\"/></svg>");
+  write(asset_path("plain.svg"),
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10.4\" height=\"4\"><rect width=\"10\" "
+        "height=\"4\"/></svg>");
+  const std::vector<model::ImageAsset> drawings = {{"handler", "handler.svg", "image/svg+xml", {}, {}, {}},
+                                                   {"plain", "plain.svg", "image/svg+xml", {}, {}, {}}};
+  model::Book book;
+  model::Chapter refused = chapter("refused");
+  refused.header_image_asset_id = "handler";
+  model::Chapter drawn = chapter("drawn");
+  drawn.header_image_asset_id = "plain";
+  book.sections = {refused, drawn};
+  const auto openers = build_opener_images(book, model::StyleProfile{}, project(), drawings, "generic");
+  ASSERT_EQ(openers.size(), 1u);
+  EXPECT_EQ(openers[0].art_asset_id, "plain");
+  EXPECT_EQ(openers[0].width, 10u);
+  EXPECT_EQ(openers[0].height, 4u);
+}
+
 TEST_F(EpubPictures, SocialPostPicturesFillTheirFrame) {
   // 300 × 100 in the story frame (96 × 120 here, a tenth): scaled to 360 × 120, the middle kept.
   RgbaPicture thirds = filled(300, 100, {255, 0, 0, 255});
   for (std::uint32_t y = 0; y < 100; ++y)
-    for (std::uint32_t x = 100; x < 200; ++x) thirds.pixels[(y * 300 + x) * 4 + 1] = 255, thirds.pixels[(y * 300 + x) * 4] = 0;
+    for (std::uint32_t x = 100; x < 200; ++x)
+      thirds.pixels[(y * 300 + x) * 4 + 1] = 255, thirds.pixels[(y * 300 + x) * 4] = 0;
   RgbaPicture framed = fill_frame(thirds, 96, 120);
   ASSERT_EQ(framed.width, 96u);
   ASSERT_EQ(framed.height, 120u);
@@ -217,7 +247,8 @@ TEST_F(EpubPictures, SocialPostPicturesFillTheirFrame) {
   EXPECT_EQ(decoded->width, 1200u);
 
   ReworkedPictures cache;
-  for (int store = 0; store < 2; ++store) EXPECT_EQ(build_social_post_images(book, project(), assets(), &cache).files, made.files);
+  for (int store = 0; store < 2; ++store)
+    EXPECT_EQ(build_social_post_images(book, project(), assets(), &cache).files, made.files);
   EXPECT_EQ(cache.made(), 2u);
 }
 

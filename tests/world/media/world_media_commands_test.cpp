@@ -226,6 +226,19 @@ TEST_F(WorldMediaCommands, GuestPicturesComeBackAsPngWithinTheirLimits) {
   EXPECT_EQ(guest("missing.png").error(), "imageUnavailable");
   write_text(images() / "notes.png", "not a picture");
   EXPECT_EQ(guest("notes.png").error(), "imageUnsupported");
+  // A drawing is held to the reader's rules: a handler on it refuses it, it is not just dropped.
+  write_text(images() / "handler.svg",
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\" onload=\"go()\">"
+             "<rect width=\"4\" height=\"4\"/></svg>");
+  EXPECT_EQ(guest("handler.svg").error(), "imageUnsupported");
+  write_text(images() / "plain.svg",
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10.4\" height=\"4\"><rect width=\"4\" "
+             "height=\"4\"/></svg>");
+  shown = guest("plain.svg");
+  ASSERT_TRUE(shown.ok()) << shown.error();
+  bytes = exporting::base64_decode(shown->substr(prefix.size(), shown->size() - prefix.size() - 1));
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(domain::raster_pixel_size(*bytes), (domain::PixelSize{10, 4}));
   // One byte past the limit is refused by its size alone.
   const int fd = ::open((images() / "big.png").c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_EQ(::ftruncate(fd, 32'000'001), 0);

@@ -1,15 +1,12 @@
 #include "src/commands/world/assets/world_models.hpp"
 
-#include <variant>
-
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/runtime.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/models/model_checks.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/export/world_reader/images/picture_conversion.hpp"
 #include "src/persistence/world/assets/reference_models.hpp"
 
 namespace sorvel::commands {
@@ -21,18 +18,13 @@ Result<T> on_pool(app::Call& call, std::function<Result<T>()> job) {
   return call.app().runtime().run_blocking<T>(std::move(job));
 }
 
-bool looks_like_svg(std::string_view bytes) {
-  const auto start = bytes.find_first_not_of(" \t\r\n\xef\xbb\xbf");
-  return start != std::string_view::npos && bytes[start] == '<';
-}
-
 app::Answer world_write_reference_model(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");
   auto name = call.arg<std::string>("name");
   auto base64 = call.arg<std::string>("base64");
   auto stored = on_pool<model::WorldReferenceModel>(call, [&] {
     return persistence::store_reference_model(world_file, name, base64, exporting::base64_decode,
-                                          domain::models::validate_model_bytes);
+                                              domain::models::validate_model_bytes);
   });
   if (!stored) return std::move(stored).take_error();
   return app::record_answer(*stored);
@@ -71,10 +63,9 @@ Result<std::string> read_guest_image_data_url(const std::filesystem::path& world
                                               std::string_view name) {
   auto bytes = persistence::read_guest_image_bytes(world_file, name);
   if (!bytes) return std::move(bytes).take_error();
-  auto png =
-      looks_like_svg(*bytes) ? domain::sanitize_svg_image(*bytes) : domain::reencode_raster_as_png(*bytes);
-  if (auto* refused = std::get_if<std::string>(&png)) return make_error(*refused);
-  return "data:image/png;base64," + exporting::base64_encode(std::get<domain::ReencodedPicture>(png).png);
+  auto png = exporting::world_reader::art::read_image_or_svg(*bytes);
+  if (!png) return std::move(png).take_error();
+  return "data:image/png;base64," + exporting::base64_encode(*png);
 }
 
 app::Answer world_read_guest_image(app::Call& call) {

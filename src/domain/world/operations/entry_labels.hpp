@@ -21,14 +21,12 @@ std::string entity_name_or_id(const json::Value& world, const std::string& id);
 // member, or a value that is not an object, counts as null).
 bool relation_from_matches_entry(const json::Value& entry, const json::Value& item);
 
-// Newest first: `preparedAt` descending, then `id` descending, both compared as bytes (the time
-// is not parsed). Any record with `prepared_at` and `id` texts: the listing sorts the receipts
-// it read, the review code its own records.
-template <class Record>
-void order_entry_change_history(std::vector<Record>& records) {
-  std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-    return std::tie(b.prepared_at, b.id) < std::tie(a.prepared_at, a.id);
-  });
+// Newest first: the history order (`preparedAt`, then `id`, both as bytes) read backwards.
+inline void order_entry_change_history(std::vector<EntryChangeHistoryRecord>& records) {
+  std::sort(records.begin(), records.end(),
+            [](const EntryChangeHistoryRecord& a, const EntryChangeHistoryRecord& b) {
+              return entry_change_history_order(b, a);
+            });
 }
 
 }  // namespace sorvel::domain

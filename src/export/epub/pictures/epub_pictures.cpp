@@ -1,10 +1,10 @@
 #include "src/export/epub/pictures/epub_pictures.hpp"
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "json/record.hpp"
 #include "src/appconfig/siphash.hpp"
@@ -15,6 +15,7 @@
 #include "src/domain/style/effective_style.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/world_reader/images/picture_conversion.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::domain {
@@ -23,8 +24,10 @@ namespace {
 // Chapters in book order, volumes walked, every kind of section otherwise passed over.
 void each_chapter(const std::vector<model::Section>& sections, const auto& visit) {
   for (const model::Section& section : sections) {
-    if (const auto* chapter = std::get_if<model::Chapter>(&section)) visit(*chapter);
-    else if (const auto* volume = std::get_if<model::Volume>(&section)) each_chapter(volume->sections, visit);
+    if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      visit(*chapter);
+    else if (const auto* volume = std::get_if<model::Volume>(&section))
+      each_chapter(volume->sections, visit);
   }
 }
 
@@ -37,7 +40,8 @@ std::string epub_ornament_file_name(std::string_view identifier, const std::opti
   return "ornament-" + std::string(identifier) + "-" + hex + ".png";
 }
 
-std::optional<std::string> epub_ornament_href(std::string_view identifier, const std::optional<std::string>& ink) {
+std::optional<std::string> epub_ornament_href(std::string_view identifier,
+                                              const std::optional<std::string>& ink) {
   if (!ornament_file_path(identifier)) return std::nullopt;
   return "images/" + epub_ornament_file_name(identifier, ink);
 }
@@ -62,7 +66,8 @@ std::vector<EpubPictureFile> tinted_ornament_images(const model::Book& book,
     auto path = ornament_file_path(identifier);
     if (!path) continue;
     std::string name = epub_ornament_file_name(identifier, ink);
-    if (std::any_of(files.begin(), files.end(), [&](const EpubPictureFile& f) { return f.name == name; })) continue;
+    if (std::any_of(files.begin(), files.end(), [&](const EpubPictureFile& f) { return f.name == name; }))
+      continue;
     auto png = ornament_png_bytes(identifier, ink);
     if (!png) {
       auto raw = persistence::read_file(*path, persistence::FileKind::Asset);
@@ -75,7 +80,7 @@ std::vector<EpubPictureFile> tinted_ornament_images(const model::Book& book,
 }
 
 std::vector<EpubPictureFile> chapter_design_ornament_images(const model::Book& book,
-                                                           const model::StyleProfile& active) {
+                                                            const model::StyleProfile& active) {
   std::vector<EpubPictureFile> files = tinted_ornament_images(book, active);
   // The effective profile of every designed chapter, ordered by chapter id, box-set books included.
   std::map<std::string, model::StyleProfile> by_chapter;
@@ -87,7 +92,8 @@ std::vector<EpubPictureFile> chapter_design_ornament_images(const model::Book& b
   for (const auto& [chapter_id, profile] : by_chapter) {
     if (!seen.insert(json::write_compact(profile)).second) continue;
     for (EpubPictureFile& file : tinted_ornament_images(book, profile))
-      if (std::none_of(files.begin(), files.end(), [&](const EpubPictureFile& f) { return f.name == file.name; }))
+      if (std::none_of(files.begin(), files.end(),
+                       [&](const EpubPictureFile& f) { return f.name == file.name; }))
         files.push_back(std::move(file));
   }
   return files;
@@ -110,12 +116,26 @@ std::vector<const model::Chapter*> collect_target_sections(const std::vector<mod
 
 std::optional<std::string> read_asset_bytes(const std::vector<model::ImageAsset>& assets,
                                             const std::filesystem::path& project, std::string_view asset_id) {
-  auto asset = std::find_if(assets.begin(), assets.end(), [&](const model::ImageAsset& a) { return a.id == asset_id; });
+  auto asset = std::find_if(assets.begin(), assets.end(),
+                            [&](const model::ImageAsset& a) { return a.id == asset_id; });
   if (asset == assets.end()) return std::nullopt;
   auto bytes = exporting::read_project_asset(project, asset->filename);
   if (!bytes) return std::nullopt;
   return std::move(*bytes);
 }
+
+namespace {
+
+// An opener picture is read as the World reader reads its pictures: a drawing under the same
+// rules and limits, and whatever it was, as PNG.
+std::optional<std::string> converted_picture(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  auto png = exporting::world_reader::art::read_image_or_svg(*bytes);
+  if (!png) return std::nullopt;
+  return std::move(*png);
+}
+
+}  // namespace
 
 std::string ascii_slug(std::string_view text) {
   std::string slug;
@@ -151,9 +171,10 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
     if (!chapter.opener_background_disabled.value_or(false)) {
       if (chapter.opener_background_asset_id) {
         background = chapter.opener_background_asset_id;
-        opacity = chapter.opener_background_opacity
-                      ? *chapter.opener_background_opacity
-                      : (decoration && decoration->background_opacity ? *decoration->background_opacity : 0.14f);
+        opacity =
+            chapter.opener_background_opacity
+                ? *chapter.opener_background_opacity
+                : (decoration && decoration->background_opacity ? *decoration->background_opacity : 0.14f);
       } else if (decoration && decoration->background_asset_id) {
         background = decoration->background_asset_id;
         opacity = chapter.opener_background_opacity.value_or(decoration->background_opacity.value_or(0.14f));
@@ -178,10 +199,11 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
     if (combination.art_asset_id) art_bytes = read_asset_bytes(assets, project, *combination.art_asset_id);
     if (!background_bytes && !art_bytes) continue;
     const std::string key = "opener " + ReworkedPictures::source_key(background_bytes) + " " +
-                            ReworkedPictures::source_key(art_bytes) + " " + std::to_string(combination.opacity_key) +
-                            " png";
+                            ReworkedPictures::source_key(art_bytes) + " " +
+                            std::to_string(combination.opacity_key) + " png";
     auto png = reworked(cache, key, [&]() -> std::optional<std::string> {
-      auto composed = compose_opener_image(background_bytes, art_bytes, combination.opacity_key / 1000.0f);
+      auto composed = compose_opener_image(converted_picture(background_bytes), converted_picture(art_bytes),
+                                           combination.opacity_key / 1000.0f);
       if (!composed) return std::nullopt;
       return std::move(composed->png);
     });
@@ -189,8 +211,8 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
     if (!size) continue;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%04u", combination.opacity_key);
-    std::string name = "opener-" +
-                       (combination.background_asset_id ? ascii_slug(*combination.background_asset_id) : "none");
+    std::string name =
+        "opener-" + (combination.background_asset_id ? ascii_slug(*combination.background_asset_id) : "none");
     if (combination.art_asset_id) name += "-" + ascii_slug(*combination.art_asset_id);
     combination.name = name + "-" + digits + ".png";
     combination.png = std::move(*png);
@@ -228,7 +250,8 @@ std::vector<const model::SocialPostBlock*> collect_social_post_blocks(const mode
 }
 
 SocialPostPictures build_social_post_images(const model::Book& book, const std::filesystem::path& project,
-                                            const std::vector<model::ImageAsset>& assets, ReworkedPictures* cache) {
+                                            const std::vector<model::ImageAsset>& assets,
+                                            ReworkedPictures* cache) {
   std::vector<const model::SocialPostBlock*> posts;
   const auto gather = [&](const std::vector<model::Section>& sections) {
     for (const model::Section& section : sections) {
@@ -242,18 +265,21 @@ SocialPostPictures build_social_post_images(const model::Book& book, const std::
 
   SocialPostPictures made;
   for (const model::SocialPostBlock* post : posts) {
-    const std::string variant = post->variant == "story" || post->variant == "postcard" || post->variant == "quote"
-                                    ? *post->variant
-                                    : "post";
+    const std::string variant =
+        post->variant == "story" || post->variant == "postcard" || post->variant == "quote" ? *post->variant
+                                                                                            : "post";
     const std::uint32_t width = variant == "story" ? 960 : 1200;
-    const std::uint32_t height = variant == "post" || variant == "story" ? 1200 : variant == "postcard" ? 900 : 675;
+    const std::uint32_t height = variant == "post" || variant == "story" ? 1200
+                                 : variant == "postcard"                 ? 900
+                                                                         : 675;
     if (!post->image_asset_id || assets.empty()) continue;
     auto asset = std::find_if(assets.begin(), assets.end(),
                               [&](const model::ImageAsset& a) { return a.id == *post->image_asset_id; });
     if (asset == assets.end()) continue;
     const std::string key = social_media_image_key(asset->id, variant);
     const std::string name = key + ".png";
-    if (std::any_of(made.files.begin(), made.files.end(), [&](const EpubPictureFile& f) { return f.name == name; }))
+    if (std::any_of(made.files.begin(), made.files.end(),
+                    [&](const EpubPictureFile& f) { return f.name == name; }))
       continue;
     auto bytes = exporting::read_project_asset(project, asset->filename);
     if (!bytes) continue;

@@ -427,10 +427,11 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
     const std::string* current = nullptr;
     if (domain::is_world_file_entry(f.owner, f.path)) {
       current = &change->inspection.world_bytes;
-    } else if (const auto at = domain::next_matching_entry(owning, f.owner, f.path)) {
-      current = &change->inspection.owners[*at].bytes;
+    } else {
+      if (!domain::has_owning_manuscript(owning, f.owner, f.path))
+        return make_error(std::string(domain::kNotAnOwningManuscript));
+      current = &change->inspection.owners[*domain::next_matching_entry(owning, f.owner, f.path)].bytes;
     }
-    if (!current) return make_error(std::string(domain::kNotAnOwningManuscript));
     const std::string digest = content_hash_hex(*current);
     if (!f.before || *f.before != digest)
       return make_error("An entry change backup disagrees with its source.");
@@ -567,7 +568,7 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
   auto revision = inspection_revision(*inspection);
   if (!revision) return std::move(revision).take_error();
   const std::string current = *revision;
-  std::vector<model::Receipt> items;
+  std::vector<domain::EntryChangeHistoryRecord> items;
   auto entries = list_folder(inspection->roots.at(kWorld) / history);
   if (!entries) return std::move(entries).take_error();
   for (const FolderEntry& entry : *entries) {
@@ -583,12 +584,14 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
     if (!receipt) return std::move(receipt).take_error();
     if (receipt->history != history || receipt->version != 1 || receipt->id != name)
       return make_error("Entry change history has a conflicting identity.");
-    items.push_back(std::move(*receipt));
+    items.push_back({std::move(receipt->id), std::move(receipt->source_id), std::move(receipt->source_name),
+                     std::move(receipt->target_id), std::move(receipt->prepared_at), receipt->undone,
+                     !receipt->undone && receipt->after_revision == current, receipt->files.size()});
   }
   domain::order_entry_change_history(items);
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const model::Receipt& r = items[i];
+    const domain::EntryChangeHistoryRecord& r = items[i];
     if (i) out += ',';
     out += "{\"id\":";
     json::append_quoted(out, r.id);
@@ -605,8 +608,8 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
     out += ",\"undone\":";
     out += r.undone ? "true" : "false";
     out += ",\"available\":";
-    out += !r.undone && r.after_revision == current ? "true" : "false";
-    out += ",\"files\":" + std::to_string(r.files.size()) + "}";
+    out += r.available ? "true" : "false";
+    out += ",\"files\":" + std::to_string(r.files) + "}";
   }
   out += ']';
   return out;

@@ -9,6 +9,7 @@
 #include "model/series/origin_receipt.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/world_document.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
@@ -214,7 +215,7 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
     written[".world-origin/receipt.json"] = json::write_pretty(receipt);
     original_backup = (shared_path / ".world-origin/world.json").string();
   }
-  folders.insert("world");
+  if (!domain::has_world_entry(media.folders)) folders.insert("world");
 
   std::uint64_t total = 0;
   for (const auto& [path, bytes] : written) total += bytes.size();

@@ -433,7 +433,6 @@ json::Value markdown_import_plan_json(const MarkdownImportPlan& plan) {
   m.emplace_back("added", json::Value(static_cast<unsigned long long>(plan.added)));
   m.emplace_back("updated", json::Value(static_cast<unsigned long long>(plan.updated)));
   m.emplace_back("skipped", json::Value(static_cast<unsigned long long>(plan.skipped)));
-  if (!plan.source_kind.empty()) m.emplace_back(plan.source_kind, plan.source_report);
   return json::Value(std::move(out));
 }
 

@@ -572,6 +572,19 @@ TEST_F(MarkdownImportTest, TheExportWritesOneFileOfFrontMatterAndBodyPerEntry) {
   write_text(world_file(), json::write_pretty(value));
   EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
             "An image needs a safe local filename before export.");
+  // A body picture with an empty destination names no unsafe file: it is read, and the World's
+  // folder is no regular file.
+  value.as_object().find("entities")->as_array()[1].as_object().erase("image");
+  json::Object& second = value.as_object().find("entities")->as_array()[1].as_object();
+  const json::Value kept_body = second.find("body") ? *second.find("body") : json::Value();
+  second.insert_or_assign("body", json::Value("See ![a]() here."));
+  write_text(world_file(), json::write_pretty(value));
+  EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
+            "Portable World file exceeds the supported size limit or is not a regular file.");
+  if (kept_body.is_null())
+    second.erase("body");
+  else
+    second.insert_or_assign("body", kept_body);
   EXPECT_FALSE(fs::exists(root() / "o2.zip") || fs::exists(root() / "o3.zip"));
   // Any failure to give the archive its name asks for another name, not only a name taken.
   value.as_object().find("entities")->as_array()[1].as_object().erase("image");

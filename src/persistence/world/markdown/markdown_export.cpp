@@ -41,7 +41,7 @@ constexpr std::string_view kTemplateReadme =
     "separate.\n";
 
 bool safe_image_name(std::string_view name) {
-  return !name.empty() && name.find_first_of("/\\:") == std::string_view::npos && name[0] != '.';
+  return name.find_first_of("/\\:") == std::string_view::npos && !name.starts_with('.');
 }
 
 }  // namespace

@@ -162,6 +162,16 @@ TEST(NoteProperties, TheSizeEventAndNestingLimitsFailTheImport) {
   };
   EXPECT_TRUE(read_note_properties("n.md", keys(2045)));
   EXPECT_EQ(read_note_properties("n.md", keys(2046)).error(), std::string(kPropertiesTooManyEvents));
+
+  // A second document makes the block unreadable there and then: what follows it is not read, so
+  // its depth fails nothing.
+  std::string second = "---\na: b\n--- ";
+  for (int i = 0; i < 17; ++i) second += "[";
+  for (int i = 0; i < 17; ++i) second += "]";
+  auto read = read_note_properties("n.md", second + "\n---\n");
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->rows.size(), 1u);
+  EXPECT_EQ(read->rows[0].action, PropertyReviewAction::Invalid);
 }
 
 struct LinkCase {

@@ -581,6 +581,16 @@ TEST_F(MarkdownImportTest, TheExportWritesOneFileOfFrontMatterAndBodyPerEntry) {
   write_text(world_file(), json::write_pretty(value));
   EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
             "Portable World file exceeds the supported size limit or is not a regular file.");
+  // A picture inside another picture's description travels too.
+  second.insert_or_assign("body", json::Value("![![i](inner.png)](outer.png)"));
+  write_text(world_file(), json::write_pretty(value));
+  write_text(world_file().parent_path() / "inner.png", "inner");
+  write_text(world_file().parent_path() / "outer.png", "outer");
+  ASSERT_TRUE(export_world_markdown(world_file(), saved(), root() / "nested.zip"));
+  auto nested = archive::ZipArchive::open_file(root() / "nested.zip");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(*nested->read("inner.png"), "inner");
+  EXPECT_EQ(*nested->read("outer.png"), "outer");
   if (kept_body.is_null())
     second.erase("body");
   else

@@ -326,6 +326,22 @@ TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByN
   EXPECT_EQ(convert_note_images("n.md", "![c](Crest.png)", named, assets, by_name, NoteSourceKind::Vault),
             "![c](<" + crest + ">)");
   EXPECT_TRUE(by_name.unresolved_images.empty());
+
+  // A picture inside another's description is a picture too: it is converted where the outer
+  // one is not, and reported where it cannot be.
+  const std::map<std::string, std::string> nested = {{"n.md", ""}, {"in.png", "i"}};
+  const std::string in = "obsidian-" + content_hash_hex("in.png") + ".png";
+  std::map<std::string, std::string> nested_assets;
+  VaultImportReport inner;
+  EXPECT_EQ(convert_note_images("n.md", "![a ![b](in.png) c](gone.png)", nested, nested_assets, inner,
+                                NoteSourceKind::Vault),
+            "![a ![b](<" + in + ">) c](gone.png)");
+  EXPECT_EQ(nested_assets.count("world/" + in), 1u);
+  VaultImportReport outer;
+  EXPECT_EQ(convert_note_images("n.md", "![a ![b](gone.png)](in.png)", nested, nested_assets, outer,
+                                NoteSourceKind::Vault),
+            "![a b](<" + in + ">)");
+  EXPECT_EQ(outer.unresolved_images, std::vector<std::string>{"n.md"});
 }
 
 TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {

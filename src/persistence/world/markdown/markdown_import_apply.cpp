@@ -52,7 +52,7 @@ Result<LoadedWorldForImport> load_world_for_markdown_import(const fs::path& worl
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
-  if (!audit_world_identities(*value).passed())
+  if (!world_identity_report(*value).clean())
     return make_error("Resolve the World's duplicate or missing IDs first.");
   return LoadedWorldForImport{*folder, std::move(*bytes), std::move(*value)};
 }

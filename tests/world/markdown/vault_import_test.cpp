@@ -80,6 +80,25 @@ TEST(NoteProperties, EachBlockGivesItsRowsAliasesAndTags) {
   }
 }
 
+// Aliases are events of their own and are never expanded: a "billion laughs" block reads as its
+// nine keys, retained, and an alias where tags are expected is no text list.
+TEST(NoteProperties, AliasesAreNotExpanded) {
+  std::string laughs =
+      "---\na: &a [\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\"]\n";
+  for (char c = 'b'; c <= 'i'; ++c) {
+    const std::string prev = std::string("*") + static_cast<char>(c - 1);
+    laughs += std::string(1, c) + ": &" + c + " [" + prev;
+    for (int i = 0; i < 8; ++i) laughs += "," + prev;
+    laughs += "]\n";
+  }
+  auto read = read_note_properties("n.md", laughs + "tags: *i\n---\nBody.\n");
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->rows.size(), 10u);
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(read->rows[i].action, PropertyReviewAction::Retained);
+  EXPECT_EQ(read->rows[9].action, PropertyReviewAction::Unsupported);
+  EXPECT_TRUE(read->tags.empty());
+}
+
 TEST(NoteProperties, PlainScalarsThatReadAsNumbersNullsOrTruthsAreNotTexts) {
   for (const char* value : {"0x1F", "0O17", ".5", "1e3", "1_000", "-1", "+2.5", "-.inf", "+.INF", ".NaN",
                             "NULL", "~", "True", "FALSE"}) {
@@ -111,8 +130,8 @@ TEST(NoteProperties, ListsOfMoreThan256TextsAndLongOrControlTextsAreUnsupported)
 // Blank is judged with Unicode white space: a tag of only a no-break or an ideographic space
 // gives nothing for the whole key, in a list as alone.
 TEST(NoteProperties, ATextOfUnicodeWhiteSpaceAloneIsBlank) {
-  for (const std::string value : {"tags: \"\u00a0\"", "tags: \"\u3000\"", "tags: [\"a\", \"\u2003\u00a0\"]",
-                                  "aliases: \"\u3000\""}) {
+  for (const std::string value :
+       {"tags: \"\u00a0\"", "tags: \"\u3000\"", "tags: [\"a\", \"\u2003\u00a0\"]", "aliases: \"\u3000\""}) {
     auto read = read_note_properties("n.md", "---\n" + value + "\n---\n");
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->tags.empty()) << value;

@@ -1,9 +1,9 @@
-// Importing an Obsidian vault of 2,000 notes into an empty World: the review (prepare) and the
-// apply, beside Python reading the same notes' front matter with PyYAML and writing them as one
-// JSON document, in one run; and each vault replacing the World whole (its own review and import). A vault
-// folder holds at most 1,000 entries, so the 2,000 notes are two vaults of 1,000, imported one after the
-// other into the same World. Each note has front matter (kind, tags, aliases), three paragraphs and two wiki
-// links to other notes of its vault.
+// Importing the notes of an Obsidian vault of 2,000 notes into an empty World as Markdown notes: the review
+// (prepare) and the apply, beside Python reading the same notes' front matter with PyYAML and writing them as
+// one JSON document, in one run; and each vault replacing the World whole (its own review and import). A
+// vault folder holds at most 1,000 entries, so the 2,000 notes are two vaults of 1,000, imported one after
+// the other into the same World. Each note has front matter (kind, tags, aliases), three paragraphs and two
+// wiki links to other notes of its vault.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -89,7 +89,6 @@ void ImportVault2000NotesPrepareAndApply(benchmark::State& state) {
       request.world_file = world_file;
       request.expected = saved_world(world_file);
       request.sources = {(work_folder() / ("vault-" + std::to_string(v))).string()};
-      request.format = "obsidian";
       auto plan = p::prepare_markdown_import(request);
       if (!plan || !plan->can_import)
         return state.SkipWithError(plan ? "the review refused the vault" : plan.error().c_str());

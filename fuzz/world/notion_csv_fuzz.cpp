@@ -10,7 +10,6 @@
 #include "src/persistence/world/markdown/markdown_sources.hpp"
 #include "src/persistence/world/markdown/outside/notion/notion_csv.hpp"
 #include "src/persistence/world/markdown/outside/notion/notion_mapping.hpp"
-#include "src/persistence/world/markdown/outside/notion_export.hpp"
 
 using namespace sorvel;
 
@@ -53,8 +52,7 @@ void check_database(std::string_view text) {
 void map_export(const std::uint8_t* data, std::size_t size) {
   std::map<std::string, std::string> files;
   for (auto& [path, bytes] : fuzzing::input_files(data, size))
-    if (domain::is_safe_input_path(path) && json::is_valid_utf8(path))
-      files.emplace(path, std::move(bytes));
+    if (domain::is_safe_input_path(path) && json::is_valid_utf8(path)) files.emplace(path, std::move(bytes));
   auto mapping = persistence::notion::map_notion_files("/exports/Notion", "Notion", std::move(files), {}, {});
   if (!mapping) return;
   for (const auto& [path, bytes] : mapping->assets) {
@@ -72,24 +70,7 @@ void map_export(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  auto records = persistence::parse_csv_records(text);
-  if (records) {
-    const std::string written = quoted_csv(*records);
-    auto again = persistence::parse_csv_records(written);
-    if (!again) fuzzing::fail_with("quoted records do not read back", again.error());
-    if (*again != *records) fuzzing::fail_with("quoted records read back differently", written);
-  }
   check_database(text);
   map_export(data, size);
-  std::map<std::string, std::string> files{
-      {"Places 0123456789abcdef0123456789abcdef.csv", text},
-      {"Places 0123456789abcdef0123456789abcdef/Harbor.md", "# Harbor\n"}};
-  auto notes = persistence::notion_notes_from_files(files, {});
-  if (notes) {
-    for (const auto& [path, bytes] : notes->sources.files) {
-      if (!domain::is_safe_input_path(path))
-        fuzzing::fail_with("a row becomes an unsafe path", path);
-    }
-  }
   return 0;
 }

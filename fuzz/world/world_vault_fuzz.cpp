@@ -6,9 +6,9 @@
 #include "fuzz/world/world_notes.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
+#include "src/domain/world_steps/markdown_input_guard.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"
 #include "src/persistence/world/markdown/markdown_sources.hpp"
-#include "src/persistence/world/markdown/outside/obsidian_vault.hpp"
 #include "src/persistence/world/markdown/vault/vault_import.hpp"
 
 using namespace sorvel;
@@ -27,8 +27,7 @@ bool is_note(const std::string& path) {
 void map_vault(const std::map<std::string, std::string>& input) {
   std::map<std::string, std::string> files;
   for (const auto& [path, bytes] : input)
-    if (domain::is_safe_input_path(path) && json::is_valid_utf8(path))
-      files.emplace(path, bytes);
+    if (domain::is_safe_input_path(path) && json::is_valid_utf8(path)) files.emplace(path, bytes);
   std::vector<std::string> note_paths;
   for (const auto& [path, bytes] : files)
     if (is_note(path)) note_paths.push_back(path);
@@ -74,14 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const json::Value world = *json::parse(fuzzing::kFuzzWorld);
   const auto files = fuzzing::input_files(data, size);
   map_vault(files);
-  auto notes = persistence::vault_notes_from_files(files, {".obsidian"});
-  if (!notes) return 0;
-  for (const auto& [path, bytes] : notes->sources.files) {
-    if (!domain::is_safe_input_path(path))
-      fuzzing::fail_with("the vault hands on an unsafe path", path);
-  }
-  (void)json::write_compact(persistence::vault_notes_report_json(notes->report));
-  auto plan = persistence::plan_markdown_import(world, notes->sources, {}, "vault");
+  // The same notes brought in as plain Markdown notes.
+  persistence::MarkdownSourceFiles sources;
+  for (const auto& [path, bytes] : files)
+    if (!domain::add_import_input(sources, path, bytes)) return 0;
+  auto plan = persistence::plan_markdown_import(world, sources, {}, "vault");
   if (plan && plan->can_import) {
     auto read = model::deserialize_world_value_ref(plan->planned_world);
     if (!read) fuzzing::fail_with("an importable vault leaves a World that does not read", read.error());

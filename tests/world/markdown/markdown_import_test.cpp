@@ -572,6 +572,29 @@ TEST_F(MarkdownImportTest, TheExportWritesOneFileOfFrontMatterAndBodyPerEntry) {
   write_text(world_file(), json::write_pretty(value));
   EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
             "An image needs a safe local filename before export.");
+  // A body picture with an empty destination names no unsafe file: it is read, and the World's
+  // folder is no regular file.
+  value.as_object().find("entities")->as_array()[1].as_object().erase("image");
+  json::Object& second = value.as_object().find("entities")->as_array()[1].as_object();
+  const json::Value kept_body = second.find("body") ? *second.find("body") : json::Value();
+  second.insert_or_assign("body", json::Value("See ![a]() here."));
+  write_text(world_file(), json::write_pretty(value));
+  EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
+            "Portable World file exceeds the supported size limit or is not a regular file.");
+  // A picture inside another picture's description travels too.
+  second.insert_or_assign("body", json::Value("![![i](inner.png)](outer.png)"));
+  write_text(world_file(), json::write_pretty(value));
+  write_text(world_file().parent_path() / "inner.png", "inner");
+  write_text(world_file().parent_path() / "outer.png", "outer");
+  ASSERT_TRUE(export_world_markdown(world_file(), saved(), root() / "nested.zip"));
+  auto nested = archive::ZipArchive::open_file(root() / "nested.zip");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(*nested->read("inner.png"), "inner");
+  EXPECT_EQ(*nested->read("outer.png"), "outer");
+  if (kept_body.is_null())
+    second.erase("body");
+  else
+    second.insert_or_assign("body", kept_body);
   EXPECT_FALSE(fs::exists(root() / "o2.zip") || fs::exists(root() / "o3.zip"));
   // Any failure to give the archive its name asks for another name, not only a name taken.
   value.as_object().find("entities")->as_array()[1].as_object().erase("image");

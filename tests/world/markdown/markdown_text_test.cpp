@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 
 #include "json/text.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/note_mapping.hpp"
@@ -188,6 +189,26 @@ TEST(NoteMapping, APictureIsFoundByItsDestinationAsParsed) {
   EXPECT_EQ(import_note_images("n.md", "![x](a&amp;b.png)", sources, media, issues), "![x](a&amp;b.png)");
   EXPECT_TRUE(issues.empty()) << issues.front();
   EXPECT_EQ(media.size(), 1u);
+}
+
+// A picture inside another picture's description is a picture too: its file comes in and its
+// destination is replaced; text both would replace is replaced once.
+TEST(NoteMapping, APictureInsideAnotherIsImportedToo) {
+  MarkdownSourceFiles sources;
+  sources.files["in.png"] = "inner";
+  sources.files["out.png"] = "outer";
+  const std::string in = "markdown-" + content_hash_hex("inner") + ".png";
+  const std::string out = "markdown-" + content_hash_hex("outer") + ".png";
+  Issues issues;
+  NoteMedia media;
+  EXPECT_EQ(import_note_images("n.md", "![![i](in.png)](out.png)", sources, media, issues),
+            "![![i](" + in + ")](" + out + ")");
+  EXPECT_EQ(media.size(), 2u);
+  EXPECT_EQ(import_note_images("n.md", "![![i](out.png)](out.png)", sources, media, issues),
+            "![![i](" + out + ")](out.png)");
+  EXPECT_EQ(import_note_images("n.md", "![![i](gone.png)](out.png)", sources, media, issues),
+            "![![i](gone.png)](" + out + ")");
+  EXPECT_EQ(issues, Issues{"Missing local image: gone.png"});
 }
 
 TEST(NoteMapping, RelativeNotePaths) {

@@ -1,6 +1,6 @@
 // Worlds kept in packages of other tools: a Scrivener project made here, Word story bibles
-// written by pandoc and by LibreOffice, each through the reviewed import, apply and undo; and
-// hostile Word packages refused in bounded time with nothing written.
+// written by pandoc and by LibreOffice, each mapped into a new World; and hostile Word packages
+// refused in bounded time.
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 #include <zlib.h>
@@ -15,7 +15,7 @@
 #include "src/persistence/world/markdown/outside/scrivener_project.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/support/command_output.hpp"
-#include "tests/world/markdown/outside_import_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {
@@ -54,14 +54,8 @@ std::string png(std::uint32_t width, std::uint32_t height, unsigned char shade) 
          chunk("IEND", "");
 }
 
-class OutsidePackagesTest : public OutsideImportTest {
+class OutsidePackagesTest : public WorldCommandTest {
  protected:
-  std::set<std::string> world_folder_names(const fs::path& world_file) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(world_file.parent_path()))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
   std::map<std::string, json::Value> entities_by_name(const json::Value& world) {
     std::map<std::string, json::Value> out;
     for (const auto& entity : world["entities"].as_array()) out[entity["name"].as_string()] = entity;
@@ -132,7 +126,7 @@ TEST_F(OutsidePackagesTest, ScrivenerFolderTagsAreOneWhateverTheCaseInAnyLocale)
   EXPECT_EQ(mapped->entries[0].kind, "place");
 }
 
-TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntriesAndUndo) {
+TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries) {
   const std::string items =
       binder_item("D", "DraftFolder", "Draft", binder_item("ch", "Text", "Chapter One")) +
       binder_item("R", "Folder", "Research",
@@ -149,12 +143,13 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   scrivener_document(project, "port", R"({\rtf1 Ships dock here.\par})");
   scrivener_document(project, "mill", R"({\rtf1 A wheel.\par})");
   scrivener_document(project, "lore", "not rich text at all");
-  const fs::path world_file = world();
 
-  auto [plan, saved] = import_and_undo(world_file, project, "scrivener");
-  ASSERT_EQ(plan["rows"].size(), 4u) << json::write_pretty(plan);
-  auto by_name = entities_by_name(saved);
-  ASSERT_EQ(by_name.size(), 4u) << json::write_pretty(saved);
+  auto whole = persistence::map_scrivener_project(project);
+  ASSERT_TRUE(whole) << whole.error();
+  auto replaced = json::parse(whole->world_json);
+  ASSERT_TRUE(replaced);
+  auto by_name = entities_by_name(*replaced);
+  ASSERT_EQ(by_name.size(), 4u) << whole->world_json;
   EXPECT_EQ(by_name["Mara"]["id"].as_string(), "scrivener-" + persistence::content_hash_hex("mara"));
   EXPECT_EQ(by_name["Mara"]["kind"].as_string(), "person");
   EXPECT_EQ(by_name["Mara"]["summary"].as_string(), "The captain.");
@@ -166,18 +161,15 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   EXPECT_FALSE(by_name.contains("Chapter One"));
   EXPECT_FALSE(by_name.contains("Old Sheet"));
 
-  const json::Value& report = plan["scrivener"];
+  // Read back as the review's JSON is, members looked up by name.
+  const json::Value report = *json::parse(json::write_compact(whole->report));
   EXPECT_EQ(report["project"].as_string(), "Saga.scriv");
   EXPECT_EQ(json::write_compact(report["unreadable"]), R"(["The Tides"])");
   EXPECT_EQ(json::write_compact(report["notText"]), R"(["Map scan"])");
   EXPECT_EQ(report["documents"][0]["entryId"].as_string(), by_name["Mara"]["id"].as_string());
   EXPECT_TRUE(report["documents"][0]["hasSynopsis"].as_bool());
 
-  // Read as a whole new World: the same entries, the World named by the project's title.
-  auto whole = persistence::map_scrivener_project(project);
-  ASSERT_TRUE(whole) << whole.error();
-  auto replaced = json::parse(whole->world_json);
-  ASSERT_TRUE(replaced);
+  // The World is named by the project's title.
   EXPECT_EQ((*replaced)["id"].as_string(), "scrivener-" + persistence::content_hash_hex(project.string()));
   EXPECT_EQ((*replaced)["name"].as_string(), "Saga");
   ASSERT_EQ((*replaced)["entities"].size(), 4u);
@@ -187,17 +179,17 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   EXPECT_TRUE(whole->files.empty());
 
   // The binder file names the same project.
-  auto by_binder = ok(outside_notes_call("world_markdown_prepare", args(world_file, project / "Saga.scrivx", "scrivener")));
-  EXPECT_EQ(by_binder["scrivener"]["project"].as_string(), "Saga.scriv");
+  auto by_binder = persistence::map_scrivener_project(project / "Saga.scrivx");
+  ASSERT_TRUE(by_binder) << by_binder.error();
+  EXPECT_EQ((*json::parse(json::write_compact(by_binder->report)))["project"].as_string(), "Saga.scriv");
 }
 
 TEST_F(OutsidePackagesTest, AScrivenerProjectWithNothingOutsideTheDraftIsRefused) {
   const fs::path project =
       scrivener_project(root(), binder_item("D", "DraftFolder", "Draft", binder_item("ch", "Text", "One")));
   scrivener_document(project, "ch", R"({\rtf1 It began.\par})");
-  const fs::path world_file = world();
-  EXPECT_EQ(error(outside_notes_call("world_markdown_prepare", args(world_file, project, "scrivener"))),
-            "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT");
+  auto mapped = persistence::map_scrivener_project(project);
+  EXPECT_EQ(mapped ? std::string() : mapped.error(), "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT");
 }
 
 // ---- Word story bibles ----
@@ -252,7 +244,8 @@ TEST(DocxMarkdown, BlocksAreWrittenByTheirOwnRules) {
       {note, "\\[1\\]"},
   };
   for (const auto& [r, expected] : runs) EXPECT_EQ(persistence::markdown_text_run(r), expected) << r.text;
-  EXPECT_EQ(persistence::markdown_table_row(3, {"Name", "a|b"}), "| \\\"Name\\\" | \\\"a\\|b\\\" | \\\"\\\" |\n");
+  EXPECT_EQ(persistence::markdown_table_row(3, {"Name", "a|b"}),
+            "| \\\"Name\\\" | \\\"a\\|b\\\" | \\\"\\\" |\n");
 
   model::Chapter chapter;
   chapter.title = "Unwritten";
@@ -285,11 +278,12 @@ TEST(DocxMarkdown, BlocksAreWrittenByTheirOwnRules) {
   persistence::DocxImportReport report;
   auto text = persistence::docx_sections_to_markdown({part, chapter}, {}, "s.docx", report);
   ASSERT_TRUE(text) << text.error();
-  EXPECT_EQ(*text,
-            "# Book \\(one\\)\n\n# H0\\.\n\n# H1\\.\n\n###### H6\\.\n\n###### H9\\.\n\n"
-            "1. one\n2. two\n  lines\n\n1. one\n2. two\n  lines\n\n"
-            "| \\\"A\\\" | \\\"B\\\" | \\\"\\\" |\n| --- | --- | --- |\n| \\\"1\\\" | \\\"2\\\" | \\\"3\\\" |\n\n"
-            "**\\[1\\]** Said\\.\n\n**\\[ii\\]** Later\\.\n\n");
+  EXPECT_EQ(
+      *text,
+      "# Book \\(one\\)\n\n# H0\\.\n\n# H1\\.\n\n###### H6\\.\n\n###### H9\\.\n\n"
+      "1. one\n2. two\n  lines\n\n1. one\n2. two\n  lines\n\n"
+      "| \\\"A\\\" | \\\"B\\\" | \\\"\\\" |\n| --- | --- | --- |\n| \\\"1\\\" | \\\"2\\\" | \\\"3\\\" |\n\n"
+      "**\\[1\\]** Said\\.\n\n**\\[ii\\]** Later\\.\n\n");
   EXPECT_EQ(report.headings, 4u);
   EXPECT_EQ(report.lists, 2u);
   EXPECT_EQ(report.tables, 1u);
@@ -315,10 +309,11 @@ TEST(DocxMarkdown, BlocksAreWrittenByTheirOwnRules) {
 
 // A GIF picture comes in as PNG, counted as a simplified image format.
 TEST_F(OutsidePackagesTest, AGifPictureOfAWordFileBecomesAPng) {
-  write_text(root() / "dot.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04"
-                                             "\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-                                             "D\x01\x00;",
-                                             43));
+  write_text(root() / "dot.gif",
+             std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04"
+                         "\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                         "D\x01\x00;",
+                         43));
   write_text(root() / "dot.md", "A dot:\n\n![The dot](dot.gif)\n");
   test_support::run("cd '" + root().string() + "' && pandoc -f markdown -o dot.docx dot.md");
   ASSERT_TRUE(fs::exists(root() / "dot.docx"));
@@ -344,10 +339,11 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
   write_text(root() / "bible.md", kBible);
   test_support::run("cd '" + root().string() + "' && pandoc -f markdown -o bible.docx bible.md");
   ASSERT_TRUE(fs::exists(root() / "bible.docx"));
-  const fs::path world_file = world();
 
-  auto [plan, saved] = import_and_undo(world_file, root() / "bible.docx", "docx");
-  const json::Value& report = plan["docx"];
+  auto whole = persistence::map_docx_world(root() / "bible.docx");
+  ASSERT_TRUE(whole) << whole.error();
+  auto saved = *json::parse(whole->world_json);
+  const json::Value report = *json::parse(json::write_compact(whole->report));
   EXPECT_EQ(report["file"].as_string(), "bible.docx");
   EXPECT_EQ(json::write_compact(report["blocked"]), "[]");
   EXPECT_EQ(json::write_compact(report["missingMedia"]), "[]");
@@ -367,38 +363,26 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
   EXPECT_EQ(entry["kind"].as_string(), "lore");
   EXPECT_EQ(entry["name"].as_string(), "bible");
   const std::string body = entry["body"].as_string();
-  for (const char* expected : {"# Characters\n", "## Mara Vell\n", "**harbour master**", "*Kessen*",
-                               "- Born at sea\n", "1. Apprentice\n2. Mapmaker\n", "| --- | --- |", "Old Mill",
-                               "**\\[1\\]** Written in her own hand\\.", "tide tables\\.\\[1\\]",
-                               "| \\\"Place\\\" | \\\"Region\\\" |\n"})
+  for (const char* expected :
+       {"# Characters\n", "## Mara Vell\n", "**harbour master**", "*Kessen*", "- Born at sea\n",
+        "1. Apprentice\n2. Mapmaker\n", "| --- | --- |", "Old Mill", "**\\[1\\]** Written in her own hand\\.",
+        "tide tables\\.\\[1\\]", "| \\\"Place\\\" | \\\"Region\\\" |\n"})
     EXPECT_NE(body.find(expected), std::string::npos) << expected << "\n" << body;
-  // The picture is a World picture file now, and the body shows it.
-  std::size_t pictures = 0;
-  for (const auto& file : fs::recursive_directory_iterator(world_file.parent_path()))
-    if (file.is_regular_file() && file.path().extension() == ".png") ++pictures;
-  EXPECT_EQ(pictures, 1u);
+  // The picture is a World picture file, and the body shows it; the source is kept beside it.
   EXPECT_NE(body.find("![The harbour at dawn](<"), std::string::npos) << body;
-
-  // Read as a whole new World: one lore entry, its picture and the source kept beside it.
-  auto whole = persistence::map_docx_world(root() / "bible.docx");
-  ASSERT_TRUE(whole) << whole.error();
   const std::string digest = persistence::content_hash_hex((root() / "bible.docx").string());
   EXPECT_EQ(whole->folders, (std::vector<std::string>{"world", "world/docx-source"}));
   ASSERT_EQ(whole->files.size(), 2u);
   EXPECT_EQ(whole->files.at("world/docx-source/" + digest + ".docx"), read_text(root() / "bible.docx"));
   EXPECT_TRUE(std::next(whole->files.begin())->first.starts_with("world/docx-"));
-  auto replaced = json::parse(whole->world_json);
-  ASSERT_TRUE(replaced);
-  EXPECT_EQ((*replaced)["id"].as_string(), "docx-" + digest);
-  ASSERT_EQ((*replaced)["entities"].size(), 1u);
-  // The same body but for the picture's name, which the note import gives its own.
-  EXPECT_NE((*replaced)["entities"][0]["body"].as_string().find("tide tables\\.\\[1\\]"), std::string::npos);
-  EXPECT_EQ((*replaced)["entities"][0]["body"].as_string().size() + std::string("markdown").size() -
-                std::string("docx").size(),
-            body.size());
+  std::string picture;
+  for (const auto& [name, bytes] : whole->files)
+    if (!name.starts_with("world/docx-source/")) picture = name;
+  EXPECT_NE(body.find("](<" + picture.substr(6) + ">)"), std::string::npos) << body;
+  EXPECT_EQ(saved["id"].as_string(), "docx-" + digest);
 }
 
-TEST_F(OutsidePackagesTest, AStoryBibleWrittenByLibreOfficeComesInAndUndoes) {
+TEST_F(OutsidePackagesTest, AStoryBibleWrittenByLibreOfficeComesIn) {
   write_text(root() / "bible.html",
              "<html><body><h1>Factions</h1><p>The <b>Tide Guild</b> keeps the charts.</p>"
              "<h2>Members</h2><ul><li>Mara</li><li>Tobin</li></ul>"
@@ -409,10 +393,11 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByLibreOfficeComesInAndUndoes) {
       "' timeout 120 soffice --headless --convert-to 'docx:MS Word 2007 XML' --outdir lo bible.html");
   const fs::path docx = root() / "lo" / "bible.docx";
   ASSERT_TRUE(fs::exists(docx));
-  const fs::path world_file = world();
 
-  auto [plan, saved] = import_and_undo(world_file, docx, "docx");
-  const json::Value& report = plan["docx"];
+  auto whole = persistence::map_docx_world(docx);
+  ASSERT_TRUE(whole) << whole.error();
+  auto saved = *json::parse(whole->world_json);
+  const json::Value report = *json::parse(json::write_compact(whole->report));
   EXPECT_EQ(json::write_compact(report["blocked"]), "[]") << json::write_pretty(report);
   EXPECT_EQ(report["headings"].as_uint(), 2u) << json::write_pretty(report);
   EXPECT_EQ(report["tables"].as_uint(), 1u);
@@ -436,7 +421,7 @@ std::vector<FixtureEntry> package(const std::string& document) {
           {.name = "word/document.xml", .content = document}};
 }
 
-TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefusedBeforeAnythingIsWritten) {
+TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefused) {
   const std::string plain = document_xml("<w:p><w:r><w:t>Hi</w:t></w:r></w:p>");
   // The "billion laughs": ten levels of entities, each ten of the one before.
   std::string laughs = "<!DOCTYPE w:document [<!ENTITY a \"lol\">";
@@ -537,26 +522,21 @@ TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefusedBeforeAnythingIsWritten
        {{.name = "[Content_Types].xml", .content = kContentTypes}},
        "Choose a DOCX document containing a supported Word main document part."},
   };
-  const fs::path world_file = world();
-  const std::string original = read_text(world_file);
   for (const auto& hostile : cases) {
     SCOPED_TRACE(hostile.name);
     const fs::path docx = root() / (std::string("hostile-") + std::to_string(&hostile - cases) + ".docx");
     write_text(docx, make_zip(hostile.entries));
-    for (const std::string command : {"world_markdown_prepare", "world_markdown_apply"}) {
-      const std::string refused = error(outside_notes_call(command, args(world_file, docx, "docx", "x")));
-      const std::string expected = hostile.refusal;
-      if (expected.ends_with("…"))
-        EXPECT_TRUE(refused.starts_with(expected.substr(0, expected.size() - 3))) << refused;
-      else
-        EXPECT_EQ(refused, expected);
-    }
+    auto mapped = persistence::map_docx_world(docx);
+    const std::string refused = mapped ? std::string() : mapped.error();
+    const std::string expected = hostile.refusal;
+    if (expected.ends_with("…"))
+      EXPECT_TRUE(refused.starts_with(expected.substr(0, expected.size() - 3))) << refused;
+    else
+      EXPECT_EQ(refused, expected);
   }
-  EXPECT_EQ(read_text(world_file), original);
-  EXPECT_EQ(world_folder_names(world_file), (std::set<std::string>{"world.json"}));
 }
 
-TEST_F(OutsidePackagesTest, ATrackedChangeOrAMissingPictureIsReviewedAsBlockedAndCannotBeApplied) {
+TEST_F(OutsidePackagesTest, ATrackedChangeOrAMissingPictureIsReportedAsBlockedAndBringsNoEntry) {
   const struct {
     const char* name;
     std::vector<FixtureEntry> entries;
@@ -588,21 +568,18 @@ TEST_F(OutsidePackagesTest, ATrackedChangeOrAMissingPictureIsReviewedAsBlockedAn
        }(),
        "[]", R"(["rWeb","word/media/wide.png"])"},
   };
-  const fs::path world_file = world();
-  const std::string original = read_text(world_file);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path docx = root() / (std::string("blocked-") + std::to_string(&c - cases) + ".docx");
     write_text(docx, make_zip(c.entries));
-    auto plan = ok(outside_notes_call("world_markdown_prepare", args(world_file, docx, "docx")));
-    EXPECT_EQ(json::write_compact(plan["docx"]["blocked"]), c.blocked);
-    EXPECT_EQ(json::write_compact(plan["docx"]["missingMedia"]), c.missing);
-    if (std::string(c.blocked) == "[]" && std::string(c.missing) == "[]") continue;
-    EXPECT_FALSE(plan["canImport"].as_bool());
-    EXPECT_TRUE(plan["rows"].as_array().empty());
-    EXPECT_FALSE(outside_notes_call("world_markdown_apply", args(world_file, docx, "docx", plan["revision"].as_string())));
+    auto whole = persistence::map_docx_world(docx);
+    ASSERT_TRUE(whole) << whole.error();
+    const json::Value report = *json::parse(json::write_compact(whole->report));
+    EXPECT_EQ(json::write_compact(report["blocked"]), c.blocked);
+    EXPECT_EQ(json::write_compact(report["missingMedia"]), c.missing);
+    const json::Value entities = (*json::parse(whole->world_json))["entities"];
+    EXPECT_TRUE(entities.is_null() || entities.as_array().empty());
   }
-  EXPECT_EQ(read_text(world_file), original);
 }
 
 // The pictures' limit counts every picture the document shows, one repeated under another name
@@ -612,12 +589,17 @@ TEST_F(OutsidePackagesTest, ARepeatedPictureCountsTowardsTheAssetLimit) {
       R"(<w:r><w:drawing><a:blip xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:embed="ID"/></w:drawing></w:r>)";
   const auto shown = [&](const std::string& id) { return std::regex_replace(drawing, std::regex("ID"), id); };
-  auto entries = package(document_xml("<w:p><w:r><w:t>Twice:</w:t></w:r>" + shown("rA") + shown("rB") + "</w:p>"));
+  auto entries =
+      package(document_xml("<w:p><w:r><w:t>Twice:</w:t></w:r>" + shown("rA") + shown("rB") + "</w:p>"));
   const std::string image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-  entries.push_back({.name = "word/_rels/document.xml.rels",
-                     .content = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                                R"(<Relationship Id="rA" Type=")" + image + R"(" Target="media/a.png"/>)"
-                                R"(<Relationship Id="rB" Type=")" + image + R"(" Target="media/b.png"/></Relationships>)"});
+  entries.push_back(
+      {.name = "word/_rels/document.xml.rels",
+       .content = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                  R"(<Relationship Id="rA" Type=")" +
+                  image +
+                  R"(" Target="media/a.png"/>)"
+                  R"(<Relationship Id="rB" Type=")" +
+                  image + R"(" Target="media/b.png"/></Relationships>)"});
   const std::string picture = png(4, 4, 9);
   entries.push_back({.name = "word/media/a.png", .content = picture});
   entries.push_back({.name = "word/media/b.png", .content = picture});
@@ -631,7 +613,8 @@ TEST_F(OutsidePackagesTest, ARepeatedPictureCountsTowardsTheAssetLimit) {
   ASSERT_TRUE(both->body);
   const std::string name = both->pictures.begin()->first;
   std::size_t shows = 0;
-  for (std::size_t at = both->body->find(name); at != std::string::npos; at = both->body->find(name, at + 1)) ++shows;
+  for (std::size_t at = both->body->find(name); at != std::string::npos; at = both->body->find(name, at + 1))
+    ++shows;
   EXPECT_EQ(shows, 2u) << *both->body;
   for (const std::uint64_t limit : {source + 2 * picture.size() - 1, source + picture.size()}) {
     auto refused = persistence::map_docx_document(docx, limit);
@@ -817,8 +800,10 @@ TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
     auto entries = package(
         document_xml(std::string(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" xmlns:r="v" xmlns:m="w" )") +
                      attributes + "/></w:drawing></w:r></w:p>"));
-    entries.push_back({.name = "word/_rels/document.xml.rels",
-                       .content = R"(<Relationships xmlns="r"><Relationship Id="rPic" Type="x/image" Target="media/pic.png"/></Relationships>)"});
+    entries.push_back(
+        {.name = "word/_rels/document.xml.rels",
+         .content =
+             R"(<Relationships xmlns="r"><Relationship Id="rPic" Type="x/image" Target="media/pic.png"/></Relationships>)"});
     entries.push_back({.name = "word/media/pic.png", .content = png(4, 4, 0)});
     persistence::DocxImportReport report;
     auto parts = persistence::read_docx_package(make_zip(entries), report);

@@ -80,6 +80,25 @@ TEST(NoteProperties, EachBlockGivesItsRowsAliasesAndTags) {
   }
 }
 
+// Aliases are events of their own and are never expanded: a "billion laughs" block reads as its
+// nine keys, retained, and an alias where tags are expected is no text list.
+TEST(NoteProperties, AliasesAreNotExpanded) {
+  std::string laughs =
+      "---\na: &a [\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\"]\n";
+  for (char c = 'b'; c <= 'i'; ++c) {
+    const std::string prev = std::string("*") + static_cast<char>(c - 1);
+    laughs += std::string(1, c) + ": &" + c + " [" + prev;
+    for (int i = 0; i < 8; ++i) laughs += "," + prev;
+    laughs += "]\n";
+  }
+  auto read = read_note_properties("n.md", laughs + "tags: *i\n---\nBody.\n");
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->rows.size(), 10u);
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(read->rows[i].action, PropertyReviewAction::Retained);
+  EXPECT_EQ(read->rows[9].action, PropertyReviewAction::Unsupported);
+  EXPECT_TRUE(read->tags.empty());
+}
+
 TEST(NoteProperties, PlainScalarsThatReadAsNumbersNullsOrTruthsAreNotTexts) {
   for (const char* value : {"0x1F", "0O17", ".5", "1e3", "1_000", "-1", "+2.5", "-.inf", "+.INF", ".NaN",
                             "NULL", "~", "True", "FALSE"}) {
@@ -111,8 +130,8 @@ TEST(NoteProperties, ListsOfMoreThan256TextsAndLongOrControlTextsAreUnsupported)
 // Blank is judged with Unicode white space: a tag of only a no-break or an ideographic space
 // gives nothing for the whole key, in a list as alone.
 TEST(NoteProperties, ATextOfUnicodeWhiteSpaceAloneIsBlank) {
-  for (const std::string value : {"tags: \"\u00a0\"", "tags: \"\u3000\"", "tags: [\"a\", \"\u2003\u00a0\"]",
-                                  "aliases: \"\u3000\""}) {
+  for (const std::string value :
+       {"tags: \"\u00a0\"", "tags: \"\u3000\"", "tags: [\"a\", \"\u2003\u00a0\"]", "aliases: \"\u3000\""}) {
     auto read = read_note_properties("n.md", "---\n" + value + "\n---\n");
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->tags.empty()) << value;
@@ -162,6 +181,16 @@ TEST(NoteProperties, TheSizeEventAndNestingLimitsFailTheImport) {
   };
   EXPECT_TRUE(read_note_properties("n.md", keys(2045)));
   EXPECT_EQ(read_note_properties("n.md", keys(2046)).error(), std::string(kPropertiesTooManyEvents));
+
+  // A second document makes the block unreadable there and then: what follows it is not read, so
+  // its depth fails nothing.
+  std::string second = "---\na: b\n--- ";
+  for (int i = 0; i < 17; ++i) second += "[";
+  for (int i = 0; i < 17; ++i) second += "]";
+  auto read = read_note_properties("n.md", second + "\n---\n");
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->rows.size(), 1u);
+  EXPECT_EQ(read->rows[0].action, PropertyReviewAction::Invalid);
 }
 
 struct LinkCase {
@@ -316,6 +345,22 @@ TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByN
   EXPECT_EQ(convert_note_images("n.md", "![c](Crest.png)", named, assets, by_name, NoteSourceKind::Vault),
             "![c](<" + crest + ">)");
   EXPECT_TRUE(by_name.unresolved_images.empty());
+
+  // A picture inside another's description is a picture too: it is converted where the outer
+  // one is not, and reported where it cannot be.
+  const std::map<std::string, std::string> nested = {{"n.md", ""}, {"in.png", "i"}};
+  const std::string in = "obsidian-" + content_hash_hex("in.png") + ".png";
+  std::map<std::string, std::string> nested_assets;
+  VaultImportReport inner;
+  EXPECT_EQ(convert_note_images("n.md", "![a ![b](in.png) c](gone.png)", nested, nested_assets, inner,
+                                NoteSourceKind::Vault),
+            "![a ![b](<" + in + ">) c](gone.png)");
+  EXPECT_EQ(nested_assets.count("world/" + in), 1u);
+  VaultImportReport outer;
+  EXPECT_EQ(convert_note_images("n.md", "![a ![b](gone.png)](in.png)", nested, nested_assets, outer,
+                                NoteSourceKind::Vault),
+            "![a b](<" + in + ">)");
+  EXPECT_EQ(outer.unresolved_images, std::vector<std::string>{"n.md"});
 }
 
 TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {

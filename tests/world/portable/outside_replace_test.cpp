@@ -1,6 +1,6 @@
 // A new book's World replaced whole by an Obsidian vault through the two
 // portable import commands: the review, the import, the "pre-import" snapshot, the entries and
-// links as the reviewed note import maps them, the source kept beside the World; and a hostile
+// links as the vault mapping gives them, the source kept beside the World; and a hostile
 // vault refused with nothing written.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/support/command_output.hpp"
-#include "tests/world/markdown/outside_notes_request.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -50,21 +49,6 @@ class OutsideReplaceTest : public PortableWorldTest {
         if (from["body"].as_string().find("[[" + to["id"].as_string() + "|") != std::string::npos)
           out.insert(from["name"].as_string() + " -> " + to["name"].as_string());
     return out;
-  }
-  // What the reviewed merge import of the same source gives a World without entries.
-  json::Value merged(const fs::path& source, const std::string& format) {
-    const fs::path folder = root() / ("merge-" + format);
-    fs::create_directories(folder);
-    write_text(folder / "world.json", json::write_pretty(*json::parse(world_text("wm", "Merge"))));
-    const auto args = [&](const std::string& revision) {
-      return R"({"worldFile":)" + quoted((folder / "world.json").string()) + R"(,"expected":)" +
-             read_text(folder / "world.json") + R"(,"sources":[)" + quoted(source.string()) +
-             R"(],"choices":[],"format":)" + quoted(format) +
-             (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
-    };
-    auto plan = ok(outside_notes_call("world_markdown_prepare", args("")));
-    ok(outside_notes_call("world_markdown_apply", args(plan["revision"].as_string())));
-    return *json::parse(read_text(folder / "world.json"));
   }
 };
 
@@ -161,10 +145,12 @@ TEST_F(OutsideReplaceTest, AWordDocumentWithAMissingPictureOrATrackedChangeIsRev
   const auto word = [](const std::string& body, const std::string& relations) {
     std::vector<archive::testing::FixtureEntry> entries{
         {.name = "[Content_Types].xml",
-         .content = R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)"},
+         .content =
+             R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)"},
         {.name = "word/document.xml",
-         .content = R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
-                    body + "</w:body></w:document>"}};
+         .content =
+             R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+             body + "</w:body></w:document>"}};
     if (!relations.empty()) entries.push_back({.name = "word/_rels/document.xml.rels", .content = relations});
     return archive::testing::make_zip(entries);
   };
@@ -175,8 +161,9 @@ TEST_F(OutsideReplaceTest, AWordDocumentWithAMissingPictureOrATrackedChangeIsRev
     const char* listed;
   } cases[] = {
       {"a picture from the web",
-       word(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" r:embed="rWeb" xmlns:r="v"/></w:drawing></w:r></w:p>)",
-            R"(<Relationships xmlns="r"><Relationship Id="rWeb" Type="x/image" Target="http://example.com/a.png" TargetMode="External"/></Relationships>)"),
+       word(
+           R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" r:embed="rWeb" xmlns:r="v"/></w:drawing></w:r></w:p>)",
+           R"(<Relationships xmlns="r"><Relationship Id="rWeb" Type="x/image" Target="http://example.com/a.png" TargetMode="External"/></Relationships>)"),
        "missingMedia", R"(["rWeb"])"},
       {"a tracked insertion", word("<w:p><w:ins><w:r><w:t>new</w:t></w:r></w:ins></w:p>", ""), "blocked",
        R"(["trackedChanges"])"},
@@ -191,9 +178,10 @@ TEST_F(OutsideReplaceTest, AWordDocumentWithAMissingPictureOrATrackedChangeIsRev
     EXPECT_EQ(json::write_compact(review["docx"][c.key]), c.listed) << json::write_pretty(review);
     EXPECT_EQ(review.find("obsidian"), nullptr) << "only the source's own report";
     EXPECT_FALSE(review["canImport"].as_bool());
-    EXPECT_EQ(error(call("world_import_portable", format_args(docx, file, "docx", review["revision"].as_string()))),
-              "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before "
-              "importing; the source and current World are unchanged.");
+    EXPECT_EQ(
+        error(call("world_import_portable", format_args(docx, file, "docx", review["revision"].as_string()))),
+        "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before "
+        "importing; the source and current World are unchanged.");
     EXPECT_EQ(folder_tree(file.parent_path()), before);
   }
 }

@@ -166,6 +166,11 @@ IdentityAudit audit_world_identities(const json::Value& world) {
   return audit;
 }
 
+IdentityReport world_identity_report(const json::Value& world) {
+  auto audit = audit_world_identities(world);
+  return IdentityReport{std::move(audit.missing), std::move(audit.duplicates)};
+}
+
 Result<void> check_world_identities(const json::Value& world) {
   const IdentityAudit audit = audit_world_identities(world);
   if (audit.passed()) return {};

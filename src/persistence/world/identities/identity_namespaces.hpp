@@ -41,6 +41,15 @@ IdentityAudit audit_world_identities(const json::Value& world);
 
 inline constexpr std::string_view kIdentityRepairNeeded = "World identities need repair before writing: ";
 
+// "Portable World contains empty or duplicate IDs…", the Markdown import and the other reviews
+// list the identity audit's problems under these two keys.
+struct IdentityReport {
+  std::vector<std::string> empty;
+  std::vector<std::string> duplicate;
+  bool clean() const { return empty.empty() && duplicate.empty(); }
+};
+IdentityReport world_identity_report(const json::Value& world);
+
 // Nothing when the audit passes; otherwise the write gate's refusal naming the first missing
 // location, or else the first duplicate problem, as a JSON string.
 Result<void> check_world_identities(const json::Value& world);

@@ -119,17 +119,17 @@ std::vector<std::string> matching_entry_ids(const EntityIndex& index, const json
   return ids;
 }
 
-// The resolver the link rewriter asks for each link of a row's note: an id it can resolve, or
-// nothing, the reason kept for the row.
-ImportLinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRow& row,
-                                        Issues& issues) {
-  return [&planner, &row, &issues](const std::string& target) -> std::optional<std::string> {
+// The resolver the link rewriter asks for each link of a row's note: the World link to the entry
+// the target names, or nothing, the reason kept for the row.
+LinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRow& row, Issues& issues) {
+  return [&planner, &row, &issues](const std::string& target,
+                                   const std::string& label) -> std::optional<std::string> {
     auto id = planner.resolve_import_reference(target, row.path);
     if (!id) {
       issues.push_back(id.error());
       return std::nullopt;
     }
-    return std::move(*id);
+    return "[[" + *id + "|" + label + "]]";
   };
 }
 
@@ -433,7 +433,6 @@ json::Value markdown_import_plan_json(const MarkdownImportPlan& plan) {
   m.emplace_back("added", json::Value(static_cast<unsigned long long>(plan.added)));
   m.emplace_back("updated", json::Value(static_cast<unsigned long long>(plan.updated)));
   m.emplace_back("skipped", json::Value(static_cast<unsigned long long>(plan.skipped)));
-  if (!plan.source_kind.empty()) m.emplace_back(plan.source_kind, plan.source_report);
   return json::Value(std::move(out));
 }
 

@@ -39,10 +39,6 @@ struct MarkdownImportPlan {
   bool can_import = false;
   json::Value planned_world;
   NoteMedia new_media;
-  // What an outside source's reader found (for a vault: notes, pictures, unfound links), under
-  // the source kind's name; empty for plain Markdown notes.
-  std::string source_kind;
-  json::Value source_report;
 };
 
 Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const MarkdownSourceFiles& sources,

@@ -41,7 +41,7 @@ constexpr std::string_view kTemplateReadme =
     "separate.\n";
 
 bool safe_image_name(std::string_view name) {
-  return !name.empty() && name.find_first_of("/\\:") == std::string_view::npos && name[0] != '.';
+  return name.find_first_of("/\\:") == std::string_view::npos && !name.starts_with('.');
 }
 
 }  // namespace
@@ -147,8 +147,10 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
     if (const json::Value* image = entity.find("image");
         image && image->is_string() && !image->as_string().empty())
       images.insert(image->as_string());
-    for (const auto& picture : scan_markdown(body, false).images)
-      if (picture.destination.find("://") == std::string::npos) images.insert(picture.destination);
+    const MarkdownScan scan = scan_markdown(body, false);
+    for (const auto* list : {&scan.images, &scan.nested_images})
+      for (const auto& picture : *list)
+        if (picture.destination.find("://") == std::string::npos) images.insert(picture.destination);
   }
   for (const auto& name : images) {
     if (!safe_image_name(name)) return make_error("An image needs a safe local filename before export.");

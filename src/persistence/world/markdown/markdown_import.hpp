@@ -61,10 +61,6 @@ struct MarkdownImportRequest {
   model::World expected;
   std::vector<std::string> sources;
   std::vector<MarkdownChoice> choices;
-  // "markdown" (notes, a folder or a ZIP) or an outside source read as notes: "obsidian" (a
-  // vault folder), "notion" (an extracted Notion "Markdown & CSV" export), "scrivener" (a
-  // ".scriv" project or its ".scrivx" binder), "docx" (a Word document).
-  std::string format = "markdown";
 };
 
 Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request);

@@ -18,7 +18,6 @@
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
-#include "src/persistence/world/markdown/outside/outside_notes.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
@@ -53,7 +52,7 @@ Result<LoadedWorldForImport> load_world_for_markdown_import(const fs::path& worl
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
-  if (!audit_world_identities(*value).passed())
+  if (!world_identity_report(*value).clean())
     return make_error("Resolve the World's duplicate or missing IDs first.");
   return LoadedWorldForImport{*folder, std::move(*bytes), std::move(*value)};
 }
@@ -123,20 +122,11 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
 
 static Result<MarkdownImportPlan> plan_request(const LoadedWorldForImport& loaded,
                                                const MarkdownImportRequest& request) {
-  std::string joined = request.format == "markdown" ? std::string() : request.format + ":";
+  auto sources = collect_markdown_sources(request.sources);
+  if (!sources) return std::move(sources).take_error();
+  std::string joined;
   for (std::size_t i = 0; i < request.sources.size(); ++i) joined += (i ? "\n" : "") + request.sources[i];
-  if (request.format == "markdown") {
-    auto sources = collect_markdown_sources(request.sources);
-    if (!sources) return std::move(sources).take_error();
-    return plan_markdown_import(loaded.value, *sources, request.choices, joined);
-  }
-  auto outside = read_outside_notes(request.format, request.sources);
-  if (!outside) return std::move(outside).take_error();
-  auto plan = plan_markdown_import(loaded.value, outside->sources, request.choices, joined);
-  if (!plan) return plan;
-  plan->source_kind = request.format;
-  plan->source_report = std::move(outside->report);
-  return plan;
+  return plan_markdown_import(loaded.value, *sources, request.choices, joined);
 }
 
 Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request) {

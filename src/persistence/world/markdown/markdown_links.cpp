@@ -137,13 +137,8 @@ Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver
   return out;
 }
 
-Result<std::string> rewrite_links_for_import(std::string_view note, const ImportLinkResolver& resolve) {
-  return rewrite_note_links(
-      note, [&](const std::string& target, const std::string& label) -> std::optional<std::string> {
-        auto id = resolve(target);
-        if (!id) return std::nullopt;
-        return "[[" + *id + "|" + label + "]]";
-      });
+Result<std::string> rewrite_links_for_import(std::string_view note, const LinkResolver& resolve) {
+  return rewrite_note_links(note, resolve);
 }
 
 Result<std::string> rewrite_links_for_export(std::string_view note,

@@ -31,12 +31,9 @@ using LinkResolver =
 
 Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver& resolve);
 
-// The Markdown import's resolver: the entry id a link target names, or nothing when it names none
-// (the resolver records such a target as unresolved).
-using ImportLinkResolver = std::function<std::optional<std::string>(const std::string& target)>;
-
-// Import: a link whose target resolves is written "[[id|label]]"; others stay as written.
-Result<std::string> rewrite_links_for_import(std::string_view note, const ImportLinkResolver& resolve);
+// Import: the Markdown import's resolver answers "[[id|label]]" for a target it resolves and
+// records any other target as unresolved; such links stay as written.
+Result<std::string> rewrite_links_for_import(std::string_view note, const LinkResolver& resolve);
 
 // Export: a link whose target is an entry id is written to the entry's file stem.
 Result<std::string> rewrite_links_for_export(std::string_view note,

@@ -339,10 +339,11 @@ class Inline {
     for (std::size_t at = start; at < end; at += text_[at] == '\\' ? 2 : 1) {
       if (text_[at] != '[' || (at > start && text_[at - 1] == '!')) continue;
       const std::size_t links = out_.links.size(), images = out_.images.size(),
-                        literals = out_.inline_literals.size();
+                        nested = out_.nested_images.size(), literals = out_.inline_literals.size();
       const bool found = bracketed(at, end, false, at).has_value();
       out_.links.resize(links);
       out_.images.resize(images);
+      out_.nested_images.resize(nested);
       out_.inline_literals.resize(literals);
       if (found) return true;
     }
@@ -375,8 +376,14 @@ class Inline {
       target = Target{found->second.destination, false, after, found->second.title};
     }
     if (image) {
-      out_.images.push_back(
-          {{start, target->end}, target->destination, {}, target->title, {open + 1, *close}});
+      (nesting_ > 0 ? out_.nested_images : out_.images)
+          .push_back({{start, target->end}, target->destination, {}, target->title, {open + 1, *close}});
+      // Pictures in the description are pictures of their own; links there are part of its text.
+      const std::size_t links = out_.links.size();
+      ++nesting_;
+      for (std::size_t at = open + 1; at < *close;) at = step(at, *close, false);
+      --nesting_;
+      out_.links.resize(links);
       return target->end;
     }
     if (inner.find("](") != std::string_view::npos && inner.find('[') != std::string_view::npos &&
@@ -409,6 +416,7 @@ class Inline {
   bool math_;
   const std::map<std::string, Definition>& definitions_;
   MarkdownScan& out_;
+  int nesting_ = 0;  // inside the description of this many pictures
 };
 
 // A link reference definition starting at the line's first character: its label, destination
@@ -455,33 +463,40 @@ bool html_block_start(std::string_view rest) {
 
 // The descriptions of the pictures as CommonMark reads them (no extensions): text and code
 // appended, references decoded, NUL as U+FFFD, a line feed for each line break, nothing of raw
-// HTML, the text of pictures nested in a picture part of it. Each outermost picture is tied to
-// where it stands by the source offset of the first of its events that points into the text.
+// HTML, the text of pictures nested in a picture part of it. Each picture is tied to where it
+// stands by the source offset of the first of its events that points into the text.
 struct ParsedDescription {
   std::optional<std::size_t> anchor;
   std::string text;
+  bool nested = false;  // inside another picture's description
 };
 
 struct DescriptionReader {
   std::string_view source;
   std::vector<ParsedDescription> pictures;
-  int depth = 0;
+  std::vector<std::size_t> open;  // the pictures being read, outermost first
 
   void note_position(const MD_CHAR* data) {
-    auto& picture = pictures.back();
-    if (picture.anchor || data < source.data() || data >= source.data() + source.size()) return;
-    picture.anchor = static_cast<std::size_t>(data - source.data());
+    if (data < source.data() || data >= source.data() + source.size()) return;
+    for (const std::size_t i : open)
+      if (!pictures[i].anchor) pictures[i].anchor = static_cast<std::size_t>(data - source.data());
+  }
+  void append(std::string_view piece) {
+    for (const std::size_t i : open) pictures[i].text.append(piece);
   }
 };
 
 int enter_picture(MD_SPANTYPE type, void*, void* user) {
   auto& reader = *static_cast<DescriptionReader*>(user);
-  if (type == MD_SPAN_IMG && reader.depth++ == 0) reader.pictures.emplace_back();
+  if (type != MD_SPAN_IMG) return 0;
+  reader.pictures.push_back({std::nullopt, {}, !reader.open.empty()});
+  reader.open.push_back(reader.pictures.size() - 1);
   return 0;
 }
 
 int leave_picture(MD_SPANTYPE type, void*, void* user) {
-  if (type == MD_SPAN_IMG) --static_cast<DescriptionReader*>(user)->depth;
+  auto& reader = *static_cast<DescriptionReader*>(user);
+  if (type == MD_SPAN_IMG && !reader.open.empty()) reader.open.pop_back();
   return 0;
 }
 
@@ -489,24 +504,26 @@ int any_block(MD_BLOCKTYPE, void*, void*) { return 0; }
 
 int picture_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* user) {
   auto& reader = *static_cast<DescriptionReader*>(user);
-  if (reader.depth == 0) return 0;
+  if (reader.open.empty()) return 0;
   reader.note_position(data);
-  std::string& text = reader.pictures.back().text;
   const std::string_view piece(data, size);
   switch (type) {
     case MD_TEXT_NORMAL:
     case MD_TEXT_CODE:
-      text.append(piece);
+      reader.append(piece);
       break;
-    case MD_TEXT_ENTITY:
-      append_character_reference(text, piece);
+    case MD_TEXT_ENTITY: {
+      std::string decoded;
+      append_character_reference(decoded, piece);
+      reader.append(decoded);
       break;
+    }
     case MD_TEXT_NULLCHAR:
-      text += "\xEF\xBF\xBD";
+      reader.append("\xEF\xBF\xBD");
       break;
     case MD_TEXT_BR:
     case MD_TEXT_SOFTBR:
-      text += '\n';
+      reader.append("\n");
       break;
     default:  // raw HTML is markup, not words
       break;
@@ -514,25 +531,17 @@ int picture_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* user
   return 0;
 }
 
-void describe_images(std::string_view text, std::vector<ScannedImage>& images) {
-  DescriptionReader reader{text, {}, 0};
-  MD_PARSER parser{};
-  parser.flags = 0;
-  parser.enter_block = any_block;
-  parser.leave_block = any_block;
-  parser.enter_span = enter_picture;
-  parser.leave_span = leave_picture;
-  parser.text = picture_text;
-  if (md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &reader) != 0) return;
-  // The pictures the scan found lie apart (a picture inside another is part of its text); each
-  // takes the first parsed picture whose events begin inside its text.
+// Ties each parsed description to the scanned picture of `images` whose text holds its anchor.
+// The pictures of one list lie apart (a picture inside another is in the other list).
+void tie_descriptions(std::vector<ParsedDescription>& parsed, bool nested,
+                      std::vector<ScannedImage>& images) {
   std::vector<std::size_t> order(images.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return images[a].text.start < images[b].text.start; });
   std::vector<bool> described(images.size(), false);
-  for (auto& picture : reader.pictures) {
-    if (!picture.anchor) continue;
+  for (auto& picture : parsed) {
+    if (!picture.anchor || picture.nested != nested) continue;
     const auto after =
         std::upper_bound(order.begin(), order.end(), *picture.anchor,
                          [&](std::size_t at, std::size_t i) { return at < images[i].text.start; });
@@ -542,6 +551,20 @@ void describe_images(std::string_view text, std::vector<ScannedImage>& images) {
     images[i].alt = std::move(picture.text);
     described[i] = true;
   }
+}
+
+void describe_images(std::string_view text, MarkdownScan& scan) {
+  DescriptionReader reader{text, {}, {}};
+  MD_PARSER parser{};
+  parser.flags = 0;
+  parser.enter_block = any_block;
+  parser.leave_block = any_block;
+  parser.enter_span = enter_picture;
+  parser.leave_span = leave_picture;
+  parser.text = picture_text;
+  if (md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &reader) != 0) return;
+  tie_descriptions(reader.pictures, false, scan.images);
+  tie_descriptions(reader.pictures, true, scan.nested_images);
 }
 
 }  // namespace
@@ -669,7 +692,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
 
   Inline scanner(text, math, definitions, out);
   for (const auto& paragraph : paragraphs) scanner.scan(paragraph.start, paragraph.end);
-  if (!out.images.empty()) describe_images(text, out.images);
+  if (!out.images.empty()) describe_images(text, out);
   return out;
 }
 

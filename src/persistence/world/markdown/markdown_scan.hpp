@@ -31,8 +31,8 @@ struct ScannedImage {
   // Its description as CommonMark reads it: text and code spans, references decoded, a line
   // feed for each line break, no raw HTML, nested pictures' text kept.
   std::string alt;
-  std::string title;        // as parsed (escapes resolved); empty when it has none
-  SourceSpan text;          // its text as written, between "![" and the matching "]"
+  std::string title;  // as parsed (escapes resolved); empty when it has none
+  SourceSpan text;    // its text as written, between "![" and the matching "]"
 };
 
 struct MarkdownScan {
@@ -40,7 +40,9 @@ struct MarkdownScan {
   std::vector<SourceSpan> inline_literals;  // code spans, math, inline HTML, HTML blocks
   std::vector<SourceSpan> definitions;      // link reference definitions
   std::vector<ScannedLink> links;
-  std::vector<ScannedImage> images;
+  std::vector<ScannedImage> images;  // each outside every other picture
+  // Pictures written inside another picture's description, each with its own description.
+  std::vector<ScannedImage> nested_images;
 };
 
 // `math`: text between dollar signs is math (display math between "$$" lines too).

@@ -179,7 +179,10 @@ std::string import_note_images(std::string_view note_path, std::string_view text
     std::string name;
   };
   std::vector<Replacement> replacements;
+  std::map<std::size_t, std::size_t> taken;  // start to end of the text replaced so far
+  // Every picture, one inside another's description too, in document order.
   std::vector<ScannedImage> images = scan.images;
+  images.insert(images.end(), scan.nested_images.begin(), scan.nested_images.end());
   std::sort(images.begin(), images.end(),
             [](const ScannedImage& a, const ScannedImage& b) { return a.span.start < b.span.start; });
   for (const auto& image : images) {
@@ -208,9 +211,18 @@ std::string import_note_images(std::string_view note_path, std::string_view text
     if (destination.empty()) continue;
     const std::string_view source = text.substr(image.span.start, image.span.end - image.span.start);
     const std::size_t found = source.find(destination);
-    if (found != std::string_view::npos)
-      replacements.push_back({image.span.start + found, destination.size(), name});
+    if (found == std::string_view::npos) continue;
+    // A picture inside another may hold the other's destination text: text already replaced is
+    // not replaced again.
+    const std::size_t at = image.span.start + found, end = at + destination.size();
+    const auto next = taken.lower_bound(at);
+    if ((next != taken.end() && next->first < end) || (next != taken.begin() && std::prev(next)->second > at))
+      continue;
+    taken.emplace(at, end);
+    replacements.push_back({at, destination.size(), name});
   }
+  std::sort(replacements.begin(), replacements.end(),
+            [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
   std::string out(text);
   for (auto it = replacements.rbegin(); it != replacements.rend(); ++it)
     out.replace(it->start, it->length, it->name);

@@ -138,11 +138,6 @@ Result<void> commit_world_import(const TransactionOwners& owners, const WorldImp
                                  changes.folders);
 }
 
-IdentityReport world_identity_report(const json::Value& world) {
-  auto audit = audit_world_identities(world);
-  return IdentityReport{std::move(audit.missing), std::move(audit.duplicates)};
-}
-
 json::Value text_list_json(const std::vector<std::string>& texts) {
   json::Array list;
   for (const auto& text : texts) list.push_back(json::Value(text));

@@ -14,6 +14,7 @@
 #include "json/value.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/transactions/transaction_journal.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 
@@ -59,15 +60,6 @@ Result<WorldImportChanges> plan_import_changes(const std::map<std::string, std::
 
 // Commits the change set through the World folder's ".world-import-transaction".
 Result<void> commit_world_import(const TransactionOwners& owners, const WorldImportChanges& changes);
-
-// "Portable World contains empty or duplicate IDs…" and the other reviews list the identity
-// audit's problems under these two keys.
-struct IdentityReport {
-  std::vector<std::string> empty;
-  std::vector<std::string> duplicate;
-  bool clean() const { return empty.empty() && duplicate.empty(); }
-};
-IdentityReport world_identity_report(const json::Value& world);
 
 json::Value text_list_json(const std::vector<std::string>& texts);
 

@@ -1,8 +1,8 @@
 #include "src/persistence/world/markdown/outside/docx_world.hpp"
 
+#include "json/text.hpp"
 #include "json/utf8/ascii_case.hpp"
 #include "json/utf8/lenient_utf8.hpp"
-#include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/import/formats/docx_importer.hpp"
@@ -10,7 +10,6 @@
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/world/markdown/markdown_export.hpp"
 #include "src/persistence/world/markdown/vault/vault_links.hpp"
 #include "src/persistence/world/portable_media/portable_image_links.hpp"
 
@@ -68,8 +67,8 @@ struct Renderer {
       out += runs_markdown(paragraph->runs) + "\n\n";
       ++report.paragraphs;
     } else if (const auto* heading = std::get_if<model::Heading>(&node)) {
-      out += std::string(std::clamp<int>(heading->level, 1, 6), '#') + " " + escape_markdown_text(heading->text) +
-             "\n\n";
+      out += std::string(std::clamp<int>(heading->level, 1, 6), '#') + " " +
+             escape_markdown_text(heading->text) + "\n\n";
       ++report.headings;
     } else if (std::holds_alternative<model::SceneBreak>(node)) {
       out += "* * *\n\n";
@@ -84,8 +83,10 @@ struct Renderer {
       for (const auto& item : list->items) {
         ++number;
         std::string text;
-        for (const char c : runs_markdown(item.runs)) text += c == '\n' ? std::string("\n  ") : std::string(1, c);
-        out += (list->list_type == "numbered" ? std::to_string(number) + "." : std::string("-")) + " " + text + "\n";
+        for (const char c : runs_markdown(item.runs))
+          text += c == '\n' ? std::string("\n  ") : std::string(1, c);
+        out += (list->list_type == "numbered" ? std::to_string(number) + "." : std::string("-")) + " " +
+               text + "\n";
       }
       out += "\n";
       ++report.lists;
@@ -226,32 +227,9 @@ Result<DocxMapping> map_docx_document(const fs::path& source, std::uint64_t asse
       ++mapping.report.images;
       count_simplified(mapping.report, "placement");
     }
-  if (blank(*text))
-    return make_error("The DOCX contains no supported body content. No World was replaced.");
+  if (blank(*text)) return make_error("The DOCX contains no supported body content. No World was replaced.");
   mapping.body = std::move(*text);
   return mapping;
-}
-
-Result<DocxNotes> map_docx_notes(const fs::path& source) {
-  auto mapping = map_docx_document(source);
-  if (!mapping) return std::move(mapping).take_error();
-  DocxNotes notes;
-  notes.report = std::move(mapping->report);
-  if (!mapping->body) return notes;
-  for (auto& [name, bytes] : mapping->pictures)
-    if (auto added = domain::add_import_input(notes.sources, name, std::move(bytes)); !added)
-      return std::move(added).take_error();
-  json::Object front;
-  front.insert_or_assign("id", json::Value(notes.report.entry_id));
-  front.insert_or_assign("kind", json::Value("lore"));
-  front.insert_or_assign("name", json::Value(mapping->name));
-  auto note = compose_markdown_note(front, *mapping->body);
-  if (!note) return std::move(note).take_error();
-  const std::string path =
-      domain::is_safe_input_path(mapping->name + ".md") ? mapping->name + ".md" : "document.md";
-  if (auto added = domain::add_import_input(notes.sources, path, std::move(*note)); !added)
-    return std::move(added).take_error();
-  return notes;
 }
 
 }  // namespace sorvel::persistence

@@ -1,4 +1,4 @@
-// A Word document (a "story bible") read as one Markdown note for the World's reviewed import:
+// A Word document (a "story bible") read for a new World:
 // the whole document becomes one lore entry named after the file, its pictures World pictures.
 // The package is tested first (see docx_package.hpp); the text comes from the manuscript
 // importer's reading of a staged copy.
@@ -14,11 +14,6 @@
 #include "src/persistence/world/markdown/outside/docx_package.hpp"
 
 namespace sorvel::persistence {
-
-struct DocxNotes {
-  MarkdownSourceFiles sources;  // empty when the report blocks the import
-  DocxImportReport report;
-};
 
 // One text run as Markdown: escaped, a note reference in brackets, bold and italic as asterisks
 // around the words (white space at the ends stays outside them); every other mark dropped.
@@ -46,7 +41,5 @@ struct DocxMapping {
 inline constexpr std::uint64_t kDocxAssetLimit = 268'435'456;
 Result<DocxMapping> map_docx_document(const std::filesystem::path& source,
                                       std::uint64_t asset_limit = kDocxAssetLimit);
-
-Result<DocxNotes> map_docx_notes(const std::filesystem::path& source);
 
 }  // namespace sorvel::persistence

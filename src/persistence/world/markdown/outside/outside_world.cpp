@@ -1,15 +1,13 @@
 #include "src/persistence/world/markdown/outside/outside_world.hpp"
 
-#include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"
 #include "src/persistence/world/markdown/outside/docx_world.hpp"
 #include "src/persistence/world/markdown/outside/import_source_folder.hpp"
-#include "src/persistence/world/markdown/outside/notion_export.hpp"
-#include "src/persistence/world/markdown/outside/obsidian_vault.hpp"
 #include "src/persistence/world/markdown/outside/scrivener_project.hpp"
 
 namespace sorvel::persistence {

@@ -10,7 +10,6 @@
 #include "src/domain/routines/routines.hpp"
 #include "src/import/scrivener/scrivener_reader.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
-#include "src/persistence/world/markdown/markdown_export.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -18,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kDocumentLimit = 5'000;
-constexpr std::size_t kWorldTextLimit = 33'554'432;
 
 icu::UnicodeString unicode(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -146,31 +144,6 @@ Result<ScrivenerMapping> map_scrivener_documents(const fs::path& project) {
     mapping.entries.push_back(std::move(entry));
   }
   return mapping;
-}
-
-Result<ScrivenerNotes> map_scrivener_project_notes(const fs::path& project) {
-  auto mapping = map_scrivener_documents(project);
-  if (!mapping) return std::move(mapping).take_error();
-  ScrivenerNotes notes;
-  std::uint64_t text_bytes = 0;
-  for (auto& entry : mapping->entries) {
-    json::Array tags;
-    for (const auto& tag : entry.tags) tags.emplace_back(tag);
-    json::Object front;
-    front.insert_or_assign("id", json::Value(entry.id));
-    front.insert_or_assign("kind", json::Value(entry.kind));
-    front.insert_or_assign("name", json::Value(entry.name));
-    if (entry.synopsis) front.insert_or_assign("summary", json::Value(*entry.synopsis));
-    front.insert_or_assign("tags", json::Value(std::move(tags)));
-    auto note = compose_markdown_note(front, entry.text);
-    if (!note) return std::move(note).take_error();
-    text_bytes += note->size();
-    if (text_bytes > kWorldTextLimit) return make_error("Mapped Scrivener World exceeds 32 MiB.");
-    if (auto added = domain::add_import_input(notes.sources, entry.path, std::move(*note)); !added)
-      return std::move(added).take_error();
-  }
-  notes.report = std::move(mapping->report);
-  return notes;
 }
 
 }  // namespace sorvel::persistence

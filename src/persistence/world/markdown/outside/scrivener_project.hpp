@@ -1,5 +1,5 @@
 // A Scrivener project's text documents outside its manuscript (research, character and place
-// sheets) read as Markdown notes for the World's reviewed import: one entry per document, its kind
+// sheets) read for a new World: one entry per document, its kind
 // taken from the binder folders that enclose it, the folders kept as tags.
 #pragma once
 
@@ -32,11 +32,6 @@ struct ScrivenerImportReport {
 
 json::Value scrivener_import_report_json(const ScrivenerImportReport& report);
 
-struct ScrivenerNotes {
-  MarkdownSourceFiles sources;
-  ScrivenerImportReport report;
-};
-
 // The kind a document takes from its enclosing folders, innermost deciding.
 std::string scrivener_entry_kind(const std::vector<std::string>& folders);
 
@@ -60,6 +55,5 @@ struct ScrivenerMapping {
 // "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT" and "WORLD_SCRIVENER_TOO_MANY_DOCUMENTS", or the
 // project reader's own error.
 Result<ScrivenerMapping> map_scrivener_documents(const std::filesystem::path& project);
-Result<ScrivenerNotes> map_scrivener_project_notes(const std::filesystem::path& project);
 
 }  // namespace sorvel::persistence

@@ -209,7 +209,6 @@ Result<std::optional<std::vector<Event>>> parse_events(std::string_view yaml) {
   std::size_t taken = 0;
   std::size_t depth = 0;
   bool document_seen = false;
-  bool readable = true;
   for (;;) {
     if (taken == kEventLimit) {
       // Any further answer of the parser, an error included, is over the limit; only a parser
@@ -234,7 +233,7 @@ Result<std::optional<std::vector<Event>>> parse_events(std::string_view yaml) {
       case YAML_STREAM_END_EVENT:
         continue;
       case YAML_DOCUMENT_START_EVENT:
-        if (document_seen) readable = false;
+        if (document_seen) return std::optional<std::vector<Event>>();
         document_seen = true;
         continue;
       case YAML_SCALAR_EVENT:
@@ -262,7 +261,6 @@ Result<std::optional<std::vector<Event>>> parse_events(std::string_view yaml) {
     }
     recorded.push_back(std::move(event));
   }
-  if (!readable) return std::optional<std::vector<Event>>();
   return std::optional<std::vector<Event>>(std::move(recorded));
 }
 

@@ -381,8 +381,13 @@ std::string convert_note_images(const std::string& note_path, std::string_view t
   if (text.find("![[") != std::string_view::npos) unresolved();
   const std::size_t floor = kind == NoteSourceKind::Vault ? front_matter_end(text) : 0;
   const MarkdownScan scan = scan_markdown(text, false);
+  // Every picture, one inside another's description too.
+  std::vector<ScannedImage> images = scan.images;
+  images.insert(images.end(), scan.nested_images.begin(), scan.nested_images.end());
+  std::stable_sort(images.begin(), images.end(),
+                   [](const ScannedImage& a, const ScannedImage& b) { return a.span.start < b.span.start; });
   std::vector<Replacement> replacements;
-  for (const auto& image : scan.images) {
+  for (const auto& image : images) {
     if (image.span.start < floor) continue;
     const auto path = kind == NoteSourceKind::Vault
                           ? resolve_vault_image(note_path, image.destination, source_files)

@@ -24,6 +24,17 @@ using namespace sorvel::collab;
 
 namespace {
 
+// The guest's end as a bare queue: the round trip is timed without sockets.
+class QueueSink : public GuestSink {
+ public:
+  explicit QueueSink(std::shared_ptr<OutboundQueue> queue) : queue_(std::move(queue)) {}
+  void send(std::string frame) override { queue_->push({OutboundItem::Kind::Frame, std::move(frame)}); }
+  void close() override { queue_->push({OutboundItem::Kind::Close, {}}); }
+
+ private:
+  std::shared_ptr<OutboundQueue> queue_;
+};
+
 const int guests = 8;
 
 void report(const char* what, int rounds, std::vector<double> micros) {

@@ -180,9 +180,15 @@ TEST(PageFrame, TheFirstPlacementOfAnAnchorWins) {
   start_new_page(*c);
   record_anchor_page(*c, "a");
   start_new_page(*c);
-  record_anchor_page(*c, "a");
+  record_anchor_pages(*c, {PlacedItem{}, PlacedItem{"a"}, PlacedItem{"b"}});
   EXPECT_EQ(c->anchor_pages["a"], 3u);
   EXPECT_EQ(c->anchor_labels["a"], "iii");
+  EXPECT_EQ(c->anchor_pages["b"], 4u);
+  EXPECT_EQ(c->anchor_labels["b"], "iv");
+  // Items without an anchor record nothing.
+  record_anchor_pages(*c, {PlacedItem{}, PlacedItem{}});
+  EXPECT_EQ(c->anchor_pages.size(), 2u);
+  EXPECT_EQ(c->anchor_labels.size(), 2u);
 }
 
 TEST(PageFrame, ChapterRangesEndBeforeTheNextStartAndTheLastAtTheLastPage) {
@@ -324,7 +330,8 @@ TEST(NoteArea, ARuleIsDrawnInTheBookColour) {
   fonts::FontTable fonts;
   auto c = frame(0, style, fonts);
   c->default_color = {0.2f, 0.4f, 0.6f};
-  pdfwriter::layer_set_color(c->current_layer(), pdfwriter::PaintTarget::outline, pdfwriter::RgbColor{1, 0, 0});
+  pdfwriter::layer_set_color(c->current_layer(), pdfwriter::PaintTarget::outline,
+                             pdfwriter::RgbColor{1, 0, 0});
   draw_rule(*c, 10, 10, 50, 10, 0.4f);
   const auto& ops = c->current_layer().operations;
   auto stroke = std::find_if(ops.rbegin(), ops.rend(), [](const auto& op) { return op.op == "RG"; });

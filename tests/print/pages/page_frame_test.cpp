@@ -197,11 +197,14 @@ TEST(PageFrame, ChapterRangesEndBeforeTheNextStartAndTheLastAtTheLastPage) {
   EXPECT_EQ(ranges["chapter/b"], std::make_pair(9u, 19u));
   EXPECT_EQ(ranges["chapter/c"], std::make_pair(20u, 20u));
   EXPECT_EQ(ranges.count("chapter/p"), 0u);
-  // Two short chapters opening on one page both run to the page before the next start.
-  auto shared = chapter_page_ranges({{"a", 3}, {"b", 3}, {"c", 9}}, 12);
+  // Two short chapters opening on one page: the first ends there, the later one (in the book's
+  // order, not the ids') runs to the page before the next start.
+  auto shared = chapter_page_ranges({{"a", 3}, {"b", 3}, {"c", 9}}, 12, {"b", "a", "c"});
+  EXPECT_EQ(shared["chapter/b"], std::make_pair(3u, 3u));
   EXPECT_EQ(shared["chapter/a"], std::make_pair(3u, 8u));
-  EXPECT_EQ(shared["chapter/b"], std::make_pair(3u, 8u));
   EXPECT_EQ(shared["chapter/c"], std::make_pair(9u, 12u));
+  // The last chapter starting on the last page keeps that page alone.
+  EXPECT_EQ(chapter_page_ranges({{"a", 2}, {"z", 12}}, 12)["chapter/z"], std::make_pair(12u, 12u));
 }
 
 // The map a measuring composition gives: chapters by their starts to the interior's last page,
@@ -210,9 +213,13 @@ TEST(PageFrame, TheAnchorPageMapJoinsChapterAndPassageRanges) {
   BuiltDocument measured;
   measured.pages.resize(20);
   measured.chapter_start_pages = {{"a", 3}, {"b", 3}, {"c", 9}};
+  measured.chapter_start_order = {"b", "a", "c"};
   measured.passage_anchors = {{"p", 12}, {"p", 9}, {"p", 15}, {"q", 4}};
-  const AnchorPageMap expected = {{"chapter/a", {3, 8}},  {"chapter/b", {3, 8}},  {"chapter/c", {9, 20}},
-                                  {"passage/p", {9, 15}}, {"passage/q", {4, 4}}};
+  const AnchorPageMap expected = {{"chapter/a", {3, 8}},
+                                  {"chapter/b", {3, 3}},
+                                  {"chapter/c", {9, 20}},
+                                  {"passage/p", {9, 15}},
+                                  {"passage/q", {4, 4}}};
   EXPECT_EQ(build_anchor_page_map(measured), expected);
 }
 

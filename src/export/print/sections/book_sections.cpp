@@ -560,7 +560,8 @@ class SectionComposer {
     start.chapter = true;
     start.head_title = chapter.title;
     open_section(chapter.id, start);
-    c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
+    if (c_.chapter_start_pages.emplace(chapter.id, context_.page_count).second)
+      c_.chapter_start_order.push_back(chapter.id);
     ChapterOpeningRequest opening;
     opening.number = printed_chapter_number(chapter);
     BlockLoopOptions options;

@@ -158,6 +158,7 @@ struct PdfWriterContext {
   bool running_heads_drawn = false;
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
+  bool in_matter_section = false;  // the pages of a volume's front or back matter
   bool plate_page = false;  // a map plate's pages: no folio, no running head; kept until the block after it
   // A pass that only learns where things fall: body lines take their place on the page but are
   // not shaped into glyphs (the document is dropped).
@@ -199,8 +200,8 @@ struct PdfWriterContext {
   pdfwriter::PdfLayerRef layer;
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
-  // The block ids page objects are anchored to as passages, every page each of those blocks was
   std::vector<PlacedItem> anchors_waiting;  // for the next line set
+  // The block ids page objects are anchored to as passages, every page each of those blocks was
   // set on in the order met, and the ones being set now.
   std::set<std::string> passage_targets;
   std::vector<PassageAnchor> passage_anchors;
@@ -357,13 +358,13 @@ std::string to_roman_lower(std::uint32_t value);
 void record_anchor_pages(PdfWriterContext& context, const std::vector<PlacedItem>& items);
 // The same for one anchor; an empty one is none.
 void record_anchor_page(PdfWriterContext& context, const std::string& anchor);
-// Brackets the drawing of a block: when page objects are anchored to its id, every page it sets
 // A block's anchor that its first line records, on the page that line is set on: a block the
 // keep rules move to the next page is recorded there, not on the page it was asked for on.
 void anchor_at_next_line(PdfWriterContext& context, const std::string& anchor);
 // Records the anchors waiting for a line on the current page; the line drawers call it once the
 // line's page is settled.
 void record_waiting_anchors(PdfWriterContext& context);
+// Brackets the drawing of a block: when page objects are anchored to its id, every page it sets
 // something on is recorded (and its page at the end when it set nothing at all).
 void open_passage(PdfWriterContext& context, const std::string& identifier);
 void close_passage(PdfWriterContext& context, const std::string& identifier);

@@ -405,8 +405,8 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
 
 }  // namespace
 
-void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services, const d::SpanLine& line,
-                      float size_pt, float advance_mm) {
+void place_line_footnotes(PdfWriterContext& context, const ParagraphServices& services,
+                          const d::SpanLine& line, float size_pt, float advance_mm) {
   // What an earlier page had no room for comes first, on the page of this line of running text.
   place_carried_notes(context, advance_mm);
   if (!services.note_texts) return;
@@ -628,7 +628,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       if (goes_with_break || !line_fits(context, height + notes)) start_new_page(context);
     }
     // A note with no room on this page takes its line to the next one.
-    queue_line_notes(context, services, *shown, style.size_pt, height);
+    place_line_footnotes(context, services, *shown, style.size_pt, height);
     if (context.page_count != page_of_last_line) lines_on_page = 0;
     page_of_last_line = context.page_count;
     ++lines_on_page;
@@ -848,7 +848,7 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
     const d::SpanLine& spans = (*lines)[k];
     if (line.new_page_before) start_new_page(context);
     // The notes the line calls go to the foot of its page, as from any other line.
-    queue_line_notes(context, services, spans, style.size_pt, request.leading);
+    place_line_footnotes(context, services, spans, style.size_pt, request.leading);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
     const LineInParagraph place{saturated_count(k), saturated_count(plan.lines.size()), !style.justify};

@@ -180,9 +180,15 @@ TEST(PageFrame, TheFirstPlacementOfAnAnchorWins) {
   start_new_page(*c);
   record_anchor_page(*c, "a");
   start_new_page(*c);
-  record_anchor_page(*c, "a");
+  record_anchor_pages(*c, {PlacedItem{}, PlacedItem{"a"}, PlacedItem{"b"}});
   EXPECT_EQ(c->anchor_pages["a"], 3u);
   EXPECT_EQ(c->anchor_labels["a"], "iii");
+  EXPECT_EQ(c->anchor_pages["b"], 4u);
+  EXPECT_EQ(c->anchor_labels["b"], "iv");
+  // Items without an anchor record nothing.
+  record_anchor_pages(*c, {PlacedItem{}, PlacedItem{}});
+  EXPECT_EQ(c->anchor_pages.size(), 2u);
+  EXPECT_EQ(c->anchor_labels.size(), 2u);
 }
 
 TEST(PageFrame, ChapterRangesEndBeforeTheNextStartAndTheLastAtTheLastPage) {
@@ -191,11 +197,14 @@ TEST(PageFrame, ChapterRangesEndBeforeTheNextStartAndTheLastAtTheLastPage) {
   EXPECT_EQ(ranges["chapter/b"], std::make_pair(9u, 19u));
   EXPECT_EQ(ranges["chapter/c"], std::make_pair(20u, 20u));
   EXPECT_EQ(ranges.count("chapter/p"), 0u);
-  // Two short chapters opening on one page both run to the page before the next start.
-  auto shared = chapter_page_ranges({{"a", 3}, {"b", 3}, {"c", 9}}, 12);
+  // Two short chapters opening on one page: the first ends there, the later one (in the book's
+  // order, not the ids') runs to the page before the next start.
+  auto shared = chapter_page_ranges({{"a", 3}, {"b", 3}, {"c", 9}}, 12, {"b", "a", "c"});
+  EXPECT_EQ(shared["chapter/b"], std::make_pair(3u, 3u));
   EXPECT_EQ(shared["chapter/a"], std::make_pair(3u, 8u));
-  EXPECT_EQ(shared["chapter/b"], std::make_pair(3u, 8u));
   EXPECT_EQ(shared["chapter/c"], std::make_pair(9u, 12u));
+  // The last chapter starting on the last page keeps that page alone.
+  EXPECT_EQ(chapter_page_ranges({{"a", 2}, {"z", 12}}, 12)["chapter/z"], std::make_pair(12u, 12u));
 }
 
 // The map a measuring composition gives: chapters by their starts to the interior's last page,
@@ -204,9 +213,13 @@ TEST(PageFrame, TheAnchorPageMapJoinsChapterAndPassageRanges) {
   BuiltDocument measured;
   measured.pages.resize(20);
   measured.chapter_start_pages = {{"a", 3}, {"b", 3}, {"c", 9}};
+  measured.chapter_start_order = {"b", "a", "c"};
   measured.passage_anchors = {{"p", 12}, {"p", 9}, {"p", 15}, {"q", 4}};
-  const AnchorPageMap expected = {{"chapter/a", {3, 8}},  {"chapter/b", {3, 8}},  {"chapter/c", {9, 20}},
-                                  {"passage/p", {9, 15}}, {"passage/q", {4, 4}}};
+  const AnchorPageMap expected = {{"chapter/a", {3, 8}},
+                                  {"chapter/b", {3, 3}},
+                                  {"chapter/c", {9, 20}},
+                                  {"passage/p", {9, 15}},
+                                  {"passage/q", {4, 4}}};
   EXPECT_EQ(build_anchor_page_map(measured), expected);
 }
 
@@ -324,7 +337,8 @@ TEST(NoteArea, ARuleIsDrawnInTheBookColour) {
   fonts::FontTable fonts;
   auto c = frame(0, style, fonts);
   c->default_color = {0.2f, 0.4f, 0.6f};
-  pdfwriter::layer_set_color(c->current_layer(), pdfwriter::PaintTarget::outline, pdfwriter::RgbColor{1, 0, 0});
+  pdfwriter::layer_set_color(c->current_layer(), pdfwriter::PaintTarget::outline,
+                             pdfwriter::RgbColor{1, 0, 0});
   draw_rule(*c, 10, 10, 50, 10, 0.4f);
   const auto& ops = c->current_layer().operations;
   auto stroke = std::find_if(ops.rbegin(), ops.rend(), [](const auto& op) { return op.op == "RG"; });

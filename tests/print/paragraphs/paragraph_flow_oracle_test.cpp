@@ -74,7 +74,8 @@ model::PrintPageText frame_on(std::uint32_t page, const std::string& wrap, float
 }
 
 // The page the blocks start on, from a print without frames.
-int opening_page(const std::string& tag, const std::vector<model::ContentNode>& nodes, const std::string& word) {
+int opening_page(const std::string& tag, const std::vector<model::ContentNode>& nodes,
+                 const std::string& word) {
   test_support::PrintedBlocks plain(tag + "-plain", nodes, plain_style());
   return plain.exported ? plain.page_with(word) : 0;
 }
@@ -100,9 +101,10 @@ TEST(ParagraphFlow, TextStandsBesideASquareFrameUntilAParagraphPassesToTheNextPa
     const std::string tag = c.one_long_paragraph ? "square-long" : "square-short";
     const int page = opening_page(tag, nodes, "flowax");
     ASSERT_GT(page, 0);
-    test_support::PrintedBlocks printed(tag, nodes, plain_style([&](model::Book& book) {
-      book.export_settings.print.page_objects = {frame_on(page, "square", fx, fy, fw, fh)};
-    }));
+    test_support::PrintedBlocks printed(
+        tag, nodes, plain_style([&](model::Book& book) {
+          book.export_settings.print.page_objects = {frame_on(page, "square", fx, fy, fw, fh)};
+        }));
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const auto size = page_size(printed.pdf.string());
     const double left = size.width * fx, right = size.width * (fx + fw);
@@ -111,7 +113,8 @@ TEST(ParagraphFlow, TextStandsBesideASquareFrameUntilAParagraphPassesToTheNextPa
     // The text block's right edge, from the full lines two lines below the frame.
     double block_right = 0;
     for (const auto& [word, box] : words)
-      if (word.rfind("flow", 0) == 0 && box.y_min > bottom + 33) block_right = std::max(block_right, box.x_max);
+      if (word.rfind("flow", 0) == 0 && box.y_min > bottom + 33)
+        block_right = std::max(block_right, box.x_max);
     ASSERT_GT(block_right, right);
     int beside = 0, above = 0, below = 0;
     for (const auto& [word, box] : words) {
@@ -142,22 +145,27 @@ TEST(ParagraphFlow, ASquareFrameWithoutRoomBesideItAndAnAboveBelowFrameKeepTheTe
     SCOPED_TRACE(c.wrap);
     const float fy = 0.55f, fh = 0.12f;
     std::vector<model::ContentNode> nodes{paragraph_of("opening", "Openingwords of the chapter.")};
-    for (int i = 0; i < 30; ++i) nodes.push_back(paragraph_of("line" + std::to_string(i), flowing_words(3, 3 * i)));
+    for (int i = 0; i < 30; ++i)
+      nodes.push_back(paragraph_of("line" + std::to_string(i), flowing_words(3, 3 * i)));
     const std::string tag = std::string("frame-") + c.wrap;
     const int page = opening_page(tag, nodes, "flowax");
     ASSERT_GT(page, 0);
-    test_support::PrintedBlocks printed(tag, nodes, plain_style([&](model::Book& book) {
-      book.export_settings.print.page_objects = {frame_on(page, c.wrap, c.x, fy, c.width, fh)};
-    }));
+    test_support::PrintedBlocks printed(
+        tag, nodes, plain_style([&](model::Book& book) {
+          book.export_settings.print.page_objects = {frame_on(page, c.wrap, c.x, fy, c.width, fh)};
+        }));
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const auto size = page_size(printed.pdf.string());
     const double top = size.height * fy, bottom = size.height * (fy + fh);
     int above = 0, below = 0;
     for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
       if (word.rfind("flow", 0) != 0) continue;
-      if (box.y_max < top) ++above;
-      else if (box.y_min > bottom) ++below;
-      else ADD_FAILURE() << word << " beside the frame";
+      if (box.y_max < top)
+        ++above;
+      else if (box.y_min > bottom)
+        ++below;
+      else
+        ADD_FAILURE() << word << " beside the frame";
     }
     EXPECT_GT(above, 0);
     EXPECT_GT(below, 0);
@@ -186,7 +194,8 @@ TEST(ParagraphFlow, TheLargestRunSetsTheAdvanceOfEveryLine) {
     sized.runs.back().size_em = c.size_em;
     sized.runs.emplace_back();
     sized.runs.back().text = flowing_words(70);
-    const std::vector<model::ContentNode> nodes{paragraph_of("opening", "Openingwords of the chapter."), sized};
+    const std::vector<model::ContentNode> nodes{paragraph_of("opening", "Openingwords of the chapter."),
+                                                sized};
     test_support::PrintedBlocks printed(std::string("advance-") + c.name, nodes, plain_style());
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const int page = printed.page_with("Bigword");
@@ -209,8 +218,9 @@ TEST(ParagraphFlow, HardLineBreaksSetTheLinesOfOneParagraph) {
       paragraph_of("broken", "Segfirst of the lines\nSegsecond follows\n\nSegfourth ends it"),
       paragraph_of("after", "Afterwords close it.")};
   test_support::PrintedBlocks printed("hard-breaks", nodes, plain_style([](model::Book& book) {
-    for (auto& style : book.style_profiles) style.typography.paragraph_spacing_em = 1;
-  }));
+                                        for (auto& style : book.style_profiles)
+                                          style.typography.paragraph_spacing_em = 1;
+                                      }));
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const int page = printed.page_with("Segfirst");
   ASSERT_GT(page, 0);
@@ -234,6 +244,44 @@ TEST(ParagraphFlow, HardLineBreaksSetTheLinesOfOneParagraph) {
   for (const char* id : {"broken", "broken-seg0", "broken-seg1", "broken-seg3"})
     EXPECT_EQ(anchors.count(id), 1u) << id;
   EXPECT_EQ(anchors.count("broken-seg2"), 0u);
+}
+
+// A paragraph the page-break rules move whole to the next page is recorded there: the contents
+// and cross-references name the page its first line stands on.
+TEST(ParagraphFlow, AParagraphMovedToTheNextPageIsRecordedOnIt) {
+  std::vector<model::ContentNode> nodes;
+  std::vector<std::string> openers;
+  for (int i = 0; i < 40; ++i) {
+    std::string opener = "Opener";
+    for (int n = i; n >= 0; n /= 26) {
+      opener += static_cast<char>('a' + n % 26);
+      if (n < 26) break;
+    }
+    opener += "q";
+    openers.push_back(opener);
+    nodes.push_back(
+        paragraph_of("moved-" + std::to_string(i), opener + " " + flowing_words(20 + (i * 7) % 30)));
+  }
+  test_support::PrintedBlocks printed("moved-whole", nodes, plain_style());
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  std::vector<std::string> pages;
+  const std::string text = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+  for (std::size_t at = 0;;) {
+    const std::size_t feed = text.find('\f', at);
+    pages.push_back(text.substr(at, feed == std::string::npos ? std::string::npos : feed - at));
+    if (feed == std::string::npos) break;
+    at = feed + 1;
+  }
+  const auto& anchors = printed.exported->facts.anchor_pages;
+  for (std::size_t i = 0; i < openers.size(); ++i) {
+    std::uint32_t page = 0;
+    for (std::size_t p = 0; p < pages.size() && !page; ++p)
+      if (pages[p].find(openers[i]) != std::string::npos) page = static_cast<std::uint32_t>(p + 1);
+    ASSERT_GT(page, 0u) << openers[i];
+    const std::string id = "moved-" + std::to_string(i);
+    ASSERT_EQ(anchors.count(id), 1u) << id;
+    EXPECT_EQ(anchors.at(id), page) << id;
+  }
 }
 
 }  // namespace

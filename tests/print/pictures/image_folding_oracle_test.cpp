@@ -23,7 +23,8 @@ std::string pdf_of_objects(const std::vector<std::string>& objects);
 
 // A one-page PDF with a correct cross-reference table; `images` are the dictionaries' extra
 // entries and data of the image objects, drawn in order, each with an equal soft mask if asked.
-std::string pdf_with_images(const std::vector<std::pair<std::string, std::string>>& images, bool masks = true) {
+std::string pdf_with_images(const std::vector<std::pair<std::string, std::string>>& images,
+                            bool masks = true) {
   std::vector<std::string> objects;
   std::string xobjects, content;
   const std::size_t first_image = 4;  // 1 catalog, 2 pages, 3 page; masks after the images
@@ -34,8 +35,9 @@ std::string pdf_with_images(const std::vector<std::pair<std::string, std::string
   }
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << " + xobjects +
-                    ">> >> /Contents " + std::to_string(first_image + (masks ? 2 : 1) * images.size()) + " 0 R >>");
+  objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << " +
+                    xobjects + ">> >> /Contents " +
+                    std::to_string(first_image + (masks ? 2 : 1) * images.size()) + " 0 R >>");
   for (const auto& [extra, data] : images) {
     std::string soft_mask = masks ? " /SMask " + std::to_string(mask++) + " 0 R" : "";
     objects.push_back("<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 " + extra +
@@ -47,7 +49,8 @@ std::string pdf_with_images(const std::vector<std::pair<std::string, std::string
         "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
         "/Length 2 >>\nstream\n\x80\xff\nendstream");
   }
-  objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                    "\nendstream");
   return pdf_of_objects(objects);
 }
 
@@ -85,7 +88,8 @@ class ImageFolding : public ::testing::Test {
     fs::path pdf = dir_ / "folded.pdf";
     std::ofstream(pdf, std::ios::binary) << bytes;
     std::string check = run("qpdf --check '" + pdf.string() + "'");
-    std::string objects = run("qpdf --qdf --object-streams=disable '" + pdf.string() + "' - | grep -a -c '/Subtype /Image'");
+    std::string objects =
+        run("qpdf --qdf --object-streams=disable '" + pdf.string() + "' - | grep -a -c '/Subtype /Image'");
     return {check, std::stoi(objects)};
   }
   fs::path dir_;
@@ -100,7 +104,7 @@ TEST_F(ImageFolding, TwinImagesWithEqualMasksFoldIntoOneAndTheOddOneStays) {
   ASSERT_NE(before_check.find("No syntax or stream encoding errors"), std::string::npos) << before_check;
   ASSERT_EQ(before, 6);  // three images, three masks
 
-  std::string folded = deduplicate_pdf_images(input);
+  std::string folded = write_pdf_image_xobjects(input);
   ASSERT_NE(folded, input);
   auto [check, after] = judge(folded);
   EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
@@ -116,13 +120,13 @@ TEST_F(ImageFolding, TwinImagesWithEqualMasksFoldIntoOneAndTheOddOneStays) {
 
 TEST_F(ImageFolding, FilesWithNothingToFoldComeBackByteForByte) {
   const std::string one = pdf_with_images({{"/ColorSpace /DeviceRGB", "\x01\x02\x03\x04\x05\x06"}});
-  EXPECT_EQ(deduplicate_pdf_images(one), one);
+  EXPECT_EQ(write_pdf_image_xobjects(one), one);
   // Lengths coincide, data differ: parsed, nothing folds, the input is answered as it was.
-  const std::string same_length = pdf_with_images(
-      {{"/ColorSpace /DeviceRGB", "\x01\x02\x03\x04\x05\x06"}, {"/ColorSpace /DeviceRGB", "\x06\x05\x04\x03\x02\x01"}},
-      false);
-  EXPECT_EQ(deduplicate_pdf_images(same_length), same_length);
-  EXPECT_EQ(deduplicate_pdf_images("not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4"),
+  const std::string same_length = pdf_with_images({{"/ColorSpace /DeviceRGB", "\x01\x02\x03\x04\x05\x06"},
+                                                   {"/ColorSpace /DeviceRGB", "\x06\x05\x04\x03\x02\x01"}},
+                                                  false);
+  EXPECT_EQ(write_pdf_image_xobjects(same_length), same_length);
+  EXPECT_EQ(write_pdf_image_xobjects("not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4"),
             "not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4");
 }
 
@@ -148,7 +152,7 @@ TEST_F(ImageFolding, ImagesWhoseColourSpacesAreDifferentObjectsStayApart) {
   auto [check, images] = judge(input);
   ASSERT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
   ASSERT_EQ(images, 2);
-  EXPECT_EQ(deduplicate_pdf_images(input), input);
+  EXPECT_EQ(write_pdf_image_xobjects(input), input);
 }
 
 }  // namespace

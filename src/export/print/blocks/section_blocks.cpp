@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
@@ -12,7 +13,6 @@
 #include "src/domain/layout/headings/styled_heading.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
-#include "model/story/story_text.hpp"
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
@@ -20,9 +20,9 @@
 #include "src/export/print/blocks/cards/story_cards.hpp"
 #include "src/export/print/blocks/epigraph.hpp"
 #include "src/export/print/blocks/figures.hpp"
-#include "src/export/print/blocks/map_plates.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
+#include "src/export/print/blocks/map_plates.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/plain/verse_and_notes.hpp"
@@ -182,7 +182,8 @@ void draw_heading_block(Composition& composition, const model::Heading& heading,
   const std::string align(d::heading_alignment(rule, &heading).value_or("center"));
   // Set from its runs while they can be trusted; else the plain text in the level's face.
   if (d::heading_runs_match_text(heading))
-    draw_heading_runs(composition, heading.level, model::effective_text_runs(heading.text, heading.runs), align);
+    draw_heading_runs(composition, heading.level, model::effective_text_runs(heading.text, heading.runs),
+                      align);
   else
     draw_heading(context, text, heading.level, align);
   context.cursor_y_mm -= space_after - 0.25f * base_mm;
@@ -343,7 +344,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.first_line_indent_mm = -style.left_indent_mm;
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
-  record_anchor_page(context, paragraph.id);
+  // Recorded with its first line, on the page the keep rules send it to.
+  anchor_at_next_line(context, paragraph.id);
   auto services = composition.paragraph_services();
   bool drawn = false;
   // A right-to-left paragraph never opens with a drop capital.
@@ -396,6 +398,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.beside = beside;
     place_paragraph(context, services, runs, style);
   }
+  // A paragraph that set no line (an empty one) stands where the cursor went.
+  record_waiting_anchors(context);
   // Text still stands beside the picture: the next paragraph flows on beside it.
   if (beside && beside->page == context.page_count && context.cursor_y_mm > beside->clear_line)
     context.wrap_region = *beside;
@@ -441,7 +445,8 @@ void draw_list(Composition& composition, const model::ListBlock& list) {
     // Without a body font the item's lines are counted in characters, the marker's bytes taken
     // off the line.
     const std::uint64_t marker_bytes = style.first_line_marker.size();
-    style.line_length_estimate = std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
+    style.line_length_estimate =
+        std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
     auto services = composition.paragraph_services();
     place_paragraph(context, services, item.runs, style);
   }
@@ -512,11 +517,12 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   if (drop_cap) runs = fonts::trim_leading_space_runs(runs);
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
-  record_anchor_page(context, paragraph.id);
+  anchor_at_next_line(context, paragraph.id);
   for (std::size_t j = 0; j < lines.size(); ++j) {
     const bool last = j + 1 == lines.size();
     if (lines[j].empty()) {
       ensure_line_room(context, line);
+      record_waiting_anchors(context);
       context.cursor_y_mm -= line;
       if (last) move_below_paragraph(composition, true);
       continue;
@@ -542,6 +548,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
     if (!drawn) return drawn;
   }
+  record_waiting_anchors(context);
   if (drop_cap) state.drop_cap_pending = false;
   state.after_break = false;
   return {};
@@ -634,60 +641,63 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   if (styled) {
     drawn = draw_story_card(composition, node);
     state.after_break = false;
-  } else std::visit(
-      [&](const auto& block) {
-        using T = std::decay_t<decltype(block)>;
-        if constexpr (std::is_same_v<T, model::Paragraph>) {
-          if (holds_line_feed(block.runs))
-            drawn = draw_paragraph_segments(composition, block, state, options);
-          else
-            draw_paragraph_block(composition, block, state, options);
-        } else if constexpr (std::is_same_v<T, model::Heading>) {
-          draw_heading_block(composition, block, options.centred);
-          state.after_break = true;
-        } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
-          draw_scene_break(composition, block, options.centred);
-          if (!is_page_break(block)) {
+  } else
+    std::visit(
+        [&](const auto& block) {
+          using T = std::decay_t<decltype(block)>;
+          if constexpr (std::is_same_v<T, model::Paragraph>) {
+            if (holds_line_feed(block.runs))
+              drawn = draw_paragraph_segments(composition, block, state, options);
+            else
+              draw_paragraph_block(composition, block, state, options);
+          } else if constexpr (std::is_same_v<T, model::Heading>) {
+            draw_heading_block(composition, block, options.centred);
             state.after_break = true;
-            state.first_paragraph_to_come = true;
-          }
-        } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
-          draw_quote(composition, block.runs, block.attribution);
-          state.after_break = false;
-        } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
-          draw_epigraph(composition, block, options.centred);
-          state.after_break = false;
-        } else if constexpr (std::is_same_v<T, model::ListBlock>) {
-          draw_list(composition, block);
-        } else if constexpr (std::is_same_v<T, model::TableBlock>) {
-          draw_table_block(context, block, context.base_size_pt());
-        } else if constexpr (std::is_same_v<T, model::ImageNode>) {
-          drawn = draw_figure(composition, block, options.centred);
-        } else if constexpr (std::is_same_v<T, model::MapNode>) {
-          drawn = draw_map_plate(composition, block);
-        } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
-          draw_footnote_node(composition, block);
-        } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
-          draw_endnote_node(composition, block, options.centred);
-        } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
-          drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
-          state.after_break = false;
-        } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
-          drawn = draw_listening_cue(composition, block, context.base_size_pt());
-        } else if constexpr (std::is_same_v<T, model::VerseBlock> || std::is_same_v<T, model::WrittenNote>) {
-          if constexpr (std::is_same_v<T, model::VerseBlock>) {
-            draw_verse_block(composition, block);
+          } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
+            draw_scene_break(composition, block, options.centred);
+            if (!is_page_break(block)) {
+              state.after_break = true;
+              state.first_paragraph_to_come = true;
+            }
+          } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
+            draw_quote(composition, block.runs, block.attribution);
+            state.after_break = false;
+          } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
+            draw_epigraph(composition, block, options.centred);
+            state.after_break = false;
+          } else if constexpr (std::is_same_v<T, model::ListBlock>) {
+            draw_list(composition, block);
+          } else if constexpr (std::is_same_v<T, model::TableBlock>) {
+            draw_table_block(context, block, context.base_size_pt());
+          } else if constexpr (std::is_same_v<T, model::ImageNode>) {
+            drawn = draw_figure(composition, block, options.centred);
+          } else if constexpr (std::is_same_v<T, model::MapNode>) {
+            drawn = draw_map_plate(composition, block);
+          } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
+            draw_footnote_node(composition, block);
+          } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
+            draw_endnote_node(composition, block, options.centred);
+          } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
+            drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
+            state.after_break = false;
+          } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
+            drawn = draw_listening_cue(composition, block, context.base_size_pt());
+          } else if constexpr (std::is_same_v<T, model::VerseBlock> ||
+                               std::is_same_v<T, model::WrittenNote>) {
+            if constexpr (std::is_same_v<T, model::VerseBlock>) {
+              draw_verse_block(composition, block);
+            } else {
+              draw_written_note(composition, block);
+            }
+            state.after_break = false;
           } else {
-            draw_written_note(composition, block);
+            // Blocks the style does not draw styled take their plain form where they have one.
+            if (!draw_plain_story_block(composition, node, options.centred))
+              drawn = draw_story_card(composition, node);
+            state.after_break = false;
           }
-          state.after_break = false;
-        } else {
-          // Blocks the style does not draw styled take their plain form where they have one.
-          if (!draw_plain_story_block(composition, node, options.centred)) drawn = draw_story_card(composition, node);
-          state.after_break = false;
-        }
-      },
-      static_cast<const model::ContentNodeVariant&>(node));
+        },
+        static_cast<const model::ContentNodeVariant&>(node));
   marked.reset();
   context.current_block_id = kept_block_id;
   context.line_scale = kept_scale;
@@ -751,7 +761,8 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
   // With a body font, the first paragraph past ten UTF-16 units, as the e-book chooses it; one
   // without a usable initial (an emoji) leaves the section without a drop capital.
   const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
-  const auto chosen = options.drop_cap && body_font ? exporting::first_drop_cap_paragraph(nodes) : std::nullopt;
+  const auto chosen =
+      options.drop_cap && body_font ? exporting::first_drop_cap_paragraph(nodes) : std::nullopt;
   const auto without_body_font = options.drop_cap && !body_font ? drop_cap_paragraphs_without_body_font(nodes)
                                                                 : std::vector<std::size_t>{};
   // The paragraphs that take the first paragraph's look, marked as the e-book marks them.

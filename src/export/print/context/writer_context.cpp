@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/domain/style/artwork.hpp"
 #include "src/domain/style/block_rules.hpp"
-#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/style/page_design.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 #include "src/fonts/shaping/measuring.hpp"
 
@@ -80,7 +81,9 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
 
 namespace {
 
-float column_step(const PdfWriterContext& context) { return context.columns.width_mm + context.columns.gap_mm; }
+float column_step(const PdfWriterContext& context) {
+  return context.columns.width_mm + context.columns.gap_mm;
+}
 
 // The margins back on the page's own (the first column's), for the furniture and a new page.
 void back_to_first_column(PdfWriterContext& context) {
@@ -100,7 +103,8 @@ void begin_columns(PdfWriterContext& context, std::uint32_t count, float gap_mm)
   columns.count = count;
   columns.current = 0;
   columns.gap_mm = gap_mm;
-  columns.width_mm = std::max(1.0f, (page_measure - gap_mm * static_cast<float>(count - 1)) / static_cast<float>(count));
+  columns.width_mm =
+      std::max(1.0f, (page_measure - gap_mm * static_cast<float>(count - 1)) / static_cast<float>(count));
   columns.top_mm = columns.lowest_mm = context.cursor_y_mm;
   context.margin_right_mm += page_measure - columns.width_mm;
 }
@@ -235,8 +239,8 @@ const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const do
   return face_for_font_slot(context, domain::font_slot_for(slot), face);
 }
 
-float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSlot& slot, std::string_view text,
-                            std::uint8_t face, float size_pt) {
+float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSlot& slot,
+                            std::string_view text, std::uint8_t face, float size_pt) {
   const fonts::LoadedFace* loaded = face_for_font_slot(context, slot, face);
   if (!loaded) return 0.45f * size_pt * mm_per_pt * static_cast<float>(model::utf::character_count(text));
   return fonts::measure_shaped_text(*loaded, context.font_table->fallback_faces, text, size_pt, false,
@@ -340,8 +344,8 @@ namespace {
 
 // The lines draw_wrapped_aligned_text sets: the text wrapped to the content width, and a text
 // that wraps to nothing (empty or blank) still drawn once as it stands.
-std::vector<std::string> aligned_text_lines(const PdfWriterContext& context, std::string_view text, float size_pt,
-                                            std::uint8_t face, const domain::TextSlot& slot) {
+std::vector<std::string> aligned_text_lines(const PdfWriterContext& context, std::string_view text,
+                                            float size_pt, std::uint8_t face, const domain::TextSlot& slot) {
   std::vector<std::string> lines;
   if (context.font_table) {
     lines =
@@ -426,8 +430,9 @@ void set_pdf_page_boxes(PdfWriterContext& context) {
   };
   pw::PdfDictionary extra;
   extra.entries.reserve(2);
-  extra.entries.emplace_back("TrimBox", box(x0, context.bleed_mm, context.page_width_mm - context.bleed_mm + x0,
-                                            context.page_height_mm - context.bleed_mm));
+  extra.entries.emplace_back("TrimBox",
+                             box(x0, context.bleed_mm, context.page_width_mm - context.bleed_mm + x0,
+                                 context.page_height_mm - context.bleed_mm));
   extra.entries.emplace_back("BleedBox", box(0, 0, context.page_width_mm, context.page_height_mm));
   (void)pw::set_page_extra_dictionary(*context.document, pw::PdfPageRef{context.layer.page},
                                       std::move(extra));
@@ -444,11 +449,29 @@ std::string page_label(const PdfWriterContext& context) {
   return to_roman_lower(context.front_folio);
 }
 
+void record_anchor_pages(PdfWriterContext& context, const std::vector<PlacedItem>& items) {
+  const auto has_anchor = [](const PlacedItem& item) { return item.anchor.has_value(); };
+  if (std::none_of(items.begin(), items.end(), has_anchor)) return;
+  const std::string label = page_label(context);
+  for (const auto& item : items) {
+    if (!item.anchor) continue;
+    context.anchor_labels.try_emplace(*item.anchor, label);
+    context.anchor_pages.try_emplace(*item.anchor, context.page_count);
+  }
+}
+
 void record_anchor_page(PdfWriterContext& context, const std::string& anchor) {
   if (anchor.empty()) return;
-  // The first page an anchor is set on is its page: found and kept in one search.
-  if (!context.anchor_pages.try_emplace(anchor, context.page_count).second) return;
-  context.anchor_labels.emplace(anchor, page_label(context));
+  record_anchor_pages(context, {PlacedItem{anchor}});
+}
+
+void anchor_at_next_line(PdfWriterContext& context, const std::string& anchor) {
+  if (!anchor.empty()) context.anchors_waiting.push_back(PlacedItem{anchor});
+}
+
+void record_waiting_anchors(PdfWriterContext& context) {
+  if (context.anchors_waiting.empty()) return;
+  record_anchor_pages(context, std::exchange(context.anchors_waiting, {}));
 }
 
 std::string index_mark_anchor(const std::string& mark_id) { return "index-mark:" + mark_id; }

@@ -50,7 +50,7 @@ struct PageRecord {
   PageRole role = PageRole::front;
   std::string section_id;  // the section whose content the page starts with
   bool opens_section = false;
-  bool blank = false;  // a page left empty (to reach the side a section asks for, a plate's back)
+  bool blank = false;            // a page left empty (to reach the side a section asks for, a plate's back)
   bool keeps_furniture = false;  // a blank page that still carries its folio and running head
   // A page left empty so that the section named opens on the side it asks for: it carries
   // that section's art for blank pages.
@@ -75,6 +75,11 @@ struct OpenPassage {
   std::size_t operations = 0;
   bool page_recorded = false;  // this page is in the list already
   bool recorded = false;       // some page is
+};
+
+// One block placed on the current page, as the anchor registry sees it.
+struct PlacedItem {
+  std::optional<std::string> anchor;
 };
 
 // A footnote as the book holds it: the marker printed before it and its text.
@@ -153,6 +158,7 @@ struct PdfWriterContext {
   bool running_heads_drawn = false;
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
+  bool in_matter_section = false;  // the pages of a volume's front or back matter
   bool plate_page = false;  // a map plate's pages: no folio, no running head; kept until the block after it
   // A pass that only learns where things fall: body lines take their place on the page but are
   // not shaped into glyphs (the document is dropped).
@@ -194,13 +200,14 @@ struct PdfWriterContext {
   pdfwriter::PdfLayerRef layer;
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
+  std::vector<PlacedItem> anchors_waiting;  // for the next line set
   // The block ids page objects are anchored to as passages, every page each of those blocks was
   // set on in the order met, and the ones being set now.
   std::set<std::string> passage_targets;
   std::vector<PassageAnchor> passage_anchors;
   std::vector<OpenPassage> open_passages;
   std::vector<PageRecord> pages;
-  std::string section_in_force;  // the section opened last; each new page's record notes it
+  std::string section_in_force;      // the section opened last; each new page's record notes it
   std::vector<LoggedLine> line_log;  // every body line set, for the facing-page check
   // The print checks' recorders for this pass, when a check installed them (see check_recording).
   domain::PrintRiskCollector* risk_recorder = nullptr;
@@ -313,7 +320,8 @@ void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color)
 // Draws with the colour in force as the text colour, across page breaks too; without a colour,
 // just draws. Afterwards the colour in force before (or the book colour) is set again.
 template <typename Draw>
-void with_text_color(PdfWriterContext& context, const std::optional<pdfwriter::RgbColor>& color, Draw&& draw) {
+void with_text_color(PdfWriterContext& context, const std::optional<pdfwriter::RgbColor>& color,
+                     Draw&& draw) {
   if (!color) {
     draw();
     return;
@@ -345,8 +353,17 @@ void set_pdf_page_boxes(PdfWriterContext& context);
 // lower-case roman before it.
 std::string page_label(const PdfWriterContext& context);
 std::string to_roman_lower(std::uint32_t value);
-// Records the anchor on the current page unless it was recorded before (the first placement wins).
+// Records every item's anchor on the current page, its label computed once; an anchor recorded
+// before keeps its page and label (the first placement wins).
+void record_anchor_pages(PdfWriterContext& context, const std::vector<PlacedItem>& items);
+// The same for one anchor; an empty one is none.
 void record_anchor_page(PdfWriterContext& context, const std::string& anchor);
+// A block's anchor that its first line records, on the page that line is set on: a block the
+// keep rules move to the next page is recorded there, not on the page it was asked for on.
+void anchor_at_next_line(PdfWriterContext& context, const std::string& anchor);
+// Records the anchors waiting for a line on the current page; the line drawers call it once the
+// line's page is settled.
+void record_waiting_anchors(PdfWriterContext& context);
 // Brackets the drawing of a block: when page objects are anchored to its id, every page it sets
 // something on is recorded (and its page at the end when it set nothing at all).
 void open_passage(PdfWriterContext& context, const std::string& identifier);

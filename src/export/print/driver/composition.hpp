@@ -113,6 +113,7 @@ struct Composition {
   const PageFacts* known_facts = nullptr;  // the request's: what the pass before learnt
   std::optional<std::string> verification_link;
   std::map<std::string, std::uint32_t> chapter_start_pages;
+  std::vector<std::string> chapter_start_order;  // the keys above in the order the book sets them
   std::map<std::string, std::string> section_labels;
   std::map<std::string, std::uint32_t> section_pages;
   std::map<std::string, std::uint32_t> note_pages;
@@ -141,9 +142,9 @@ struct Composition {
   const std::filesystem::path* project = nullptr;
   const fonts::FontTable* book_fonts = nullptr;
   std::map<std::string, std::unique_ptr<StyleFonts>> style_fonts;
-  std::string style_fonts_key;                          // the set in force, empty for the book's
+  std::string style_fonts_key;                             // the set in force, empty for the book's
   const domain::LayoutContext* layout_in_force = nullptr;  // that set's, null for the book's
-  LineBreakCache* line_breaks_held = nullptr;           // the cache, while another set is in force
+  LineBreakCache* line_breaks_held = nullptr;              // the cache, while another set is in force
 
   ParagraphServices paragraph_services() {
     return {layout_in_force ? *layout_in_force : *layout, statistics, &footnote_texts, line_breaks};

@@ -101,8 +101,7 @@ void collect_figures(const std::vector<model::Section>& sections, std::vector<st
   });
 }
 
-void collect_footnotes(const std::vector<model::Section>& sections,
-                       std::map<std::string, NoteEntry>& notes) {
+void collect_footnotes(const std::vector<model::Section>& sections, std::map<std::string, NoteEntry>& notes) {
   for_each_section_body(sections, [&](const auto& nodes) {
     for (const auto& node : nodes)
       if (const auto* note = std::get_if<model::FootnoteNode>(&node))
@@ -255,8 +254,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     ~StopForeseeing() {
       if (cache) cache->stop_foreseeing();
     }
-  } stop_foreseeing{composition.line_breaks && !composition.line_breaks->collecting() ? composition.line_breaks
-                                                                                     : nullptr};
+  } stop_foreseeing{
+      composition.line_breaks && !composition.line_breaks->collecting() ? composition.line_breaks : nullptr};
   if (stop_foreseeing.cache) {
     std::vector<const std::vector<model::TextRun>*> order;
     collect_paragraph_runs(book.sections, order);
@@ -367,7 +366,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   if (context.fonts) {
     if (auto missing = fonts::check_set_glyphs(*context.fonts, font_table)) return make_error(*missing);
     if (auto missing = finish_cached_font_sets(composition)) return make_error(*missing);
-    if (auto missing = fonts::check_text_glyphs(*context.fonts, context.font_table)) return make_error(*missing);
+    if (auto missing = fonts::check_text_glyphs(*context.fonts, context.font_table))
+      return make_error(*missing);
   }
 
   // What the pass learnt goes to the answer as it is: the context and the composition end here.
@@ -383,6 +383,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.main_matter_start = composition.main_matter_start.value();
   built.facts.note_pages = std::move(composition.note_pages);
   built.chapter_start_pages = std::move(composition.chapter_start_pages);
+  built.chapter_start_order = std::move(composition.chapter_start_order);
   built.passage_anchors = std::move(context.passage_anchors);
   built.statistics = composition.statistics;
   built.line_log = std::move(context.line_log);

@@ -54,7 +54,8 @@ struct BuiltDocument {
   PageFacts facts;    // every member but the chapter ranges, which the driver derives
   PagePlaces places;  // the section pages; the passage ranges are the driver's to derive
   std::map<std::string, std::uint32_t> chapter_start_pages;
-  std::vector<PassageAnchor> passage_anchors;  // in the order met
+  std::vector<std::string> chapter_start_order;  // the book's order of those chapters
+  std::vector<PassageAnchor> passage_anchors;    // in the order met
   LineStatistics statistics;
   std::vector<LoggedLine> line_log;
   domain::FrameOverflows frame_overflows;  // by page: the text boxes whose text does not fit

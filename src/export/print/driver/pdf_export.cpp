@@ -154,8 +154,8 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
                         const std::string& id) {
   const ChapterBounds& now = window.window_exit;
   if (now.first_page != was.first_page || now.exit_page != was.exit_page ||
-      now.exit_body_folio != was.exit_body_folio ||
-      !now.exit_clean || (was.next_opening_by_room && now.exit_cursor_mm != was.exit_cursor_mm))
+      now.exit_body_folio != was.exit_body_folio || !now.exit_clean ||
+      (was.next_opening_by_room && now.exit_cursor_mm != was.exit_cursor_mm))
     return false;
   const std::uint32_t first = was.entry_page + 1, last = was.exit_page;
   auto inside = [&](std::uint32_t page) { return page >= first && page <= last; };
@@ -188,38 +188,34 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
                     facts.page_labels.begin() + first - 1);
 }
 
-// An export's saved bytes as the file takes them: its file naming its title and author as text
-// strings where the writer's plain ones would not do (a title or author beyond ASCII, a book
-// with a branch mark), then its duplicate pictures folded. A preview is drawn and dropped, and
-// needs none of it.
-//
-// The pictures need no writing afresh: the save writes each picture's dictionary from its
-// drawing entries alone, and an export's with a cross-reference stream, which is all that
-// reading the file back and saving it again would give.
+// An export's saved bytes as the file takes them: its pictures written as image objects (twins
+// folded), then its document information naming its title and author as text strings where the
+// writer's plain ones would not do (a title or author beyond ASCII, a book with a branch mark).
+// A preview is drawn and dropped, and needs none of it.
 Result<std::string> finish_exported_pdf(const model::Book& book, std::string bytes) {
-  auto named = stamp_pdf_document_info(book, std::move(bytes));
-  if (!named) return make_error(named.error());
-  return deduplicate_pdf_images(std::move(*named));
+  return stamp_pdf_document_info(book, write_pdf_image_xobjects(std::move(bytes)));
 }
 
 }  // namespace
 
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_ranges(
-    const std::map<std::string, std::uint32_t>& starts, std::uint32_t last_page) {
-  std::vector<std::pair<std::uint32_t, std::string>> ordered;
+    const std::map<std::string, std::uint32_t>& starts, std::uint32_t last_page,
+    const std::vector<std::string>& order) {
+  std::map<std::string, std::size_t> rank;
+  for (const auto& id : order) rank.try_emplace(id, rank.size());
+  std::vector<std::tuple<std::uint32_t, std::size_t, std::string>> ordered;
   for (const auto& [id, page] : starts) {
     if (id.rfind("part/", 0) == 0) continue;
-    ordered.emplace_back(page, id);
+    auto found = rank.find(id);
+    ordered.emplace_back(page, found == rank.end() ? order.size() : found->second, id);
   }
   std::sort(ordered.begin(), ordered.end());
   std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> ranges;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
-    const std::uint32_t first = ordered[i].first;
-    // Chapters that start on the same page all run to the page before the next later start.
-    std::size_t next = i + 1;
-    while (next < ordered.size() && ordered[next].first == first) ++next;
-    const std::uint32_t last = next < ordered.size() ? ordered[next].first - 1 : last_page;
-    ranges["chapter/" + ordered[i].second] = {first, std::max(first, last)};
+    const std::uint32_t first = std::get<0>(ordered[i]);
+    // A chapter that shares its first page with the next one ends on that page.
+    const std::uint32_t last = i + 1 < ordered.size() ? std::get<0>(ordered[i + 1]) - 1 : last_page;
+    ranges["chapter/" + std::get<2>(ordered[i])] = {first, std::max(first, last)};
   }
   return ranges;
 }
@@ -237,7 +233,8 @@ AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages) {
 
 AnchorPageMap build_anchor_page_map(const BuiltDocument& measured) {
   AnchorPageMap map =
-      chapter_page_ranges(measured.chapter_start_pages, static_cast<std::uint32_t>(measured.pages.size()));
+      chapter_page_ranges(measured.chapter_start_pages, static_cast<std::uint32_t>(measured.pages.size()),
+                          measured.chapter_start_order);
   map.merge(passage_page_ranges(measured.passage_anchors));
   return map;
 }
@@ -288,10 +285,14 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   std::optional<model::Book> gathered = gather_endnotes_for_print(apparatus ? apparatus->book : source);
   if (gathered && apparatus) apparatus->book = std::move(*gathered);
   // Footnotes numbered last, once the apparatus has set its citation notes into the text.
-  std::optional<model::Book> numbered =
-      exporting::number_notes(apparatus ? apparatus->book : gathered ? *gathered : source);
+  std::optional<model::Book> numbered = exporting::number_notes(apparatus  ? apparatus->book
+                                                                : gathered ? *gathered
+                                                                           : source);
   if (numbered && apparatus) apparatus->book = std::move(*numbered);
-  const model::Book& book = apparatus ? apparatus->book : numbered ? *numbered : gathered ? *gathered : source;
+  const model::Book& book = apparatus  ? apparatus->book
+                            : numbered ? *numbered
+                            : gathered ? *gathered
+                                       : source;
   // The book as composed, for the next preview; taken from the copy made here when there is one.
   auto keep_book = [&]() -> std::shared_ptr<const model::Book> {
     if (!apparatus && numbered) return std::make_shared<const model::Book>(std::move(*numbered));
@@ -357,8 +358,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     ++result.passes;
     if (request.on_pass) request.on_pass();
     const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
-    BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
-                       link, &line_breaks, !last};
+    BuildRequest build{book, request.project, request.watermark, known, flag, pictures, link, &line_breaks,
+                       !last};
     build.known_passages = known_passages;
     build.unreadable_face = unreadable_face_of_book();
     // A preview that knows its pages tags every block's drawing, which the writing view finds the
@@ -379,7 +380,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     if (!built) return built;
     for (auto& [key, range] : build_anchor_page_map(*built)) {
       AnchorPageMap& kept = key.rfind(passage_anchor_prefix, 0) == 0 ? built->places.passage_ranges
-                                                                      : built->facts.chapter_ranges;
+                                                                     : built->facts.chapter_ranges;
       kept.emplace(key, range);
     }
     return built;
@@ -563,6 +564,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   return result;
 }
 
-Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) { return run_pdf_export(request); }
+Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
+  return run_pdf_export(request);
+}
 
 }  // namespace sorvel::print

@@ -72,7 +72,7 @@ struct PdfExportResult {
   std::vector<PageRecord> pages;
   LineStatistics statistics;
   std::vector<FacingMismatch> facing_mismatches;  // spreads whose pages end on different baselines
-  domain::FrameOverflows frame_overflows;          // by page: the text boxes whose text does not fit
+  domain::FrameOverflows frame_overflows;         // by page: the text boxes whose text does not fit
   // The folio and physical page of the main matter's first page; none in a book without chapters.
   std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;
   // The editable regions (a preview's, or an export's with anchored objects): one part of a
@@ -102,9 +102,11 @@ struct BuiltDocument;
 AnchorPageMap build_anchor_page_map(const BuiltDocument& measured);
 
 // The chapter ranges: each chapter from its first page to the page before the next chapter's
-// start, the last chapter to the last page; never ending before it starts.
+// start, the last chapter to the last page; never ending before it starts. Chapters that open on
+// one page follow each other in `order` (the book's), else by id.
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> chapter_page_ranges(
-    const std::map<std::string, std::uint32_t>& starts, std::uint32_t last_page);
+    const std::map<std::string, std::uint32_t>& starts, std::uint32_t last_page,
+    const std::vector<std::string>& order = {});
 
 // The passage ranges from the pages each passage was met on, in any order: "passage/<id>" from
 // the lowest page to the highest.

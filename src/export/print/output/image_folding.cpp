@@ -14,7 +14,8 @@ bool may_hold_twin_images(std::string_view bytes) {
   constexpr std::string_view subtype = "/Subtype";
   constexpr std::string_view length = "/Length ";
   std::set<std::string_view> lengths;
-  for (std::size_t at = bytes.find(subtype); at != std::string_view::npos && bytes.size() - at >= subtype.size();
+  for (std::size_t at = bytes.find(subtype);
+       at != std::string_view::npos && bytes.size() - at >= subtype.size();
        at = bytes.find(subtype, at + subtype.size())) {
     const std::string_view window = bytes.substr(at, 400);
     if (window.find("/Image") == std::string_view::npos) continue;
@@ -30,7 +31,7 @@ bool may_hold_twin_images(std::string_view bytes) {
 
 }  // namespace
 
-std::string deduplicate_pdf_images(std::string bytes) {
+std::string write_pdf_image_xobjects(std::string bytes) {
   if (!may_hold_twin_images(bytes)) return bytes;
   auto qpdf = domain::qpdf_functions();
   if (!qpdf) return bytes;

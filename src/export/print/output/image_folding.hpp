@@ -6,8 +6,10 @@
 
 namespace sorvel::print {
 
-// The folded, re-saved document, or the input unchanged when nothing folds or anything fails.
-// A quick scan of the /Length texts of image streams skips parsing when no two could match.
-std::string deduplicate_pdf_images(std::string bytes);
+// The image objects of a saved document written as the file keeps them: twins folded into one
+// and the document saved again; the input unchanged when nothing folds or anything fails (the
+// save wrote every picture's dictionary already). A quick scan of the /Length texts of image
+// streams skips parsing when no two could match.
+std::string write_pdf_image_xobjects(std::string bytes);
 
 }  // namespace sorvel::print

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <span>
+#include <tuple>
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -121,93 +122,95 @@ bool section_in_print(const model::Section& section) {
   return exporting::section_included_for_target(section, "print");
 }
 
-// Walks the sections in reading order, volumes opened into theirs.
-void flatten(const std::vector<model::Section>& sections, std::vector<const model::Section*>& out) {
-  for (const auto& section : sections) {
-    out.push_back(&section);
-    if (const auto* volume = std::get_if<model::Volume>(&section)) flatten(volume->sections, out);
-  }
-}
-
 class SectionComposer {
  public:
   explicit SectionComposer(Composition& composition)
       : c_(composition), context_(*composition.context), base_(context_.base_size_pt()) {}
 
   Result<void> run() {
-    std::vector<const model::Section*> order;
-    flatten(c_.book.sections, order);
     contents_ = contents_entries(c_.book);
     // Generated contents serve a book of four chapters or more, unless the author placed them;
     // they go before the first section that is not a display page (title, copyright, ...).
     const auto& top = c_.book.sections;
-    const bool wants_contents = c_.book.export_settings.print.include_table_of_contents &&
-                                !print_has_contents_page(top) && count_sections_for_print(top) >= 4;
-    const auto [body_found, body_index] = first_print_body_section(top);
+    wants_contents_ = c_.book.export_settings.print.include_table_of_contents &&
+                      !print_has_contents_page(top) && count_sections_for_print(top) >= 4;
+    std::tie(body_found_, body_index_) = first_print_body_section(top);
     if (c_.window) return window_chapter(*c_.window);
-    bool contents_drawn = false;
-    ChapterBounds* previous_bounds = nullptr;
-    for (const auto* section : order) {
-      if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
-      Result<void> done{};
-      if (!section_in_print(*section)) continue;
-      const auto* front = std::get_if<model::FrontMatterBlock>(section);
-      if (!contents_drawn && wants_contents && !contents_.empty() && body_found && is_top_level(section) &&
-          static_cast<std::size_t>(section - &top.front()) == body_index) {
-        Opening opening;
-        opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
-                                                                                          : PageStart::next;
-        opening.show_folio = contents_pages_numbered(c_.book);
-        open_section("contents", opening);
-        draw_contents_pages(c_, contents_);
-        contents_drawn = true;
-      }
-      matter_in_volume_ = !is_top_level(section);
-      if (front) {
-        if (is_contents_role(front->role)) {
-          if (!contents_drawn && !contents_.empty()) {
-            Opening opening;
-            opening.show_folio = contents_pages_numbered(c_.book);
-            open_section(front->id, opening);
-            draw_contents_pages(c_, contents_);
-          }
-          contents_drawn = true;
-          continue;
-        }
-        done = front_matter(*front);
-      } else {
-        if (const auto* chapter = std::get_if<model::Chapter>(section)) {
-          opening_by_room_ = false;
-          // A volume opens each of its sections on a page of its own.
-          in_volume_ = !is_top_level(section);
-          ChapterBounds bounds = entry_bounds();
-          done = chapter_section(*chapter);
-          if (previous_bounds) previous_bounds->next_opening_by_room = opening_by_room_;
-          previous_bounds = nullptr;
-          if (done && c_.chapter_bounds && is_top_level(section)) {
-            bounds.first_page =
-                c_.chapter_start_pages.count(chapter->id) ? c_.chapter_start_pages[chapter->id] : 0;
-            exit_bounds(bounds);
-            previous_bounds = &(*c_.chapter_bounds)[chapter->id];
-            *previous_bounds = bounds;
-          }
-        } else if (const auto* part = std::get_if<model::Part>(section)) {
-          part_page(part->id, part->display_name.value_or(part->title), part->title, part->subtitle,
-                    part->part_number);
-        } else if (const auto* volume = std::get_if<model::Volume>(section)) {
-          part_page(volume->id, volume->display_name.value_or(volume->title), volume->title, volume->subtitle,
-                    std::nullopt, true);
-        } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
-          done = back_matter(*back);
-        }
-      }
-      if (!done) return done;
-      if (!std::holds_alternative<model::Chapter>(*section)) previous_bounds = nullptr;
-    }
+    for (const auto& section : top)
+      if (auto done = compose_section(section); !done) return done;
     return {};
   }
 
  private:
+  // One section of the outline onto the pages; a volume, after its own page, composes each of
+  // its sections the print includes in turn.
+  Result<void> compose_section(const model::Section& entry) {
+    const model::Section* section = &entry;
+    if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
+    Result<void> done{};
+    if (!section_in_print(*section)) return {};
+    const auto& top = c_.book.sections;
+    const auto* front = std::get_if<model::FrontMatterBlock>(section);
+    if (!contents_drawn_ && wants_contents_ && !contents_.empty() && body_found_ && is_top_level(section) &&
+        static_cast<std::size_t>(section - &top.front()) == body_index_) {
+      Opening opening;
+      opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
+                                                                                        : PageStart::next;
+      opening.show_folio = contents_pages_numbered(c_.book);
+      open_section("contents", opening);
+      draw_contents_pages(c_, contents_);
+      contents_drawn_ = true;
+    }
+    // The pages of a volume's front or back matter.
+    if (!is_top_level(section) || !std::holds_alternative<model::Volume>(*section))
+      context_.in_matter_section =
+          !is_top_level(section) && (front || std::holds_alternative<model::BackMatterBlock>(*section));
+    if (front) {
+      if (is_contents_role(front->role)) {
+        if (!contents_drawn_ && !contents_.empty()) {
+          Opening opening;
+          opening.show_folio = contents_pages_numbered(c_.book);
+          open_section(front->id, opening);
+          draw_contents_pages(c_, contents_);
+        }
+        contents_drawn_ = true;
+        return {};
+      }
+      done = front_matter(*front);
+    } else if (const auto* chapter = std::get_if<model::Chapter>(section)) {
+      opening_by_room_ = false;
+      // A volume opens each of its sections on a page of its own.
+      in_volume_ = !is_top_level(section);
+      ChapterBounds bounds = entry_bounds();
+      done = chapter_section(*chapter);
+      if (previous_bounds_) previous_bounds_->next_opening_by_room = opening_by_room_;
+      previous_bounds_ = nullptr;
+      if (done && c_.chapter_bounds && is_top_level(section)) {
+        bounds.first_page =
+            c_.chapter_start_pages.count(chapter->id) ? c_.chapter_start_pages[chapter->id] : 0;
+        exit_bounds(bounds);
+        previous_bounds_ = &(*c_.chapter_bounds)[chapter->id];
+        *previous_bounds_ = bounds;
+      }
+      return done;
+    } else if (const auto* part = std::get_if<model::Part>(section)) {
+      part_page(part->id, part->display_name.value_or(part->title), part->title, part->subtitle,
+                part->part_number);
+    } else if (const auto* volume = std::get_if<model::Volume>(section)) {
+      part_page(volume->id, volume->display_name.value_or(volume->title), volume->title, volume->subtitle,
+                std::nullopt, true);
+      previous_bounds_ = nullptr;
+      for (const auto& child : volume->sections)
+        if (auto composed = compose_section(child); !composed) return composed;
+      return {};
+    } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
+      done = back_matter(*back);
+    }
+    if (!done) return done;
+    previous_bounds_ = nullptr;
+    return {};
+  }
+
   // Art across a facing spread opens a front or back matter section, a part or a volume on a
   // left-hand page, the spread's first, as it does a chapter, at the top level and in a volume
   // alike.
@@ -283,7 +286,7 @@ class SectionComposer {
     bool show_folio = true;
     bool show_heads = true;
     bool chapter = false;
-    std::string head_title;    // the section title the running heads may name
+    std::string head_title;  // the section title the running heads may name
   };
 
   // Opens a section where it asks to begin and records the page it starts on: a new page unless
@@ -363,7 +366,8 @@ class SectionComposer {
       if (layout == "title_page") return true;
       if (layout == "map_plate" || layout == "blank") return false;
       if (layout_has_page_position(layout)) return true;
-      return bottom > context_.cursor_y_mm - chapter_heading_block_height(context_, *c_.style.chapter_heading_layout, base_);
+      return bottom > context_.cursor_y_mm -
+                          chapter_heading_block_height(context_, *c_.style.chapter_heading_layout, base_);
     }
     if (section_layout_name(chapter) == "blank") return false;
     return bottom > context_.cursor_y_mm - run_on_gap() - ordinary_opening_height(chapter);
@@ -436,14 +440,17 @@ class SectionComposer {
     const bool publisher_below_heading = layout == "title_page" || nodes.empty();
     const auto heading = [&]() -> Result<void> {
       title_page_lines();
-      if (publisher_below_heading) title_page_publisher();
-      else context_.cursor_y_mm -= half_line();
+      if (publisher_below_heading)
+        title_page_publisher();
+      else
+        context_.cursor_y_mm -= half_line();
       return {};
     };
     const auto heading_height = [&](bool) { return title_page_lines_height(); };
     if (layout_places_opening(layout)) {
       const auto below = [&]() { below_matter_heading(nodes); };
-      if (auto drawn = placed_opening(layout, nodes, heading, heading_height, options, below); !drawn) return drawn;
+      if (auto drawn = placed_opening(layout, nodes, heading, heading_height, options, below); !drawn)
+        return drawn;
     } else {
       (void)heading();
       if (auto drawn = draw_section_blocks(c_, nodes, options); !drawn) return drawn;
@@ -467,10 +474,12 @@ class SectionComposer {
 
   float title_page_lines_height() const {
     const auto& metadata = c_.book.metadata;
-    float height = wrapped_aligned_text_height(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot);
+    float height =
+        wrapped_aligned_text_height(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot);
     if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle))
-      height += context_.line_height(base_) * 0.5f +
-                wrapped_aligned_text_height(context_, *metadata.subtitle, base_ * 1.3f, d::face_italic, kHeadingSlot);
+      height += context_.line_height(base_) * 0.5f + wrapped_aligned_text_height(context_, *metadata.subtitle,
+                                                                                 base_ * 1.3f, d::face_italic,
+                                                                                 kHeadingSlot);
     return height + context_.line_height(base_) * 3 +
            wrapped_aligned_text_height(context_, metadata.author_name, base_ * 1.25f, d::face_regular,
                                        kHeadingSlot);
@@ -560,7 +569,8 @@ class SectionComposer {
     start.chapter = true;
     start.head_title = chapter.title;
     open_section(chapter.id, start);
-    c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
+    if (c_.chapter_start_pages.emplace(chapter.id, context_.page_count).second)
+      c_.chapter_start_order.push_back(chapter.id);
     ChapterOpeningRequest opening;
     opening.number = printed_chapter_number(chapter);
     BlockLoopOptions options;
@@ -638,7 +648,8 @@ class SectionComposer {
         return measure_section_heading(c_, model::Section{chapter}, base_, title_page);
       };
       if (layout == "title_page") {
-        if (auto drawn = placed_opening(layout, on_opening, heading_alone, heading_height, options, below_heading);
+        if (auto drawn =
+                placed_opening(layout, on_opening, heading_alone, heading_height, options, below_heading);
             !drawn)
           return drawn;
       } else if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn) {
@@ -798,7 +809,8 @@ class SectionComposer {
       if (is_display_layout(layout)) options.centred = true;
       if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
       if (layout_places_opening(layout))
-        return placed_opening(layout, back.nodes, heading, matter_title_height(headed, title), options, below);
+        return placed_opening(layout, back.nodes, heading, matter_title_height(headed, title), options,
+                              below);
     }
     (void)heading();
     if (back.role == "bibliography") {
@@ -822,7 +834,12 @@ class SectionComposer {
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_volume_ = false;        // the chapter being set stands in a volume
   bool designed_ = false;         // the chapter being set has a style of its own
-  bool matter_in_volume_ = false;  // the section being set (of any kind) stands in a volume
+  bool wants_contents_ = false;   // generated contents go before the body's first section
+  bool body_found_ = false;
+  std::size_t body_index_ = 0;
+  bool contents_drawn_ = false;
+  // The top-level chapter composed last, while nothing else came after it.
+  ChapterBounds* previous_bounds_ = nullptr;
   bool in_back_ = false;
 };
 

@@ -62,9 +62,8 @@ float note_separator_mm(const PdfWriterContext& context, float size_pt) {
 std::vector<std::string> note_lines(const PdfWriterContext& context, const std::string& text, float size_pt) {
   std::vector<std::string> lines;
   if (context.font_table) {
-    lines =
-        fonts::wrap_text_to_width(*context.font_table, text, size_pt, fonts::FaceStyle::Regular,
-                                  {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
+    lines = fonts::wrap_text_to_width(*context.font_table, text, size_pt, fonts::FaceStyle::Regular,
+                                      {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
   }
   if (lines.empty()) lines.push_back(text);
   return lines;
@@ -160,10 +159,10 @@ namespace {
 std::size_t fitting_note_lines(const PdfWriterContext& context, float line, float calling_line_mm,
                                std::size_t count) {
   const float half_block = (context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm) * 0.5f;
-  const float room = std::min(context.cursor_y_mm - calling_line_mm - context.margin_bottom_mm + 0.001f, half_block);
+  const float room =
+      std::min(context.cursor_y_mm - calling_line_mm - context.margin_bottom_mm + 0.001f, half_block);
   std::size_t fit = 0;
-  while (fit < count &&
-         room >= 1.5f * line + line * static_cast<float>(context.note_line_count + fit + 1))
+  while (fit < count && room >= 1.5f * line + line * static_cast<float>(context.note_line_count + fit + 1))
     ++fit;
   return fit;
 }
@@ -234,9 +233,24 @@ float measure_span_with_space(const d::TextMeasurer& measurer, const d::SpanLine
                              span_draw_size(spacer, size_pt));
 }
 
+namespace {
+
+// A line's anchors on the page it stands on: the blocks waiting for their first line and the
+// index marks its spans carry.
+void record_line_anchors(PdfWriterContext& context, const d::SpanLine& line) {
+  std::vector<PlacedItem> items = std::exchange(context.anchors_waiting, {});
+  for (const auto& span : line)
+    if (span.index_ref && !span.index_ref->empty())
+      items.push_back(PlacedItem{index_mark_anchor(*span.index_ref)});
+  record_anchor_pages(context, items);
+}
+
+}  // namespace
+
 void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
                     const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
                     LineStatistics* statistics, const LineInParagraph* place, bool redaction) {
+  record_line_anchors(context, line);
   // Natural widths first, so that a justified line can spread what is left over its spaces.
   // A gap follows a span that says so (its space may measure nothing in an odd face: the gap is
   // still the line's, and widened with the others).
@@ -272,8 +286,8 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   }
   const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
   const bool widths_finite = std::isfinite(natural);
-  const bool spread = justify && line.size() >= 2 && space_count > 0 && std::isfinite(measure) && measure != 0 &&
-                      std::isfinite(natural_space) && natural_space > 0 && widths_finite &&
+  const bool spread = justify && line.size() >= 2 && space_count > 0 && std::isfinite(measure) &&
+                      measure != 0 && std::isfinite(natural_space) && natural_space > 0 && widths_finite &&
                       even_gap >= 0.75f * natural_space - 0.0001f;
   if (justify && space_count > 0 && statistics && natural_space > 0) {
     ++statistics->justified_lines;
@@ -293,7 +307,6 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   float at = x;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
-    if (span.index_ref) record_index_mark(context, *span.index_ref);
     auto span_slot = d::effective_slot(span, slot);
     const fonts::LoadedFace* face = face_for_slot(context, span_slot, span.face);
     float size = span_draw_size(span, size_pt);
@@ -383,7 +396,8 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
     // A long note runs on over the next pages: the line needs room for its first line only.
     const float size = note_size(context, size_pt);
     const float separator = first ? note_separator_mm(context, size) : 0.0f;
-    height += std::min(note_height(context, found->second.runs, size_pt), separator + context.line_height(size));
+    height +=
+        std::min(note_height(context, found->second.runs, size_pt), separator + context.line_height(size));
     first = false;
   }
   return height;
@@ -391,8 +405,8 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
 
 }  // namespace
 
-void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services, const d::SpanLine& line,
-                      float size_pt, float advance_mm) {
+void place_line_footnotes(PdfWriterContext& context, const ParagraphServices& services,
+                          const d::SpanLine& line, float size_pt, float advance_mm) {
   // What an earlier page had no room for comes first, on the page of this line of running text.
   place_carried_notes(context, advance_mm);
   if (!services.note_texts) return;
@@ -488,8 +502,8 @@ float runs_advance_factor(const std::vector<model::TextRun>& runs, float size_pt
 namespace {
 
 // The runs with the style's first-line marker in front, and the style without it.
-std::pair<std::vector<model::TextRun>, ParagraphStyle> with_first_line_marker(const std::vector<model::TextRun>& runs,
-                                                                              const ParagraphStyle& style) {
+std::pair<std::vector<model::TextRun>, ParagraphStyle> with_first_line_marker(
+    const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
   std::vector<model::TextRun> marked;
   marked.reserve(runs.size() + 1);
   marked.emplace_back().text = style.first_line_marker;
@@ -541,10 +555,9 @@ bool may_hold_right_to_left(const d::SpanLine& line) {
 // unmeasured, since their widths serve only the drawing, the spacing statistics and the line
 // records, all of which the final pass makes afresh.
 void place_draft_line(PdfWriterContext& context, const d::SpanLine& line, LineStatistics& statistics) {
+  record_line_anchors(context, line);
   ++statistics.lines;
   context.line_log.push_back({context.page_count, context.cursor_y_mm});
-  for (const auto& span : line)
-    if (span.index_ref) record_index_mark(context, *span.index_ref);
   if (!line.empty()) pw::layer_add_operation(context.current_layer(), "n");
 }
 
@@ -615,7 +628,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       if (goes_with_break || !line_fits(context, height + notes)) start_new_page(context);
     }
     // A note with no room on this page takes its line to the next one.
-    queue_line_notes(context, services, *shown, style.size_pt, height);
+    place_line_footnotes(context, services, *shown, style.size_pt, height);
     if (context.page_count != page_of_last_line) lines_on_page = 0;
     page_of_last_line = context.page_count;
     ++lines_on_page;
@@ -711,7 +724,8 @@ std::optional<LinesBeside> lines_beside(const PdfWriterContext& context, const P
   const auto& region = *style.beside;
   if (region.side != WrapSide::left && region.side != WrapSide::right) return std::nullopt;
   const float width = wrap_width_beside_region(context, region);
-  const auto counted = lines_beside_region(region, context.cursor_y_mm, paragraph_line_advance(context, style));
+  const auto counted =
+      lines_beside_region(region, context.cursor_y_mm, paragraph_line_advance(context, style));
   if (!(width > 0) || counted.beside == 0) return std::nullopt;
   LinesBeside beside;
   beside.first = counted.above;
@@ -825,8 +839,7 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
     options.figure_flags = context.font_table->figure_flags;
     fonts::emit_shaped_text(*context.fonts, context.layer, *cap_face, context.font_table->fallback_faces,
                             plan.initial, plan.cap_size_pt,
-                            context.margin_left_mm + (plan.cap_x - planned_left), plan.cap_baseline,
-                            options);
+                            context.margin_left_mm + (plan.cap_x - planned_left), plan.cap_baseline, options);
     if (plan.cap_colour) set_fill_color(context, context.default_color);
   }
   std::vector<std::uint32_t> line_pages;
@@ -835,7 +848,7 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
     const d::SpanLine& spans = (*lines)[k];
     if (line.new_page_before) start_new_page(context);
     // The notes the line calls go to the foot of its page, as from any other line.
-    queue_line_notes(context, services, spans, style.size_pt, request.leading);
+    place_line_footnotes(context, services, spans, style.size_pt, request.leading);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
     const LineInParagraph place{saturated_count(k), saturated_count(plan.lines.size()), !style.justify};
@@ -847,17 +860,15 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   return true;
 }
 
-
 namespace {
 
 // The width of a capital set in the standard bold face, where no font of the slot can measure
 // it: the face's own advances for A to Z, a full em for anything else, so that the lines beside
 // it never run into it (the plain estimate of 0.45 em is half of an "M").
 float standard_bold_capital_width(std::string_view initial, float size_pt) {
-  static constexpr float kAdvances[26] = {0.722f, 0.667f, 0.722f, 0.722f, 0.667f, 0.611f, 0.778f,
-                                          0.778f, 0.389f, 0.500f, 0.778f, 0.667f, 0.944f, 0.722f,
-                                          0.778f, 0.611f, 0.778f, 0.722f, 0.556f, 0.667f, 0.722f,
-                                          0.722f, 1.000f, 0.722f, 0.722f, 0.667f};
+  static constexpr float kAdvances[26] = {
+      0.722f, 0.667f, 0.722f, 0.722f, 0.667f, 0.611f, 0.778f, 0.778f, 0.389f, 0.500f, 0.778f, 0.667f, 0.944f,
+      0.722f, 0.778f, 0.611f, 0.778f, 0.722f, 0.556f, 0.667f, 0.722f, 0.722f, 1.000f, 0.722f, 0.722f, 0.667f};
   float em = 0;
   for (std::size_t i = 0; i < initial.size();) {
     const char32_t c = model::utf::next(initial, i);
@@ -914,7 +925,8 @@ bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphSe
   const float advance = paragraph_line_advance(context, plain);
   const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
   const float whole = room_kept_after(context, plain) + advance * static_cast<float>(lines.size());
-  if (plain.keep_together && whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+  if (plain.keep_together &&
+      whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
       context.cursor_y_mm - whole < bottom && !at_page_top(context))
     start_new_page(context);
   else if (moves_whole_by_simple_rule(context, lines.size(), advance))
@@ -929,7 +941,8 @@ bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphSe
                         context.margin_left_mm + plain.left_indent_mm, cap_baseline);
   set_paragraph_lines(context, own, lines, plain, 0, lines.size(), true, narrows ? &beside : nullptr);
   // A paragraph shorter than its capital takes the capital's depth.
-  if (context.page_count == cap_page) context.cursor_y_mm = std::min(context.cursor_y_mm, cap_baseline - advance);
+  if (context.page_count == cap_page)
+    context.cursor_y_mm = std::min(context.cursor_y_mm, cap_baseline - advance);
   return true;
 }
 

@@ -9,8 +9,8 @@
 
 #include "model/story/parts.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
-#include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/blocks/paragraphs/line_break_cache.hpp"
+#include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/context/writer_context.hpp"
 
 namespace sorvel::print {
@@ -153,8 +153,8 @@ void place_carried_notes(PdfWriterContext& context, float calling_line_mm = -1);
 
 // Queues the notes the line's spans call, for the foot of the current page, after the lines
 // carried over from earlier pages.
-void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services,
-                      const domain::SpanLine& line, float size_pt, float advance_mm);
+void place_line_footnotes(PdfWriterContext& context, const ParagraphServices& services,
+                          const domain::SpanLine& line, float size_pt, float advance_mm);
 
 // The width of the span at `index` with the word space after it, when it has one: measured as
 // one text with the space when the next span is set alike (same scale, flags and family), else

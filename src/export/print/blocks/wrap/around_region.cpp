@@ -54,7 +54,8 @@ std::vector<AroundLine> fill_lines(const PdfWriterContext& context, const Paragr
                                    std::vector<d::StyledSpan> spans, const ParagraphStyle& style,
                                    const TextWrapRegion& region) {
   const auto& measurer = services.layout.measurer;
-  const auto counted = lines_beside_region(region, context.cursor_y_mm, paragraph_line_advance(context, style));
+  const auto counted =
+      lines_beside_region(region, context.cursor_y_mm, paragraph_line_advance(context, style));
   std::vector<AroundLine> lines;
   std::size_t next = 0;
   while (next < spans.size()) {
@@ -103,11 +104,10 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (!line_fits(context, height)) start_new_page(context);
     for (const auto& segment : lines[k].segments)
-      queue_line_notes(context, services, segment.spans, style.size_pt, height);
+      place_line_footnotes(context, services, segment.spans, style.size_pt, height);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     const bool justify = style.justify && k + 1 < lines.size();
-    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()),
-                                !style.justify};
+    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};
     if (context.page_count == first_page) {
       for (const auto& segment : lines[k].segments) {
         draw_span_line(context, services.layout.measurer, segment.spans, style.slot, style.size_pt,

@@ -259,14 +259,24 @@ TEST(CollabCommands, OneSessionAtATimeAndAStopCancelsAStartStillOpening) {
     for (;;) {
       {
         std::lock_guard lock(state.mutex);
-        if (state.role == 1) break;
+        if (state.role.is<app::CollabRole::Connecting>()) break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(host.call("collab_host_start", start).error(),
               "You are in someone else's session. Leave it before you host your own.");
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
+    std::uint64_t ticket = 0;
+    {
+      // The pending start holds the counter's value it reserved; the stop abandons it by one step.
+      std::lock_guard lock(state.mutex);
+      ticket = std::get<app::CollabRole::Connecting>(state.role.state).ticket;
+      EXPECT_EQ(state.generation.load(), ticket);
+    }
     ASSERT_TRUE(host.call("collab_host_stop").ok());
+    std::lock_guard lock(state.mutex);
+    EXPECT_TRUE(state.role.is<app::CollabRole::Idle>());
+    EXPECT_EQ(state.generation.load(), ticket + 1);
   }
   starter.join();
   ASSERT_TRUE(opening.has_value());

@@ -288,8 +288,9 @@ TEST(CollabCommands, OneSessionAtATimeAndAStopCancelsAStartStillOpening) {
   std::filesystem::remove_all(root);
 }
 
-// A book that cannot be hosted yet is refused with the reason itself: suggested edits awaiting
-// recovery, an unfinished transaction, or a branch copy that is not its branch's book.
+// A book that cannot be hosted yet is refused with the reason, the load's first: a book that does
+// not load answers as the load renders it, even with suggested edits awaiting recovery; then the
+// recovered suggested edits, and a branch copy that is not its branch's book.
 TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
   auto root = std::filesystem::temp_directory_path() / ("collab-refused-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
@@ -298,14 +299,17 @@ TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
     std::string name, marker;
     bool branch;
     std::string text;
+    bool damaged = false;
   } cases[] = {
       {"Recovered", ".session-suggestions-recovered", false,
        "Suggested edits were recovered. Reopen this book before saving so the recovered manuscript is "
        "preserved."},
       {"Unfinished", ".session-suggestions-transaction", false,
-       "Reopen this book to finish recovering its suggested edits before saving."},
+       "Invalid manifest: Invalid journal directory"},
       {"Stray branch", "", true,
        "The session book does not match the branch snapshot. Reopen the branch before starting a session."},
+      {"Damaged", ".session-suggestions-recovered", false, "Damaged project file: book.json \xE2\x80\x94 ",
+       true},
   };
   Window host;
   for (const auto& c : cases) {
@@ -320,11 +324,19 @@ TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
       ASSERT_NE(f, nullptr);
       std::fclose(f);
     }
-    EXPECT_EQ(host.call("collab_host_start",
-                        R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})")
-                  .error(),
-              prefix + c.text)
-        << c.name;
+    if (c.damaged) {
+      std::FILE* f = std::fopen((created.value().folder / "book.json").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs("{", f);
+      std::fclose(f);
+    }
+    const std::string refused = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                                   created.value().folder.string() + R"("})")
+                                    .error();
+    if (c.damaged)
+      EXPECT_EQ(refused.substr(0, (prefix + c.text).size()), prefix + c.text) << refused;
+    else
+      EXPECT_EQ(refused, prefix + c.text) << c.name;
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
   }
   std::filesystem::remove_all(root);

@@ -169,8 +169,8 @@ void HostServer::serve_loop(std::shared_ptr<InboundQueue> inbound, std::string p
 
 void HostServer::shut_down() {
   // The session's end has been queued to every guest, with the close after it: each connection
-  // gets a moment to write them before the sockets are dropped, or its guest would take the end
-  // for a lost connection and try to come back.
+  // gets a moment for its guest to answer the close (which ends its reader) before the sockets are
+  // dropped, or the guest would take the end for a lost connection and try to come back.
   std::vector<std::shared_ptr<WsConnection>> open;
   {
     std::lock_guard lock(mutex_);
@@ -180,7 +180,7 @@ void HostServer::shut_down() {
   }
   const auto until = std::chrono::steady_clock::now() + kEndFlushWait;
   for (const auto& c : open)
-    while (!c->writes_done() && std::chrono::steady_clock::now() < until)
+    while (!c->reads_done() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::vector<std::thread> loops;
   {

@@ -88,9 +88,15 @@ bool install_role(app::CollabState& state, std::uint64_t ticket, Role new_role) 
 }
 
 // Every event of one session goes through here: it reaches the front end only while that
-// session is the current one, and a guest session that ended by itself frees the role.
+// session is the current one, and a guest session that ended by itself frees the role. The role
+// record is held weakly: a session that outlives it has nothing more to say.
 EventEmitter make_session_event_filter(app::AppContext& app, app::CollabState& state, std::uint64_t ticket) {
-  return [&app, &state, ticket](std::string_view name, EventPayload payload) {
+  std::weak_ptr<app::CollabState> role = app.states().shared<app::CollabState>();
+  if (role.lock().get() != &state) role = {};  // a record the application does not hold
+  return [&app, role, ticket](std::string_view name, EventPayload payload) {
+    auto held = role.lock();
+    if (!held) return;
+    app::CollabState& state = *held;
     if (state.generation.load() != ticket) return;
     if (name == "collab-session-closed") {
       // The role is free before the front end hears of the end, so that it may join again at
@@ -130,6 +136,7 @@ app::Answer collab_host_start(app::Call& call) {
   auto code = call.optional_arg<std::string>("code");
   auto token = call.optional_arg<std::string>("token");
   auto& state = call.state<app::CollabState>("state");
+  const std::string relay = relay_url();
   auto reserved = reserve_role(state);
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
@@ -149,8 +156,8 @@ app::Answer collab_host_start(app::Call& call) {
   const std::string relay_token = token ? trimmed(*token) : std::string();
   if (!relay_token.empty()) {
     const SteadyTime latest = server_options.connection.clock() + kRoomOpenLimit;
-    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title,
-                                server_options.connection, latest);
+    auto room =
+        open_relay_room(runtime, relay, relay_token, host_name, title, server_options.connection, latest);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);

@@ -277,7 +277,7 @@ app::Answer collab_join(app::Call& call) {
 Done with_guest_send(app::CollabState& state, const json::Value& payload) {
   std::lock_guard lock(state.mutex);
   if (!state.role.is<Role::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
-  return joined_client(state.role)->send_op(payload);
+  return joined_client(state.role)->send_guest_op(payload);
 }
 
 app::Answer collab_guest_send(app::Call& call) {

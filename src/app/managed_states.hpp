@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace sorvel::app {
@@ -60,21 +61,45 @@ struct WorldCompanions {
   bool unusable = false;  // set when a holder failed half-way; the commands then refuse
 };
 
-// Live collaboration, as far as the shell's guards use it: the session lock and
-// whether a live editing session is open.
+// What this application is doing in a live editing session: nothing, opening one (the ticket is
+// the generation value the start or join reserved), hosting one, or a guest in someone else's.
+// A hosted or joined session carries its record and how to end it (the peers get their end, its
+// threads joined); the collaboration commands own what the record holds.
+struct CollabRole {
+  struct Idle {};
+  struct Connecting {
+    std::uint64_t ticket = 0;
+  };
+  struct Host {
+    std::shared_ptr<void> session;
+    std::function<void()> stop;
+  };
+  struct Guest {
+    std::shared_ptr<void> session;
+    std::function<void()> stop;
+  };
+  std::variant<Idle, Connecting, Host, Guest> state;
+
+  CollabRole() = default;
+  template <class S>
+  CollabRole(S s) : state(std::move(s)) {}
+  template <class S>
+  bool is() const {
+    return std::holds_alternative<S>(state);
+  }
+  // Hosting or joined: a session is open.
+  bool in_session() const { return is<Host>() || is<Guest>(); }
+};
+
+// Live collaboration: the role behind the "collab role" lock and the session generation.
 struct CollabState {
   std::mutex mutex;
   bool unusable = false;  // set when a holder failed half-way; the guards then refuse
-  bool live_session_open = false;
-  // 0 idle, 1 a session being started or joined, 2 host, 3 guest.
-  std::uint8_t role = 0;
-  // Raised at every reservation; a start or join installs its role only while it still holds
-  // the latest one, and a session's events reach the front end only while its own is current.
-  std::uint64_t generation = 0;
-  std::atomic<std::uint64_t> events_generation{0};
-  std::shared_ptr<void> live;  // the hosted or joined session of the role
-  // Ends `live` as leaving or stopping would (the peers get their end), its threads joined.
-  std::function<void()> stop_live;
+  CollabRole role;
+  // Raised at every reservation and whenever a pending one is abandoned; a start or join installs
+  // its role only while it still holds its ticket, and a session's events reach the front end only
+  // while the counter equals its ticket.
+  std::atomic<std::uint64_t> generation{0};
   // The clock of the sessions' waits and heartbeats; empty: the system's (tests set their own).
   std::function<std::chrono::steady_clock::time_point()> clock;
 };

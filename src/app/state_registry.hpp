@@ -32,6 +32,14 @@ class StateRegistry {
     return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
 
+  // The instance of T as shared, for holders that must not outlive it; null when never registered.
+  template <class T>
+  std::shared_ptr<T> shared() const {
+    std::lock_guard lock(mutex_);
+    auto it = states_.find(std::type_index(typeid(T)));
+    return it == states_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+
   // Names in the order they were registered.
   std::vector<std::string> order() const {
     std::lock_guard lock(mutex_);

@@ -109,7 +109,7 @@ AppConfiguration build_configuration() {
   c.windows.push_back(std::move(main));
 
   c.security.csp = std::string(release_policy());
-  c.security.dev_csp = development_policy();
+  c.security.dev_csp = std::string(development_policy());
 
   c.build.dev_url = "http://localhost:1420/";
   c.build.frontend_dist = "../dist";

@@ -12,10 +12,10 @@ Result<void> check_absolute_url(std::string_view text) {
   const bool has_host = host != nullptr && *host != '\0';
   bool blank = false;  // GLib lets white space through inside a host
   for (char c : text) blank = blank || static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
-  std::string why = error        ? error->message
-                    : !has_host  ? "it names no host"
-                    : blank      ? "it holds white space or a control character"
-                                 : "";
+  std::string why = error       ? error->message
+                    : !has_host ? "it names no host"
+                    : blank     ? "it holds white space or a control character"
+                                : "";
   if (uri) g_uri_unref(uri);
   if (error) g_error_free(error);
   if (why.empty()) return {};
@@ -24,21 +24,21 @@ Result<void> check_absolute_url(std::string_view text) {
   return make_error(std::move(message));
 }
 
-Result<AppContext> build_app_context(const FrontEndAssets& assets, BuildKind kind) {
+Result<AppContext> build_app_context(FrontEndAssets assets, BuildKind kind) {
   AppContext context;
   context.configuration = build_configuration();
   if (auto url = check_absolute_url(context.configuration.build.dev_url); !url)
     return make_error("The development server address is not usable. " + url.error());
+  context.assets = std::make_unique<const FrontEndAssets>(std::move(assets));
   auto version = parse_semantic_version(context.configuration.version);
   if (!version) return std::move(version).take_error();
   context.package =
       PackageDetails{context.configuration.product_name, std::move(*version), "", "", "sorvel-desktop"};
-  context.default_window_icon = default_window_icon();
   context.authority.catalogues = build_catalogues();
   auto access = resolve_capability(context.authority.catalogues);
   if (!access) return std::move(access).take_error();
   context.authority.access = std::move(*access);
-  context.assets = &assets;
+  context.default_window_icon = default_window_icon();
   context.kind = kind;
   return context;
 }

@@ -31,7 +31,8 @@ struct AppContext {
   std::optional<std::vector<std::uint8_t>> application_icon;  // absent: the window icon serves
   RgbaImage default_window_icon;
   CommandAuthority authority;
-  const FrontEndAssets* assets = nullptr;  // constant data of the program
+  // The table's descriptor, the context's own; the files themselves stay in the program's constant data.
+  std::unique_ptr<const FrontEndAssets> assets;
   // Scripts the shell would add to every page: absent, pages get no global interface object.
   std::optional<std::vector<std::string>> global_interface_scripts;
 
@@ -46,7 +47,8 @@ struct AppContext {
 // An absolute URL with a host ("http://localhost:1420/"), or the parser's reason why not.
 Result<void> check_absolute_url(std::string_view text);
 
-// Fails only when a fixed value does not validate (the version, the development address).
-Result<AppContext> build_app_context(const FrontEndAssets& assets, BuildKind kind = kThisBuild);
+// Takes the asset table's descriptor over. Fails only when a fixed value does not validate (the
+// version, the development address).
+Result<AppContext> build_app_context(FrontEndAssets assets, BuildKind kind = kThisBuild);
 
 }  // namespace sorvel::appconfig

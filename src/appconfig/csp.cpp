@@ -37,6 +37,30 @@ constexpr std::string_view kReleasePolicy =
     " https://fonts.gstatic.com; "
     "media-src 'self' http://127.0.0.1:* asset: http://asset.localhost blob: https:";
 
+// The release policy with the loopback development servers: the static server on port 8000 and,
+// for connections only, the development server's WebSocket on port 1420.
+#define SORVEL_LOOPBACK " http://localhost:8000 http://127.0.0.1:8000"
+
+constexpr std::string_view kDevelopmentPolicy =
+    "default-src 'self'; "
+    "base-uri " SORVEL_SITE SORVEL_LOOPBACK
+    "; "
+    "object-src 'none'; "
+    "worker-src 'self' blob:; "
+    "frame-ancestors 'self'; "
+    "form-action 'none'; "
+    "connect-src 'self'" SORVEL_LOOPBACK " ws://localhost:1420 ws://127.0.0.1:1420 " SORVEL_SITE
+    "; "
+    "img-src 'self' asset: http://asset.localhost blob: data: https:" SORVEL_LOOPBACK
+    "; "
+    "script-src 'self'" SORVEL_FIXED_SCRIPT_HASHES
+    "; "
+    "style-src 'self' 'unsafe-inline' " SORVEL_SITE SORVEL_LOOPBACK
+    " https://fonts.googleapis.com; "
+    "font-src 'self' blob: data: " SORVEL_SITE SORVEL_LOOPBACK
+    " https://fonts.gstatic.com; "
+    "media-src 'self' http://127.0.0.1:* asset: http://asset.localhost blob: https:";
+
 using PolicyMap = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 std::string_view trim(std::string_view s) {
@@ -110,14 +134,6 @@ void extend(PolicyMap& map, std::string_view name, const std::vector<std::string
   for (auto d : digests) sources.emplace_back(d);
 }
 
-void insert_after(std::vector<std::string>& sources, std::string_view after,
-                  std::initializer_list<std::string_view> added) {
-  auto at = sources.end();
-  for (auto it = sources.begin(); it != sources.end(); ++it)
-    if (*it == after) at = it + 1;
-  sources.insert(at, added.begin(), added.end());
-}
-
 std::string write_policy(const PolicyMap& map) {
   std::string out;
   for (const auto& [name, sources] : map) {
@@ -132,18 +148,7 @@ std::string write_policy(const PolicyMap& map) {
 
 std::string_view release_policy() { return kReleasePolicy; }
 
-std::string development_policy() {
-  PolicyMap map = parse_policy(kReleasePolicy);
-  const std::initializer_list<std::string_view> loopback = {"http://localhost:8000", "http://127.0.0.1:8000"};
-  insert_after(directive(map, "base-uri"), "https://*.sorvel.app", loopback);
-  insert_after(
-      directive(map, "connect-src"), "'self'",
-      {"http://localhost:8000", "http://127.0.0.1:8000", "ws://localhost:1420", "ws://127.0.0.1:1420"});
-  insert_after(directive(map, "img-src"), "https:", loopback);
-  insert_after(directive(map, "style-src"), "https://*.sorvel.app", loopback);
-  insert_after(directive(map, "font-src"), "https://*.sorvel.app", loopback);
-  return write_policy(map);
-}
+std::string_view development_policy() { return kDevelopmentPolicy; }
 
 std::optional<std::string> page_policy_header(std::string_view final_key, std::string& page_text,
                                               std::optional<std::string_view> policy,

@@ -22,7 +22,7 @@ inline constexpr std::string_view kStyleNoncePlaceholder = "__SORVEL_STYLE_NONCE
 
 std::string_view release_policy();
 // The release policy with the loopback development servers added; only development builds use it.
-std::string development_policy();
+std::string_view development_policy();
 
 // The value of the "Content-Security-Policy" header for the page with this final key, or
 // nothing when no policy is configured. Nonce placeholders in page_text are replaced in place.

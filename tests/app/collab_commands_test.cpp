@@ -259,14 +259,24 @@ TEST(CollabCommands, OneSessionAtATimeAndAStopCancelsAStartStillOpening) {
     for (;;) {
       {
         std::lock_guard lock(state.mutex);
-        if (state.role == 1) break;
+        if (state.role.is<app::CollabRole::Connecting>()) break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(host.call("collab_host_start", start).error(),
               "You are in someone else's session. Leave it before you host your own.");
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
+    std::uint64_t ticket = 0;
+    {
+      // The pending start holds the counter's value it reserved; the stop abandons it by one step.
+      std::lock_guard lock(state.mutex);
+      ticket = std::get<app::CollabRole::Connecting>(state.role.state).ticket;
+      EXPECT_EQ(state.generation.load(), ticket);
+    }
     ASSERT_TRUE(host.call("collab_host_stop").ok());
+    std::lock_guard lock(state.mutex);
+    EXPECT_TRUE(state.role.is<app::CollabRole::Idle>());
+    EXPECT_EQ(state.generation.load(), ticket + 1);
   }
   starter.join();
   ASSERT_TRUE(opening.has_value());
@@ -278,8 +288,9 @@ TEST(CollabCommands, OneSessionAtATimeAndAStopCancelsAStartStillOpening) {
   std::filesystem::remove_all(root);
 }
 
-// A book that cannot be hosted yet is refused with the reason itself: suggested edits awaiting
-// recovery, an unfinished transaction, or a branch copy that is not its branch's book.
+// A book that cannot be hosted yet is refused with the reason, the load's first: a book that does
+// not load answers as the load renders it, even with suggested edits awaiting recovery; then the
+// recovered suggested edits, and a branch copy that is not its branch's book.
 TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
   auto root = std::filesystem::temp_directory_path() / ("collab-refused-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
@@ -288,14 +299,17 @@ TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
     std::string name, marker;
     bool branch;
     std::string text;
+    bool damaged = false;
   } cases[] = {
       {"Recovered", ".session-suggestions-recovered", false,
        "Suggested edits were recovered. Reopen this book before saving so the recovered manuscript is "
        "preserved."},
       {"Unfinished", ".session-suggestions-transaction", false,
-       "Reopen this book to finish recovering its suggested edits before saving."},
+       "Invalid manifest: Invalid journal directory"},
       {"Stray branch", "", true,
        "The session book does not match the branch snapshot. Reopen the branch before starting a session."},
+      {"Damaged", ".session-suggestions-recovered", false, "Damaged project file: book.json \xE2\x80\x94 ",
+       true},
   };
   Window host;
   for (const auto& c : cases) {
@@ -310,11 +324,19 @@ TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
       ASSERT_NE(f, nullptr);
       std::fclose(f);
     }
-    EXPECT_EQ(host.call("collab_host_start",
-                        R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})")
-                  .error(),
-              prefix + c.text)
-        << c.name;
+    if (c.damaged) {
+      std::FILE* f = std::fopen((created.value().folder / "book.json").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs("{", f);
+      std::fclose(f);
+    }
+    const std::string refused = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                                   created.value().folder.string() + R"("})")
+                                    .error();
+    if (c.damaged)
+      EXPECT_EQ(refused.substr(0, (prefix + c.text).size()), prefix + c.text) << refused;
+    else
+      EXPECT_EQ(refused, prefix + c.text) << c.name;
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
   }
   std::filesystem::remove_all(root);

@@ -44,8 +44,9 @@ TEST_F(ShellTest, SpellingCommandsApplyTheirLimitsBeforeAnySession) {
           .error(),
       "Word is too long");
   // `automaticOnly` and `words` may be left out or null: false and no words.
-  EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
-            "This book's system spelling dictionary is not configured");
+  EXPECT_EQ(
+      call("spelling_suggestions", R"({"word":"teh","language":"en","automaticOnly":null})", window).error(),
+      "This book's system spelling dictionary is not configured");
   EXPECT_EQ(call("spelling_suggestions", R"({"word":"teh","language":"en"})", window).error(),
             "This book's system spelling dictionary is not configured");
   std::string many = R"({"language":"en","texts":[)";
@@ -55,8 +56,10 @@ TEST_F(ShellTest, SpellingCommandsApplyTheirLimitsBeforeAnySession) {
                  window)
                 .error(),
             "Spelling batch is too large");
-  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).value(), R"({"kind":"automatic"})");
-  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null,"words":[]})", window).value(), R"({"kind":"automatic"})");
+  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null})", window).value(),
+            R"({"kind":"automatic"})");
+  EXPECT_EQ(call("set_spelling_dictionary", R"({"language":null,"words":[]})", window).value(),
+            R"({"kind":"automatic"})");
 }
 
 TEST_F(ShellTest, NothingRunningToCancelOrRelease) {
@@ -84,11 +87,12 @@ TEST_F(ShellTest, WorldMarkdownUndoFindsTheRegistryFirst) {
         ::unsetenv("HOME");
         if (::setuid(54321) != 0) std::_Exit(3);
         auto& collab = *app.states().find<CollabState>();
-        collab.live_session_open = true;
+        collab.role = CollabRole::Host{};
         const bool guarded = call("world_markdown_undo", undo).error() ==
                              "Finish the editing session before reviewing or replacing saved project data";
-        collab.live_session_open = false;
-        const bool homeless = call("world_markdown_undo", undo).error() == "Could not determine your home folder.";
+        collab.role = CollabRole::Idle{};
+        const bool homeless =
+            call("world_markdown_undo", undo).error() == "Could not determine your home folder.";
         std::_Exit(guarded && homeless ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -115,41 +119,53 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   const std::string apply =
       R"({"worldFile":"/w/world.json","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":["/a.md"],"choices":[],"revision":"r1"})";
   auto& collab = *app.states().find<CollabState>();
-  collab.live_session_open = true;
+  collab.role = CollabRole::Host{};
   EXPECT_EQ(call("world_markdown_apply", apply).error(),
             "Finish the editing session before reviewing or replacing saved project data");
-  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
-            "Finish the editing session before reviewing or replacing saved project data");
+  EXPECT_EQ(
+      call(
+          "world_markdown_undo",
+          R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})")
+          .error(),
+      "Finish the editing session before reviewing or replacing saved project data");
   collab.unusable = true;
-  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
-            "The editing session state is unavailable");
+  EXPECT_EQ(
+      call(
+          "world_markdown_undo",
+          R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})")
+          .error(),
+      "The editing session state is unavailable");
   collab.unusable = false;
-  collab.live_session_open = false;
+  collab.role = CollabRole::Idle{};
   // Past the guard the import itself answers: here, that the World file is not a World's. A
   // session still connecting is not open yet.
-  for (std::uint8_t role : {0, 1}) {
-    collab.role = role;
+  for (int role : {0, 1}) {
+    collab.role = role == 0 ? CollabRole(CollabRole::Idle{}) : CollabRole(CollabRole::Connecting{1});
     EXPECT_EQ(
         call(
             "world_markdown_undo",
             R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})")
             .error(),
         "Choose the current World's world.json.")
-        << int(role);
+        << role;
   }
-  collab.role = 0;
+  collab.role = CollabRole::Idle{};
   // Arguments are read before the guard: the first missing one is named.
-  EXPECT_EQ(call("world_markdown_export", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"}})").error(),
+  EXPECT_EQ(call("world_markdown_export",
+                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"}})")
+                .error(),
             "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing "
             "required "
             "key path");
   // The import takes only its listed arguments: a `format` is not read, so the missing
   // `revision` is what apply names.
-  EXPECT_EQ(call("world_markdown_apply",
-                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[],"format":5})")
-                .error(),
-            "invalid args `revision` for command `world_markdown_apply`: command world_markdown_apply missing "
-            "required key revision");
+  EXPECT_EQ(
+      call(
+          "world_markdown_apply",
+          R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[],"format":5})")
+          .error(),
+      "invalid args `revision` for command `world_markdown_apply`: command world_markdown_apply missing "
+      "required key revision");
   // Each choice is read as the record before the command runs: an array may stop after the
   // action, and anything else than an array or an object is refused, naming the record.
   EXPECT_EQ(
@@ -158,18 +174,22 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
           R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md","add"],{"path":"b.md","action":"skip"}],"revision":"r"})")
           .error(),
       "Choose the current World's world.json.");
-  EXPECT_EQ(call("world_markdown_apply",
-                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md","add"],1],"revision":"r"})")
-                .error(),
-            "invalid args `choices` for command `world_markdown_apply`: invalid type: integer `1`, "
-            "expected struct "
-            "Choice");
-  EXPECT_EQ(call("world_markdown_apply",
-                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md"]],"revision":"r"})")
-                .error(),
-            "invalid args `choices` for command `world_markdown_apply`: invalid length 1, expected struct "
-            "Choice with 4 "
-            "elements");
+  EXPECT_EQ(
+      call(
+          "world_markdown_apply",
+          R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md","add"],1],"revision":"r"})")
+          .error(),
+      "invalid args `choices` for command `world_markdown_apply`: invalid type: integer `1`, "
+      "expected struct "
+      "Choice");
+  EXPECT_EQ(
+      call(
+          "world_markdown_apply",
+          R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[["a.md"]],"revision":"r"})")
+          .error(),
+      "invalid args `choices` for command `world_markdown_apply`: invalid length 1, expected struct "
+      "Choice with 4 "
+      "elements");
   EXPECT_EQ(
       call("world_markdown_templates", R"({"path":"/t","fields":{"character":{"name":"Name"}}})").error(),
       "Choose the seven standard entry templates.");

@@ -83,5 +83,41 @@ TEST(ConnectionEnd, TheReaderStopsWhenNoOneTakesWhatItReads) {
   peer.join();
 }
 
+TEST(ConnectionEnd, TheWriterEndsOnceItHasSentTheCloseEvenIfThePeerNeverAnswers) {
+  asio::io_context peer_io;
+  tcp::acceptor acceptor(peer_io, {asio::ip::make_address("127.0.0.1"), 0});
+  std::promise<void> done;
+  std::thread peer([&] {
+    beast::websocket::stream<tcp::socket> ws(acceptor.accept());
+    ws.accept();
+    done.get_future().wait();  // reads nothing, so the close is never answered
+  });
+
+  testing::ManualClock clock;
+  ConnectionOptions options;
+  options.clock = clock.clock();
+  options.clock_poll = 1ms;
+  NetRuntime runtime(2);
+  auto address = parse_ws_address("ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/");
+  ASSERT_TRUE(address.has_value());
+  // The library would wait this long for the close's answer.
+  auto opened = connect_ws(runtime.io(), *address, 120s, options);
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
+  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
+  connection->send("{}");
+  connection->close();
+  for (int i = 0; i < 5000 && !connection->writes_done(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(connection->writes_done());
+  EXPECT_EQ(connection->frames_written(), 1u);
+  // The reader still waits for the answer; the next tick lets the connection go.
+  EXPECT_FALSE(connection->reads_done());
+  clock.advance(10s);
+  std::string text;
+  EXPECT_EQ(connection->inbound().pop(text, std::chrono::steady_clock::now() + 60s),
+            InboundQueue::Status::Ended);
+  done.set_value();
+  peer.join();
+}
+
 }  // namespace
 }  // namespace sorvel::collab

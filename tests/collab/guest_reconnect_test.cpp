@@ -53,7 +53,8 @@ class ScriptedHost : public testing::LoopbackWsServer {
   // What connection index received once it holds count messages.
   std::vector<WireKind> received_when(std::size_t index, std::size_t count) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 120s, [&] { return received_.size() > index && received_[index].size() >= count; });
+    changed_.wait_for(lock, 120s,
+                      [&] { return received_.size() > index && received_[index].size() >= count; });
     return received_.size() > index ? received_[index] : std::vector<WireKind>{};
   }
   void wait_until_held() {
@@ -136,13 +137,14 @@ std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runti
     return 1ms;
   };
   auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
-  auto joined = join_session(runtime, endpoint, options, [&record](std::string_view name, json::Value payload) {
-    {
-      std::lock_guard lock(record.mutex);
-      record.events.emplace_back(std::string(name), std::move(payload));
-    }
-    record.changed.notify_all();
-  });
+  auto joined =
+      join_session(runtime, endpoint, options, [&record](std::string_view name, json::Value payload) {
+        {
+          std::lock_guard lock(record.mutex);
+          record.events.emplace_back(std::string(name), std::move(payload));
+        }
+        record.changed.notify_all();
+      });
   EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined));
   return std::get<std::shared_ptr<GuestClient>>(joined);
 }
@@ -153,7 +155,13 @@ json::Value suggestion() {
 
 TEST(GuestReconnect, WaitsOneTwoFourEightThenFifteenSecondsForEver) {
   const std::vector<std::pair<std::uint32_t, std::chrono::milliseconds>> cases = {
-      {1, 1s}, {2, 2s}, {3, 4s}, {4, 8s}, {5, 15s}, {6, 15s}, {std::numeric_limits<std::uint32_t>::max(), 15s}};
+      {1, 1s},
+      {2, 2s},
+      {3, 4s},
+      {4, 8s},
+      {5, 15s},
+      {6, 15s},
+      {std::numeric_limits<std::uint32_t>::max(), 15s}};
   for (const auto& [attempt, wait] : cases) EXPECT_EQ(reconnect_backoff(attempt), wait) << attempt;
 }
 
@@ -175,13 +183,27 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
       {"resumeErr ended", {{frame_of(resume_err_body("ended")), {}}}, false, "ended", false, 1},
       {"ended", {{frame_of(ended_body()), {}}}, false, "ended", false, 1},
       {"unknown token, then a fresh join", {{unknown, fresh_ok}}, false, "", true, 1},
-      {"gap, then helloErr full: another attempt", {{gap, frame_of(hello_err_body("full"))}}, false, "", false, 2},
+      {"gap, then helloErr full: another attempt",
+       {{gap, frame_of(hello_err_body("full"))}},
+       false,
+       "",
+       false,
+       2},
       {"helloErr wrongCode", {{unknown, frame_of(hello_err_body("wrongCode"))}}, false, "ended", false, 1},
       {"helloErr ended", {{unknown, frame_of(hello_err_body("ended"))}}, false, "ended", false, 1},
-      {"helloErr of another reason: another attempt", {{unknown, frame_of(hello_err_body("odd"))}}, false, "", false, 2},
+      {"helloErr of another reason: another attempt",
+       {{unknown, frame_of(hello_err_body("odd"))}},
+       false,
+       "",
+       false,
+       2},
       {"relay notFound", {{relay_refusal("notFound"), {}}}, false, "ended", false, 1},
-      {"relay busy three times", {{relay_refusal("busy"), {}}, {relay_refusal("busy"), {}}, {relay_refusal("busy"), {}}},
-       false, "", false, 4},
+      {"relay busy three times",
+       {{relay_refusal("busy"), {}}, {relay_refusal("busy"), {}}, {relay_refusal("busy"), {}}},
+       false,
+       "",
+       false,
+       4},
       {"relay notFound to the hello", {{unknown, relay_refusal("notFound")}}, false, "ended", false, 1},
       {"relay busy to the hello", {{unknown, relay_refusal("busy")}}, false, "", false, 2},
       {"an unreadable answer", {{"not a frame", {}}}, false, "", false, 2},
@@ -195,7 +217,7 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
     GuestRecord record;
     auto client = join_scripted(host, runtime, record);
     if (c.unacknowledged_edit) {
-      ASSERT_TRUE(std::holds_alternative<std::monostate>(client->send_op(suggestion())));
+      ASSERT_TRUE(std::holds_alternative<std::monostate>(client->send_guest_op(suggestion())));
     }
     client->cut_connection();
     {
@@ -221,7 +243,8 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
       EXPECT_EQ(client->self_id(), "guest-2");
     }
     if (c.closed == "unconfirmedEdits") {
-      EXPECT_EQ(host.received_when(1, 3), (std::vector<WireKind>{WireKind::Resume, WireKind::Hello, WireKind::Bye}));
+      EXPECT_EQ(host.received_when(1, 3),
+                (std::vector<WireKind>{WireKind::Resume, WireKind::Hello, WireKind::Bye}));
     }
     client->shutdown_guest_client();
     client->join();
@@ -234,7 +257,8 @@ TEST(GuestReconnect, AStopDuringAnAttemptEndsItWithoutAnEvent) {
   const std::string unknown = frame_of(resume_err_body("unknownToken"));
   const std::string fresh_ok = frame_of(hello_ok_body("guest-2", "Hana", "The Book", {"gz"}, "token-2"));
   for (WireKind held : {WireKind::Resume, WireKind::Hello}) {
-    SCOPED_TRACE(held == WireKind::Resume ? "waiting for the resume's answer" : "waiting for the hello's answer");
+    SCOPED_TRACE(held == WireKind::Resume ? "waiting for the resume's answer"
+                                          : "waiting for the hello's answer");
     ScriptedHost host({{held == WireKind::Resume ? kResumeOk : unknown, fresh_ok}}, held);
     NetRuntime runtime(2);
     GuestRecord record;

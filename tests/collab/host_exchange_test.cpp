@@ -125,6 +125,14 @@ TEST(HostExchange, OperationNumbersOutOfTurnAreDroppedOrAcknowledgedAgain) {
   EXPECT_EQ(last_ack(), 1u);
   send(std::nullopt);  // unnumbered: passed on, not acknowledged
   EXPECT_EQ(f.count("collab-guest-op"), 2u);
+  {
+    // At the largest number the next one is that number again: a repeat, acknowledged, not passed on.
+    std::lock_guard lock(f.session->guests_mutex());
+    f.session->guests_locked().front().last_op_seq = UINT64_MAX;
+  }
+  send(UINT64_MAX);
+  EXPECT_EQ(last_ack(), UINT64_MAX);
+  EXPECT_EQ(f.count("collab-guest-op"), 2u);
   EXPECT_EQ(host_handle_guest_frame(*f.session, g.guest_id, 0, HostFixture::frame(bye_body())),
             GuestFrameResult::Bye);
   EXPECT_FALSE(host_connection_ended(*f.session, g.guest_id, 0, true));
@@ -206,7 +214,7 @@ TEST(HostExchange, WrongCodesFromOnePeerAreSlowedButTheRightCodeStillJoins) {
     auto out = f.hello(sink, "NOPE" + std::to_string(1000 + i), own_capabilities(), "10.0.0.88");
     unanswered += sink->messages().empty() && out.result == HandshakeResult::Close;
   }
-  EXPECT_EQ(unanswered, 6);                  // answered at once three times, then after 1, 2 and 4 s
+  EXPECT_EQ(unanswered, 6);  // answered at once three times, then after 1, 2 and 4 s
   EXPECT_EQ(held(), 3000 + 7000);
   auto early = std::make_shared<RecordingSink>();
   EXPECT_EQ(f.hello(early, "ABCD2345", own_capabilities(), "10.0.0.88").result, HandshakeResult::Close);

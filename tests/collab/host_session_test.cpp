@@ -120,6 +120,8 @@ TEST(HostSession, AStaleGenerationCanNeitherSpeakNorRemoveTheGuest) {
   EXPECT_FALSE(remove_guest_connection(*f.session, id, 0).has_value());
   EXPECT_EQ(host_handle_guest_frame(*f.session, id, 0, HostFixture::frame(op_body(json::Value(1)), 1)),
             GuestFrameResult::Superseded);
+  // An unreadable frame is passed over before the connection is looked at.
+  EXPECT_EQ(host_handle_guest_frame(*f.session, id, 0, "{"), GuestFrameResult::Continue);
   EXPECT_EQ(f.count("collab-guest-op"), 0u);
   EXPECT_EQ(host_handle_guest_frame(*f.session, id, resumed.generation,
                                     HostFixture::frame(op_body(json::Value(1)), 1)),

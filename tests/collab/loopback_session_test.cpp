@@ -172,7 +172,7 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
     senders.emplace_back([&, g] {
       for (int n = 1; n <= kOps; ++n)
         ASSERT_TRUE(std::holds_alternative<std::monostate>(
-            guests[g].client->send_op(op_of("g" + std::to_string(g), n))));
+            guests[g].client->send_guest_op(op_of("g" + std::to_string(g), n))));
     });
   for (int n = 1; n <= kOps; ++n)
     ASSERT_TRUE(
@@ -229,7 +229,7 @@ TEST_P(EverySession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
   });
   for (int n = 1; n <= kOps; ++n) {
     if (n == 100 || n == 200) guest.client->cut_connection();
-    ASSERT_TRUE(std::holds_alternative<std::monostate>(guest.client->send_op(op_of("ines", n))));
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(guest.client->send_guest_op(op_of("ines", n))));
   }
   host_sender.join();
   ASSERT_TRUE(host.waiter.until([&] {

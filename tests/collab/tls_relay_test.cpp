@@ -116,7 +116,7 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
       << collab_error_message(std::get<CollabError>(joined));
   auto guest = std::get<std::shared_ptr<GuestClient>>(joined);
   EXPECT_EQ(guest->joined().host_name, "Hana");
-  ASSERT_TRUE(std::holds_alternative<std::monostate>(guest->send_op(
+  ASSERT_TRUE(std::holds_alternative<std::monostate>(guest->send_guest_op(
       json::Value(json::Object{{"kind", json::Value("note")}, {"text", json::Value("over TLS")}}))));
   {
     std::unique_lock lock(mutex);

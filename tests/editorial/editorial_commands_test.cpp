@@ -20,18 +20,19 @@ TEST_F(EditorialCommands, OnlyTheAuthorReachesTheSuggestedEdits) {
       "Only the author can save or review suggested edits. Guests send suggestions through the editing "
       "session.";
   const std::string names[] = {"session_suggestions_load", "session_suggestions_snapshot"};
-  for (std::uint8_t role : {1, 3}) {
+  for (app::CollabRole role :
+       {app::CollabRole(app::CollabRole::Connecting{1}), app::CollabRole(app::CollabRole::Guest{})}) {
     collab.role = role;
     for (const auto& name : names) EXPECT_EQ(refused(name, with_project()), guest) << name;
     EXPECT_EQ(refused("session_suggestions_save", with_project(R"("expectedRevision":0,"suggestions":[])")),
               guest);
   }
-  collab.role = 2;  // hosting
+  collab.role = app::CollabRole::Host{};
   EXPECT_EQ(ok("session_suggestions_load", with_project())["revision"], json::Value(0));
   collab.unusable = true;
   EXPECT_EQ(refused("session_suggestions_load", with_project()), "The editing session state is unavailable");
   collab.unusable = false;
-  collab.role = 0;
+  collab.role = app::CollabRole::Idle{};
 }
 
 TEST_F(EditorialCommands, SaveSnapshotAndDecide) {

@@ -70,6 +70,18 @@ TEST(AppContext, WindowIconHasTheApplicationIconsOpaqueAndClearPixels) {
             icon.pixels.data());
 }
 
+// The context owns the asset table it was given, in an allocation of its own, while the files
+// stay where the program holds them.
+TEST(AppContext, OwnsTheAssetTableItWasGivenAndRefersToTheFilesInPlace) {
+  const FrontEndAssets& given = fixture_front_end();
+  const auto context = build_app_context(given, BuildKind::release);
+  ASSERT_TRUE(context.ok()) << context.error();
+  ASSERT_TRUE(context->assets);
+  EXPECT_NE(static_cast<const void*>(&*context->assets), static_cast<const void*>(&given));
+  EXPECT_EQ(context->assets->files.slots.data(), given.files.slots.data());
+  EXPECT_EQ(context->assets->global_digests.data(), given.global_digests.data());
+}
+
 TEST(AppContext, AppModuleAnswersFromThePackageDetailsIdentityAndIcon) {
   const auto context = build_app_context(fixture_front_end(), BuildKind::release);
   ASSERT_TRUE(context.ok());

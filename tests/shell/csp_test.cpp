@@ -89,6 +89,11 @@ TEST(ContentSecurityPolicy, DevelopmentPolicyOnlyAddsTheLoopbackServers) {
             (std::map<std::string, int>{
                 {"base-uri", 2}, {"connect-src", 4}, {"font-src", 2}, {"img-src", 2}, {"style-src", 2}}));
   EXPECT_EQ(sources_of(dev, "connect-src")[1], "http://localhost:8000");
+  // The added servers stand before the web-font hosts, and the policy is one fixed text of the
+  // program, not one made while it runs.
+  EXPECT_EQ(sources_of(dev, "style-src").back(), sources_of(release, "style-src").back());
+  EXPECT_EQ(sources_of(dev, "font-src").back(), sources_of(release, "font-src").back());
+  EXPECT_EQ(development_policy().data(), development_policy().data());
 }
 
 TEST(ContentSecurityPolicy, NoncesAreDrawnPerPlaceholderAndPlacedBeforeTheDigests) {

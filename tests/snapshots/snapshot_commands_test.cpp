@@ -211,7 +211,7 @@ TEST_F(SnapshotCommands, OnlyTheWorldRestoreWaitsForTheEditingSessionToEnd) {
   const std::string name = R"("file":)" + quoted(world_snapshot["file"].as_string());
   auto review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
   save_words("Changed.");
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   const char* busy = "Finish the editing session before reviewing or replacing saved project data";
   EXPECT_EQ(error(call("review_world_snapshot_restore", "{" + world + "," + name + "}")), busy);
   EXPECT_EQ(error(call("restore_world_snapshot",
@@ -219,7 +219,7 @@ TEST_F(SnapshotCommands, OnlyTheWorldRestoreWaitsForTheEditingSessionToEnd) {
             busy);
   EXPECT_TRUE(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string()))));
   EXPECT_EQ(book_file(), old_bytes);
-  collab().live_session_open = false;
+  collab().role = app::CollabRole::Idle{};
 }
 
 // Carrying snapshots into another copy of the book: a same-named file with the same bytes is there

@@ -30,20 +30,16 @@ void on_exit(AppContext& app) {
 }
 
 void stop_collab_session(CollabState& state) {
-  std::function<void()> stop;
   // The session's record goes only after its stop: a guest's record ending first would end its
   // session without the goodbye.
-  std::shared_ptr<void> live;
+  CollabRole role;
   {
     std::lock_guard lock(state.mutex);
-    stop.swap(state.stop_live);
-    state.role = 0;
-    state.live_session_open = false;
-    live.swap(state.live);
+    std::swap(role, state.role);
     state.generation += 1;  // a start or join still on its way is abandoned
-    state.events_generation = state.generation;
   }
-  if (stop) stop();
+  if (auto* host = std::get_if<CollabRole::Host>(&role.state); host && host->stop) host->stop();
+  if (auto* guest = std::get_if<CollabRole::Guest>(&role.state); guest && guest->stop) guest->stop();
 }
 
 void stop_ambient_transport(AmbientTransport& transport) {

@@ -170,10 +170,10 @@ void GuestClient::wake() {
   changed_.notify_all();
 }
 
-CollabResult<std::monostate> GuestClient::send_op(const json::Value& payload) {
+CollabResult<std::monostate> GuestClient::send_guest_op(const json::Value& payload) {
   GuestOpSender sender{gz_, op_ack_, &pending_,
                        [this](std::string frame) { return push_frame(std::move(frame)); }};
-  return send_guest_op(sender, payload);
+  return collab::send_guest_op(sender, payload);
 }
 
 void GuestClient::shutdown_guest_client() {

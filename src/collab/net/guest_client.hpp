@@ -65,7 +65,7 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   const JoinResult& joined() const { return joined_; }
   std::string self_id();
 
-  CollabResult<std::monostate> send_op(const json::Value& payload);
+  CollabResult<std::monostate> send_guest_op(const json::Value& payload);
   // Says bye, closes the connection and gives up a reconnect in progress; no event follows.
   void shutdown_guest_client();
   // The commands' record of the session is gone: its channel ends, and so does the loop, with

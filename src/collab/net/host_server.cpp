@@ -65,10 +65,10 @@ CollabResult<std::uint16_t> HostServer::listen() {
 }
 
 void HostServer::start_accepting() {
-  asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept_next(); });
+  asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->run_accept_loop(); });
 }
 
-void HostServer::accept_next() {
+void HostServer::run_accept_loop() {
   acceptor_.async_accept(
       asio::make_strand(runtime_.io()),
       [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
@@ -88,18 +88,23 @@ void HostServer::accept_next() {
           }
           auto timer = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(),
                                                             std::chrono::milliseconds(50));
-          timer->async_wait([self, timer](boost::system::error_code) { self->accept_next(); });
+          timer->async_wait([self, timer](boost::system::error_code) { self->run_accept_loop(); });
           return;
         }
         self->accept_failures_ = 0;
-        accept_ws_connection(
-            std::move(socket), self->options_.connection, [self](std::shared_ptr<WsConnection> connection) {
-              if (connection)
-                self->serve(connection->inbound_queue(), connection->peer(),
-                            connection_sink(connection, self->options_.guest_queue_limit), connection);
-            });
-        self->accept_next();
+        self->serve_connection(std::move(socket));
+        self->run_accept_loop();
       });
+}
+
+void HostServer::serve_connection(tcp::socket socket) {
+  accept_ws_connection(std::move(socket), options_.connection,
+                       [self = shared_from_this()](std::shared_ptr<WsConnection> connection) {
+                         if (connection)
+                           self->serve(connection->inbound_queue(), connection->peer(),
+                                       connection_sink(connection, self->options_.guest_queue_limit),
+                                       connection);
+                       });
 }
 
 void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
@@ -113,39 +118,43 @@ void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
   if (connection) connections_.push_back(connection);
   inbounds_.push_back(inbound);
   loops_.emplace_back([self = shared_from_this(), inbound, peer = std::move(peer), sink] {
-    self->serve_loop(inbound, peer, sink);
+    // Once the guest is done with, no one reads the connection: its reader stops at the next message.
+    struct ReceiverGone {
+      InboundQueue& queue;
+      ~ReceiverGone() { queue.drop_receiver(); }
+    } receiver_gone{*inbound};
+    if (auto admitted = self->admit_guest(*inbound, peer, sink))
+      self->run_guest_loop(*admitted, *inbound, sink);
   });
 }
 
-void HostServer::serve_loop(std::shared_ptr<InboundQueue> inbound, std::string peer,
-                            std::shared_ptr<GuestSink> sink) {
-  // Once this loop is done no one reads the connection: its reader stops at the next message.
-  struct ReceiverGone {
-    InboundQueue& queue;
-    ~ReceiverGone() { queue.drop_receiver(); }
-  } receiver_gone{*inbound};
-  HostSession& session = *session_;
-  HandshakeOutcome outcome;
+std::optional<HandshakeOutcome> HostServer::admit_guest(InboundQueue& inbound, const std::string& peer,
+                                                        const std::shared_ptr<GuestSink>& sink) {
   for (;;) {
     std::string first;
-    auto status = inbound->pop(first, std::chrono::steady_clock::now() + kFirstFrameWait);
+    auto status = inbound.pop(first, std::chrono::steady_clock::now() + kFirstFrameWait);
     if (status != InboundQueue::Status::Frame) {
       sink->close();
-      return;
+      return std::nullopt;
     }
-    outcome = host_connection_handshake(session, attempts_, peer, first, sink);
+    auto outcome = host_connection_handshake(*session_, attempts_, peer, first, sink);
     if (outcome.result == HandshakeResult::AwaitFirst) continue;
     if (outcome.result == HandshakeResult::Close) {
       sink->close();
-      return;
+      return std::nullopt;
     }
-    break;
+    return outcome;
   }
+}
+
+void HostServer::run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& inbound,
+                                const std::shared_ptr<GuestSink>& sink) {
+  HostSession& session = *session_;
   bool said_bye = false;
   for (;;) {
     std::string frame;
-    if (inbound->pop(frame) != InboundQueue::Status::Frame) break;
-    auto step = host_handle_guest_frame(session, outcome.guest_id, outcome.generation, frame);
+    if (inbound.pop(frame) != InboundQueue::Status::Frame) break;
+    auto step = host_handle_guest_frame(session, admitted.guest_id, admitted.generation, frame);
     if (step == GuestFrameResult::Superseded) {
       sink->close();
       return;
@@ -157,20 +166,20 @@ void HostServer::serve_loop(std::shared_ptr<InboundQueue> inbound, std::string p
   }
   // A guest cut off for not taking its frames leaves at once: it would only pile them up again.
   const bool leaves = said_bye || sink->overflowed();
-  if (auto since = host_connection_ended(session, outcome.guest_id, outcome.generation, leaves)) {
-    auto session_ptr = session_;
-    std::string id = outcome.guest_id;
-    SteadyTime at = *since;
-    run_at(runtime_.io(), options_.connection.clock, at + kGuestGracePeriod, options_.connection.clock_poll,
-           [session_ptr, id, at] { expire_guest(*session_ptr, id, at); });
-  }
+  if (auto since = host_connection_ended(session, admitted.guest_id, admitted.generation, leaves))
+    expire_guest_later(admitted.guest_id, *since);
   sink->close();
+}
+
+void HostServer::expire_guest_later(const std::string& guest_id, SteadyTime since) {
+  run_at(runtime_.io(), options_.connection.clock, since + kGuestGracePeriod, options_.connection.clock_poll,
+         [session = session_, guest_id, since] { expire_guest(*session, guest_id, since); });
 }
 
 void HostServer::shut_down() {
   // The session's end has been queued to every guest, with the close after it: each connection
-  // gets a moment to write them before the sockets are dropped, or its guest would take the end
-  // for a lost connection and try to come back.
+  // gets a moment for its guest to answer the close (which ends its reader) before the sockets are
+  // dropped, or the guest would take the end for a lost connection and try to come back.
   std::vector<std::shared_ptr<WsConnection>> open;
   {
     std::lock_guard lock(mutex_);
@@ -180,7 +189,7 @@ void HostServer::shut_down() {
   }
   const auto until = std::chrono::steady_clock::now() + kEndFlushWait;
   for (const auto& c : open)
-    while (!c->writes_done() && std::chrono::steady_clock::now() < until)
+    while (!c->reads_done() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::vector<std::thread> loops;
   {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "src/collab/net/ws_connection.hpp"
 #include "src/collab/server/code_attempts.hpp"
+#include "src/collab/server/host_handshake.hpp"
 #include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab {
@@ -62,8 +64,18 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
   void shut_down();
 
  private:
-  void accept_next();
-  void serve_loop(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestSink> sink);
+  // Takes the next connection (and so on until the session ends), then serves it.
+  void run_accept_loop();
+  // One accepted connection: the WebSocket handshake and the pumps, then admission.
+  void serve_connection(boost::asio::ip::tcp::socket socket);
+  // The hello or the resume of a connection; nothing when it was refused or ended first.
+  std::optional<HandshakeOutcome> admit_guest(InboundQueue& inbound, const std::string& peer,
+                                              const std::shared_ptr<GuestSink>& sink);
+  // The admitted guest's frames until its connection ends, then its leaving or its grace period.
+  void run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& inbound,
+                      const std::shared_ptr<GuestSink>& sink);
+  // After the grace period the guest leaves, unless it came back or was removed meanwhile.
+  void expire_guest_later(const std::string& guest_id, SteadyTime since);
 
   NetRuntime& runtime_;
   std::shared_ptr<HostSession> session_;

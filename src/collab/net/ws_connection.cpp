@@ -184,8 +184,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
       auto item = outbound_->try_pop();
       if (!item) {
         if (outbound_->closed()) {
-          // The end of the queue closes the socket as the close marker does.
-          co_await ws_.async_close(websocket::close_code::normal, kTuple);
+          send_close();  // the end of the queue closes as the close marker does
           break;
         }
         wake_timer_.expires_at(asio::steady_timer::time_point::max());
@@ -200,15 +199,26 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
       } else if (item->kind == OutboundItem::Kind::Ping) {
         std::tie(ec) = co_await ws_.async_ping({}, kTuple);
       } else {
-        std::tie(ec) = co_await ws_.async_close(websocket::close_code::normal, kTuple);
+        send_close();
         break;
       }
       if (ec) break;
     }
-    // The reader goes on until the peer answers the close; the heartbeat ends it at its next tick
-    // otherwise, so what the peer sent before it saw the close still arrives.
+    // The writer is done once the close is on its way; the reader goes on until the peer answers
+    // it, or the heartbeat ends it at its next tick, so what the peer sent before it saw the close
+    // still arrives.
     writer_done_ = true;
     outbound_->close();
+  }
+
+  // The library's close waits for the peer's answer; the writer does not, so it runs on its own.
+  void send_close() {
+    asio::co_spawn(
+        ws_.get_executor(),
+        [self = this->shared_from_this()]() -> asio::awaitable<void> {
+          co_await self->ws_.async_close(websocket::close_code::normal, kTuple);
+        },
+        asio::detached);
   }
 
   asio::awaitable<void> connection_heartbeat(std::shared_ptr<Connection>) {

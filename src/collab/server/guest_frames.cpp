@@ -8,8 +8,8 @@ GuestFrameResult host_handle_guest_frame(HostSession& session, const std::string
                                          std::uint64_t generation, std::string_view frame) {
   auto decoded = decode_wire_frame(frame);
   auto* msg = std::get_if<WireMsg>(&decoded);
-  if (!is_current_connection(session, guest_id, generation)) return GuestFrameResult::Superseded;
   if (!msg) return GuestFrameResult::Continue;  // an unreadable frame is skipped
+  if (!is_current_connection(session, guest_id, generation)) return GuestFrameResult::Superseded;
   if (msg->body.kind == WireKind::Bye) return GuestFrameResult::Bye;
   if (msg->body.kind != WireKind::Op) return GuestFrameResult::Continue;
   // One connection's frames are handled in turn, so its operations reach the front end in order;
@@ -28,9 +28,11 @@ GuestFrameResult host_handle_guest_frame(HostSession& session, const std::string
     if (!msg->op_seq || !entry->op_ack) {
       pass_on();
     } else {
-      std::uint64_t n = *msg->op_seq;
-      if (n == 0 || n > entry->last_op_seq + 1) return GuestFrameResult::Continue;
-      if (n == entry->last_op_seq + 1) {
+      const std::uint64_t n = *msg->op_seq;
+      const std::uint64_t next =
+          entry->last_op_seq == UINT64_MAX ? entry->last_op_seq : entry->last_op_seq + 1;  // saturating
+      if (n == 0 || n > next) return GuestFrameResult::Continue;
+      if (n == next && n > entry->last_op_seq) {
         pass_on();
         entry->last_op_seq = n;
       }

@@ -20,9 +20,11 @@ namespace {
 
 using namespace sorvel::collab;
 
-constexpr std::uint8_t kIdle = 0, kConnecting = 1, kHost = 2, kGuest = 3;
+using Role = app::CollabRole;
 
+// The payload of the host role: the invitation it answered and the running host.
 struct LiveHost {
+  CollabInvitation invitation;
   std::shared_ptr<HostSession> session;
   std::shared_ptr<HostServer> server;
   std::shared_ptr<RelayHost> relay;
@@ -50,54 +52,61 @@ ConnectionOptions connection_options(app::CollabState& state) {
   return options;
 }
 
+std::shared_ptr<LiveHost> hosted(const Role& role) {
+  return std::static_pointer_cast<LiveHost>(std::get<Role::Host>(role.state).session);
+}
+
+std::shared_ptr<GuestClient> joined_client(const Role& role) {
+  return std::static_pointer_cast<LiveGuest>(std::get<Role::Guest>(role.state).session)->client;
+}
+
 // Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
-  if (state.role == kHost) return CollabError::of(CollabErrorKind::AlreadyHosting);
-  if (state.role != kIdle) return CollabError::of(CollabErrorKind::InOtherSession);
-  state.role = kConnecting;
-  state.generation += 1;
-  state.events_generation = state.generation;
-  return state.generation;
+  if (state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::AlreadyHosting);
+  if (!state.role.is<Role::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
+  const std::uint64_t ticket = state.generation.fetch_add(1) + 1;
+  state.role = Role::Connecting{ticket};
+  return ticket;
 }
 
-void release_reservation(app::CollabState& state, std::uint64_t ticket) {
-  std::lock_guard lock(state.mutex);
-  if (state.generation == ticket && state.role == kConnecting) state.role = kIdle;
-}
-
-// Installs the role when the reservation still stands; false when it was abandoned.
-bool install_role(app::CollabState& state, std::uint64_t ticket, std::uint8_t role,
-                  std::shared_ptr<void> live, std::function<void()> stop) {
-  std::lock_guard lock(state.mutex);
-  if (state.generation != ticket || state.role != kConnecting) return false;
-  state.role = role;
-  state.live = std::move(live);
-  state.stop_live = std::move(stop);
-  state.live_session_open = true;
-  return true;
-}
-
-void clear_role(app::CollabState& state) {
-  state.role = kIdle;
-  state.live_session_open = false;
-  state.live.reset();
-  state.stop_live = nullptr;
+// Installs the new role (idle after a failed start or join) while the reservation still stands.
+// Abandoned meanwhile: the role stays as it is and a session that came too late is ended, after
+// the lock is let go.
+bool install_role(app::CollabState& state, std::uint64_t ticket, Role new_role) {
+  {
+    std::lock_guard lock(state.mutex);
+    const auto* connecting = std::get_if<Role::Connecting>(&state.role.state);
+    if (connecting && connecting->ticket == ticket) {
+      state.role = std::move(new_role);
+      return true;
+    }
+  }
+  if (auto* host = std::get_if<Role::Host>(&new_role.state); host && host->stop) host->stop();
+  if (auto* guest = std::get_if<Role::Guest>(&new_role.state); guest && guest->stop) guest->stop();
+  return false;
 }
 
 // Every event of one session goes through here: it reaches the front end only while that
-// session is the current one, and a guest session that ended by itself frees the role.
+// session is the current one, and a guest session that ended by itself frees the role. The role
+// record is held weakly: a session that outlives it has nothing more to say.
 EventEmitter make_session_event_filter(app::AppContext& app, app::CollabState& state, std::uint64_t ticket) {
-  return [&app, &state, ticket](std::string_view name, EventPayload payload) {
-    if (state.events_generation.load() != ticket) return;
+  std::weak_ptr<app::CollabState> role = app.states().shared<app::CollabState>();
+  if (role.lock().get() != &state) role = {};  // a record the application does not hold
+  return [&app, role, ticket](std::string_view name, EventPayload payload) {
+    auto held = role.lock();
+    if (!held) return;
+    app::CollabState& state = *held;
+    if (state.generation.load() != ticket) return;
     if (name == "collab-session-closed") {
       // The role is free before the front end hears of the end, so that it may join again at
       // once; a join still opening is abandoned (it answers that it was cancelled).
       std::lock_guard lock(state.mutex);
-      if (state.generation != ticket || (state.role != kGuest && state.role != kConnecting)) return;
-      clear_role(state);
+      if (state.generation.load() != ticket ||
+          !(state.role.is<Role::Guest>() || state.role.is<Role::Connecting>()))
+        return;
+      state.role = Role::Idle{};
       state.generation += 1;
-      state.events_generation = state.generation;
     }
     (void)app.emit(name, payload.text());
   };
@@ -127,12 +136,13 @@ app::Answer collab_host_start(app::Call& call) {
   auto code = call.optional_arg<std::string>("code");
   auto token = call.optional_arg<std::string>("token");
   auto& state = call.state<app::CollabState>("state");
+  const std::string relay = relay_url();
   auto reserved = reserve_role(state);
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
   auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
-    release_reservation(state, ticket);
+    install_role(state, ticket, Role::Idle{});
     return failed(e);
   };
   auto titled = session_book_title(project_path);
@@ -146,8 +156,8 @@ app::Answer collab_host_start(app::Call& call) {
   const std::string relay_token = token ? trimmed(*token) : std::string();
   if (!relay_token.empty()) {
     const SteadyTime latest = server_options.connection.clock() + kRoomOpenLimit;
-    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title,
-                                server_options.connection, latest);
+    auto room =
+        open_relay_room(runtime, relay, relay_token, host_name, title, server_options.connection, latest);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
@@ -164,10 +174,10 @@ app::Answer collab_host_start(app::Call& call) {
     live->server = std::move(lan.server);
     invitation = std::move(lan.invitation);
   }
-  if (!install_role(state, ticket, kHost, live, [live] { stop_live_host(live); })) {
-    stop_live_host(live);  // stopped while starting: nothing of it reaches the front end
+  live->invitation = invitation;
+  // Stopped while starting: the host is stopped at once and nothing of it reaches the front end.
+  if (!install_role(state, ticket, Role::Host{live, [live] { stop_live_host(live); }}))
     return failed(CollabError::of(CollabErrorKind::Cancelled));
-  }
   return write_collab_invitation(invitation);
 }
 
@@ -177,8 +187,8 @@ using Done = CollabResult<std::monostate>;
 template <class F>
 Done with_hosted_session(app::CollabState& state, F f) {
   std::lock_guard lock(state.mutex);
-  if (state.role != kHost) return CollabError::of(CollabErrorKind::NotHosting);
-  return f(*std::static_pointer_cast<LiveHost>(state.live)->session);
+  if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
+  return f(*hosted(state.role)->session);
 }
 
 Done with_host_kick(app::CollabState& state, const std::string& guest_id) {
@@ -201,15 +211,14 @@ app::Answer answer_of(const Done& done) {
 // be let go outside the lock. Connecting: the start in progress is abandoned (no host comes back).
 CollabResult<std::shared_ptr<LiveHost>> take_host_role(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
-  if (state.role == kConnecting) {
-    state.role = kIdle;
+  if (state.role.is<Role::Connecting>()) {
+    state.role = Role::Idle{};
     state.generation += 1;
-    state.events_generation = state.generation;
     return std::shared_ptr<LiveHost>();
   }
-  if (state.role != kHost) return CollabError::of(CollabErrorKind::NotHosting);
-  auto host = std::static_pointer_cast<LiveHost>(state.live);
-  clear_role(state);
+  if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
+  auto host = hosted(state.role);
+  state.role = Role::Idle{};
   stop_host_session(*host->session);
   return host;
 }
@@ -243,7 +252,7 @@ app::Answer collab_join(app::Call& call) {
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
   auto refuse = [&](const CollabError& e) {
-    release_reservation(state, ticket);
+    install_role(state, ticket, Role::Idle{});
     return failed(e);
   };
   if (host.has_value() != port.has_value())
@@ -260,18 +269,15 @@ app::Answer collab_join(app::Call& call) {
     client->shutdown_guest_client();
     client->join();
   };
-  auto live = std::make_shared<LiveGuest>(client);
-  if (!install_role(state, ticket, kGuest, live, leave_and_join)) {
-    client->shutdown_guest_client();
+  if (!install_role(state, ticket, Role::Guest{std::make_shared<LiveGuest>(client), leave_and_join}))
     return failed(CollabError::of(CollabErrorKind::Cancelled));
-  }
   return write_join_result(client->joined());
 }
 
 Done with_guest_send(app::CollabState& state, const json::Value& payload) {
   std::lock_guard lock(state.mutex);
-  if (state.role != kGuest) return CollabError::of(CollabErrorKind::NotInSession);
-  return std::static_pointer_cast<LiveGuest>(state.live)->client->send_op(payload);
+  if (!state.role.is<Role::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
+  return joined_client(state.role)->send_guest_op(payload);
 }
 
 app::Answer collab_guest_send(app::Call& call) {
@@ -279,29 +285,27 @@ app::Answer collab_guest_send(app::Call& call) {
   return answer_of(with_guest_send(call.state<app::CollabState>("state"), payload));
 }
 
-// Caller holds the role lock. The bye and the close go out before the record goes and ends the
-// session's channel; nothing more of this session reaches the front end.
-void close_guest_role_locked(app::CollabState& state, GuestClient& client) {
-  client.shutdown_guest_client();
-  clear_role(state);
-  state.events_generation = state.generation + 1;
+// Caller holds the role lock, with the guest role. The bye and the close go out before the
+// session's record goes and ends its channel; the connection then ends without an event.
+void close_guest_role_locked(app::CollabState& state) {
+  joined_client(state.role)->shutdown_guest_client();
+  state.role = Role::Idle{};
 }
 
 // Caller holds the role lock: a join still opening is abandoned.
 void abandon_join_locked(app::CollabState& state) {
-  state.role = kIdle;
+  state.role = Role::Idle{};
   state.generation += 1;
-  state.events_generation = state.generation;
 }
 
 Done take_guest_role(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
-  if (state.role == kConnecting) {
+  if (state.role.is<Role::Connecting>()) {
     abandon_join_locked(state);
     return std::monostate{};
   }
-  if (state.role != kGuest) return CollabError::of(CollabErrorKind::NotInSession);
-  close_guest_role_locked(state, *std::static_pointer_cast<LiveGuest>(state.live)->client);
+  if (!state.role.is<Role::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
+  close_guest_role_locked(state);
   return std::monostate{};
 }
 
@@ -310,11 +314,10 @@ Done take_guest_role(app::CollabState& state) {
 std::optional<json::Array> take_guest_role_after_drain(app::CollabState& state,
                                                        const std::shared_ptr<GuestClient>& client) {
   std::lock_guard lock(state.mutex);
-  auto live = std::static_pointer_cast<LiveGuest>(state.live);
-  if (state.role != kGuest || !live || live->client != client) return std::nullopt;
+  if (!state.role.is<Role::Guest>() || joined_client(state.role) != client) return std::nullopt;
   json::Array pending;
   for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
-  close_guest_role_locked(state, *client);
+  close_guest_role_locked(state);
   return pending;
 }
 
@@ -333,12 +336,12 @@ app::Answer collab_leave(app::Call& call) {
   std::shared_ptr<GuestClient> client;
   {
     std::lock_guard lock(state.mutex);
-    if (state.role == kConnecting) {
+    if (state.role.is<Role::Connecting>()) {
       abandon_join_locked(state);
       return pending_ops_answer({});
     }
-    if (state.role != kGuest) return failed(CollabError::of(CollabErrorKind::NotInSession));
-    client = std::static_pointer_cast<LiveGuest>(state.live)->client;
+    if (!state.role.is<Role::Guest>()) return failed(CollabError::of(CollabErrorKind::NotInSession));
+    client = joined_client(state.role);
   }
   // Waits up to two seconds for the host to confirm the edits that must not be lost.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -359,10 +362,8 @@ app::Answer collab_leave(app::Call& call) {
 
 CollabStatus role_status(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
-  if (state.role == kHost)
-    return {"host", host_participants(*std::static_pointer_cast<LiveHost>(state.live)->session)};
-  if (state.role == kGuest)
-    return {"guest", std::static_pointer_cast<LiveGuest>(state.live)->client->guest_participants()};
+  if (state.role.is<Role::Host>()) return {"host", host_participants(*hosted(state.role)->session)};
+  if (state.role.is<Role::Guest>()) return {"guest", joined_client(state.role)->guest_participants()};
   return {"idle", {}};
 }
 

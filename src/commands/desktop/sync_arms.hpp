@@ -33,10 +33,9 @@ Result<T> with_session_guard(app::CollabState& state, const std::function<Result
                              RefusedSessions refused = RefusedSessions::hosted_or_joined) {
   std::lock_guard lock(state.mutex);
   if (state.unusable) return make_error("The editing session state is unavailable");
-  constexpr std::uint8_t idle = 0, hosting = 2, joined = 3;
-  const bool session = refused == RefusedSessions::any_role ? state.role != idle
-                                                            : state.role == hosting || state.role == joined;
-  if (session || state.live_session_open) {
+  const bool session = refused == RefusedSessions::any_role ? !state.role.is<app::CollabRole::Idle>()
+                                                            : state.role.in_session();
+  if (session) {
     return make_error("Finish the editing session before reviewing or replacing saved project data");
   }
   try {

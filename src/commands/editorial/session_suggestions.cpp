@@ -15,15 +15,12 @@ namespace {
 namespace p = sorvel::persistence;
 using Job = std::function<Result<std::string>()>;
 
-constexpr std::uint8_t kRoleJoining = 1;
-constexpr std::uint8_t kRoleGuest = 3;
-
 // The guard of every suggestion command: the session record's lock, held for the whole store
 // operation; a guest, or a session being started or joined, is refused.
 Result<std::string> suggestion_gate(app::CollabState& state, const Job& operation) {
   std::lock_guard lock(state.mutex);
   if (state.unusable) return make_error("The editing session state is unavailable");
-  if (state.role == kRoleJoining || state.role == kRoleGuest) {
+  if (state.role.is<app::CollabRole::Connecting>() || state.role.is<app::CollabRole::Guest>()) {
     return make_error(
         "Only the author can save or review suggested edits. Guests send suggestions through the editing "
         "session.");

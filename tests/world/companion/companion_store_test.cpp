@@ -143,14 +143,14 @@ TEST_F(CompanionCommands, ReviewsAreHeldUntilCommittedOrDiscardedAndAtMostFourAt
   EXPECT_FALSE(fs::exists(root() / "shelf" / "G1"));
 
   // While a live session is open, prepare and commit refuse; discard still works.
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   const std::string busy = "Finish the editing session before reviewing or replacing saved project data";
   EXPECT_EQ(error(call("world_prepare_companion", request(false, guide()))), busy);
   EXPECT_EQ(error(commit(open[2], root() / "shelf" / "G2")), busy);
   EXPECT_EQ(*call("world_discard_companion",
                   R"({"preparationId":)" + quoted(open[2]["preparationId"].as_string()) + "}"),
             "null");
-  collab().live_session_open = false;
+  collab().role = app::CollabRole::Idle{};
 }
 
 TEST_F(CompanionCommands, ACompanionThatChangedAfterItsReviewIsNotWritten) {

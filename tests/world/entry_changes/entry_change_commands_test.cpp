@@ -234,9 +234,10 @@ TEST_F(EntryChangeTest, AReceiptOrItsFileWithAKeyOfItsOwnIsRefusedWithoutAPositi
     const char* where;  // the receipt text the extra key follows
     const char* error;
   } cases[] = {
-      {"{", "unknown field `extra`, expected one of `history`, `version`, `id`, `sourceRevision`, "
-            "`afterRevision`, `reviewRevision`, `sourceId`, `sourceName`, `targetId`, `preparedAt`, "
-            "`files`, `undone`"},
+      {"{",
+       "unknown field `extra`, expected one of `history`, `version`, `id`, `sourceRevision`, "
+       "`afterRevision`, `reviewRevision`, `sourceId`, `sourceName`, `targetId`, `preparedAt`, "
+       "`files`, `undone`"},
       {"\"files\": [\n    {", "unknown field `extra`, expected one of `owner`, `path`, `before`, `after`"},
   };
   for (const auto& c : cases) {
@@ -248,8 +249,9 @@ TEST_F(EntryChangeTest, AReceiptOrItsFileWithAKeyOfItsOwnIsRefusedWithoutAPositi
     write_text(receipt, text);
     const auto after = files();
     EXPECT_EQ(error(undo("merge", id)), c.error);
-    EXPECT_EQ(error(call("world_entry_merge_history", R"({"worldFile":)" + quoted(world_file().string()) + "}")),
-              c.error);
+    EXPECT_EQ(
+        error(call("world_entry_merge_history", R"({"worldFile":)" + quoted(world_file().string()) + "}")),
+        c.error);
     EXPECT_EQ(files(), after);
   }
 }
@@ -316,11 +318,11 @@ TEST_F(EntryChangeTest, TheOpenBookComesBackWithItsFolderFirst) {
   json::Value answered = review("merge", kMergeAnswered);
   const std::string project = R"(,"projectPath":)" + quoted(books_[1].string());
   app::Answer applied =
-      call("world_apply_entry_merge", last_args_ + R"(,"revision":)" + quoted(answered["revision"].as_string()) +
-                                          project + "}");
+      call("world_apply_entry_merge",
+           last_args_ + R"(,"revision":)" + quoted(answered["revision"].as_string()) + project + "}");
   ASSERT_TRUE(applied) << applied.error();
-  const std::string opened = R"("book":{"projectPath":)" + quoted(fs::canonical(books_[1]).string()) +
-                             R"(,"book":{)";
+  const std::string opened =
+      R"("book":{"projectPath":)" + quoted(fs::canonical(books_[1]).string()) + R"(,"book":{)";
   EXPECT_NE(applied->find(opened), std::string::npos) << *applied;
   const std::string id = ok(applied)["receiptId"].as_string();
   app::Answer undone = call("world_undo_entry_merge", R"({"worldFile":)" + world_arg() + R"(,"receiptId":)" +
@@ -518,10 +520,10 @@ TEST_F(EntryChangeTest, RefusalsWriteNothing) {
                            R"(,"sourceRevision":"stale","request":{"entryId":"e-bob"},)"
                            R"("preparedAt":"2026-03-01T09:00:00Z"})")),
             "The World, manuscript drafts or ownership changed. Review the entry change again.");
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   EXPECT_EQ(error(call("world_entry_merge_history", R"({"worldFile":)" + world_arg() + "}")),
             "Finish the editing session before reviewing or replacing saved project data");
-  collab().live_session_open = false;
+  collab().role = app::CollabRole::Idle{};
   EXPECT_EQ(files(), before);
 }
 

@@ -12,7 +12,8 @@ namespace {
 TEST_F(PortableWorldTest, ExportRefusesBadStampsNamesAndChangedWorlds) {
   auto saved = model::world_from_json_text(read_text(world_file()));
   ASSERT_TRUE(saved);
-  for (const std::string& stamp : {std::string(), std::string(101, 'a'), std::string("a b"), std::string("a.b")}) {
+  for (const std::string& stamp :
+       {std::string(), std::string(101, 'a'), std::string("a b"), std::string("a.b")}) {
     EXPECT_EQ(persistence::prepare_portable_export(world_file(), stamp, *saved).error(),
               "Invalid portable export folder name.")
         << stamp;
@@ -88,7 +89,8 @@ TEST_F(PortableWorldTest, HostilePortableFoldersAreRefusedWithNothingWritten) {
     std::function<void(const fs::path&)> spoil;
     std::string refusal;
   };
-  const std::string size_refusal = "Portable World file exceeds the supported size limit or is not a regular file.";
+  const std::string size_refusal =
+      "Portable World file exceeds the supported size limit or is not a regular file.";
   const std::vector<Case> cases = {
       {"a picture linked to a file outside",
        [&](const fs::path& f) { fs::create_symlink(root() / "secret.txt", f / "world/secret.png"); },
@@ -102,29 +104,37 @@ TEST_F(PortableWorldTest, HostilePortableFoldersAreRefusedWithNothingWritten) {
          fs::create_directory_symlink(root(), f / "world");
        },
        "Portable World images cannot contain symbolic links."},
-      {"world.json a link", [&](const fs::path& f) {
+      {"world.json a link",
+       [&](const fs::path& f) {
          fs::rename(f / "world.json", root() / "moved.json");
          fs::create_symlink(root() / "moved.json", f / "world.json");
-       }, "Expected a regular portable World JSON file."},
-      {"world.json a folder", [&](const fs::path& f) {
+       },
+       "Expected a regular portable World JSON file."},
+      {"world.json a folder",
+       [&](const fs::path& f) {
          fs::remove(f / "world.json");
          fs::create_directory(f / "world.json");
-       }, "Expected a regular portable World JSON file."},
+       },
+       "Expected a regular portable World JSON file."},
       {"a colon in a name", [](const fs::path& f) { write_text(f / "world/c:climb.png", "x"); },
        "A World image has an unsupported file name."},
       {"a backslash in a name", [](const fs::path& f) { write_text(f / "world/..\\..\\up.png", "x"); },
        "A World image has an unsupported file name."},
       {"a name that is not Unicode", [](const fs::path& f) { write_text(f / "world/\xff\xfe.png", "x"); },
        "A World image name is not valid Unicode."},
-      {"33 folder levels", [](const fs::path& f) {
+      {"33 folder levels",
+       [](const fs::path& f) {
          fs::path deep = f / "world";
          for (int i = 0; i < 33; ++i) deep /= "d";
          fs::create_directories(deep);
-       }, "Portable World assets exceed the folder depth or entry limit."},
-      {"a picture over 64 MiB", [](const fs::path& f) {
+       },
+       "Portable World assets exceed the folder depth or entry limit."},
+      {"a picture over 64 MiB",
+       [](const fs::path& f) {
          write_text(f / "world/huge.png", "");
          fs::resize_file(f / "world/huge.png", 67'108'865);
-       }, size_refusal},
+       },
+       size_refusal},
       {"a world.json over 32 MiB", [](const fs::path& f) { fs::resize_file(f / "world.json", 33'554'433); },
        size_refusal},
       {"a pipe among the pictures", [](const fs::path& f) { ::mkfifo((f / "world/pipe.png").c_str(), 0600); },
@@ -152,7 +162,8 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
   fs::create_directories(folder / "world/inner");
   fs::copy(sound, folder / "world/inner/copy", fs::copy_options::recursive);
   for (const fs::path& source : {folder, folder / "world/inner/copy", folder.parent_path()})
-    EXPECT_EQ(error(prepare_import(source, destination)), "Choose a separate exported World folder.") << source;
+    EXPECT_EQ(error(prepare_import(source, destination)), "Choose a separate exported World folder.")
+        << source;
   fs::remove_all(folder / "world");
 
   const auto before = folder_tree(folder);
@@ -160,9 +171,10 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
   fs::copy(sound, source, fs::copy_options::recursive);
   const std::string text = read_text(source / "world.json");
 
-  write_text(source / "world.json", json::write_pretty(*json::parse(world_text(
-                                        "w1", "Twice", R"(,"entities":[{"id":"a","kind":"k","name":"A"},)"
-                                                       R"({"id":"a","kind":"k","name":"B"}])"))));
+  write_text(source / "world.json",
+             json::write_pretty(*json::parse(world_text("w1", "Twice",
+                                                        R"(,"entities":[{"id":"a","kind":"k","name":"A"},)"
+                                                        R"({"id":"a","kind":"k","name":"B"}])"))));
   auto review = ok(prepare_import(source, destination));
   EXPECT_FALSE(review["canImport"].as_bool());
   EXPECT_EQ(review["duplicateIds"].as_array().size(), 1u);
@@ -177,7 +189,8 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
       "Duplicate JSON object key at \"/entities\". The portable operation was refused; repair a copy of "
       "the source. at line 1 column 151");
 
-  write_text(source / "world.json", json::write_pretty(*json::parse(world_text("w1", "Later", R"(,"laterField":1)"))));
+  write_text(source / "world.json",
+             json::write_pretty(*json::parse(world_text("w1", "Later", R"(,"laterField":1)"))));
   review = ok(prepare_import(source, destination));
   EXPECT_EQ(json::write_compact(review["unsupportedFields"]), R"(["/laterField"])");
   EXPECT_FALSE(review["canImport"].as_bool());
@@ -187,12 +200,13 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
 
   // A stored part the World would not write back unchanged is reported as the cloud series path
   // reports it, not only the keys the reader skipped.
-  write_text(source / "world.json",
-             json::write_pretty(*json::parse(world_text(
-                 "w1", "Reviewed",
-                 R"(,"changeReviews":[{"id":"r","worldId":"w1","acceptedAt":"t",)"
-                 R"("change":{"kind":"pin","mapId":"m","pinId":"p","value":{"x":1,"y":2}},)"
-                 R"("before":{"x":1,"y":2,"note":"n"},"after":null,"targetLabel":"l","findings":[],"dismissals":{}}])"))));
+  write_text(
+      source / "world.json",
+      json::write_pretty(*json::parse(world_text(
+          "w1", "Reviewed",
+          R"(,"changeReviews":[{"id":"r","worldId":"w1","acceptedAt":"t",)"
+          R"("change":{"kind":"pin","mapId":"m","pinId":"p","value":{"x":1,"y":2}},)"
+          R"("before":{"x":1,"y":2,"note":"n"},"after":null,"targetLabel":"l","findings":[],"dismissals":{}}])"))));
   review = ok(prepare_import(source, destination));
   EXPECT_EQ(json::write_compact(review["unsupportedFields"]), R"(["/changeReviews/0/before/note"])");
   EXPECT_FALSE(review["canImport"].as_bool());
@@ -204,10 +218,12 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
             "The source or destination changed after review. Review the import again.");
   EXPECT_EQ(folder_tree(folder), before);
 
-  write_text(source / "world.json", json::write_pretty(*json::parse(world_text("w1", "Old", R"(,"schemaVersion":20)"))));
+  write_text(source / "world.json",
+             json::write_pretty(*json::parse(world_text("w1", "Old", R"(,"schemaVersion":20)"))));
   review = ok(prepare_import(source, destination));
   EXPECT_EQ(review["schemaVersion"].as_uint(), 20u);
-  EXPECT_EQ(ok(run_import(source, destination, review["revision"].as_string()))["schemaVersion"].as_uint(), 37u);
+  EXPECT_EQ(ok(run_import(source, destination, review["revision"].as_string()))["schemaVersion"].as_uint(),
+            37u);
 }
 
 }  // namespace
@@ -226,8 +242,7 @@ TEST_F(PortableWorldTest, EachFormatGoesToItsReader) {
   };
   EXPECT_EQ(prepare("obsidian"), "That folder contains no supported UTF-8 Markdown notes (.md).");
   // An unknown kind is a malformed argument, for both commands, before the session guard.
-  collab().role = 2;
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   EXPECT_EQ(prepare("nonsense"),
             "invalid args `format` for command `world_prepare_portable_import`: unknown variant `nonsense`, "
             "expected one of `portable`, `obsidian`, `notion`, `docx`, `scrivener`");
@@ -240,8 +255,7 @@ TEST_F(PortableWorldTest, EachFormatGoesToItsReader) {
   const std::string no_revision = error(call("world_import_portable", apply + R"(,"format":"rtf"})"));
   EXPECT_TRUE(no_revision.starts_with("invalid args `revision` for command `world_import_portable`"))
       << no_revision;
-  collab().role = 0;
-  collab().live_session_open = false;
+  collab().role = app::CollabRole::Idle{};
   // Every outside format's reader answers for itself.
   for (const char* format : {"notion", "docx", "scrivener"}) {
     const std::string answer = prepare(format);

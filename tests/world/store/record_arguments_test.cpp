@@ -46,7 +46,8 @@ TEST_F(RecordArguments, IndependentCopyRequestsReadInBothForms) {
                     R"(,"request":)" + request + "}");
   };
   // The positional form is the same request.
-  auto keyed = ok(prepare(R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{},"includeNotes":false})"));
+  auto keyed =
+      ok(prepare(R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{},"includeNotes":false})"));
   auto positional = ok(prepare("[" + id + R"(,["ada"],{},{},false])"));
   ASSERT_EQ(keyed["plan"]["entries"].as_array().size(), 1u);
   EXPECT_EQ(keyed["revision"].as_string(), positional["revision"].as_string());
@@ -61,7 +62,8 @@ TEST_F(RecordArguments, IndependentCopyRequestsReadInBothForms) {
       {"7", "invalid type: integer `7`, expected struct Request"},
       // A key the request does not know is refused.
       {R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{},"includeNotes":false,"note":"n"})",
-       "unknown field `note`, expected one of `operationId`, `entries`, `references`, `names`, `includeNotes`"},
+       "unknown field `note`, expected one of `operationId`, `entries`, `references`, `names`, "
+       "`includeNotes`"},
   };
   for (const auto& [request, text] : cases) EXPECT_EQ(error(prepare(request)), refused + text) << request;
 }
@@ -93,12 +95,10 @@ TEST_F(RecordArguments, ACopyIdentityThatIsNoUuidIsRefusedByTheOperation) {
             "Invalid copy operation ID");
 
   // Behind the guard: while a session runs, the session's refusal comes first.
-  collab().live_session_open = true;
-  collab().role = 2;
+  collab().role = app::CollabRole::Host{};
   EXPECT_EQ(error(call("world_apply_independent_copy", "{" + files + "," + request + R"(,"revision":"r"})")),
             "Finish the editing session before reviewing or replacing saved project data");
-  collab().live_session_open = false;
-  collab().role = 0;
+  collab().role = app::CollabRole::Idle{};
   EXPECT_EQ(read_text(root() / "Dst/world.json"), before);
   EXPECT_FALSE(fs::exists(root() / "Dst/.world-copies"));
 }

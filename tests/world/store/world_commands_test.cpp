@@ -119,14 +119,14 @@ TEST_F(WorldCommandTest, TheSessionGuardCoversOnlyTheBookLocalLookup) {
   const fs::path book = this->book("Tide", "Tide");
   ASSERT_TRUE(
       call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   EXPECT_EQ(error(call("world_for_book_local", project_args(book))),
             "Finish the editing session before reviewing or replacing saved project data");
   EXPECT_TRUE(call("world_for_book", project_args(book)));
   auto world = ok(call("world_for_book", project_args(book)))["world"];
   EXPECT_TRUE(call("world_save", R"({"worldFile":)" + quoted((book / "world.json").string()) +
                                      R"(,"world":)" + json::write_compact(world) + "}"));
-  collab().live_session_open = false;
+  collab().role = app::CollabRole::Idle{};
   collab().unusable = true;
   EXPECT_EQ(error(call("world_for_book_local", project_args(book))),
             "The editing session state is unavailable");
@@ -147,14 +147,16 @@ TEST(SessionGuard, RefusesEveryRoleButIdleAndAfterAnOperationEndedAbnormally) {
   app::CollabState state;
   int runs = 0;
   const std::function<Result<int>()> count = [&]() -> Result<int> { return ++runs; };
-  for (std::uint8_t role : {1, 2, 3}) {  // connecting, hosting, joined
-    state.role = role;
+  const app::CollabRole roles[] = {app::CollabRole::Connecting{1}, app::CollabRole::Host{},
+                                   app::CollabRole::Guest{}};
+  for (std::size_t role = 0; role < 3; ++role) {
+    state.role = roles[role];
     auto refused = run_session_guarded<int>(state, count);
-    ASSERT_FALSE(refused) << int(role);
+    ASSERT_FALSE(refused) << role;
     EXPECT_EQ(refused.error(), "Finish the editing session before reviewing or replacing saved project data");
   }
   EXPECT_EQ(runs, 0);
-  state.role = 0;
+  state.role = app::CollabRole::Idle{};
   EXPECT_EQ(run_session_guarded<int>(state, count).value(), 1);
   EXPECT_EQ(run_session_guarded<int>(state, count).value(), 2);
 

@@ -76,7 +76,7 @@ TEST_F(SeriesDecisionsTest, SeedChoicesListEveryBookBehindTheSessionGuard) {
   EXPECT_EQ(ok(call("world_series_seed_choices", R"({"seriesId":"bare"})")), json::parse("[]").value());
   EXPECT_EQ(error(call("world_series_seed_choices", R"({"seriesId":"nope"})")),
             "That series could not be found. It may have been deleted.");
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   EXPECT_EQ(error(call("world_series_seed_choices", R"({"seriesId":"bare"})")),
             "Finish the editing session before reviewing or replacing saved project data");
 }

@@ -14,7 +14,8 @@ constexpr const char* kWaiting[] = {
 TEST_F(WorldCommandTest, CommandsNotYetBuiltAnswerSo) {
   const std::string sent[] = {"{}", R"({"worldFile":"/nowhere/world.json","request":{"sourceId":1}})"};
   for (bool live : {false, true}) {
-    collab().live_session_open = live;
+    collab().role =
+        live ? app::CollabRole(app::CollabRole::Host{}) : app::CollabRole(app::CollabRole::Idle{});
     for (const char* name : kWaiting) {
       for (const std::string& args : sent) {
         EXPECT_EQ(error(call(name, args)), "`" + std::string(name) + "` is not available in this build.")
@@ -22,7 +23,7 @@ TEST_F(WorldCommandTest, CommandsNotYetBuiltAnswerSo) {
       }
     }
   }
-  collab().live_session_open = false;
+  collab().role = app::CollabRole::Idle{};
 }
 
 }  // namespace

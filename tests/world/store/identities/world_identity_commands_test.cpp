@@ -18,14 +18,14 @@ TEST_F(IdentityRepairCommands, AreGuardedAndRefuseAWorldThatNeedsNoRepair) {
            R"(,"sourceRevision":"x","draft":"{}","revision":"y"})";
   };
   const std::string good = args(folder / "world.json", clashing);
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   for (const char* command :
        {"world_read_identity_repair", "world_prepare_identity_repair", "world_apply_identity_repair"}) {
     EXPECT_EQ(error(call(command, good)),
               "Finish the editing session before reviewing or replacing saved project data")
         << command;
   }
-  collab().live_session_open = false;
+  collab().role = app::CollabRole::Idle{};
   collab().unusable = true;
   EXPECT_EQ(error(call("world_apply_identity_repair", good)), "The editing session state is unavailable");
   collab().unusable = false;

@@ -353,7 +353,7 @@ TEST_F(BibleSourcesTest, TheOwnerWorldAndBranchMustBeTheOnesTheFrontEndHolds) {
   ASSERT_EQ(own["books"].as_array().size(), 1u);
   EXPECT_TRUE(own["books"].as_array()[0]["position"].is_null());
 
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   EXPECT_EQ(error(call("world_bible_sources", sources_args(owner, lone / "world.json", "own"))),
             "Finish the editing session before reviewing or replacing saved project data");
 }
@@ -439,7 +439,7 @@ TEST_F(BibleSourcesTest, TheMarkdownImportReviewAndHistoryRunBehindTheSessionGua
   // The World the front end holds is read as a World before anything runs.
   const std::string broken = R"({"worldFile":"w","expected":{"id":1}})";
   EXPECT_NE(error(call("world_markdown_history", broken)).find("invalid args `expected`"), std::string::npos);
-  collab().live_session_open = true;
+  collab().role = app::CollabRole::Host{};
   EXPECT_EQ(error(call("world_markdown_history", history)),
             "Finish the editing session before reviewing or replacing saved project data");
 }

@@ -14,6 +14,7 @@
 #include "src/domain/style/typography.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/export/common/export_folders.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
 #include "src/export/common/project_assets.hpp"
@@ -38,7 +39,6 @@
 #include "src/fonts/shaping/run_clusters.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
-#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
@@ -454,18 +454,15 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   // comes out of here once all have stopped.
   json::run_on_threads_rethrowing(static_cast<unsigned>(targets.size()),
                                   [&](unsigned i) { make_package(i); });
-  // A store's folder is made only once its package is ready, and taken away again when its file
-  // cannot be written: a refused run leaves no empty folder behind.
+  // Store by store: its folder, then its file. Nothing is taken back on a failure: the folders
+  // made and the files written before it stay.
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    if (!*built[i]) return std::move(*built[i]).take_error();
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
-    auto made = persistence::make_folders_noting(folder);
-    if (!made) return make_error("Cannot create dir: " + made.error());
+    if (auto made = probe_output_path(folder); !made) return make_error("Cannot create dir: " + made.error());
+    if (!*built[i]) return std::move(*built[i]).take_error();
     if (auto saved = persistence::write_file_atomically_owned(paths[i], std::move((*built[i])->bytes));
-        !saved) {
-      persistence::remove_folders_left_empty(*made);
+        !saved)
       return make_error("Cannot write output: " + saved.error());
-    }
     written.push_back({paths[i], std::move((*built[i])->sections)});
     built[i].reset();  // its bytes are written
   }

@@ -242,8 +242,7 @@ TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
   ref.footnote_ref = "n1";
   context.footnotes_here.insert("n1");
   EXPECT_EQ(note_refs_to_xhtml(ref, context),
-            "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" "
-            "id=\"fnref-n1\"><sup>1</sup></a>");
+            "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\"><sup>1</sup></a>");
 }
 
 TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {

@@ -259,7 +259,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // Only the pictures the pages as written (or the style sheet) refer to go into the package;
   // the first sheet decides which pictures only the style refers to.
   const std::string style_sheet = build_epub_style_sheet(profile, fonts, request.arc, request.colophon);
-  std::vector<model::ImageAsset> images = referenced_images(candidates, cover, documents, style_sheet);
+  std::vector<model::ImageAsset> images = keep_referenced_images(candidates, cover, documents, style_sheet);
   const model::ImageAsset* packed_cover = nullptr;
   for (const model::ImageAsset& image : images)
     if (cover && image.id == cover->id) {

@@ -166,6 +166,11 @@ TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
                                              "\"contentHash\":\"0123456789abcdef\",\"styleProfileId\":\"s\","
                                              "\"styleProfileName\":\"S\",\"target\":\"epub\",\"engineVersion\":\"1\"}]}");
   EXPECT_EQ(ok("first_export_record", args + ",\"record\":" + record + "}")["dismissed"].as_bool(), true);
+
+  // The record is read whole at any size: 65 MiB of blank space after it change nothing.
+  spit(fs::path(project_) / "first-export.json", record + std::string(65u << 20, ' '));
+  EXPECT_EQ(ok("first_export_load", args + "}")["title"].as_string(), "One");
+  fs::remove(fs::path(project_) / "first-export.json");
 }
 
 // The record is read through a link, and a dismissal replaces the link with the file, leaving

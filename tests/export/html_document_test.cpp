@@ -334,13 +334,16 @@ TEST_F(HtmlDocument, AFaceThatDoesNotParseIsEmbeddedAllTheSame) {
   file.id = "harbour-font";
   file.filename = "harbour.ttf";
   book_.assets.push_back(file);
-  book_.style_profiles[0].custom_fonts = std::vector<model::CustomFont>{{"Harbour", "harbour-font", "normal", "normal"}};
+  book_.style_profiles[0].custom_fonts =
+      std::vector<model::CustomFont>{{"Harbour", "harbour-font", "normal", "normal"}};
   auto html = write_html_document(book_, project_);
   ASSERT_TRUE(html) << html.error();
-  EXPECT_NE(html->find("@font-face{font-family:\"Harbour\";font-weight:normal;font-style:normal;src:url(data:font/ttf;"
-                       "base64," +
-                       base64_encode("not a font at all") + ")}"),
-            std::string::npos);
+  EXPECT_NE(
+      html->find(
+          "@font-face{font-family:\"Harbour\";font-weight:normal;font-style:normal;src:url(data:font/ttf;"
+          "base64," +
+          base64_encode("not a font at all") + ")}"),
+      std::string::npos);
 }
 
 // The licence names of an embedded face are gathered in every language the face writes them in.
@@ -358,7 +361,8 @@ TEST_F(HtmlDocument, LicenceNamesInEveryLanguageAreCarried) {
   ASSERT_TRUE(html) << html.error();
   const auto licences = html->find("<template id=\"bundled-font-license\">");
   ASSERT_NE(licences, std::string::npos);
-  EXPECT_NE(html->find("Droits d\u2019auteur 2026 : un exemple en fran\u00e7ais\n", licences), std::string::npos);
+  EXPECT_NE(html->find("Droits d\u2019auteur 2026 : un exemple en fran\u00e7ais\n", licences),
+            std::string::npos);
 }
 
 TEST_F(HtmlDocument, WithoutAProjectFolderPicturesStayPlaceholders) {

@@ -440,8 +440,9 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = probe_output_path(folder); !made) return make_error("Cannot create dir: " + made.error());
-    const EpubPackageRequest request{&ready,   project,  paths[i], targets[i], arc, recipient,
-                                     colophon, certificate ? &*certificate : nullptr, &reworked};
+    const EpubPackageRequest request{&ready,   project,   paths[i], targets[i],
+                                     arc,      recipient, colophon, certificate ? &*certificate : nullptr,
+                                     &reworked};
     auto sections = write_epub_package(request);
     if (!sections) return std::move(sections).take_error();
     written.push_back({paths[i], std::move(*sections)});

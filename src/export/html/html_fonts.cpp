@@ -47,7 +47,8 @@ void add_licence_names(const fonts::FontBytes& bytes, std::set<std::string>& lic
   const hb_ot_name_entry_t* entries = hb_ot_name_list_names(hb, &count);
   for (unsigned i = 0; i < count; ++i) {
     const hb_ot_name_id_t id = entries[i].name_id;
-    if (id != HB_OT_NAME_ID_COPYRIGHT && id != HB_OT_NAME_ID_LICENSE && id != HB_OT_NAME_ID_LICENSE_URL) continue;
+    if (id != HB_OT_NAME_ID_COPYRIGHT && id != HB_OT_NAME_ID_LICENSE && id != HB_OT_NAME_ID_LICENSE_URL)
+      continue;
     unsigned length = hb_ot_name_get_utf8(hb, id, entries[i].language, nullptr, nullptr);
     if (length == 0) continue;
     std::string text(length + 1, '\0');

@@ -37,8 +37,8 @@ Result<fs::path> record_path(const fs::path& project) {
 // A link is read through (the rename of a write replaces the link, never its target); a folder
 // fails as the system words it.
 Result<std::optional<FirstExport>> read_record_file(const fs::path& path) {
-  auto text =
-      persistence::read_whole_file_if_present(path, persistence::FileKind::Record, persistence::Links::Follow);
+  auto text = persistence::read_whole_file_if_present(path, persistence::FileKind::Record,
+                                                      persistence::Links::Follow);
   if (!text) {
     if (auto info = persistence::followed_metadata(path); info && *info && S_ISDIR((**info).st_mode))
       return make_error(persistence::os_error_text(EISDIR));

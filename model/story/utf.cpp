@@ -58,4 +58,10 @@ std::string_view trim(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
+std::optional<std::string> non_empty_trimmed(std::string_view text) {
+  const std::string_view kept = trim(text);
+  if (kept.empty()) return std::nullopt;
+  return std::string(kept);
+}
+
 }  // namespace sorvel::model::utf

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,7 @@ bool is_white_space(char32_t c);
 bool is_blank(std::string_view s);
 // Unicode white space removed at both ends.
 std::string_view trim(std::string_view s);
+// The text trimmed at both ends as a copy of its own, or nothing when that leaves it empty.
+std::optional<std::string> non_empty_trimmed(std::string_view text);
 
 }  // namespace sorvel::model::utf

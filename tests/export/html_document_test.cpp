@@ -327,6 +327,44 @@ TEST_F(HtmlDocument, AProjectFaceWinsOverTheBuiltInFace) {
   EXPECT_NE(html->find("h1+p,h2+p,h3+p,.chapter-subtitle+p{ text-indent:0; }\n</style>"), std::string::npos);
 }
 
+// A face the font parser rejects is still embedded under its own name.
+TEST_F(HtmlDocument, AFaceThatDoesNotParseIsEmbeddedAllTheSame) {
+  spit(project_ / "assets/harbour.ttf", "not a font at all");
+  model::ImageAsset file;
+  file.id = "harbour-font";
+  file.filename = "harbour.ttf";
+  book_.assets.push_back(file);
+  book_.style_profiles[0].custom_fonts =
+      std::vector<model::CustomFont>{{"Harbour", "harbour-font", "normal", "normal"}};
+  auto html = write_html_document(book_, project_);
+  ASSERT_TRUE(html) << html.error();
+  EXPECT_NE(
+      html->find(
+          "@font-face{font-family:\"Harbour\";font-weight:normal;font-style:normal;src:url(data:font/ttf;"
+          "base64," +
+          base64_encode("not a font at all") + ")}"),
+      std::string::npos);
+}
+
+// The licence names of an embedded face are gathered in every language the face writes them in.
+TEST_F(HtmlDocument, LicenceNamesInEveryLanguageAreCarried) {
+  // A small font whose name table also holds a copyright line in French.
+  spit(project_ / "assets/lycian.ttf",
+       test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/fonts/french-copyright.ttf"));
+  model::ImageAsset file;
+  file.id = "lycian-font";
+  file.filename = "lycian.ttf";
+  book_.assets.push_back(file);
+  book_.style_profiles[0].custom_fonts =
+      std::vector<model::CustomFont>{{"Lycian", "lycian-font", "normal", "normal"}};
+  auto html = write_html_document(book_, project_);
+  ASSERT_TRUE(html) << html.error();
+  const auto licences = html->find("<template id=\"bundled-font-license\">");
+  ASSERT_NE(licences, std::string::npos);
+  EXPECT_NE(html->find("Droits d\u2019auteur 2026 : un exemple en fran\u00e7ais\n", licences),
+            std::string::npos);
+}
+
 TEST_F(HtmlDocument, WithoutAProjectFolderPicturesStayPlaceholders) {
   auto html = write_html_document(book_, std::nullopt);
   ASSERT_TRUE(html) << html.error();

@@ -2,10 +2,16 @@
 // one, a folder, and the arguments the command frame refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
 #include "tests/projects/invoke_fixture.hpp"
 
 namespace sorvel::test_support {
 namespace {
+
+namespace fs = std::filesystem;
 
 class PrintInvoke : public InvokeTest {};
 
@@ -44,6 +50,45 @@ TEST_F(PrintInvoke, PdfFileSummaryCountsPagesAndSpine) {
                           "{\"path\":" + json_string(pdf) + ",\"paper\":\"vellum\",\"channel\":\"kdp\"}");
   EXPECT_EQ(bad_paper.status, 1);
   EXPECT_NE(bad_paper.err.find("paper"), std::string::npos) << bad_paper.err;
+}
+
+// A PDF is read whole at any size: one page whose content stream holds 300 MB of zero bytes
+// (a hole in the file, so it takes no disk).
+TEST_F(PrintInvoke, PdfFileSummaryReadsALargePdfWhole) {
+  const fs::path pdf = root_ / "large.pdf";
+  const std::uint64_t stream = 300ull << 20;
+  const std::string head = "%PDF-1.4\n";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 432 648] /Contents 4 0 R >>"};
+  std::string text = head;
+  std::vector<std::uint64_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(text.size());
+    text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  offsets.push_back(text.size());
+  text += "4 0 obj\n<< /Length " + std::to_string(stream) + " >>\nstream\n";
+  std::string tail = "\nendstream\nendobj\n";
+  const std::uint64_t xref = text.size() + stream + tail.size();
+  tail += "xref\n0 5\n0000000000 65535 f \n";
+  for (std::uint64_t at : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(at));
+    tail += line;
+  }
+  tail += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out << text;
+    out.seekp(static_cast<std::streamoff>(text.size() + stream));
+    out << tail;
+  }
+  auto summary = invoke("pdf_file_summary", "{\"path\":" + json_string(pdf.string()) +
+                                                ",\"paper\":\"white\",\"channel\":\"kdp\"}");
+  fs::remove(pdf);
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(summary.out, "{\"pageCount\":1,\"spineIn\":0.004504}");
 }
 
 TEST_F(PrintInvoke, PrintSpecRefusesAMissingFolder) {

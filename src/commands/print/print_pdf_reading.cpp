@@ -2,13 +2,16 @@
 // the print proof of the saved book as Base64 for the on-screen viewer.
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <limits>
 #include <string>
 
 #include "src/app/arguments.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
+#include "src/domain/print_checks/sheet/print_sheet.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -20,18 +23,13 @@ namespace {
 namespace d = sorvel::domain;
 namespace p = sorvel::persistence;
 
-const d::PdfReadLimits pdf_limits{};
+// A PDF is read whole and parsed at any size and however long that takes: the print PDF this
+// program writes has no size limit either.
+const d::PdfReadLimits pdf_limits{std::numeric_limits<std::uint64_t>::max(), std::chrono::milliseconds::max(),
+                                  std::numeric_limits<std::size_t>::max()};
 
-// The whole file, refused before reading when it is past the reader's size limit.
 Result<std::string> read_pdf_file(const std::string& path) {
-  auto opened = p::open_for_reading(path, p::Links::Follow, pdf_limits.max_bytes);
-  if (opened.problem == p::OpenProblem::TooLarge) {
-    return make_error("The PDF is too large to read here (at most " +
-                      std::to_string(pdf_limits.max_bytes >> 20) + " MB).");
-  }
-  if (opened.problem != p::OpenProblem::None)
-    return make_error(p::open_problem_text(path, opened.problem, opened.error, p::FileKind::Asset));
-  return p::read_open_file(opened.file, path, p::FileKind::Asset, pdf_limits.max_bytes);
+  return p::read_whole_file(path, p::FileKind::Asset, p::Links::Follow);
 }
 
 std::string base64(std::string_view bytes) {
@@ -53,9 +51,9 @@ app::Answer pdf_file_summary(app::Call& call) {
         if (!bytes) return std::move(bytes).take_error();
         auto facts = d::read_pdf_facts(*bytes, std::filesystem::path(path).filename().string(), pdf_limits);
         if (!facts) return std::move(facts).take_error();
-        std::string out = "{\"pageCount\":" + std::to_string(facts->page_count) + ",\"spineIn\":";
-        json::append_f64(out, d::spine_thickness_in(paper, channel, facts->page_count));
-        return out + "}";
+        const d::PdfFileSummary summary{facts->page_count,
+                                        d::spine_thickness_in(paper, channel, facts->page_count)};
+        return d::pdf_summary_to_json(summary);
       },
       "blocking task failed: ");
 }

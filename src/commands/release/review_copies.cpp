@@ -96,7 +96,7 @@ app::Answer first_export_load(app::Call& call) {
 
 app::Answer first_export_record(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto record = call.arg<model::FirstExport>("record");
+  auto record = call.arg<json::Value>("record");
   return task_job([project_path, record]() -> Result<std::string> {
     auto stored = exporting::record_first_export(project_path, record);
     if (!stored) return std::move(stored).take_error();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/citations/reference_text.hpp"
 
 namespace sorvel::domain::references {
@@ -109,9 +110,8 @@ model::Source read_record(const json::Value& record, std::size_t index, Referenc
 std::optional<model::Contributor> contributor_from_value(const json::Value& value) {
   model::Contributor c;
   if (value.is_string()) {
-    std::string name = trimmed(value.as_string());
-    if (name.empty()) return std::nullopt;
-    c.literal = std::move(name);
+    c.literal = model::utf::non_empty_trimmed(value.as_string());
+    if (!c.literal) return std::nullopt;
     return c;
   }
   if (!value.is_object()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/story/utf.hpp"
 #include "src/domain/citations/reference_text.hpp"
 
 namespace sorvel::domain::references {
@@ -165,9 +166,7 @@ model::Source build_record(const std::vector<RisLine>& fields, std::size_t numbe
       auto& list = (tag == "AU" || tag == "A1") ? p.authors : tag == "A4" ? p.translators : p.editors;
       list.push_back(std::move(name));
     } else if (tag == "SP" || tag == "EP") {
-      std::string page = trimmed(f.value);
-      (tag == "SP" ? start_page : end_page) =
-          page.empty() ? std::nullopt : std::optional<std::string>(std::move(page));
+      (tag == "SP" ? start_page : end_page) = model::utf::non_empty_trimmed(f.value);
     } else if (tag == "PY" || tag == "DA" || tag == "Y1") {
       const ReferenceDate date = parse_ris_date(f.value);
       if (!p.year) p.year = date.year;

@@ -70,7 +70,9 @@ auto read_within_limits(std::string_view bytes, std::string_view name, const Pdf
     return make_error("The PDF is too large to read here (" + std::to_string(bytes.size() >> 20) +
                       " MB; at most " + std::to_string(limits.max_bytes >> 20) + " MB).");
   }
-  const auto deadline = Clock::now() + limits.budget;
+  // The largest budget stands for none.
+  const auto deadline = limits.budget == std::chrono::milliseconds::max() ? Clock::time_point::max()
+                                                                          : Clock::now() + limits.budget;
   try {
     Buffer buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())), bytes.size());
     QPDF pdf;

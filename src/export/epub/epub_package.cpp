@@ -14,6 +14,7 @@
 #include "src/domain/style/typography.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/export/common/export_folders.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
 #include "src/export/common/project_assets.hpp"
@@ -38,7 +39,6 @@
 #include "src/fonts/shaping/run_clusters.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
-#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
@@ -273,7 +273,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // Only the pictures the pages as written (or the style sheet) refer to go into the package;
   // the first sheet decides which pictures only the style refers to.
   const std::string style_sheet = build_epub_style_sheet(profile, fonts, request.arc, request.colophon);
-  std::vector<model::ImageAsset> images = referenced_images(candidates, cover, documents, style_sheet);
+  std::vector<model::ImageAsset> images = keep_referenced_images(candidates, cover, documents, style_sheet);
   const model::ImageAsset* packed_cover = nullptr;
   for (const model::ImageAsset& image : images)
     if (cover && image.id == cover->id) {
@@ -411,9 +411,7 @@ Result<std::string> build_epub_package(const EpubPackageRequest& request) {
 }
 
 Result<SectionFiles> write_epub_package(const EpubPackageRequest& request) {
-  auto prepared = prepared_for_epub(*request.book, nullptr);
-  if (!prepared) return std::move(prepared).take_error();
-  auto built = build_package(request, *prepared ? **prepared : *request.book);
+  auto built = build_package(request, *request.book);
   if (!built) return std::move(built).take_error();
   if (auto written = persistence::write_file_atomically_owned(request.output, std::move(built->bytes));
       !written)
@@ -460,38 +458,17 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   std::vector<EpubWritten> written;
   // Every store's package shows the same pictures: each is reworked once.
   domain::ReworkedPictures reworked;
-  // The stores' packages are made side by side (they only read the book, and share the
-  // reworked pictures under their lock), then written in their order: the first that fails
-  // ends the export where making them one by one would have.
-  std::vector<std::optional<Result<BuiltPackage>>> built(targets.size());
-  auto make_package = [&](std::size_t i) {
-    EpubPackageRequest request{&ready,   project,   paths[i], targets[i],
-                               arc,      recipient, colophon, certificate ? &*certificate : nullptr,
-                               &reworked};
-    try {
-      built[i].emplace(build_package(request, ready));
-    } catch (const std::exception& e) {
-      built[i].emplace(make_error(std::string("The EPUB package could not be made: ") + e.what()));
-    }
-  };
-  // A package that gets no thread is made here; memory running out even for the error of one
-  // comes out of here once all have stopped.
-  json::run_on_threads_rethrowing(static_cast<unsigned>(targets.size()),
-                                  [&](unsigned i) { make_package(i); });
-  // A store's folder is made only once its package is ready, and taken away again when its file
-  // cannot be written: a refused run leaves no empty folder behind.
+  // Store by store: its folder, then its package. Nothing is taken back on a failure: the folders
+  // made and the files written before it stay.
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    if (!*built[i]) return std::move(*built[i]).take_error();
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
-    auto made = persistence::make_folders_noting(folder);
-    if (!made) return make_error("Cannot create dir: " + made.error());
-    if (auto saved = persistence::write_file_atomically_owned(paths[i], std::move((*built[i])->bytes));
-        !saved) {
-      persistence::remove_folders_left_empty(*made);
-      return make_error("Cannot write output: " + saved.error());
-    }
-    written.push_back({paths[i], std::move((*built[i])->sections)});
-    built[i].reset();  // its bytes are written
+    if (auto made = probe_output_path(folder); !made) return make_error("Cannot create dir: " + made.error());
+    const EpubPackageRequest request{&ready,   project,   paths[i], targets[i],
+                                     arc,      recipient, colophon, certificate ? &*certificate : nullptr,
+                                     &reworked};
+    auto sections = write_epub_package(request);
+    if (!sections) return std::move(sections).take_error();
+    written.push_back({paths[i], std::move(*sections)});
   }
   return written;
 }

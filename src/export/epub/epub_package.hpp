@@ -36,7 +36,8 @@ using SectionFiles = std::vector<std::pair<std::string, std::string>>;  // secti
 // project's apparatus, which only the export run adds); the time is the package's modification time.
 Result<std::string> build_epub_package(const EpubPackageRequest& request);
 
-// The same package, replacing the output file in one atomic write.
+// The package of the book as given (the export run has prepared it and numbered its notes),
+// replacing the output file in one atomic write.
 Result<SectionFiles> write_epub_package(const EpubPackageRequest& request);
 
 struct EpubWritten {

@@ -74,8 +74,8 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
   if (run.footnote_ref) {
     const std::string anchor = id_token(*run.footnote_ref);
     if (!context.footnotes_here.count(*run.footnote_ref)) return label;
+    // Nothing links back to a footnote reference, so it carries no id.
     href = "#fn-" + anchor;
-    id = once_id(context, "fnref-" + anchor);
   } else {
     const std::string& raw = *run.endnote_ref;
     const std::string anchor = id_token(raw);

@@ -27,10 +27,10 @@ bool epub_asset_referenced(const std::vector<ChapterDocument>& documents, std::s
   });
 }
 
-std::vector<model::ImageAsset> referenced_images(const std::vector<model::ImageAsset>& candidates,
-                                                 const model::ImageAsset* cover,
-                                                 const std::vector<ChapterDocument>& documents,
-                                                 const std::string& style_sheet) {
+std::vector<model::ImageAsset> keep_referenced_images(const std::vector<model::ImageAsset>& candidates,
+                                                      const model::ImageAsset* cover,
+                                                      const std::vector<ChapterDocument>& documents,
+                                                      const std::string& style_sheet) {
   std::vector<model::ImageAsset> kept;
   std::vector<std::string> names;
   for (const model::ImageAsset& image : candidates) {

@@ -19,9 +19,9 @@ bool epub_asset_referenced(const std::vector<ChapterDocument>& documents, std::s
 // The pictures whose packed name follows "images/" somewhere in a document (however the reference
 // is quoted, with or without a fragment) or in the style sheet, the cover always; the first
 // picture of each packed name wins.
-std::vector<model::ImageAsset> referenced_images(const std::vector<model::ImageAsset>& candidates,
-                                                 const model::ImageAsset* cover,
-                                                 const std::vector<ChapterDocument>& documents,
-                                                 const std::string& style_sheet);
+std::vector<model::ImageAsset> keep_referenced_images(const std::vector<model::ImageAsset>& candidates,
+                                                      const model::ImageAsset* cover,
+                                                      const std::vector<ChapterDocument>& documents,
+                                                      const std::string& style_sheet);
 
 }  // namespace sorvel::exporting

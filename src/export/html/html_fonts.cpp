@@ -37,11 +37,24 @@ void add_builtin_faces(std::string_view family, std::vector<fonts::ExportFontFac
   }
 }
 
+// Every copyright, licence and licence-address entry of the face, in whatever language it is
+// written; a face that does not parse gives none.
 void add_licence_names(const fonts::FontBytes& bytes, std::set<std::string>& licences) {
   auto face = fonts::LoadedFace::from_bytes(bytes);
   if (!face) return;
-  for (unsigned id : {HB_OT_NAME_ID_COPYRIGHT, HB_OT_NAME_ID_LICENSE, HB_OT_NAME_ID_LICENSE_URL}) {
-    std::string text = fonts::face_name((*face)->hb_face(), id);
+  hb_face_t* hb = (*face)->hb_face();
+  unsigned count = 0;
+  const hb_ot_name_entry_t* entries = hb_ot_name_list_names(hb, &count);
+  for (unsigned i = 0; i < count; ++i) {
+    const hb_ot_name_id_t id = entries[i].name_id;
+    if (id != HB_OT_NAME_ID_COPYRIGHT && id != HB_OT_NAME_ID_LICENSE && id != HB_OT_NAME_ID_LICENSE_URL)
+      continue;
+    unsigned length = hb_ot_name_get_utf8(hb, id, entries[i].language, nullptr, nullptr);
+    if (length == 0) continue;
+    std::string text(length + 1, '\0');
+    unsigned size = length + 1;
+    hb_ot_name_get_utf8(hb, id, entries[i].language, &size, text.data());
+    text.resize(size);
     if (!text.empty()) licences.insert(std::move(text));
   }
 }
@@ -96,8 +109,8 @@ HtmlFonts html_fonts(const model::StyleProfile& profile, const std::vector<model
   HtmlFonts fonts;
   std::set<std::tuple<std::string, std::string, std::string>> seen;
   for (const fonts::ExportFontFace& face : gathered) {
-    // A damaged face is left out, as the EPUB leaves it out: the page falls back to the next family.
-    if (!embeddable_face(face.data) || !seen.emplace(face.family, face.weight, face.style).second) continue;
+    // A face the parser rejects is embedded all the same; only its licence names are missing.
+    if (!face.data || !seen.emplace(face.family, face.weight, face.style).second) continue;
     add_licence_names(face.data, fonts.licences);
     const std::string family = css_family_name(face.family);
     add_unique(fonts.families, family);

@@ -37,8 +37,8 @@ Result<fs::path> record_path(const fs::path& project) {
 // A link is read through (the rename of a write replaces the link, never its target); a folder
 // fails as the system words it.
 Result<std::optional<FirstExport>> read_record_file(const fs::path& path) {
-  auto text =
-      persistence::read_file_if_present(path, persistence::FileKind::Record, persistence::Links::Follow);
+  auto text = persistence::read_whole_file_if_present(path, persistence::FileKind::Record,
+                                                      persistence::Links::Follow);
   if (!text) {
     if (auto info = persistence::followed_metadata(path); info && *info && S_ISDIR((**info).st_mode))
       return make_error(persistence::os_error_text(EISDIR));
@@ -81,16 +81,18 @@ Result<std::optional<FirstExport>> load_first_export(const fs::path& project) {
   return read_record_file(*path);
 }
 
-Result<FirstExport> record_first_export(const fs::path& project, const FirstExport& record) {
+Result<FirstExport> record_first_export(const fs::path& project, const j::Value& given) {
   persistence::StorageGuard guard = persistence::storage_lock();
   auto path = record_path(project);
   if (!path) return std::move(path).take_error();
   auto stored = read_record_file(*path);
   if (!stored) return std::move(stored).take_error();
+  // The first export stays the first: the given record is not even read then.
   if (*stored) return **stored;
-  if (!first_export_valid(record)) return make_error(kInvalid);
+  auto record = j::read_value<FirstExport>(given);
+  if (!record || !first_export_valid(*record)) return make_error(kInvalid);
   // A book released before never shows the first-export notice.
-  FirstExport kept = record;
+  FirstExport kept = std::move(*record);
   if (!persistence::load_editions_ledger(project).history.empty()) kept.dismissed = true;
   if (auto w = store(*path, kept); !w) return std::move(w).take_error();
   return kept;

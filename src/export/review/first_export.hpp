@@ -8,6 +8,7 @@
 #include <string>
 
 #include "json/result.hpp"
+#include "json/value.hpp"
 #include "model/feature/exchange.hpp"
 
 namespace sorvel::exporting {
@@ -22,8 +23,9 @@ bool is_rfc3339_date_time(std::string_view text);
 
 // The stored record, or none; the parser's text or "Invalid first export record." otherwise.
 Result<std::optional<FirstExport>> load_first_export(const std::filesystem::path& project);
-// Stores `record` unless a record is stored; answers the stored record.
-Result<FirstExport> record_first_export(const std::filesystem::path& project, const FirstExport& record);
+// Stores the given record unless a record is stored; answers the stored record. The given value is
+// read as a record only when none is stored.
+Result<FirstExport> record_first_export(const std::filesystem::path& project, const json::Value& record);
 // Marks a stored record dismissed; nothing without one.
 Result<void> dismiss_first_export(const std::filesystem::path& project);
 

@@ -61,12 +61,6 @@ model::Book new_imported_book(std::string title, std::vector<model::Section> sec
   return book;
 }
 
-std::optional<std::string> non_empty_trimmed(std::string_view text) {
-  std::string kept = trimmed(text);
-  if (kept.empty()) return std::nullopt;
-  return kept;
-}
-
 model::Chapter new_chapter(std::string title, std::uint32_t number) {
   model::Chapter chapter;
   chapter.id = persistence::new_uuid_v4();

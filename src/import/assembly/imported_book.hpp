@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::importers {
 
@@ -19,8 +20,9 @@ model::ExportSettings default_import_export_settings();
 // no pictures yet, created and updated now.
 model::Book new_imported_book(std::string title, std::vector<model::Section> sections);
 
-// The text trimmed at both ends, or nothing when that leaves it empty.
-std::optional<std::string> non_empty_trimmed(std::string_view text);
+// The text trimmed at both ends, or nothing when that leaves it empty; the bibliography readers
+// use it too.
+using model::utf::non_empty_trimmed;
 
 model::Chapter new_chapter(std::string title, std::uint32_t number);
 model::TextRun plain_run(std::string text);

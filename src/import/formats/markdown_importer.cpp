@@ -163,7 +163,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
                                        const std::filesystem::path& staging, ChapterSplit split,
                                        const ImportProgress& progress) {
   report(progress, "reading", 0);
-  auto bytes = persistence::read_file(source, persistence::FileKind::Book, persistence::Links::Follow);
+  auto bytes = persistence::read_whole_file(source, persistence::FileKind::Book, persistence::Links::Follow);
   if (!bytes) return make_error("Cannot read file: " + bytes.error());
   if (!json::is_valid_utf8(*bytes)) return make_error("Cannot read file: stream did not contain valid UTF-8");
   report(progress, "parsing", 1);

@@ -241,9 +241,9 @@ TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
   ref.text = "1";
   ref.footnote_ref = "n1";
   context.footnotes_here.insert("n1");
-  EXPECT_EQ(note_refs_to_xhtml(ref, context),
-            "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" "
-            "id=\"fnref-n1\"><sup>1</sup></a>");
+  EXPECT_EQ(
+      note_refs_to_xhtml(ref, context),
+      "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\"><sup>1</sup></a>");
 }
 
 TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {

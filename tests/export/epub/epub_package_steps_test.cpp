@@ -181,5 +181,27 @@ TEST_F(EpubPackageSteps, AStemThatIsNotUtf8BecomesBook) {
   EXPECT_TRUE(fs::exists(root_ / "out" / "generic" / "book.epub"));
 }
 
+// A failed write takes nothing back: the store's folder made for it stays.
+TEST_F(EpubPackageSteps, AFailedWriteLeavesTheStoreFolderItMade) {
+  model::Book book;
+  book.metadata.title = "Stores";
+  book.metadata.language = "en";
+  model::StyleProfile style;
+  style.id = "s";
+  book.style_profiles = {style};
+  book.active_style_profile_id = "s";
+  book.export_settings.epub.targets =
+      std::vector<model::EpubTarget>{model::EpubTarget::kindle, model::EpubTarget::generic};
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
+      {"kind":"paragraph","id":"p1","runs":[{"text":"The tide came in."}]}]}])");
+  // "<stem>.epub" is one character longer than a file name may be.
+  const std::string stem(251, 's');
+  auto written = export_epub_for_targets(book, root_, root_ / "out" / (stem + ".epub"), false, nullptr);
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().starts_with("Cannot write output: ")) << written.error();
+  EXPECT_TRUE(fs::is_directory(root_ / "out" / "kindle"));
+  EXPECT_FALSE(fs::exists(root_ / "out" / "generic"));
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

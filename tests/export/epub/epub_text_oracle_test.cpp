@@ -133,6 +133,9 @@ TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
   EXPECT_EQ(entries[3].name, "OEBPS/content.opf");
   auto license = zip->read("OEBPS/emoji-license.txt");
   ASSERT_TRUE(license);
+  EXPECT_EQ(license->size(), 4393u);
+  EXPECT_TRUE(license->starts_with(
+      "This Font Software is licensed under the SIL Open Font License, Version 1.1.\r\n"));
   EXPECT_NE(license->find("SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007\r\n"), std::string::npos);
   EXPECT_EQ(license->find("\n\n"), std::string::npos) << "every line ends in CRLF";
   auto opf = zip->read("OEBPS/content.opf");

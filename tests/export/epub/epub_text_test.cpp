@@ -107,14 +107,14 @@ TEST_F(EpubText, NoteReferencesAndLinks) {
          r.footnote_ref = "n1";
          r.bold = r.italic = true;
        },
-       "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" id=\"fnref-n1\"><sup>"
+       "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\"><sup>"
        "<strong><em>1</em></strong></sup></a>"},
       {"a footnote reference is no outside link",
        [](auto& r) {
          r.footnote_ref = "n1";
          r.href = "https://example.org/";
        },
-       "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" id=\"fnref-n1\"><sup>1</sup></a>"},
+       "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\"><sup>1</sup></a>"},
       {"an endnote reference is no section link, and keeps its small capitals",
        [](auto& r) {
          r.endnote_ref = "e1";
@@ -128,8 +128,8 @@ TEST_F(EpubText, NoteReferencesAndLinks) {
          r.footnote_ref = "n1";
          r.index_ref = "m7";
        },
-       "<span id=\"idx-m7\"><a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" "
-       "id=\"fnref-n1\"><sup>1</sup></a></span>"},
+       "<span id=\"idx-m7\"><a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\">"
+       "<sup>1</sup></a></span>"},
       {"an index mark around an endnote reference",
        [](auto& r) {
          r.endnote_ref = "e1";

@@ -33,7 +33,7 @@ TEST(PackedImages, AnyMentionOfThePackedNameKeepsThePicture) {
     document.file_name = "chapter_0.xhtml";
     document.content = c.content;
     EXPECT_EQ(epub_asset_referenced({document}, "harbour.png"), c.kept) << c.content;
-    const auto kept = referenced_images(candidates, nullptr, {document}, "");
+    const auto kept = keep_referenced_images(candidates, nullptr, {document}, "");
     EXPECT_EQ(kept.size(), c.kept ? 1u : 0u) << c.content;
     if (!kept.empty()) {
       EXPECT_EQ(kept.front().mime_type, "image/png");

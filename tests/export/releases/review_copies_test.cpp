@@ -130,6 +130,8 @@ TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
                     args + ",\"record\":{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"2025-03-01T10:00:00Z\","
                            "\"format\":\"pdf\",\"pageCount\":0,\"dismissed\":false}}"),
             "Invalid first export record.");
+  EXPECT_EQ(refused("first_export_record", args + ",\"record\":{\"bookId\":\"b1\"}}"),
+            "Invalid first export record.");
   // A time must be a real one: no 30 February, no 25 o'clock.
   for (const char* at : {"2025-02-30T00:00:00Z", "2026-02-31t10:00:00.5+01:00", "2025-03-01T25:00:00Z", "x"}) {
     const std::string given = "{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"" + std::string(at) +
@@ -147,6 +149,8 @@ TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
                           "\"dismissed\":false}}")
                 .out,
             stored);
+  // Once a record is stored the given one is dropped unread, whatever its shape.
+  EXPECT_EQ(invoke("first_export_record", args + ",\"record\":{\"title\":5}}").out, stored);
   EXPECT_EQ(invoke("first_export_dismiss", args + "}").out, "null");
   EXPECT_EQ(ok("first_export_load", args + "}")["dismissed"].as_bool(), true);
   spit(fs::path(project_) / "first-export.json", "{\"bookId\":\"\",\"title\":\"\",\"at\":\"2025-03-01T10:00:00Z\","
@@ -162,6 +166,11 @@ TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
                                              "\"contentHash\":\"0123456789abcdef\",\"styleProfileId\":\"s\","
                                              "\"styleProfileName\":\"S\",\"target\":\"epub\",\"engineVersion\":\"1\"}]}");
   EXPECT_EQ(ok("first_export_record", args + ",\"record\":" + record + "}")["dismissed"].as_bool(), true);
+
+  // The record is read whole at any size: 65 MiB of blank space after it change nothing.
+  spit(fs::path(project_) / "first-export.json", record + std::string(65u << 20, ' '));
+  EXPECT_EQ(ok("first_export_load", args + "}")["title"].as_string(), "One");
+  fs::remove(fs::path(project_) / "first-export.json");
 }
 
 // The record is read through a link, and a dismissal replaces the link with the file, leaving

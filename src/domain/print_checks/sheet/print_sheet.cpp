@@ -20,6 +20,10 @@ SORVEL_JSON_RECORD_TABLE(PageMetrics, "PageMetrics", j::RecordOptions{},
                          j::field<&PageMetrics::margins_in>("marginsIn"),
                          j::field<&PageMetrics::large_print>("largePrint"));
 
+SORVEL_JSON_RECORD_TABLE(PdfFileSummary, "PdfFileSummary", j::RecordOptions{},
+                         j::field<&PdfFileSummary::page_count>("pageCount"),
+                         j::field<&PdfFileSummary::spine_in>("spineIn"));
+
 SORVEL_JSON_RECORD_TABLE(PrintConstraints, "PrintConstraints", j::RecordOptions{},
                          j::field<&PrintConstraints::min_pages>("minPages"),
                          j::field<&PrintConstraints::max_pages>("maxPages"),
@@ -168,5 +172,6 @@ Result<LivePrintSpec> live_print_spec_for(const model::Book& book, const std::fi
 std::string write_print_spec_json(const PrintSpec& sheet) { return j::write_compact(sheet); }
 std::string write_live_print_spec_json(const LivePrintSpec& live) { return j::write_compact(live); }
 std::string write_page_metrics_json(const PageMetrics& metrics) { return j::write_compact(metrics); }
+std::string pdf_summary_to_json(const PdfFileSummary& summary) { return j::write_compact(summary); }
 
 }  // namespace sorvel::domain

@@ -38,6 +38,14 @@ struct PageMetrics {
 };
 SORVEL_JSON_RECORD(PageMetrics);
 
+// What a PDF on disk tells the print sheet: its pages and the spine they need.
+struct PdfFileSummary {
+  std::uint32_t page_count = 0;
+  double spine_in = 0;
+  bool operator==(const PdfFileSummary&) const = default;
+};
+SORVEL_JSON_RECORD(PdfFileSummary);
+
 struct PrintConstraints {
   std::optional<std::uint32_t> min_pages;
   std::optional<std::uint32_t> max_pages;
@@ -105,5 +113,6 @@ Result<LivePrintSpec> live_print_spec_for(const model::Book& book, const std::fi
 std::string write_print_spec_json(const PrintSpec& sheet);
 std::string write_live_print_spec_json(const LivePrintSpec& live);
 std::string write_page_metrics_json(const PageMetrics& metrics);
+std::string pdf_summary_to_json(const PdfFileSummary& summary);
 
 }  // namespace sorvel::domain

@@ -72,9 +72,9 @@ struct FontTable {
   // The OpenType figure features of the style's figure style, applied wherever the table's
   // faces measure or draw text.
   unsigned figure_flags = 0;
-
-  // The set a slot resolves to, with the table's fallbacks between entries; null for none.
-  const FontSet* set_for_slot(const FontSlot& slot) const;
 };
+
+// The set a slot resolves to, with the table's fallbacks between entries; null for none.
+const FontSet* font_set_for_slot(const FontTable& table, const FontSlot& slot);
 
 }  // namespace sorvel::fonts

@@ -16,7 +16,7 @@ std::size_t characters(std::string_view text) { return model::utf::character_cou
 
 float measure_text_width_in_table(const FontTable& table, const FontSlot& slot, FaceStyle face,
                                   std::string_view text, float size_pt) {
-  const FontSet* set = table.set_for_slot(slot);
+  const FontSet* set = font_set_for_slot(table, slot);
   if (set == nullptr) return size_pt * 0.45f * kMmPerPoint * static_cast<float>(characters(text));
   return measure_shaped_text(set->face_for(face), table.fallback_faces, text, size_pt, false, table.figure_flags);
 }
@@ -30,7 +30,7 @@ std::vector<std::string> wrap_text_to_width(const FontTable& table, std::string_
     return lines;
   }
   float k = apply_tracking ? tracking_em * size_pt * kMmPerPoint : 0;
-  float space = table.set_for_slot(slot) ? measure_text_width_in_table(table, slot, face, " ", size_pt)
+  float space = font_set_for_slot(table, slot) ? measure_text_width_in_table(table, slot, face, " ", size_pt)
                                          : 0.45f * size_pt * kMmPerPoint;
   space += k;
   std::string line;
@@ -139,7 +139,7 @@ void emit_spine_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer_ref, con
   namespace pw = pdfwriter;
   pw::PdfLayer* layer = pw::layer_record(fonts.document(), layer_ref);
   if (layer == nullptr) return;
-  const FontSet* set = table.set_for_slot(slot);
+  const FontSet* set = font_set_for_slot(table, slot);
   auto font = set ? fonts.font_ref_for_face(set->face_for(bold ? FaceStyle::Bold : FaceStyle::Regular))
                   : pw::add_builtin_font(fonts.document(),
                                          bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);

@@ -67,7 +67,7 @@ void stroke_placeholder_rect(pw::PdfLayer& layer, const Rect& r) {
 // The slot's face in the style asked for, or the standard Times face when the slot has none.
 auto wrap_font_resource(Sheet& sheet, const fonts::FontSlot& slot, bool bold) {
   const auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
-  const fonts::FontSet* set = sheet.table.set_for_slot(slot);
+  const fonts::FontSet* set = font_set_for_slot(sheet.table, slot);
   return set ? sheet.fonts.font_ref_for_face(set->face_for(style))
              : pw::add_builtin_font(sheet.document,
                                     bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
@@ -284,7 +284,7 @@ Result<fonts::FontTable> load_wrap_fonts(const model::Book& book, const std::fil
   const std::pair<fonts::SlotKind, fonts::FaceStyle> used[] = {{fonts::SlotKind::Heading, fonts::FaceStyle::Bold},
                                                                {fonts::SlotKind::Body, fonts::FaceStyle::Regular}};
   for (const auto& [kind, style] : used) {
-    const fonts::FontSet* set = table.set_for_slot(fonts::FontSlot{kind});
+    const fonts::FontSet* set = font_set_for_slot(table, fonts::FontSlot{kind});
     if (!set || !set->regular) continue;  // the standard PDF font stands in
     auto registered = document_fonts.font_ref_for_face(set->face_for(style));
     if (!registered)

@@ -64,22 +64,13 @@ void stroke_placeholder_rect(pw::PdfLayer& layer, const Rect& r) {
   pw::layer_add_line(layer, points, true);
 }
 
-// The slot's face in the style asked for, or the standard Times face when the slot has none.
-auto wrap_font_resource(Sheet& sheet, const fonts::FontSlot& slot, bool bold) {
-  const auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
-  const fonts::FontSet* set = font_set_for_slot(sheet.table, slot);
-  return set ? sheet.fonts.font_ref_for_face(set->face_for(style))
-             : pw::add_builtin_font(sheet.document,
-                                    bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
-}
-
 // One line of text centred on a rectangle's width (inches), baseline in millimetres.
 void draw_centred_line(Sheet& sheet, const fonts::FontSlot& slot, bool bold, std::string_view text,
                        float size_pt, double x_in, double width_in, double baseline_mm) {
   auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
   double width_mm = fonts::measure_text_width_in_table(sheet.table, slot, style, text, size_pt);
   double x_mm = (x_in + width_in / 2) * kMmPerIn - width_mm / 2;
-  auto font = wrap_font_resource(sheet, slot, bold);
+  auto font = fonts::wrap_font_resource(sheet.fonts, sheet.table, slot, bold);
   if (!font) return;
   auto& layer = sheet.layer();
   pw::layer_add_operation(layer, "BT");

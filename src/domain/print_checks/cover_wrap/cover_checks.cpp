@@ -10,15 +10,6 @@
 namespace sorvel::domain {
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(PreflightFinding, "PreflightFinding", j::RecordOptions{},
-                         j::field<&PreflightFinding::rule_id>("ruleId"),
-                         j::field<&PreflightFinding::severity>("severity"),
-                         j::field<&PreflightFinding::message>("message"),
-                         j::field<&PreflightFinding::location>("location"));
-SORVEL_JSON_RECORD_TABLE(PreflightReport, "PreflightReport", j::RecordOptions{},
-                         j::field<&PreflightReport::retailer>("retailer"),
-                         j::field<&PreflightReport::ok>("ok"),
-                         j::field<&PreflightReport::findings>("findings"));
 SORVEL_JSON_RECORD_TABLE(CoverPanels, "CoverPanels", j::RecordOptions{}, j::field<&CoverPanels::back>("back"),
                          j::field<&CoverPanels::spine>("spine"), j::field<&CoverPanels::front>("front"),
                          j::field<&CoverPanels::back_trim>("backTrim"),
@@ -120,7 +111,8 @@ const model::ImageAsset* asset_with_id(const model::Book& book, const std::optio
 class Findings {
  public:
   void add(const char* rule, bool error, std::string message, std::optional<std::string> location) {
-    list.push_back({rule, error ? "error" : "warning", std::move(message), std::move(location)});
+    list.push_back({rule, error ? PreflightSeverity::error : PreflightSeverity::warning, std::move(message),
+                    std::move(location)});
   }
   std::vector<PreflightFinding> list;
 };
@@ -314,8 +306,8 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
 
   PreflightReport report;
   report.retailer = layout.ingramspark ? "ingramspark" : "kdp";
-  report.ok =
-      std::none_of(out.list.begin(), out.list.end(), [](const auto& f) { return f.severity == "error"; });
+  report.ok = std::none_of(out.list.begin(), out.list.end(),
+                           [](const auto& f) { return f.severity == PreflightSeverity::error; });
   report.findings = std::move(out.list);
   return report;
 }

@@ -22,22 +22,9 @@
 
 namespace sorvel::domain {
 
-struct PreflightFinding {
-  std::string rule_id;
-  std::string severity;  // "error" or "warning"
-  std::string message;
-  std::optional<std::string> location;
-  bool operator==(const PreflightFinding&) const = default;
-};
-SORVEL_JSON_RECORD(PreflightFinding);
-
-struct PreflightReport {
-  std::string retailer;
-  bool ok = true;
-  std::vector<PreflightFinding> findings;
-  bool operator==(const PreflightReport&) const = default;
-};
-SORVEL_JSON_RECORD(PreflightReport);
+using model::PreflightFinding;
+using model::PreflightReport;
+using model::PreflightSeverity;
 
 struct DecodedArtwork {
   std::uint32_t width = 0, height = 0;

@@ -19,6 +19,7 @@
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/domain/print_checks/risk/print_risk_report.hpp"
 #include "src/domain/print_checks/score/page_score.hpp"
+#include "src/export/checks/epub_preflight.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/print/driver/document_builder.hpp"
@@ -52,11 +53,7 @@ d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
     return path && std::filesystem::is_regular_file(*path, ec);
   };
   files.read = [project](const std::string& name) { return exporting::read_project_asset(project, name); };
-  files.measure = [](std::string_view bytes) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
-    auto size = print::read_picture_size(bytes);
-    if (!size) return std::nullopt;
-    return std::make_pair(size->width, size->height);
-  };
+  files.measure = exporting::image_dimensions;
   files.decode = [](std::string_view bytes) -> std::optional<d::DecodedArtwork> {
     auto image = print::decode_picture(bytes);
     if (!image) return std::nullopt;

@@ -126,7 +126,7 @@ struct ArtSize {
 
 ArtSize read_art_size(const model::Book& book, const CoverArtFiles& files,
                       const std::optional<std::string>& id) {
-  auto name = present_asset_file(book, files, id);
+  auto name = read_project_asset(book, files, id);
   if (!name) return {};
   auto bytes = files.read(*name);
   if (!bytes) return {ArtRead::unreadable};
@@ -209,7 +209,7 @@ CostQuoteRequest paper_request(const model::Book& book, const CoverWrapLayout& l
 
 }  // namespace
 
-std::optional<std::string> present_asset_file(const model::Book& book, const CoverArtFiles& files,
+std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
                                               const std::optional<std::string>& asset_id) {
   const model::ImageAsset* asset = asset_with_id(book, asset_id);
   if (!asset || !files.present(asset->filename)) return std::nullopt;
@@ -344,7 +344,7 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
 
 std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
                                                     const CoverArtFiles& files) {
-  auto name = present_asset_file(book, files, layout.back_cover_asset_id);
+  auto name = read_project_asset(book, files, layout.back_cover_asset_id);
   if (!name) return std::nullopt;
   auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;

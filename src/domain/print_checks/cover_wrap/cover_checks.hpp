@@ -40,8 +40,9 @@ struct CoverArtFiles {
   std::function<std::optional<DecodedArtwork>(std::string_view bytes)> decode;
 };
 
-// The file name of the book's asset with that id, when its file is in the assets folder.
-std::optional<std::string> present_asset_file(const model::Book& book, const CoverArtFiles& files,
+// The file name of the book's first asset with that id, when its file is in the assets folder;
+// no content is read.
+std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
                                               const std::optional<std::string>& asset_id);
 
 // The preflight of the wrap for the printed page count; fails only with the cover geometry's

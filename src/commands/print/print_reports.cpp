@@ -66,7 +66,7 @@ namespace {
 
 // The spine's title and author as the cover wrap sets them, in the book's fonts.
 d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesystem::path& project) {
-  return [&book, project](const d::CoverWrapLayout& layout) {
+  return [&book, project](const d::CoverWrapGeometry& layout) {
     std::vector<d::SpineLine> lines;
     for (const auto& item : d::measure_spine_text(book, project, layout))
       lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});

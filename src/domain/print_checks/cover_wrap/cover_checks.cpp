@@ -188,7 +188,7 @@ void check_cover_panel_artwork(Findings& out, const model::Book& book, const Cov
   }
 }
 
-bool barcode_fits(const CoverWrapLayout& layout) {
+bool barcode_fits(const CoverWrapGeometry& layout) {
   const Rect& t = layout.back_panel;
   const Rect& b = layout.barcode_box;
   return t.x <= b.x + 0.0001 && t.y <= b.y + 0.0001 && t.x + t.width + 0.0001 >= b.x + b.width &&
@@ -197,7 +197,7 @@ bool barcode_fits(const CoverWrapLayout& layout) {
 
 std::uint32_t even_pages(std::uint32_t n) { return n + (n % 2); }
 
-CostQuoteRequest paper_request(const model::Book& book, const CoverWrapLayout& layout) {
+CostQuoteRequest paper_request(const model::Book& book, const CoverWrapGeometry& layout) {
   CostQuoteRequest request;
   request.trim_width_in = book.export_settings.print.page_settings.trim_width_in;
   request.trim_height_in = book.export_settings.print.page_settings.trim_height_in;
@@ -220,7 +220,7 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
                                                    const CoverArtFiles& files) {
   auto made = cover_wrap_dimensions(book, page_count);
   if (!made) return std::move(made).take_error();
-  const CoverWrapLayout& layout = *made;
+  const CoverWrapGeometry& layout = *made;
   const auto& metadata = book.metadata;
   Findings out;
   if (auto message = check_kdp_paper_page_count(paper_request(book, layout), page_count))
@@ -342,7 +342,7 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
   return LuminanceStats{mean, std::sqrt(std::max(0.0, squares / samples - mean * mean))};
 }
 
-std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
                                                     const CoverArtFiles& files) {
   auto name = read_project_asset(book, files, layout.back_cover_asset_id);
   if (!name) return std::nullopt;
@@ -351,7 +351,7 @@ std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layou
   return files.decode(*bytes);
 }
 
-std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout, std::uint32_t image_width,
+std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layout, std::uint32_t image_width,
                                                    std::uint32_t image_height) {
   const Rect& panel = layout.back_side;
   const Rect& box = layout.barcode_box;
@@ -368,7 +368,7 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout
                        crop->used_height * (box.height / panel.height) / image_height};
 }
 
-std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
                                                 const CoverArtFiles& files) {
   auto image = decode_back_cover_art(layout, book, files);
   if (!image) return std::nullopt;
@@ -377,7 +377,7 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, c
   return region_luminance_stats(*image, area->x, area->y, area->width, area->height);
 }
 
-PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
+PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
                               const CoverArtFiles& files, std::string_view panel) {
   PanelArtCheck check;
   const Rect* rect = &layout.spine;
@@ -419,7 +419,7 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
   if (!made) return std::move(made).take_error();
   auto items = cover_wrap_checklist_items(book, page_count, files);
   if (!items) return std::move(items).take_error();
-  const CoverWrapLayout& layout = *made;
+  const CoverWrapGeometry& layout = *made;
   const CoverGeometry& g = layout.geometry;
   const auto& settings = book.export_settings.print.page_settings;
 

@@ -82,7 +82,7 @@ app::Answer preflight_cover_wrap(app::Call& call) {
     auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
                                                 cover_art_files(project_path));
     if (!report) return std::move(report).take_error();
-    return d::preflight_report_to_json(*report);
+    return exporting::preflight_report_to_json(*report);
   });
 }
 

@@ -483,7 +483,6 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
   return out;
 }
 
-std::string preflight_report_to_json(const PreflightReport& report) { return j::write_compact(report); }
 std::string cover_wrap_checklist_to_json(const CoverWrapChecklist& checklist) {
   return j::write_compact(checklist);
 }

@@ -143,7 +143,6 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
                               const CoverArtFiles& files, std::string_view panel);
 
-std::string preflight_report_to_json(const PreflightReport& report);
 std::string cover_wrap_checklist_to_json(const CoverWrapChecklist& checklist);
 
 }  // namespace sorvel::domain

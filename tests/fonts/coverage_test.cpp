@@ -51,7 +51,7 @@ TEST(ExportFaces, BuiltInFacesFollowTheBooksScripts) {
 // pinned to the package they came from: none depends on the computer's fonts. A face the table
 // names but the program does not carry is an error naming it, not an empty face.
 TEST(ExportFaces, TheBuiltInFamiliesAreCarriedWholeInTheProgram) {
-  ASSERT_EQ(builtin_face_data().size(), 30u);
+  ASSERT_EQ(builtin_face_data().size(), 31u);  // the emoji font among them
   for (const BuiltinFaceData& face : builtin_face_data()) {
     ASSERT_GT(face.bytes().size(), 12u) << face.stem;
     EXPECT_EQ(face.bytes().substr(0, 4), std::string_view("\0\1\0\0", 4)) << face.stem;

@@ -1,9 +1,14 @@
 #include "src/fonts/shaping/emoji.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "src/fonts/faces/builtin_face_data.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/shaping/emoji_names.hpp"
 #include "tests/support/command_output.hpp"
@@ -152,23 +157,34 @@ TEST(EmojiList, EverySequenceHoldsACharacterTheQuickPathLooksFor) {
   EXPECT_FALSE(has_no_emoji_character("a\u2014b"));
 }
 
-// The emoji font is the program's own copy of the pinned version, never the host's file.
-TEST(PinnedEmojiFont, IsTheProgramsOwnCopyOfThePinnedVersion) {
-  auto path = resolve_builtin_font_path(kPinnedEmojiFontFile);
-  ASSERT_TRUE(path) << path.error();
-  EXPECT_NE(path->string().rfind("/usr/share/", 0), 0u) << *path;
-  const std::string sum = test_support::run("sha256sum '" + path->string() + "'");
+// The emoji font is the pinned version carried in the program's own data, never a file of the
+// host or of the resource folder.
+TEST(PinnedEmojiFont, IsThePinnedVersionCarriedInTheProgram) {
+  const auto faces = builtin_face_data();
+  const auto carried = std::find_if(faces.begin(), faces.end(), [](const BuiltinFaceData& face) {
+    return face.stem == kPinnedEmojiFontStem;
+  });
+  ASSERT_NE(carried, faces.end());
+  const auto copy =
+      std::filesystem::temp_directory_path() / ("sorvel-pinned-emoji-" + std::to_string(::getpid()));
+  std::ofstream(copy, std::ios::binary) << carried->bytes();
+  const std::string sum = test_support::run("sha256sum '" + copy.string() + "'");
+  std::filesystem::remove(copy);
   EXPECT_EQ(sum.substr(0, std::min<std::size_t>(sum.size(), 64)),
             "e5899ed38b8ed83e08bd3ac5de09791e9d19d288333a796de1d35ad17396f1ec");
   EXPECT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
 }
 
 TEST(PinnedEmojiFont, AFontThatCannotLoadDegradesWithANote) {
-  PinnedEmojiFont missing = load_pinned_emoji_font("/nonexistent/emoji.ttf");
+  PinnedEmojiFont missing = load_pinned_emoji_font("");
   EXPECT_FALSE(missing.face);
   EXPECT_NE(missing.note.find("emoji"), std::string::npos);
   // A text font is not a colour emoji font either.
-  PinnedEmojiFont text_font = load_pinned_emoji_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  std::ifstream text_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::string text_font_bytes((std::istreambuf_iterator<char>(text_font_file)),
+                                    std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text_font_bytes.empty());
+  PinnedEmojiFont text_font = load_pinned_emoji_font(text_font_bytes);
   EXPECT_FALSE(text_font.face);
   EXPECT_FALSE(text_font.note.empty());
 }

@@ -165,7 +165,7 @@ TEST(FontTable, EmptyEntriesFallBackAsTheSlotSays) {
     return FontSetPtr(s);
   };
   FontTable table;
-  EXPECT_EQ(table.set_for_slot({SlotKind::Body}), nullptr);
+  EXPECT_EQ(font_set_for_slot(table, {SlotKind::Body}), nullptr);
   table.body = set("Body");
   table.heading = set("Heading");
   table.custom[font_cache_key("Lora")] = set("Lora");
@@ -184,12 +184,15 @@ TEST(FontTable, EmptyEntriesFallBackAsTheSlotSays) {
       {FontSlot::heading_level(7), "Heading"},
   };
   for (const Case& c : cases) {
-    const FontSet* found = table.set_for_slot(c.slot);
+    const FontSet* found = font_set_for_slot(table, c.slot);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->family, c.family);
   }
   for (SlotKind kind : {SlotKind::ChapterTitle, SlotKind::ChapterNumber, SlotKind::Handwriting})
-    EXPECT_EQ(table.set_for_slot({kind}), nullptr);
+    EXPECT_EQ(font_set_for_slot(table, {kind}), nullptr);
+  // A level with no set of its own falls back to the heading font only, never to the body font.
+  table.heading = nullptr;
+  EXPECT_EQ(font_set_for_slot(table, FontSlot::heading_level(4)), nullptr);
 }
 
 TEST(SystemFonts, FindsOnlyTheFamilyAskedFor) {

@@ -33,10 +33,10 @@ TEST(FontLoader, FamiliesResolveToSystemOrBuiltInSets) {
   EXPECT_EQ(table.body->bold->subfamily(), "Bold");
   EXPECT_EQ(table.heading, table.body);   // names that normalise alike share one set
   EXPECT_FALSE(table.heading_levels[1]);  // a family that cannot be found yields no set
-  EXPECT_EQ(table.set_for_slot(FontSlot::heading_level(2)), table.heading.get());
-  EXPECT_EQ(table.set_for_slot({SlotKind::Monospace})->regular->family(), "Source Code Pro");
-  EXPECT_EQ(table.set_for_slot({SlotKind::BuiltInSans})->regular->family(), "Inter");
-  EXPECT_EQ(table.set_for_slot({SlotKind::Handwriting}), nullptr);  // no handwritten notes in the book
+  EXPECT_EQ(font_set_for_slot(table, FontSlot::heading_level(2)), table.heading.get());
+  EXPECT_EQ(font_set_for_slot(table, {SlotKind::Monospace})->regular->family(), "Source Code Pro");
+  EXPECT_EQ(font_set_for_slot(table, {SlotKind::BuiltInSans})->regular->family(), "Inter");
+  EXPECT_EQ(font_set_for_slot(table, {SlotKind::Handwriting}), nullptr);  // no handwritten notes in the book
   ASSERT_FALSE(table.fallback_faces.empty());
   EXPECT_EQ(table.fallback_faces.front()->family(), "Gelasio");
   EXPECT_EQ(face_files_of_sets(table).front().family, "DejaVu Serif");

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "pdfwriter/pdf_document.hpp"
 #include "src/fonts/catalogue/ambient_catalogue.hpp"
 #include "src/fonts/catalogue/vault_files.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/run_clusters.hpp"
+#include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {
 namespace {
@@ -141,6 +143,43 @@ TEST(VaultFiles, BareFileNamesMatchExactly) {
   EXPECT_EQ(found, (std::vector<std::string>{"Map.png", "notes/Map.png", "a/b/Map.png"}));
   it = paths.cbegin();
   EXPECT_FALSE(next_path_with_file_name(it, paths.cend(), "notes/Map.png"));
+}
+
+// The words along the spine and the wrap's other lines take their font by one rule: the set's
+// face in the weight asked for (regular when it has no bold), else the standard Times face of
+// that weight, registered once in the document.
+TEST(WrapFontResource, TheSetsFaceElseOneStandardFacePerWeight) {
+  namespace pw = pdfwriter;
+  auto made = pw::new_pdf_document("Wrap", 400, 600, "Cover");
+  DocumentFonts fonts(*made.document);
+  FontTable table;
+  const FontSlot heading{SlotKind::Heading}, body{SlotKind::Body};
+  const auto written_font = [&] {
+    const auto& operations = pw::layer_record(*made.document, made.layer)->operations;
+    for (auto it = operations.rbegin(); it != operations.rend(); ++it)
+      if (it->op == "Tf") return std::get<pw::PdfName>(it->operands.at(0).value).name;
+    return std::string();
+  };
+  auto bold = wrap_font_resource(fonts, table, heading, true);
+  auto again = wrap_font_resource(fonts, table, heading, true);
+  auto regular = wrap_font_resource(fonts, table, body, false);
+  ASSERT_TRUE(bold && again && regular);
+  EXPECT_EQ(bold->resource_name, again->resource_name);
+  EXPECT_NE(bold->resource_name, regular->resource_name);
+  emit_spine_text(fonts, made.layer, table, heading, true, "TITLE", 12, 1, 5);
+  EXPECT_EQ(written_font(), bold->resource_name);
+
+  auto serif = std::make_shared<FontSet>();
+  serif->family = "DejaVu Serif";
+  serif->regular = test::load_face(test::kDejaVuSerif);
+  ASSERT_TRUE(serif->regular);
+  table.heading = serif;
+  auto face = fonts.font_ref_for_face(*serif->regular);
+  auto chosen = wrap_font_resource(fonts, table, heading, true);
+  ASSERT_TRUE(face && chosen);
+  EXPECT_EQ(chosen->resource_name, face->resource_name);
+  emit_spine_text(fonts, made.layer, table, heading, true, "TITLE", 12, 1, 5);
+  EXPECT_EQ(written_font(), face->resource_name);
 }
 
 }  // namespace

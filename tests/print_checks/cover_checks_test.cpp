@@ -68,7 +68,8 @@ class CoverChecks : public ::testing::Test {
   std::vector<std::string> rules(const PreflightReport& report) {
     std::vector<std::string> out;
     for (const auto& f : report.findings)
-      out.push_back(f.rule_id + "/" + f.severity + "/" + f.location.value_or(""));
+      out.push_back(f.rule_id + (f.severity == PreflightSeverity::error ? "/error/" : "/warning/") +
+                    f.location.value_or(""));
     return out;
   }
 
@@ -164,7 +165,7 @@ TEST_F(CoverChecks, BarcodeFitAndTone) {
   report = cover_wrap_checklist_items(book_, 300, files_);
   bool misfit = false;
   for (const auto& f : report->findings)
-    misfit |= f.rule_id == "cover-trim-safety" && f.severity == "error" &&
+    misfit |= f.rule_id == "cover-trim-safety" && f.severity == PreflightSeverity::error &&
               f.message.rfind("The 2.00\u00D71.20 in barcode block does not fit", 0) == 0;
   EXPECT_TRUE(misfit);
   EXPECT_FALSE(report->ok);

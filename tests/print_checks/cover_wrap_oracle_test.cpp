@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "model/book/book.hpp"
+#include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -115,6 +116,26 @@ TEST_F(CoverWrapOracle, NarrowSpineAndGroundwoodHardback) {
   EXPECT_EQ(refused.error(),
             "Groundwood is available for Amazon KDP paperbacks only. Choose another paper for hardbacks or "
             "IngramSpark.");
+}
+
+// The wrap for a given page count is written to the output only when it is whole: a thin book's
+// wrap lands there with its result, a refused paper leaves the earlier file as it was.
+TEST_F(CoverWrapOracle, TheWrapIsWrittenOnlyWhenWhole) {
+  const fs::path out = dir_ / "out.pdf";
+  auto thin = commands::write_cover_wrap_pdf(book_, dir_.string(), out.string(), 60);
+  ASSERT_TRUE(thin) << thin.error();
+  EXPECT_EQ(thin->path, out.string());
+  EXPECT_EQ(thin->page_count, 60u);
+  EXPECT_FALSE(thin->spine_typeset);
+  EXPECT_NE(run("qpdf --check '" + out.string() + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
+
+  std::ofstream(out, std::ios::binary) << "earlier";
+  book_.export_settings.print.paper = "groundwood";
+  book_.export_settings.print.binding = "hardback";
+  EXPECT_FALSE(commands::write_cover_wrap_pdf(book_, dir_.string(), out.string(), 200));
+  std::ifstream kept(out, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "earlier");
 }
 
 // A spine colour pasted with white space around it is still the colour the geometry chose:

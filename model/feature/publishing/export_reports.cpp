@@ -4,6 +4,18 @@
 namespace sorvel::model {
 namespace j = sorvel::json;
 
+SORVEL_JSON_ENUM_WORDS(PreflightSeverity, "error", "warning");
+
+SORVEL_JSON_RECORD_TABLE(PreflightFinding, "PreflightFinding", j::RecordOptions{},
+                         j::field<&PreflightFinding::rule_id>("ruleId"),
+                         j::field<&PreflightFinding::severity>("severity"),
+                         j::field<&PreflightFinding::message>("message"),
+                         j::field<&PreflightFinding::location>("location"));
+SORVEL_JSON_RECORD_TABLE(PreflightReport, "PreflightReport", j::RecordOptions{},
+                         j::field<&PreflightReport::retailer>("retailer"),
+                         j::field<&PreflightReport::ok>("ok"),
+                         j::field<&PreflightReport::findings>("findings"));
+
 SORVEL_JSON_RECORD_TABLE(DecidedNumber, "DecidedValue", j::RecordOptions{},
                          j::field<&DecidedNumber::value>("value"),
                          j::field<&DecidedNumber::must_decide>("mustDecide", j::defaulted),

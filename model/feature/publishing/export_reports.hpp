@@ -71,6 +71,28 @@ struct WeightReportEntry {
 };
 SORVEL_JSON_RECORD(WeightReportEntry);
 
+// The findings of the EPUB preflight and of the cover-wrap checks. A finding's `location` is
+// left out of its JSON object when absent; `ok` is true when no finding is an error.
+enum class PreflightSeverity : std::uint8_t { error, warning };
+SORVEL_JSON_ENUM(PreflightSeverity);
+
+struct PreflightFinding {
+  std::string rule_id;
+  PreflightSeverity severity = PreflightSeverity::error;
+  std::string message;
+  std::optional<std::string> location;
+  bool operator==(const PreflightFinding&) const = default;
+};
+SORVEL_JSON_RECORD(PreflightFinding);
+
+struct PreflightReport {
+  std::string retailer;
+  bool ok = true;
+  std::vector<PreflightFinding> findings;
+  bool operator==(const PreflightReport&) const = default;
+};
+SORVEL_JSON_RECORD(PreflightReport);
+
 // The EPUB class of an image block's alignment: only the exact words "left" and "right" give
 // one ("image-block--align-left", "image-block--align-right").
 std::optional<std::string> image_alignment_class(const ImageNode& image);

@@ -18,6 +18,20 @@
 
 namespace sorvel::commands {
 
+Result<domain::CoverWrapResult> write_cover_wrap_pdf(const model::Book& book, const std::string& project_path,
+                                                     const std::string& output_path,
+                                                     std::uint32_t page_count) {
+  auto pdf = domain::render_cover_wrap_pdf(
+      book, project_path, page_count,
+      [&](const std::string& name) { return exporting::read_project_asset(project_path, name); },
+      exporting::branch_identity_label(book));
+  if (!pdf) return std::move(pdf).take_error();
+  if (auto written = persistence::write_file_atomically_owned(output_path, std::move(pdf->bytes)); !written)
+    return make_error(domain::cover_wrap_write_error(written.error()));
+  pdf->result.path = output_path;
+  return std::move(pdf->result);
+}
+
 Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
                                                        const std::string& project_path,
                                                        const std::string& output_path) {
@@ -28,15 +42,7 @@ Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
   if (auto outside = p::check_export_output(output_path); !outside) return std::move(outside).take_error();
   auto metrics = domain::measure_page_metrics(book, project_path);
   if (!metrics) return std::move(metrics).take_error();
-  auto pdf = domain::render_cover_wrap_pdf(
-      book, project_path, metrics->page_count,
-      [&](const std::string& name) { return exporting::read_project_asset(project_path, name); },
-      exporting::branch_identity_label(book));
-  if (!pdf) return std::move(pdf).take_error();
-  if (auto written = p::write_file_atomically(output_path, pdf->bytes); !written)
-    return make_error(domain::cover_wrap_write_error(written.error()));
-  pdf->result.path = output_path;
-  return std::move(pdf->result);
+  return write_cover_wrap_pdf(book, project_path, output_path, metrics->page_count);
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/domain/print_checks/risk/print_risk_report.hpp"
 #include "src/domain/print_checks/score/page_score.hpp"
+#include "src/export/checks/epub_preflight.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/print/driver/document_builder.hpp"
@@ -52,11 +53,7 @@ d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
     return path && std::filesystem::is_regular_file(*path, ec);
   };
   files.read = [project](const std::string& name) { return exporting::read_project_asset(project, name); };
-  files.measure = [](std::string_view bytes) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
-    auto size = print::read_picture_size(bytes);
-    if (!size) return std::nullopt;
-    return std::make_pair(size->width, size->height);
-  };
+  files.measure = exporting::image_dimensions;
   files.decode = [](std::string_view bytes) -> std::optional<d::DecodedArtwork> {
     auto image = print::decode_picture(bytes);
     if (!image) return std::nullopt;
@@ -69,7 +66,7 @@ namespace {
 
 // The spine's title and author as the cover wrap sets them, in the book's fonts.
 d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesystem::path& project) {
-  return [&book, project](const d::CoverWrapLayout& layout) {
+  return [&book, project](const d::CoverWrapGeometry& layout) {
     std::vector<d::SpineLine> lines;
     for (const auto& item : d::measure_spine_text(book, project, layout))
       lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
@@ -85,7 +82,7 @@ app::Answer preflight_cover_wrap(app::Call& call) {
     auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
                                                 cover_art_files(project_path));
     if (!report) return std::move(report).take_error();
-    return d::preflight_report_to_json(*report);
+    return exporting::preflight_report_to_json(*report);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/feature/publishing/export_reports.hpp"
 #include "model/style/export_settings.hpp"
 
 namespace sorvel::archive {
@@ -19,21 +20,9 @@ struct XmlEvent;
 
 namespace sorvel::exporting {
 
-enum class PreflightSeverity { error, warning };
-
-struct PreflightFinding {
-  std::string rule_id;
-  PreflightSeverity severity = PreflightSeverity::error;
-  std::string message;
-  std::optional<std::string> location;  // the entry concerned; none for the whole file
-  bool operator==(const PreflightFinding&) const = default;
-};
-
-struct PreflightReport {
-  std::string retailer;
-  bool ok = true;
-  std::vector<PreflightFinding> findings;
-};
+using model::PreflightFinding;
+using model::PreflightReport;
+using model::PreflightSeverity;
 
 PreflightReport preflight_epub_file(const std::filesystem::path& path, model::EpubTarget target);
 

@@ -344,7 +344,7 @@ FontTable cover_wrap_fonts(const model::Book& book, const std::optional<fs::path
 }
 
 bool face_has_small_caps(const FontTable& table, const FontSlot& slot, FaceStyle style) {
-  const FontSet* set = table.set_for_slot(slot);
+  const FontSet* set = font_set_for_slot(table, slot);
   return set != nullptr && set->face_for(style).metrics().has_feature("smcp");
 }
 

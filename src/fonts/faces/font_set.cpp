@@ -22,36 +22,37 @@ const LoadedFace& FontSet::face_for(FaceStyle style) const {
   return *regular;
 }
 
-const FontSet* FontTable::set_for_slot(const FontSlot& slot) const {
+const FontSet* font_set_for_slot(const FontTable& table, const FontSlot& slot) {
+  const FontSetPtr& body = table.body;
   auto or_body = [&](const FontSetPtr& entry) { return entry ? entry.get() : body.get(); };
   switch (slot.kind) {
     case SlotKind::Custom: {
-      auto found = custom.find(slot.custom_key);
-      return found != custom.end() && found->second ? found->second.get() : body.get();
+      auto found = table.custom.find(slot.custom_key);
+      return found != table.custom.end() && found->second ? found->second.get() : body.get();
     }
     case SlotKind::BuiltInSerif:
-      return or_body(built_in_serif);
+      return or_body(table.built_in_serif);
     case SlotKind::BuiltInSans:
-      return or_body(built_in_sans);
+      return or_body(table.built_in_sans);
     case SlotKind::Body:
       return body.get();
     case SlotKind::Heading:
-      return heading.get();
+      return table.heading.get();
     case SlotKind::ChapterTitle:
-      return chapter_title.get();
+      return table.chapter_title.get();
     case SlotKind::ChapterNumber:
-      return chapter_number.get();
+      return table.chapter_number.get();
     case SlotKind::PageFurniture:
-      return or_body(page_furniture);
+      return or_body(table.page_furniture);
     case SlotKind::HeadingLevel: {
       unsigned level = slot.level == 0 ? 1 : slot.level;
-      if (level <= 3 && heading_levels[level - 1]) return heading_levels[level - 1].get();
-      return heading.get();
+      if (level <= 3 && table.heading_levels[level - 1]) return table.heading_levels[level - 1].get();
+      return table.heading.get();
     }
     case SlotKind::Handwriting:
-      return handwriting.get();
+      return table.handwriting.get();
     case SlotKind::Monospace:
-      return or_body(monospace);
+      return or_body(table.monospace);
   }
   return nullptr;
 }

@@ -54,11 +54,11 @@ enum class SlotKind : std::uint8_t {
 
 struct FontSlot {
   SlotKind kind = SlotKind::Body;
-  std::uint64_t custom_key = 0;  // Custom: font_cache_key of the family
   std::uint8_t level = 0;        // HeadingLevel: 0 counts as 1
+  std::uint64_t custom_key = 0;  // Custom: font_cache_key of the family
 
-  static FontSlot custom(std::uint64_t key) { return {SlotKind::Custom, key, 0}; }
-  static FontSlot heading_level(std::uint8_t level) { return {SlotKind::HeadingLevel, 0, level}; }
+  static FontSlot custom(std::uint64_t key) { return {SlotKind::Custom, 0, key}; }
+  static FontSlot heading_level(std::uint8_t level) { return {SlotKind::HeadingLevel, level, 0}; }
 };
 
 // The writer's slot table, filled at the start of an export by the font loader.
@@ -72,9 +72,9 @@ struct FontTable {
   // The OpenType figure features of the style's figure style, applied wherever the table's
   // faces measure or draw text.
   unsigned figure_flags = 0;
-
-  // The set a slot resolves to, with the table's fallbacks between entries; null for none.
-  const FontSet* set_for_slot(const FontSlot& slot) const;
 };
+
+// The set a slot resolves to, with the table's fallbacks between entries; null for none.
+const FontSet* font_set_for_slot(const FontTable& table, const FontSlot& slot);
 
 }  // namespace sorvel::fonts

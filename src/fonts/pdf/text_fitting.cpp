@@ -16,7 +16,7 @@ std::size_t characters(std::string_view text) { return model::utf::character_cou
 
 float measure_text_width_in_table(const FontTable& table, const FontSlot& slot, FaceStyle face,
                                   std::string_view text, float size_pt) {
-  const FontSet* set = table.set_for_slot(slot);
+  const FontSet* set = font_set_for_slot(table, slot);
   if (set == nullptr) return size_pt * 0.45f * kMmPerPoint * static_cast<float>(characters(text));
   return measure_shaped_text(set->face_for(face), table.fallback_faces, text, size_pt, false, table.figure_flags);
 }
@@ -30,8 +30,8 @@ std::vector<std::string> wrap_text_to_width(const FontTable& table, std::string_
     return lines;
   }
   float k = apply_tracking ? tracking_em * size_pt * kMmPerPoint : 0;
-  float space = table.set_for_slot(slot) ? measure_text_width_in_table(table, slot, face, " ", size_pt)
-                                         : 0.45f * size_pt * kMmPerPoint;
+  float space = font_set_for_slot(table, slot) ? measure_text_width_in_table(table, slot, face, " ", size_pt)
+                                               : 0.45f * size_pt * kMmPerPoint;
   space += k;
   std::string line;
   float line_width = 0;
@@ -133,16 +133,22 @@ std::vector<SpineTextItem> layout_spine_text(const FontTable& table, double x_in
   return items;
 }
 
+pdfwriter::PdfResult<pdfwriter::PdfFontRef> wrap_font_resource(DocumentFonts& fonts, const FontTable& table,
+                                                               const FontSlot& slot, bool bold) {
+  namespace pw = pdfwriter;
+  const FontSet* set = font_set_for_slot(table, slot);
+  if (set) return fonts.font_ref_for_face(set->face_for(bold ? FaceStyle::Bold : FaceStyle::Regular));
+  return pw::add_builtin_font(fonts.document(),
+                              bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
+}
+
 void emit_spine_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer_ref, const FontTable& table,
                      const FontSlot& slot, bool bold, std::string_view text, float size_pt,
                      double center_x_in, double start_y_in) {
   namespace pw = pdfwriter;
   pw::PdfLayer* layer = pw::layer_record(fonts.document(), layer_ref);
   if (layer == nullptr) return;
-  const FontSet* set = table.set_for_slot(slot);
-  auto font = set ? fonts.font_ref_for_face(set->face_for(bold ? FaceStyle::Bold : FaceStyle::Regular))
-                  : pw::add_builtin_font(fonts.document(),
-                                         bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
+  auto font = wrap_font_resource(fonts, table, slot, bold);
   if (!font) return;
   double x = center_x_in * 25.4 / 0.35277778 - 0.275 * size_pt;
   double y = start_y_in * 25.4 / 0.35277778;

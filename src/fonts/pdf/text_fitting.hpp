@@ -38,7 +38,13 @@ struct SpineTextItem {
 std::vector<SpineTextItem> layout_spine_text(const FontTable& table, double x_in, double y_in, double w_in,
                                              double h_in, std::string_view title, std::string_view author);
 
-// Writes one item rotated by 270 degrees: the slot's embedded face, else a standard Times face.
+// The font the cover wrap writes the slot's text with: the set's bold face when asked for and
+// present, else its regular face; without a set, the standard Times face of that weight,
+// registered once per document.
+pdfwriter::PdfResult<pdfwriter::PdfFontRef> wrap_font_resource(DocumentFonts& fonts, const FontTable& table,
+                                                               const FontSlot& slot, bool bold);
+
+// Writes one item rotated by 270 degrees in the slot's `wrap_font_resource`.
 void emit_spine_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer, const FontTable& table,
                      const FontSlot& slot, bool bold, std::string_view text, float size_pt,
                      double center_x_in, double start_y_in);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "src/fonts/faces/builtin_face_data.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/shaping/colour_bitmaps.hpp"
 #include "src/fonts/shaping/emoji_names.hpp"
@@ -66,23 +67,25 @@ ShapedEmoji emoji_from_shaped_glyphs(const std::vector<std::uint32_t>& glyphs) {
   return shaped;
 }
 
-PinnedEmojiFont load_pinned_emoji_font(const std::string& path) {
+PinnedEmojiFont load_pinned_emoji_font(std::string_view bytes) {
   PinnedEmojiFont pinned;
-  std::error_code error;
-  if (const auto size = std::filesystem::file_size(path, error); !error && size != kPinnedEmojiFontBytes) {
-    pinned.note = "Pinned emoji font: " + path + " is not Noto Color Emoji " + kPinnedEmojiFontVersion +
+  if (bytes.size() != kPinnedEmojiFontBytes) {
+    pinned.note = std::string("Pinned emoji font: the program's copy is not Noto Color Emoji ") +
+                  kPinnedEmojiFontVersion +
                   "; emoji are set with the text fonts and may print as empty boxes.";
     return pinned;
   }
-  auto face = LoadedFace::from_file(path);
+  auto face = LoadedFace::from_bytes(make_font_bytes(std::string(bytes)));
   if (!face) {
     pinned.note = "Pinned emoji font: the colour emoji font could not be loaded (" + face.error() +
                   "); emoji are set with the text fonts and may print as empty boxes.";
     return pinned;
   }
   if (!hb_ot_color_has_png(face.value()->hb_face())) {
-    pinned.note = "Pinned emoji font: " + path +
-                  " has no colour bitmaps; emoji are set with the text fonts and may print as empty boxes.";
+    pinned.note =
+        "Pinned emoji font: the program's copy has no colour bitmaps; emoji are set with the text fonts and "
+        "may "
+        "print as empty boxes.";
     return pinned;
   }
   pinned.face = std::move(face).value();
@@ -91,14 +94,14 @@ PinnedEmojiFont load_pinned_emoji_font(const std::string& path) {
 
 const PinnedEmojiFont& pinned_emoji_font() {
   static const PinnedEmojiFont pinned = [] {
-    auto path = resolve_builtin_font_path(kPinnedEmojiFontFile);
-    if (!path) {
-      PinnedEmojiFont missing;
-      missing.note = "Pinned emoji font: " + path.error() +
-                     "; emoji are set with the text fonts and may print as empty boxes.";
-      return missing;
-    }
-    return load_pinned_emoji_font(path->string());
+    for (const BuiltinFaceData& data : builtin_face_data())
+      if (data.stem == kPinnedEmojiFontStem) return load_pinned_emoji_font(data.bytes());
+    PinnedEmojiFont missing;
+    missing.note =
+        "Pinned emoji font: the program carries no colour emoji font; emoji are set with the text fonts and "
+        "may "
+        "print as empty boxes.";
+    return missing;
   }();
   return pinned;
 }

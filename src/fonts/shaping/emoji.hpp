@@ -21,18 +21,18 @@ struct EmojiGlyph {
   float advance_em = 1.0f;  // the glyph's advance as a fraction of the em
 };
 
-// The pinned emoji font: Noto Color Emoji 2.042, carried in the program's resources (the build
-// copies it there and checks its SHA-256), never looked for among the host's fonts. A copy that
-// cannot be loaded is a fault of the installation; it does not stop the program: no cluster is
-// then an emoji, emoji are set as text by the fallback faces, and the note says so for the
-// print-risk report.
+// The pinned emoji font: Noto Color Emoji 2.042, carried whole in the program's read-only data
+// with the built-in faces (the build copies it and checks its SHA-256), never looked for among
+// the host's fonts. A copy that cannot be loaded is a fault of the build; it does not stop the
+// program: no cluster is then an emoji, emoji are set as text by the fallback faces, and the
+// note says so for the print-risk report.
 struct PinnedEmojiFont {
   FacePtr face;      // null when the font could not be loaded
   std::string note;  // why, when it could not
 };
-PinnedEmojiFont load_pinned_emoji_font(const std::string& path);
+PinnedEmojiFont load_pinned_emoji_font(std::string_view bytes);
 const PinnedEmojiFont& pinned_emoji_font();
-inline constexpr const char* kPinnedEmojiFontFile = "resources/fonts/emoji/NotoColorEmoji.ttf";
+inline constexpr std::string_view kPinnedEmojiFontStem = "NotoColorEmoji";
 inline constexpr const char* kPinnedEmojiFontVersion = "2.042";
 inline constexpr std::uint64_t kPinnedEmojiFontBytes = 10'980'856;
 

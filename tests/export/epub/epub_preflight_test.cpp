@@ -490,3 +490,22 @@ TEST(PreflightRetailer, FileSizeLimitIsKindleOnlyAndWrittenWithOneDecimal) {
 
 }  // namespace
 }  // namespace sorvel::exporting
+
+namespace sorvel::exporting {
+namespace {
+
+// One finding record for the EPUB preflight and the cover checks: its severity is "error" or
+// "warning" and nothing else, and its location is left out when absent, as the writer leaves it.
+TEST(PreflightFinding, ASeverityIsAnErrorOrAWarningOnly) {
+  EXPECT_FALSE(
+      json::read_record<PreflightFinding>(R"({"ruleId":"r","severity":"fatal","message":"m"})").ok());
+  auto read = json::read_record<PreflightFinding>(R"({"ruleId":"r","severity":"warning","message":"m"})");
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->severity, PreflightSeverity::warning);
+  EXPECT_FALSE(read->location);
+  for (auto finding : {*read, PreflightFinding{"cover-groundwood", PreflightSeverity::error, "m", "spine"}})
+    EXPECT_EQ(write_preflight_finding(finding), json::write_compact(finding));
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

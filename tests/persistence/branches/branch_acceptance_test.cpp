@@ -9,6 +9,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/branches/acceptance/branch_comparison.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 #include "tests/persistence/child_process.hpp"
@@ -385,10 +386,12 @@ TEST_F(BranchTest, ReadOwnerFileReadsEveryListedFile) {
   auto missing = read_owner_file(roots, "book", "assets/none.png");
   ASSERT_TRUE(missing.ok()) << missing.error();
   EXPECT_FALSE(missing->has_value());
-  EXPECT_FALSE(read_owner_file(roots, "book", "../outside.png").ok());
+  auto outside = read_owner_file(roots, "book", "../outside.png");
+  ASSERT_FALSE(outside.ok());
+  EXPECT_EQ(outside.error(), resolve_transaction_path(roots, "book", "../outside.png").error());
 
-  // Sparse: no disk is used for the zeros.
-  constexpr std::uintmax_t kLarge = 300ull * 1000 * 1000;
+  // Sparse: no disk is used for the zeros. Larger than any picture or sound a project takes in.
+  const std::uintmax_t kLarge = size_cap(FileKind::Asset) + 1;
   write_text(folder / "assets/large.wav", "");
   fs::resize_file(folder / "assets/large.wav", kLarge);
   auto large = read_owner_file(roots, "book", "assets/large.wav");

@@ -262,3 +262,89 @@ TEST(ChapterOpeningHeight, TheHeaderPictureGapFollowsTheStylesBaseSize) {
 
 }  // namespace
 }  // namespace sorvel::print
+
+namespace sorvel::print {
+namespace {
+
+// The section measure counts a chapter's number line whenever it has a number and its subtitle as
+// one line at 1.1 times the body size, however the opening is drawn.
+TEST(SectionHeadingHeight, AChapterCountsItsNumberAndSubtitleByTheirFields) {
+  model::Book book;
+  book.metadata.language = "en";
+  PictureSource pictures("/nonexistent", {});
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  style.typography.line_height_multiplier = 1.5f;
+  Composition composition(book, style, pictures);
+  composition.context = std::make_unique<PdfWriterContext>();
+  composition.context->style = &composition.style;
+  composition.context->page_width_mm = 152.4f;
+  const float x = 12;
+  std::string long_subtitle;
+  for (int i = 0; i < 40; ++i) long_subtitle += "harbour ";
+  const float number_line = composition.context->line_height(0.85f * x);
+  const float subtitle_line = composition.context->line_height(1.1f * x);
+
+  model::Chapter bare;
+  bare.title = "Saltwater Hours";
+  const float without = measure_section_heading(composition, model::Section{bare}, x, false);
+  EXPECT_NEAR(without, composition.context->line_height(2 * x) + 0.75f * x * mm_per_pt, 1e-4);
+  const struct {
+    const char* name;
+    std::optional<std::uint32_t> number;
+    std::optional<bool> numbered;
+    const char* title;
+    std::optional<std::string> subtitle;
+    float extra;
+  } cases[] = {
+      {"marked unnumbered", 4u, false, "Saltwater Hours", std::nullopt, number_line},
+      {"title names the chapter", 4u, std::nullopt, "Chapter of Storms", std::nullopt, number_line},
+      {"an empty subtitle", std::nullopt, std::nullopt, "Saltwater Hours", std::string(), subtitle_line},
+      {"a long subtitle", std::nullopt, std::nullopt, "Saltwater Hours", long_subtitle, subtitle_line},
+  };
+  for (const auto& c : cases) {
+    model::Chapter chapter;
+    chapter.title = c.title;
+    chapter.chapter_number = c.number;
+    chapter.numbered = c.numbered;
+    chapter.subtitle = c.subtitle;
+    EXPECT_NEAR(measure_section_heading(composition, model::Section{chapter}, x, false), without + c.extra,
+                1e-4)
+        << c.name;
+  }
+}
+
+// A header picture 3000 pixels square on a 120 mm measure counts 50 mm; its share is at least a
+// tenth; a gap of more than two ems counts 4 mm, one within them is in ems of the body size.
+TEST(SectionHeadingHeight, AHeaderPictureIsCappedAndItsGapIsInBodyEms) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("sorvel-section-picture-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "assets");
+  model::Book book;
+  test_support::add_png_asset(book, folder, "header", test_support::banded_png(3000, 3000));
+  const auto picture_part = [&](std::optional<float> gap_em, std::optional<float> width_pct) {
+    PictureSource pictures(folder, book.assets);
+    model::StyleProfile style;
+    style.typography.base_font_size_pt = 10;
+    style.header_image_gap_em = gap_em;
+    Composition composition(book, style, pictures);
+    composition.context = std::make_unique<PdfWriterContext>();
+    composition.context->style = &composition.style;
+    composition.context->page_width_mm = 160;
+    composition.context->margin_inner_mm = composition.context->margin_outer_mm = 20;
+    model::Chapter chapter;
+    chapter.title = "Saltwater Hours";
+    const float without = measure_section_heading(composition, model::Section{chapter}, 12, false);
+    chapter.header_image_asset_id = "header";
+    chapter.header_image_width_pct = width_pct;
+    return measure_section_heading(composition, model::Section{chapter}, 12, false) - without;
+  };
+  EXPECT_NEAR(picture_part(std::nullopt, std::nullopt), 50 + 4, 1e-3);
+  EXPECT_NEAR(picture_part(3, std::nullopt), 50 + 4, 1e-3);
+  EXPECT_NEAR(picture_part(1, std::nullopt), 50 + 12 * 0.35277778f, 1e-3);
+  EXPECT_NEAR(picture_part(std::nullopt, 5), 12 + 4, 1e-3);  // a tenth of 120 mm, square
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace sorvel::print

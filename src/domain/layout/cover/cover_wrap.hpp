@@ -17,7 +17,7 @@ namespace sorvel::domain {
 
 enum class SpineFill : std::uint8_t { none, artwork, colour };
 
-struct CoverWrapLayout {
+struct CoverWrapGeometry {
   std::optional<std::string> front_cover_asset_id;
   std::optional<std::string> back_cover_asset_id;
   std::optional<std::string> spine_artwork_asset_id;
@@ -39,6 +39,6 @@ std::uint8_t paper_code_from_word(const std::optional<std::string>& paper);
 double cover_spine_width_in(std::uint32_t page_count, std::uint8_t paper_code, bool ingramspark);
 
 // Every size is laid out as given; the PDF writer refuses a page it cannot write.
-Result<CoverWrapLayout> cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count);
+Result<CoverWrapGeometry> cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count);
 
 }  // namespace sorvel::domain

@@ -44,7 +44,7 @@ std::vector<std::string> contents_title_lines(const fonts::FontTable& table, std
   // The pieces of a word cut between clusters are measured in the body's own faces: bold for
   // bold, italic for italic and for bold italic, each else the regular face.
   auto piece_width = [&](std::string_view text) {
-    const fonts::FontSet* set = table.set_for_slot(body_slot);
+    const fonts::FontSet* set = font_set_for_slot(table, body_slot);
     if (set == nullptr) return size_pt * 0.45f * mm_per_point * static_cast<float>(count_characters(text));
     const fonts::FaceStyle style = static_cast<fonts::FaceStyle>(face & 3);
     const fonts::FacePtr& chosen = style == fonts::FaceStyle::Bold ? set->bold

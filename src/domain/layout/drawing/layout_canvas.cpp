@@ -58,7 +58,7 @@ float draw_synthetic_small_caps(LayoutCanvas& canvas, const fonts::FontSlot& slo
 
 float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& slot, std::uint8_t face,
                          std::string_view text, float size_pt) {
-  const fonts::FontSet* set = table.set_for_slot(slot);
+  const fonts::FontSet* set = font_set_for_slot(table, slot);
   if (set == nullptr) return size_pt * 0.45f * mm_per_point * static_cast<float>(count_characters(text));
   return fonts::measure_shaped_text(set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
                                     table.fallback_faces, text, size_pt, false, table.figure_flags);
@@ -66,7 +66,7 @@ float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& s
 
 void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face, std::string_view text,
                   float size_pt, float x, float y, const fonts::EmitOptions& options) {
-  const fonts::FontSet* set = canvas.table.set_for_slot(slot);
+  const fonts::FontSet* set = font_set_for_slot(canvas.table, slot);
   if (set == nullptr) {
     draw_in_standard_face(canvas, face, text, size_pt, x, y, options.character_spacing_pt);
     return;
@@ -109,7 +109,7 @@ void draw_span_rules(LayoutCanvas& canvas, const TextMeasurer& measurer, const S
   const float em = l * mm_per_point;
   float offset = 0.12f * em;
   float thickness = 0.055f * em;
-  if (const fonts::FontSet* set = canvas.table.set_for_slot(font_slot)) {
+  if (const fonts::FontSet* set = font_set_for_slot(canvas.table, font_slot)) {
     const auto& face = set->face_for(static_cast<fonts::FaceStyle>(span.face & 3));
     const auto& m = face.metrics();
     if (m.underline_thickness > 0) {
@@ -147,7 +147,7 @@ void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const St
       y = baseline - 0.18f * l * mm_per_point;
     }
     if (span.small_caps) {
-      const fonts::FontSet* set = canvas.table.set_for_slot(font_slot);
+      const fonts::FontSet* set = font_set_for_slot(canvas.table, font_slot);
       float tracking = 0;
       if (auto t = canvas.small_caps_tracking_em; t && std::isfinite(*t)) tracking = clamp_tracking_em(*t);
       if (set != nullptr &&

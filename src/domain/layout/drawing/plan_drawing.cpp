@@ -44,42 +44,6 @@ void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const Sp
   }
 }
 
-bool draw_drop_cap_paragraph(PageFlow& flow, const LayoutContext& context,
-                             const std::optional<model::DropCapSettings>& profile,
-                             const std::optional<model::ParagraphLayout>& layout, DropCapRequest request,
-                             float top_baseline) {
-  const FinishingPage& page = flow.page();
-  request.page.left = page.left_edge;
-  request.page.measure = page.text_width();
-  request.page.baseline = flow.baseline();
-  request.page.bottom_limit = page.bottom_margin + flow.footnote_reserve();
-  request.page.top_baseline = top_baseline;
-  auto plan = layout_drop_cap_paragraph(context, profile, layout, request);
-  if (!plan) return false;
-
-  if (plan->new_page_before_cap) flow.start_new_page();
-  {
-    LayoutCanvas& canvas = flow.canvas();
-    pw::PdfLayer* layer = canvas.layer_record();
-    if (layer && plan->cap_colour)
-      pw::layer_set_color(*layer, pw::PaintTarget::fill,
-                          pw::RgbColor{plan->cap_colour->r, plan->cap_colour->g, plan->cap_colour->b});
-    draw_text_at(canvas, font_slot_for(plan->cap_slot), face_regular, plan->initial, plan->cap_size_pt,
-                 plan->cap_x, plan->cap_baseline);
-    if ((layer = canvas.layer_record()) && plan->cap_colour)
-      pw::layer_set_color(*layer, pw::PaintTarget::fill,
-                          pw::RgbColor{canvas.text_colour.r, canvas.text_colour.g, canvas.text_colour.b});
-  }
-  const TextSlot body{};
-  for (const DropCapLine& line : plan->lines) {
-    if (line.new_page_before) flow.start_new_page();
-    draw_span_line(flow.canvas(), context.measurer, line.spans, body, request.size, line.x, line.measure,
-                   line.baseline, line.justify);
-  }
-  flow.set_baseline(plan->baseline_after);
-  return true;
-}
-
 void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
                          std::uint8_t level, const std::vector<model::TextRun>& runs,
                          const std::string& alignment, float top_baseline) {

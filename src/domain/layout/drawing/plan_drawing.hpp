@@ -21,13 +21,6 @@ void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const Sp
                     const TextSlot& slot, float size_pt, float x, float measure, float baseline,
                     bool justify);
 
-// A drop-cap paragraph planned and drawn: false, with nothing drawn and the baseline unchanged,
-// when the paragraph must be set without a drop cap. The request's page is taken from the flow.
-bool draw_drop_cap_paragraph(PageFlow& flow, const LayoutContext& context,
-                             const std::optional<model::DropCapSettings>& profile,
-                             const std::optional<model::ParagraphLayout>& layout, DropCapRequest request,
-                             float top_baseline);
-
 // A heading of styled runs planned and drawn at the flow's baseline; the baseline is left below it.
 void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
                          std::uint8_t level, const std::vector<model::TextRun>& runs,

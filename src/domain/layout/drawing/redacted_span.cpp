@@ -51,7 +51,7 @@ void draw_span_with_redaction(LayoutCanvas& canvas, const TextMeasurer& measurer
   const float y = span.superscript ? baseline + 0.33f * h * mm_per_point
                   : span.subscript ? baseline - 0.18f * h * mm_per_point
                                    : baseline;
-  const fonts::FontSet* set = canvas.table.set_for_slot(font_slot_for(effective_slot(span, line_slot)));
+  const fonts::FontSet* set = font_set_for_slot(canvas.table, font_slot_for(effective_slot(span, line_slot)));
   const RedactionBar bar =
       redaction_bar(set ? &set->face_for(static_cast<fonts::FaceStyle>(span.face & 3)) : nullptr, h);
 

@@ -30,19 +30,19 @@ fonts::FontSlot font_slot_for(const TextSlot& slot) {
 
 float FontTableMeasurer::text_width(const TextSlot& slot, std::string_view text, std::uint8_t face,
                                     float size_pt) const {
-  const fonts::FontSet* set = table_.set_for_slot(font_slot_for(slot));
+  const fonts::FontSet* set = font_set_for_slot(table_, font_slot_for(slot));
   if (!set) return size_pt * 0.45f * mm_per_point * static_cast<float>(count_characters(text));
   return fonts::measure_shaped_text(set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
                                     table_.fallback_faces, text, size_pt, false, table_.figure_flags);
 }
 
 bool FontTableMeasurer::has_loaded_font(const TextSlot& slot) const {
-  return table_.set_for_slot(font_slot_for(slot)) != nullptr;
+  return font_set_for_slot(table_, font_slot_for(slot)) != nullptr;
 }
 
 std::optional<float> FontTableMeasurer::native_small_caps_width(const TextSlot& slot, std::string_view text,
                                                                 std::uint8_t face, float size_pt) const {
-  const fonts::FontSet* set = table_.set_for_slot(font_slot_for(slot));
+  const fonts::FontSet* set = font_set_for_slot(table_, font_slot_for(slot));
   if (!set) return std::nullopt;
   const auto& chosen = set->face_for(static_cast<fonts::FaceStyle>(face & 3));
   if (!chosen.metrics().has_feature("smcp")) return std::nullopt;

@@ -10,15 +10,6 @@
 namespace sorvel::domain {
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(PreflightFinding, "PreflightFinding", j::RecordOptions{},
-                         j::field<&PreflightFinding::rule_id>("ruleId"),
-                         j::field<&PreflightFinding::severity>("severity"),
-                         j::field<&PreflightFinding::message>("message"),
-                         j::field<&PreflightFinding::location>("location"));
-SORVEL_JSON_RECORD_TABLE(PreflightReport, "PreflightReport", j::RecordOptions{},
-                         j::field<&PreflightReport::retailer>("retailer"),
-                         j::field<&PreflightReport::ok>("ok"),
-                         j::field<&PreflightReport::findings>("findings"));
 SORVEL_JSON_RECORD_TABLE(CoverPanels, "CoverPanels", j::RecordOptions{}, j::field<&CoverPanels::back>("back"),
                          j::field<&CoverPanels::spine>("spine"), j::field<&CoverPanels::front>("front"),
                          j::field<&CoverPanels::back_trim>("backTrim"),
@@ -120,7 +111,8 @@ const model::ImageAsset* asset_with_id(const model::Book& book, const std::optio
 class Findings {
  public:
   void add(const char* rule, bool error, std::string message, std::optional<std::string> location) {
-    list.push_back({rule, error ? "error" : "warning", std::move(message), std::move(location)});
+    list.push_back({rule, error ? PreflightSeverity::error : PreflightSeverity::warning, std::move(message),
+                    std::move(location)});
   }
   std::vector<PreflightFinding> list;
 };
@@ -134,7 +126,7 @@ struct ArtSize {
 
 ArtSize read_art_size(const model::Book& book, const CoverArtFiles& files,
                       const std::optional<std::string>& id) {
-  auto name = present_asset_file(book, files, id);
+  auto name = read_project_asset(book, files, id);
   if (!name) return {};
   auto bytes = files.read(*name);
   if (!bytes) return {ArtRead::unreadable};
@@ -196,7 +188,7 @@ void check_cover_panel_artwork(Findings& out, const model::Book& book, const Cov
   }
 }
 
-bool barcode_fits(const CoverWrapLayout& layout) {
+bool barcode_fits(const CoverWrapGeometry& layout) {
   const Rect& t = layout.back_panel;
   const Rect& b = layout.barcode_box;
   return t.x <= b.x + 0.0001 && t.y <= b.y + 0.0001 && t.x + t.width + 0.0001 >= b.x + b.width &&
@@ -205,7 +197,7 @@ bool barcode_fits(const CoverWrapLayout& layout) {
 
 std::uint32_t even_pages(std::uint32_t n) { return n + (n % 2); }
 
-CostQuoteRequest paper_request(const model::Book& book, const CoverWrapLayout& layout) {
+CostQuoteRequest paper_request(const model::Book& book, const CoverWrapGeometry& layout) {
   CostQuoteRequest request;
   request.trim_width_in = book.export_settings.print.page_settings.trim_width_in;
   request.trim_height_in = book.export_settings.print.page_settings.trim_height_in;
@@ -217,7 +209,7 @@ CostQuoteRequest paper_request(const model::Book& book, const CoverWrapLayout& l
 
 }  // namespace
 
-std::optional<std::string> present_asset_file(const model::Book& book, const CoverArtFiles& files,
+std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
                                               const std::optional<std::string>& asset_id) {
   const model::ImageAsset* asset = asset_with_id(book, asset_id);
   if (!asset || !files.present(asset->filename)) return std::nullopt;
@@ -228,7 +220,7 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
                                                    const CoverArtFiles& files) {
   auto made = cover_wrap_dimensions(book, page_count);
   if (!made) return std::move(made).take_error();
-  const CoverWrapLayout& layout = *made;
+  const CoverWrapGeometry& layout = *made;
   const auto& metadata = book.metadata;
   Findings out;
   if (auto message = check_kdp_paper_page_count(paper_request(book, layout), page_count))
@@ -314,8 +306,8 @@ Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std:
 
   PreflightReport report;
   report.retailer = layout.ingramspark ? "ingramspark" : "kdp";
-  report.ok =
-      std::none_of(out.list.begin(), out.list.end(), [](const auto& f) { return f.severity == "error"; });
+  report.ok = std::none_of(out.list.begin(), out.list.end(),
+                           [](const auto& f) { return f.severity == PreflightSeverity::error; });
   report.findings = std::move(out.list);
   return report;
 }
@@ -350,16 +342,16 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
   return LuminanceStats{mean, std::sqrt(std::max(0.0, squares / samples - mean * mean))};
 }
 
-std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
                                                     const CoverArtFiles& files) {
-  auto name = present_asset_file(book, files, layout.back_cover_asset_id);
+  auto name = read_project_asset(book, files, layout.back_cover_asset_id);
   if (!name) return std::nullopt;
   auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;
   return files.decode(*bytes);
 }
 
-std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout, std::uint32_t image_width,
+std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layout, std::uint32_t image_width,
                                                    std::uint32_t image_height) {
   const Rect& panel = layout.back_side;
   const Rect& box = layout.barcode_box;
@@ -376,7 +368,7 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout
                        crop->used_height * (box.height / panel.height) / image_height};
 }
 
-std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
                                                 const CoverArtFiles& files) {
   auto image = decode_back_cover_art(layout, book, files);
   if (!image) return std::nullopt;
@@ -385,7 +377,7 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, c
   return region_luminance_stats(*image, area->x, area->y, area->width, area->height);
 }
 
-PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
+PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
                               const CoverArtFiles& files, std::string_view panel) {
   PanelArtCheck check;
   const Rect* rect = &layout.spine;
@@ -427,7 +419,7 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
   if (!made) return std::move(made).take_error();
   auto items = cover_wrap_checklist_items(book, page_count, files);
   if (!items) return std::move(items).take_error();
-  const CoverWrapLayout& layout = *made;
+  const CoverWrapGeometry& layout = *made;
   const CoverGeometry& g = layout.geometry;
   const auto& settings = book.export_settings.print.page_settings;
 
@@ -491,7 +483,6 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
   return out;
 }
 
-std::string preflight_report_to_json(const PreflightReport& report) { return j::write_compact(report); }
 std::string cover_wrap_checklist_to_json(const CoverWrapChecklist& checklist) {
   return j::write_compact(checklist);
 }

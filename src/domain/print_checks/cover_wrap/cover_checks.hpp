@@ -22,22 +22,9 @@
 
 namespace sorvel::domain {
 
-struct PreflightFinding {
-  std::string rule_id;
-  std::string severity;  // "error" or "warning"
-  std::string message;
-  std::optional<std::string> location;
-  bool operator==(const PreflightFinding&) const = default;
-};
-SORVEL_JSON_RECORD(PreflightFinding);
-
-struct PreflightReport {
-  std::string retailer;
-  bool ok = true;
-  std::vector<PreflightFinding> findings;
-  bool operator==(const PreflightReport&) const = default;
-};
-SORVEL_JSON_RECORD(PreflightReport);
+using model::PreflightFinding;
+using model::PreflightReport;
+using model::PreflightSeverity;
 
 struct DecodedArtwork {
   std::uint32_t width = 0, height = 0;
@@ -53,8 +40,9 @@ struct CoverArtFiles {
   std::function<std::optional<DecodedArtwork>(std::string_view bytes)> decode;
 };
 
-// The file name of the book's asset with that id, when its file is in the assets folder.
-std::optional<std::string> present_asset_file(const model::Book& book, const CoverArtFiles& files,
+// The file name of the book's first asset with that id, when its file is in the assets folder;
+// no content is read.
+std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
                                               const std::optional<std::string>& asset_id);
 
 // The preflight of the wrap for the printed page count; fails only with the cover geometry's
@@ -66,7 +54,7 @@ struct LuminanceStats {
   double mean = 0, deviation = 0;
 };
 // The back cover's artwork decoded, when it is an image asset whose file is there and decodes.
-std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
                                                     const CoverArtFiles& files);
 // A rectangle in fractions of an image's width and height.
 struct ImageFraction {
@@ -74,11 +62,11 @@ struct ImageFraction {
 };
 // Where the barcode block falls on an image of that size as the back panel shows it (scaled to
 // cover the panel, cropped in the middle); nothing when the block's corner is off the panel.
-std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout, std::uint32_t image_width,
+std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layout, std::uint32_t image_width,
                                                    std::uint32_t image_height);
 // The tone of the back cover's artwork under the barcode block, when it has artwork that
 // decodes and the block lies on it.
-std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
                                                 const CoverArtFiles& files);
 // Over a rectangle given in fractions of the image, sampled on a 24 × 24 grid.
 std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y,
@@ -146,16 +134,15 @@ struct CoverWrapChecklist {
 SORVEL_JSON_RECORD(CoverWrapChecklist);
 
 // The spine's typeset lines for the layout (title and author fitted to the spine text box).
-using SpineLineSetter = std::function<std::vector<SpineLine>(const CoverWrapLayout& layout)>;
+using SpineLineSetter = std::function<std::vector<SpineLine>(const CoverWrapGeometry& layout)>;
 
 // Fails only with the cover geometry's sentence for a trim size or spine that cannot be drawn.
 Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std::uint32_t page_count,
                                                     const CoverArtFiles& files,
                                                     const SpineLineSetter& spine_lines);
-PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
+PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
                               const CoverArtFiles& files, std::string_view panel);
 
-std::string preflight_report_to_json(const PreflightReport& report);
 std::string cover_wrap_checklist_to_json(const CoverWrapChecklist& checklist);
 
 }  // namespace sorvel::domain

@@ -51,26 +51,17 @@ std::vector<pw::PdfPoint> corners_pt(const Rect& r) {
           {pt(r.x), pt(r.y + r.height)}};
 }
 
-void fill_cover_rect(pw::PdfLayer& layer, const Rect& r, pw::RgbColor colour) {
+void fill_rect(pw::PdfLayer& layer, const Rect& r, pw::RgbColor colour) {
   pw::layer_set_color(layer, pw::PaintTarget::fill, colour);
   pw::layer_add_polygon(layer, {corners_pt(r)}, pw::PaintMode::fill, pw::WindingRule::non_zero);
 }
 
-void stroke_placeholder_rect(pw::PdfLayer& layer, const Rect& r) {
+void draw_placeholder_outline(pw::PdfLayer& layer, const Rect& r) {
   pw::layer_set_color(layer, pw::PaintTarget::outline, kPlaceholderInk);
   pw::layer_add_operation(layer, "w", {1.0});
   auto points = corners_pt(r);
   points.push_back(points.front());
   pw::layer_add_line(layer, points, true);
-}
-
-// The slot's face in the style asked for, or the standard Times face when the slot has none.
-auto wrap_font_resource(Sheet& sheet, const fonts::FontSlot& slot, bool bold) {
-  const auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
-  const fonts::FontSet* set = sheet.table.set_for_slot(slot);
-  return set ? sheet.fonts.font_ref_for_face(set->face_for(style))
-             : pw::add_builtin_font(sheet.document,
-                                    bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
 }
 
 // One line of text centred on a rectangle's width (inches), baseline in millimetres.
@@ -79,7 +70,7 @@ void draw_centred_line(Sheet& sheet, const fonts::FontSlot& slot, bool bold, std
   auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
   double width_mm = fonts::measure_text_width_in_table(sheet.table, slot, style, text, size_pt);
   double x_mm = (x_in + width_in / 2) * kMmPerIn - width_mm / 2;
-  auto font = wrap_font_resource(sheet, slot, bold);
+  auto font = fonts::wrap_font_resource(sheet.fonts, sheet.table, slot, bold);
   if (!font) return;
   auto& layer = sheet.layer();
   pw::layer_add_operation(layer, "BT");
@@ -100,8 +91,8 @@ float fitted_size(Sheet& sheet, const fonts::FontSlot& slot, bool bold, std::str
 }
 
 void draw_panel_placeholder(Sheet& sheet, const Rect& panel, const Rect& trim, std::string label) {
-  fill_cover_rect(sheet.layer(), panel, kPlaceholderFill);
-  stroke_placeholder_rect(sheet.layer(), trim);
+  fill_rect(sheet.layer(), panel, kPlaceholderFill);
+  draw_placeholder_outline(sheet.layer(), trim);
   pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, kPlaceholderInk);
   label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
   const std::string first = label + " artwork missing";
@@ -210,8 +201,8 @@ std::string truncate_text_to_width(const fonts::FontTable& table, const fonts::F
 // The marked spine of missing spine artwork: its fill, the safe area outlined, and the words
 // along the spine when a 7-point line fits inside it.
 void draw_spine_placeholder(Sheet& sheet, const Rect& spine, const Rect& safe) {
-  fill_cover_rect(sheet.layer(), spine, kPlaceholderFill);
-  stroke_placeholder_rect(sheet.layer(), safe);
+  fill_rect(sheet.layer(), spine, kPlaceholderFill);
+  draw_placeholder_outline(sheet.layer(), safe);
   if (!(safe.width - 0.125 >= 0.10208332785784095 && safe.height - 0.7 > 0)) return;
   const fonts::FontSlot heading{fonts::SlotKind::Heading};
   constexpr std::string_view kText = "SPINE ARTWORK MISSING";
@@ -261,15 +252,22 @@ bool place_cover_artwork(Sheet& sheet, const pw::RgbImage& image, const Rect& r)
   return pw::add_image_to_layer(sheet.document, sheet.layer_ref, *xobject, placement).ok();
 }
 
-bool draw_artwork(Sheet& sheet, const model::Book& book, const std::optional<std::string>& asset_id,
-                  const Rect& r, const AssetReader& read_asset) {
-  if (!asset_id) return false;
+// The artwork of the book's asset with that id, decoded; none without the asset, its file or a
+// picture the decoder reads.
+std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const AssetReader& read_asset,
+                                             const std::optional<std::string>& asset_id) {
+  if (!asset_id) return std::nullopt;
   auto asset =
       std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == *asset_id; });
-  if (asset == book.assets.end()) return false;
+  if (asset == book.assets.end()) return std::nullopt;
   auto bytes = read_asset(asset->filename);
-  if (!bytes) return false;
-  auto image = decode_artwork(*bytes);
+  if (!bytes) return std::nullopt;
+  return decode_artwork(*bytes);
+}
+
+bool draw_artwork(Sheet& sheet, const model::Book& book, const std::optional<std::string>& asset_id,
+                  const Rect& r, const AssetReader& read_asset) {
+  auto image = load_cover_image(book, read_asset, asset_id);
   return image && place_cover_artwork(sheet, *image, r);
 }
 
@@ -284,7 +282,7 @@ Result<fonts::FontTable> load_wrap_fonts(const model::Book& book, const std::fil
   const std::pair<fonts::SlotKind, fonts::FaceStyle> used[] = {{fonts::SlotKind::Heading, fonts::FaceStyle::Bold},
                                                                {fonts::SlotKind::Body, fonts::FaceStyle::Regular}};
   for (const auto& [kind, style] : used) {
-    const fonts::FontSet* set = table.set_for_slot(fonts::FontSlot{kind});
+    const fonts::FontSet* set = font_set_for_slot(table, fonts::FontSlot{kind});
     if (!set || !set->regular) continue;  // the standard PDF font stands in
     auto registered = document_fonts.font_ref_for_face(set->face_for(style));
     if (!registered)
@@ -347,7 +345,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   result.channel = g.channel;
   result.binding = g.binding;
 
-  fill_cover_rect(sheet.layer(), {0, 0, W, H}, kWhite);
+  fill_rect(sheet.layer(), {0, 0, W, H}, kWhite);
   if (!draw_artwork(sheet, book, layout->back_cover_asset_id, layout->back_side, read_asset)) {
     draw_panel_placeholder(sheet, layout->back_side, layout->back_panel, "back cover");
     result.placeholders.push_back("back cover");
@@ -367,7 +365,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
     // The same reading of the colour text as the geometry's, which chose the colour fill.
     if (auto parsed = parse_hex_color(*layout->spine_colour)) {
       const pw::RgbColor colour{parsed->r, parsed->g, parsed->b};
-      fill_cover_rect(sheet.layer(), layout->spine, colour);
+      fill_rect(sheet.layer(), layout->spine, colour);
       if (0.299 * colour.red + 0.587 * colour.green + 0.114 * colour.blue < 0.55) type = kWhite;
     }
   }
@@ -390,7 +388,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
     const auto lines = wrap_branch_mark(table, *branch_mark, (f.width - 0.25) * kMmPerIn - 4);
     const double h = (static_cast<double>(lines.size()) * 4.9388885 + 4) / kMmPerIn;
     const Rect box{f.x + 0.125, f.y + f.height - 0.125 - h, f.width - 0.25, h};
-    fill_cover_rect(sheet.layer(), box, kWhite);
+    fill_rect(sheet.layer(), box, kWhite);
     pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, kBlack);
     for (std::size_t i = 0; i < lines.size(); ++i)
       draw_centred_line(sheet, fonts::FontSlot{fonts::SlotKind::Body}, false, lines[i], 10, box.x, box.width,
@@ -408,8 +406,9 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   return CoverWrapPdf{std::move(*fixed), std::move(result)};
 }
 
-std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book, const std::filesystem::path& project,
-                                                     const CoverWrapLayout& layout) {
+std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book,
+                                                     const std::filesystem::path& project,
+                                                     const CoverWrapGeometry& layout) {
   if (!layout.spine_text) return {};
   // The fonts are loaded into a small scratch document, as for a real wrap, so a face the writer
   // refuses gives no lines here either; the document is dropped unwritten.

@@ -360,8 +360,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   // Without a body font the capital is set plainly in the standard face, whatever font the
   // style names for it.
   if (drop_cap_applies && !beside)
-    drawn = body_font ? place_drop_cap_paragraph(context, services, runs, style, paragraph.pro_layout,
-                                                 paragraph.alignment)
+    drawn = body_font ? draw_drop_cap_paragraph(context, services, runs, style, paragraph.pro_layout,
+                                                paragraph.alignment)
                       : place_plain_drop_cap_paragraph(context, services, runs, style, paragraph.pro_layout);
   // A paragraph that cannot flow beside the region (small capitals, centred or flush right)
   // starts below it.

@@ -229,7 +229,7 @@ bool at_page_top(const PdfWriterContext& context) {
 const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,
                                             std::uint8_t face) {
   if (!context.font_table) return nullptr;
-  const fonts::FontSet* set = context.font_table->set_for_slot(slot);
+  const fonts::FontSet* set = font_set_for_slot(*context.font_table, slot);
   if (!set || !set->regular) return nullptr;
   return &set->face_for(static_cast<fonts::FaceStyle>(face & 3));
 }

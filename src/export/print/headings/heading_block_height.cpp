@@ -28,6 +28,32 @@ float heading_height(Composition& composition, std::uint8_t level, std::string_v
                                 context.content_width_mm(), context.line_scale);
 }
 
+// A chapter's ordinary opening at the body size x, as the section measure counts it: the number
+// line whenever the chapter has a number, a subtitle as one line at 1.1 times x.
+float measured_chapter_opening(Composition& composition, const model::Chapter& chapter, float x) {
+  auto& context = *composition.context;
+  const auto& style = composition.style;
+  const float gap = 0.75f * x * mm_per_pt;
+  const std::string format = style.chapter_number_format.value_or("numeric");
+  const bool big_number = format == "number";
+  float height = heading_height(composition, big_number ? 2 : 1, chapter.title, x) + gap +
+                 chapter_header_image_height(composition, chapter, x);
+  if (chapter.chapter_number) {
+    if (big_number) {
+      const std::string text =
+          d::chapter_number_text(*chapter.chapter_number, format, d::chapter_label(composition.book),
+                                 composition.book.metadata.language);
+      height += gap + heading_height(composition, 1, text, x);
+    } else {
+      height += context.line_height(0.85f * x);
+    }
+  }
+  if (style.show_chapter_pov.value_or(false) && chapter.pov && !model::utf::is_blank(*chapter.pov))
+    height += gap + heading_height(composition, 2, *chapter.pov, x);
+  if (chapter.subtitle) height += context.line_height(1.1f * x);
+  return height;
+}
+
 }  // namespace
 
 std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level) {
@@ -99,7 +125,7 @@ float measure_section_heading(Composition& composition, const model::Section& se
   if (composition.style.chapter_heading_layout)
     return chapter_heading_block_height(*composition.context, *composition.style.chapter_heading_layout,
                                  body_size_pt);
-  return chapter_heading_height(composition, chapter);
+  return measured_chapter_opening(composition, chapter, body_size_pt);
 }
 
 std::optional<std::uint32_t> printed_chapter_number(const model::Chapter& chapter) {

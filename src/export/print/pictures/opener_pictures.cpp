@@ -169,16 +169,17 @@ float header_share(const model::Chapter& chapter) {
   return 1;
 }
 
-float header_gap_mm(const Composition& composition) {
+float header_gap_mm(const Composition& composition, std::optional<float> size_pt = std::nullopt) {
   const auto& gap_em = composition.style.header_image_gap_em;
   return gap_em && std::isfinite(*gap_em) && *gap_em >= 0 && *gap_em <= 2
-             ? *gap_em * composition.context->profile_base_size_pt() * mm_per_pt
+             ? *gap_em * size_pt.value_or(composition.context->profile_base_size_pt()) * mm_per_pt
              : 4.0f;
 }
 
 }  // namespace
 
-float chapter_header_image_height(Composition& composition, const model::Chapter& chapter) {
+float chapter_header_image_height(Composition& composition, const model::Chapter& chapter,
+                                  std::optional<float> gap_size_pt) {
   if (!chapter.header_image_asset_id) return 0;
   auto found = flattened_asset(composition, *chapter.header_image_asset_id);
   if (!found || !found.value()) return 0;  // drawing reports a refused name
@@ -186,7 +187,7 @@ float chapter_header_image_height(Composition& composition, const model::Chapter
   const float h0 = static_cast<float>((*found)->height) * kMmPer300DpiPixel;
   if (!(w0 > 0) || !(h0 > 0)) return 0;
   const float scale = std::min(composition.context->content_width_mm() * header_share(chapter) / w0, 50.0f / h0);
-  return h0 * std::min(scale, 1.0f) + header_gap_mm(composition);
+  return h0 * std::min(scale, 1.0f) + header_gap_mm(composition, gap_size_pt);
 }
 
 Result<void> draw_chapter_header_image(Composition& composition, const model::Chapter& chapter) {

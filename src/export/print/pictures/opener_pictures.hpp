@@ -37,8 +37,10 @@ bool place_centred_picture(PdfWriterContext& context, const PlacedPicture& pictu
 // The chapter's header image: at most 50 mm high and never enlarged, then a gap.
 Result<void> draw_chapter_header_image(Composition& composition, const model::Chapter& chapter);
 // The room the header picture and the gap below it take in the opening (0 without a picture):
-// never taller than 50 mm, never enlarged.
-float chapter_header_image_height(Composition& composition, const model::Chapter& chapter);
+// never taller than 50 mm, never enlarged. The gap's ems are of `gap_size_pt` when given, else of
+// the style's base size.
+float chapter_header_image_height(Composition& composition, const model::Chapter& chapter,
+                                  std::optional<float> gap_size_pt = std::nullopt);
 
 // The chapter's opener background over the whole page (trim and bleed), faded to its opacity.
 Result<void> draw_opener_background(Composition& composition, const model::Chapter& chapter);

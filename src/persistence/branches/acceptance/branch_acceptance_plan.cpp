@@ -32,9 +32,9 @@ Result<std::optional<std::string>> read_owner_file(const OwnerRoots& roots, cons
                                                    const std::string& path) {
   auto resolved = resolve_transaction_path(roots, owner, path);
   if (!resolved) return std::move(resolved).take_error();
-  // Any file of a book or World may be planned, pictures and sounds too: the largest a project
-  // takes in is an asset's, so the comparison's files are never too large to accept.
-  return read_file_if_present(*resolved, FileKind::Asset, Links::Refuse);
+  // Any file of a book or World may be planned, whatever its size: a file the branch holds must
+  // never be refused as too large while the comparison lists it.
+  return read_whole_file_if_present(*resolved, FileKind::Asset, Links::Refuse);
 }
 
 namespace {

@@ -14,7 +14,7 @@ std::vector<std::string> wrap_body_text(const PdfWriterContext& context, std::st
                                         std::size_t line_length, float width_mm, std::uint8_t face,
                                         float size_pt) {
   const auto body = d::font_slot_for(d::TextSlot{});
-  if (!context.font_table || !context.font_table->set_for_slot(body))
+  if (!context.font_table || !font_set_for_slot(*context.font_table, body))
     return wrap_words_by_length(text, line_length);
   return fonts::wrap_text_to_width(*context.font_table, text, size_pt,
                                    static_cast<fonts::FaceStyle>(face & 3), body, width_mm, false, 0);

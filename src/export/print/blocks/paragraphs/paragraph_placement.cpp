@@ -784,14 +784,11 @@ void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
   set_paragraph_lines(context, services, lines, style, first, end, false);
 }
 
-bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
-                              const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
-                              const std::optional<model::ParagraphLayout>& layout,
-                              const std::optional<model::TextAlignment>& alignment) {
+bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                             const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                             const std::optional<model::ParagraphLayout>& layout,
+                             const std::optional<model::TextAlignment>& alignment) {
   if (!context.style) return false;
-  // The capital's lines are planned against the foot of the page, so the note lines an earlier
-  // page had no room for take their place there first.
-  place_carried_notes(context, paragraph_line_advance(context, style));
   d::DropCapRequest request;
   request.runs = runs;
   request.initial = fonts::drop_cap_initial(joined_text(runs));
@@ -826,6 +823,11 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
                 ? &services.line_breaks->keep_drop_cap(key, request.runs_after_initial, std::move(*broken))
                 : &*broken;
   }
+  // Only once the paragraph takes its capital: the note lines an earlier page had no room for take
+  // their place at the foot first, and the capital's lines are planned against what is left.
+  place_carried_notes(context, request.leading);
+  request.page.baseline = context.cursor_y_mm;
+  request.page.bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
   const auto plan = d::place_drop_cap_lines(*setting, lines->size(), request);
   if (plan.new_page_before_cap) start_new_page(context);
   // The plan's x positions are relative to the margin it was given; a page turn inside the
@@ -843,20 +845,38 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
     if (plan.cap_colour) set_fill_color(context, context.default_color);
   }
   std::vector<std::uint32_t> line_pages;
+  // The lines below the capital turn the page against the foot as it stands when each is set:
+  // the notes the lines above them call take room there.
+  float baseline = plan.lines.empty() ? plan.baseline_after : plan.lines.front().baseline;
+  bool moved_by_notes = false;  // a note took a line beside the capital to the next page
   for (std::size_t k = 0; k < plan.lines.size(); ++k) {
     const auto& line = plan.lines[k];
     const d::SpanLine& spans = (*lines)[k];
-    if (line.new_page_before) start_new_page(context);
+    if (k < plan.lines_spanned) {
+      if (!moved_by_notes) baseline = line.baseline;
+    } else if (context.margin_bottom_mm + context.note_reserve_mm > baseline - request.leading) {
+      start_new_page(context);
+      baseline = context.cursor_y_mm;
+    }
     // The notes the line calls go to the foot of its page, as from any other line.
+    context.cursor_y_mm = baseline;
+    const std::uint32_t page = context.page_count;
     place_line_footnotes(context, services, spans, style.size_pt, request.leading);
+    if (context.page_count != page) {
+      baseline = context.cursor_y_mm;
+      moved_by_notes = true;
+    }
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
     const LineInParagraph place{saturated_count(k), saturated_count(plan.lines.size()), !style.justify};
-    draw_span_line(context, services.layout.measurer, spans, style.slot, style.size_pt, x, line.baseline,
+    draw_span_line(context, services.layout.measurer, spans, style.slot, style.size_pt, x, baseline,
                    line.measure, line.justify, &services.statistics, &place, style.redaction);
+    baseline -= request.leading;
   }
+  if (plan.lines.size() < plan.lines_spanned)
+    baseline -= static_cast<float>(plan.lines_spanned - plan.lines.size()) * request.leading;
   record_paragraph_pages(context, line_pages);
-  context.cursor_y_mm = plan.baseline_after;
+  context.cursor_y_mm = baseline;
   return true;
 }
 

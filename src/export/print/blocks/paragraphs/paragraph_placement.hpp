@@ -117,10 +117,10 @@ float paragraph_height(const PdfWriterContext& context, const ParagraphServices&
 // Sets a paragraph that opens with a drop capital; false (nothing drawn) when the plan refuses
 // one, and the caller sets it as a plain paragraph. `alignment` is the paragraph's own, which
 // decides over the book's whether the lines are justified.
-bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
-                              const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
-                              const std::optional<model::ParagraphLayout>& layout,
-                              const std::optional<model::TextAlignment>& alignment);
+bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                             const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                             const std::optional<model::ParagraphLayout>& layout,
+                             const std::optional<model::TextAlignment>& alignment);
 
 // Sets a paragraph that opens with a drop capital where no body font is loaded: the initial in
 // capitals, bold, as deep as its lines, in the standard face, and the lines beside it moved past

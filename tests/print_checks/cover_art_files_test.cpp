@@ -1,0 +1,50 @@
+// How the cover checks reach a project's artwork: a file is found by the book's first asset of the
+// id, and measured from its header as the EPUB preflight measures pictures, so that a picture
+// whose header names its size counts by that size.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/commands/print/print_commands.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+TEST(CoverArtFiles, AssetsAreFoundByIdAndMeasuredFromTheirHeaders) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-cover-art-" + std::to_string(::getpid()));
+  fs::create_directories(root / "assets");
+  // A PNG's signature and the start of its header chunk: its size, and nothing after it.
+  const std::string header =
+      std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(1600) + be32(2560);
+  std::ofstream(root / "assets" / "front.png", std::ios::binary) << header;
+  model::Book book;
+  for (const char* file : {"front.png", "other.png"}) {
+    model::ImageAsset asset;
+    asset.id = "front";
+    asset.filename = file;
+    book.assets.push_back(asset);
+  }
+  const auto files = cover_art_files(root);
+  EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")),
+            std::optional<std::string>("front.png"));
+  EXPECT_EQ(domain::read_project_asset(book, files, std::string("back")), std::nullopt);
+  book.assets.front().filename = "../front.png";
+  EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")), std::nullopt);
+  const auto size = files.measure(header);
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, std::make_pair(1600u, 2560u));
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace sorvel::commands

@@ -75,7 +75,7 @@ void over_sockets(int rounds) {
     auto joined = join_session(
         guest_runtime, endpoint, guest_options, [slot](std::string_view name, sorvel::json::Value payload) {
           if (name == "collab-session-event" && payload.find("t")->as_string() == "broadcast")
-            (void)(*slot)->send_op(*payload.find("payload"));
+            (void)(*slot)->send_guest_op(*payload.find("payload"));
         });
     clients[g] = std::get<std::shared_ptr<GuestClient>>(joined);
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/record.hpp"
+#include "json/stored_text.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
@@ -22,9 +22,12 @@ ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, b
 // The atomic write of stored bytes; a failure is the Io kind.
 ProjectStatus write_stored_text(const std::filesystem::path& path, std::string_view bytes);
 
+// A record holding a number that is not finite is refused (the Json kind) and nothing is written.
 template <class T>
 ProjectStatus write_json_file(const std::filesystem::path& path, const T& value) {
-  return write_stored_text(path, json::write_pretty(value));
+  auto text = json::write_pretty_stored(value);
+  if (!text) return ProjectError::json(text.error());
+  return write_stored_text(path, *text);
 }
 
 namespace detail {

@@ -47,7 +47,7 @@ ProjectStatus companion_book_state(const std::filesystem::path& folder, const mo
 
 // Music check, then raises a version "1" manifest to "2" when the book holds music. Does not
 // write the book.
-ProjectStatus prepare_project_for_book(const std::filesystem::path& folder, const model::Book& book);
+ProjectStatus save_book_file(const std::filesystem::path& folder, const model::Book& book);
 
 // Compares the stored book with the one about to replace it; writes nothing.
 ProjectStatus save_book_file_checked(const std::filesystem::path& book_path, const model::Book& book);

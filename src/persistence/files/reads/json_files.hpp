@@ -19,6 +19,11 @@ namespace sorvel::persistence {
 ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked,
                                             FileKind kind = FileKind::Record, Links links = Links::Refuse);
 
+// The same at any size, for a stored record Sorvel writes without a limit (a book and its styles),
+// which must read back whatever size it reached.
+ProjectResult<std::string> read_whole_stored_text(const std::filesystem::path& path, bool locked,
+                                                  FileKind kind, Links links = Links::Refuse);
+
 // The atomic write of stored bytes; a failure is the Io kind.
 ProjectStatus write_stored_text(const std::filesystem::path& path, std::string_view bytes);
 

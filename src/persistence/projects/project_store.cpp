@@ -112,14 +112,15 @@ Result<void> check_music_versions(const std::vector<model::Section>& sections, b
   return {};
 }
 
-Result<void> check_bible_source_music(const model::Book& book, bool& found_music) {
-  if (auto r = check_music_versions(book.sections, found_music); !r) return r;
+Result<bool> check_bible_source_music(const model::Book& book) {
+  bool found_music = false;
+  if (auto r = check_music_versions(book.sections, found_music); !r) return std::move(r).take_error();
   if (book.box_set_books) {
     for (const model::BoxSetBook& member : *book.box_set_books) {
-      if (auto r = check_music_versions(member.sections, found_music); !r) return r;
+      if (auto r = check_music_versions(member.sections, found_music); !r) return std::move(r).take_error();
     }
   }
-  return {};
+  return found_music;
 }
 
 Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sections) {
@@ -128,8 +129,7 @@ Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sec
 }
 
 ProjectStatus companion_book_state(const fs::path& folder, const model::Book& book) {
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_bible_source_music(book); !r) return ProjectError::invalid_manifest(r.error());
   StorageGuard guard = storage_lock();  // re-entrant: callers that hold it already pass at once
   auto binding = find_branch_of_project(folder);
   if (!binding) return binding.error();
@@ -179,8 +179,9 @@ ProjectResult<LoadedProject> load_project(const fs::path& folder, const BookRead
 }
 
 ProjectStatus save_book_file(const fs::path& folder, const model::Book& book) {
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  auto checked_music = check_bible_source_music(book);
+  if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
+  const bool music = *checked_music;
   if (!music) return project_ok();
   auto info = link_metadata(folder / kManifestFile);
   if (!info) return ProjectError::io(info.error());
@@ -259,8 +260,9 @@ ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book
   // A book with music is never left under a manifest that claims the older version, even when
   // its own write fails below.
   if (auto raised = save_book_file(folder, book); !raised) return raised;
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  auto checked_music = check_bible_source_music(book);
+  if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
+  const bool music = *checked_music;
   manifest->updated_at = current_timestamp();
   if (music) manifest->version = "2";
   if (commit) return commit({manifest->book_file, std::move(text), std::move(*manifest)});
@@ -282,8 +284,9 @@ ProjectStatus save_project_files(const fs::path& folder, const model::Book& book
   if (!book_path) return book_path.error();
   if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;
   if (auto raised = save_book_file(folder, book); !raised) return raised;
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  auto checked_music = check_bible_source_music(book);
+  if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
+  const bool music = *checked_music;
   if (music) manifest->version = "2";
   manifest->updated_at = current_timestamp();
   if (auto written = write_book_to(*book_path, book); !written) return written;

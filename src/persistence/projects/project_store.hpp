@@ -35,7 +35,8 @@ ProjectResult<LoadedProject> load_project(const std::filesystem::path& folder, c
 // Walks sections (into volumes) for playlist and listening-cue blocks: refuses a revision other
 // than 1 and sets `found_music` when it meets one. The book form walks its box-set books too.
 Result<void> check_music_versions(const std::vector<model::Section>& sections, bool& found_music);
-Result<void> check_bible_source_music(const model::Book& book, bool& found_music);
+// The book's own form answers whether it met any music.
+Result<bool> check_bible_source_music(const model::Book& book);
 
 // The saved file's view: every playlist or listening-cue block must carry the JSON number 1 as
 // its revision, else the refusal that keeps the newer file unchanged.

@@ -113,6 +113,13 @@ TEST_F(JsonFiles, ANumberThatIsNotFiniteRefusesTheWriteAndKeepsTheFile) {
   }
   for (const auto& entry : fs::directory_iterator(root()))
     EXPECT_NE(entry.path().filename().string().rfind(".sorvel-write-", 0), 0u) << entry.path();
+  // The writers that answer the atomic writer's own texts refuse it the same way.
+  model::TypographySettings typography;
+  typography.line_height_multiplier = std::numeric_limits<float>::infinity();
+  const Result<void> atomically = write_json_atomically(path, typography);
+  ASSERT_FALSE(atomically);
+  EXPECT_EQ(atomically.error(), "JSON error: a number that is not finite cannot be written as JSON");
+  EXPECT_EQ(read_text(path), "old");
   model::TypographySettings finite;
   finite.base_font_size_pt = 11.5f;
   ASSERT_TRUE(write_json_file(path, finite));

@@ -33,6 +33,11 @@ ProjectResult<std::string> read_whole_stored_text(const std::filesystem::path& p
   return stored_text(path, locked, kind, links, true);
 }
 
+Result<void> write_stored_json(const std::filesystem::path& path, Result<std::string> text) {
+  if (!text) return make_error(format_project_error(ProjectError::json(text.error())));
+  return write_file_atomically(path, *text);
+}
+
 ProjectStatus write_stored_text(const std::filesystem::path& path, std::string_view bytes) {
   auto written = write_file_atomically(path, bytes);
   if (!written) return ProjectError::io(written.error());

@@ -35,6 +35,15 @@ ProjectStatus write_json_file(const std::filesystem::path& path, const T& value)
   return write_stored_text(path, *text);
 }
 
+// The atomic write of a stored JSON record for writers that answer the writer's own error text:
+// a record holding a number that is not finite is refused ("JSON error: ...") and nothing is
+// written, as write_json_file does.
+Result<void> write_stored_json(const std::filesystem::path& path, Result<std::string> text);
+template <class T>
+Result<void> write_json_atomically(const std::filesystem::path& path, const T& value) {
+  return write_stored_json(path, json::write_pretty_stored(value));
+}
+
 namespace detail {
 template <class T>
 ProjectResult<T> read_json_text(ProjectResult<std::string> text) {

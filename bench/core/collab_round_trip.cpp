@@ -26,6 +26,17 @@ namespace {
 
 const int guests = 8;
 
+// A guest's outgoing side as a bare queue, read by the guest's thread.
+class QueueSink : public GuestSink {
+ public:
+  explicit QueueSink(std::shared_ptr<OutboundQueue> queue) : queue_(std::move(queue)) {}
+  void send(std::string frame) override { queue_->push({OutboundItem::Kind::Frame, std::move(frame)}); }
+  void close() override { queue_->push({OutboundItem::Kind::Close, {}}); }
+
+ private:
+  std::shared_ptr<OutboundQueue> queue_;
+};
+
 void report(const char* what, int rounds, std::vector<double> micros) {
   std::sort(micros.begin(), micros.end());
   std::printf("collab round trip %s, %d guests, %d rounds: median %.1f us, p90 %.1f us, p99 %.1f us\n", what,

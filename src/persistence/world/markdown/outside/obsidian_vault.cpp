@@ -8,6 +8,7 @@
 #include "json/text.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
 #include "src/persistence/world/markdown/note_mapping.hpp"
 
 namespace sorvel::persistence {
@@ -20,7 +21,7 @@ std::string folded(std::string_view text) {
   return out;
 }
 
-bool is_note(std::string_view path) { return folded(path).ends_with(".md"); }
+bool is_note(std::string_view path) { return is_markdown_note_path(path); }
 
 std::string last_segment(std::string_view path) {
   const std::size_t slash = path.rfind('/');

@@ -261,9 +261,12 @@ TEST(NarrationMastering, TheHighPassFilterRemovesAConstantOffset) {
 
 TEST(NarrationEncoding, MasterFileNamesAndStems) {
   const std::pair<std::string, std::string> names[] = {
-      {"...chapter", "chapter"}, {"...", "narration"},
-      {"   ", "narration"},      {"a:b", "a_b"},
-      {"x/y\\z|\"", "x_y_z__"},  {std::string(130, 'a'), std::string(120, 'a')},
+      {"...chapter", "chapter"},
+      {"...", "narration"},
+      {"   ", "narration"},
+      {"a:b", "a_b"},
+      {"x/y\\z|\"", "x_y_z__"},
+      {std::string(130, 'a'), std::string(120, 'a')},
   };
   for (const auto& [stem, name] : names) EXPECT_EQ(master_file_name(stem), name) << stem;
   EXPECT_EQ(master_file_stem(0, "The Storm"), "chapter-01-the-storm");
@@ -333,7 +336,7 @@ TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
   auto linked = encode_master(mono(std::vector<float>(4410, 0.0f), 44'100), root() / "out", "x",
                               model::kDefaultNarrationSettings);
   ASSERT_FALSE(linked);
-  const std::string refusal = " is a symbolic link; refusing to write a master through it";
+  const std::string refusal = ": is a symbolic link; refusing to write a master through it";
   EXPECT_EQ(linked.error(), (root() / "out" / "x.mp3").string() + refusal);
   EXPECT_EQ(persistence::testing::read_text(root() / "elsewhere.mp3"), "keep");
   // The WAV master's link, dangling here, is refused the same way once the MP3 is written.

@@ -267,6 +267,7 @@ TEST(NarrationEncoding, MasterFileNamesAndStems) {
       {"a:b", "a_b"},
       {"x/y\\z|\"", "x_y_z__"},
       {std::string(130, 'a'), std::string(120, 'a')},
+      {"\u00a0chapter\u3000", "chapter"},
   };
   for (const auto& [stem, name] : names) EXPECT_EQ(master_file_name(stem), name) << stem;
   EXPECT_EQ(master_file_stem(0, "The Storm"), "chapter-01-the-storm");

@@ -94,7 +94,27 @@ TEST_F(CaptureTest, AStereoMicrophoneWhoseChannelsCancelIsCompletelySilent) {
   ASSERT_TRUE(eventually([&] { return seconds(*handle) * 8000 >= 2; }));
   const auto finished = finish_capture_to_wav(std::move(*handle), root() / "out.wav");
   ASSERT_FALSE(finished);
-  EXPECT_EQ(finished.error().rfind("That recording is completely silent, so it has not been kept.", 0), 0u);
+  EXPECT_EQ(
+      finished.error(),
+      "That recording is completely silent, so it has not been kept. The sound server is most likely "
+      "muting the microphone: open Settings › Sound › Input (or pavucontrol) and switch the microphone "
+      "on, then record again. If it is already on, check the microphone at the top of this panel is the "
+      "one you are speaking into.");
+  EXPECT_FALSE(fs::exists(root() / "out.wav"));
+}
+
+TEST_F(CaptureTest, ATakeWhosePiecesWereAllTakenBackRecordedNothing) {
+  use_microphone(source(std::vector<double>(800, 500), 8000, 1, 16));
+  auto handle = start_capture(std::nullopt, std::nullopt);
+  ASSERT_TRUE(handle);
+  ASSERT_TRUE(eventually([&] { return seconds(*handle) == 0.1; }));
+  EXPECT_EQ(take_back_last_piece(*handle), 0.0);
+  const auto finished = finish_capture_to_wav(std::move(*handle), root() / "out.wav");
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(
+      finished.error(),
+      "Nothing was recorded. Check the microphone is the one you meant, and that your system's sound "
+      "settings give Sorvel access to it.");
   EXPECT_FALSE(fs::exists(root() / "out.wav"));
 }
 

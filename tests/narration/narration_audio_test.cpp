@@ -17,6 +17,7 @@
 #include "src/audio/narration/narration_takes.hpp"
 #include "src/domain/narration/narration_scripts.hpp"
 #include "src/persistence/audio/wav_master.hpp"
+#include "src/persistence/files/writes/wav_pcm16.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::audio {
@@ -260,9 +261,13 @@ TEST(NarrationMastering, TheHighPassFilterRemovesAConstantOffset) {
 
 TEST(NarrationEncoding, MasterFileNamesAndStems) {
   const std::pair<std::string, std::string> names[] = {
-      {"...chapter", "chapter"}, {"...", "narration"},
-      {"   ", "narration"},      {"a:b", "a_b"},
-      {"x/y\\z|\"", "x_y_z__"},  {std::string(130, 'a'), std::string(120, 'a')},
+      {"...chapter", "chapter"},
+      {"...", "narration"},
+      {"   ", "narration"},
+      {"a:b", "a_b"},
+      {"x/y\\z|\"", "x_y_z__"},
+      {std::string(130, 'a'), std::string(120, 'a')},
+      {"\u00a0chapter\u3000", "chapter"},
   };
   for (const auto& [stem, name] : names) EXPECT_EQ(master_file_name(stem), name) << stem;
   EXPECT_EQ(master_file_stem(0, "The Storm"), "chapter-01-the-storm");
@@ -294,16 +299,26 @@ TEST(NarrationEncoding, ResamplingAndWavSamples) {
 
 class NarrationFilesTest : public persistence::testing::TempFolderTest {};
 
-// A take past the largest one Sorvel decodes is refused before it is read, with the real limit
-// (a sparse file: nothing of it is on disk).
-TEST_F(NarrationFilesTest, ATakeTooLargeToDecodeIsRefusedWithItsLimit) {
+// A take is decoded whatever the size of its file: a sparse file past 8 GiB whose sound is
+// four samples, with the rest of the file in skipped chunks, decodes to those four samples.
+TEST_F(NarrationFilesTest, ATakeInALargeFileIsDecodedWhateverItsSize) {
   const fs::path huge = root() / "huge.wav";
-  { std::ofstream(huge) << "RIFF"; }
-  fs::resize_file(huge, (8ull << 30) + 1);
+  const std::uint64_t size = (8ull << 30) + 64;
+  {
+    std::string head = persistence::wav_header_16_mono(44'100, 4);
+    persistence::append_pcm16(head, std::vector<float>{0.5f, -0.5f, 0.25f, 0.0f});
+    // Unknown chunks after the sound, each as large as a chunk can be; the last ends past the file.
+    auto junk = [] { return std::string("JUNK") + std::string("\xfe\xff\xff\xff", 4); };
+    std::ofstream out(huge, std::ios::binary);
+    out << head << junk();
+    out.seekp(std::streamoff(head.size() + 8 + 0xfffffffeull));
+    out << junk();
+  }
+  fs::resize_file(huge, size);
   const auto decoded = decode_audio_file(huge);
-  ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.error(),
-            "Could not open huge.wav: the file is larger than the 8 GB that Sorvel reads for a recording");
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_EQ(decoded->samples.size(), 4u);
+  EXPECT_NEAR(decoded->samples[0], 0.5f, 1e-4);
 }
 
 TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
@@ -322,7 +337,7 @@ TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
   auto linked = encode_master(mono(std::vector<float>(4410, 0.0f), 44'100), root() / "out", "x",
                               model::kDefaultNarrationSettings);
   ASSERT_FALSE(linked);
-  const std::string refusal = " is a symbolic link; refusing to write a master through it";
+  const std::string refusal = ": is a symbolic link; refusing to write a master through it";
   EXPECT_EQ(linked.error(), (root() / "out" / "x.mp3").string() + refusal);
   EXPECT_EQ(persistence::testing::read_text(root() / "elsewhere.mp3"), "keep");
   // The WAV master's link, dangling here, is refused the same way once the MP3 is written.

@@ -72,7 +72,7 @@ TEST_F(WavMasterFiles, LinksAndFoldersAreRefusedAndTheOldMasterStays) {
   write_text(target, "old master");
   fs::create_symlink(target, link);
   fs::create_symlink(root() / "missing.wav", dangling);
-  const std::string refusal = " is a symbolic link; refusing to write a master through it";
+  const std::string refusal = ": is a symbolic link; refusing to write a master through it";
   EXPECT_EQ(ensure_master_not_symlink(link.string()).error(), link.string() + refusal);
   EXPECT_EQ(ensure_master_not_symlink(dangling.string()).error(), dangling.string() + refusal);
   EXPECT_TRUE(ensure_master_not_symlink((root() / "new.wav").string()));
@@ -85,14 +85,16 @@ TEST_F(WavMasterFiles, LinksAndFoldersAreRefusedAndTheOldMasterStays) {
       0u);
 }
 
-// A file size limit stops the write in its header or in its samples: the failure says which, and
+// A file size limit stops the write in its header, its samples or its flush: the failure says which, and
 // the old master stays whole. Each write runs in a forked child, which alone takes the limit.
 TEST_F(WavMasterFiles, AWriteCutShortSaysWhereItStoppedAndKeepsTheOldMaster) {
   const fs::path master = root() / "m.wav";
   write_text(master, "old master");
   const std::vector<float> second(44'100, 0.1f);
   GTEST_FLAG_SET(death_test_style, "fast");
-  const std::vector<std::pair<rlim_t, std::string>> cases = {{20, "open"}, {20'000, "write"}};
+  // The last: every full buffer of samples fits, what is left for the flush does not.
+  const std::vector<std::pair<rlim_t, std::string>> cases = {
+      {20, "open"}, {20'000, "write"}, {44 + 10 * 8'192, "finish"}};
   // In the child: the write under the limit, and whether it failed at the step expected.
   const auto write_under = [&](rlim_t limit, const std::string& step) {
     std::signal(SIGXFSZ, SIG_IGN);

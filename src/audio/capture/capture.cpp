@@ -615,19 +615,8 @@ Result<void> finish_capture_to_wav(CaptureHandle handle, const fs::path& path) {
     if (shared.sample_broken) return make_error("The recording could not be read back.");
     samples = shared.samples;
   }
-  if (samples.empty())
-    return make_error(
-        "Nothing was recorded. Check the microphone is the one you meant, and that your system's sound "
-        "settings "
-        "give Sorvel access to it.");
-  if (!shared.heard_anything.load())
-    return make_error(
-        "That recording is completely silent, so it has not been kept. The sound server is most likely "
-        "muting the "
-        "microphone: open Settings › Sound › Input (or pavucontrol) and switch the microphone on, then "
-        "record again. "
-        "If it is already on, check the microphone at the top of this panel is the one you are speaking "
-        "into.");
+  if (samples.empty()) return make_error(std::string(kNothingRecorded));
+  if (!shared.heard_anything.load()) return make_error(std::string(kCompletelySilent));
   if (auto parent = path.parent_path(); !parent.empty())
     if (auto made = persistence::make_folders(parent); !made)
       return make_error("Could not make a folder for the recording: " + made.error());

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,15 @@ bool capture_holds_claim(CaptureHandle& handle);
 // Stops the capture and gives back the recording claim; the samples stay readable.
 void end_capture(CaptureHandle& handle);
 Result<void> finish_capture_to_wav(CaptureHandle handle, const std::filesystem::path& path);
+// Why finishing keeps no file: nothing was recorded, or only samples of exactly zero.
+inline constexpr std::string_view kNothingRecorded =
+    "Nothing was recorded. Check the microphone is the one you meant, and that your system's sound "
+    "settings give Sorvel access to it.";
+inline constexpr std::string_view kCompletelySilent =
+    "That recording is completely silent, so it has not been kept. The sound server is most likely "
+    "muting the microphone: open Settings › Sound › Input (or pavucontrol) and switch the microphone "
+    "on, then record again. If it is already on, check the microphone at the top of this panel is the "
+    "one you are speaking into.";
 
 // The three-second microphone test; `meter` gets the peak level in dB every 100 ms.
 Result<std::string> test_microphone(const std::optional<std::string>& device_id,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "src/persistence/files/file_system.hpp"
@@ -12,9 +13,6 @@ namespace sorvel::audio {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A take may be long and uncompressed: two hours of 96 kHz 24-bit stereo is under 4 GiB.
-constexpr std::uint64_t kLargestTake = 8ull << 30;
 
 Result<void> load_codecs(NarrationCodecs& codecs) {
   if (auto failure = platform::load_functions(
@@ -100,13 +98,12 @@ void append_down_mixed(DecodedAudio& audio, const float* interleaved, std::size_
 
 Result<DecodedAudio> decode_audio_file(const fs::path& path) {
   const std::string name = display_name(path);
-  auto opened = persistence::open_for_reading(path, persistence::Links::Follow, kLargestTake);
+  // A take of any length is read: the decoder streams the file, whatever its size.
+  auto opened = persistence::open_for_reading(path, persistence::Links::Follow, UINT64_MAX);
   if (opened.problem != persistence::OpenProblem::None) {
     std::string reason;
     if (opened.problem == persistence::OpenProblem::System)
       reason = persistence::os_error_text(opened.error);
-    else if (opened.problem == persistence::OpenProblem::TooLarge)
-      reason = "the file is larger than the 8 GB that Sorvel reads for a recording";
     else
       reason =
           persistence::open_problem_text(path, opened.problem, opened.error, persistence::FileKind::Asset);

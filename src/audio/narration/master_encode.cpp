@@ -8,6 +8,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::audio {
 namespace {
@@ -91,9 +92,7 @@ std::string master_file_name(std::string_view stem) {
   }
   const std::size_t dots = name.find_first_not_of('.');
   name.erase(0, dots == std::string::npos ? name.size() : dots);
-  const auto first = name.find_first_not_of(" \t\r\n\f\v");
-  name = first == std::string::npos ? std::string()
-                                    : name.substr(first, name.find_last_not_of(" \t\r\n\f\v") - first + 1);
+  name = persistence::trim_unicode_space(name);
   return name.empty() ? std::string("narration") : name;
 }
 

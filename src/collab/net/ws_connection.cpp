@@ -147,7 +147,10 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
   }
 
  protected:
+  // A sender wakes the writer only when it sleeps, and then with a post to the connection's
+  // strand: the one place a send touches the runtime, whose queue of handlers has its own lock.
   void wake() override {
+    if (!writer_sleeps_.exchange(false)) return;
     asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->wake_timer_.cancel(); });
   }
 
@@ -187,8 +190,13 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
           send_close();  // the end of the queue closes as the close marker does
           break;
         }
-        wake_timer_.expires_at(asio::steady_timer::time_point::max());
-        co_await wake_timer_.async_wait(kTuple);
+        // Said before the last look at the queue, so a sender that appends after it also wakes.
+        writer_sleeps_.store(true);
+        if (!outbound_->ready()) {
+          wake_timer_.expires_at(asio::steady_timer::time_point::max());
+          co_await wake_timer_.async_wait(kTuple);
+        }
+        writer_sleeps_.store(false);
         continue;
       }
       beast::error_code ec;
@@ -242,6 +250,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
   ConnectionOptions options_;
   std::shared_ptr<LastSeen> last_seen_;
   bool aborted_ = false;
+  std::atomic<bool> writer_sleeps_{false};
 };
 
 using PlainWs = websocket::stream<beast::tcp_stream>;

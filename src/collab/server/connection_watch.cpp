@@ -1,5 +1,7 @@
 #include "src/collab/server/connection_watch.hpp"
 
+#include <utility>
+
 namespace sorvel::collab {
 
 void LastSeen::touch(SteadyTime now) {
@@ -12,67 +14,70 @@ SteadyTime LastSeen::get() const {
   return time_;
 }
 
+OutboundQueue::OutboundQueue() : head_(new Node), tail_(head_) {}
+
+OutboundQueue::~OutboundQueue() {
+  while (head_) delete std::exchange(head_, head_->next.load());
+}
+
+void OutboundQueue::signal() {
+  signals_.fetch_add(1);
+  signals_.notify_all();
+}
+
 void OutboundQueue::push(OutboundItem item) {
-  {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
-    items_.push_back(std::move(item));
-  }
-  ready_.notify_one();
+  if (closed_.load()) return;
+  auto* node = new Node;
+  node->item.emplace(std::move(item));
+  size_.fetch_add(1);
+  // The exchange fixes the item's place; the reading side sees it once the link is stored.
+  Node* prev = tail_.exchange(node);
+  prev->next.store(node);
+  signal();
 }
 
 void OutboundQueue::close() {
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  ready_.notify_all();
+  closed_.store(true);
+  signal();
 }
 
-bool OutboundQueue::closed() const {
-  std::lock_guard lock(mutex_);
-  return closed_;
+bool OutboundQueue::closed() const { return closed_.load(); }
+
+bool OutboundQueue::ready() const { return head_->next.load() != nullptr || closed_.load(); }
+
+std::optional<OutboundItem> OutboundQueue::try_pop() {
+  for (;;) {
+    Node* next = head_->next.load();
+    if (!next) return std::nullopt;
+    OutboundItem item = std::move(*next->item);
+    next->item.reset();
+    delete std::exchange(head_, next);
+    size_.fetch_sub(1);
+    const QueuedBytes* of = item.counted.of();
+    if (of && of->dropped()) continue;
+    return item;
+  }
 }
 
 std::optional<OutboundItem> OutboundQueue::pop() {
-  std::unique_lock lock(mutex_);
-  ready_.wait(lock, [&] { return closed_ || !items_.empty(); });
-  if (items_.empty()) return std::nullopt;
-  OutboundItem item = std::move(items_.front());
-  items_.pop_front();
-  return item;
-}
-
-std::optional<OutboundItem> OutboundQueue::try_pop() {
-  std::lock_guard lock(mutex_);
-  if (items_.empty()) return std::nullopt;
-  OutboundItem item = std::move(items_.front());
-  items_.pop_front();
-  return item;
+  for (;;) {
+    const std::uint32_t seen = signals_.load();
+    if (auto item = try_pop()) return item;
+    if (closed_.load()) return try_pop();
+    signals_.wait(seen);
+  }
 }
 
 void OutboundQueue::discard() {
-  std::deque<OutboundItem> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    dropped.swap(items_);
+  closed_.store(true);
+  while (try_pop()) {
   }
-  ready_.notify_all();
+  signal();
 }
 
-void OutboundQueue::discard_counted(const QueuedBytes& of) {
-  std::deque<OutboundItem> dropped;
-  std::lock_guard lock(mutex_);
-  std::deque<OutboundItem> kept;
-  for (auto& item : items_) (item.counted.of() == &of ? dropped : kept).push_back(std::move(item));
-  items_.swap(kept);
-}
+void OutboundQueue::discard_counted(QueuedBytes& of) { of.drop(); }
 
-std::size_t OutboundQueue::size() const {
-  std::lock_guard lock(mutex_);
-  return items_.size();
-}
+std::size_t OutboundQueue::size() const { return size_.load(); }
 
 ConnectionHeartbeat::ConnectionHeartbeat(std::chrono::milliseconds timeout, SteadyTime start,
                                          std::shared_ptr<LastSeen> last_seen)

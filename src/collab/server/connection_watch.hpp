@@ -4,9 +4,8 @@
 // so no lock of the session or of the book can hold it up.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,26 +39,43 @@ struct OutboundItem {
   QueuedShare counted;
 };
 
-// Unbounded and never blocking a sender; sending after close does nothing.
+// Unbounded, and a sender takes no lock and never waits: any number of threads append, each
+// with one exchange on the tail, and items leave in the order their exchanges happened. One
+// reading side (the connection's writer) takes them out; pop, try_pop, ready and discard belong
+// to it alone. Sending after close drops the item.
 class OutboundQueue {
  public:
+  OutboundQueue();
+  ~OutboundQueue();
+  OutboundQueue(const OutboundQueue&) = delete;
+  OutboundQueue& operator=(const OutboundQueue&) = delete;
   void push(OutboundItem item);
   void close();
   bool closed() const;
   // Waits for the next item; nothing once the queue is closed and drained.
   std::optional<OutboundItem> pop();
   std::optional<OutboundItem> try_pop();
+  // An item is waiting or the queue is closed: the reading side need not sleep.
+  bool ready() const;
   std::size_t size() const;
   // Closes the queue and drops what it still holds: the connection will write nothing more.
   void discard();
-  // Drops the items counted against one guest (a guest dropped from a shared connection).
-  void discard_counted(const QueuedBytes& of);
+  // Drops the items counted against one guest (a guest dropped from a shared connection): the
+  // reading side lets them go as it reaches them, so no sender waits for it.
+  void discard_counted(QueuedBytes& of);
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<OutboundItem> items_;
-  bool closed_ = false;
+  struct Node {
+    std::atomic<Node*> next{nullptr};
+    std::optional<OutboundItem> item;
+  };
+  void signal();
+  Node* head_;               // the reading side's: the last item taken, or the first stub
+  std::atomic<Node*> tail_;  // the senders': the last item appended
+  std::atomic<bool> closed_{false};
+  std::atomic<std::size_t> size_{0};
+  // Bumped after every append and at close, for a reader that waits in pop.
+  std::atomic<std::uint32_t> signals_{0};
 };
 
 enum class HeartbeatStep : std::uint8_t { Ping, Stop };

@@ -16,9 +16,13 @@ class QueuedBytes {
   // Counts n more bytes unless the count would then pass limit; false (nothing counted) if so.
   bool try_add(std::uint64_t n, std::uint64_t limit);
   void release(std::uint64_t n);
+  // What is counted here is no longer to be written: a queue lets it go as its reader reaches it.
+  void drop() { dropped_.store(true); }
+  bool dropped() const { return dropped_.load(); }
 
  private:
   std::atomic<std::uint64_t> bytes_{0};
+  std::atomic<bool> dropped_{false};
 };
 
 // One frame's part of a count, given back when the frame is gone (written, or dropped with its

@@ -134,16 +134,8 @@ void check_cue(CheckContext& c, const model::ListeningCueBlock& cue) {
     return;
   }
   if (!shown.show_qr) return;
-  std::vector<const model::MusicDestination*> candidates;
-  if (track)
-    for (const model::MusicDestination& d : track->destinations) candidates.push_back(&d);
-  for (const model::MusicDestination& d : playlist->destinations) candidates.push_back(&d);
-  bool usable = false;
-  for (const model::MusicDestination* d : candidates) {
-    if (!valid_listening_url(d->url)) continue;
-    if (!shown.destination_id || d->id == *shown.destination_id) usable = true;
-  }
-  if (!usable)
+  const std::string* wanted = shown.destination_id ? &*shown.destination_id : nullptr;
+  if (!choose_music_destination(*playlist, track, wanted))
     push_print_risk_finding(
         c.findings, cue.id, "listening-cue-qr-missing",
         "This listening cue has no valid QR destination. Add a track/playlist URL, choose a "

@@ -1,5 +1,6 @@
 #include "src/export/playlist/playlist_links.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -128,12 +129,11 @@ std::map<std::string, std::string> wanted_qr_images(const model::Book& book,
     if (const auto* playlist = std::get_if<model::PlaylistBlock>(node)) {
       const model::PlaylistPresentation& shown = playlist->ebook;
       if (!shown.visible) continue;
-      for (const model::MusicDestination& destination : playlist->destinations)
-        for (const std::string& id : shown.qr_destination_ids)
-          if (id == destination.id) {
-            want(destination.url);
-            break;
-          }
+      LinkedMusicWalk walk{nullptr, playlist};
+      while (const model::MusicDestination* destination = next_linked_music_destination(walk))
+        if (std::find(shown.qr_destination_ids.begin(), shown.qr_destination_ids.end(), destination->id) !=
+            shown.qr_destination_ids.end())
+          want(destination->url);
     } else if (const auto* cue = std::get_if<model::ListeningCueBlock>(node)) {
       const model::ListeningCuePresentation& shown = cue->ebook;
       if (!shown.show_qr || shown.mode == model::ListeningCueMode::hidden) continue;

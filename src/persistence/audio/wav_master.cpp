@@ -58,7 +58,7 @@ std::string wav_header(std::uint16_t channels, std::uint64_t data) {
 Result<void> ensure_master_not_symlink(const std::string& path) {
   auto status = link_metadata(path);
   if (status && status->has_value() && S_ISLNK((*status)->st_mode))
-    return make_error(path + " is a symbolic link; refusing to write a master through it");
+    return make_error(path + ": is a symbolic link; refusing to write a master through it");
   return {};
 }
 
@@ -94,8 +94,9 @@ Result<void> write_wav_master(const std::filesystem::path& path, std::span<const
     if (auto written = staged->append(buffer); !written) return failed("write", written.error());
     buffer.clear();
   }
+  // What is left in the buffer goes out as the file is finished.
   if (!buffer.empty())
-    if (auto written = staged->append(buffer); !written) return failed("write", written.error());
+    if (auto written = staged->append(buffer); !written) return failed("finish", written.error());
 
   const std::uint64_t data = 2ull * samples.size();
   if (auto sized = staged->write_at(4, size32(36 + data)); !sized) return failed("finish", sized.error());

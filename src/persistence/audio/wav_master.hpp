@@ -14,7 +14,7 @@
 
 namespace sorvel::persistence {
 
-// "{path} is a symbolic link; refusing to write a master through it" for a link (its target
+// "{path}: is a symbolic link; refusing to write a master through it" for a link (its target
 // missing or not); nothing for anything else, a failed status query included.
 Result<void> ensure_master_not_symlink(const std::string& path);
 
@@ -27,7 +27,7 @@ std::string wav_master_bytes(std::span<const float> samples, std::uint16_t chann
 
 // Errors, each with the path and the cause: "could not open" (too long for a WAV, a link or a
 // folder at the path, the file or its header cannot be written), "could not write" (a sample),
-// "could not finish" (the sizes, the flush or the rename).
+// "could not finish" (the last of the buffer, the sizes, the flush or the rename).
 Result<void> write_wav_master(const std::filesystem::path& path, std::span<const float> samples,
                               std::uint16_t channels);
 

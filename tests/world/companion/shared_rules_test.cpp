@@ -3,6 +3,10 @@
 // and frames handed to a collaboration guest.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "src/collab/net/ws_connection.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/domain/narration/words_label.hpp"
@@ -104,6 +108,39 @@ TEST(SharedRules, GuestTextsArriveInOrderUntilTheConnectionEnds) {
   collab::send_guest_text(outbox, "lost");
   collab::send_guest_text(outbox, "also lost");
   EXPECT_FALSE(connection->outbound().try_pop().has_value());
+}
+
+// Several threads send to one guest while its writer takes frames out: every frame arrives
+// once, and each sender's frames keep their order.
+TEST(SharedRules, GuestTextsFromManyThreadsKeepEachSendersOrder) {
+  constexpr int senders = 4, each = 20'000;
+  auto connection = std::make_shared<QueueOnlyConnection>();
+  collab::GuestOutbox outbox(connection, collab::kGuestQueueLimit);
+  std::vector<std::vector<int>> seen(senders);
+  std::thread writer([&] {
+    for (int got = 0; got < senders * each; ++got) {
+      auto item = connection->outbound().pop();
+      ASSERT_TRUE(item.has_value());
+      const auto colon = item->frame.find(':');
+      seen[std::stoi(item->frame.substr(0, colon))].push_back(std::stoi(item->frame.substr(colon + 1)));
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < senders; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < each; ++i)
+        collab::send_guest_text(outbox, std::to_string(t) + ":" + std::to_string(i));
+    });
+  for (auto& t : threads) t.join();
+  writer.join();
+  for (const auto& frames : seen) {
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(each));
+    for (int i = 0; i < each; ++i) ASSERT_EQ(frames[i], i);
+  }
+  EXPECT_EQ(outbox.queued_bytes(), 0u);  // every frame written gave its bytes back
+  connection->outbound().close();
+  collab::send_guest_text(outbox, "after the end");
+  EXPECT_FALSE(connection->outbound().pop().has_value());
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "src/persistence/world/markdown/vault/vault_import.hpp"
 
-#include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
 #include "src/persistence/world/markdown/outside/import_source_folder.hpp"
 
 namespace sorvel::persistence {
@@ -17,14 +18,6 @@ SORVEL_JSON_RECORD_TABLE(VaultMapping, "VaultMapping", j::RecordOptions{},
                          j::field<&VaultMapping::assets>("assets", j::defaulted));
 
 namespace {
-
-bool is_note(std::string_view path) {
-  if (path.size() < 3) return false;
-  std::string ending(path.substr(path.size() - 3));
-  for (char& c : ending)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ending == ".md";
-}
 
 // The vault folder's own name: its last component ("Lore" of "/books/Lore" and "/books/Lore/").
 std::optional<std::string> vault_name(const std::filesystem::path& vault) {
@@ -46,14 +39,14 @@ Result<VaultMapping> read_obsidian_vault(const std::filesystem::path& vault) {
       model::new_world("obsidian-" + content_hash_hex(json::lenient_utf8(vault.string())), *name, "");
   std::vector<std::string> note_paths;
   for (const auto& [path, bytes] : listing->files)
-    if (is_note(path)) note_paths.push_back(path);
+    if (is_markdown_note_path(path)) note_paths.push_back(path);
   const NoteLinkIndex index = build_note_link_index(note_paths, NoteSourceKind::Vault);
 
   VaultMapping mapping;
   VaultImportReport& report = mapping.report;
   const std::string source = "world/obsidian-source/";
   for (const auto& [path, bytes] : listing->files) {
-    if (!is_note(path)) {
+    if (!is_markdown_note_path(path)) {
       mapping.assets.emplace(source + path, bytes);
       continue;
     }

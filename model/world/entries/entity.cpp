@@ -40,7 +40,7 @@ constexpr j::TypeOps kOptionalEntryReferenceModelOps =
 
 // Each list is checked as soon as it is read, before the entry's next key, like the model above.
 constexpr j::TypeOps kMediaReferencesOps =
-    j::checked_ops<std::vector<WorldMediaReference>, &check_media_references>();
+    j::checked_ops<std::vector<WorldMediaReference>, &validate_media_references>();
 constexpr j::TypeOps kVoiceMemosOps = j::checked_ops<std::vector<WorldVoiceMemo>, &check_voice_memos>();
 
 }  // namespace

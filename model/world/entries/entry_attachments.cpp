@@ -69,7 +69,7 @@ Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos) {
   return {};
 }
 
-Result<void> check_media_references(const std::vector<WorldMediaReference>& references) {
+Result<void> validate_media_references(const std::vector<WorldMediaReference>& references) {
   if (references.size() > kMaxEntryMediaReferences) return make_error(std::string(kInvalidMediaReferences));
   std::unordered_set<std::string_view> ids;
   for (const WorldMediaReference& r : references) {
@@ -80,18 +80,12 @@ Result<void> check_media_references(const std::vector<WorldMediaReference>& refe
   return {};
 }
 
-Result<std::vector<WorldMediaReference>> validate_media_references(
-    std::vector<WorldMediaReference> references) {
-  if (auto checked = check_media_references(references); !checked) return std::move(checked).take_error();
-  return references;
-}
-
 Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in) {
   return json::read_value_checked<std::vector<WorldVoiceMemo>>(in, check_voice_memos);
 }
 
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in) {
-  return json::read_value_checked<std::vector<WorldMediaReference>>(in, check_media_references);
+  return json::read_value_checked<std::vector<WorldMediaReference>>(in, validate_media_references);
 }
 
 }  // namespace sorvel::model

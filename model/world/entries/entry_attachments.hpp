@@ -70,11 +70,9 @@ Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos);
 
 // An entry's media links: at most 32; each with a UUID `id` not repeated, a non-blank title of at
 // most 200 characters, a note of at most 2,000 characters and an accepted link (media_link.hpp).
-// Fails with "Invalid World media references. The original has not been changed.".
-Result<void> check_media_references(const std::vector<WorldMediaReference>& references);
-// The same check answering the list unchanged.
-Result<std::vector<WorldMediaReference>> validate_media_references(
-    std::vector<WorldMediaReference> references);
+// Fails with "Invalid World media references. The original has not been changed.". The read hook
+// of every reader of an entry's `mediaReferences`: the list is kept unchanged or the read fails.
+Result<void> validate_media_references(const std::vector<WorldMediaReference>& references);
 
 // An entry's `voiceMemos` / `mediaReferences` from a parsed value: an array of records (each
 // element's reader error passed on unchanged), then the list check above.

@@ -35,9 +35,9 @@ TEST(MediaReference, ListCheck) {
   auto link = [](unsigned n) { return WorldMediaReference{uuid(n), "Theme", kSpotify, std::nullopt}; };
   std::vector<WorldMediaReference> list;
   for (unsigned i = 0; i < 32; ++i) list.push_back(link(i));
-  EXPECT_TRUE(check_media_references(list).ok());
+  EXPECT_TRUE(validate_media_references(list).ok());
   list.push_back(link(32));
-  EXPECT_EQ(check_media_references(list).error(), message);
+  EXPECT_EQ(validate_media_references(list).error(), message);
 
   struct Row {
     const char* what;
@@ -53,12 +53,12 @@ TEST(MediaReference, ListCheck) {
   for (const Row& row : bad) {
     std::vector<WorldMediaReference> one = {link(1)};
     row.change(one[0]);
-    EXPECT_EQ(check_media_references(one).error(), message) << row.what;
+    EXPECT_EQ(validate_media_references(one).error(), message) << row.what;
   }
-  EXPECT_EQ(check_media_references({link(1), link(1)}).error(), message);
+  EXPECT_EQ(validate_media_references({link(1), link(1)}).error(), message);
   std::vector<WorldMediaReference> long_note = {link(1)};
   long_note[0].note = repeat("n", 2000);
-  EXPECT_TRUE(check_media_references(long_note).ok());
+  EXPECT_TRUE(validate_media_references(long_note).ok());
   auto read = read_media_references(json::parse("null").value());
   EXPECT_EQ(read.error(), "invalid type: null, expected a sequence");
 }

@@ -191,8 +191,31 @@ TEST(NoteMapping, APictureIsFoundByItsDestinationAsParsed) {
   EXPECT_EQ(media.size(), 1u);
 }
 
+// Only the destination is replaced: a description that repeats the file name keeps its text,
+// and a reference picture, whose destination stands in its definition, is left as written.
+TEST(NoteMapping, TheDestinationIsReplacedNotADescriptionOrLabelThatRepeatsIt) {
+  MarkdownSourceFiles sources;
+  sources.files["map.png"] = "png bytes";
+  const std::string name = "markdown-" + content_hash_hex("png bytes") + ".png";
+  const struct {
+    std::string note, imported;
+  } rows[] = {
+      {"![map.png](map.png)", "![map.png](" + name + ")"},
+      {"![a map.png b](<map.png> \"map.png\")", "![a map.png b](<" + name + "> \"map.png\")"},
+      {"![x][map.png]\n\n[map.png]: map.png\n", "![x][map.png]\n\n[map.png]: map.png\n"},
+      {"![map.png]\n\n[map.png]: map.png\n", "![map.png]\n\n[map.png]: map.png\n"},
+  };
+  for (const auto& row : rows) {
+    Issues issues;
+    NoteMedia media;
+    EXPECT_EQ(import_note_images("n.md", row.note, sources, media, issues), row.imported) << row.note;
+    EXPECT_TRUE(issues.empty()) << row.note;
+    EXPECT_EQ(media.size(), 1u) << row.note;
+  }
+}
+
 // A picture inside another picture's description is a picture too: its file comes in and its
-// destination is replaced; text both would replace is replaced once.
+// destination is replaced, as the outer picture's is.
 TEST(NoteMapping, APictureInsideAnotherIsImportedToo) {
   MarkdownSourceFiles sources;
   sources.files["in.png"] = "inner";
@@ -205,7 +228,7 @@ TEST(NoteMapping, APictureInsideAnotherIsImportedToo) {
             "![![i](" + in + ")](" + out + ")");
   EXPECT_EQ(media.size(), 2u);
   EXPECT_EQ(import_note_images("n.md", "![![i](out.png)](out.png)", sources, media, issues),
-            "![![i](" + out + ")](out.png)");
+            "![![i](" + out + ")](" + out + ")");
   EXPECT_EQ(import_note_images("n.md", "![![i](gone.png)](out.png)", sources, media, issues),
             "![![i](gone.png)](" + out + ")");
   EXPECT_EQ(issues, Issues{"Missing local image: gone.png"});

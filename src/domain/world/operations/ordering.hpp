@@ -102,9 +102,10 @@ inline constexpr std::string_view kNotAnOwningManuscript =
 // Whether one name is exactly "world"; the collectors of names add it when this fails.
 bool has_world_entry(const std::vector<std::string>& names);
 
-// Whether any manuscript links to an entry of the import batch; the undo of a Markdown import is
-// then refused with `kBatchEntryLinked`.
-bool batch_ids_referenced(const std::vector<OwningManuscript>& manuscripts, const std::set<std::string>& ids);
+// Whether any World reference of any of the manuscripts names one of the ids (exact text); the
+// undo of a Markdown import is refused with `kBatchEntryLinked` when one names an entry it created.
+bool manuscripts_link_to_any(const std::vector<OwningManuscript>& manuscripts,
+                             const std::set<std::string>& ids);
 inline constexpr std::string_view kBatchEntryLinked =
     "A manuscript now links to an imported entry. Remove that link before undoing.";
 

@@ -209,12 +209,16 @@ std::string import_note_images(std::string_view note_path, std::string_view text
     const std::string name = "markdown-" + content_hash_hex(bytes) + "." + extension;
     media[name] = bytes;
     if (destination.empty()) continue;
-    const std::string_view source = text.substr(image.span.start, image.span.end - image.span.start);
+    // The destination is looked for after the description only, so a description that repeats
+    // the file name (![map.png](map.png)) keeps its text and the picture its file; a reference
+    // picture, whose destination stands in its definition, is left as written.
+    const std::size_t opening = image.text.end + 1;
+    if (opening >= image.span.end || text[opening] != '(') continue;
+    const std::string_view source = text.substr(opening, image.span.end - opening);
     const std::size_t found = source.find(destination);
     if (found == std::string_view::npos) continue;
-    // A picture inside another may hold the other's destination text: text already replaced is
-    // not replaced again.
-    const std::size_t at = image.span.start + found, end = at + destination.size();
+    // Text already replaced is not replaced again.
+    const std::size_t at = opening + found, end = at + destination.size();
     const auto next = taken.lower_bound(at);
     if ((next != taken.end() && next->first < end) || (next != taken.begin() && std::prev(next)->second > at))
       continue;

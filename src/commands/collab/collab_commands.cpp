@@ -262,6 +262,7 @@ app::Answer collab_join(app::Call& call) {
   auto code = call.arg<std::string>("code");
   auto name = call.arg<std::string>("name");
   auto& state = call.state<app::CollabState>("state");
+  const std::string relay = relay_url();
   auto reserved = reserve_role(state);
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
@@ -271,7 +272,7 @@ app::Answer collab_join(app::Call& call) {
   };
   if (host.has_value() != port.has_value())
     return refuse(CollabError::unreadable("a session address needs both a host and a port, or neither"));
-  auto endpoint = host ? local_endpoint(*host, *port, code, name) : relay_endpoint(relay_url(), code, name);
+  auto endpoint = host ? local_endpoint(*host, *port, code, name) : relay_endpoint(relay, code, name);
   if (auto* e = std::get_if<CollabError>(&endpoint)) return refuse(*e);
   GuestOptions guest_options;
   guest_options.connection = connection_options(state);

@@ -39,6 +39,17 @@ struct WindowConfig {
   bool general_autofill_enabled = true;
   bool browser_extensions_enabled = false;
   std::optional<bool> devtools;
+  // No fixed theme, colour, throttling or overflow policy; the shell's own scroll bars.
+  std::optional<std::string> theme, background_color, background_throttling, prevent_overflow;
+  std::string scroll_bar_style = "default";
+  std::optional<std::string> user_agent, additional_browser_args, proxy_url, data_directory;
+  std::optional<std::string> data_store_identifier, window_classname, parent, window_effects;
+  // Keys only other platforms read, at the shell's defaults.
+  std::string title_bar_style = "visible";
+  bool hidden_title = false, accept_first_mouse = false, allow_link_preview = true;
+  bool disable_input_accessory_view = false;
+  std::optional<std::string> traffic_light_position, tabbing_identifier, activity_name;
+  std::optional<std::string> created_by_activity_name, requested_by_scene_identifier;
 };
 
 struct SecuritySettings {
@@ -60,6 +71,9 @@ struct PackagingSettings {
   std::vector<std::string> icons;
 };
 
+// Plug-in key -> its settings, a JSON object held as compact text with its keys in ascending order.
+using PluginSettings = std::map<std::string, std::string>;
+
 struct AppConfiguration {
   std::string product_name;
   std::string version;
@@ -68,8 +82,7 @@ struct AppConfiguration {
   SecuritySettings security;
   BuildSettings build;
   PackagingSettings packaging;
-  // Plug-in key -> its settings as compact JSON text; keys inside each object in ascending order.
-  std::map<std::string, std::string> plugins;
+  PluginSettings plugins;
 };
 
 struct SemanticVersion {

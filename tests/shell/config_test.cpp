@@ -35,6 +35,10 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_EQ(c.windows[0].scroll_bar_style, "default");
   EXPECT_EQ(c.windows[0].title_bar_style, "visible");
   EXPECT_TRUE(c.windows[0].allow_link_preview);
+  EXPECT_FALSE(c.main_binary_name || c.tray_icon || c.global_script_interface || c.toolkit_application_id);
+  EXPECT_TRUE(c.security.capabilities.empty() && c.security.headers.empty());
+  EXPECT_EQ(c.packaging.webview_install_mode, "downloadBootstrapper");
+  EXPECT_FALSE(c.packaging.webview_fixed_runtime);
 
   EXPECT_EQ(context->package.name, "Sorvel");
   const SemanticVersion v = context->package.version;

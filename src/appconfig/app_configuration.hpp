@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/result.hpp"
@@ -39,6 +40,17 @@ struct WindowConfig {
   bool general_autofill_enabled = true;
   bool browser_extensions_enabled = false;
   std::optional<bool> devtools;
+  // No fixed theme, colour, throttling or overflow policy; the shell's own scroll bars.
+  std::optional<std::string> theme, background_color, background_throttling, prevent_overflow;
+  std::string scroll_bar_style = "default";
+  std::optional<std::string> user_agent, additional_browser_args, proxy_url, data_directory;
+  std::optional<std::string> data_store_identifier, window_classname, parent, window_effects;
+  // Keys only other platforms read, at the shell's defaults.
+  std::string title_bar_style = "visible";
+  bool hidden_title = false, accept_first_mouse = false, allow_link_preview = true;
+  bool disable_input_accessory_view = false;
+  std::optional<std::string> traffic_light_position, tabbing_identifier, activity_name;
+  std::optional<std::string> created_by_activity_name, requested_by_scene_identifier;
 };
 
 struct SecuritySettings {
@@ -49,27 +61,44 @@ struct SecuritySettings {
   bool asset_protocol_enabled = false;
   std::vector<std::string> asset_protocol_scope;  // empty: only paths added at run time
   std::string pattern = "brownfield";
+  std::vector<std::string> capabilities;  // none: the program's grants live in the access table
+  std::vector<std::pair<std::string, std::string>> headers;  // no extra response headers
 };
 
 struct BuildSettings {
   std::string dev_url;
   std::string frontend_dist;
+  std::optional<std::string> runner, before_dev_command, before_build_command, before_bundle_command;
+  std::vector<std::string> features, watched_folders;
 };
 
 struct PackagingSettings {
   std::vector<std::string> icons;
+  // The system web view runtime (Windows) comes from the downloaded bootstrapper, silently; with
+  // no fixed runtime folder the one installed on the machine serves.
+  std::string webview_install_mode = "downloadBootstrapper";
+  bool webview_install_silent = true;
+  std::optional<std::string> webview_fixed_runtime;
 };
+
+// Plug-in key -> its settings, a JSON object held as compact text with its keys in ascending order.
+using PluginSettings = std::map<std::string, std::string>;
 
 struct AppConfiguration {
   std::string product_name;
   std::string version;
   std::string identifier;
+  std::optional<std::string> main_binary_name;  // absent: the shell's own choice
   std::vector<WindowConfig> windows;
   SecuritySettings security;
   BuildSettings build;
   PackagingSettings packaging;
-  // Plug-in key -> its settings as compact JSON text; keys inside each object in ascending order.
-  std::map<std::string, std::string> plugins;
+  PluginSettings plugins;
+  std::optional<std::string> tray_icon;  // no tray icon
+  bool global_script_interface = false;  // pages get no global interface object
+  // Settings of other platforms, off here.
+  bool private_system_interfaces = false;
+  std::optional<std::string> toolkit_application_id;
 };
 
 struct SemanticVersion {

@@ -51,9 +51,6 @@ Result<void> check_open_target(std::string_view target) {
   };
   if (!matches_open_pattern(target))
     return refuse("only http, https, mailto and tel links and absolute paths can be opened.");
-  // A drive path names no file here, and handed on it would be read as a link of the scheme "c".
-  if (!is_allowed_link(target) && target.front() != '/')
-    return refuse("a drive path names no file on this system.");
   return {};
 }
 

@@ -16,9 +16,8 @@ inline constexpr std::string_view kOpenPattern =
 // True when the whole target matches one alternative of the open pattern.
 bool matches_open_pattern(std::string_view target);
 
-// The check the open command applies on Linux: the whole pattern, that is http(s), mailto and
-// tel links, or absolute paths (a path that does not exist fails when it is opened). Drive
-// paths are Windows-only and refused here.
+// The check the open command applies: the whole pattern, that is http(s), mailto and tel links,
+// absolute paths and drive paths (a path that does not exist fails when it is opened).
 Result<void> check_open_target(std::string_view target);
 
 }  // namespace sorvel::appconfig

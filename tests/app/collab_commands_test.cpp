@@ -289,8 +289,8 @@ TEST(CollabCommands, OneSessionAtATimeAndAStopCancelsAStartStillOpening) {
 }
 
 // A book that cannot be hosted yet is refused with the reason, the load's first: a book that does
-// not load answers as the load renders it, even with suggested edits awaiting recovery; then the
-// recovered suggested edits, and a branch copy that is not its branch's book.
+// not load (a branch record with no branch beside it among them) answers as the load renders it,
+// even with suggested edits awaiting recovery; then the recovered suggested edits.
 TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
   auto root = std::filesystem::temp_directory_path() / ("collab-refused-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
@@ -307,7 +307,7 @@ TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
       {"Unfinished", ".session-suggestions-transaction", false,
        "Invalid manifest: Invalid journal directory"},
       {"Stray branch", "", true,
-       "The session book does not match the branch snapshot. Reopen the branch before starting a session."},
+       "Invalid manifest: The book does not match its experimental branch snapshot"},
       {"Damaged", ".session-suggestions-recovered", false, "Damaged project file: book.json \xE2\x80\x94 ",
        true},
   };

@@ -30,6 +30,15 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_EQ(c.windows[0].height, 800.0);
   EXPECT_TRUE(c.windows[0].center);
   EXPECT_FALSE(c.windows[0].x || c.windows[0].min_width || c.windows[0].max_width);
+  // The rest of the shell's window record stays at its defaults: no theme, agent or parent.
+  EXPECT_FALSE(c.windows[0].theme || c.windows[0].user_agent || c.windows[0].parent);
+  EXPECT_EQ(c.windows[0].scroll_bar_style, "default");
+  EXPECT_EQ(c.windows[0].title_bar_style, "visible");
+  EXPECT_TRUE(c.windows[0].allow_link_preview);
+  EXPECT_FALSE(c.main_binary_name || c.tray_icon || c.global_script_interface || c.toolkit_application_id);
+  EXPECT_TRUE(c.security.capabilities.empty() && c.security.headers.empty());
+  EXPECT_EQ(c.packaging.webview_install_mode, "downloadBootstrapper");
+  EXPECT_FALSE(c.packaging.webview_fixed_runtime);
 
   EXPECT_EQ(context->package.name, "Sorvel");
   const SemanticVersion v = context->package.version;
@@ -40,7 +49,8 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_FALSE(parse_semantic_version("01.45.2").ok());
 
   std::vector<std::string> keys;
-  for (const auto& [k, v] : c.plugins) keys.push_back(k);
+  const PluginSettings& plugins = c.plugins;
+  for (const auto& [k, v] : plugins) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"deep-link", "shell", "updater"}));
   EXPECT_EQ(c.plugins.at("deep-link"), R"({"desktop":{"schemes":["sorvel"]}})");
   EXPECT_EQ(std::string(kUpdatePublicKey).size(), 152u);

@@ -7,13 +7,13 @@
 
 using namespace sorvel::appconfig;
 
-TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensLinksAndAbsolutePaths) {
+TEST(OpenTarget, WholePatternIsAnchoredAndOpensLinksAndAbsoluteOrDrivePaths) {
   char dir_template[] = "/tmp/sorvel-open-XXXXXX";
   const std::string existing = mkdtemp(dir_template);
   struct Case {
     std::string target;
     bool matches;  // the whole pattern
-    bool opens;    // what the open command allows on Linux
+    bool opens;    // what the open command allows
   };
   const Case cases[] = {
       {"tel:0123456789", true, true},
@@ -23,8 +23,8 @@ TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensLinksAndAbsolutePaths) {
       {existing, true, true},
       {existing + "/no-such-file", true, true},  // fails when opened, not here
       {"/", true, true},
-      {"C:\\Users\\author\\book.pdf", true, false},  // drive paths are Windows-only
-      {"C:/Users/author", true, false},
+      {"C:\\Users\\author\\book.pdf", true, true},
+      {"C:/Users/author", true, true},
       {"mailto:", false, false},
       {"tel: 123", false, false},
       {"tel:\u00A0123", false, false},  // Unicode white space counts as white space

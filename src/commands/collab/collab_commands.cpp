@@ -87,29 +87,43 @@ bool install_role(app::CollabState& state, std::uint64_t ticket, Role new_role) 
   return false;
 }
 
-// Every event of one session goes through here: it reaches the front end only while that
-// session is the current one, and a guest session that ended by itself frees the role. The role
-// record is held weakly: a session that outlives it has nothing more to say.
-EventEmitter make_session_event_filter(app::AppContext& app, app::CollabState& state, std::uint64_t ticket) {
-  std::weak_ptr<app::CollabState> role = app.states().shared<app::CollabState>();
-  if (role.lock().get() != &state) role = {};  // a record the application does not hold
-  return [&app, role, ticket](std::string_view name, EventPayload payload) {
-    auto held = role.lock();
+// The event sink of one session: its events reach the front end only while that session is the
+// current one, and a guest session that ended by itself frees the role. The role record is held
+// weakly: a session that outlives it has nothing more to say.
+class SessionEventFilter {
+ public:
+  SessionEventFilter(app::AppContext& app, std::weak_ptr<app::CollabState> role, std::uint64_t ticket)
+      : app_(&app), role_(std::move(role)), ticket_(ticket) {}
+
+  void operator()(std::string_view name, const EventPayload& payload) const {
+    auto held = role_.lock();
     if (!held) return;
     app::CollabState& state = *held;
-    if (state.generation.load() != ticket) return;
+    if (state.generation.load() != ticket_) return;
     if (name == "collab-session-closed") {
       // The role is free before the front end hears of the end, so that it may join again at
       // once; a join still opening is abandoned (it answers that it was cancelled).
       std::lock_guard lock(state.mutex);
-      if (state.generation.load() != ticket ||
+      if (state.generation.load() != ticket_ ||
           !(state.role.is<Role::Guest>() || state.role.is<Role::Connecting>()))
         return;
       state.role = Role::Idle{};
       state.generation += 1;
     }
-    (void)app.emit(name, payload.text());
-  };
+    (void)app_->emit(name, payload.text());
+  }
+
+ private:
+  app::AppContext* app_;
+  std::weak_ptr<app::CollabState> role_;
+  std::uint64_t ticket_;
+};
+
+SessionEventFilter make_session_event_filter(app::AppContext& app, app::CollabState& state,
+                                             std::uint64_t ticket) {
+  std::weak_ptr<app::CollabState> role = app.states().shared<app::CollabState>();
+  if (role.lock().get() != &state) role = {};  // a record the application does not hold
+  return SessionEventFilter(app, std::move(role), ticket);
 }
 
 std::string trimmed(std::string_view s) {
@@ -248,6 +262,7 @@ app::Answer collab_join(app::Call& call) {
   auto code = call.arg<std::string>("code");
   auto name = call.arg<std::string>("name");
   auto& state = call.state<app::CollabState>("state");
+  const std::string relay = relay_url();
   auto reserved = reserve_role(state);
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
@@ -257,7 +272,7 @@ app::Answer collab_join(app::Call& call) {
   };
   if (host.has_value() != port.has_value())
     return refuse(CollabError::unreadable("a session address needs both a host and a port, or neither"));
-  auto endpoint = host ? local_endpoint(*host, *port, code, name) : relay_endpoint(relay_url(), code, name);
+  auto endpoint = host ? local_endpoint(*host, *port, code, name) : relay_endpoint(relay, code, name);
   if (auto* e = std::get_if<CollabError>(&endpoint)) return refuse(*e);
   GuestOptions guest_options;
   guest_options.connection = connection_options(state);

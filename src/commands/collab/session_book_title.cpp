@@ -37,14 +37,7 @@ Result<void> check_branch_book(const std::filesystem::path& project, const model
 Result<std::string> session_book_title(const std::filesystem::path& project) {
   auto guard = persistence::storage_lock();
   auto loaded = persistence::load_project(project);
-  if (!loaded.ok()) {
-    // The load compares a branch copy's book with its branch itself; that refusal is the branch's.
-    const auto& error = loaded.error();
-    if (error.kind == persistence::ProjectErrorKind::InvalidManifest &&
-        error.message == persistence::kBookBranchMismatch)
-      return make_error(kNotTheBranchBook);
-    return make_error(persistence::format_project_error(error));
-  }
+  if (!loaded.ok()) return make_error(persistence::format_project_error(loaded.error()));
   if (auto gate = persistence::check_suggestion_recovery(project); !gate) return std::move(gate).take_error();
   if (auto gate = persistence::ensure_no_pending_recovery(project); !gate)
     return std::move(gate).take_error();

@@ -112,8 +112,9 @@ TEST_F(ExportOutputs, TheExportsFolderStillTakesExports) {
   for (const auto& [name, bytes] : kept_) EXPECT_EQ(slurp(book_ / name), bytes) << name;
 }
 
-// An export refused while its products are made leaves no folder behind; a release pack or a
-// review-copy batch keeps the dated folder it made.
+// An export refused while its first product is made keeps the folder it had made for it, empty, and
+// makes no other (nothing is taken back, and nothing more is tried); a release pack or a review-copy
+// batch keeps the dated folder it made.
 TEST_F(ExportOutputs, ARefusedExportMakesNoFoldersWhileABatchKeepsItsDatedOne) {
   spit(book_ / "styles.json", "{\"profiles\":[],\"activeProfileId\":\"\"}");
   auto book = json::parse(slurp(book_ / "book.json"));
@@ -126,10 +127,15 @@ TEST_F(ExportOutputs, ARefusedExportMakesNoFoldersWhileABatchKeepsItsDatedOne) {
   fs::create_directories(output.parent_path());
   EXPECT_EQ(refused("export_epub", project_args("outputPath", output)),
             "No style profiles defined in this book");
-  EXPECT_TRUE(fs::is_empty(output.parent_path()));
+  const auto only_an_empty_kindle_folder = [](const fs::path& stores) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(stores)) names.push_back(entry.path().filename().string());
+    return names == std::vector<std::string>{"kindle"} && fs::is_empty(stores / "kindle");
+  };
+  EXPECT_TRUE(only_an_empty_kindle_folder(output.parent_path()));
   EXPECT_EQ(refused("export_epub", project_args("outputPath", root_ / "new" / "stores" / "book.epub")),
             "No style profiles defined in this book");
-  EXPECT_FALSE(fs::exists(root_ / "new"));
+  EXPECT_TRUE(only_an_empty_kindle_folder(root_ / "new" / "stores"));
 
   // A release pack or a review-copy batch keeps its dated folder even when no product could be made.
   const bool exports_empty = fs::is_empty(book_ / "exports");

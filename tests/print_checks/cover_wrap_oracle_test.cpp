@@ -244,13 +244,13 @@ TEST_F(CoverWrapOracle, AFontTheWriterRefusesEndsTheExport) {
   }
   auto refused = render_cover_wrap_pdf(book_, dir_, 300, no_assets);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Cannot load the font \"Gelasio\": The font has no outlines that can be embedded.");
+  EXPECT_EQ(refused.error(),
+            "Cannot load the font \"Gelasio\": The font has no outlines that can be embedded.");
 
   // The spine measure loads the same fonts, so it has no lines to offer either.
   auto layout = cover_wrap_dimensions(book_, 300);
-  ASSERT_TRUE(layout) << layout.error();
-  ASSERT_TRUE(layout->spine_text);
-  EXPECT_TRUE(measure_spine_text(book_, dir_, *layout).empty());
+  ASSERT_TRUE(layout.spine_text);
+  EXPECT_TRUE(measure_spine_text(book_, dir_, layout).empty());
 }
 
 // The spine measure gives the lines the wrap sets: the title, then the author, inside the spine;
@@ -259,24 +259,22 @@ TEST_F(CoverWrapOracle, TheSpineMeasureGivesTheWrapsLines) {
   book_.metadata.title = "Harbour";
   book_.metadata.author_name = "A. Writer";
   auto layout = cover_wrap_dimensions(book_, 300);
-  ASSERT_TRUE(layout) << layout.error();
-  const auto lines = measure_spine_text(book_, dir_, *layout);
+  const auto lines = measure_spine_text(book_, dir_, layout);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].role, "title");
   EXPECT_EQ(lines[0].text, "Harbour");
   EXPECT_TRUE(lines[0].bold);
   EXPECT_EQ(lines[1].role, "author");
   EXPECT_EQ(lines[1].text, "A. Writer");
-  const auto& box = layout->spine_text_box;
+  const auto& box = layout.spine_text_box;
   for (const auto& line : lines) {
     EXPECT_NEAR(line.center_x_in, box.x + box.width / 2, 1e-9);
     EXPECT_GT(line.length_in, 0);
   }
 
   auto thin = cover_wrap_dimensions(book_, 24);
-  ASSERT_TRUE(thin) << thin.error();
-  ASSERT_FALSE(thin->spine_text);
-  EXPECT_TRUE(measure_spine_text(book_, dir_, *thin).empty());
+  ASSERT_FALSE(thin.spine_text);
+  EXPECT_TRUE(measure_spine_text(book_, dir_, thin).empty());
 }
 
 }  // namespace

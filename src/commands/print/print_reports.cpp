@@ -47,7 +47,8 @@ namespace p = sorvel::persistence;
 d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
   d::CoverArtFiles files;
   files.present = [project](const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return false;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+      return false;
     auto path = p::resolve_project_child_path(project, "assets/" + name, p::ChildKind::File);
     std::error_code ec;
     return path && std::filesystem::is_regular_file(*path, ec);
@@ -69,7 +70,8 @@ d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesys
   return [&book, project](const d::CoverWrapGeometry& layout) {
     std::vector<d::SpineLine> lines;
     for (const auto& item : d::measure_spine_text(book, project, layout))
-      lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
+      lines.push_back(
+          {item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
     return lines;
   };
 }
@@ -79,10 +81,9 @@ app::Answer preflight_cover_wrap(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
-    auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
-                                                cover_art_files(project_path));
-    if (!report) return std::move(report).take_error();
-    return exporting::preflight_report_to_json(*report);
+    const auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
+                                                      cover_art_files(project_path));
+    return exporting::preflight_report_to_json(report);
   });
 }
 
@@ -92,8 +93,9 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
-    auto checklist = d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
-                                                 spine_line_setter(book, project_path));
+    auto checklist =
+        d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
+                                    spine_line_setter(book, project_path));
     if (!checklist) return std::move(checklist).take_error();
     return d::cover_wrap_checklist_to_json(*checklist);
   });
@@ -123,8 +125,9 @@ app::Answer print_risk_report(app::Call& call) {
     facts.margin_outside_in = measured->page_settings.margin_outside_in;
     facts.hardback = d::is_hardback_binding(book.export_settings.print.binding);
     facts.bleed = measured->bleed;
-    auto report = d::build_print_risk_report(thresholds, facts, measured->collected,
-                                             placed_image_ink(measured->collected.images, book, project_path));
+    auto report =
+        d::build_print_risk_report(thresholds, facts, measured->collected,
+                                   placed_image_ink(measured->collected.images, book, project_path));
     return d::print_risk_report_to_json(report);
   });
 }
@@ -148,7 +151,8 @@ app::Answer page_score_report(app::Call& call) {
   return storage_job(call, [=]() -> Result<std::string> {
     std::error_code ec;
     (void)std::filesystem::status(project_path, ec);
-    if (ec || !std::filesystem::exists(project_path, ec)) return make_error("Project folder not found: " + project_path);
+    if (ec || !std::filesystem::exists(project_path, ec))
+      return make_error("Project folder not found: " + project_path);
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
     const model::Book book = std::move(project->book);

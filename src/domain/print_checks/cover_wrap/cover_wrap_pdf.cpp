@@ -254,20 +254,18 @@ bool place_cover_artwork(Sheet& sheet, const pw::RgbImage& image, const Rect& r)
 
 // The artwork of the book's asset with that id, decoded; none without the asset, its file or a
 // picture the decoder reads.
-std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const AssetReader& read_asset,
+std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const CoverArtFiles& files,
                                              const std::optional<std::string>& asset_id) {
-  if (!asset_id) return std::nullopt;
-  auto asset =
-      std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == *asset_id; });
-  if (asset == book.assets.end()) return std::nullopt;
-  auto bytes = read_asset(asset->filename);
+  auto name = read_project_asset(book, files, asset_id);
+  if (!name) return std::nullopt;
+  auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;
   return decode_artwork(*bytes);
 }
 
 bool draw_artwork(Sheet& sheet, const model::Book& book, const std::optional<std::string>& asset_id,
-                  const Rect& r, const AssetReader& read_asset) {
-  auto image = load_cover_image(book, read_asset, asset_id);
+                  const Rect& r, const CoverArtFiles& files) {
+  auto image = load_cover_image(book, files, asset_id);
   return image && place_cover_artwork(sheet, *image, r);
 }
 
@@ -304,7 +302,7 @@ std::string branch_marked_title(const model::Book& book, const std::optional<std
 }  // namespace
 
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
-                                           std::uint32_t page_count, const AssetReader& read_asset,
+                                           std::uint32_t page_count, const CoverArtFiles& files,
                                            const std::optional<std::string>& branch_mark) {
   const auto& print = book.export_settings.print;
   CostQuoteRequest request;
@@ -345,18 +343,18 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   result.binding = g.binding;
 
   fill_rect(sheet.layer(), {0, 0, W, H}, kWhite);
-  if (!draw_artwork(sheet, book, layout.back_cover_asset_id, layout.back_side, read_asset)) {
+  if (!draw_artwork(sheet, book, layout.back_cover_asset_id, layout.back_side, files)) {
     draw_panel_placeholder(sheet, layout.back_side, layout.back_panel, "back cover");
     result.placeholders.push_back("back cover");
   }
-  if (!draw_artwork(sheet, book, layout.front_cover_asset_id, layout.front_side, read_asset)) {
+  if (!draw_artwork(sheet, book, layout.front_cover_asset_id, layout.front_side, files)) {
     draw_panel_placeholder(sheet, layout.front_side, layout.front_panel, "front cover");
     result.placeholders.push_back("front cover");
   }
 
   pw::RgbColor type = kBlack;
   if (layout.spine_fill == SpineFill::artwork) {
-    if (!draw_artwork(sheet, book, layout.spine_artwork_asset_id, layout.spine, read_asset)) {
+    if (!draw_artwork(sheet, book, layout.spine_artwork_asset_id, layout.spine, files)) {
       draw_spine_placeholder(sheet, layout.spine, layout.spine_text_box);
       result.placeholders.push_back("spine");
     }

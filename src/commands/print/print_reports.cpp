@@ -46,12 +46,18 @@ namespace p = sorvel::persistence;
 
 d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
   d::CoverArtFiles files;
+  // The file is there when the system reports an entry of that name in the assets folder, whatever
+  // its kind: a folder or a pipe under the name is there but cannot be read, and says so. A link is
+  // not followed out of the folder.
   files.present = [project](const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
       return false;
-    auto path = p::resolve_project_child_path(project, "assets/" + name, p::ChildKind::File);
-    std::error_code ec;
-    return path && std::filesystem::is_regular_file(*path, ec);
+    for (const auto kind : {p::ChildKind::File, p::ChildKind::Folder}) {
+      auto path = p::resolve_project_child_path(project, "assets/" + name, kind);
+      std::error_code ec;
+      if (path && std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) return true;
+    }
+    return false;
   };
   files.read = [project](const std::string& name) { return exporting::read_project_asset(project, name); };
   files.measure = exporting::image_dimensions;

@@ -34,29 +34,28 @@ TEST(CoverWrap, SpineWidthsByPrinterAndPaper) {
   // Groundwood is not printed by IngramSpark: its spine is 0 and the sheet is still laid out (the
   // paper rule refuses the export, not the geometry).
   const auto groundwood = cover_wrap_dimensions(book("ingram", "groundwood"), 300);
-  ASSERT_TRUE(groundwood) << groundwood.error();
-  EXPECT_EQ(groundwood->spine.width, 0);
+  EXPECT_EQ(groundwood.spine.width, 0);
   for (const char* word : {"ingram", "ingramspark"})
-    EXPECT_TRUE(cover_wrap_dimensions(book(word, "white"), 300)->ingramspark);
+    EXPECT_TRUE(cover_wrap_dimensions(book(word, "white"), 300).ingramspark);
   for (const char* word : {"IngramSpark", "kdp"})
-    EXPECT_FALSE(cover_wrap_dimensions(book(word, "white"), 300)->ingramspark);
+    EXPECT_FALSE(cover_wrap_dimensions(book(word, "white"), 300).ingramspark);
 }
 
 TEST(CoverWrap, SpineTextStartsWhereTheSpineIsWideEnough) {
   // KDP white: the page rule holds from 79 pages (counted 80), the width only from 101.
-  EXPECT_FALSE(cover_wrap_dimensions(book("kdp", "white"), 79)->spine_text);
-  EXPECT_FALSE(cover_wrap_dimensions(book("kdp", "white"), 100)->spine_text);
+  EXPECT_FALSE(cover_wrap_dimensions(book("kdp", "white"), 79).spine_text);
+  EXPECT_FALSE(cover_wrap_dimensions(book("kdp", "white"), 100).spine_text);
   auto wide = cover_wrap_dimensions(book("kdp", "white"), 101);
-  ASSERT_TRUE(wide->spine_text);
-  EXPECT_EQ(*wide->spine_text, std::make_pair(std::string("The Long Road"), std::string("Ana Pop")));
+  ASSERT_TRUE(wide.spine_text);
+  EXPECT_EQ(*wide.spine_text, std::make_pair(std::string("The Long Road"), std::string("Ana Pop")));
   auto nameless = book("kdp", "white");
   nameless.metadata.title = " ";
   nameless.metadata.author_name = "";
-  EXPECT_FALSE(cover_wrap_dimensions(nameless, 400)->spine_text);
+  EXPECT_FALSE(cover_wrap_dimensions(nameless, 400).spine_text);
 }
 
 TEST(CoverWrap, RectanglesOfThePaperbackAndTheHardback) {
-  auto paperback = cover_wrap_dimensions(book("kdp", "white"), 201).value();
+  auto paperback = cover_wrap_dimensions(book("kdp", "white"), 201);
   const auto& g = paperback.geometry;
   double L = g.outer_allowance_in + g.panel_width_in;
   EXPECT_EQ(paperback.spine, (Rect{L, 0, g.spine_span_in, g.height_in}));
@@ -66,7 +65,7 @@ TEST(CoverWrap, RectanglesOfThePaperbackAndTheHardback) {
   EXPECT_NEAR(paperback.barcode_box.y, g.outer_allowance_in + 0.25, 1e-12);
   EXPECT_NEAR(paperback.front_side.x + paperback.front_side.width, g.width_in, 1e-9);
 
-  auto hardback = cover_wrap_dimensions(book("ingramspark", "white", "hardback"), 444).value();
+  auto hardback = cover_wrap_dimensions(book("ingramspark", "white", "hardback"), 444);
   ASSERT_TRUE(hardback.hardback);
   EXPECT_NEAR(hardback.spine_text_box.width, hardback.geometry.spine_span_in - 2 * 0.25, 1e-12);
   EXPECT_NEAR(hardback.spine_text_box.x, hardback.spine.x + 0.25, 1e-12);
@@ -81,13 +80,13 @@ TEST(CoverWrap, CoverAssetsAndSpineFill) {
   b.metadata.back_cover_image_asset_id = "gone";
   b.metadata.spine_image_asset_id = "missing";
   b.metadata.spine_color = "#336699";
-  auto layout = cover_wrap_dimensions(b, 300).value();
+  auto layout = cover_wrap_dimensions(b, 300);
   EXPECT_EQ(layout.front_cover_asset_id, "front");
   EXPECT_FALSE(layout.back_cover_asset_id);
   EXPECT_EQ(layout.spine_fill, SpineFill::colour);  // artwork that names no asset does not count
   EXPECT_TRUE(layout.spine_text);
   b.metadata.spine_image_asset_id = "spine";
-  layout = cover_wrap_dimensions(b, 300).value();
+  layout = cover_wrap_dimensions(b, 300);
   EXPECT_EQ(layout.spine_fill, SpineFill::artwork);
   EXPECT_FALSE(layout.spine_text);
 }

@@ -46,5 +46,26 @@ TEST(CoverArtFiles, AssetsAreFoundByIdAndMeasuredFromTheirHeaders) {
   fs::remove_all(root);
 }
 
+// An entry of the asset's name that is not a readable file is there but cannot be measured: the
+// checks say so, and do not call the file missing.
+TEST(CoverArtFiles, AFolderUnderTheAssetsNameIsThereButUnreadable) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-cover-folder-" + std::to_string(::getpid()));
+  fs::create_directories(root / "assets" / "front.png");
+  model::Book book;
+  model::ImageAsset asset;
+  asset.id = "front";
+  asset.filename = "front.png";
+  book.assets.push_back(asset);
+  book.metadata.cover_image_asset_id = "front";
+  const auto files = cover_art_files(root);
+  EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")),
+            std::optional<std::string>("front.png"));
+  const auto report = domain::cover_wrap_checklist_items(book, 300, files);
+  ASSERT_FALSE(report.findings.empty());
+  EXPECT_EQ(report.findings[0].rule_id, "cover-artwork-unreadable");
+  EXPECT_EQ(report.findings[0].location, std::optional<std::string>("front cover"));
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace sorvel::commands

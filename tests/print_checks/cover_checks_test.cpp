@@ -80,37 +80,36 @@ class CoverChecks : public ::testing::Test {
 
 TEST_F(CoverChecks, MissingArtworkAndItsSeverity) {
   auto report = cover_wrap_checklist_items(book_, 300, files_);
-  ASSERT_TRUE(report) << report.error();
-  EXPECT_FALSE(report->ok);
-  EXPECT_EQ(report->retailer, "kdp");
-  EXPECT_EQ(rules(*report), (std::vector<std::string>{"cover-panel-missing/error/front cover",
-                                                      "cover-panel-missing/warning/back cover"}));
-  EXPECT_EQ(report->findings[0].message,
+  EXPECT_FALSE(report.ok);
+  EXPECT_EQ(report.retailer, "kdp");
+  EXPECT_EQ(rules(report), (std::vector<std::string>{"cover-panel-missing/error/front cover",
+                                                     "cover-panel-missing/warning/back cover"}));
+  EXPECT_EQ(report.findings[0].message,
             "No front cover artwork is set \u2014 the wrap prints a marked placeholder there.");
 
   book_.metadata.cover_image_asset_id = "no-such-asset";  // names no asset: the no-artwork message
-  EXPECT_EQ(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message,
+  EXPECT_EQ(cover_wrap_checklist_items(book_, 300, files_).findings[0].message,
             "No front cover artwork is set \u2014 the wrap prints a marked placeholder there.");
   art("gone", {}, book_.metadata.cover_image_asset_id);
   EXPECT_EQ(
-      cover_wrap_checklist_items(book_, 300, files_)->findings[0].message,
+      cover_wrap_checklist_items(book_, 300, files_).findings[0].message,
       "The front cover artwork is set but its file is not in the project's assets folder \u2014 the wrap "
       "prints a marked placeholder there.");
   art("front", {2000, 3000}, book_.metadata.cover_image_asset_id);
   report = cover_wrap_checklist_items(book_, 300, files_);
-  EXPECT_TRUE(report->ok);
-  EXPECT_EQ(rules(*report), (std::vector<std::string>{"cover-panel-missing/warning/back cover"}));
+  EXPECT_TRUE(report.ok);
+  EXPECT_EQ(rules(report), (std::vector<std::string>{"cover-panel-missing/warning/back cover"}));
 }
 
 TEST_F(CoverChecks, SoftAndCroppedFrontArtwork) {
   art("front", {1600, 2560}, book_.metadata.cover_image_asset_id);
   auto report = cover_wrap_checklist_items(book_, 300, files_);
-  ASSERT_GE(report->findings.size(), 2u);
-  EXPECT_EQ(report->findings[0].message,
+  ASSERT_GE(report.findings.size(), 2u);
+  EXPECT_EQ(report.findings[0].message,
             "The front cover artwork is 1600\u00D72560px, which is 261 dpi at its printed size of "
             "6.12\u00D79.25 in. "
             "Printers ask for 300 dpi \u2014 supply at least 1838\u00D72775px.");
-  EXPECT_EQ(report->findings[1].message,
+  EXPECT_EQ(report.findings[1].message,
             "The front cover artwork is 1600\u00D72560px but its panel is 6.12\u00D79.25 in. Filling the "
             "panel crops 6% "
             "of the image \u2014 supply artwork at the panel's proportions to choose the crop yourself.");
@@ -137,63 +136,61 @@ TEST_F(CoverChecks, SpineRulesByChannelAndPages) {
   for (const auto& c : cases) {
     book_.export_settings.print.channel = c.channel;
     auto report = cover_wrap_checklist_items(book_, c.pages, files_);
-    ASSERT_TRUE(report) << report.error();
     std::string found;
-    for (const auto& f : report->findings)
+    for (const auto& f : report.findings)
       if (f.location == "spine") found = f.message;
     EXPECT_EQ(found, c.expected) << c.channel << " " << c.pages;
   }
   art("spine", {60, 2775}, book_.metadata.spine_image_asset_id);  // artwork: no spine type rule
   auto report = cover_wrap_checklist_items(book_, 78, files_);
-  for (const auto& f : report->findings) EXPECT_NE(f.rule_id, "cover-trim-safety");
+  for (const auto& f : report.findings) EXPECT_NE(f.rule_id, "cover-trim-safety");
 }
 
 TEST_F(CoverChecks, BarcodeFitAndTone) {
   art("front", {2000, 3000}, book_.metadata.cover_image_asset_id);
   art("back", {2000, 3000, 128}, book_.metadata.back_cover_image_asset_id);
   auto report = cover_wrap_checklist_items(book_, 300, files_);
-  EXPECT_EQ(rules(*report), (std::vector<std::string>{"cover-barcode-keep-out/warning/back cover"}));
-  EXPECT_NE(report->findings[0].message.find("is dark under the 2.00\u00D71.20 in barcode block"),
+  EXPECT_EQ(rules(report), (std::vector<std::string>{"cover-barcode-keep-out/warning/back cover"}));
+  EXPECT_NE(report.findings[0].message.find("is dark under the 2.00\u00D71.20 in barcode block"),
             std::string::npos);
   art_["back.png"] = {2000, 3000, 255, true};
-  EXPECT_NE(cover_wrap_checklist_items(book_, 300, files_)->findings[0].message.find("is dark"),
+  EXPECT_NE(cover_wrap_checklist_items(book_, 300, files_).findings[0].message.find("is dark"),
             std::string::npos);
   art_["back.png"] = {2000, 3000, 255};
-  EXPECT_TRUE(cover_wrap_checklist_items(book_, 300, files_)->findings.empty());
+  EXPECT_TRUE(cover_wrap_checklist_items(book_, 300, files_).findings.empty());
 
   book_.export_settings.print.page_settings.trim_width_in = 2.2;
   report = cover_wrap_checklist_items(book_, 300, files_);
   bool misfit = false;
-  for (const auto& f : report->findings)
+  for (const auto& f : report.findings)
     misfit |= f.rule_id == "cover-trim-safety" && f.severity == PreflightSeverity::error &&
               f.message.rfind("The 2.00\u00D71.20 in barcode block does not fit", 0) == 0;
   EXPECT_TRUE(misfit);
-  EXPECT_FALSE(report->ok);
+  EXPECT_FALSE(report.ok);
 }
 
 // The block of a 6 x 9 paperback sits 0.25 in from the spine and the foot of the 6.125 x 9.25 in
 // back panel; an image twice as wide as the panel shows only its middle.
 TEST_F(CoverChecks, BarcodeAreaOnTheImage) {
   auto layout = cover_wrap_dimensions(book_, 300);
-  ASSERT_TRUE(layout) << layout.error();
   const double x = 3.875 / 6.125, y = (9.25 - 1.575) / 9.25, w = 2 / 6.125, h = 1.2 / 9.25;
-  auto fitted = barcode_area_in_image(*layout, 6125, 9250);
+  auto fitted = barcode_area_in_image(layout, 6125, 9250);
   ASSERT_TRUE(fitted);
   EXPECT_NEAR(fitted->x, x, 1e-9);
   EXPECT_NEAR(fitted->y, y, 1e-9);
   EXPECT_NEAR(fitted->width, w, 1e-9);
   EXPECT_NEAR(fitted->height, h, 1e-9);
-  auto wide = barcode_area_in_image(*layout, 12250, 9250);
+  auto wide = barcode_area_in_image(layout, 12250, 9250);
   ASSERT_TRUE(wide);
   EXPECT_NEAR(wide->x, (3062 + x * 6125) / 12250, 1e-9);  // offset (12250 - 6125) / 2, rounded down
   EXPECT_NEAR(wide->width, w * 6125 / 12250, 1e-9);
   EXPECT_NEAR(wide->y, y, 1e-9);
-  EXPECT_FALSE(barcode_area_in_image(*layout, 0, 9250));
+  EXPECT_FALSE(barcode_area_in_image(layout, 0, 9250));
 
-  EXPECT_FALSE(decode_back_cover_art(*layout, book_, files_));
+  EXPECT_FALSE(decode_back_cover_art(layout, book_, files_));
   art("back", {20, 30, 10}, book_.metadata.back_cover_image_asset_id);
   layout = cover_wrap_dimensions(book_, 300);
-  auto decoded = decode_back_cover_art(*layout, book_, files_);
+  auto decoded = decode_back_cover_art(layout, book_, files_);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 20u);
 }

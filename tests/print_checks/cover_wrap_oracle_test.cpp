@@ -48,6 +48,7 @@ class CoverWrapOracle : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("sorvel-cover-wrap-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
+    no_assets = commands::cover_art_files(dir_);  // no assets folder: every artwork is missing
     auto book = model::deserialize_book(commands::sample_book_text());
     ASSERT_TRUE(book);
     book_ = *book;
@@ -68,7 +69,7 @@ class CoverWrapOracle : public ::testing::Test {
 
   fs::path dir_;
   model::Book book_;
-  AssetReader no_assets = [](const std::string&) -> Result<std::string> { return make_error("missing"); };
+  CoverArtFiles no_assets;
 };
 
 TEST_F(CoverWrapOracle, BoxesCheckTitleAndSpine) {
@@ -171,11 +172,9 @@ TEST_F(CoverWrapOracle, JpegArtworkAndMarkedSpine) {
   book_.assets.push_back({"spine-art", "spine.png", "image/png", {}, {}, {}});
   book_.metadata.cover_image_asset_id = "front-art";
   book_.metadata.spine_image_asset_id = "spine-art";
-  AssetReader assets = [&](const std::string& name) -> Result<std::string> {
-    if (name == "front.jpg") return jpeg;
-    return make_error("missing");
-  };
-  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, assets);
+  fs::create_directories(dir_ / "assets");
+  std::ofstream(dir_ / "assets/front.jpg", std::ios::binary) << jpeg;
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, commands::cover_art_files(dir_));
   ASSERT_TRUE(pdf) << pdf.error();
   EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover", "spine"}));
   auto path = write(pdf->bytes);
@@ -183,6 +182,25 @@ TEST_F(CoverWrapOracle, JpegArtworkAndMarkedSpine) {
   EXPECT_NE(images.find("image"), std::string::npos) << images;
   auto spine = run("pdftotext -x 441 -y 0 -W 48 -H 666 '" + path.string() + "' -");
   EXPECT_NE(spine.find("SPINE ARTWORK MISSING"), std::string::npos) << spine;
+}
+
+// The wrap finds artwork as the cover checks do: a file the checks report missing prints the
+// placeholder they announce, whatever bytes a reader could still hand over.
+TEST_F(CoverWrapOracle, ArtworkIsFoundAsTheChecksFindIt) {
+  const std::string jpeg =
+      test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/assets/ann.jpg");
+  book_.assets.push_back({"front-art", "front.jpg", "image/jpeg", {}, {}, {}});
+  book_.metadata.cover_image_asset_id = "front-art";
+  CoverArtFiles files;
+  files.present = [](const std::string&) { return false; };
+  files.read = [&](const std::string&) -> Result<std::string> { return jpeg; };
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, files);
+  ASSERT_TRUE(pdf) << pdf.error();
+  EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover", "front cover"}));
+  files.present = [](const std::string& name) { return name == "front.jpg"; };
+  pdf = render_cover_wrap_pdf(book_, dir_, 300, files);
+  ASSERT_TRUE(pdf) << pdf.error();
+  EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover"}));
 }
 
 // A branch book's wrap carries its mark at the top of the front cover and in the PDF's title.
@@ -244,13 +262,13 @@ TEST_F(CoverWrapOracle, AFontTheWriterRefusesEndsTheExport) {
   }
   auto refused = render_cover_wrap_pdf(book_, dir_, 300, no_assets);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Cannot load the font \"Gelasio\": The font has no outlines that can be embedded.");
+  EXPECT_EQ(refused.error(),
+            "Cannot load the font \"Gelasio\": The font has no outlines that can be embedded.");
 
   // The spine measure loads the same fonts, so it has no lines to offer either.
   auto layout = cover_wrap_dimensions(book_, 300);
-  ASSERT_TRUE(layout) << layout.error();
-  ASSERT_TRUE(layout->spine_text);
-  EXPECT_TRUE(measure_spine_text(book_, dir_, *layout).empty());
+  ASSERT_TRUE(layout.spine_text);
+  EXPECT_TRUE(measure_spine_text(book_, dir_, layout).empty());
 }
 
 // The spine measure gives the lines the wrap sets: the title, then the author, inside the spine;
@@ -259,24 +277,22 @@ TEST_F(CoverWrapOracle, TheSpineMeasureGivesTheWrapsLines) {
   book_.metadata.title = "Harbour";
   book_.metadata.author_name = "A. Writer";
   auto layout = cover_wrap_dimensions(book_, 300);
-  ASSERT_TRUE(layout) << layout.error();
-  const auto lines = measure_spine_text(book_, dir_, *layout);
+  const auto lines = measure_spine_text(book_, dir_, layout);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].role, "title");
   EXPECT_EQ(lines[0].text, "Harbour");
   EXPECT_TRUE(lines[0].bold);
   EXPECT_EQ(lines[1].role, "author");
   EXPECT_EQ(lines[1].text, "A. Writer");
-  const auto& box = layout->spine_text_box;
+  const auto& box = layout.spine_text_box;
   for (const auto& line : lines) {
     EXPECT_NEAR(line.center_x_in, box.x + box.width / 2, 1e-9);
     EXPECT_GT(line.length_in, 0);
   }
 
   auto thin = cover_wrap_dimensions(book_, 24);
-  ASSERT_TRUE(thin) << thin.error();
-  ASSERT_FALSE(thin->spine_text);
-  EXPECT_TRUE(measure_spine_text(book_, dir_, *thin).empty());
+  ASSERT_FALSE(thin.spine_text);
+  EXPECT_TRUE(measure_spine_text(book_, dir_, thin).empty());
 }
 
 }  // namespace

@@ -46,11 +46,18 @@ namespace p = sorvel::persistence;
 
 d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
   d::CoverArtFiles files;
+  // The file is there when the system reports an entry of that name in the assets folder, whatever
+  // its kind: a folder or a pipe under the name is there but cannot be read, and says so. A link is
+  // not followed out of the folder.
   files.present = [project](const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return false;
-    auto path = p::resolve_project_child_path(project, "assets/" + name, p::ChildKind::File);
-    std::error_code ec;
-    return path && std::filesystem::is_regular_file(*path, ec);
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+      return false;
+    for (const auto kind : {p::ChildKind::File, p::ChildKind::Folder}) {
+      auto path = p::resolve_project_child_path(project, "assets/" + name, kind);
+      std::error_code ec;
+      if (path && std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) return true;
+    }
+    return false;
   };
   files.read = [project](const std::string& name) { return exporting::read_project_asset(project, name); };
   files.measure = exporting::image_dimensions;
@@ -69,7 +76,8 @@ d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesys
   return [&book, project](const d::CoverWrapGeometry& layout) {
     std::vector<d::SpineLine> lines;
     for (const auto& item : d::measure_spine_text(book, project, layout))
-      lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
+      lines.push_back(
+          {item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
     return lines;
   };
 }
@@ -79,10 +87,9 @@ app::Answer preflight_cover_wrap(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
-    auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
-                                                cover_art_files(project_path));
-    if (!report) return std::move(report).take_error();
-    return exporting::preflight_report_to_json(*report);
+    const auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
+                                                      cover_art_files(project_path));
+    return exporting::preflight_report_to_json(report);
   });
 }
 
@@ -92,8 +99,9 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
-    auto checklist = d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
-                                                 spine_line_setter(book, project_path));
+    auto checklist =
+        d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
+                                    spine_line_setter(book, project_path));
     if (!checklist) return std::move(checklist).take_error();
     return d::cover_wrap_checklist_to_json(*checklist);
   });
@@ -123,8 +131,9 @@ app::Answer print_risk_report(app::Call& call) {
     facts.margin_outside_in = measured->page_settings.margin_outside_in;
     facts.hardback = d::is_hardback_binding(book.export_settings.print.binding);
     facts.bleed = measured->bleed;
-    auto report = d::build_print_risk_report(thresholds, facts, measured->collected,
-                                             placed_image_ink(measured->collected.images, book, project_path));
+    auto report =
+        d::build_print_risk_report(thresholds, facts, measured->collected,
+                                   placed_image_ink(measured->collected.images, book, project_path));
     return d::print_risk_report_to_json(report);
   });
 }
@@ -148,7 +157,8 @@ app::Answer page_score_report(app::Call& call) {
   return storage_job(call, [=]() -> Result<std::string> {
     std::error_code ec;
     (void)std::filesystem::status(project_path, ec);
-    if (ec || !std::filesystem::exists(project_path, ec)) return make_error("Project folder not found: " + project_path);
+    if (ec || !std::filesystem::exists(project_path, ec))
+      return make_error("Project folder not found: " + project_path);
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
     const model::Book book = std::move(project->book);

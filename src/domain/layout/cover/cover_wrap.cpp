@@ -46,7 +46,7 @@ double cover_spine_width_in(std::uint32_t page_count, std::uint8_t paper_code, b
   return page_count / paper.ingramspark_pages_per_inch;
 }
 
-Result<CoverWrapGeometry> cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count) {
+CoverWrapGeometry cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count) {
   const auto& print = book.export_settings.print;
   const auto& metadata = book.metadata;
   CoverWrapGeometry layout;

@@ -38,7 +38,8 @@ std::uint8_t paper_code_from_word(const std::optional<std::string>& paper);
 // groundwood, which IngramSpark does not print).
 double cover_spine_width_in(std::uint32_t page_count, std::uint8_t paper_code, bool ingramspark);
 
-// Every size is laid out as given; the PDF writer refuses a page it cannot write.
-Result<CoverWrapGeometry> cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count);
+// Every size is laid out as given (nothing here fails); the PDF writer refuses a page it cannot
+// write.
+CoverWrapGeometry cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count);
 
 }  // namespace sorvel::domain

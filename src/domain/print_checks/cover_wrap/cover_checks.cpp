@@ -216,11 +216,9 @@ std::optional<std::string> read_project_asset(const model::Book& book, const Cov
   return asset->filename;
 }
 
-Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
-                                                   const CoverArtFiles& files) {
-  auto made = cover_wrap_dimensions(book, page_count);
-  if (!made) return std::move(made).take_error();
-  const CoverWrapGeometry& layout = *made;
+PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
+                                           const CoverArtFiles& files) {
+  const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
   const auto& metadata = book.metadata;
   Findings out;
   if (auto message = check_kdp_paper_page_count(paper_request(book, layout), page_count))
@@ -415,11 +413,8 @@ PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book
 Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std::uint32_t page_count,
                                                     const CoverArtFiles& files,
                                                     const SpineLineSetter& spine_lines) {
-  auto made = cover_wrap_dimensions(book, page_count);
-  if (!made) return std::move(made).take_error();
-  auto items = cover_wrap_checklist_items(book, page_count, files);
-  if (!items) return std::move(items).take_error();
-  const CoverWrapGeometry& layout = *made;
+  const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
+  const PreflightReport items = cover_wrap_checklist_items(book, page_count, files);
   const CoverGeometry& g = layout.geometry;
   const auto& settings = book.export_settings.print.page_settings;
 
@@ -478,8 +473,8 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
   out.barcode.width_in = g.barcode.width_in;
   out.barcode.height_in = g.barcode.height_in;
   out.allowances_verified = !layout.hardback || !g.case_wrap || g.case_wrap->allowances_verified;
-  for (const auto& finding : items->findings) out.findings.push_back(finding.message);
-  out.ok = items->ok;
+  for (const auto& finding : items.findings) out.findings.push_back(finding.message);
+  out.ok = items.ok;
   return out;
 }
 

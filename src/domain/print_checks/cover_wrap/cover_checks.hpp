@@ -45,10 +45,10 @@ struct CoverArtFiles {
 std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
                                               const std::optional<std::string>& asset_id);
 
-// The preflight of the wrap for the printed page count; fails only with the cover geometry's
-// sentence for a trim size or spine that cannot be drawn.
-Result<PreflightReport> cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
-                                                   const CoverArtFiles& files);
+// The preflight of the wrap for the printed page count. Never fails: a missing or unreadable file
+// is a finding.
+PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
+                                           const CoverArtFiles& files);
 
 struct LuminanceStats {
   double mean = 0, deviation = 0;

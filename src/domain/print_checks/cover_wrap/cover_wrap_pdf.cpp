@@ -254,20 +254,18 @@ bool place_cover_artwork(Sheet& sheet, const pw::RgbImage& image, const Rect& r)
 
 // The artwork of the book's asset with that id, decoded; none without the asset, its file or a
 // picture the decoder reads.
-std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const AssetReader& read_asset,
+std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const CoverArtFiles& files,
                                              const std::optional<std::string>& asset_id) {
-  if (!asset_id) return std::nullopt;
-  auto asset =
-      std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == *asset_id; });
-  if (asset == book.assets.end()) return std::nullopt;
-  auto bytes = read_asset(asset->filename);
+  auto name = read_project_asset(book, files, asset_id);
+  if (!name) return std::nullopt;
+  auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;
   return decode_artwork(*bytes);
 }
 
 bool draw_artwork(Sheet& sheet, const model::Book& book, const std::optional<std::string>& asset_id,
-                  const Rect& r, const AssetReader& read_asset) {
-  auto image = load_cover_image(book, read_asset, asset_id);
+                  const Rect& r, const CoverArtFiles& files) {
+  auto image = load_cover_image(book, files, asset_id);
   return image && place_cover_artwork(sheet, *image, r);
 }
 
@@ -279,8 +277,8 @@ PaperType paper_type(std::uint8_t code) { return static_cast<PaperType>(code < 4
 Result<fonts::FontTable> load_wrap_fonts(const model::Book& book, const std::filesystem::path& project,
                                          fonts::DocumentFonts& document_fonts) {
   fonts::FontTable table = fonts::cover_wrap_fonts(book, project);
-  const std::pair<fonts::SlotKind, fonts::FaceStyle> used[] = {{fonts::SlotKind::Heading, fonts::FaceStyle::Bold},
-                                                               {fonts::SlotKind::Body, fonts::FaceStyle::Regular}};
+  const std::pair<fonts::SlotKind, fonts::FaceStyle> used[] = {
+      {fonts::SlotKind::Heading, fonts::FaceStyle::Bold}, {fonts::SlotKind::Body, fonts::FaceStyle::Regular}};
   for (const auto& [kind, style] : used) {
     const fonts::FontSet* set = font_set_for_slot(table, fonts::FontSlot{kind});
     if (!set || !set->regular) continue;  // the standard PDF font stands in
@@ -304,7 +302,7 @@ std::string branch_marked_title(const model::Book& book, const std::optional<std
 }  // namespace
 
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
-                                           std::uint32_t page_count, const AssetReader& read_asset,
+                                           std::uint32_t page_count, const CoverArtFiles& files,
                                            const std::optional<std::string>& branch_mark) {
   const auto& print = book.export_settings.print;
   CostQuoteRequest request;
@@ -315,9 +313,8 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   request.hardback = is_hardback_binding(print.binding);
   if (auto message = check_kdp_paper_page_count(request, page_count)) return make_error(*message);
 
-  auto layout = cover_wrap_dimensions(book, page_count);
-  if (!layout) return std::move(layout).take_error();
-  const auto& g = layout->geometry;
+  const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
+  const auto& g = layout.geometry;
   const double W = g.width_in, H = g.height_in, r = g.outer_allowance_in;
 
   const std::string title = book.metadata.title + " \u2014 cover wrap";
@@ -346,34 +343,34 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   result.binding = g.binding;
 
   fill_rect(sheet.layer(), {0, 0, W, H}, kWhite);
-  if (!draw_artwork(sheet, book, layout->back_cover_asset_id, layout->back_side, read_asset)) {
-    draw_panel_placeholder(sheet, layout->back_side, layout->back_panel, "back cover");
+  if (!draw_artwork(sheet, book, layout.back_cover_asset_id, layout.back_side, files)) {
+    draw_panel_placeholder(sheet, layout.back_side, layout.back_panel, "back cover");
     result.placeholders.push_back("back cover");
   }
-  if (!draw_artwork(sheet, book, layout->front_cover_asset_id, layout->front_side, read_asset)) {
-    draw_panel_placeholder(sheet, layout->front_side, layout->front_panel, "front cover");
+  if (!draw_artwork(sheet, book, layout.front_cover_asset_id, layout.front_side, files)) {
+    draw_panel_placeholder(sheet, layout.front_side, layout.front_panel, "front cover");
     result.placeholders.push_back("front cover");
   }
 
   pw::RgbColor type = kBlack;
-  if (layout->spine_fill == SpineFill::artwork) {
-    if (!draw_artwork(sheet, book, layout->spine_artwork_asset_id, layout->spine, read_asset)) {
-      draw_spine_placeholder(sheet, layout->spine, layout->spine_text_box);
+  if (layout.spine_fill == SpineFill::artwork) {
+    if (!draw_artwork(sheet, book, layout.spine_artwork_asset_id, layout.spine, files)) {
+      draw_spine_placeholder(sheet, layout.spine, layout.spine_text_box);
       result.placeholders.push_back("spine");
     }
-  } else if (layout->spine_fill == SpineFill::colour && layout->spine_colour) {
+  } else if (layout.spine_fill == SpineFill::colour && layout.spine_colour) {
     // The same reading of the colour text as the geometry's, which chose the colour fill.
-    if (auto parsed = parse_hex_color(*layout->spine_colour)) {
+    if (auto parsed = parse_hex_color(*layout.spine_colour)) {
       const pw::RgbColor colour{parsed->r, parsed->g, parsed->b};
-      fill_rect(sheet.layer(), layout->spine, colour);
+      fill_rect(sheet.layer(), layout.spine, colour);
       if (0.299 * colour.red + 0.587 * colour.green + 0.114 * colour.blue < 0.55) type = kWhite;
     }
   }
-  if (layout->spine_fill != SpineFill::artwork && layout->spine_text) {
-    const auto& box = layout->spine_text_box;
+  if (layout.spine_fill != SpineFill::artwork && layout.spine_text) {
+    const auto& box = layout.spine_text_box;
     pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, type);
     for (const auto& line : fonts::layout_spine_text(table, box.x, box.y, box.width, box.height,
-                                                     layout->spine_text->first, layout->spine_text->second)) {
+                                                     layout.spine_text->first, layout.spine_text->second)) {
       const bool is_title = line.role == "title";
       fonts::emit_spine_text(document_fonts, made.layer, table,
                              fonts::FontSlot{is_title ? fonts::SlotKind::Heading : fonts::SlotKind::Body},
@@ -384,7 +381,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
 
   if (branch_mark) {
     // The mark hangs in a white box 1/8 in inside the front trim's top and sides.
-    const Rect& f = layout->front_panel;
+    const Rect& f = layout.front_panel;
     const auto lines = wrap_branch_mark(table, *branch_mark, (f.width - 0.25) * kMmPerIn - 4);
     const double h = (static_cast<double>(lines.size()) * 4.9388885 + 4) / kMmPerIn;
     const Rect box{f.x + 0.125, f.y + f.height - 0.125 - h, f.width - 0.25, h};
@@ -400,8 +397,9 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   auto saved = pw::save_pdf_document(document);
   if (!saved) return make_error("Cannot render the cover wrap PDF: " + saved.error().display_text());
   // The Info title names the branch of an experimental branch book, as its interior does.
-  auto fixed = fix_pdf_title_author(std::move(*saved), branch_marked_title(book, branch_mark) + " \u2014 cover wrap",
-                                    book.metadata.author_name, branch_mark.has_value());
+  auto fixed =
+      fix_pdf_title_author(std::move(*saved), branch_marked_title(book, branch_mark) + " \u2014 cover wrap",
+                           book.metadata.author_name, branch_mark.has_value());
   if (!fixed) return std::move(fixed).take_error();
   return CoverWrapPdf{std::move(*fixed), std::move(result)};
 }

@@ -14,6 +14,7 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::domain {
@@ -33,9 +34,6 @@ struct CoverWrapResult {
 };
 SORVEL_JSON_RECORD(CoverWrapResult);
 
-// The bytes of a file of the project's assets folder, by its stored name.
-using AssetReader = std::function<Result<std::string>(const std::string& filename)>;
-
 struct CoverWrapPdf {
   std::string bytes;
   CoverWrapResult result;  // without `path`, which the caller fills when it writes
@@ -45,8 +43,9 @@ struct CoverWrapPdf {
 // printed at the top of the front cover and names the branch in the PDF's title.
 // Fails with the groundwood sentence, with "Cannot render the cover wrap PDF: ..." when the
 // writer refuses, or with the title fix-up's account.
+// The artwork is found as the cover checks find it (`read_project_asset`) and read through `files`.
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
-                                           std::uint32_t page_count, const AssetReader& read_asset,
+                                           std::uint32_t page_count, const CoverArtFiles& files,
                                            const std::optional<std::string>& branch_mark = std::nullopt);
 
 // The spine's title and author lines as the cover wrap would set them, without writing a PDF:

@@ -267,6 +267,9 @@ Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, Xm
     return make_error(*state.refusal);
   }
   if (state.stopped_by_handler) return {};
+  if (status != XML_STATUS_OK && options.open_elements_at_end &&
+      XML_GetErrorCode(parser) == XML_ERROR_NO_ELEMENTS)
+    return {};
   if (status != XML_STATUS_OK) {
     return make_error("line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
                       std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +

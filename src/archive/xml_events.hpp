@@ -75,6 +75,10 @@ struct XmlOptions {
   // document type is just ‹<!DOCTYPE html>›). In an attribute value such a reference is left
   // out of `value`; `written` (with `attributes_as_written`) still holds it.
   bool undeclared_entities_as_references = false;
+  // The input may end between tags while elements are still open (a file cut short), or before
+  // any element: that end is no fault, and the events read before it stand. An end inside a tag
+  // is still one.
+  bool open_elements_at_end = false;
 };
 
 // Reads the whole document. On malformed XML the events up to the fault have been delivered

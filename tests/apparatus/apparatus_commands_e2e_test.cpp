@@ -194,8 +194,9 @@ TEST_F(ApparatusCommands, AttachmentsStayInsideTheProject) {
   EXPECT_EQ(refused("source_attachment_path", at(",\"filename\":\"paper.pdf\"")),
             "That attachment is no longer in the project.");
 
-  // A link planted inside `sources` is never deleted through; it is reported and its path given
-  // to open as any file is opened, links followed, while it leads to a file.
+  // A link planted inside `sources` is reported and its path given to open as any file is
+  // opened, links followed, while it leads to a file; detaching it removes the link, never the
+  // file it leads to.
   fs::create_symlink(papers / "paper.pdf", fs::path(project_) / "sources" / "link.pdf");
   EXPECT_EQ(ok("source_attachment_path", at(",\"filename\":\"link.pdf\"")).as_string(),
             project_ + "/sources/link.pdf");
@@ -210,6 +211,7 @@ TEST_F(ApparatusCommands, AttachmentsStayInsideTheProject) {
   EXPECT_EQ(linked[1]["bytes"].as_uint(), 0u);
   ok("source_detach_file", at(",\"filename\":\"link.pdf\""));
   EXPECT_TRUE(fs::exists(papers / "paper.pdf"));
+  EXPECT_FALSE(fs::is_symlink(fs::path(project_) / "sources" / "link.pdf"));
   // A `sources` folder replaced by a link out of the project is not written into.
   fs::remove_all(fs::path(project_) / "sources");
   fs::create_symlink(papers, fs::path(project_) / "sources");

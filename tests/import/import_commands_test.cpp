@@ -290,7 +290,7 @@ TEST_F(ImportCommands, AReaderFailingPartWayLeavesTheProjectUntouched) {
                                      {.name = "word/_rels/document.xml.rels", .content = relationships},
                                      {.name = "word/media/a.png", .content = kPng}});
   fs::create_directories(root() / "Broken.scriv");
-  std::ofstream(root() / "Broken.scriv" / "Broken.scrivx") << "<ScrivenerProject><Binder><BinderItem>";
+  std::ofstream(root() / "Broken.scriv" / "Broken.scrivx") << "<ScrivenerProject><Binder><BinderItem></Binder>";
   fs::create_directories(root() / "loose" / "assets");
   std::ofstream(root() / "loose" / "book.json")
       << [] {

@@ -173,6 +173,8 @@ Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
   archive::XmlOptions options;
   options.attributes_as_written = true;
   options.ignore_entity_declarations = true;
+  // A binder cut short between tags keeps the items it closed; those still open are dropped.
+  options.open_elements_at_end = true;
   auto read = archive::read_xml_events(
       xml,
       [&](const archive::XmlEvent& event) {

@@ -82,7 +82,9 @@ Result<void> detach_source_file(const fs::path& project, std::string_view name) 
   if (!sources_folder_is_own(project)) return {};
   const fs::path& path = *joined;
   std::error_code ec;
-  if (fs::symlink_status(path, ec).type() != fs::file_type::regular) return {};
+  // A link that leads to a file is an attachment like any other: removing it takes the link
+  // away and leaves the file it leads to.
+  if (fs::status(path, ec).type() != fs::file_type::regular) return {};
   if (!fs::remove(path, ec) || ec) return make_error("That attachment could not be removed.");
   return {};
 }

@@ -260,6 +260,21 @@ TEST(ScrivenerBinder, EmptyElementsOtherThanItemsCountForNothing) {
   EXPECT_EQ(read->label_names, (std::map<std::string, std::string>{{"1", "Red"}}));
 }
 
+// A binder that ends while items are still open keeps the items it closed, and one with no
+// element at all holds no item; an end inside a tag is damage.
+TEST(ScrivenerBinder, ItemsStillOpenAtTheEndAreDropped) {
+  auto read = parse_scrivener_binder(
+      "<ScrivenerProject><Binder><BinderItem UUID=\"a\" Type=\"Text\"><Title>One</Title></BinderItem>"
+      "<BinderItem UUID=\"b\" Type=\"Folder\"><Title>Open</Title><Children>"
+      "<BinderItem UUID=\"c\" Type=\"Text\"><Title>Inner</Title></BinderItem>\n");
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->items.size(), 1u);
+  EXPECT_EQ(read->items[0].title, "One");
+  EXPECT_EQ(parse_scrivener_binder("<ScrivenerProject><Binder><BinderItem UUID=\"a\" Ty").error(),
+            "SCRIVENER_BINDER_DAMAGED");
+  EXPECT_EQ(parse_scrivener_binder("<?xml version=\"1.0\"?>\n").error(), "SCRIVENER_BINDER_EMPTY");
+}
+
 // What a document type declares is not used: its entities are never expanded, and a reference
 // to one in text reads as nothing. What could only be read by expanding is refused.
 TEST(ScrivenerBinder, DeclaredEntitiesAreIgnored) {

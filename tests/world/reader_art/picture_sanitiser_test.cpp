@@ -179,7 +179,8 @@ TEST(ReaderPictureSanitiser, LayersAndTextArePricedAtTheirOwnBoxes) {
   std::string nested_layers = "<rect x=\"10\" y=\"10\" width=\"4\" height=\"4\"/>";
   for (int k = 0; k < 12; ++k) nested_layers = "<g opacity=\"0.9\">" + nested_layers + "</g>";
   std::string small_layers;
-  for (int k = 0; k < 10; ++k) small_layers += "<g opacity=\"0.5\"><rect x=\"10\" width=\"4\" height=\"4\"/></g>";
+  for (int k = 0; k < 10; ++k)
+    small_layers += "<g opacity=\"0.5\"><rect x=\"10\" width=\"4\" height=\"4\"/></g>";
   const std::string blur = "<filter id=\"f\"><feGaussianBlur stdDeviation=\"2\"/></filter>";
   const std::string square = "width=\"100\" height=\"100\"";
   const struct {
@@ -191,14 +192,16 @@ TEST(ReaderPictureSanitiser, LayersAndTextArePricedAtTheirOwnBoxes) {
        svg("<g opacity=\"0.5\"><rect width=\"1\" height=\"1\" transform=\"scale(10000)\"/></g>", square),
        "imageTooLarge"},
       {"a blurred group drawn 50 times its size",
-       svg(blur + "<g filter=\"url(#f)\" transform=\"scale(50)\"><rect width=\"100\" height=\"100\"/></g>", square),
+       svg(blur + "<g filter=\"url(#f)\" transform=\"scale(50)\"><rect width=\"100\" height=\"100\"/></g>",
+           square),
        "imageTooLarge"},
-      {"a text drawn 1,000 times its size", svg("<text transform=\"scale(1000)\" font-size=\"16\">Hello world</text>", square),
-       "imageTooLarge"},
+      {"a text drawn 1,000 times its size",
+       svg("<text transform=\"scale(1000)\" font-size=\"16\">Hello world</text>", square), "imageTooLarge"},
       {"the same text at its size", svg("<text y=\"20\" font-size=\"16\">Hello world</text>", square), "png"},
-      {"ten small faded groups on a 1,000 × 1,000 canvas", svg(small_layers, "width=\"1000\" height=\"1000\""), "png"},
-      {"twelve nested faded groups on a 4,000 × 4,000 canvas", svg(nested_layers, "width=\"4000\" height=\"4000\""),
-       "imageTooLarge"},
+      {"ten small faded groups on a 1,000 × 1,000 canvas",
+       svg(small_layers, "width=\"1000\" height=\"1000\""), "png"},
+      {"twelve nested faded groups on a 4,000 × 4,000 canvas",
+       svg(nested_layers, "width=\"4000\" height=\"4000\""), "imageTooLarge"},
   };
   for (const auto& c : cases) EXPECT_EQ(code_of(read_image_or_svg(c.bytes)), c.code) << c.what;
 }
@@ -285,6 +288,9 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
       {"<filter id=\"f\"><feTurbulence numOctaves=\"-1\"/></filter>", "imageTooLarge"},
       {"<filter id=\"f\"><feTurbulence numOctaves=\"inf\"/></filter>", "imageTooLarge"},
       {"<filter id=\"f\"><feTurbulence numOctaves=\"many\"/></filter>", "imageUnsupported"},
+      {"<filter id=\"f\"><feTurbulence numOctaves=\"+3\"/></filter>", "png"},
+      {"<filter id=\"f\"><feTurbulence numOctaves=\"+65\"/></filter>", "imageTooLarge"},
+      {"<filter id=\"f\"><feTurbulence numOctaves=\"+-3\"/></filter>", "imageUnsupported"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"3 1024\"/></filter>", "png"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"3,1025\"/></filter>", "imageTooLarge"},
       {"<rect id=\"a\"/><x:g xmlns:x=\"urn:other\" id=\"a\"/>", "imageUnsupported"},

@@ -87,9 +87,15 @@ Result<void> check_filter_numbers(std::string_view value, double limit) {
     std::size_t j = i;
     while (j < value.size() && value[j] != ',' && !std::isspace(static_cast<unsigned char>(value[j]))) ++j;
     if (j > i) {
+      // A number may carry its sign, "+" as well as "-"; the reader of numbers takes only "-".
+      std::string_view piece = value.substr(i, j - i);
+      if (piece.starts_with('+')) {
+        piece.remove_prefix(1);
+        if (piece.empty() || piece.front() == '-' || piece.front() == '+') return unsupported();
+      }
       double number = 0;
-      const auto [end, error] = std::from_chars(value.data() + i, value.data() + j, number);
-      if (error != std::errc() || end != value.data() + j) return unsupported();
+      const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), number);
+      if (error != std::errc() || end != piece.data() + piece.size()) return unsupported();
       if (!std::isfinite(number) || number < 0 || number > limit) return too_large();
     }
     i = j;

@@ -2,7 +2,10 @@
 // body face, the title as a level-1 heading, the subtitle a little larger than the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -42,7 +45,8 @@ TEST(PartPages, TheNumberLineTitleAndSubtitleTakeTheirSizes) {
   ASSERT_GT(page_height, 0);
   EXPECT_LT(boxes.at("Part").y_min, 0.2 * page_height) << "the number line stands at the top of the page";
 
-  test_support::PrintedBlocks plain("part-plain", {}, [](model::Book& book) { adjust_part(book, std::nullopt); });
+  test_support::PrintedBlocks plain("part-plain", {},
+                                    [](model::Book& book) { adjust_part(book, std::nullopt); });
   ASSERT_TRUE(plain.exported) << plain.exported.error();
   const int unnumbered = plain.page_with("Coastlands");
   ASSERT_GT(unnumbered, 0);
@@ -101,6 +105,45 @@ TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
     EXPECT_FALSE(pages[opening - 1].blank);
   }
   EXPECT_GT(blanks_in_all, 0u) << "some page is left empty to reach a right-hand page";
+}
+
+// A subtitle wider than the text block is wrapped onto centred lines of its own: set as one line
+// it would run past the page's edge and lose its words to the trim.
+TEST(PartPages, ALongSubtitleIsWrappedWithinThePage) {
+  const std::string subtitle =
+      "Being an account of the harbour, its lights, its keepers and the long winter when the "
+      "lamp went dark and the boats came home by the stars alone";
+  test_support::PrintedBlocks printed("part-long-subtitle", {}, [&](model::Book& book) {
+    adjust_part(book, 1);
+    for (auto& section : book.sections)
+      if (auto* part = std::get_if<model::Part>(&section)) part->subtitle = subtitle;
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Coastlands");
+  ASSERT_GT(page, 0);
+  double page_width = 0, page_height = 0;
+  std::sscanf(test_support::run("pdfinfo -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                printed.pdf.string() + "' | grep 'Page.*size'")
+                  .c_str(),
+              "Page %*d size: %lf x %lf", &page_width, &page_height);
+  ASSERT_GT(page_width, 0);
+  ASSERT_GT(page_height, 0);
+  const auto boxes = test_support::every_word_box(printed.pdf.string(), page);
+  const auto title =
+      std::find_if(boxes.begin(), boxes.end(), [](const auto& b) { return b.first == "Coastlands"; });
+  ASSERT_NE(title, boxes.end());
+  // The subtitle's words: below the title, above the folio at the foot of the page.
+  std::string printed_words;
+  std::set<long> lines;
+  for (const auto& [word, box] : boxes) {
+    if (box.y_min < title->second.y_max || box.y_min > 0.85 * page_height) continue;
+    printed_words += (printed_words.empty() ? "" : " ") + word;
+    EXPECT_GE(box.x_min, 0) << word;
+    EXPECT_LE(box.x_max, page_width) << word;
+    lines.insert(std::lround(box.y_max));
+  }
+  EXPECT_EQ(printed_words, subtitle) << "every word of the subtitle on the page, in order";
+  EXPECT_GE(lines.size(), 2u) << "the subtitle takes more than one line";
 }
 
 }  // namespace

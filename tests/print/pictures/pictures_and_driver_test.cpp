@@ -355,6 +355,26 @@ TEST_F(PrintFolder, APreviewAndAnExportBothComposeUnderTheStorageLock) {
   }
 }
 
+// A book folder with a recovery still pending is refused, export and preview alike, before
+// anything is composed, with the gate's own sentence.
+TEST_F(PrintFolder, AFolderWithAPendingRecoveryIsRefusedBeforeComposing) {
+  write(project() / ".session-suggestions-recovered", "");
+  const auto book = small_book();
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "export");
+    PdfExportRequest request{book, project()};
+    request.preview = preview;
+    unsigned passes = 0;
+    request.on_pass = [&passes] { ++passes; };
+    auto refused = run_pdf_export(request);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "Suggested edits were recovered. Reopen this book before saving so the recovered manuscript is "
+              "preserved.");
+    EXPECT_EQ(passes, 0u);
+  }
+}
+
 // A playlist or cue that points nowhere stops the driver itself, whoever calls it: the export,
 // the page preview and the print reports alike.
 TEST_F(PrintFolder, TheDriverRefusesABookWhoseListeningCuePointsNowhere) {

@@ -9,6 +9,7 @@
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/blocks/plates/colour_text.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
+#include "src/export/print/context/line_placements.hpp"
 
 namespace sorvel::print {
 
@@ -104,10 +105,7 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   const float reference = context.cursor_y_mm;
   if (attribution) {
     if (preset.centred) {
-      const float text_width = measure_text_width(context, {}, *attribution, face, attribution_size);
-      draw_text_at(context, *attribution, attribution_size, face,
-                   x0 + std::max(0.0f, (measure - text_width) / 2));
-      context.cursor_y_mm -= context.line_height(attribution_size);
+      draw_centered_line_in_band(context, *attribution, attribution_size, face, x0, measure);
     } else {
       draw_aligned_line(context, *attribution, attribution_size, face, {}, Alignment::left);
     }

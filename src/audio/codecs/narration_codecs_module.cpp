@@ -97,7 +97,12 @@ int decode_audio(int file, const char* hint, SorvelDecodedBuffer on_buffer, void
   std::vector<float> scratch;
   for (;;) {
     const int read = av_read_frame(d.format, d.packet);
-    if (read == AVERROR_EOF || read == AVERROR(EIO)) break;  // an I/O error ends the stream too
+    // Any input/output error ends the stream as its end would: the reader's errors come as a
+    // negated errno (below 4096); the library's own, such as damaged data, carry a four-letter tag,
+    // and running out of memory or a refused argument are no input/output error.
+    const bool io_error = read < 0 && -read < 4096 && read != AVERROR(ENOMEM) && read != AVERROR(EINVAL) &&
+                          read != AVERROR(EAGAIN);
+    if (read == AVERROR_EOF || io_error) break;
     if (read < 0) {
       put_message(message, message_size, av_text(read));
       return kSorvelDecodeReadFailed;

@@ -243,7 +243,7 @@ TEST_F(Drafts, ChangesKeepASnapshotOfTheTextTheyPutAway) {
     const auto list = read_snapshot_index(project_ / "snapshots");
     if (list.empty()) return {};
     auto packed = read_text(project_ / "snapshots" / list.front().file);
-    auto text = gunzip_snapshot(packed, 1 << 20);
+    auto text = gunzip_snapshot(packed);
     return {list.front().reason, text ? *text : std::string()};
   };
   const auto words = [](const std::string& text) { return domain::book_word_count(text); };

@@ -132,7 +132,7 @@ Result<model::DraftsState> delete_draft(const fs::path& project, const std::stri
     auto text = read_bytes(*path);
     auto book = text ? model::deserialize_book(*text) : Result<model::Book>(make_error("unread"));
     if (!book) return make_error("That draft's text could not be read, so it was not deleted.");
-    if (auto kept = snapshot_given_book(project, *book, "draft-delete"); !kept)
+    if (auto kept = snapshot_book_value(project, *book, "draft-delete"); !kept)
       return std::move(kept).take_error();
     std::error_code error;
     if (!fs::remove(*path, error))

@@ -1,8 +1,11 @@
 // Field tables of the small application and feature records.
 #include "model/feature/feature.hpp"
 
+#include <iterator>
 #include <string_view>
 #include <vector>
+
+#include "json/field_identifiers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -104,6 +107,22 @@ SORVEL_JSON_RECORD_TABLE(Categorize, "AmbientChange::Categorize", variant_body(f
 SORVEL_JSON_RECORD_TABLE(Select, "AmbientChange::Select", variant_body(false), j::field<&Select::id>("id"));
 SORVEL_JSON_RECORD_TABLE(Remove, "AmbientChange::Remove", variant_body(false), j::field<&Remove::id>("id"));
 }  // namespace ambient_change
+
+std::size_t ambient_edit_field_from_key(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"id", "name", "attribution", "mood"};
+  std::size_t i = 0;
+  while (i < std::size(kKeys) && kKeys[i] != key) ++i;
+  return i;
+}
+namespace {
+Result<std::size_t> edit_field_by_table(std::string_view key) {
+  const std::size_t field = ambient_edit_field_from_key(key);
+  return field == 4 ? j::kNoField : field;
+}
+[[maybe_unused]] const bool kEditKeys =
+    j::identify_fields_by(ambient_change::sorvel_json_record_info_Edit, edit_field_by_table);
+}  // namespace
+
 SORVEL_JSON_TAGGED_TABLE(AmbientChange, "AmbientChange", "kind", "add", "addToGenre", "preset", "bundled",
                          "locate", "edit", "categorize", "select", "remove");
 

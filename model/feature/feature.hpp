@@ -6,9 +6,11 @@
 // and the written key order; the tables live in feature.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -141,6 +143,9 @@ struct Remove {
 };
 SORVEL_JSON_RECORD(Remove);
 }  // namespace ambient_change
+// The key table of the "edit" change: id 0, name 1, attribution 2, mood 3, compared byte for
+// byte; any other key gives 4 and is ignored. Every reader of the change finds its keys here.
+std::size_t ambient_edit_field_from_key(std::string_view key);
 struct AmbientChange
     : std::variant<ambient_change::Add, ambient_change::AddToGenre, ambient_change::Preset,
                    ambient_change::Bundled, ambient_change::Locate, ambient_change::Edit,

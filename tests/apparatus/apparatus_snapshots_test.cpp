@@ -248,7 +248,7 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
   auto list = list_apparatus_snapshots(project_);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list.front().reason, "pre-restore");
-  EXPECT_EQ(gunzip_snapshot(test_support::slurp(folder() / list.front().file), 1 << 20).value(), new_text);
+  EXPECT_EQ(gunzip_snapshot(test_support::slurp(folder() / list.front().file)).value(), new_text);
 }
 
 // A restore never writes over an apparatus it could not keep a copy of first; a damaged one,
@@ -298,13 +298,13 @@ TEST_F(ApparatusSnapshots, RestoreStopsWhenTheCurrentApparatusCannotBeKept) {
   EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), "{held");
 }
 
-TEST(Gzip, RoundTripAndBoundedInflation) {
+TEST(Gzip, RoundTripAndDamagedStreams) {
   const std::string text(100000, 'a');
   auto packed = gzip_bytes(text).value();
   EXPECT_LT(packed.size(), 1000u);
-  EXPECT_EQ(gunzip_snapshot(packed, text.size()).value(), text);
-  EXPECT_FALSE(gunzip_snapshot(packed, 1000).ok()) << "inflation stops at the bound";
-  EXPECT_FALSE(gunzip_snapshot(packed.substr(0, packed.size() / 2), text.size()).ok());
+  EXPECT_EQ(gunzip_snapshot(packed).value(), text);
+  EXPECT_FALSE(gunzip_snapshot(packed.substr(0, packed.size() / 2)).ok()) << "a cut stream";
+  EXPECT_FALSE(gunzip_snapshot(text).ok()) << "not gzip at all";
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "json/text.hpp"
+#include "model/feature/collab/collab_wire.hpp"
 
 namespace sorvel::collab {
 namespace {
@@ -120,6 +123,25 @@ TEST(WireMsg, SessionBodiesAreReadByTheirKeyTables) {
     ASSERT_FALSE(msg.ok()) << text;
     EXPECT_EQ(msg.error(), error) << text;
   }
+}
+
+// Each key table numbers its keys in the body's order; any other key, one in another letter case
+// too, gets the number after the last field.
+TEST(WireMsg, TheKeyTablesNumberTheirKeys) {
+  using FromKey = std::size_t (*)(std::string_view);
+  const std::tuple<FromKey, const char*, std::size_t> cases[] = {
+      {model::hello_field_from_key, "code", 0},
+      {model::hello_field_from_key, "accepts", 2},
+      {model::hello_field_from_key, "t", 3},
+      {model::hello_ok_field_from_key, "selfId", 0},
+      {model::hello_ok_field_from_key, "resumeToken", 4},
+      {model::hello_ok_field_from_key, "selfid", 5},
+      {model::resume_field_from_key, "lastSeq", 2},
+      {model::resume_field_from_key, "code ", 3},
+      {model::resume_ok_field_from_key, "replaying", 3},
+      {model::resume_ok_field_from_key, "seq", 4},
+  };
+  for (const auto& [from_key, key, number] : cases) EXPECT_EQ(from_key(key), number) << key;
 }
 
 TEST(WireMsg, QueuedOperationsAreTheThreeKindsExactly) {

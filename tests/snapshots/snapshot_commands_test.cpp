@@ -162,6 +162,17 @@ TEST_F(SnapshotCommands, ABookTooLargeToOpenIsKeptRawWhole) {
   std::filesystem::remove_all(project_ / "snapshots");
 }
 
+// A snapshot the store wrote reads back whatever it inflates to: here a book padded past the
+// largest book file read (JSON allows the white space), compressed to a few hundred kilobytes.
+TEST_F(SnapshotCommands, ASnapshotLargerThanABookFileReadsBack) {
+  const std::string bytes =
+      book_file() + std::string(persistence::size_cap(persistence::FileKind::Book) + 1, ' ');
+  auto taken = p::write_snapshot(project_ / "snapshots", bytes, 3, "padded", {});
+  ASSERT_TRUE(taken) << taken.error();
+  auto read = ok(call("read_snapshot", with(R"("file":)" + quoted(std::string(taken->file)))));
+  EXPECT_EQ(json::write_compact(read["sections"][0]["nodes"][0]["runs"][0]["text"]), R"("The old words.")");
+}
+
 // When the current book cannot be kept first, the restore is refused and the book stays as it
 // was (here every file write past a few kilobytes fails, as on a full disk).
 TEST_F(SnapshotCommands, ARestoreWhoseSafetySnapshotFailsIsRefused) {

@@ -3,9 +3,11 @@
 // collaboration wire reads them without the book model.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -61,6 +63,14 @@ struct ResumeOk {
 };
 SORVEL_JSON_RECORD(ResumeOk);
 }  // namespace wire_body
+
+// The key tables of four bodies: the number of the field a key names, in the body's key order,
+// compared byte for byte; any other key gives the number after the last field, and is ignored.
+// Every reader of these bodies finds its keys through them.
+std::size_t hello_field_from_key(std::string_view key);      // code, name, accepts; else 3
+std::size_t hello_ok_field_from_key(std::string_view key);   // selfId … resumeToken; else 5
+std::size_t resume_field_from_key(std::string_view key);     // code, resumeToken, lastSeq; else 3
+std::size_t resume_ok_field_from_key(std::string_view key);  // selfId … replaying; else 4
 
 struct Participant {
   std::string id;

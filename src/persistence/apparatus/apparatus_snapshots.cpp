@@ -52,7 +52,7 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
       "changed.";
   auto packed = read_file(path, FileKind::Record);
   if (!packed) return make_error(kDamaged);
-  auto text = gunzip_snapshot(*packed, size_cap(FileKind::Record));
+  auto text = gunzip_snapshot(*packed);
   if (!text || !json::is_valid_utf8(*text)) return make_error(kDamaged);
   auto parsed = model::read_apparatus_json(*text);
   if (!parsed) return make_error(kDamaged);

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kSnapshotInflatedLimit = 256ull * 1024 * 1024;  // as a stored book file
 constexpr const char* kDamagedSnapshot =
     "This snapshot appears to be damaged and cannot be restored. Your current book has not been changed.";
 
@@ -111,9 +110,9 @@ Result<BookSnapshot> read_book_snapshot(const fs::path& project, std::string_vie
   auto there = link_metadata(*path);
   if (!there || !there->has_value())
     return make_error("That snapshot could not be found. It may have been removed.");
-  auto packed = read_file(*path, FileKind::Book);
+  auto packed = read_whole_file(*path, FileKind::Book, Links::Refuse);
   if (!packed) return make_error(kDamagedSnapshot);
-  auto bytes = gunzip_snapshot(*packed, kSnapshotInflatedLimit);
+  auto bytes = gunzip_snapshot(*packed);
   if (!bytes) return make_error(kDamagedSnapshot);
   auto book = model::deserialize_book(*bytes);
   if (!book) return make_error(kDamagedSnapshot);

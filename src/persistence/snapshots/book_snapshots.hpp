@@ -44,10 +44,6 @@ Result<model::SnapshotMeta> snapshot_saved_book(const std::filesystem::path& pro
 // and kept as a snapshot of its pretty JSON.
 Result<model::SnapshotMeta> snapshot_book_value(const std::filesystem::path& project, const model::Book& book,
                                                 std::string_view reason);
-inline Result<model::SnapshotMeta> snapshot_given_book(const std::filesystem::path& project,
-                                                       const model::Book& book, std::string_view reason) {
-  return snapshot_book_value(project, book, reason);
-}
 
 // The book's snapshots with its cloud recovery versions, newest first. Listing never creates the folder.
 Result<std::vector<model::SnapshotMeta>> list_book_snapshots(const std::filesystem::path& project);

@@ -191,7 +191,7 @@ Result<std::string> gzip_bytes(std::string_view bytes) {
   return out;
 }
 
-Result<std::string> gunzip_snapshot(std::string_view bytes, std::uint64_t max_size) {
+Result<std::string> gunzip_snapshot(std::string_view bytes) {
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) return make_error("inflate");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
@@ -205,10 +205,6 @@ Result<std::string> gunzip_snapshot(std::string_view bytes, std::uint64_t max_si
     rc = inflate(&z, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END) break;
     out.append(buffer, sizeof buffer - z.avail_out);
-    if (out.size() > max_size) {
-      rc = Z_MEM_ERROR;
-      break;
-    }
     if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // the stream ended early
   }
   inflateEnd(&z);

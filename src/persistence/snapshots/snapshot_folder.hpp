@@ -40,9 +40,10 @@ std::string fnv1a_hex(std::string_view bytes);
 // else one "-", at most 40 characters; "snapshot" when nothing is left.
 std::string snapshot_slug(std::string_view reason);
 
-// gzip at level 6, and back (the inflated size is bounded).
+// gzip at level 6, and back: the whole stream, whatever it inflates to, since every snapshot the
+// store wrote must read back.
 Result<std::string> gzip_bytes(std::string_view bytes);
-Result<std::string> gunzip_snapshot(std::string_view bytes, std::uint64_t max_size);
+Result<std::string> gunzip_snapshot(std::string_view bytes);
 
 // An RFC 3339 time as written in `createdAt` (any offset, taken to UTC); none when it does not read.
 std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_snapshot_time(std::string_view text);

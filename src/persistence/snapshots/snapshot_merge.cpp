@@ -34,11 +34,11 @@ Result<void> copy_book_snapshots(const fs::path& source_project, const fs::path&
   for (model::SnapshotMeta meta : incoming) {
     auto from = resolve_project_child_path(source_project, "snapshots/" + meta.file, ChildKind::File);
     if (!from) return make_error(from.error_text());
-    auto bytes = read_file(*from, FileKind::Book);
+    auto bytes = read_whole_file(*from, FileKind::Book);
     if (!bytes) return std::move(bytes).take_error();
     auto to = resolve_project_child_path(target_project, "snapshots/" + meta.file, ChildKind::File);
     if (!to) return make_error(to.error_text());
-    auto present = read_file_if_present(*to, FileKind::Book);
+    auto present = read_whole_file_if_present(*to, FileKind::Book);
     if (!present) return std::move(present).take_error();
     if (present->has_value()) {
       if (**present == *bytes) continue;  // the same snapshot is there already

@@ -20,8 +20,6 @@ namespace j = sorvel::json;
 
 namespace {
 
-constexpr std::uint64_t kWorldInflatedLimit = 64ull * 1024 * 1024;  // as a stored World file
-
 SnapshotTime now_ms() {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }
@@ -118,7 +116,7 @@ Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, s
       "This snapshot appears to be damaged and cannot be restored. Your current world has not been changed.";
   auto packed = read_file(path, FileKind::Record);
   if (!packed) return make_error(damaged);
-  auto bytes = gunzip_snapshot(*packed, kWorldInflatedLimit);
+  auto bytes = gunzip_snapshot(*packed);
   if (!bytes) return make_error(damaged);
   auto world = model::world_from_json_text(*bytes);
   if (!world) return make_error(damaged);

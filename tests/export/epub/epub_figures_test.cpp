@@ -280,13 +280,14 @@ TEST(EpubNavigation, HeadingInTheBooksLanguageAndHeadingsLinkedByAnchor) {
   chapter.file_name = "chapter_1.xhtml";
   chapter.title = "Eins";
   chapter.kind = DocumentKind::chapter;
-  chapter.subheadings = {{"Caf\u00e9 Noir", 2}, {"  ", 2}, {"Fn 1", 3}};
+  chapter.subheadings = {{"Caf\u00e9 Noir", 2}, {"  ", 2}, {"!!!", 2}, {"Fn 1", 3}};
   const std::string nav = write_navigation_document(book, {foreword, chapter});
   EXPECT_NE(nav.find("    <h1>Inhalt</h1>\n"), std::string::npos);
   EXPECT_NE(nav.find("      <li><a href=\"front_1.xhtml\">Vorwort</a>\n      </li>\n"), std::string::npos) << nav;
   EXPECT_NE(nav.find("      <li><a href=\"chapter_1.xhtml\">Eins</a>\n        <ol>\n"
                      "          <li><a href=\"chapter_1.xhtml#caf\u00e9-noir\">Caf\u00e9 Noir</a></li>\n"
-                     "          <li><a href=\"chapter_1.xhtml\">Fn 1</a></li>\n        </ol>\n      </li>\n"),
+                     "          <li><a href=\"chapter_1.xhtml#\">!!!</a></li>\n"
+                     "          <li><a href=\"chapter_1.xhtml#\">Fn 1</a></li>\n        </ol>\n      </li>\n"),
             std::string::npos)
       << nav;
 

@@ -176,6 +176,22 @@ TEST_F(AmbientChanges, EditsOfExistingSources) {
   EXPECT_NE(read_text(file()).find("\"selectedId\": null"), std::string::npos) << read_text(file());
 }
 
+// The "edit" change is read by its key table: other keys, one in another letter case too, are
+// ignored, and a required key they leave absent is refused.
+TEST(AmbientEditKeys, NumberTheFourKeysAndIgnoreTheRest) {
+  const std::pair<const char*, std::size_t> keys[] = {{"id", 0},   {"name", 1}, {"attribution", 2},
+                                                      {"mood", 3}, {"kind", 4}, {"Mood", 4}};
+  for (const auto& [key, number] : keys) EXPECT_EQ(model::ambient_edit_field_from_key(key), number) << key;
+  auto extra = json::read_text<model::AmbientChange>(
+      R"({"kind":"edit","id":"a","name":"N","attribution":"","mood":"calm","volume":3})");
+  ASSERT_TRUE(extra.ok()) << extra.error();
+  EXPECT_EQ(std::get<change::Edit>(*extra).mood, "calm");
+  auto cased = json::read_text<model::AmbientChange>(
+      R"({"kind":"edit","id":"a","name":"N","attribution":"","Mood":"calm"})");
+  ASSERT_FALSE(cased.ok());
+  EXPECT_NE(cased.error().find("missing field `mood`"), std::string::npos) << cased.error();
+}
+
 TEST_F(AmbientChanges, TheLimitOf256SourcesStopsOnlyNewOnes) {
   apply_ok(change::Preset{"wind"});
   auto library = *json::read_record<model::AmbientLibrary>(read_text(file()));

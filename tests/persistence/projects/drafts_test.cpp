@@ -35,12 +35,12 @@ class Drafts : public testing::ProjectTest {
 };
 
 TEST(DraftIds, FollowTheRule) {
-  EXPECT_TRUE(valid_draft_id("a"));
-  EXPECT_TRUE(valid_draft_id(std::string(64, 'a')));
-  EXPECT_TRUE(valid_draft_id("draft-1_X"));
+  EXPECT_TRUE(is_valid_draft_id("a"));
+  EXPECT_TRUE(is_valid_draft_id(std::string(64, 'a')));
+  EXPECT_TRUE(is_valid_draft_id("draft-1_X"));
   for (const std::string& id : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
                                 std::string("\xc3\xa9"), std::string("..")}) {
-    EXPECT_FALSE(valid_draft_id(id)) << id;
+    EXPECT_FALSE(is_valid_draft_id(id)) << id;
   }
 }
 
@@ -243,7 +243,7 @@ TEST_F(Drafts, ChangesKeepASnapshotOfTheTextTheyPutAway) {
     const auto list = read_snapshot_index(project_ / "snapshots");
     if (list.empty()) return {};
     auto packed = read_text(project_ / "snapshots" / list.front().file);
-    auto text = gunzip_snapshot(packed, 1 << 20);
+    auto text = gunzip_snapshot(packed);
     return {list.front().reason, text ? *text : std::string()};
   };
   const auto words = [](const std::string& text) { return domain::book_word_count(text); };

@@ -26,9 +26,8 @@ void write_subheading_list(std::string& out,
   for (const auto& [text, level] : headings) {
     // A heading without words would be an empty link, which reading systems cannot show.
     if (level > levels + 1 || model::utf::is_blank(text)) continue;
-    const std::string anchor = heading_anchor(text);
-    items += indent + "  <li><a href=\"" + file_name + (anchor.empty() ? "" : "#" + anchor) + "\">" +
-             escape_xhtml(text) + "</a></li>\n";
+    items += indent + "  <li><a href=\"" + file_name + "#" + heading_anchor(text) + "\">" + escape_xhtml(text) +
+             "</a></li>\n";
   }
   if (!items.empty()) out += indent + "<ol>\n" + items + indent + "</ol>\n";
 }

@@ -18,7 +18,7 @@ std::string heading_anchor(std::string_view text);
 
 // `<ol>` at the indent with one linked line per heading of level at most `levels` + 1, each
 // ending with a line end (headings without words left out); nothing when none is left. A
-// heading without an anchor links to the document itself.
+// heading without an anchor gets an empty one ("chapter_1.xhtml#"), which names the document.
 void write_subheading_list(std::string& out,
                            const std::vector<std::pair<std::string, std::uint8_t>>& headings, unsigned levels,
                            const std::string& indent, const std::string& file_name);

@@ -95,7 +95,7 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
     std::set<std::string> ids;
     bool active_found = false;
     for (const auto& draft : list->drafts) {
-      if (!valid_draft_id(draft.id) || !ids.insert(draft.id).second) {
+      if (!is_valid_draft_id(draft.id) || !ids.insert(draft.id).second) {
         return make_error("Selected drafts need unique valid identities");
       }
       const std::string own_file = "drafts/" + draft.id + ".json";

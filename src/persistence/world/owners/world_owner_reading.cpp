@@ -44,7 +44,7 @@ Result<void> refuse_pending_work(const fs::path& folder) {
 }
 
 // The draft store's own rule: 1 to 64 ASCII letters, digits, "-" or "_".
-bool is_safe_draft_id(const std::string& id) { return valid_draft_id(id); }
+bool is_safe_draft_id(const std::string& id) { return is_valid_draft_id(id); }
 
 Result<std::optional<std::string>> read_owner_source(WorldOwnerInspection& inspection,
                                                      const std::string& owner, const std::string& relative) {

@@ -72,7 +72,7 @@ TEST_F(WavMasterFiles, LinksAndFoldersAreRefusedAndTheOldMasterStays) {
   write_text(target, "old master");
   fs::create_symlink(target, link);
   fs::create_symlink(root() / "missing.wav", dangling);
-  const std::string refusal = ": is a symbolic link; refusing to write a master through it";
+  const std::string refusal = " is a symbolic link; refusing to write a master through it";
   EXPECT_EQ(ensure_master_not_symlink(link.string()).error(), link.string() + refusal);
   EXPECT_EQ(ensure_master_not_symlink(dangling.string()).error(), dangling.string() + refusal);
   EXPECT_TRUE(ensure_master_not_symlink((root() / "new.wav").string()));

@@ -96,8 +96,11 @@ std::string master_file_name(std::string_view stem) {
   return name.empty() ? std::string("narration") : name;
 }
 
+// The encoder's own refusal puts a colon after the path.
 Result<void> refuse_symlink_target(const fs::path& path) {
-  return persistence::ensure_master_not_symlink(persistence::path_display_text(path));
+  const std::string shown = persistence::path_display_text(path);
+  if (persistence::ensure_master_not_symlink(shown)) return {};
+  return make_error(shown + ": is a symbolic link; refusing to write a master through it");
 }
 
 Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& folder, std::string_view stem,

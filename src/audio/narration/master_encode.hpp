@@ -31,7 +31,8 @@ std::vector<float> resample_to_44100(const std::vector<float>& samples, std::uin
 // leading dots and surrounding blanks removed, "narration" when nothing is left.
 std::string master_file_name(std::string_view stem);
 
-// Fails when the path is a symbolic link, so a master is never written through one.
+// Fails when the path is a symbolic link, so a master is never written through one:
+// "{path}: is a symbolic link; refusing to write a master through it".
 Result<void> refuse_symlink_target(const std::filesystem::path& path);
 
 }  // namespace sorvel::audio

@@ -13,12 +13,7 @@
 namespace sorvel::exporting {
 namespace fs = std::filesystem;
 
-Result<void> probe_output_path(const fs::path& folder) {
-  persistence::StorageGuard guard = persistence::storage_lock();
-  if (auto gate = persistence::ensure_output_outside_pending_recovery(folder); !gate) return gate;
-  if (auto made = persistence::make_folders(folder); !made) return made;
-  return {};
-}
+Result<void> probe_output_path(const fs::path& folder) { return persistence::probe_output_path(folder); }
 
 Result<fs::path> unique_export_path(const fs::path& base) {
   persistence::StorageGuard guard = persistence::storage_lock();

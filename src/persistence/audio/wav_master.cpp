@@ -58,7 +58,7 @@ std::string wav_header(std::uint16_t channels, std::uint64_t data) {
 Result<void> ensure_master_not_symlink(const std::string& path) {
   auto status = link_metadata(path);
   if (status && status->has_value() && S_ISLNK((*status)->st_mode))
-    return make_error(path + ": is a symbolic link; refusing to write a master through it");
+    return make_error(path + " is a symbolic link; refusing to write a master through it");
   return {};
 }
 

@@ -14,7 +14,7 @@
 
 namespace sorvel::persistence {
 
-// "{path}: is a symbolic link; refusing to write a master through it" for a link (its target
+// "{path} is a symbolic link; refusing to write a master through it" for a link (its target
 // missing or not); nothing for anything else, a failed status query included.
 Result<void> ensure_master_not_symlink(const std::string& path);
 

@@ -5,8 +5,10 @@
 #include "json/text.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::persistence {
@@ -229,6 +231,12 @@ Result<void> ensure_output_outside_pending_recovery(const fs::path& target) {
     if (auto r = check_folder(folder); !r) return r;
   }
   return {};
+}
+
+Result<void> probe_output_path(const fs::path& folder) {
+  StorageGuard guard = storage_lock();
+  if (auto gate = ensure_output_outside_pending_recovery(folder); !gate) return gate;
+  return make_folders(folder);
 }
 
 }  // namespace sorvel::persistence

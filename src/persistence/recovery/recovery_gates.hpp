@@ -20,6 +20,9 @@ Result<void> ensure_no_pending_recovery(const std::filesystem::path& folder);
 // above its nearest existing canonical part is refused by the gate or by the suggestions test.
 Result<void> ensure_output_outside_pending_recovery(const std::filesystem::path& target);
 
+// Under the storage lock, behind the gate above: creates an output folder and its parents.
+Result<void> probe_output_path(const std::filesystem::path& folder);
+
 // The single tests.
 Result<void> check_cloud_update_pending(const std::filesystem::path& folder);
 Result<void> check_independent_copy_pending(const std::filesystem::path& folder);

@@ -2,6 +2,8 @@
 // as new files of the book (and, when asked, of the World's images), never over another file.
 #include <gtest/gtest.h>
 
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "tests/world/plates/plate_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -122,6 +124,39 @@ TEST_F(PlateTest, ASeriesBookMakesPlatesFromItsSharedWorldOnly) {
   auto record = ok(plate);
   EXPECT_TRUE(fs::exists(project() / "assets" / record["filename"].as_string()));
   EXPECT_TRUE(fs::exists(shared / "world" / record["filename"].as_string()));
+}
+
+// A branch working copy makes plates from its own World only, rendered with its branch label.
+TEST_F(PlateTest, ABranchMakesPlatesFromItsOwnWorldWithItsLabel) {
+  auto source = persistence::resolve_branch_owners(project().string(), registry());
+  ASSERT_TRUE(source) << source.error();
+  auto storage = persistence::branch_storage_dir(source->project_path, true);
+  ASSERT_TRUE(storage) << storage.error();
+  auto created = persistence::create_branch({source->project_path, source->world_file, *storage, "Try",
+                                             source->book_sha256, source->world_sha256, source->series_id});
+  ASSERT_TRUE(created) << created.error();
+  const fs::path branch = created->project_path;
+  auto loaded = persistence::load_project(branch);
+  ASSERT_TRUE(loaded) << loaded.error_text();
+  const auto members = [&](const fs::path& world) {
+    return R"("worldFile":)" + quoted(world.string()) + R"(,"expectedWorld":)" + read_text(world) +
+           R"(,"projectPath":)" + quoted(branch.string()) + R"(,"expectedBook":)" +
+           json::write_compact(loaded->book);
+  };
+  EXPECT_EQ(error(call("world_prepare_plate", "{" + members(world_file()) + "}")),
+            "Open the book that owns this World before making a plate.");
+  auto label = call("world_prepare_plate", "{" + members(branch / "world.json") + "}");
+  ASSERT_TRUE(label) << label.error();
+  EXPECT_EQ(*label, R"("Experimental branch: Try")");
+  const auto write = [&](const std::string& expected_label) {
+    return call("world_write_plate", "{" + members(branch / "world.json") + R"(,"expectedLabel":)" +
+                                         expected_label + R"(,"base64":)" + quoted(b64(png_of(2, 2))) +
+                                         R"(,"derived":false})");
+  };
+  EXPECT_EQ(error(write("null")), "The branch label changed. Render the plate again.");
+  EXPECT_TRUE(names_in(branch / "assets").empty());
+  const std::string name = ok(write(*label))["filename"].as_string();
+  EXPECT_EQ(names_in(branch / "assets"), std::vector<std::string>{name});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "model/series/document_copies.hpp"
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -103,6 +105,32 @@ TEST_F(PortableWorldTest, TheReviewsAreAnsweredCompactInTheirKeyOrder) {
                            R"(,"addedAssets":5,"replacedAssets":0,"missingMedia":["chart.png"],)"
                            R"("mediaWarnings":[{"reference":"https://example.com/a.png","reason":"external"}],)"
                            R"("duplicateIds":[],"emptyIds":[],"unsupportedFields":[],"canImport":true})");
+}
+
+// A branch World's export carries the branch record, written like every other object of the
+// document: its keys in byte order.
+TEST_F(PortableWorldTest, ABranchWorldExportsItsBranchRecordInKeyOrder) {
+  auto source = persistence::resolve_branch_owners(book_folder().string(), registry());
+  ASSERT_TRUE(source) << source.error();
+  auto storage = persistence::branch_storage_dir(source->project_path, true);
+  ASSERT_TRUE(storage) << storage.error();
+  auto created = persistence::create_branch({source->project_path, source->world_file, *storage, "Try",
+                                             source->book_sha256, source->world_sha256, source->series_id});
+  ASSERT_TRUE(created) << created.error();
+  const fs::path branch_world = fs::path(created->project_path) / "world.json";
+  const auto review = prepare_export(branch_world);
+  const fs::path folder = ok(run_export(branch_world, review))["folder"].as_string();
+  const std::string written = read_text(folder / "world.json");
+  auto parsed = json::parse(written);
+  ASSERT_TRUE(parsed) << written;
+  EXPECT_EQ(written, json::write_pretty(*parsed));
+  const json::Value& branch = (*parsed)["experimentalBranch"];
+  ASSERT_TRUE(branch.is_object()) << written;
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : branch.as_object()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"baseBookId", "baseWorldId", "id", "name"}));
+  EXPECT_NE(written.find("\"experimentalBranch\": {\n    \"baseBookId\": "), std::string::npos) << written;
+  EXPECT_EQ(branch["name"].as_string(), "Try");
 }
 
 }  // namespace

@@ -49,12 +49,6 @@ Result<fs::path> owning_world_file(const fs::path& project, const model::Book& b
   return fs::path(owners->world_file);
 }
 
-Result<void> create_destination_folder(const fs::path& file) {
-  const fs::path folder = file.parent_path();
-  if (auto gate = ensure_output_outside_pending_recovery(folder); !gate) return gate;
-  return make_folders(folder);
-}
-
 }  // namespace
 
 Result<PngSize> read_png_size(std::string_view bytes) {
@@ -137,9 +131,9 @@ Result<model::WorldPlateRecord> write_world_plate(const WorldPlateRequest& reque
       return make_error("The new plate filename is already in use. Try again.");
   }
 
-  if (auto made = create_destination_folder(*book_copy); !made) return std::move(made).take_error();
+  if (auto made = probe_output_path(book_copy->parent_path()); !made) return std::move(made).take_error();
   if (world_copy) {
-    if (auto made = create_destination_folder(*world_copy); !made) return std::move(made).take_error();
+    if (auto made = probe_output_path(world_copy->parent_path()); !made) return std::move(made).take_error();
     if (auto written = write_new_file_atomically(*world_copy, *bytes); !written)
       return std::move(written).take_error();
   }

@@ -11,7 +11,6 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/book/branch_identity_text.hpp"
 #include "model/series/document_copies.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -173,7 +172,8 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
                                 std::string(exporting::branch_identity_for(book.metadata.language).notice)};
     }
   }
-  plan.files.insert_or_assign(std::string(kWorldFileName), model::write_branch_document_json(document));
+  // A generic value: written with its keys in byte order, the branch record's included.
+  plan.files.insert_or_assign(std::string(kWorldFileName), json::write_pretty(document));
   auto view = write_world_entity_view(saved, notice ? &*notice : nullptr);
   if (!view) return std::move(view).take_error();
   for (auto& [path, text] : *view) plan.files.insert_or_assign(path, std::move(text));

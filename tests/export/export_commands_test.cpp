@@ -435,7 +435,9 @@ TEST_F(ExportCommands, DocxSceneOptionsAreReadInBothForms) {
   }
 }
 
-TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
+// A picture whose name climbs out of the assets is no picture of the book: the EPUB leaves it out
+// and packs nothing from outside; DOCX and HTML refuse it.
+TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsNeverPacked) {
   fs::path book_file = fs::path(project_) / "book.json";
   std::string book = slurp(book_file);
   ASSERT_NE(book.find("\"specimen-map.png\""), std::string::npos);
@@ -444,9 +446,11 @@ TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
   spit(book_file, book);
   const fs::path output = root_ / "exports/book.epub";
   spit(output, "the earlier export");
-  const std::string epub = refused("export_epub", args(output, ",\"targets\":[\"generic\"]"));
-  EXPECT_EQ(epub.rfind("Cannot read asset: ", 0), 0u) << epub;
-  EXPECT_EQ(slurp(output), "the earlier export");
+  ok("export_epub", args(output, ",\"targets\":[\"generic\"]"));
+  const std::string epub = slurp(output);
+  EXPECT_NE(epub, "the earlier export");
+  EXPECT_EQ(epub.find("secret"), std::string::npos);
+  EXPECT_EQ(epub.find("not for the book"), std::string::npos);
   // The swatch is a picture block, so DOCX embeds it: that name climbs out too.
   book = std::regex_replace(book, std::regex("\"specimen-swatch\\.png\""), "\"../secret.png\"");
   spit(book_file, book);

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "model/world/world_document.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/outside/docx_package.hpp"
 #include "src/persistence/world/markdown/outside/docx_world.hpp"
@@ -148,6 +149,10 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   ASSERT_TRUE(whole) << whole.error();
   auto replaced = json::parse(whole->world_json);
   ASSERT_TRUE(replaced);
+  // Written in the stored form of world.json, the World writer's own key order.
+  auto read = model::world_from_json_text(whole->world_json);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(whole->world_json, model::world_to_pretty_json(*read));
   auto by_name = entities_by_name(*replaced);
   ASSERT_EQ(by_name.size(), 4u) << whole->world_json;
   EXPECT_EQ(by_name["Mara"]["id"].as_string(), "scrivener-" + persistence::content_hash_hex("mara"));
@@ -343,6 +348,9 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
   auto whole = persistence::map_docx_world(root() / "bible.docx");
   ASSERT_TRUE(whole) << whole.error();
   auto saved = *json::parse(whole->world_json);
+  auto read = model::world_from_json_text(whole->world_json);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(whole->world_json, model::world_to_pretty_json(*read));
   const json::Value report = *json::parse(json::write_compact(whole->report));
   EXPECT_EQ(report["file"].as_string(), "bible.docx");
   EXPECT_EQ(json::write_compact(report["blocked"]), "[]");

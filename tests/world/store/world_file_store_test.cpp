@@ -89,6 +89,20 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
       {"text that is not JSON", "{\"id\":\"w1\",", json::parse("{\"id\":\"w1\",").error()},
       {"JSON that is no World", R"({"id":1})",
        "Your world file appears to be damaged, so it was not replaced ("},
+      // An entry's attachments are read with their list rules, in their own words.
+      {"a media link the entry cannot keep",
+       "{" + kWorldMembers +
+           R"(,"entities":[{"id":"e","kind":"person","name":"E","mediaReferences":[{"id":"x","title":"t",)"
+           R"("url":"ftp://example.com/a"}]}]})",
+       "Invalid World media references. The original has not been changed."},
+      {"a voice memo of no length",
+       "{" + kWorldMembers +
+           R"(,"entities":[{"id":"e","kind":"person","name":"E","voiceMemos":[{"id":"m","title":"t",)"
+           R"("asset":"memo.webm","durationMs":0}]}]})",
+       "Invalid World voice memos. The original has not been changed."},
+      {"voice memos that are null",
+       "{" + kWorldMembers + R"(,"entities":[{"id":"e","kind":"person","name":"E","voiceMemos":null}]})",
+       "invalid type: null, expected a sequence"},
   };
   for (const auto& c : cases) {
     // Written by this process first, then replaced by another writer: the file is read afresh.

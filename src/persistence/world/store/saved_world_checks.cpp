@@ -15,6 +15,7 @@
 #include "model/book/branch_identity_text.hpp"
 #include "model/world/building/world_building.hpp"
 #include "model/world/entries/entity.hpp"
+#include "model/world/entries/entry_attachments.hpp"
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -243,13 +244,12 @@ Result<void> check_saved_world_parts(const json::Value& stored) {
   if (const json::Array* entities = array_member(stored, "entities")) {
     for (const json::Value& entity : *entities) {
       if (!entity.is_object()) continue;
-      if (const json::Value* memos = entity.find("voiceMemos"); memos && !memos->is_null()) {
-        auto read = json::read_value<std::vector<model::WorldVoiceMemo>>(*memos);
-        if (!read) return make_error(read.error());
+      // Each list with its own rules (count, repeated ids, valid items), as the entry reads it.
+      if (const json::Value* memos = entity.find("voiceMemos")) {
+        if (auto read = model::read_voice_memos(*memos); !read) return make_error(read.error());
       }
-      if (const json::Value* media = entity.find("mediaReferences"); media && !media->is_null()) {
-        auto read = json::read_value<std::vector<model::WorldMediaReference>>(*media);
-        if (!read) return make_error(read.error());
+      if (const json::Value* media = entity.find("mediaReferences")) {
+        if (auto read = model::read_media_references(*media); !read) return make_error(read.error());
       }
     }
   }

@@ -15,12 +15,10 @@ namespace {
 
 constexpr std::size_t kWorldJsonLimit = 33'554'432;
 
+// The stored form of world.json: pretty, two spaces, the World writer's key order.
 Result<std::string> pretty_world(const model::World& world, const char* too_large) {
-  std::string compact;
-  model::world_to_json_writer(world, compact);
-  auto value = json::parse(compact);
-  if (!value) return std::move(value).take_error();
-  std::string text = json::write_pretty(*value);
+  std::string text;
+  model::world_to_json_writer_2(world, text);
   if (text.size() > kWorldJsonLimit) return make_error(too_large);
   return text;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "json/internal.hpp"
+#include "json/stored_text.hpp"
 #include "json/text.hpp"
 #include "json/utf8/lenient_utf8.hpp"
 
@@ -294,10 +295,13 @@ void append_layout(std::string& out, const Digits& d, int lo, int hi, bool plus_
 
 namespace {
 
+thread_local std::uint64_t non_finite_written = 0;
+
 // The forms both widths share: non-finite numbers as null, and the two zeros.
 // Returns the end of what was written, or nullptr when `v` needs its digits laid out.
 char* write_special_float(char* out, double v) {
   if (!std::isfinite(v)) {
+    ++non_finite_written;
     std::memcpy(out, "null", 4);
     return out + 4;
   }
@@ -342,6 +346,10 @@ Value normalize(const Value& content) {
 }
 
 }  // namespace internal
+
+namespace engine {
+std::uint64_t non_finite_numbers_written() { return internal::non_finite_written; }
+}  // namespace engine
 
 using namespace internal;
 

@@ -57,6 +57,7 @@ void start_headless(AppContext& app, EventSink& events) {
   auto options = commands::program_startup_options();
   options.register_single_instance_guard = nullptr;  // no window: runs beside a running program
   start_application(app, options);
+  resolve_ornament_folder();  // no window, so no set-up step: the typesetter still needs it
 }
 
 int run_one(const std::string& name, const std::string& args) {

@@ -22,10 +22,15 @@ int main(int argc, char** argv) {
         (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
     });
     app::start_application(context, options);
-    // Links are sent once the window takes events: on a busy machine GTK and the page's
-    // context can take longer to start than the links' delay.
-    const int ran = sorvel::shell::run_main_window(argc, argv, context, std::move(start),
-                                                   [&] { commands::deliver_startup_deep_links(context, argc, argv); });
+    // The set-up step sends the start-up links once the main window takes events.
+    sorvel::shell::StartupLinks links;
+    links.startup_links = [&]() -> std::optional<std::vector<std::string>> {
+      return commands::startup_deep_links(argc, argv);
+    };
+    links.start_delivery = [&](std::vector<std::string> found) {
+      commands::deliver_startup_deep_links(context, std::move(found));
+    };
+    const int ran = sorvel::shell::run_main_window(argc, argv, context, std::move(start), std::move(links));
     commands::release_single_instance_guard();
     return ran;
   });

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "src/app/parsed_payload.hpp"
 
@@ -33,6 +34,12 @@ Call::Call(AppContext& app, const CommandInfo& info, CommandRequest request)
     : app_(app), info_(info), request_(std::move(request)) {}
 
 Call::~Call() = default;
+
+Call::Later Call::answer_later() {
+  if (!later_) throw std::logic_error("command " + std::string(command()) + " cannot answer later");
+  answers_later_ = true;
+  return later_;
+}
 
 CallingWindow& Call::window() {
   if (!request_.window) {

@@ -102,6 +102,15 @@ class Call {
   struct Parsed;
   Parsed& parsed();
 
+  // An answer given later, so that the command's task need not wait for it: the handler keeps
+  // the returned function, returns deferred_answer(), and calls the function once, from any
+  // thread. Asynchronous commands only (a synchronous call answers before it returns).
+  using Later = std::function<void(Answer)>;
+  Later answer_later();
+  bool answers_later() const { return answers_later_; }
+  // Set by the dispatcher for an asynchronous call.
+  void set_later(Later later) { later_ = std::move(later); }
+
   ~Call();
 
  private:
@@ -109,7 +118,12 @@ class Call {
   const CommandInfo& info_;
   CommandRequest request_;
   std::unique_ptr<Parsed> parsed_;
+  Later later_;
+  bool answers_later_ = false;
 };
+
+// What a handler returns after answer_later(); the dispatcher gives no answer for it.
+inline Answer deferred_answer() { return std::string(); }
 
 // Answers of commands, written as compact JSON.
 inline Answer null_answer() { return std::string("null"); }

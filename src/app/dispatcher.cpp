@@ -1,6 +1,8 @@
 #include "src/app/dispatcher.hpp"
 
+#include <atomic>
 #include <future>
+#include <optional>
 
 #include "src/app/command_registry.hpp"
 
@@ -8,13 +10,17 @@ namespace sorvel::app {
 
 namespace {
 
-// Runs one command's handler and turns every outcome into exactly one answer.
-Answer run_handler(AppContext& app, const CommandInfo& info, Handler handler,
-                   CommandRequest request) noexcept {
+// Runs one command's handler and turns every outcome into exactly one answer; nothing when the
+// handler took `later` to answer with (an asynchronous call only).
+std::optional<Answer> run_handler(AppContext& app, const CommandInfo& info, Handler handler,
+                                  CommandRequest request, Call::Later later = {}) noexcept {
   if (handler == nullptr) return make_error(not_available_text(info.name));
   try {
     Call call(app, info, std::move(request));
-    return handler(call);
+    if (later) call.set_later(std::move(later));
+    Answer answer = handler(call);
+    if (call.answers_later()) return std::nullopt;
+    return answer;
   } catch (const ArgumentError& e) {
     return make_error(e.text());
   } catch (const std::exception& e) {
@@ -41,16 +47,27 @@ bool dispatch_command(AppContext& app, CommandRequest request, Respond respond) 
   Handler handler = app.handler(*index);
 
   if (info.kind != CommandKind::Asynchronous) {
-    deliver(respond, run_handler(app, info, handler, std::move(request)));
+    deliver(respond, *run_handler(app, info, handler, std::move(request)));
     return true;
   }
-  // Only the lookup and the move into the task happen here; arguments are read inside it.
-  auto shared_respond = std::make_shared<Respond>(std::move(respond));
-  bool spawned =
-      app.runtime().spawn([&app, &info, handler, request = std::move(request), shared_respond]() mutable {
-        deliver(*shared_respond, run_handler(app, info, handler, std::move(request)));
-      });
-  if (!spawned) deliver(*shared_respond, make_error("The application is shutting down."));
+  // Only the lookup and the move into the task happen here; arguments are read inside it. The
+  // answer is given once: a handler that failed after it chose to answer later answers its
+  // failure, and its later answer is dropped.
+  struct Once {
+    Respond respond;
+    std::atomic<bool> given = false;
+    void give(Answer answer) {
+      if (!given.exchange(true)) deliver(respond, std::move(answer));
+    }
+  };
+  auto once = std::make_shared<Once>();
+  once->respond = std::move(respond);
+  bool spawned = app.runtime().spawn([&app, &info, handler, request = std::move(request), once]() mutable {
+    auto answer = run_handler(app, info, handler, std::move(request),
+                              [once](Answer later) { once->give(std::move(later)); });
+    if (answer) once->give(std::move(*answer));
+  });
+  if (!spawned) once->give(make_error("The application is shutting down."));
   return true;
 }
 

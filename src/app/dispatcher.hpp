@@ -10,7 +10,8 @@
 //   }
 //
 // `respond` is called exactly once for every known name: before dispatch_command returns
-// for synchronous and inline commands, later from a runtime thread for asynchronous ones.
+// for synchronous and inline commands, later from another thread for asynchronous ones (a
+// runtime task, or the worker or timer of a command that answers later).
 // It is never called for an unknown name. dispatch_command never throws and never waits
 // for an asynchronous command.
 #pragma once

@@ -3,6 +3,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -47,7 +48,7 @@ CloudOutcome<fs::path> cloud_operation_dir(const fs::path& data_folder, std::str
 
 CloudOutcome<CloudOk> preserve_cloud_retry_state(const fs::path& record_file, const Pending& record) {
   if (!record_file.has_parent_path()) return cloud_error_from_text("Cloud retry directory is missing.");
-  auto written = p::write_file_atomically(record_file, j::write_pretty(record));
+  auto written = p::write_json_atomically(record_file, record);
   if (!written)
     return cloud_error_from_text("Could not preserve cloud retry state: " +
                                  p::format_project_error(p::ProjectError::io(written.error())));

@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 
 #include "model/feature/exchange.hpp"
+#include "src/app/lifecycle/setup_step.hpp"
 #include "src/appconfig/numeric_locale.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/platform/deep_links.hpp"
@@ -537,8 +538,7 @@ int start_with_built_in_configuration(const std::function<int(cfg::WindowStart)>
   return cfg::start_window_program(sorvel_embedded_front_end(), rest);
 }
 
-int run_main_window(int argc, char** argv, app::AppContext& app, cfg::WindowStart start,
-                    std::function<void()> on_open) {
+int run_main_window(int argc, char** argv, app::AppContext& app, cfg::WindowStart start, StartupLinks links) {
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr,
                  "error while building Sorvel app: Sorvel cannot open its window: no display was found (DISPLAY and WAYLAND_DISPLAY name none "
@@ -548,23 +548,29 @@ int run_main_window(int argc, char** argv, app::AppContext& app, cfg::WindowStar
   }
   // A German or French locale would write "1,5em" into every style sheet and PDF from here on.
   cfg::keep_numbers_in_c_locale();
-  if (!start.main_entry) {
-    // A configuration without a main window marked for creation opens none; the program
-    // still runs, as the shell would, until it is ended from outside.
-    gtk_main();
-    return 0;
-  }
   // Both live until the process ends: runtime threads may still post answers and events
   // while the program shuts down, and posting checks `accepting_` first.
   cfg::AppContext* shared_context = start.context.release();
-  const cfg::WindowConfig& main_entry = *start.main_entry;
-  auto* window = new MainWindow(app, *shared_context);
-  window->open(main_entry, argc, argv);
-  app.shell = window;
-  app.set_event_sink(window);
-  if (on_open) on_open();
+  MainWindow* window = nullptr;
+  app::SetupShell<cfg::WindowConfig> shell;
+  shell.create_main_window = [&](const cfg::WindowConfig& entry) -> Result<void> {
+    window = new MainWindow(app, *shared_context);
+    window->open(entry, argc, argv);
+    app.shell = window;
+    app.set_event_sink(window);  // from here events reach the page
+    return {};
+  };
+  shell.startup_links = std::move(links.startup_links);
+  shell.main_window_exists = [&] { return window != nullptr; };
+  shell.start_link_delivery = std::move(links.start_delivery);
+  // Without a main window marked for creation none opens; the program still runs, as the
+  // shell would, until it is ended from outside.
+  if (auto set_up = app::setup_hook(shell, std::move(start.main_entry)); !set_up) {
+    std::fprintf(stderr, "sorvel: %s\n", set_up.error().c_str());
+    return 1;
+  }
   gtk_main();
-  return window->exit_code();
+  return window ? window->exit_code() : 0;
 }
 
 }  // namespace sorvel::shell

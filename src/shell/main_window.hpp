@@ -2,6 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "src/app/app_context.hpp"
 #include "src/appconfig/app_module.hpp"
@@ -22,9 +25,15 @@ int start_with_built_in_configuration(const std::function<int(appconfig::WindowS
 //   SORVEL_STARTUP_TIMING=1   print the time from process start to the first painted page.
 //   SORVEL_EXIT_AFTER_PAINT=1 end right after the first page has painted.
 //
-// `on_open` runs once the window takes the application's events (before that they are
-// dropped): the place to start anything that emits to the page, such as start-up links.
+// The deep-link service's share of the set-up step (see app::SetupShell).
+struct StartupLinks {
+  std::function<std::optional<std::vector<std::string>>()> startup_links;
+  std::function<void(std::vector<std::string>)> start_delivery;
+};
+
+// The set-up step (app::setup_hook) runs once the toolkit is up: the main window of the kept
+// entry, the ornament folder, the start-up links; then the loop runs.
 int run_main_window(int argc, char** argv, app::AppContext& app, appconfig::WindowStart start,
-                    std::function<void()> on_open = {});
+                    StartupLinks links = {});
 
 }  // namespace sorvel::shell

@@ -114,5 +114,68 @@ TEST_F(ShellTest, TheShelfStartsItsReadsInByteOrderOfTheirPaths) {
   }
 }
 
+// Storage that holds every manifest read and counts the reads it holds.
+int manifests_held = 0;
+std::condition_variable manifest_held;
+
+void hold_and_count_manifest(const fs::path& path) {
+  if (path.filename() != "manifest.json") return;
+  std::unique_lock lock(manifest_mutex);
+  ++manifests_held;
+  manifest_held.notify_all();
+  storage_answers.wait(lock, [] { return !storage_holds; });
+}
+
+// A command waiting on storage keeps no task of the runtime: with both of its tasks' commands
+// held by storage, a third command still runs and answers before them.
+TEST_F(ShellTest, ReadsThatStorageHoldsKeepNoTaskWaiting) {
+  const fs::path shelf = fs::path(std::getenv("HOME")) / "shelf";
+  fs::create_directories(shelf);
+  auto created = call("create_project", R"({"name":"Slow","parentDir":)" + quoted(shelf.string()) + "}");
+  ASSERT_TRUE(created) << created.error();
+  const std::string book = (shelf / "Slow.bookproj").string();
+
+  std::mutex order_mutex;
+  std::condition_variable answered;
+  std::vector<std::string> order;
+  auto record = [&](std::string name) {
+    return [&, name](Answer) {
+      std::lock_guard lock(order_mutex);
+      order.push_back(name);
+      answered.notify_all();
+    };
+  };
+  manifests_held = 0;
+  storage_holds = true;
+  persistence::set_read_hook(&hold_and_count_manifest);
+  for (const std::string& path : {book, book + "/"})
+    ASSERT_TRUE(dispatch_command(app,
+                                 {"shelf_status", R"({"projectPath":)" + quoted(path) + "}", false, nullptr},
+                                 record("shelf " + path)));
+  {
+    std::unique_lock lock(manifest_mutex);
+    manifest_held.wait(lock, [] { return manifests_held == 2; });
+  }
+  auto settings = call("get_app_settings");
+  {
+    std::lock_guard lock(order_mutex);
+    order.push_back("settings");
+  }
+  {
+    std::lock_guard lock(manifest_mutex);
+    storage_holds = false;
+  }
+  storage_answers.notify_all();
+  {
+    std::unique_lock lock(order_mutex);
+    answered.wait(lock, [&] { return order.size() == 3; });
+  }
+  for (int i = 0; i < 500 && persistence::registered_read_count(persistence::ReadGateKind::Shelf) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  persistence::set_read_hook(nullptr);
+  EXPECT_TRUE(settings) << settings.error();
+  EXPECT_EQ(order.front(), "settings");
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/app/lifecycle/setup_step.hpp"
 #include "src/app/managed_states.hpp"
 
 namespace sorvel::app {
@@ -59,6 +60,76 @@ TEST(Startup, OrnamentFolderIsSetOnce) {
   EXPECT_TRUE(set_ornament_folder("/first"));
   EXPECT_FALSE(set_ornament_folder("/second"));
   EXPECT_EQ(ornament_folder(), std::filesystem::path("/first"));
+}
+
+// The set-up step against a recording shell; the kept entry is a window label here.
+struct SetupRun {
+  std::vector<std::string> steps;
+  bool create_fails = false;
+  std::optional<std::vector<std::string>> links;
+
+  Result<void> run(std::optional<std::string> kept) {
+    bool window = false;
+    SetupShell<std::string> shell;
+    shell.create_main_window = [&](const std::string& label) -> Result<void> {
+      steps.push_back("create " + label);
+      if (create_fails) return make_error("no display");
+      window = true;
+      return {};
+    };
+    shell.startup_links = [&] { return links; };
+    shell.main_window_exists = [&] { return window; };
+    shell.start_link_delivery = [&](std::vector<std::string> sent) {
+      std::string step = "deliver";
+      for (const auto& link : sent) step += " " + link;
+      steps.push_back(step);
+    };
+    return setup_hook(shell, std::move(kept));
+  }
+};
+
+TEST(SetupStep, CreatesTheKeptWindowThenHandsOverTheStartUpLinks) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> kept;
+    std::optional<std::vector<std::string>> links;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"two links",
+       "main",
+       std::vector<std::string>{"sorvel://a", "sorvel://b"},
+       {"create main", "deliver sorvel://a sorvel://b"}},
+      {"no links", "main", std::vector<std::string>{}, {"create main"}},
+      {"links not reported", "main", std::nullopt, {"create main"}},
+      {"no kept entry, no links", std::nullopt, std::vector<std::string>{}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupRun run;
+    run.links = c.links;
+    EXPECT_TRUE(run.run(c.kept));
+    EXPECT_EQ(run.steps, c.steps);
+  }
+}
+
+TEST(SetupStep, FailuresEndStartUp) {
+  SetupRun failing;
+  failing.create_fails = true;
+  failing.links = std::vector<std::string>{"sorvel://a"};
+  auto created = failing.run("main");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error(), "no display");
+  EXPECT_EQ(failing.steps, std::vector<std::string>{"create main"});  // no links without a window
+
+  SetupRun windowless;
+  windowless.links = std::vector<std::string>{"sorvel://a"};
+  try {
+    (void)windowless.run(std::nullopt);
+    ADD_FAILURE() << "links without a main window went on";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "main window should exist");
+  }
+  EXPECT_TRUE(windowless.steps.empty());
 }
 
 }  // namespace

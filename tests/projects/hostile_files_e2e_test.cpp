@@ -161,11 +161,13 @@ TEST_F(HostileFiles, SpecialFilesAndGiantsAreRefusedUnread) {
             "IO error: “" + (config / "recent_projects.json").string() + kNotRegular);
   EXPECT_EQ(names_in(project.path / "assets"), std::vector<std::string>{"pipe.png"});
 
-  // The book itself: a FIFO, a link to /dev/zero, a 2 GB sparse file.
+  // The book itself: a FIFO, a link to /dev/zero, a sparse file past 256 MB. Sorvel writes a
+  // book of any size, so the last is read whole and refused for what it holds.
   struct Case {
     const char* what;
     std::function<void()> make;
     std::string error;
+    std::string save_error;  // empty: the same as the opening's
   };
   const fs::path book_path = project.path / "book.json";
   const Case cases[] = {
@@ -187,14 +189,17 @@ TEST_F(HostileFiles, SpecialFilesAndGiantsAreRefusedUnread) {
        [&] {
          fs::remove(book_path);
          spit(book_path, "");
-         fs::resize_file(book_path, 2ull << 30);
+         fs::resize_file(book_path, 300ull << 20);
        },
-       "IO error: “" + book_path.string() + "” is larger than the 256 MB that Sorvel reads for a book file."},
+       "Damaged project file: book.json — expected value at line 1 column 1",
+       "JSON error: expected value at line 1 column 1"},
   };
   for (const Case& c : cases) {
     c.make();
     EXPECT_EQ(refused("open_project", "{\"path\":" + p(project.path) + "}"), c.error) << c.what;
-    EXPECT_EQ(refused("save_book", save_args(project, project.book)), c.error) << c.what;
+    EXPECT_EQ(refused("save_book", save_args(project, project.book)),
+              c.save_error.empty() ? c.error : c.save_error)
+        << c.what;
   }
   fs::remove(book_path);
   spit(book_path, book);

@@ -77,9 +77,6 @@ void start_application(AppContext& app, const StartupOptions& options) {
   }
 
   if (options.register_commands) options.register_commands(app);
-
-  // The set-up step's share that needs no window: the typesetter's ornament folder.
-  resolve_ornament_folder();
 }
 
 void resolve_ornament_folder() {

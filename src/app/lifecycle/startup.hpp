@@ -32,7 +32,8 @@ StartupOptions startup_options_from_environment();
 // valid UTF-8, empty or only white space.
 bool single_instance_guard_wanted(const std::optional<std::string>& instance_variable);
 
-// States 1-6, the guard, UpdateState, the plug-ins, the handlers, then the ornament folder.
+// States 1-6, the guard, UpdateState, the plug-ins, then the handlers. The ornament folder is the
+// set-up step's (setup_step.hpp); a run without a window resolves it itself.
 void start_application(AppContext& app, const StartupOptions& options);
 
 // Resolves "resources/ornaments" beside the program and fills ornament_folder() when it exists.

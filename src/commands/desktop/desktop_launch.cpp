@@ -68,11 +68,15 @@ std::function<void(app::AppContext&)> single_instance_guard(int argc, char** arg
 
 void release_single_instance_guard() { held_guard().reset(); }
 
-void deliver_startup_deep_links(app::AppContext& app, int argc, char** argv) {
+std::vector<std::string> startup_deep_links(int argc, char** argv) {
   std::vector<std::string> arguments(argc > 1 ? argv + 1 : argv, argv + argc);
+  return platform::deep_links_in(arguments, configured_schemes());
+}
+
+void deliver_startup_deep_links(app::AppContext& app, std::vector<std::string> links) {
   platform::deliver_startup_deep_links(
       [&app](std::string_view name, std::string_view payload) { (void)app.emit(name, payload); },
-      platform::deep_links_in(arguments, configured_schemes()));
+      std::move(links));
 }
 
 }  // namespace sorvel::commands

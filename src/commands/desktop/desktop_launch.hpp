@@ -5,8 +5,8 @@
 //   options.register_single_instance_guard =
 //       commands::single_instance_guard(argc, argv, [] { /* show, unminimize, focus "main" */ });
 //   app::start_application(app, options);
-//   ... once the main window exists:
-//   commands::deliver_startup_deep_links(app, argc, argv);
+//   ... in the set-up step, once the main window exists:
+//   commands::deliver_startup_deep_links(app, commands::startup_deep_links(argc, argv));
 //   ... when the window's loop has ended, before `app` goes:
 //   commands::release_single_instance_guard();
 //
@@ -14,6 +14,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "src/app/app_context.hpp"
 
@@ -31,8 +33,11 @@ std::function<void(app::AppContext&)> single_instance_guard(int argc, char** arg
 // Stops answering later launches and frees the lock (their handler uses `app`).
 void release_single_instance_guard();
 
-// The links among this launch's arguments reach the page as one "deep-link-received",
-// 500 ms from now, from a thread of their own. No links, no event.
-void deliver_startup_deep_links(app::AppContext& app, int argc, char** argv);
+// The links among this launch's arguments, in their order.
+std::vector<std::string> startup_deep_links(int argc, char** argv);
+
+// The links reach the page as one "deep-link-received", 500 ms from now, from a thread of
+// their own. No links, no event.
+void deliver_startup_deep_links(app::AppContext& app, std::vector<std::string> links);
 
 }  // namespace sorvel::commands

@@ -3,8 +3,9 @@
 #include "src/commands/library/shelf.hpp"
 
 #include <algorithm>
-#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -40,40 +41,59 @@ app::Answer shelf_status(app::Call& call) {
 app::Answer shelf_statuses(app::Call& call) {
   auto project_paths = call.arg<std::vector<std::string>>("projectPaths");
   // Each distinct path is read once, the reads started together in byte order of their paths;
-  // a path listed twice is answered twice with the one status.
+  // a path listed twice is answered twice with the one status. The command answers when the
+  // last read has.
   std::vector<std::string> distinct = project_paths;
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  std::map<std::string, std::future<Result<std::string>>> reads;
-  std::map<std::string, std::string> statuses;
+  struct Statuses {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> by_path;
+    std::size_t left = 0;
+    app::Call::Later answer;
+    void add(const std::string& path, Result<std::string> status) {
+      {
+        std::lock_guard lock(mutex);
+        by_path.emplace(path, status ? std::move(*status) : p::unreadable_shelf_status(status.error()));
+      }
+      one_done();
+    }
+    void one_done() {
+      std::string out = "[";
+      {
+        std::lock_guard lock(mutex);
+        if (--left != 0) return;
+        for (const std::string& listed : paths) {
+          if (out.size() > 1) out += ",";
+          out += by_path.at(listed);
+        }
+      }
+      answer(out + "]");
+    }
+  };
+  auto statuses = std::make_shared<Statuses>();
+  statuses->paths = project_paths;
+  statuses->left = distinct.size() + 1;  // and the starting below: with no paths, it answers
+  statuses->answer = call.answer_later();
+  // Every label is registered before any read runs, so the reads start in byte order.
+  std::vector<std::pair<std::string, p::ReadRegistration>> started;
   for (const std::string& path : distinct) {
-    // The label is registered here, before the next path's, so the reads start in byte order
-    // whatever order their threads run in.
     auto registration = p::register_deadline_read(status_label(path), kShelfBudget, p::ReadGateKind::Shelf);
     if (!registration) {
-      statuses.emplace(path, p::unreadable_shelf_status(registration.error()));
+      statuses->add(path, std::move(registration).take_error());
       continue;
     }
-    try {
-      reads.emplace(path,
-                    std::async(std::launch::async, [path, started = std::move(*registration)]() mutable {
-                      return p::run_registered_read(std::move(started), status_read(path), spawn_read_thread);
-                    }));
-    } catch (const std::system_error&) {
-      // A read that cannot start is that book's failure, never the command's.
-      statuses.emplace(path, p::unreadable_shelf_status(p::kStorageUnavailable));
-    }
+    started.emplace_back(path, std::move(*registration));
   }
-  for (auto& [path, read] : reads) {
-    Result<std::string> status = read.get();
-    statuses.emplace(path, status ? std::move(*status) : p::unreadable_shelf_status(status.error()));
+  const p::DeadlineTimer timer = runtime_timer(call);
+  for (auto& [path, registration] : started) {
+    p::run_registered_read(
+        std::move(registration), status_read(path), spawn_read_thread, timer,
+        [statuses, path](Result<std::string> status) { statuses->add(path, std::move(status)); });
   }
-  std::string out = "[";
-  for (const std::string& path : project_paths) {
-    if (out.size() > 1) out += ",";
-    out += statuses.at(path);
-  }
-  return out + "]";
+  statuses->one_done();
+  return app::deferred_answer();
 }
 
 app::Answer book_counts_for_shelf(app::Call& call) {

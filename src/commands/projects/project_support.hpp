@@ -95,9 +95,19 @@ inline app::Answer task_job(const std::function<Result<std::string>()>& job,
 // program (or `sorvel invoke`) from ending. The read gates bound such threads to five.
 inline void spawn_read_thread(std::function<void()> job) { std::thread(std::move(job)).detach(); }
 
-inline app::Answer deadline_read(app::Call&, const std::string& label, std::chrono::milliseconds budget,
+// The runtime's timers, for the deadlines of reads.
+inline persistence::DeadlineTimer runtime_timer(app::Call& call) {
+  return [&runtime = call.app().runtime()](std::chrono::milliseconds delay, std::function<void()> callback) {
+    runtime.after(delay, std::move(callback));
+  };
+}
+
+// The command answers when the read does: its task does not wait, for a place or for the read.
+inline app::Answer deadline_read(app::Call& call, const std::string& label, std::chrono::milliseconds budget,
                                  persistence::ReadGateKind kind, persistence::DeadlineRead read) {
-  return persistence::read_project_with_deadline(label, budget, kind, std::move(read), spawn_read_thread);
+  persistence::read_project_with_deadline(label, budget, kind, std::move(read), spawn_read_thread,
+                                          runtime_timer(call), call.answer_later());
+  return app::deferred_answer();
 }
 
 }  // namespace sorvel::commands

@@ -245,9 +245,7 @@ Result<BibleSourceBook> bible_source_project(const std::string& candidate,
   if (!book_bytes) return std::move(book_bytes).take_error();
   auto book = j::read_record<model::Book>(*book_bytes);
   if (!book) return make_error("The manuscript cannot be read: " + book.error());
-  bool found_music = false;
-  if (auto music = p::check_bible_source_music(*book, found_music); !music)
-    return std::move(music).take_error();
+  if (auto music = p::check_bible_source_music(*book); !music) return std::move(music).take_error();
   if (branches_forbidden && (book->metadata.experimental_branch || parent_holds_branch_record(*folder))) {
     return make_error(
         "An experimental branch cannot supply a canonical series Bible. Remove the branch from this series.");

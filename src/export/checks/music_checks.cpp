@@ -176,8 +176,7 @@ std::vector<PrintRiskFinding> playlist_and_cue_findings(const model::Book& book,
 
 std::optional<std::string> check_playlist_and_cue_references(const model::Book& book, const fs::path& project,
                                                              std::string_view target) {
-  bool found_music = false;
-  if (auto gate = persistence::check_bible_source_music(book, found_music); !gate) return gate.error();
+  if (auto gate = persistence::check_bible_source_music(book); !gate) return gate.error();
   std::string listed;
   std::size_t errors = 0;
   for (const PrintRiskFinding& finding : playlist_and_cue_findings(book, project, target)) {

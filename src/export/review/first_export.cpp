@@ -9,6 +9,7 @@
 #include "src/persistence/editions/edition_ledger.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -52,7 +53,7 @@ Result<std::optional<FirstExport>> read_record_file(const fs::path& path) {
 }
 
 Result<void> store(const fs::path& path, const FirstExport& record) {
-  if (auto w = persistence::write_file_atomically(path, j::write_pretty(record)); !w)
+  if (auto w = persistence::write_json_atomically(path, record); !w)
     return make_error("IO error: " + w.error());
   return {};
 }

@@ -1,6 +1,5 @@
 #include "src/export/review/review_copies.hpp"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -11,6 +10,7 @@
 #include "src/persistence/editions/arc_team_store.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -93,7 +93,7 @@ Result<std::string> export_review_copy(const model::Book& book, const fs::path& 
   auto entries = read_arc_log_file(*path);
   if (!entries) return fail_log(entries.error());
   entries->push_back(std::move(entry));
-  if (auto w = persistence::write_file_atomically(*path, j::write_pretty(*entries)); !w)
+  if (auto w = persistence::write_json_atomically(*path, *entries); !w)
     return fail_log("IO error: " + w.error());
   return copy_path.string();
 }

@@ -10,6 +10,7 @@
 #include "src/persistence/ambient/ambient_sources.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
@@ -105,7 +106,7 @@ Result<model::AmbientLibrary> read_ambient_library_file(const fs::path& data_fol
 }
 
 Result<void> write_ambient_library_file(const fs::path& file, const model::AmbientLibrary& library) {
-  return write_file_atomically(file, json::write_pretty(library));
+  return write_json_atomically(file, library);
 }
 
 const model::AmbientSource* find_ambient_source(const std::vector<model::AmbientSource>& sources,

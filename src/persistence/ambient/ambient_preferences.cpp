@@ -6,6 +6,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 
@@ -67,8 +68,7 @@ Result<model::AmbientPreferences> save_ambient_preferences(
   next.repeat_mode = repeat_mode.value_or(current->repeat_mode);
   if (auto valid = validate_ambient_preferences(next); !valid) return std::move(valid).take_error();
   if (!make_folders(data_folder)) return make_error("ambient:write");
-  if (!write_file_atomically(data_folder / kAmbientPlaybackFile, json::write_pretty(next)))
-    return make_error("ambient:write");
+  if (!write_json_atomically(data_folder / kAmbientPlaybackFile, next)) return make_error("ambient:write");
   return next;
 }
 

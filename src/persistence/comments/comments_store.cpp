@@ -7,6 +7,7 @@
 #include "model/story/utf.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -103,7 +104,7 @@ Result<void> save_comments_file(const fs::path& project, model::CommentsFile& fi
   auto lock = storage_lock();
   file.version = 1;
   comment_thread_order(file.threads);
-  if (auto written = write_file_atomically(project / kCommentsFile, json::write_pretty(file)); !written) {
+  if (auto written = write_json_atomically(project / kCommentsFile, file); !written) {
     return make_error("The comments could not be saved: IO error: " + written.error());
   }
   return {};

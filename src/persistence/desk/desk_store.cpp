@@ -2,6 +2,7 @@
 
 #include "json/record.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 
@@ -50,7 +51,7 @@ ProjectResult<model::Desk> save_desk(const fs::path& project, model::Desk desk) 
   desk.version = 1;
   if (!something_at(project))
     return ProjectError::not_found("Project folder does not exist: " + project.string());
-  if (auto written = write_file_atomically(project / kDeskFileName, json::write_pretty(desk)); !written)
+  if (auto written = write_json_atomically(project / kDeskFileName, desk); !written)
     return ProjectError::io(written.error());
   return desk;
 }

@@ -5,6 +5,7 @@
 #include "json/text.hpp"
 #include "src/persistence/desk/planning_document.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
@@ -51,8 +52,7 @@ Result<json::Value> save_planning_document(const fs::path& project, json::Value 
   if (expected_revision == std::numeric_limits<std::uint64_t>::max() ||
       !revision_is(*stored, expected_revision) || !revision_is(document, expected_revision + 1))
     return make_error(std::string(kStale));
-  if (auto written = write_file_atomically(project / kPlanningFileName, json::write_pretty(document));
-      !written)
+  if (auto written = write_json_atomically(project / kPlanningFileName, document); !written)
     return make_error(format_project_error(ProjectError::io(written.error())));
   return document;
 }

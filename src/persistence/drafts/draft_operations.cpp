@@ -163,7 +163,7 @@ Result<model::Book> switch_draft(const fs::path& project, const std::string& tar
   if (!outgoing) return std::move(outgoing).take_error();
   if (auto r = resolve_draft_file(project, open); !r) return std::move(r).take_error();
   if (auto kept = snapshot_saved_book(project, "draft-switch"); !kept) return std::move(kept).take_error();
-  if (auto r = prepare_project_for_book(project, *book); !r) return make_error(r.error_text());
+  if (auto r = save_book_file(project, *book); !r) return make_error(r.error_text());
 
   if (auto r = write_draft_transaction(project, kStageBegin, open, target); !r)
     return std::move(r).take_error();

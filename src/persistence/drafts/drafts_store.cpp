@@ -145,7 +145,7 @@ Result<model::DraftsState> load_or_create_drafts_index(const fs::path& project) 
 }
 
 Result<void> save_drafts_index(const fs::path& project, const model::DraftsState& state) {
-  if (!write_file_atomically(project / kDraftsListFile, json::write_pretty(state))) {
+  if (!write_json_atomically(project / kDraftsListFile, state)) {
     return make_error("The list of drafts could not be saved.");
   }
   return {};
@@ -195,7 +195,7 @@ Result<std::string> read_saved_book_text(const fs::path& project) {
 Result<void> write_draft_transaction(const fs::path& project, const std::string& stage,
                                      const std::string& active_id, const std::string& target_id) {
   const model::DraftTransaction record{1, stage, active_id, target_id};
-  if (!write_file_atomically(project / kDraftTransactionFile, json::write_pretty(record))) {
+  if (!write_json_atomically(project / kDraftTransactionFile, record)) {
     return make_error("The draft switch could not be started safely.");
   }
   return {};

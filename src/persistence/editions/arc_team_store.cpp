@@ -9,6 +9,7 @@
 #include "src/domain/style/exporter_steps.hpp"
 #include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -87,7 +88,7 @@ Result<model::ArcTeam> save_arc_team(const fs::path& project, std::vector<model:
   team.members = domain::normalize_team_members(std::move(members), new_uuid_v4);
   auto path = resolve_project_side_file(project, "arc-team.json");
   if (!path) return std::move(path).take_error();
-  if (!write_file_atomically(*path, json::write_pretty(team))) return make_error(std::string(kNotSaved));
+  if (!write_json_atomically(*path, team)) return make_error(std::string(kNotSaved));
   return team;
 }
 

@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -122,8 +123,7 @@ model::EditionLedger load_editions_ledger(const fs::path& project) {
 
 Result<void> save_editions_ledger(const fs::path& project, const model::EditionLedger& ledger) {
   auto guard = storage_lock();
-  if (!write_file_atomically(project / "editions.json", json::write_pretty(ledger)))
-    return make_error(std::string(kWriteFailed));
+  if (!write_json_atomically(project / "editions.json", ledger)) return make_error(std::string(kWriteFailed));
   return {};
 }
 

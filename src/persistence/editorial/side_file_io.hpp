@@ -11,6 +11,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
@@ -38,7 +39,7 @@ ProjectResult<std::optional<T>> read_side_file(const std::filesystem::path& path
 
 template <class T>
 ProjectStatus write_side_file(const std::filesystem::path& path, const T& record) {
-  if (auto written = write_file_atomically(path, json::write_pretty(record)); !written) {
+  if (auto written = write_json_atomically(path, record); !written) {
     return ProjectError::io(written.error());
   }
   return project_ok();

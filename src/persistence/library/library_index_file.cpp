@@ -7,6 +7,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
@@ -52,7 +53,7 @@ model::LibraryIndex read_library_index(const fs::path& data_folder) {
 Result<void> write_library_index(const fs::path& data_folder, const model::LibraryIndex& index) {
   StorageGuard guard = storage_lock();
   (void)make_folders(data_folder);
-  if (auto r = write_file_atomically(data_folder / kLibraryIndexFile, json::write_pretty(index)); !r) {
+  if (auto r = write_json_atomically(data_folder / kLibraryIndexFile, index); !r) {
     return make_error(format_project_error(ProjectError::io(r.error())));
   }
   return {};

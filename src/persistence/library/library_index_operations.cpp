@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/library/library_index_file.hpp"
@@ -102,7 +103,7 @@ Result<std::uint64_t> forget_library_project(const fs::path& data_folder, const 
   const std::size_t removed =
       std::erase_if(index.entries, [&](const model::IndexEntry& e) { return e.project_id == project_id; });
   if (removed == 0) return index.entries.size();
-  if (!write_file_atomically(data_folder / kLibraryIndexFile, json::write_pretty(index))) {
+  if (!write_json_atomically(data_folder / kLibraryIndexFile, index)) {
     return make_error("The library index could not be written.");
   }
   return index.entries.size();

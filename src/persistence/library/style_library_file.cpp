@@ -5,6 +5,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 
@@ -18,8 +19,7 @@ constexpr const char* kUnreadable = "Your saved styles could not be read, so not
 Result<void> write_style_library(const fs::path& data_folder, const model::StyleLibrary& library) {
   if (auto made = make_folders(data_folder); !made)
     return make_error("Your saved styles could not be saved: " + made.error());
-  if (auto written = write_file_atomically(data_folder / kStyleLibraryFile, json::write_pretty(library));
-      !written)
+  if (auto written = write_json_atomically(data_folder / kStyleLibraryFile, library); !written)
     return make_error("Your saved styles could not be saved: " + written.error());
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include "json/record.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
@@ -62,8 +63,7 @@ model::NarrationFile load_narration_record(const fs::path& project) {
 
 Result<void> save_narration_record(const fs::path& project, const model::NarrationFile& record) {
   auto guard = storage_lock();
-  if (auto written = write_file_atomically(project / kNarrationFileName, json::write_pretty(record));
-      !written)
+  if (auto written = write_json_atomically(project / kNarrationFileName, record); !written)
     return make_error("Your narration record could not be saved: " +
                       format_project_error(ProjectError::io(written.error())));
   return {};

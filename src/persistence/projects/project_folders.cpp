@@ -100,8 +100,9 @@ ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent
   if (auto checked = refuse_nul("project name", name); !checked)
     return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  auto checked_music = check_bible_source_music(book);
+  if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
+  const bool music = *checked_music;
   const std::string folder_name = project_folder_name(name) + kProjectExtension;
   const fs::path folder = parent / folder_name;
   if (auto r = ensure_output_outside_pending_recovery(folder); !r)

@@ -32,24 +32,28 @@ ProjectResult<fs::path> project_child(const fs::path& folder, const std::string&
   return resolve_project_child_path(folder, name, ChildKind::File);
 }
 
-// The stored text of `book`, to replace the file at `path`.
-std::string book_text_for(const fs::path& path, const model::Book& book) {
+// The stored text of `book`, to replace the file at `path`; a number in it that is not finite
+// refuses the write, as write_json_file does.
+ProjectResult<std::string> book_text_for(const fs::path& path, const model::Book& book) {
   // A saved book is usually close to the size it had: reserving a little more spares the copies
   // of a growing string of megabytes (pages never written are never touched).
   std::string text;
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec) text.reserve(static_cast<std::size_t>(size + size / 4) + 4096);
-  json::write_pretty(book, text);
+  if (auto written = json::write_pretty_stored(book, text); !written)
+    return ProjectError::json(written.error());
   return text;
 }
 
 ProjectStatus write_book_to(const fs::path& path, const model::Book& book) {
-  return write_stored_text(path, book_text_for(path, book));
+  auto text = book_text_for(path, book);
+  if (!text) return text.error();
+  return write_stored_text(path, *text);
 }
 
 ProjectStatus write_manifest_to(const fs::path& folder, const model::ProjectManifest& manifest) {
-  return write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest));
+  return write_json_file(folder / kManifestFile, manifest);
 }
 
 // Both records are compared as the JSON values they are written as. The stored one is read as a
@@ -65,7 +69,7 @@ bool same_companion_record(const json::Value& stored, const model::CompanionReco
 
 ProjectResult<model::Book> read_book_file(const fs::path& path, const BookReader* reader) {
   StorageGuard guard = storage_lock();
-  auto text = read_stored_text(path, true, FileKind::Book);
+  auto text = read_whole_stored_text(path, true, FileKind::Book);
   if (!text) return text.error();
   auto book = reader ? (*reader)(*text) : model::deserialize_book(*text);
   if (!book) return ProjectError::json(book.error());
@@ -74,7 +78,7 @@ ProjectResult<model::Book> read_book_file(const fs::path& path, const BookReader
 
 ProjectResult<model::StylesFile> read_styles_file(const fs::path& path) {
   StorageGuard guard = storage_lock();
-  auto text = read_stored_text(path, true);
+  auto text = read_whole_stored_text(path, true, FileKind::Record);
   if (!text) return text.error();
   auto styles = model::parse_styles_file(*text);
   if (!styles) return ProjectError::json(styles.error());
@@ -108,14 +112,15 @@ Result<void> check_music_versions(const std::vector<model::Section>& sections, b
   return {};
 }
 
-Result<void> check_bible_source_music(const model::Book& book, bool& found_music) {
-  if (auto r = check_music_versions(book.sections, found_music); !r) return r;
+Result<bool> check_bible_source_music(const model::Book& book) {
+  bool found_music = false;
+  if (auto r = check_music_versions(book.sections, found_music); !r) return std::move(r).take_error();
   if (book.box_set_books) {
     for (const model::BoxSetBook& member : *book.box_set_books) {
-      if (auto r = check_music_versions(member.sections, found_music); !r) return r;
+      if (auto r = check_music_versions(member.sections, found_music); !r) return std::move(r).take_error();
     }
   }
-  return {};
+  return found_music;
 }
 
 Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sections) {
@@ -124,8 +129,7 @@ Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sec
 }
 
 ProjectStatus companion_book_state(const fs::path& folder, const model::Book& book) {
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_bible_source_music(book); !r) return ProjectError::invalid_manifest(r.error());
   StorageGuard guard = storage_lock();  // re-entrant: callers that hold it already pass at once
   auto binding = find_branch_of_project(folder);
   if (!binding) return binding.error();
@@ -174,9 +178,10 @@ ProjectResult<LoadedProject> load_project(const fs::path& folder, const BookRead
   return LoadedProject{std::move(*manifest), std::move(*book), std::move(styles)};
 }
 
-ProjectStatus prepare_project_for_book(const fs::path& folder, const model::Book& book) {
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+ProjectStatus save_book_file(const fs::path& folder, const model::Book& book) {
+  auto checked_music = check_bible_source_music(book);
+  if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
+  const bool music = *checked_music;
   if (!music) return project_ok();
   auto info = link_metadata(folder / kManifestFile);
   if (!info) return ProjectError::io(info.error());
@@ -190,7 +195,7 @@ ProjectStatus prepare_project_for_book(const fs::path& folder, const model::Book
 
 ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Book& book) {
   StorageGuard guard = storage_lock();
-  auto text = read_stored_text(book_path, true, FileKind::Book);
+  auto text = read_whole_stored_text(book_path, true, FileKind::Book);
   if (!text) return text.error();
   // The stored view reads only the compared keys and passes over everything else.
   auto stored = model::read_stored_book(*text);
@@ -230,28 +235,38 @@ ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book
   // checked: for a large book each takes tens of milliseconds, the flush far more on a busy disk.
   // The temporary takes the book's name only once every check passes; else it is removed.
   std::optional<StagedReplace> staged;
-  std::future<Result<void>> written;
+  std::future<ProjectStatus> written;
   std::string text;
   if (commit) {
-    text = book_text_for(*book_path, book);
+    auto made = book_text_for(*book_path, book);
+    if (!made) return made.error();
+    text = std::move(*made);
   } else {
     auto begun = StagedReplace::begin(*book_path);
     if (!begun) return ProjectError::io(begun.error());
     staged.emplace(std::move(*begun));
-    written = std::async(std::launch::async, [&] { return staged->write(book_text_for(*book_path, book)); });
+    written = std::async(std::launch::async, [&]() -> ProjectStatus {
+      auto made = book_text_for(*book_path, book);
+      if (!made) return made.error();
+      if (auto w = staged->write(*made); !w) return ProjectError::io(w.error());
+      return project_ok();
+    });
   }
   const ProjectStatus checked = save_book_file_checked(*book_path, book);
-  Result<void> done = written.valid() ? written.get() : Result<void>();
+  ProjectStatus done = written.valid() ? written.get() : project_ok();
   if (!checked) return checked;
+  // A book that cannot be written as JSON changes nothing, the manifest included.
+  if (!done && done.error().kind == ProjectErrorKind::Json) return done;
   // A book with music is never left under a manifest that claims the older version, even when
   // its own write fails below.
-  if (auto raised = prepare_project_for_book(folder, book); !raised) return raised;
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto raised = save_book_file(folder, book); !raised) return raised;
+  auto checked_music = check_bible_source_music(book);
+  if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
+  const bool music = *checked_music;
   manifest->updated_at = current_timestamp();
   if (music) manifest->version = "2";
   if (commit) return commit({manifest->book_file, std::move(text), std::move(*manifest)});
-  if (!done) return ProjectError::io(done.error());
+  if (!done) return done;
   if (auto committed = staged->commit(); !committed) return ProjectError::io(committed.error());
   storage_step("save-book-written");
   return write_manifest_to(folder, *manifest);
@@ -268,16 +283,16 @@ ProjectStatus save_project_files(const fs::path& folder, const model::Book& book
   auto book_path = project_child(folder, manifest->book_file);
   if (!book_path) return book_path.error();
   if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;
-  if (auto raised = prepare_project_for_book(folder, book); !raised) return raised;
-  bool music = false;
-  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto raised = save_book_file(folder, book); !raised) return raised;
+  auto checked_music = check_bible_source_music(book);
+  if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
+  const bool music = *checked_music;
   if (music) manifest->version = "2";
   manifest->updated_at = current_timestamp();
   if (auto written = write_book_to(*book_path, book); !written) return written;
   auto styles_path = project_child(folder, manifest->styles_file);
   if (!styles_path) return styles_path.error();
-  if (auto written = write_stored_text(*styles_path, model::write_styles_file(styles)); !written)
-    return written;
+  if (auto written = write_json_file(*styles_path, styles); !written) return written;
   return write_manifest_to(folder, *manifest);
 }
 

@@ -35,7 +35,8 @@ ProjectResult<LoadedProject> load_project(const std::filesystem::path& folder, c
 // Walks sections (into volumes) for playlist and listening-cue blocks: refuses a revision other
 // than 1 and sets `found_music` when it meets one. The book form walks its box-set books too.
 Result<void> check_music_versions(const std::vector<model::Section>& sections, bool& found_music);
-Result<void> check_bible_source_music(const model::Book& book, bool& found_music);
+// The book's own form answers whether it met any music.
+Result<bool> check_bible_source_music(const model::Book& book);
 
 // The saved file's view: every playlist or listening-cue block must carry the JSON number 1 as
 // its revision, else the refusal that keeps the newer file unchanged.
@@ -47,7 +48,7 @@ ProjectStatus companion_book_state(const std::filesystem::path& folder, const mo
 
 // Music check, then raises a version "1" manifest to "2" when the book holds music. Does not
 // write the book.
-ProjectStatus prepare_project_for_book(const std::filesystem::path& folder, const model::Book& book);
+ProjectStatus save_book_file(const std::filesystem::path& folder, const model::Book& book);
 
 // Compares the stored book with the one about to replace it; writes nothing.
 ProjectStatus save_book_file_checked(const std::filesystem::path& book_path, const model::Book& book);

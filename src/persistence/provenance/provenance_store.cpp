@@ -14,6 +14,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -203,9 +204,7 @@ Result<void> write_segment_file(const fs::path& project, const model::SegmentFil
   std::error_code error;
   fs::create_directories(project / "provenance" / "segments", error);
   if (error) return make_error("The writing record could not be saved: " + error.message());
-  if (auto written =
-          write_file_atomically(segment_file_path(project, segment.segment_id), json::write_pretty(segment));
-      !written)
+  if (auto written = write_json_atomically(segment_file_path(project, segment.segment_id), segment); !written)
     return make_error("The writing record could not be saved: " +
                       format_project_error(ProjectError::io(written.error())));
   return {};
@@ -280,7 +279,7 @@ void stamp_device_segment_sent(const fs::path& project, const ProvenanceDevice& 
 
 Result<void> save_provenance_file(const fs::path& project, const model::ProvenanceFile& file) {
   auto guard = storage_lock();
-  if (auto written = write_file_atomically(project / "provenance.json", json::write_pretty(file)); !written)
+  if (auto written = write_json_atomically(project / "provenance.json", file); !written)
     return make_error("The writing ledger could not be saved: " +
                       format_project_error(ProjectError::io(written.error())));
   return {};

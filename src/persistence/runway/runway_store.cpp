@@ -8,6 +8,7 @@
 #include "model/book/book.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_files.hpp"
@@ -175,7 +176,7 @@ Result<json::Value> apply_launch_runway_patch(const fs::path& project, const jso
       members.insert_or_assign(key, value);
     }
   }
-  if (auto r = write_file_atomically(target, json::write_pretty(plan)); !r) {
+  if (auto r = write_json_atomically(target, plan); !r) {
     return make_error("IO error: " + r.error());
   }
   return plan;

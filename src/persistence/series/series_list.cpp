@@ -6,6 +6,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -49,8 +50,7 @@ Result<void> write_series_registry(const fs::path& registry, const std::vector<m
   const auto folder = parent_of(registry);
   if (!folder || (!folder->empty() && !make_folders(*folder)))
     return make_error("The Sorvel settings folder could not be created.");
-  if (!write_file_atomically(registry, json::write_pretty(series)))
-    return make_error("Your series list could not be saved.");
+  if (!write_json_atomically(registry, series)) return make_error("Your series list could not be saved.");
   return {};
 }
 

@@ -34,8 +34,7 @@ Result<model::Book> restore_book_snapshot(const fs::path& project, std::string_v
     }
   }
 
-  if (auto saved = prepare_project_for_book(project, snapshot->book); !saved)
-    return make_error(saved.error_text());
+  if (auto saved = save_book_file(project, snapshot->book); !saved) return make_error(saved.error_text());
   if (!write_file_atomically(*book_file, snapshot->bytes))
     return make_error(
         "The restored book could not be written to disk. Your current book has not been changed.");

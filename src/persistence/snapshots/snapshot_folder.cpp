@@ -14,6 +14,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 
@@ -244,7 +245,7 @@ std::vector<model::SnapshotMeta> read_snapshot_index(const fs::path& folder) {
 void sort_snapshots_newest_first(std::vector<model::SnapshotMeta>& list) { sort_newest_first(list); }
 
 Result<void> write_snapshot_index(const fs::path& folder, const std::vector<model::SnapshotMeta>& list) {
-  if (!write_file_atomically(folder / kIndexFile, json::write_pretty(list)))
+  if (!write_json_atomically(folder / kIndexFile, list))
     return make_error("The snapshot index could not be written to disk.");
   return {};
 }

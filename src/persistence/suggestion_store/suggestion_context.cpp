@@ -79,11 +79,11 @@ Result<void> commit_suggestion_acceptance(const SuggestionStoreContext& context,
                                           const std::string& old_suggestions) {
   auto book = book_from_value(new_book);
   if (!book) return std::move(book).take_error();
-  bool music = false;
-  if (auto checked = check_bible_source_music(*book, music); !checked) return checked;
+  auto music = check_bible_source_music(*book);
+  if (!music) return std::move(music).take_error();
   json::Value manifest = context.manifest_value;
   if (!manifest.is_object()) return make_error("Invalid manifest: the manifest is not an object");
-  if (music) manifest.as_object().insert_or_assign("version", json::Value("2"));
+  if (*music) manifest.as_object().insert_or_assign("version", json::Value("2"));
   manifest.as_object().insert_or_assign("updatedAt", json::Value(current_timestamp()));
 
   const std::vector<FileChange> changes{

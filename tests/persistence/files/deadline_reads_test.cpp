@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <semaphore>
 #include <set>
@@ -25,9 +26,39 @@ using namespace std::chrono_literals;
 
 void detached(std::function<void()> job) { std::thread(std::move(job)).detach(); }
 
+// A timer of its own thread, as the runtime's would run the callback on one of its tasks.
+void thread_timer(std::chrono::milliseconds delay, std::function<void()> callback) {
+  std::thread([delay, callback = std::move(callback)] {
+    std::this_thread::sleep_for(delay);
+    callback();
+  }).detach();
+}
+
+// The test waits for the answer; a command's task never does.
+Result<std::string> wait_for_answer(const std::function<void(ReadDone)>& start) {
+  auto promise = std::make_shared<std::promise<Result<std::string>>>();
+  auto future = promise->get_future();
+  start([promise](Result<std::string> answer) { promise->set_value(std::move(answer)); });
+  return future.get();
+}
+
+Result<std::string> read_with_deadline(const std::string& label, std::chrono::milliseconds budget,
+                                       ReadGateKind kind, DeadlineRead read, const BlockingSpawner& spawn) {
+  return wait_for_answer([&](ReadDone done) {
+    read_project_with_deadline(label, budget, kind, std::move(read), spawn, thread_timer, std::move(done));
+  });
+}
+
+Result<std::string> run_registered(ReadRegistration registration, DeadlineRead read,
+                                   const BlockingSpawner& spawn) {
+  return wait_for_answer([&](ReadDone done) {
+    run_registered_read(std::move(registration), std::move(read), spawn, thread_timer, std::move(done));
+  });
+}
+
 Result<std::string> open_read(const fs::path& folder, std::chrono::milliseconds budget,
                               const std::string& label = "") {
-  return read_project_with_deadline(
+  return read_with_deadline(
       label.empty() ? "open:" + folder.string() : label, budget, ReadGateKind::Open,
       [folder](const ReadDeadline& deadline) -> Result<std::string> {
         auto loaded = open_project_read(std::nullopt, folder, deadline);
@@ -120,7 +151,7 @@ TEST_F(DeadlineReads, StuckStorageTimesOutAndKeepsItsPlace) {
   EXPECT_EQ(third.error(), kStorageBusy);
 
   // The shelf gate is separate.
-  auto shelf = read_project_with_deadline(
+  auto shelf = read_with_deadline(
       "metadata:x", 1000ms, ReadGateKind::Shelf,
       [](const ReadDeadline&) -> Result<std::string> { return std::string("shelf"); }, detached);
   EXPECT_TRUE(shelf.ok());
@@ -150,7 +181,7 @@ TEST_F(DeadlineReads, AReadIsRegisteredWhenItStartsNotWhenItRuns) {
   }
   EXPECT_EQ(registered_read_count(ReadGateKind::Shelf), 1u);
 
-  auto answer = run_registered_read(
+  auto answer = run_registered(
       std::move(*started), [](const ReadDeadline&) -> Result<std::string> { return std::string("read"); },
       detached);
   ASSERT_TRUE(answer.ok()) << answer.error();
@@ -161,7 +192,7 @@ TEST_F(DeadlineReads, AReadIsRegisteredWhenItStartsNotWhenItRuns) {
 }
 
 TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
-  auto late = read_project_with_deadline(
+  auto late = read_with_deadline(
       "late", 100ms, ReadGateKind::Shelf,
       [](const ReadDeadline&) -> Result<std::string> {
         std::this_thread::sleep_for(150ms);
@@ -169,7 +200,7 @@ TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
       },
       detached);
   EXPECT_EQ(late.error(), kReadTimedOut);
-  auto thrown = read_project_with_deadline(
+  auto thrown = read_with_deadline(
       "thrown", 1000ms, ReadGateKind::Settings,
       [](const ReadDeadline&) -> Result<std::string> { throw std::runtime_error("disk on fire"); }, detached);
   EXPECT_EQ(thrown.error(), "Project read failed: disk on fire");
@@ -183,13 +214,12 @@ TEST_F(DeadlineReads, AWorkerThatCannotStartGivesItsLabelAndPlaceBack) {
   };
   auto read = [](const ReadDeadline&) -> Result<std::string> { return std::string("read"); };
   for (int attempt = 0; attempt < 3; ++attempt) {
-    auto refused =
-        read_project_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, no_thread);
+    auto refused = read_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, no_thread);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "PROJECT_IO_BUSY: Project storage is unavailable.");
     EXPECT_TRUE(register_deadline_read("status:no-thread", 1000ms, ReadGateKind::Shelf).ok());
   }
-  auto answered = read_project_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, detached);
+  auto answered = read_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, detached);
   ASSERT_TRUE(answered.ok()) << answered.error();
   EXPECT_EQ(*answered, "read");
 }
@@ -212,7 +242,7 @@ TEST(DeadlineReadsAtExit, AWorkerReturningDuringExitFindsItsGate) {
           ~SignalsWhenGone() { worker_finished->release(); }
         };
         auto held_by_worker = std::make_shared<SignalsWhenGone>();
-        auto r = read_project_with_deadline(
+        auto r = read_with_deadline(
             "exit", 50ms, ReadGateKind::Shelf,
             [held_by_worker](const ReadDeadline&) -> Result<std::string> {
               storage_answers->acquire();

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
+#include "json/value.hpp"
+#include "model/style/style_profile.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -78,6 +83,46 @@ TEST_F(JsonFiles, ReadFailuresHaveTheirKinds) {
     EXPECT_EQ(read.error().kind, c.kind);
     EXPECT_EQ(read.error_text().substr(0, c.text.size()), c.text);
   }
+}
+
+// JSON has no form for NaN or infinity: such a number refuses the write rather than turning
+// into a null the record cannot read back.
+TEST_F(JsonFiles, ANumberThatIsNotFiniteRefusesTheWriteAndKeepsTheFile) {
+  const fs::path path = root() / "settings.json";
+  write_text(path, "old");
+  struct Case {
+    const char* name;
+    std::function<ProjectStatus()> write;
+  } cases[] = {{"float field NaN",
+                [&] {
+                  model::TypographySettings typography;
+                  typography.base_font_size_pt = std::numeric_limits<float>::quiet_NaN();
+                  return write_json_file(path, typography);
+                }},
+               {"untyped infinity", [&] {
+                  json::Object object;
+                  object.insert_or_assign("x", json::Value(-std::numeric_limits<double>::infinity()));
+                  return write_json_file(path, json::Value(std::move(object)));
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProjectStatus written = c.write();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind, ProjectErrorKind::Json);
+    EXPECT_EQ(read_text(path), "old");
+  }
+  for (const auto& entry : fs::directory_iterator(root()))
+    EXPECT_NE(entry.path().filename().string().rfind(".sorvel-write-", 0), 0u) << entry.path();
+  // The writers that answer the atomic writer's own texts refuse it the same way.
+  model::TypographySettings typography;
+  typography.line_height_multiplier = std::numeric_limits<float>::infinity();
+  const Result<void> atomically = write_json_atomically(path, typography);
+  ASSERT_FALSE(atomically);
+  EXPECT_EQ(atomically.error(), "JSON error: a number that is not finite cannot be written as JSON");
+  EXPECT_EQ(read_text(path), "old");
+  model::TypographySettings finite;
+  finite.base_font_size_pt = 11.5f;
+  ASSERT_TRUE(write_json_file(path, finite));
 }
 
 TEST(ProjectManifestRecord, ReadingRules) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "json/text.hpp"
@@ -129,6 +130,39 @@ TEST_F(Projects, SaveWritesBookThenManifest) {
   EXPECT_EQ(after->manifest.created_at, before->manifest.created_at);
   EXPECT_NE(after->manifest.updated_at, before->manifest.updated_at);
   EXPECT_EQ(after->manifest.version, "1");
+}
+
+// A required number that is not finite would be stored as null, and the book would no longer
+// open: both saves refuse it and leave the stored book as it was.
+TEST_F(Projects, ABookThatCannotBeWrittenAsJsonIsRefusedAndStillOpens) {
+  const fs::path folder = make_project();
+  const auto before = load_project(folder);
+  ASSERT_TRUE(before.ok());
+  const std::string stored = read_text(folder / "book.json");
+  model::Book book = before->book;
+  book.export_settings.print.page_settings.trim_width_in = std::numeric_limits<float>::infinity();
+  const ProjectStatus saves[] = {save_updated_member_book(folder, book),
+                                 save_project_files(folder, book, before->styles)};
+  for (const ProjectStatus& saved : saves) {
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().kind, ProjectErrorKind::Json);
+  }
+  EXPECT_EQ(read_text(folder / "book.json"), stored);
+  EXPECT_TRUE(load_project(folder).ok());
+}
+
+// Sorvel writes a book of any size, so it reads one back at any size (here white space after
+// the book takes it past 256 MiB), and the save's look at the stored file does the same.
+TEST_F(Projects, ABookOfAnySizeLoadsAndSaves) {
+  const fs::path folder = make_project();
+  write_text(folder / "book.json", book_text() + std::string((256u << 20) + 16, ' '));
+  auto loaded = load_project(folder);
+  ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+  model::Book book = loaded->book;
+  book.metadata.title = "Changed";
+  ASSERT_TRUE(save_updated_member_book(folder, book).ok());
+  ASSERT_TRUE(load_project(folder).ok());
+  EXPECT_EQ(load_project(folder)->book.metadata.title, "Changed");
 }
 
 TEST_F(Projects, MusicRaisesTheVersionAndNewerMusicIsRefused) {

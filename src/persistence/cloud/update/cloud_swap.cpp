@@ -17,6 +17,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
@@ -258,13 +259,10 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
   const bool series_link = fs::exists(incoming / cloud_series::kWorldMarker, ec) ||
                            fs::exists(incoming / cloud_series::kMemberMarker, ec);
   cloud_sync::HistoryRecord history{project_id, reason, cloud_timestamp_now()};
-  if (auto written = write_file_atomically(recovery / (copy_id + ".json"), j::write_pretty(history));
-      !written)
+  if (auto written = write_json_atomically(recovery / (copy_id + ".json"), history); !written)
     return make_error(format_project_error(ProjectError::io(written.error())));
   const fs::path journal_path = recovery / kJournalName;
-  if (auto written =
-          write_file_atomically(journal_path, j::write_pretty(Journal{series_link, copy_id, project_id}));
-      !written)
+  if (auto written = write_json_atomically(journal_path, Journal{series_link, copy_id, project_id}); !written)
     return make_error(format_project_error(ProjectError::io(written.error())));
 
   auto swap = [&]() -> Result<void> {

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
+#include <deque>
+#include <limits>
 #include <mutex>
-#include <semaphore>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -27,11 +27,30 @@
 
 namespace sorvel::persistence {
 
+struct PendingRead;
+
+// The places of a kind are counted here, not by a semaphore: a read waiting for one is queued
+// and its command's task goes on, so waiting holds no thread.
 struct ProjectReadGate {
-  explicit ProjectReadGate(std::ptrdiff_t places) : permits(places) {}
-  std::counting_semaphore<2> permits;
+  explicit ProjectReadGate(std::ptrdiff_t places) : free_places(places) {}
   std::mutex mutex;
   std::set<std::string> pending;
+  std::mutex places_mutex;
+  std::ptrdiff_t free_places;
+  std::deque<std::shared_ptr<PendingRead>> waiting;
+};
+
+// One read from its start to its answer.
+struct PendingRead {
+  enum class Stage { Waiting, Running, Answered };
+  std::mutex mutex;
+  Stage stage = Stage::Waiting;
+  ProjectReadGate* gate = nullptr;
+  std::string label;
+  ReadDeadline token;
+  DeadlineRead read;
+  BlockingSpawner spawn;
+  ReadDone done;
 };
 
 namespace {
@@ -60,14 +79,108 @@ void unregister(ProjectReadGate& gate, const std::string& label) {
   gate.pending.erase(label);
 }
 
-// What the waiting command and its worker share.
-struct Rendezvous {
-  std::mutex mutex;
-  std::condition_variable done_signal;
-  bool done = false;
-  std::optional<Result<std::string>> result;
-  std::optional<std::string> failure;  // the worker threw
-};
+// The read's one answer; later ones (a late worker, a late timer) are dropped.
+void answer(PendingRead& read, Result<std::string> result) {
+  ReadDone done;
+  {
+    std::lock_guard lock(read.mutex);
+    if (read.stage == PendingRead::Stage::Answered) return;
+    read.stage = PendingRead::Stage::Answered;
+    done = std::move(read.done);
+  }
+  read.token.cancelled->store(true);
+  if (done) done(std::move(result));
+}
+
+void give_back_place(ProjectReadGate& gate);
+
+// Runs the read on a worker that owns its label and its place until it ends.
+void start_worker(const std::shared_ptr<PendingRead>& pending) {
+  ProjectReadGate& gate = *pending->gate;
+  auto work = [pending]() {
+    ProjectReadGate& gate = *pending->gate;
+    const ReadDeadline token = pending->token;
+    std::optional<Result<std::string>> result;
+    try {
+      if (auto early = check_read_deadline(token); !early) {
+        result.emplace(std::move(early).take_error());
+      } else {
+        Result<std::string> read = pending->read(token);
+        if (auto late = check_read_deadline(token); !late)
+          result.emplace(std::move(late).take_error());
+        else
+          result.emplace(std::move(read));
+      }
+    } catch (const std::exception& e) {
+      result.emplace(make_error(std::string("Project read failed: ") + e.what()));
+    } catch (...) {
+      result.emplace(make_error("Project read failed: the read stopped unexpectedly"));
+    }
+    unregister(gate, pending->label);
+    give_back_place(gate);
+    answer(*pending, std::move(*result));
+  };
+  try {
+    pending->spawn(std::move(work));
+  } catch (const std::system_error&) {
+    // No worker could be started: the label and the place go back at once.
+    unregister(gate, pending->label);
+    give_back_place(gate);
+    answer(*pending, make_error(kStorageUnavailable));
+  }
+}
+
+// A read that still waits takes the place; false when its deadline already answered it.
+bool take_place(const std::shared_ptr<PendingRead>& pending) {
+  {
+    std::lock_guard lock(pending->mutex);
+    if (pending->stage != PendingRead::Stage::Waiting) return false;
+    pending->stage = PendingRead::Stage::Running;
+  }
+  start_worker(pending);
+  return true;
+}
+
+// A place comes free: the longest-waiting read still waiting takes it.
+void give_back_place(ProjectReadGate& gate) {
+  for (;;) {
+    std::shared_ptr<PendingRead> next;
+    {
+      std::lock_guard lock(gate.places_mutex);
+      if (gate.waiting.empty()) {
+        ++gate.free_places;
+        return;
+      }
+      next = std::move(gate.waiting.front());
+      gate.waiting.pop_front();
+    }
+    if (take_place(next)) return;
+  }
+}
+
+// The command's deadline: a read still waiting for a place is busy (it leaves the queue and gives
+// its label back), a running one timed out and left to its worker.
+void reach_deadline(PendingRead& read) {
+  PendingRead::Stage stage;
+  {
+    std::lock_guard lock(read.mutex);
+    stage = read.stage;
+    if (stage == PendingRead::Stage::Waiting) read.stage = PendingRead::Stage::Running;  // no place now
+  }
+  if (stage == PendingRead::Stage::Answered) return;
+  if (stage == PendingRead::Stage::Waiting) {
+    ProjectReadGate& gate = *read.gate;
+    {
+      std::lock_guard lock(gate.places_mutex);
+      std::erase_if(gate.waiting,
+                    [&](const std::shared_ptr<PendingRead>& queued) { return queued.get() == &read; });
+    }
+    unregister(gate, read.label);
+    answer(read, make_error(kStorageBusy));
+    return;
+  }
+  answer(read, make_error(kReadTimedOut));
+}
 
 // A path check of the settling routines, under the storage lock as they run it.
 Result<void> check_paths_locked(const std::filesystem::path& project,
@@ -116,67 +229,41 @@ std::size_t registered_read_count(ReadGateKind kind) {
   return gate.pending.size();
 }
 
-Result<std::string> read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget,
-                                               ReadGateKind kind, DeadlineRead read,
-                                               const BlockingSpawner& spawn) {
+void read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget, ReadGateKind kind,
+                                DeadlineRead read, const BlockingSpawner& spawn, const DeadlineTimer& timer,
+                                ReadDone done) {
   auto registration = register_deadline_read(label, budget, kind);
-  if (!registration) return std::move(registration).take_error();
-  return run_registered_read(std::move(*registration), std::move(read), spawn);
+  if (!registration) return done(std::move(registration).take_error());
+  run_registered_read(std::move(*registration), std::move(read), spawn, timer, std::move(done));
 }
 
-Result<std::string> run_registered_read(ReadRegistration registration, DeadlineRead read,
-                                        const BlockingSpawner& spawn) {
-  const Clock::time_point wait_deadline = registration.deadline_;
-  ReadDeadline token;
-  token.deadline = wait_deadline;
-  ProjectReadGate& gate = *registration.gate_;
-  if (!gate.permits.try_acquire_until(wait_deadline)) return make_error(kStorageBusy);
-
-  // From here the worker owns the label and gives it back when it ends.
-  const std::string label = registration.label_;
+void run_registered_read(ReadRegistration registration, DeadlineRead read, const BlockingSpawner& spawn,
+                         const DeadlineTimer& timer, ReadDone done) {
+  auto pending = std::make_shared<PendingRead>();
+  pending->gate = registration.gate_;
+  pending->label = registration.label_;
+  pending->token.deadline = registration.deadline_;
+  pending->read = std::move(read);
+  pending->spawn = spawn;
+  pending->done = std::move(done);
+  // From here the read owns the label: its worker, or its deadline while it waits, gives it back.
   registration.gate_ = nullptr;
-  auto shared = std::make_shared<Rendezvous>();
-  auto work = [&gate, label, shared, token, read = std::move(read)]() {
-    std::optional<Result<std::string>> result;
-    std::optional<std::string> failure;
-    try {
-      if (auto early = check_read_deadline(token); !early) {
-        result.emplace(std::move(early).take_error());
-      } else {
-        Result<std::string> answer = read(token);
-        if (auto late = check_read_deadline(token); !late)
-          result.emplace(std::move(late).take_error());
-        else
-          result.emplace(std::move(answer));
-      }
-    } catch (const std::exception& e) {
-      failure = e.what();
-    } catch (...) {
-      failure = "the read stopped unexpectedly";
-    }
-    unregister(gate, label);
-    gate.permits.release();
-    std::lock_guard lock(shared->mutex);
-    shared->result = std::move(result);
-    shared->failure = std::move(failure);
-    shared->done = true;
-    shared->done_signal.notify_all();
-  };
-  try {
-    spawn(std::move(work));
-  } catch (const std::system_error&) {
-    // No worker could be started: the label and the place go back at once.
-    unregister(gate, label);
-    gate.permits.release();
-    return make_error(kStorageUnavailable);
-  }
 
-  std::unique_lock lock(shared->mutex);
-  const bool finished = shared->done_signal.wait_until(lock, wait_deadline, [&] { return shared->done; });
-  token.cancelled->store(true);
-  if (!finished) return make_error(kReadTimedOut);
-  if (shared->failure) return make_error("Project read failed: " + *shared->failure);
-  return std::move(*shared->result);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending->token.deadline - Clock::now());
+  timer(std::max(left, std::chrono::milliseconds(0)), [pending] { reach_deadline(*pending); });
+
+  ProjectReadGate& gate = *pending->gate;
+  bool place = false;
+  {
+    std::lock_guard lock(gate.places_mutex);
+    if (gate.free_places > 0) {
+      --gate.free_places;
+      place = true;
+    } else {
+      gate.waiting.push_back(pending);
+    }
+  }
+  if (place && !take_place(pending)) give_back_place(gate);
 }
 
 Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> deadline_unix_ms) {
@@ -200,8 +287,9 @@ Result<void> probe_project_file(const fs::path& folder, const std::string& name,
     if (is_not_found(resolved.error())) return check_read_deadline(deadline);
     return make_error(resolved.error_text());
   }
-  // A FIFO or a device in the file's place is refused here, before anything waits on it.
-  OpenOutcome opened = open_for_reading(*resolved, Links::Refuse, size_cap(FileKind::Book));
+  // A FIFO or a device in the file's place is refused here, before anything waits on it. Its
+  // bytes are passed over, not kept, so a file of any size is read to its end.
+  OpenOutcome opened = open_for_reading(*resolved, Links::Refuse, std::numeric_limits<std::uint64_t>::max());
   if (opened.problem == OpenProblem::Missing) return check_read_deadline(deadline);
   if (opened.problem == OpenProblem::System) return make_error("IO error: " + os_error_text(opened.error));
   if (opened.problem != OpenProblem::None)

@@ -50,6 +50,13 @@ using BlockingSpawner = std::function<void(std::function<void()>)>;
 // The read answers compact JSON text or an error text.
 using DeadlineRead = std::function<Result<std::string>(const ReadDeadline&)>;
 
+// Runs a callback once a delay has passed (the runtime's timers); it must not run it in the call.
+using DeadlineTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> callback)>;
+
+// Takes the answer of a read: called once, from a worker, from the timer, or (for a read refused
+// at its start) before the call that started it returns.
+using ReadDone = std::function<void(Result<std::string>)>;
+
 struct ProjectReadGate;
 
 // A read's label held in its class's registry, from the moment the read starts until its worker
@@ -66,8 +73,8 @@ class ReadRegistration {
       : gate_(gate), label_(std::move(label)), deadline_(deadline) {}
   friend Result<ReadRegistration> register_deadline_read(const std::string& label,
                                                          std::chrono::milliseconds budget, ReadGateKind kind);
-  friend Result<std::string> run_registered_read(ReadRegistration registration, DeadlineRead read,
-                                                 const BlockingSpawner& spawn);
+  friend void run_registered_read(ReadRegistration registration, DeadlineRead read,
+                                  const BlockingSpawner& spawn, const DeadlineTimer& timer, ReadDone done);
   ProjectReadGate* gate_;
   std::string label_;
   std::chrono::steady_clock::time_point deadline_;
@@ -79,14 +86,16 @@ class ReadRegistration {
 Result<ReadRegistration> register_deadline_read(const std::string& label, std::chrono::milliseconds budget,
                                                 ReadGateKind kind);
 
-// Waits for a worker place, runs the read and waits for it until the registration's deadline.
-Result<std::string> run_registered_read(ReadRegistration registration, DeadlineRead read,
-                                        const BlockingSpawner& spawn);
+// Runs the read once a worker place is free and answers `done` with its result, or with the busy
+// or timeout text when the registration's deadline comes first. Returns at once: no thread
+// waits for the place or for the worker.
+void run_registered_read(ReadRegistration registration, DeadlineRead read, const BlockingSpawner& spawn,
+                         const DeadlineTimer& timer, ReadDone done);
 
 // Both steps at once.
-Result<std::string> read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget,
-                                               ReadGateKind kind, DeadlineRead read,
-                                               const BlockingSpawner& spawn);
+void read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget, ReadGateKind kind,
+                                DeadlineRead read, const BlockingSpawner& spawn, const DeadlineTimer& timer,
+                                ReadDone done);
 
 // How many labels of the class are registered now (for tests that hold reads).
 std::size_t registered_read_count(ReadGateKind kind);

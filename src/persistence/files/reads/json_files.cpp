@@ -9,14 +9,33 @@
 
 namespace sorvel::persistence {
 
-ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked, FileKind kind,
-                                            Links links) {
+namespace {
+
+ProjectResult<std::string> stored_text(const std::filesystem::path& path, bool locked, FileKind kind,
+                                       Links links, bool whole) {
   std::optional<StorageGuard> guard;
   if (locked) guard.emplace(storage_lock());
-  auto content = read_file(path, kind, links);
+  auto content = whole ? read_whole_file(path, kind, links) : read_file(path, kind, links);
   if (!content) return ProjectError::io(content.error());
   if (!json::is_valid_utf8(*content)) return ProjectError::io(std::string(json::kInvalidUtf8Stream));
   return std::move(*content);
+}
+
+}  // namespace
+
+ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked, FileKind kind,
+                                            Links links) {
+  return stored_text(path, locked, kind, links, false);
+}
+
+ProjectResult<std::string> read_whole_stored_text(const std::filesystem::path& path, bool locked,
+                                                  FileKind kind, Links links) {
+  return stored_text(path, locked, kind, links, true);
+}
+
+Result<void> write_stored_json(const std::filesystem::path& path, Result<std::string> text) {
+  if (!text) return make_error(format_project_error(ProjectError::json(text.error())));
+  return write_file_atomically(path, *text);
 }
 
 ProjectStatus write_stored_text(const std::filesystem::path& path, std::string_view bytes) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/record.hpp"
+#include "json/stored_text.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
@@ -19,12 +19,29 @@ namespace sorvel::persistence {
 ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked,
                                             FileKind kind = FileKind::Record, Links links = Links::Refuse);
 
+// The same at any size, for a stored record Sorvel writes without a limit (a book and its styles),
+// which must read back whatever size it reached.
+ProjectResult<std::string> read_whole_stored_text(const std::filesystem::path& path, bool locked,
+                                                  FileKind kind, Links links = Links::Refuse);
+
 // The atomic write of stored bytes; a failure is the Io kind.
 ProjectStatus write_stored_text(const std::filesystem::path& path, std::string_view bytes);
 
+// A record holding a number that is not finite is refused (the Json kind) and nothing is written.
 template <class T>
 ProjectStatus write_json_file(const std::filesystem::path& path, const T& value) {
-  return write_stored_text(path, json::write_pretty(value));
+  auto text = json::write_pretty_stored(value);
+  if (!text) return ProjectError::json(text.error());
+  return write_stored_text(path, *text);
+}
+
+// The atomic write of a stored JSON record for writers that answer the writer's own error text:
+// a record holding a number that is not finite is refused ("JSON error: ...") and nothing is
+// written, as write_json_file does.
+Result<void> write_stored_json(const std::filesystem::path& path, Result<std::string> text);
+template <class T>
+Result<void> write_json_atomically(const std::filesystem::path& path, const T& value) {
+  return write_stored_json(path, json::write_pretty_stored(value));
 }
 
 namespace detail {

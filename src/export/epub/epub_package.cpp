@@ -124,14 +124,10 @@ struct BuiltPackage {
   SectionFiles sections;
 };
 
-// Branch marks added, named styles resolved and text frames read into their chapters, then (when
-// a project is given) its apparatus sections added, then the notes numbered: on a copy, nothing
+// A project's apparatus sections added, then the notes numbered: on a copy of `book`, nothing
 // when the book needs no change.
-Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book,
-                                                     const fs::path* apparatus_project) {
-  auto prepared = prepare_marked_book_for_text_export(book);
-  if (!prepared) return std::move(prepared).take_error();
-  std::optional<model::Book> copy = std::move(*prepared);
+std::optional<model::Book> with_apparatus_and_notes(const model::Book& book, std::optional<model::Book> copy,
+                                                    const fs::path* apparatus_project) {
   if (apparatus_project) {
     // An absent apparatus file reads as the empty one, which adds nothing.
     const model::ApparatusFile apparatus = persistence::load_apparatus_file(*apparatus_project);
@@ -142,6 +138,16 @@ Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book,
   }
   if (std::optional<model::Book> numbered = number_notes(copy ? *copy : book)) copy = std::move(numbered);
   return copy;
+}
+
+// Branch marks added, named styles resolved and text frames read into their chapters, then (when
+// a project is given) its apparatus sections added, then the notes numbered: on a copy, nothing
+// when the book needs no change.
+Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book,
+                                                     const fs::path* apparatus_project) {
+  auto prepared = prepare_marked_book_for_text_export(book);
+  if (!prepared) return std::move(prepared).take_error();
+  return with_apparatus_and_notes(book, std::move(*prepared), apparatus_project);
 }
 
 // The fonts a package embeds, or the built-in face it needs and cannot read.
@@ -430,11 +436,12 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   const bool has_box_set = book.box_set_books && !book.box_set_books->empty();
   if (book.sections.empty() && !has_box_set)
     return make_error("This book has no sections. Add at least one chapter before exporting.");
-  // Prepared once, before anything is made on disk, for every target.
-  auto prepared = prepared_for_epub(book, &project);
-  if (!prepared) return std::move(prepared).take_error();
-  const model::Book& ready = *prepared ? **prepared : book;
-  std::vector<model::EpubTarget> targets = ready.export_settings.epub.targets.value_or(
+  // Prepared once for every target: marked first; the apparatus (which may set a damaged file
+  // aside) is read only once every output path has passed its checks.
+  auto marked = prepare_marked_book_for_text_export(book);
+  if (!marked) return std::move(marked).take_error();
+  const model::Book& prepared = *marked ? **marked : book;
+  std::vector<model::EpubTarget> targets = prepared.export_settings.epub.targets.value_or(
       std::vector<model::EpubTarget>{model::EpubTarget::kindle, model::EpubTarget::apple,
                                      model::EpubTarget::kobo, model::EpubTarget::generic});
   if (targets.empty()) return make_error("No platform targets selected for EPUB export.");
@@ -452,9 +459,11 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
     }
   }
 
-  const bool arc = ready.export_settings.epub.arc.value_or(false);
+  const bool arc = prepared.export_settings.epub.arc.value_or(false);
   // Read under the storage lock, once for every target.
   const std::optional<ExportCertificate> certificate = provenance_certificate_for_exports(project);
+  const std::optional<model::Book> finished = with_apparatus_and_notes(prepared, std::nullopt, &project);
+  const model::Book& ready = finished ? *finished : prepared;
   std::vector<EpubWritten> written;
   // Every store's package shows the same pictures: each is reworked once.
   domain::ReworkedPictures reworked;

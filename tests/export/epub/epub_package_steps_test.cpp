@@ -203,5 +203,24 @@ TEST_F(EpubPackageSteps, AFailedWriteLeavesTheStoreFolderItMade) {
   EXPECT_FALSE(fs::exists(root_ / "out" / "generic"));
 }
 
+// A run refused before its first write leaves the project as it was: a damaged apparatus file is
+// set aside only by a run that goes on to write.
+TEST_F(EpubPackageSteps, ARunRefusedBeforeWritingLeavesADamagedApparatusInPlace) {
+  model::Book book;
+  book.metadata.title = "Stores";
+  model::StyleProfile style;
+  style.id = "s";
+  book.style_profiles = {style};
+  book.active_style_profile_id = "s";
+  book.export_settings.epub.targets = std::vector<model::EpubTarget>{};
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[]}])");
+  std::ofstream(root_ / "apparatus.json") << "{ not json";
+  auto written = export_epub_for_targets(book, root_, root_ / "out" / "book.epub", false, nullptr);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "No platform targets selected for EPUB export.");
+  EXPECT_TRUE(fs::exists(root_ / "apparatus.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);  // assets too
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

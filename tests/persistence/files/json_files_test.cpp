@@ -87,6 +87,19 @@ TEST_F(JsonFiles, ReadFailuresHaveTheirKinds) {
 
 // JSON has no form for NaN or infinity: such a number refuses the write rather than turning
 // into a null the record cannot read back.
+// A stored record is read whole at any size: past the cap of its kind it still reaches the parser
+// (a sparse file of zero bytes, which the parser refuses), instead of failing as too large.
+TEST_F(JsonFiles, ARecordPastItsKindsCapIsReadWhole) {
+  const fs::path path = root() / "drafts.json";
+  write_text(path, "");
+  fs::resize_file(path, size_cap(FileKind::Record) + 1);
+  for (bool locked : {true, false}) {
+    auto read = locked ? read_json_file<json::Value>(path) : parse_json_file<json::Value>(path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, ProjectErrorKind::Json) << read.error_text();
+  }
+}
+
 TEST_F(JsonFiles, ANumberThatIsNotFiniteRefusesTheWriteAndKeepsTheFile) {
   const fs::path path = root() / "settings.json";
   write_text(path, "old");

@@ -55,17 +55,18 @@ ProjectResult<T> read_json_text(ProjectResult<std::string> text) {
 }  // namespace detail
 
 // Reads one JSON value of the record type under the storage lock; only white space may follow.
+// The file is read whole: a record this program wrote must read back at any size it reached.
 template <class T>
 ProjectResult<T> read_json_file(const std::filesystem::path& path, FileKind kind = FileKind::Record,
                                 Links links = Links::Refuse) {
-  return detail::read_json_text<T>(read_stored_text(path, true, kind, links));
+  return detail::read_json_text<T>(read_whole_stored_text(path, true, kind, links));
 }
 
 // The same without taking the storage lock (callers hold it or need none).
 template <class T>
 ProjectResult<T> parse_json_file(const std::filesystem::path& path, FileKind kind = FileKind::Record,
                                  Links links = Links::Refuse) {
-  return detail::read_json_text<T>(read_stored_text(path, false, kind, links));
+  return detail::read_json_text<T>(read_whole_stored_text(path, false, kind, links));
 }
 
 }  // namespace sorvel::persistence

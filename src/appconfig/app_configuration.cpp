@@ -52,15 +52,6 @@ constexpr std::array<std::uint8_t, 32 * 32 * 4> make_icon() {
 
 constexpr auto kIcon = make_icon();
 
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 bool parse_number(std::string_view text, std::uint64_t& out) {
   if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -116,11 +107,16 @@ AppConfiguration build_configuration() {
   c.packaging.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                        "icons/icon.icns", "icons/icon.ico",    "icons/icon.png"};
 
-  c.plugins["deep-link"] = R"({"desktop":{"schemes":["sorvel"]}})";
-  c.plugins["shell"] = "{\"open\":" + json_string(kOpenPattern) + "}";
-  c.plugins["updater"] = "{\"allowDowngrades\":false,\"endpoints\":[" + json_string(kUpdateEndpoint) +
-                         "],\"pubkey\":" + json_string(kUpdatePublicKey) +
-                         ",\"requireSignedVersion\":true,\"windows\":{\"installMode\":\"passive\"}}";
+  using json::Object;
+  using json::Value;
+  c.plugins["deep-link"] =
+      Value(Object{{"desktop", Value(Object{{"schemes", Value(json::Array{Value("sorvel")})}})}});
+  c.plugins["shell"] = Value(Object{{"open", Value(kOpenPattern)}});
+  c.plugins["updater"] = Value(Object{{"allowDowngrades", Value(false)},
+                                      {"endpoints", Value(json::Array{Value(kUpdateEndpoint)})},
+                                      {"pubkey", Value(kUpdatePublicKey)},
+                                      {"requireSignedVersion", Value(true)},
+                                      {"windows", Value(Object{{"installMode", Value("passive")}})}});
   return c;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "json/value.hpp"
 #include "src/appconfig/csp.hpp"
 
 namespace sorvel::appconfig {
@@ -81,8 +82,8 @@ struct PackagingSettings {
   std::optional<std::string> webview_fixed_runtime;
 };
 
-// Plug-in key -> its settings, a JSON object held as compact text with its keys in ascending order.
-using PluginSettings = std::map<std::string, std::string>;
+// Plug-in key -> its settings, a JSON object whose keys stand in ascending order.
+using PluginSettings = std::map<std::string, json::Value>;
 
 struct AppConfiguration {
   std::string product_name;

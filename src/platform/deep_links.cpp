@@ -42,14 +42,12 @@ std::optional<std::vector<std::string>> current_deep_links() {
   return current();
 }
 
-std::vector<std::string> deep_link_schemes(std::string_view deep_link_settings_json) {
+std::vector<std::string> deep_link_schemes(const json::Value& deep_link_settings) {
   std::vector<std::string> schemes;
-  if (auto settings = json::parse(deep_link_settings_json)) {
-    const json::Value& list = (*settings)["desktop"]["schemes"];
-    if (list.is_array())
-      for (const json::Value& scheme : list.as_array())
-        if (scheme.is_string() && !scheme.as_string().empty()) schemes.push_back(scheme.as_string());
-  }
+  const json::Value& list = deep_link_settings["desktop"]["schemes"];
+  if (list.is_array())
+    for (const json::Value& scheme : list.as_array())
+      if (scheme.is_string() && !scheme.as_string().empty()) schemes.push_back(scheme.as_string());
   if (schemes.empty()) schemes.push_back("sorvel");
   return schemes;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/value.hpp"
 #include "src/platform/single_instance.hpp"
 
 namespace sorvel::platform {
@@ -21,8 +22,8 @@ inline constexpr std::string_view kDeepLinkEvent = "deep-link-received";
 using EmitEvent = std::function<void(std::string_view name, std::string_view payload_json)>;
 
 // The URL schemes of the configuration's deep-link entry (`{"desktop":{"schemes":[...]}}`);
-// {"sorvel"} when the entry cannot be read.
-std::vector<std::string> deep_link_schemes(std::string_view deep_link_settings_json);
+// {"sorvel"} when the entry names none.
+std::vector<std::string> deep_link_schemes(const json::Value& deep_link_settings);
 
 // The arguments that are links of one of `schemes` (compared without regard to case, as
 // URL schemes are), in their order, as given.

@@ -42,13 +42,6 @@ bool is_blank_text(std::string_view s) {
 
 }  // namespace
 
-std::optional<json::Value> parse_updater_entry(std::optional<std::string_view> configured_json) {
-  if (!configured_json) return std::nullopt;
-  auto parsed = json::parse(*configured_json);
-  if (!parsed) return std::nullopt;
-  return std::move(*parsed);
-}
-
 bool update_supported(const std::optional<json::Value>& updater_entry) {
   if (!updater_entry || !updater_entry->is_object()) return false;
   const json::Value& pubkey = (*updater_entry)["pubkey"];
@@ -108,9 +101,8 @@ std::optional<json::Value> configured_updater_entry() {
   if (auto for_tests = current_test_entry()) return std::move(for_tests->entry);
   const auto& plugins = configuration().plugins;
   const auto it = plugins.find("updater");
-  std::optional<std::string_view> configured;
-  if (it != plugins.end()) configured = it->second;
-  return parse_updater_entry(configured);
+  if (it == plugins.end()) return std::nullopt;
+  return it->second;
 }
 
 bool configured_update_supported() { return update_supported(configured_updater_entry()); }

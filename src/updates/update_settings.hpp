@@ -13,10 +13,6 @@
 
 namespace sorvel::updates {
 
-// The configuration's "updater" entry (compact JSON text, absent when there is none) parsed;
-// absent when there is none or it is not JSON.
-std::optional<json::Value> parse_updater_entry(std::optional<std::string_view> configured_json);
-
 // The support test: the entry is an object, its "pubkey" a text not blank after Unicode
 // white space is trimmed, its "endpoints" an array of at least one element.
 bool update_supported(const std::optional<json::Value>& updater_entry);

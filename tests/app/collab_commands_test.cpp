@@ -14,6 +14,7 @@
 #include "src/app/lifecycle/exit_guard.hpp"
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
+#include "src/collab/client/frame_codec.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_folders.hpp"
@@ -190,6 +191,53 @@ TEST(CollabCommands, AGuestLeavesWithOrWithoutWaitingForItsEdits) {
   EXPECT_EQ(host.call("collab_leave").error(), "You are not in a session.");
   ASSERT_TRUE(host.call("collab_host_stop").ok());
   std::filesystem::remove_all(root);
+}
+
+// A host that takes the hello with the given capabilities and never acknowledges anything.
+class SilentHost : public collab::testing::LoopbackWsServer {
+ public:
+  explicit SilentHost(std::vector<std::string> accepts) : accepts_(std::move(accepts)) { start(); }
+  ~SilentHost() override { stop(); }
+
+ private:
+  void serve(std::shared_ptr<collab::WsConnection> connection, std::size_t) override {
+    std::string text;
+    while (connection->inbound().pop(text) == collab::InboundQueue::Status::Frame) {
+      auto decoded = collab::decode_wire_frame(text);
+      auto* msg = std::get_if<collab::WireMsg>(&decoded);
+      if (!msg || msg->body.kind != collab::WireKind::Hello) continue;
+      collab::WireMsg ok;
+      ok.body = collab::hello_ok_body("guest-1", "Hana", "Low Water", accepts_, "token-1");
+      connection->send(std::get<std::string>(collab::encode_wire_frame(ok, false)));
+    }
+  }
+  std::vector<std::string> accepts_;
+};
+
+// A drained leave gives back the edits the host never confirmed; a host that numbers nothing
+// has nothing waiting, so the leave does not wait for it.
+TEST(CollabCommands, ADrainedLeaveGivesBackTheEditsTheHostNeverConfirmed) {
+  const struct {
+    std::vector<std::string> accepts;
+    const char* left;
+  } cases[] = {
+      {{"gz", "op-ack-v1"}, R"({"pendingOps":[{"kind":"commentOp","text":"Fine"}]})"},
+      {{}, R"({"pendingOps":[]})"},
+  };
+  for (const auto& c : cases) {
+    SilentHost host(c.accepts);
+    Window guest;
+    ASSERT_TRUE(guest
+                    .call("collab_join", R"({"host":"127.0.0.1","port":)" + std::to_string(host.port()) +
+                                             R"(,"code":"TIDE","name":"Ines"})")
+                    .ok());
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"guest","participants":[]})");
+    ASSERT_TRUE(guest.call("collab_guest_send", R"({"payload":"typing"})").ok());
+    ASSERT_TRUE(guest.call("collab_guest_send", R"({"payload":{"kind":"commentOp","text":"Fine"}})").ok());
+    EXPECT_EQ(guest.call("collab_leave", R"({"drain":true})").value(), c.left);
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"idle","participants":[]})");
+    EXPECT_EQ(guest.events.count("collab-session-closed"), 0u);
+  }
 }
 
 // Closing the program ends its live session as leaving or stopping would: a guest's host hears

@@ -274,6 +274,96 @@ TEST(GuestReconnect, AStopDuringAnAttemptEndsItWithoutAnEvent) {
   }
 }
 
+std::string sequenced(std::uint64_t seq, const WireBody& body) {
+  WireMsg m;
+  m.seq = seq;
+  m.body = body;
+  return std::get<std::string>(encode_wire_frame(m, false));
+}
+
+// Sends its frames right after the helloOk of the first connection; on a later connection it
+// keeps the lastSeq of the resume and answers resumeOk.
+class SequencedHost : public testing::LoopbackWsServer {
+ public:
+  explicit SequencedHost(std::vector<std::string> frames) : frames_(std::move(frames)) { start(); }
+  ~SequencedHost() override { stop(); }
+  std::optional<std::uint64_t> resumed_after() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 120s, [&] { return resumed_after_.has_value(); });
+    return resumed_after_;
+  }
+
+ private:
+  void serve(std::shared_ptr<WsConnection> connection, std::size_t index) override {
+    std::string text;
+    while (connection->inbound().pop(text) == InboundQueue::Status::Frame) {
+      auto decoded = decode_wire_frame(text);
+      if (!std::holds_alternative<WireMsg>(decoded)) continue;
+      const WireBody& body = std::get<WireMsg>(decoded).body;
+      if (body.kind == WireKind::Hello && index == 0) {
+        connection->send(
+            frame_of(hello_ok_body("guest-1", "Hana", "The Book", own_capabilities(), "token-1")));
+        for (const auto& frame : frames_) connection->send(frame);
+      } else if (body.kind == WireKind::Resume) {
+        {
+          std::lock_guard lock(mutex_);
+          resumed_after_ = body.last_seq;
+        }
+        changed_.notify_all();
+        connection->send(kResumeOk);
+      }
+    }
+  }
+  std::vector<std::string> frames_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::uint64_t> resumed_after_;
+};
+
+// The host's messages reach the front end once each and in order: one seen before is dropped,
+// a gap is a lost connection whose resume asks for everything after the last one taken, and a
+// presence both becomes the participant list and reaches the front end.
+TEST(GuestReconnect, MessagesSeenBeforeAreDroppedAndAGapResumesAfterTheLastOneTaken) {
+  const std::vector<Participant> people = {{"host", "Hana", "host"}, {"guest-1", "Ines", "guest"}};
+  auto note = [](int n) { return broadcast_body_of(json::Value(json::Object{{"n", json::Value(n)}})); };
+  SequencedHost host({sequenced(1, note(1)), sequenced(2, note(2)), sequenced(2, note(2)),
+                      sequenced(3, note(3)), sequenced(4, presence_body(people)), sequenced(6, note(6))});
+  NetRuntime runtime(2);
+  GuestRecord record;
+  GuestOptions options;
+  options.backoff = [](std::uint32_t) { return 1ms; };
+  auto client = join_session(
+      runtime, std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "C", "Ines")), options,
+      [&record](std::string_view name, json::Value payload) {
+        {
+          std::lock_guard lock(record.mutex);
+          record.events.emplace_back(std::string(name), std::move(payload));
+        }
+        record.changed.notify_all();
+      });
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(client));
+  auto guest = std::get<std::shared_ptr<GuestClient>>(client);
+  EXPECT_EQ(host.resumed_after(), std::optional<std::uint64_t>(4));
+  {
+    std::unique_lock lock(record.mutex);
+    ASSERT_TRUE(record.changed.wait_for(lock, 120s, [&] { return record.ended(); }));
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> seqs;
+    for (const auto& [name, payload] : record.events) {
+      names.push_back(name);
+      if (name == "collab-session-event") seqs.push_back(payload.find("seq")->as_uint());
+    }
+    EXPECT_EQ(seqs, (std::vector<std::uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(names.back(), "collab-session-resumed");
+    EXPECT_EQ(record.resuming_attempts(), std::vector<std::int64_t>{1});
+  }
+  const auto listed = guest->guest_participants();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1].id, "guest-1");
+  guest->shutdown_guest_client();
+  guest->join();
+}
+
 // When the commands' record of the session goes, the session's channel ends and the loop with
 // it: no bye, no close, no event.
 TEST(GuestReconnect, DroppingTheSessionRecordEndsTheLoopWithoutAnEvent) {

@@ -62,6 +62,18 @@ TEST(PendingOps, TheQueueHoldsThirtyThreeMebibytesThenRefusesWithEditsPending) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(g.sender, comment(8'000'000))));
 }
 
+// A host that numbers nothing gets each operation as it is, even when it reads compressed ones.
+TEST(PendingOps, WithoutAcknowledgementAnOperationGoesPlainAndIsNotKept) {
+  Guest g;
+  g.sender.op_ack = false;
+  ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(g.sender, comment(100'000))));
+  ASSERT_EQ(g.sent.size(), 1u);
+  EXPECT_GT(g.sent[0].size(), 100'000u);  // compressed, it would be a few hundred bytes
+  EXPECT_FALSE(std::get<WireMsg>(decode_wire_frame(g.sent[0])).op_seq);
+  EXPECT_TRUE(g.queue.entries.empty());
+  EXPECT_EQ(g.queue.next_op_seq, 1u);
+}
+
 TEST(PendingOps, AClosedQueueOrConnectionLeavesNothingBehind) {
   Guest g;
   g.open = false;

@@ -14,6 +14,7 @@
 #include "src/appconfig/app_module.hpp"
 #include "src/appconfig/asset_scope.hpp"
 #include "src/appconfig/numeric_locale.hpp"
+#include "src/appconfig/open_target.hpp"
 #include "tests/shell/fixture.hpp"
 
 using namespace sorvel::appconfig;
@@ -52,7 +53,13 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   const PluginSettings& plugins = c.plugins;
   for (const auto& [k, v] : plugins) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"deep-link", "shell", "updater"}));
-  EXPECT_EQ(c.plugins.at("deep-link"), R"({"desktop":{"schemes":["sorvel"]}})");
+  EXPECT_EQ(sorvel::json::write_compact(c.plugins.at("deep-link")), R"({"desktop":{"schemes":["sorvel"]}})");
+  EXPECT_EQ(c.plugins.at("shell")["open"].as_string(), kOpenPattern);
+  EXPECT_EQ(
+      sorvel::json::write_compact(c.plugins.at("updater")),
+      R"({"allowDowngrades":false,"endpoints":["https://updates.sorvel.app/updates/stable.json"],"pubkey":")" +
+          std::string(kUpdatePublicKey) +
+          R"(","requireSignedVersion":true,"windows":{"installMode":"passive"}})");
   EXPECT_EQ(std::string(kUpdatePublicKey).size(), 152u);
 
   EXPECT_FALSE(context->application_icon);

@@ -5,12 +5,15 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "json/text.hpp"
+
 namespace sorvel::platform {
 namespace {
 
 TEST(DeepLinks, SchemesAndLinksFromArguments) {
-  EXPECT_EQ(deep_link_schemes(R"({"desktop":{"schemes":["sorvel"]}})"), std::vector<std::string>{"sorvel"});
-  EXPECT_EQ(deep_link_schemes("not json"), std::vector<std::string>{"sorvel"});
+  EXPECT_EQ(deep_link_schemes(json::parse(R"({"desktop":{"schemes":["sorvel","other"]}})").value()),
+            (std::vector<std::string>{"sorvel", "other"}));
+  EXPECT_EQ(deep_link_schemes(json::Value()), std::vector<std::string>{"sorvel"});
   const std::vector<std::string> arguments = {
       "--flag", "sorvel://open?book=x", "/home/a/book.bookproj", "SORVEL:share/1", "sorvelx://no",
       "sorvel", "https://example.org"};
@@ -59,12 +62,12 @@ TEST(DeepLinks, SecondLaunchReportsItsLinksAndBringsTheWindowForward) {
   Recorder recorder;
   std::vector<std::string> steps;
   handle_second_instance({{"sorvel", "sorvel://open/3"}, "/home/a"}, {"sorvel"}, recorder.emit(),
-                       [&] { steps.push_back("forward"); });
+                         [&] { steps.push_back("forward"); });
   ASSERT_EQ(recorder.events.size(), 1u);
   EXPECT_EQ(recorder.events[0].second, R"(["sorvel://open/3"])");
   // The program name is never taken for a link, and a launch without links only raises the window.
   handle_second_instance({{"sorvel://odd-program-name"}, "/"}, {"sorvel"}, recorder.emit(),
-                       [&] { steps.push_back("forward"); });
+                         [&] { steps.push_back("forward"); });
   EXPECT_EQ(recorder.events.size(), 1u);
   EXPECT_EQ(steps, (std::vector<std::string>{"forward", "forward"}));
 }

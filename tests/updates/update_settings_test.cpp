@@ -28,10 +28,9 @@ TEST(UpdateSettings, SupportTest) {
       {R"({"pubkey":"k"})", false},
   };
   for (const Case& c : cases) {
-    std::optional<std::string_view> configured;
-    if (c.entry) configured = c.entry;
-    EXPECT_EQ(update_supported(parse_updater_entry(configured)), c.supported)
-        << (c.entry ? c.entry : "(none)");
+    std::optional<json::Value> entry;
+    if (c.entry) entry = json::parse(c.entry).value();
+    EXPECT_EQ(update_supported(entry), c.supported) << (c.entry ? c.entry : "(none)");
   }
 }
 
@@ -46,14 +45,13 @@ TEST(UpdateSettings, TheEnvironmentChangesNothingAndATestEntryStandsIn) {
   ::unsetenv("SORVEL_UPDATE_PUBKEY");
   ::unsetenv("SORVEL_UPDATE_CA_FILE");
   ASSERT_TRUE(entry);
-  const auto configured = parse_updater_entry(appconfig::build_configuration().plugins.at("updater"));
-  ASSERT_TRUE(configured);
+  const std::optional<json::Value> configured = appconfig::build_configuration().plugins.at("updater");
   EXPECT_EQ(json::write_compact(*entry), json::write_compact(*configured));
   EXPECT_EQ(updater_settings(*entry, "1.45.2").ca_file, "");
 
   {
-    const UpdaterEntryForTests stand_in(*json::parse(R"({"endpoints":["https://127.0.0.1:1/f.json"],"pubkey":"k"})"),
-                                        "/tmp/ca.pem");
+    const UpdaterEntryForTests stand_in(
+        *json::parse(R"({"endpoints":["https://127.0.0.1:1/f.json"],"pubkey":"k"})"), "/tmp/ca.pem");
     const auto test_entry = configured_updater_entry();
     ASSERT_TRUE(test_entry);
     EXPECT_EQ(json::write_compact((*test_entry)["endpoints"]), R"(["https://127.0.0.1:1/f.json"])");
@@ -64,8 +62,7 @@ TEST(UpdateSettings, TheEnvironmentChangesNothingAndATestEntryStandsIn) {
 // The updater runs on the configuration's fixed values.
 TEST(UpdateSettings, DefaultsAreTheConfigurationsFixedValues) {
   const auto configuration = appconfig::build_configuration();
-  const auto entry = parse_updater_entry(configuration.plugins.at("updater"));
-  ASSERT_TRUE(entry);
+  const std::optional<json::Value> entry = configuration.plugins.at("updater");
   EXPECT_EQ(json::write_compact((*entry)["windows"]), R"({"installMode":"passive"})");
   const auto settings = updater_settings(*entry, "1.45.2");
   EXPECT_EQ(settings.endpoints, std::vector<std::string>{"https://updates.sorvel.app/updates/stable.json"});

@@ -8,7 +8,7 @@ CollabResult<std::monostate> send_guest_op(GuestOpSender& sender, const json::Va
   WireMsg msg;
   msg.body = op_body(payload);
   if (!sender.op_ack) {
-    auto frame = encode_wire_frame(msg, sender.gz);
+    auto frame = encode_wire_frame(msg, false);
     if (auto* error = std::get_if<CollabError>(&frame)) return *error;
     if (!sender.push(std::move(std::get<std::string>(frame))))
       return CollabError::of(CollabErrorKind::NotInSession);

@@ -266,6 +266,7 @@ app::Answer collab_join(app::Call& call) {
   auto reserved = reserve_role(state);
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
+  auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
     install_role(state, ticket, Role::Idle{});
     return failed(e);
@@ -277,7 +278,7 @@ app::Answer collab_join(app::Call& call) {
   GuestOptions guest_options;
   guest_options.connection = connection_options(state);
   auto joined = join_session(shared_net_runtime(), std::get<GuestConnectParams>(endpoint), guest_options,
-                             make_session_event_filter(call.app(), state, ticket));
+                             std::move(events));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
   auto client = std::get<std::shared_ptr<GuestClient>>(joined);
   auto leave_and_join = [client] {

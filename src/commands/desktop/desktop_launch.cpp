@@ -19,8 +19,7 @@ std::vector<std::string> configured_schemes() {
   static const std::vector<std::string> schemes = [] {
     const auto plugins = appconfig::build_configuration().plugins;
     const auto it = plugins.find("deep-link");
-    return platform::deep_link_schemes(it == plugins.end() ? std::string_view()
-                                                           : std::string_view(it->second));
+    return platform::deep_link_schemes(it == plugins.end() ? json::Value() : it->second);
   }();
   return schemes;
 }

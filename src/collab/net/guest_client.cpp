@@ -227,14 +227,18 @@ void GuestClient::guest_session_loop() {
   // What the host sent right after its helloOk came in before the connection could wake this
   // loop: the first pass reads it without waiting.
   bool first_pass = true;
+  // A pass stopped at its batch of incoming frames: the next one reads on without waiting.
+  bool more_incoming = false;
   for (;;) {
     std::deque<OutboundItem> items;
     std::shared_ptr<WsConnection> connection;
     bool dropped = false;
     {
       std::unique_lock lock(mutex_);
-      if (!first_pass) changed_.wait(lock, [&] { return wakeups_ != seen || !outgoing_.empty(); });
+      if (!first_pass && !more_incoming)
+        changed_.wait(lock, [&] { return wakeups_ != seen || !outgoing_.empty(); });
       first_pass = false;
+      more_incoming = false;
       seen = wakeups_;
       items.swap(outgoing_);
       connection = connection_;
@@ -258,7 +262,14 @@ void GuestClient::guest_session_loop() {
       return;
     }
     std::string frame;
-    while (!lost) {
+    // At most a batch of incoming frames before the outgoing ones are looked at again: a host that
+    // never stops sending cannot hold the guest's own sends back.
+    constexpr int kIncomingBatch = 64;
+    for (int taken = 0; !lost; ++taken) {
+      if (taken == kIncomingBatch) {
+        more_incoming = true;
+        break;
+      }
       auto status = connection->inbound().try_pop(frame);
       if (status == InboundQueue::Status::TimedOut) break;
       if (status == InboundQueue::Status::Ended) {

@@ -610,7 +610,7 @@ class SectionComposer {
         context_.cursor_y_mm -= half_line();
       if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
     };
-    const auto heading_alone = [&]() -> Result<void> { return draw_chapter_opening(c_, chapter, opening); };
+    const auto heading_alone = [&]() -> Result<void> { return draw_section_heading(c_, chapter, opening); };
     const auto heading = [&]() -> Result<void> {
       if (auto drawn = heading_alone(); !drawn) return drawn;
       below_heading();

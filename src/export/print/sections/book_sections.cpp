@@ -719,9 +719,11 @@ class SectionComposer {
     if (layout == "title_page") {
       lower_by((available - heading_height(true)) * 0.5f);
       if (auto drawn = heading(); !drawn) return drawn;
-      if (nodes.empty()) return {};
-      start_new_page(context_);
+      // The space below the heading stands on the page the body goes on to, or below the heading
+      // when there is no body.
+      if (!nodes.empty()) start_new_page(context_);
       if (below_title_page) below_title_page();
+      if (nodes.empty()) return {};
       return draw_section_blocks(c_, nodes, options);
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;

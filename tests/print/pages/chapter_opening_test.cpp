@@ -28,7 +28,7 @@ struct OpeningPage {
     composition->context->large_print = large_print;
     ChapterOpeningRequest request;
     request.number = number;
-    ASSERT_TRUE(draw_chapter_opening(*composition, chapter, request));
+    ASSERT_TRUE(draw_section_heading(*composition, chapter, request));
   }
 
   // The bytes a title line carries in the standard bold face.

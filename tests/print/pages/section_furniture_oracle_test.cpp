@@ -8,8 +8,10 @@
 #include <functional>
 #include <sstream>
 
+#include "json/text.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -136,6 +138,77 @@ TEST_F(SectionFurniture, TheStyleAndTheSectionDecideFoliosAndRunningHeads) {
     const auto [chapter_furniture, back_furniture] = furniture_of(book);
     EXPECT_EQ(chapter_furniture, c.chapter) << c.name;
     EXPECT_EQ(back_furniture, c.back) << c.name;
+  }
+}
+
+// A chapter set in a design of its own keeps the design's folio to its last page: the last
+// chapter of a volume that ends the book, and a chapter with back matter after it. The folio's
+// type follows the design's larger body size.
+TEST_F(SectionFurniture, AChaptersLastPageCarriesTheFolioOfItsOwnStyle) {
+  for (const bool in_volume : {true, false}) {
+    SCOPED_TRACE(in_volume ? "volume ending the book" : "back matter after the chapter");
+    auto book = test_support::short_novel(2, 2400);
+    model::ChapterDesignOverrides overrides;
+    overrides.style = *json::parse(R"({"typography":{"baseFontSizePt":15}})");
+    book.chapter_designs.push_back({"large", "Large", overrides});
+    std::vector<model::Section> kept;
+    model::Volume volume;
+    volume.id = "volume";
+    volume.title = "Tidebook";
+    for (auto& section : book.sections) {
+      if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && in_volume)
+        volume.sections.push_back(section);
+      else if (!std::holds_alternative<model::BackMatterBlock>(section))
+        kept.push_back(section);
+    }
+    if (in_volume) {
+      kept.push_back(model::Section{volume});
+    } else {
+      model::BackMatterBlock afterword;
+      afterword.id = "afterword";
+      afterword.role = "afterword";
+      afterword.title = "Afterlight";
+      afterword.nodes = {test_support::paragraph("after", "Lanterns burned along the mole.")};
+      kept.push_back(model::Section{afterword});
+    }
+    book.sections = std::move(kept);
+    std::string last_id;
+    const auto design_last = [&](std::vector<model::Section>& sections) {
+      for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+        if (auto* chapter = std::get_if<model::Chapter>(&*it)) {
+          chapter->chapter_design_id = std::string("large");
+          last_id = chapter->id;
+          return;
+        }
+    };
+    design_last(in_volume ? std::get<model::Volume>(book.sections.back()).sections : book.sections);
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    const fs::path pdf = root_ / "designed.pdf";
+    std::ofstream(pdf, std::ios::binary) << exported->bytes;
+    // The height of the folio: the lowest word of the page, made of digits.
+    const auto folio_height = [&](int page) {
+      double lowest = -1, height = 0;
+      for (const auto& [word, box] : test_support::every_word_box(pdf.string(), page))
+        if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos &&
+            box.y_min > lowest) {
+          lowest = box.y_min;
+          height = box.y_max - box.y_min;
+        }
+      return height;
+    };
+    std::vector<int> pages;
+    // The chapter's pages: those it set, not the next section's opening page.
+    for (std::size_t p = 0; p < exported->pages.size(); ++p) {
+      const auto& record = exported->pages[p];
+      if (record.section_in_force == last_id && (record.section_id.empty() || record.section_id == last_id) &&
+          record.folio_printed)
+        pages.push_back(static_cast<int>(p) + 1);
+    }
+    ASSERT_GE(pages.size(), 3u);
+    const double inner = folio_height(pages[pages.size() - 2]);
+    EXPECT_GT(inner, 0);
+    EXPECT_NEAR(folio_height(pages.back()), inner, 0.5) << "the chapter's last page, " << pages.back();
   }
 }
 

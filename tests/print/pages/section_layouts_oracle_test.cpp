@@ -173,6 +173,38 @@ TEST(SectionLayouts, AVolumeOpensEachOfItsChaptersOnANewPage) {
   EXPECT_GT(bound.page_with("Secondharbour"), first);
 }
 
+// A title page without blocks of its own keeps half a line below its heading, as any placed
+// heading does: a chapter running on below it stands as far below it as below a centred one.
+TEST(SectionLayouts, ATitlePageHeadingKeepsHalfALineBelowItWithoutABody) {
+  const auto gap_below = [](const std::string& layout) {
+    PrintedBlocks printed("title-gap-" + layout, {}, [&](model::Book& book) {
+      model::Chapter first, second;
+      first.id = "gap-ch1";
+      first.title = "Firstharbour";
+      first.layout = layout;
+      second.id = "gap-ch2";
+      second.title = "Secondharbour";
+      second.nodes = {paragraph("g2", "Gulls wheeled over the quay.")};
+      std::vector<model::Section> kept;
+      for (auto& section : book.sections)
+        if (!std::holds_alternative<model::Chapter>(section)) kept.push_back(section);
+      kept.push_back(model::Section{first});
+      kept.push_back(model::Section{second});
+      book.sections = std::move(kept);
+      for (auto& style : book.style_profiles) style.chapter_start_new_page = false;
+    });
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Firstharbour");
+    EXPECT_GT(page, 0);
+    EXPECT_EQ(printed.page_with("Secondharbour"), page) << layout << ": the second chapter runs on";
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    return boxes.at("Secondharbour").y_min - boxes.at("Firstharbour").y_max;
+  };
+  const double centred = gap_below("centered");
+  EXPECT_GT(centred, 0);
+  EXPECT_NEAR(gap_below("title_page"), centred, 0.3);
+}
+
 // A chapter's opening page counts as one; a back-matter section's does not: a flip-book hidden on
 // chapter openings (pdfimages finds its 192-pixel frames) still runs over the back matter's.
 TEST(SectionLayouts, OnlyAChaptersOpeningPageCountsAsAChapterOpening) {

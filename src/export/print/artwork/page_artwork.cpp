@@ -59,6 +59,21 @@ std::shared_ptr<const ArtworkRaster> PageArtwork::render_section_artwork(const s
                                          spread_mode, paper);
 }
 
+std::shared_ptr<const PageArtPair> PageArtwork::section_page_art(const std::string& section_id, bool current_page,
+                                                                 bool blank_page, bool spread,
+                                                                 std::array<std::uint8_t, 3> paper,
+                                                                 PageRole division) {
+  const auto designs = section_page_designs(designs_, section_id, {blank_page, current_page, division});
+  if (!designs) return nullptr;
+  const auto& design = blank_page ? designs->blank : designs->other;
+  auto pair = std::make_shared<PageArtPair>();
+  // A facing spread opens on a left-hand page: the right-hand side has none of it.
+  if (!spread) pair->odd = prepare(design, true, SpreadSide::single, paper);
+  pair->even = prepare(design, false, spread ? SpreadSide::left : SpreadSide::single, paper);
+  if (!pair->odd && !pair->even) return nullptr;
+  return pair;
+}
+
 bool PageArtwork::section_has_spread_art(const std::string& section_id) {
   return renderer_.has_spread_art(designs_.page_role(section_id, true, false, false, PageRole::body));
 }
@@ -85,16 +100,8 @@ void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState&
   const PairKey key{section_, record.role, paper};
   if (pair_key_ != key) {
     pair_key_ = key;
-    auto designs = section_page_designs(designs_, section_, {false, false, record.role});
-    if (designs) {
-      auto pair = std::make_shared<PageArtPair>();
-      // The pages after the opening are single pages: art across a facing spread is not on them.
-      pair->odd = prepare(designs->other, true, SpreadSide::single, paper);
-      pair->even = prepare(designs->other, false, SpreadSide::single, paper);
-      art.page_art = std::move(pair);
-    } else {
-      art.page_art.reset();
-    }
+    // The pages after the opening are single pages: art across a facing spread is not on them.
+    art.page_art = section_page_art(section_, false, false, false, paper, record.role);
   }
   // A page the section opens on (or whose spread it completes) and a page left blank take
   // their own art, even when that is none.

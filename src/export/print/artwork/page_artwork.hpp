@@ -30,6 +30,13 @@ class PageArtwork {
   // left-hand page.
   bool section_has_spread_art(const std::string& section_id);
 
+  // The art of the section's pages, both sides (none when neither side has any): for its opening
+  // page with `current_page`, for a blank page with `blank_page`; with `spread` only the
+  // left-hand side, showing the left half of a facing spread.
+  std::shared_ptr<const PageArtPair> section_page_art(const std::string& section_id, bool current_page,
+                                                      bool blank_page, bool spread, std::array<std::uint8_t, 3> paper,
+                                                      PageRole division = PageRole::body);
+
   // How the scopes see the current page of the context.
   domain::ArtworkPageRole page_of(const PdfWriterContext& context);
 

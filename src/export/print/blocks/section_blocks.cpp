@@ -291,12 +291,12 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   if (wrap_region_open(context)) {
     // A drop capital needs the margin: it waits below a side region, but a centred one leaves
     // the paragraph set around it without one.
-    const bool centre = context.wrap_region.side == WrapSide::centre;
+    const bool centre = context.side_float.side == WrapSide::centre;
     const bool flows = !options.centred && (centre || !drop_cap || style.right_to_left) && body_font &&
                        !holds_line_feed(paragraph.runs);
     if (flows) {
-      beside = context.wrap_region;
-      context.wrap_region.side = WrapSide::none;
+      beside = context.side_float;
+      context.side_float.side = WrapSide::none;
     } else {
       close_wrap_region(context);
     }
@@ -402,7 +402,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   record_waiting_anchors(context);
   // Text still stands beside the picture: the next paragraph flows on beside it.
   if (beside && beside->page == context.page_count && context.cursor_y_mm > beside->clear_line)
-    context.wrap_region = *beside;
+    context.side_float = *beside;
   else
     below_region();
   move_below_paragraph(composition, state.paragraph_spacing);

@@ -214,7 +214,7 @@ struct PdfWriterContext {
   domain::PageScoreCollector* score_recorder = nullptr;
 
   ColumnFlow columns;
-  TextWrapRegion wrap_region;
+  TextWrapRegion side_float;
 
   // Blocks the page design sets in boxes of their own, by block id.
   std::map<std::string, PlacedBlock> placed_blocks;

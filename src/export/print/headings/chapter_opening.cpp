@@ -220,7 +220,7 @@ class OrdinaryOpening {
 
 }  // namespace
 
-Result<void> draw_chapter_opening(Composition& composition, const model::Chapter& chapter,
+Result<void> draw_section_heading(Composition& composition, const model::Chapter& chapter,
                                   const ChapterOpeningRequest& request) {
   if (composition.style.chapter_heading_layout) {
     return draw_pro_chapter_heading(composition, chapter, *composition.style.chapter_heading_layout,

@@ -20,7 +20,7 @@ struct ChapterOpeningRequest {
 
 // An error only for a designed heading that does not fit (nothing is drawn then) or a picture
 // name the picture source refuses.
-Result<void> draw_chapter_opening(Composition& composition, const model::Chapter& chapter,
+Result<void> draw_section_heading(Composition& composition, const model::Chapter& chapter,
                                   const ChapterOpeningRequest& request);
 
 // Whether the number line is left out because the title already names the chapter: formats

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -294,6 +296,12 @@ class SectionComposer {
   // one page more, left empty, when a fresh page is on the wrong side. The main matter begins at
   // the first chapter, whose page is folio 1.
   void open_section(const std::string& id, const Opening& opening) {
+    // A style chosen ahead of the opening waits until the pages before it are finished.
+    std::optional<model::StyleProfile> chosen;
+    if (pages_style_) {
+      chosen = std::exchange(c_.style_in_force, std::move(*pages_style_));
+      pages_style_.reset();
+    }
     // Chapter-scope backgrounds go on the pages started for chapters, and only on those.
     context_.chapter_pages = opening.chapter;
     // A map plate that ended the section before keeps its pages to itself.
@@ -312,7 +320,14 @@ class SectionComposer {
       context_.current_page().left_empty_for_section = id;
       start_new_page(context_);
     }
-    // The previous section's last page is finished; the section is set in its own style's fonts.
+    // The pages before were finished in the style they were set in; from here the section's own
+    // is in force (a chapter's as chosen for its opening, the book's for any other section) and
+    // stays so after it, until the next section opens.
+    if (chosen) {
+      apply_section_style(std::move(*chosen));
+    } else if (!opening.chapter) {
+      apply_section_style(c_.book_style);
+    }
     use_style_fonts(c_, c_.style_in_force);
     if (opening.chapter && !context_.in_body_matter) {
       // The folios start at 1 on the first chapter's page, whichever side it stands on.
@@ -540,16 +555,21 @@ class SectionComposer {
 
   // A chapter is set in its effective style: its design and its own overrides over the book's
   // profile, and the chapter's opener, header-image and ornament fields as the design sets them.
+  // Without a design of its own a chapter is set in the book's style. Its style decides how it
+  // opens, so it is chosen first; it is put in force once the pages before it are finished.
   Result<void> chapter_section(const model::Chapter& chapter) {
     auto effective = d::effective_chapter_style(c_.book, chapter, c_.book_style);
     designed_ = effective.has_value();
-    if (!effective) return designed_chapter(chapter);
-    c_.style_in_force = std::move(effective->style);
+    if (!pages_style_) pages_style_ = c_.style_in_force;
+    apply_section_style(effective ? std::move(effective->style) : c_.book_style);
+    return designed_chapter(effective ? effective->chapter : chapter);
+  }
+
+  // Puts a section's style in force: the composition and the writer context read it, and the
+  // size its lines are set at follows it.
+  void apply_section_style(model::StyleProfile style) {
+    c_.style_in_force = std::move(style);
     base_ = context_.base_size_pt();
-    auto done = designed_chapter(effective->chapter);
-    c_.style_in_force = c_.book_style;
-    base_ = context_.base_size_pt();
-    return done;
   }
 
   Result<void> designed_chapter(const model::Chapter& chapter) {
@@ -610,7 +630,7 @@ class SectionComposer {
         context_.cursor_y_mm -= half_line();
       if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
     };
-    const auto heading_alone = [&]() -> Result<void> { return draw_chapter_opening(c_, chapter, opening); };
+    const auto heading_alone = [&]() -> Result<void> { return draw_section_heading(c_, chapter, opening); };
     const auto heading = [&]() -> Result<void> {
       if (auto drawn = heading_alone(); !drawn) return drawn;
       below_heading();
@@ -699,9 +719,11 @@ class SectionComposer {
     if (layout == "title_page") {
       lower_by((available - heading_height(true)) * 0.5f);
       if (auto drawn = heading(); !drawn) return drawn;
-      if (nodes.empty()) return {};
-      start_new_page(context_);
+      // The space below the heading stands on the page the body goes on to, or below the heading
+      // when there is no body.
+      if (!nodes.empty()) start_new_page(context_);
       if (below_title_page) below_title_page();
+      if (nodes.empty()) return {};
       return draw_section_blocks(c_, nodes, options);
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
@@ -841,6 +863,8 @@ class SectionComposer {
   // The top-level chapter composed last, while nothing else came after it.
   ChapterBounds* previous_bounds_ = nullptr;
   bool in_back_ = false;
+  // While a chapter's style is chosen ahead of its opening: the style of the pages before it.
+  std::optional<model::StyleProfile> pages_style_;
 };
 
 }  // namespace

@@ -128,7 +128,7 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
   }
   record_paragraph_pages(context, line_pages);
   if (context.page_count == first_page && context.cursor_y_mm > region.clear_line)
-    context.wrap_region = region;
+    context.side_float = region;
 }
 
 }  // namespace sorvel::print

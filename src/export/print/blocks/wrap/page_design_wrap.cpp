@@ -56,7 +56,7 @@ void keep_clear_of_page_design_items(PdfWriterContext& context, float estimated_
       start_below();
       continue;
     }
-    auto& region = context.wrap_region;
+    auto& region = context.side_float;
     region.left = left;
     region.right = right;
     region.top = top;

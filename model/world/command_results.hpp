@@ -1,6 +1,6 @@
 // Records that World, series and edition commands answer with, written compact by the
 // command-result writer. Field order is the written key order; the tables live in
-// command_results.cpp. An import's source details are held as the JSON values they are; an
+// command_results.cpp. An import's source details are the reports of import_reports.hpp; an
 // entry change's plan and manuscripts are records of their own (entry_change_records.hpp).
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "model/book/derived_editions.hpp"
 #include "model/world/command_result_writer.hpp"
 #include "model/world/entry_change_records.hpp"
+#include "model/world/import_reports.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {
@@ -24,7 +25,7 @@ struct EntryChangeReview {
   std::string source_revision;
   std::string revision;
   std::string prepared_at;
-  EntryChangePlan world;                         // the change planned in the World
+  EntryChangePlan world;                           // the change planned in the World
   std::vector<EntryChangeManuscript> manuscripts;  // the manuscripts whose references change
   bool operator==(const EntryChangeReview&) const = default;
 };
@@ -58,10 +59,10 @@ SORVEL_JSON_RECORD(MediaWarning);
 // The review of a portable World import: the source details only when present, an absent
 // `schemaVersion` written as null, every other key always.
 struct WorldImportReview {
-  std::optional<json::Value> docx;
-  std::optional<json::Value> obsidian;
-  std::optional<json::Value> notion;
-  std::optional<json::Value> scrivener;
+  std::optional<DocxImportReport> docx;
+  std::optional<VaultImportReport> obsidian;
+  std::optional<NotionImportReport> notion;
+  std::optional<ScrivenerImportReport> scrivener;
   std::string revision;
   std::string source_name;
   std::string destination_name;

@@ -8,6 +8,7 @@
 #include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/import/assembly/heading_classify.hpp"
+#include "src/import/scrivener/binder_attributes.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::importers {
@@ -175,8 +176,10 @@ Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
   options.ignore_entity_declarations = true;
   // A binder cut short between tags keeps the items it closed; those still open are dropped.
   options.open_elements_at_end = true;
+  // A malformed attribute is skipped; the item keeps the attributes around it.
+  const auto cleaned = without_malformed_attributes(xml);
   auto read = archive::read_xml_events(
-      xml,
+      cleaned ? std::string_view(*cleaned) : xml,
       [&](const archive::XmlEvent& event) {
         switch (event.kind) {
           case archive::XmlEventKind::StartElement:

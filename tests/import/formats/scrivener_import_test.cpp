@@ -248,6 +248,46 @@ TEST(ScrivenerBinder, AttributeValuesAreTakenAsWritten) {
   EXPECT_EQ(read->label_names, (std::map<std::string, std::string>{{"&#49;", "Blue"}, {"1", "Red"}}));
 }
 
+// A malformed attribute is skipped and the ones after it are read; the binder is not refused.
+TEST(ScrivenerBinder, AMalformedAttributeIsSkipped) {
+  const struct {
+    std::string tag;
+    std::string id, type;
+  } cases[] = {
+      {"<BinderItem UUID=\"a\" Expanded Type=\"Text\">", "a", "Text"},
+      {"<BinderItem Type=Folder UUID=\"a\" Type=\"Text\">", "a", "Text"},
+      {"<BinderItem UUID=\"a<b\" ID=\"c\" Type=\"Text\">", "c", "Text"},
+      {"<BinderItem UUID=\"a & b\" Type=\"Text\">", "", "Text"},
+      {"<BinderItem UUID=\"a\" UUID=\"b\" Type=\"Text\">", "a", "Text"},
+      {"<BinderItem 1st=\"x\" =\"y\" UUID=\"a\"Type='Te>xt'>", "a", "Te>xt"},
+  };
+  for (const auto& c : cases) {
+    auto read = parse_scrivener_binder(
+        binder("<!-- <BinderItem Broken> --><BinderItem UUID=\"f\" Type=\"Folder\"><Children>" + c.tag +
+                   "<Title>One</Title></BinderItem></Children></BinderItem>",
+               "<LabelSettings><Labels><Label ID=\"1\" Color=0.5>Red</Label></Labels></LabelSettings>"));
+    ASSERT_TRUE(read) << c.tag << ": " << read.error();
+    ASSERT_EQ(read->items.size(), 1u) << c.tag;
+    ASSERT_EQ(read->items[0].children.size(), 1u) << c.tag;
+    const BinderItem& item = read->items[0].children[0];
+    EXPECT_EQ(item.id, c.id) << c.tag;
+    EXPECT_EQ(item.type, c.type) << c.tag;
+    EXPECT_EQ(item.title, "One") << c.tag;
+    EXPECT_EQ(read->label_names, (std::map<std::string, std::string>{{"1", "Red"}})) << c.tag;
+  }
+}
+
+TEST_F(ScrivenerImport, ADraftWithAMalformedAttributeIsImported) {
+  const fs::path folder =
+      project(binder("<BinderItem UUID=\"dr\" Type=\"DraftFolder\" Created=2020-01-01><Title>Draft</Title>"
+                     "<Children>" +
+                     text_item("a", "One") + "</Children></BinderItem>"));
+  document(folder, "a", "{\\rtf1 Hello.}");
+  auto read = read_scrivener_manuscript(folder, staging(), {});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(outline(read->book), (std::vector<std::string>{"chapter 1 One"}));
+}
+
 // Of the empty elements only a binder item counts: an empty title or label inside an open one
 // neither ends it nor starts another.
 TEST(ScrivenerBinder, EmptyElementsOtherThanItemsCountForNothing) {

@@ -45,8 +45,10 @@ TEST(CommandResults, KeysInOrderWithTheirOmissions) {
   EXPECT_NE(written.find(R"("missingMedia":[],"mediaWarnings":[],"duplicateIds":[],"emptyIds":[],)"
                          R"("unsupportedFields":[],"canImport":false})"),
             std::string::npos);
-  review.docx = json::Value(json::Object{});
-  EXPECT_EQ(to_json_value_boxed(review).rfind(R"({"docx":{},"revision":"r")", 0), 0u);
+  review.docx = DocxImportReport{};
+  EXPECT_EQ(to_json_value_boxed(review).rfind(R"({"docx":{"file":"","entryId":"","paragraphs":0,)", 0), 0u);
+  EXPECT_NE(to_json_value_boxed(review).find(R"("missingMedia":[],"blocked":[]},"revision":"r")"),
+            std::string::npos);
 
   EXPECT_EQ(to_json_value_boxed(EntryChangeOutcome{"rc", json::Value(json::Object{}), std::nullopt}),
             R"({"receiptId":"rc","world":{},"book":null})");

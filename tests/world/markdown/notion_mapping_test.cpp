@@ -271,7 +271,7 @@ TEST(NotionExport, AnExportFolderBecomesAWorldWithItsReportAssetsAndFolders) {
   // The review gets the same order, inside its objects too.
   auto read = read_notion_world(root);
   ASSERT_TRUE(read) << read.error();
-  const std::string shown = json::write_compact(read->report);
+  const std::string shown = json::write_compact(std::get<NotionImportReport>(read->report));
   EXPECT_TRUE(shown.starts_with(R"({"pages":[{"path":")")) << shown;
   EXPECT_NE(shown.find(R"(.md","name":"Harbour","sourceId":")"), std::string::npos) << shown;
   EXPECT_NE(shown.find(R"({"path":")" + ships + R"(.csv","rows":2,"columns":[)"), std::string::npos) << shown;

@@ -24,6 +24,18 @@ namespace {
 using archive::testing::FixtureEntry;
 using archive::testing::make_zip;
 
+// The source's report as the review shows it.
+json::Value shown_report(const model::WorldSourceReport& report) {
+  return std::visit(
+      [](const auto& held) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>)
+          return json::Value();
+        else
+          return *json::parse(json::write_compact(held));
+      },
+      report);
+}
+
 std::string chunk(const std::string& type, const std::string& data) {
   const std::string body = type + data;
   const std::uint32_t n = static_cast<std::uint32_t>(data.size());
@@ -167,7 +179,7 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   EXPECT_FALSE(by_name.contains("Old Sheet"));
 
   // Read back as the review's JSON is, members looked up by name.
-  const json::Value report = *json::parse(json::write_compact(whole->report));
+  const json::Value report = shown_report(whole->report);
   EXPECT_EQ(report["project"].as_string(), "Saga.scriv");
   EXPECT_EQ(json::write_compact(report["unreadable"]), R"(["The Tides"])");
   EXPECT_EQ(json::write_compact(report["notText"]), R"(["Map scan"])");
@@ -186,7 +198,7 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   // The binder file names the same project.
   auto by_binder = persistence::map_scrivener_project(project / "Saga.scrivx");
   ASSERT_TRUE(by_binder) << by_binder.error();
-  EXPECT_EQ((*json::parse(json::write_compact(by_binder->report)))["project"].as_string(), "Saga.scriv");
+  EXPECT_EQ(shown_report(by_binder->report)["project"].as_string(), "Saga.scriv");
 }
 
 TEST_F(OutsidePackagesTest, AScrivenerProjectWithNothingOutsideTheDraftIsRefused) {
@@ -332,7 +344,8 @@ TEST_F(OutsidePackagesTest, AGifPictureOfAWordFileBecomesAPng) {
     }
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_TRUE(pictures[0].ends_with(".png")) << pictures[0];
-  EXPECT_EQ(whole->report["simplified"]["imageFormat"].as_uint(), 1u) << json::write_pretty(whole->report);
+  EXPECT_EQ(shown_report(whole->report)["simplified"]["imageFormat"].as_uint(), 1u)
+      << json::write_pretty(shown_report(whole->report));
   auto world = json::parse(whole->world_json);
   ASSERT_TRUE(world);
   const std::string body = (*world)["entities"][0]["body"].as_string();
@@ -351,7 +364,7 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
   auto read = model::world_from_json_text(whole->world_json);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(whole->world_json, model::world_to_pretty_json(*read));
-  const json::Value report = *json::parse(json::write_compact(whole->report));
+  const json::Value report = shown_report(whole->report);
   EXPECT_EQ(report["file"].as_string(), "bible.docx");
   EXPECT_EQ(json::write_compact(report["blocked"]), "[]");
   EXPECT_EQ(json::write_compact(report["missingMedia"]), "[]");
@@ -405,7 +418,7 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByLibreOfficeComesIn) {
   auto whole = persistence::map_docx_world(docx);
   ASSERT_TRUE(whole) << whole.error();
   auto saved = *json::parse(whole->world_json);
-  const json::Value report = *json::parse(json::write_compact(whole->report));
+  const json::Value report = shown_report(whole->report);
   EXPECT_EQ(json::write_compact(report["blocked"]), "[]") << json::write_pretty(report);
   EXPECT_EQ(report["headings"].as_uint(), 2u) << json::write_pretty(report);
   EXPECT_EQ(report["tables"].as_uint(), 1u);
@@ -582,7 +595,7 @@ TEST_F(OutsidePackagesTest, ATrackedChangeOrAMissingPictureIsReportedAsBlockedAn
     write_text(docx, make_zip(c.entries));
     auto whole = persistence::map_docx_world(docx);
     ASSERT_TRUE(whole) << whole.error();
-    const json::Value report = *json::parse(json::write_compact(whole->report));
+    const json::Value report = shown_report(whole->report);
     EXPECT_EQ(json::write_compact(report["blocked"]), c.blocked);
     EXPECT_EQ(json::write_compact(report["missingMedia"]), c.missing);
     const json::Value entities = (*json::parse(whole->world_json))["entities"];

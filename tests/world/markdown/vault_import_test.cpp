@@ -435,7 +435,7 @@ TEST_F(VaultImportTest, ASmallVaultMapsEveryNoteWithItsReportAssetsAndFolders) {
 
   auto mapping = read_obsidian_vault(vault);
   ASSERT_TRUE(mapping) << mapping.error();
-  EXPECT_EQ(json::write_pretty(obsidian_import_report(mapping->report)), R"({
+  EXPECT_EQ(json::write_pretty(mapping->report), R"({
   "notes": [
     "People/Ann.md",
     "People/Crew/Bo.md",

@@ -1,6 +1,7 @@
 #include "src/persistence/world/portable_backup/portable_import.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -28,23 +29,28 @@ constexpr std::string_view kOtherBranch =
     "branch; "
     "use Choose branch archive to transfer the complete book and World.";
 
-// A DOCX report listing pictures it could not find or content the World cannot edit. The report
-// keeps its members in the order it is shown in, not by key, so they are read in turn: a lookup
-// by key would miss them.
+// A DOCX report listing pictures it could not find or content the World cannot edit.
 bool docx_report_blocks(const WorldImportReview& review) {
-  if (!review.docx || !review.docx->is_object()) return false;
-  for (const auto& [key, list] : review.docx->as_object())
-    if ((key == "missingMedia" || key == "blocked") && list.is_array() && !list.as_array().empty())
-      return true;
-  return false;
+  return review.docx && (!review.docx->missing_media.empty() || !review.docx->blocked.empty());
 }
 
 // The outside source's report kept under its format's key; a portable folder has none.
-void keep_source_report(WorldImportReview& review, const std::string& format, const json::Value& report) {
-  if (format == "docx") review.docx = report;
-  if (format == "obsidian") review.obsidian = report;
-  if (format == "notion") review.notion = report;
-  if (format == "scrivener") review.scrivener = report;
+void keep_source_report(WorldImportReview& review, const model::WorldSourceReport& report) {
+  if (const auto* docx = std::get_if<model::DocxImportReport>(&report)) review.docx = *docx;
+  if (const auto* vault = std::get_if<model::VaultImportReport>(&report)) review.obsidian = *vault;
+  if (const auto* notion = std::get_if<model::NotionImportReport>(&report)) review.notion = *notion;
+  if (const auto* project = std::get_if<model::ScrivenerImportReport>(&report)) review.scrivener = *project;
+}
+
+// The report at its format's place in the revision, null elsewhere.
+template <class Report>
+void append_report_at(std::string& out, const WorldImportFingerprint& parts, std::string_view kind) {
+  out += ',';
+  const auto* report = std::get_if<Report>(&parts.report);
+  if (report && kind == parts.format)
+    json::write_compact(*report, out);
+  else
+    out += "null";
 }
 
 json::Value directory_change_json(const DirectoryChange& change) {
@@ -55,15 +61,28 @@ json::Value directory_change_json(const DirectoryChange& change) {
 }  // namespace
 
 std::string world_import_revision_json(const WorldImportFingerprint& parts) {
-  json::Array revision{json::Value(parts.source), json::Value(parts.destination), json::Value(parts.format)};
-  for (std::string_view kind : {"obsidian", "notion", "docx", "scrivener"})
-    revision.push_back(kind == parts.format ? parts.report : json::Value());
-  revision.push_back(json::Value(parts.source_digest));
-  revision.push_back(json::Value(parts.staged_digests));
-  revision.push_back(text_list_json(parts.folders));
-  revision.push_back(json::Value(parts.file_changes));
-  revision.push_back(json::Value(parts.folder_changes));
-  return json::write_compact(json::Value(std::move(revision)));
+  std::string out = "[";
+  json::append_quoted(out, parts.source);
+  out += ',';
+  json::append_quoted(out, parts.destination);
+  out += ',';
+  json::append_quoted(out, parts.format);
+  append_report_at<model::VaultImportReport>(out, parts, "obsidian");
+  append_report_at<model::NotionImportReport>(out, parts, "notion");
+  append_report_at<model::DocxImportReport>(out, parts, "docx");
+  append_report_at<model::ScrivenerImportReport>(out, parts, "scrivener");
+  out += ',';
+  json::append_quoted(out, parts.source_digest);
+  out += ',';
+  json::write_compact(json::Value(parts.staged_digests), out);
+  out += ',';
+  json::write_compact(text_list_json(parts.folders), out);
+  out += ',';
+  json::write_compact(json::Value(parts.file_changes), out);
+  out += ',';
+  json::write_compact(json::Value(parts.folder_changes), out);
+  out += ']';
+  return out;
 }
 
 Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
@@ -124,7 +143,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   }
   WorldImportPlan plan;
   WorldImportReview& review = plan.review;
-  keep_source_report(review, request.format, reading.report);
+  keep_source_report(review, reading.report);
   const auto identities = world_identity_report(*document);
   review.empty_ids = identities.empty;
   review.duplicate_ids = identities.duplicate;

@@ -44,7 +44,7 @@ struct WorldImportFingerprint {
   std::string source;       // canonical
   std::string destination;  // canonical World folder
   std::string format;
-  json::Value report;  // the chosen outside source's report; null for a portable folder
+  model::WorldSourceReport report;  // the outside source's; none for a portable folder
   std::string source_digest;
   json::Array staged_digests;  // [path, digest] of each staged file but world.json, in path order
   std::vector<std::string> folders;

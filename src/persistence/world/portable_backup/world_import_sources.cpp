@@ -16,12 +16,12 @@ Result<WorldSourceReading> outside_world(const std::filesystem::path& source) {
                             std::move(read->report)};
 }
 
-// A vault mapped by its own rules: the report goes to the review as the "obsidian" key.
+// A vault mapped by its own rules.
 Result<WorldSourceReading> obsidian_vault(const std::filesystem::path& source) {
   auto read = read_obsidian_vault(source);
   if (!read) return std::move(read).take_error();
   return WorldSourceReading{std::move(read->world_json), std::move(read->assets), std::move(read->folders),
-                            obsidian_import_report(read->report)};
+                            std::move(read->report)};
 }
 
 struct FormatRow {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "json/value.hpp"
+#include "model/world/import_reports.hpp"
 
 namespace sorvel::persistence {
 
@@ -19,7 +19,7 @@ struct WorldSourceReading {
   std::string world_json;
   std::map<std::string, std::string> files;  // relative to the World folder ("world/…")
   std::vector<std::string> folders;
-  json::Value report;
+  model::WorldSourceReport report;
 };
 
 using WorldSourceReader = Result<WorldSourceReading> (*)(const std::filesystem::path& source);

@@ -438,33 +438,6 @@ bool is_safe_package_path(std::string_view name) {
   }
 }
 
-json::Value docx_import_report(const DocxImportReport& report) {
-  json::Object object;
-  auto& members = object.raw_members();
-  const auto texts = [](const std::vector<std::string>& values) {
-    json::Array out;
-    for (const auto& value : values) out.emplace_back(value);
-    return json::Value(std::move(out));
-  };
-  const auto count = [](std::uint64_t n) { return json::Value(static_cast<unsigned long long>(n)); };
-  members.emplace_back("file", json::Value(report.file));
-  members.emplace_back("entryId", json::Value(report.entry_id));
-  members.emplace_back("paragraphs", count(report.paragraphs));
-  members.emplace_back("headings", count(report.headings));
-  members.emplace_back("lists", count(report.lists));
-  members.emplace_back("tables", count(report.tables));
-  members.emplace_back("notes", count(report.notes));
-  members.emplace_back("images", count(report.images));
-  members.emplace_back("retainedParts", texts(report.retained_parts));
-  json::Object simplified;
-  for (const auto& [category, n] : report.simplified)
-    simplified.raw_members().emplace_back(category, count(n));
-  members.emplace_back("simplified", json::Value(std::move(simplified)));
-  members.emplace_back("missingMedia", texts(report.missing_media));
-  members.emplace_back("blocked", texts(report.blocked));
-  return json::Value(std::move(object));
-}
-
 Result<std::map<std::string, std::string>> read_docx_package(std::string bytes, DocxImportReport& report) {
   archive::ZipLimits limits;
   limits.max_entry_size = kPartLimit + 1;

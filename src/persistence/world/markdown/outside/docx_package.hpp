@@ -11,26 +11,11 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "json/value.hpp"
+#include "model/world/import_reports.hpp"
 
 namespace sorvel::persistence {
 
-struct DocxImportReport {
-  std::string file;
-  std::string entry_id;
-  std::uint64_t paragraphs = 0;
-  std::uint64_t headings = 0;
-  std::uint64_t lists = 0;
-  std::uint64_t tables = 0;
-  std::uint64_t notes = 0;
-  std::uint64_t images = 0;
-  std::vector<std::string> retained_parts;          // kept only in the source copy
-  std::map<std::string, std::uint64_t> simplified;  // category -> occurrences
-  std::vector<std::string> missing_media;
-  std::vector<std::string> blocked;  // categories that stop the import
-};
-
-json::Value docx_import_report(const DocxImportReport& report);
+using model::DocxImportReport;
 
 void count_simplified(DocxImportReport& report, const std::string& category);
 

@@ -39,7 +39,7 @@ Result<OutsideWorld> map_scrivener_project(const std::filesystem::path& project)
   }
   auto text = pretty_world(world, "Mapped Scrivener World exceeds 32 MiB.");
   if (!text) return std::move(text).take_error();
-  return OutsideWorld{std::move(*text), {}, {"world"}, scrivener_import_report_json(mapping->report)};
+  return OutsideWorld{std::move(*text), {}, {"world"}, std::move(mapping->report)};
 }
 
 Result<OutsideWorld> map_docx_world(const std::filesystem::path& source) {
@@ -58,7 +58,7 @@ Result<OutsideWorld> map_docx_world(const std::filesystem::path& source) {
   auto text = pretty_world(world, "Mapped DOCX World exceeds 32 MiB.");
   if (!text) return std::move(text).take_error();
   out.world_json = std::move(*text);
-  out.report = docx_import_report(mapping->report);
+  out.report = std::move(mapping->report);
   return out;
 }
 

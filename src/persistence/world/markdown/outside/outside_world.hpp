@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "json/value.hpp"
+#include "model/world/import_reports.hpp"
 
 namespace sorvel::persistence {
 
@@ -17,9 +17,8 @@ struct OutsideWorld {
   std::string world_json;
   std::map<std::string, std::string> files;
   std::vector<std::string> folders;
-  json::Value report;
+  model::WorldSourceReport report;
 };
-
 
 // One entry per text document outside the Draft; the World's id hashes the project path as given.
 Result<OutsideWorld> map_scrivener_project(const std::filesystem::path& project);

@@ -67,12 +67,6 @@ std::string note_path(const importers::ScrivenerDocument& document, std::size_t 
   return path;
 }
 
-json::Array texts(const std::vector<std::string>& values) {
-  json::Array out;
-  for (const auto& value : values) out.emplace_back(value);
-  return out;
-}
-
 }  // namespace
 
 std::string scrivener_entry_kind(const std::vector<std::string>& folders) {
@@ -88,27 +82,6 @@ std::string scrivener_entry_kind(const std::vector<std::string>& folders) {
     if (kPlaces.contains(key)) return "place";
   }
   return "lore";
-}
-
-json::Value scrivener_import_report_json(const ScrivenerImportReport& report) {
-  json::Object object;
-  auto& members = object.raw_members();
-  members.emplace_back("project", json::Value(report.project));
-  json::Array documents;
-  for (const auto& document : report.documents) {
-    json::Object row;
-    row.raw_members().emplace_back("title", json::Value(document.title));
-    row.raw_members().emplace_back("folders", json::Value(texts(document.folders)));
-    row.raw_members().emplace_back("kind", json::Value(document.kind));
-    row.raw_members().emplace_back("entryId", json::Value(document.entry_id));
-    row.raw_members().emplace_back("hasSynopsis", json::Value(document.has_synopsis));
-    documents.emplace_back(std::move(row));
-  }
-  members.emplace_back("documents", json::Value(std::move(documents)));
-  members.emplace_back("unreadable", json::Value(texts(report.unreadable)));
-  members.emplace_back("notText", json::Value(texts(report.not_text)));
-  members.emplace_back("pictures", json::Value(static_cast<unsigned long long>(report.pictures)));
-  return json::Value(std::move(object));
 }
 
 Result<ScrivenerMapping> map_scrivener_documents(const fs::path& project) {

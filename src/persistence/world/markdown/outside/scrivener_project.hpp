@@ -9,28 +9,13 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "json/value.hpp"
+#include "model/world/import_reports.hpp"
 #include "src/persistence/world/markdown/markdown_sources.hpp"
 
 namespace sorvel::persistence {
 
-struct ScrivenerWorldDocument {
-  std::string title;
-  std::vector<std::string> folders;  // outermost first, as the binder names them
-  std::string kind;                  // "person", "place" or "lore"
-  std::string entry_id;
-  bool has_synopsis = false;
-};
-
-struct ScrivenerImportReport {
-  std::string project;
-  std::vector<ScrivenerWorldDocument> documents;
-  std::vector<std::string> unreadable;
-  std::vector<std::string> not_text;
-  std::uint32_t pictures = 0;
-};
-
-json::Value scrivener_import_report_json(const ScrivenerImportReport& report);
+using model::ScrivenerImportReport;
+using model::ScrivenerWorldDocument;
 
 // The kind a document takes from its enclosing folders, innermost deciding.
 std::string scrivener_entry_kind(const std::vector<std::string>& folders);

@@ -11,15 +11,6 @@
 #include "model/story/utf.hpp"
 
 namespace sorvel::persistence {
-namespace j = sorvel::json;
-
-SORVEL_JSON_ENUM_WORDS(PropertyReviewAction, "aliases", "tags", "retained", "unsupported", "duplicate",
-                       "invalid");
-SORVEL_JSON_RECORD_TABLE(PropertyReviewRow, "PropertyReviewRow", j::RecordOptions{},
-                         j::field<&PropertyReviewRow::note>("note"),
-                         j::field<&PropertyReviewRow::field>("field"),
-                         j::field<&PropertyReviewRow::action>("action"),
-                         j::field<&PropertyReviewRow::values>("values", j::defaulted));
 
 namespace {
 

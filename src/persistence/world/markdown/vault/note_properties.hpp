@@ -8,23 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "json/record.hpp"
 #include "json/result.hpp"
+#include "model/world/import_reports.hpp"
 
 namespace sorvel::persistence {
 
-enum class PropertyReviewAction { Aliases, Tags, Retained, Unsupported, Duplicate, Invalid };
-SORVEL_JSON_ENUM(PropertyReviewAction);
-
-// Written with its keys in this order.
-struct PropertyReviewRow {
-  std::string note;
-  std::string field;  // empty in an "invalid" row
-  PropertyReviewAction action = PropertyReviewAction::Retained;
-  std::vector<std::string> values;  // the texts mapped for "aliases" and "tags"
-  bool operator==(const PropertyReviewRow&) const = default;
-};
-SORVEL_JSON_RECORD(PropertyReviewRow);
+using model::PropertyReviewAction;
+using model::PropertyReviewRow;
 
 struct NoteProperties {
   std::vector<std::string> aliases;

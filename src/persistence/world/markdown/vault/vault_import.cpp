@@ -83,25 +83,4 @@ Result<VaultMapping> read_obsidian_vault(const std::filesystem::path& vault) {
   return mapping;
 }
 
-// The report's value with its keys in the order the record declares them (a record's value form
-// sorts keys; the review shows them as declared). Each item's own value comes from its record.
-json::Value obsidian_import_report(const VaultImportReport& report) {
-  const auto ordered = [](const json::Value& sorted, std::initializer_list<const char*> keys) {
-    json::Object object;
-    for (const char* key : keys) object.raw_members().emplace_back(key, *sorted.find(key));
-    return json::Value(std::move(object));
-  };
-  json::Array properties;
-  for (const auto& row : report.properties)
-    properties.push_back(ordered(j::to_value(row), {"note", "field", "action", "values"}));
-  json::Array links;
-  for (const auto& link : report.unresolved_links)
-    links.push_back(ordered(j::to_value(link), {"note", "target", "reason"}));
-  json::Value sorted = j::to_value(report);
-  sorted.as_object().insert_or_assign("properties", json::Value(std::move(properties)));
-  sorted.as_object().insert_or_assign("unresolvedLinks", json::Value(std::move(links)));
-  return ordered(
-      sorted, {"notes", "excluded", "unresolvedImages", "convertedLinks", "properties", "unresolvedLinks"});
-}
-
 }  // namespace sorvel::persistence

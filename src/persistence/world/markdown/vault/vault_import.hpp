@@ -31,6 +31,4 @@ inline constexpr std::size_t kVaultPropertyRowLimit = 10'000;
 // The vault folder as given: its text form names the World ("obsidian-" and its SHA-256).
 Result<VaultMapping> read_obsidian_vault(const std::filesystem::path& vault);
 
-json::Value obsidian_import_report(const VaultImportReport& report);
-
 }  // namespace sorvel::persistence

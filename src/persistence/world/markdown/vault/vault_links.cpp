@@ -11,20 +11,6 @@
 #include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
-namespace j = sorvel::json;
-
-SORVEL_JSON_ENUM_WORDS(LinkIssueReason, "missing", "ambiguous", "unsupported");
-SORVEL_JSON_RECORD_TABLE(UnresolvedNoteLink, "UnresolvedNoteLink", j::RecordOptions{},
-                         j::field<&UnresolvedNoteLink::note>("note"),
-                         j::field<&UnresolvedNoteLink::target>("target"),
-                         j::field<&UnresolvedNoteLink::reason>("reason"));
-SORVEL_JSON_RECORD_TABLE(VaultImportReport, "VaultImportReport", j::RecordOptions{},
-                         j::field<&VaultImportReport::notes>("notes", j::defaulted),
-                         j::field<&VaultImportReport::excluded>("excluded", j::defaulted),
-                         j::field<&VaultImportReport::unresolved_images>("unresolvedImages", j::defaulted),
-                         j::field<&VaultImportReport::converted_links>("convertedLinks", j::defaulted),
-                         j::field<&VaultImportReport::properties>("properties", j::defaulted),
-                         j::field<&VaultImportReport::unresolved_links>("unresolvedLinks", j::defaulted));
 
 namespace {
 

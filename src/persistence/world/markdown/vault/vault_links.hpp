@@ -19,28 +19,9 @@ namespace sorvel::persistence {
 
 enum class NoteSourceKind { Vault, NotionExport };
 
-enum class LinkIssueReason { Missing, Ambiguous, Unsupported };
-SORVEL_JSON_ENUM(LinkIssueReason);
-
-struct UnresolvedNoteLink {
-  std::string note;
-  std::string target;  // shortened: at most 240 characters, or "data:…"
-  LinkIssueReason reason = LinkIssueReason::Missing;
-  bool operator==(const UnresolvedNoteLink&) const = default;
-};
-SORVEL_JSON_RECORD(UnresolvedNoteLink);
-
-// What a vault import mapped, left as text or could not map; written with its keys in this order.
-struct VaultImportReport {
-  std::vector<std::string> notes;
-  std::vector<std::string> excluded;
-  std::vector<std::string> unresolved_images;  // each note at most once, in the order first met
-  std::uint64_t converted_links = 0;
-  std::vector<PropertyReviewRow> properties;
-  std::vector<UnresolvedNoteLink> unresolved_links;
-  bool operator==(const VaultImportReport&) const = default;
-};
-SORVEL_JSON_RECORD(VaultImportReport);
+using model::LinkIssueReason;
+using model::UnresolvedNoteLink;
+using model::VaultImportReport;
 
 // Keys naming note paths; an absent value is a key two different notes claim.
 struct NoteLinkIndex {

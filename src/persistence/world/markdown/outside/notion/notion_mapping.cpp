@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "json/text.hpp"
 #include "json/utf8/ascii_case.hpp"
 #include "json/utf8/lenient_utf8.hpp"
-#include "json/text.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -243,7 +243,7 @@ Result<OutsideWorld> read_notion_world(const std::filesystem::path& export_folde
   auto mapping = notion::map_notion_export(export_folder);
   if (!mapping) return std::move(mapping).take_error();
   return OutsideWorld{std::move(mapping->world_json), std::move(mapping->assets), std::move(mapping->folders),
-                      notion::notion_import_report(mapping->report)};
+                      std::move(mapping->report)};
 }
 
 }  // namespace sorvel::persistence

@@ -1,0 +1,17 @@
+// A binder's start tags with their malformed attributes taken out, so that one bad attribute
+// (no value, an unquoted value, a "<" or a stray "&" in the value, a name written twice) loses
+// only itself and not the whole binder. Well-formed attributes keep their bytes as written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvel::importers {
+
+// The binder text with every malformed attribute left out of its start tag; none when no tag
+// holds one. Markup it cannot follow (a tag cut short, an unclosed comment) is left as it is,
+// for the XML reader to judge.
+std::optional<std::string> without_malformed_attributes(std::string_view xml);
+
+}  // namespace sorvel::importers

@@ -48,5 +48,27 @@ TEST(SourceAttachments, TheCheckFindsOnlyFilesOfPlainNames) {
   }
 }
 
+// The attachment is the platform's copy of the chosen file: its bytes and its permission bits,
+// reached through a link when the author chose one.
+TEST(SourceAttachments, AnAttachmentIsACopyOfTheChosenFile) {
+  const fs::path root =
+      fs::temp_directory_path() /
+      ("sorvel-attach-copy-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book");
+  std::ofstream(root / "paper.pdf") << "%PDF-1.4 body";
+  fs::permissions(root / "paper.pdf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(root / "paper.pdf", root / "link.pdf");
+  auto stored = attach_source_file(root / "book", root / "link.pdf");
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(*stored, "link.pdf");
+  const fs::path copy = root / "book" / "sources" / "link.pdf";
+  EXPECT_FALSE(fs::is_symlink(copy));
+  std::ifstream in(copy);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 body");
+  EXPECT_EQ(fs::status(copy).permissions(), fs::status(root / "paper.pdf").permissions());
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

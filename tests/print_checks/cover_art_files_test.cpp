@@ -40,6 +40,17 @@ TEST(CoverArtFiles, AssetsAreFoundByIdAndMeasuredFromTheirHeaders) {
   EXPECT_EQ(domain::read_project_asset(book, files, std::string("back")), std::nullopt);
   book.assets.front().filename = "../front.png";
   EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")), std::nullopt);
+  // A name inside a subfolder of the assets is in the assets folder, and is read and measured.
+  fs::create_directories(root / "assets" / "covers");
+  fs::copy_file(root / "assets" / "front.png", root / "assets" / "covers" / "front.png");
+  book.assets.front().filename = "covers/front.png";
+  EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")),
+            std::optional<std::string>("covers/front.png"));
+  auto read = files.read("covers/front.png");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(files.measure(*read), std::make_pair(1600u, 2560u));
+  for (const char* outside : {"/etc/passwd", "covers/../../front.png"})
+    EXPECT_FALSE(files.present(outside)) << outside;
   const auto size = files.measure(header);
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, std::make_pair(1600u, 2560u));

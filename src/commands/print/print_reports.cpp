@@ -1,6 +1,7 @@
 // The print checks that read the typeset book: the cover wrap's preflight and checklist, the
 // print-risk report and the page score (each composes the book once with its recorder
 // installed), the brief PDF and the proof of one story block.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "src/export/proof/story_block_proof.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
@@ -44,14 +46,29 @@ namespace sorvel::commands {
 namespace d = sorvel::domain;
 namespace p = sorvel::persistence;
 
+namespace {
+
+// An asset's name is a name inside the assets folder, a subfolder's included: not the folder
+// itself, not absolute, and no step climbs out (the resolver also refuses a link on the way).
+bool names_inside_assets(const std::string& name) {
+  if (name.empty() || name == "." || name.front() == '/') return false;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
   d::CoverArtFiles files;
   // The file is there when the system reports an entry of that name in the assets folder, whatever
   // its kind: a folder or a pipe under the name is there but cannot be read, and says so. A link is
   // not followed out of the folder.
   files.present = [project](const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
-      return false;
+    if (!names_inside_assets(name)) return false;
     for (const auto kind : {p::ChildKind::File, p::ChildKind::Folder}) {
       auto path = p::resolve_project_child_path(project, "assets/" + name, kind);
       std::error_code ec;
@@ -59,7 +76,13 @@ d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
     }
     return false;
   };
-  files.read = [project](const std::string& name) { return exporting::read_project_asset(project, name); };
+  files.read = [project](const std::string& name) -> Result<std::string> {
+    if (!names_inside_assets(name))
+      return make_error("the asset name is not a name inside the assets folder");
+    auto path = p::resolve_project_child_path(project, "assets/" + name, p::ChildKind::File);
+    if (!path) return make_error(path.error_text());
+    return p::read_file(*path, p::FileKind::Asset);
+  };
   files.measure = exporting::image_dimensions;
   files.decode = [](std::string_view bytes) -> std::optional<d::DecodedArtwork> {
     auto image = print::decode_picture(bytes);

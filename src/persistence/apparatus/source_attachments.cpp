@@ -69,7 +69,10 @@ Result<std::string> attach_source_file(const fs::path& project, const fs::path& 
     }
     if (chosen.empty()) chosen = stem + " (" + new_uuid_v4() + ")";
   }
-  if (!copy_file_atomically(file, folder / chosen, FileKind::Asset, Links::Follow))
+  // The platform's copy of the file the author chose (a link leads to it): its bytes and
+  // permission bits under the chosen name. A copy that fails part way is left as it is.
+  const fs::path chosen_file = fs::canonical(file, ec);
+  if (ec || !copy_file_streamed_new(chosen_file, folder / chosen, CopyAttributes::Mode))
     return make_error("That file could not be copied into the project.");
   return chosen;
 }

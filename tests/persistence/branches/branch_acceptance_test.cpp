@@ -3,12 +3,15 @@
 #include "src/persistence/branches/acceptance/branch_acceptance.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "json/text.hpp"
 #include "src/persistence/branches/acceptance/branch_comparison.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
@@ -389,6 +392,16 @@ TEST_F(BranchTest, ReadOwnerFileReadsEveryListedFile) {
   auto outside = read_owner_file(roots, "book", "../outside.png");
   ASSERT_FALSE(outside.ok());
   EXPECT_EQ(outside.error(), resolve_transaction_path(roots, "book", "../outside.png").error());
+  // A folder under the name fails with the system's words for reading one; a pipe is refused
+  // unread rather than waited on.
+  fs::create_directories(folder / "assets/folder.png");
+  auto folder_read = read_owner_file(roots, "book", "assets/folder.png");
+  ASSERT_FALSE(folder_read.ok());
+  EXPECT_EQ(folder_read.error(), os_error_text(EISDIR));
+  ASSERT_EQ(::mkfifo((folder / "assets/pipe.png").c_str(), 0600), 0);
+  auto pipe_read = read_owner_file(roots, "book", "assets/pipe.png");
+  ASSERT_FALSE(pipe_read.ok());
+  EXPECT_NE(pipe_read.error().find("is not a regular file"), std::string::npos) << pipe_read.error();
 
   // Sparse: no disk is used for the zeros. Larger than any picture or sound a project takes in.
   const std::uintmax_t kLarge = size_cap(FileKind::Asset) + 1;

@@ -1,6 +1,9 @@
 // The acceptance planner: the selected changes of each document merged into one new document,
 // selected files copied as they are, then the accepted canon checked as a whole.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <tuple>
 
@@ -32,6 +35,10 @@ Result<std::optional<std::string>> read_owner_file(const OwnerRoots& roots, cons
                                                    const std::string& path) {
   auto resolved = resolve_transaction_path(roots, owner, path);
   if (!resolved) return std::move(resolved).take_error();
+  // A folder under a file's name fails as reading it would, with the system's own words; a pipe
+  // or device is refused unread, since reading one could wait for ever.
+  if (auto info = link_metadata(*resolved); info && info->has_value() && S_ISDIR((*info)->st_mode))
+    return make_error(os_error_text(EISDIR));
   // Any file of a book or World may be planned, whatever its size: a file the branch holds must
   // never be refused as too large while the comparison lists it.
   return read_whole_file_if_present(*resolved, FileKind::Asset, Links::Refuse);

@@ -69,13 +69,15 @@ Result<void> copy_file_streamed_new(const fs::path& source, const fs::path& targ
   }
   // Holes at the end give the file no length of their own.
   if (outcome && ::ftruncate(fd, static_cast<off_t>(copied)) != 0) outcome = make_error(os_error_text(errno));
-  if (outcome && attributes == CopyAttributes::ModeAndTimes) {
+  if (outcome && attributes != CopyAttributes::None) {
     // Failures are passed over: the contents are what the copy is for.
     struct stat from {};
     if (::fstat(opened.file.fd(), &from) == 0) {
       (void)::fchmod(fd, from.st_mode & 07777);
-      const struct timespec times[2] = {from.st_atim, from.st_mtim};
-      (void)::futimens(fd, times);
+      if (attributes == CopyAttributes::ModeAndTimes) {
+        const struct timespec times[2] = {from.st_atim, from.st_mtim};
+        (void)::futimens(fd, times);
+      }
     }
   }
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));

@@ -26,10 +26,10 @@ Result<void> copy_file_atomically(const std::filesystem::path& source,
 // system's text and stays as it was. Blocks of zeros are left as holes, so a sparse source
 // copies without filling the disk. The copy is flushed to disk before it is closed; a failure
 // may leave a part-written target for the caller to remove with its staging folder.
-// With `CopyAttributes::ModeAndTimes` the copy also takes the source's permission bits and its
-// access and modification times, as a platform file copy does (best effort: a file system that
-// keeps no such bits still gets the contents).
-enum class CopyAttributes : std::uint8_t { None, ModeAndTimes };
+// With `CopyAttributes::Mode` the copy also takes the source's permission bits, as the platform's
+// file copy does; with `CopyAttributes::ModeAndTimes` its access and modification times too (best
+// effort: a file system that keeps no such bits still gets the contents).
+enum class CopyAttributes : std::uint8_t { None, Mode, ModeAndTimes };
 Result<void> copy_file_streamed_new(const std::filesystem::path& source, const std::filesystem::path& target,
                                     CopyAttributes attributes = CopyAttributes::None);
 

@@ -27,6 +27,21 @@ std::vector<model::Section> outline(std::string_view text) {
   return read ? std::move(read).value() : std::vector<model::Section>{};
 }
 
+// A book of one chapter, written for the given stores.
+model::Book stores_book(std::vector<model::EpubTarget> targets) {
+  model::Book book;
+  book.metadata.title = "Stores";
+  book.metadata.language = "en";
+  model::StyleProfile style;
+  style.id = "s";
+  book.style_profiles = {style};
+  book.active_style_profile_id = "s";
+  book.export_settings.epub.targets = std::move(targets);
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
+      {"kind":"paragraph","id":"p1","runs":[{"text":"The tide came in."}]}]}])");
+  return book;
+}
+
 class EpubPackageSteps : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,17 +176,7 @@ TEST_F(EpubPackageSteps, APictureWhoseFileIsGoneIsLeftOut) {
 // Several stores write "<stem>.epub" into a folder each; a file name that is not UTF-8 gives no
 // stem to carry over, so each store's file is "book.epub".
 TEST_F(EpubPackageSteps, AStemThatIsNotUtf8BecomesBook) {
-  model::Book book;
-  book.metadata.title = "Stores";
-  book.metadata.language = "en";
-  model::StyleProfile style;
-  style.id = "s";
-  book.style_profiles = {style};
-  book.active_style_profile_id = "s";
-  book.export_settings.epub.targets =
-      std::vector<model::EpubTarget>{model::EpubTarget::kobo, model::EpubTarget::generic};
-  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
-      {"kind":"paragraph","id":"p1","runs":[{"text":"The tide came in."}]}]}])");
+  const model::Book book = stores_book({model::EpubTarget::kobo, model::EpubTarget::generic});
   auto written = export_epub_for_targets(book, root_, root_ / "out" / "\xff\xfe.epub", false, nullptr);
   ASSERT_TRUE(written) << written.error();
   ASSERT_EQ(written->size(), 2u);
@@ -183,17 +188,7 @@ TEST_F(EpubPackageSteps, AStemThatIsNotUtf8BecomesBook) {
 
 // A failed write takes nothing back: the store's folder made for it stays.
 TEST_F(EpubPackageSteps, AFailedWriteLeavesTheStoreFolderItMade) {
-  model::Book book;
-  book.metadata.title = "Stores";
-  book.metadata.language = "en";
-  model::StyleProfile style;
-  style.id = "s";
-  book.style_profiles = {style};
-  book.active_style_profile_id = "s";
-  book.export_settings.epub.targets =
-      std::vector<model::EpubTarget>{model::EpubTarget::kindle, model::EpubTarget::generic};
-  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
-      {"kind":"paragraph","id":"p1","runs":[{"text":"The tide came in."}]}]}])");
+  const model::Book book = stores_book({model::EpubTarget::kindle, model::EpubTarget::generic});
   // "<stem>.epub" is one character longer than a file name may be.
   const std::string stem(251, 's');
   auto written = export_epub_for_targets(book, root_, root_ / "out" / (stem + ".epub"), false, nullptr);

@@ -3,9 +3,9 @@
 #include <tuple>
 
 #include "src/archive/xml_events.hpp"
-#include "src/import/docx_importer/manuscript_assembly.hpp"
 #include "src/import/docx_importer/docx_body_reader.hpp"
 #include "src/import/docx_importer/docx_styles.hpp"
+#include "src/import/docx_importer/manuscript_assembly.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::importers {

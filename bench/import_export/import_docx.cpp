@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "src/import/formats/docx_importer.hpp"
+#include "src/import/docx_importer/docx_importer.hpp"
 
 namespace {
 

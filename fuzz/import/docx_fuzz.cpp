@@ -3,9 +3,9 @@
 // input taken as document.xml, and the style sheet and numbering readers and the style rewrite on
 // the input taken as styles.xml, numbering.xml and the part to rewrite.
 #include "fuzz/import/import_fuzz.hpp"
-#include "src/import/formats/docx_body_reader.hpp"
-#include "src/import/formats/docx_importer.hpp"
-#include "src/import/formats/docx_styles.hpp"
+#include "src/import/docx_importer/docx_body_reader.hpp"
+#include "src/import/docx_importer/docx_importer.hpp"
+#include "src/import/docx_importer/docx_styles.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorvel::importers;

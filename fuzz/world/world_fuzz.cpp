@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "fuzz/records/record_checks.hpp"
+#include "json/text.hpp"
+#include "model/world/reading/world_value_report.hpp"
 #include "model/world/world_document.hpp"
 
 namespace {
@@ -57,15 +59,17 @@ void check_value_roads(std::string_view in, const json::Value& value, const std:
   if (text_ok != value_ok || (text_ok && text_outcome != borrowed))
     fail("text and value roads disagree", text_outcome, borrowed);
 
-  auto strict = model::read_world_strictly(in);
+  auto strictly_parsed = json::read_strict_json(in);
+  auto strict = strictly_parsed ? model::read_world_value(*strictly_parsed)
+                                : Result<model::WorldValueReport>(make_error("not strict JSON"));
   if (strict.ok()) {
     if ("ok: " + json::write_compact(strict.value().world) != borrowed)
       fail("the strict reading reads differently", borrowed, outcome(Result<World>(strict.value().world)));
-    for (const std::string& p : strict.value().unsupported_field_paths) {
-      if (!std::binary_search(unknown.pointers().begin(), unknown.pointers().end(), p))
-        fail("the strict reading names a path the tracked reading does not", p, "");
+    const auto& named = strict.value().unrepresented;
+    for (const std::string& p : unknown.pointers()) {
+      if (p != "/experimentalBranch" && !std::binary_search(named.begin(), named.end(), p))
+        fail("the strict reading leaves out a path the tracked reading names", p, "");
     }
-    (void)model::check_portable_world_fields(strict.value());
   }
 }
 

@@ -113,24 +113,6 @@ Result<World> read_world_from_value(const j::Value& value, j::UnknownKeyPointers
   return deserialize_world_value_e(value, unsupported_field_paths);
 }
 
-Result<StrictWorld> read_world_strictly(std::string_view text) {
-  auto value = j::read_strict_json(text);
-  if (!value) return std::move(value).take_error();
-  j::UnknownKeyPointers paths;
-  auto world = read_world_from_value(*value, paths);
-  if (!world) return std::move(world).take_error();
-  StrictWorld out{std::move(world).value(), {}};
-  for (const std::string& p : paths.pointers()) {
-    if (p != "/experimentalBranch") out.unsupported_field_paths.push_back(p);
-  }
-  return out;
-}
-
-Result<void> check_portable_world_fields(const StrictWorld& read) {
-  if (!read.unsupported_field_paths.empty()) return make_error(std::string(kPortableWorldFieldsRefused));
-  return {};
-}
-
 void world_to_json_writer(const World& world, std::string& out) { j::write_compact(world, out); }
 
 void world_to_json_writer_2(const World& world, std::string& out) { j::write_pretty(world, out); }

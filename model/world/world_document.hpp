@@ -21,15 +21,15 @@
 #include "json/value.hpp"
 #include "model/bible/bible.hpp"
 #include "model/world/boards/board_records.hpp"
+#include "model/world/building/theme.hpp"
+#include "model/world/building/wiki_layouts.hpp"
+#include "model/world/building/world_building.hpp"
 #include "model/world/calendar/calendar.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/knowledge/knowledge.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
-#include "model/world/building/theme.hpp"
-#include "model/world/building/wiki_layouts.hpp"
 #include "model/world/world.hpp"
-#include "model/world/building/world_building.hpp"
 
 namespace sorvel::model {
 
@@ -109,25 +109,16 @@ inline Result<World> deserialize_world_value_reporting_skipped_keys(const json::
   return deserialize_world_value_e(value, unknown_keys);
 }
 
-// The walk of a parsed World that keeps account of what it leaves behind (`read_world_from_value`,
-// the same as reader E).
+// The walk of a parsed World that keeps account of what it leaves behind: the JSON Pointer of
+// every key the model does not know is added to `unsupported_field_paths`. The strict reading of
+// a portable World or a series' shared World (`read_world_value`) starts here.
 Result<World> read_world_from_value(const json::Value& value,
                                     json::UnknownKeyPointers& unsupported_field_paths);
 
-// The strict reading of a portable World file: parsed strictly (a repeated key or a non-finite
-// number refused with the portable message), walked from the root, then the branch identity a
-// branch copy carries (/experimentalBranch) taken out of the paths. The paths, in byte order,
-// name what this release cannot keep; the import refuses a file with any.
+// The import's refusal of a World holding fields this release would drop.
 inline constexpr std::string_view kPortableWorldFieldsRefused =
     "Portable World contains fields this version cannot retain. Import was refused; use a compatible "
     "version. The source and current World are unchanged.";
-struct StrictWorld {
-  World world;
-  std::vector<std::string> unsupported_field_paths;
-};
-Result<StrictWorld> read_world_strictly(std::string_view text);
-// The import's refusal of a strictly read World that holds fields this release would drop.
-Result<void> check_portable_world_fields(const StrictWorld& read);
 
 // The compact text of command results and of the reader fingerprint, appended to `out`.
 void world_to_json_writer(const World& world, std::string& out);

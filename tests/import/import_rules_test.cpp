@@ -5,7 +5,7 @@
 
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
-#include "src/import/formats/docx_body_reader.hpp"
+#include "src/import/docx_importer/docx_body_reader.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"

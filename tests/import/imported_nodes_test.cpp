@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/import/assembly/imported_book.hpp"
-#include "src/import/assembly/manuscript_assembly.hpp"
+#include "src/import/docx_importer/manuscript_assembly.hpp"
 
 namespace sorvel::importers {
 namespace {

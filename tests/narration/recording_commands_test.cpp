@@ -130,7 +130,7 @@ TEST_F(RecordingCommandsTest, ATakeHasNoBoundAndTheMicrophoneTestAnswersAClip) {
   const auto s = state();
   EXPECT_FALSE(s["limitReached"].as_bool());
   EXPECT_TRUE(s["recording"].as_bool());
-  EXPECT_EQ(refused("narration_microphone_test", "{}"),
+  EXPECT_EQ(refused("narration_microphone_test", R"({"meter":"__CHANNEL__:7"})"),
             "Finish the other Sorvel recording before starting another.");
   ASSERT_TRUE(call("narration_record_finish", with_book(R"("scriptIndex":1)")));
   EXPECT_EQ(fs::file_size(book / "narration" / "chapter-02-two.wav"), 44u + 32000u);
@@ -142,6 +142,15 @@ TEST_F(RecordingCommandsTest, ATakeHasNoBoundAndTheMicrophoneTestAnswersAClip) {
   EXPECT_EQ(bytes->substr(0, 4), "RIFF");
   EXPECT_EQ(bytes->size(), 44u + 32000u) << "the stand-in's two seconds fit in the three-second test";
   EXPECT_GT(events.count("channel:7"), 0u);
+}
+
+// The level goes to the front end's channel, which the test cannot do without.
+TEST_F(RecordingCommandsTest, TheMicrophoneTestNeedsItsLevelChannel) {
+  EXPECT_EQ(refused("narration_microphone_test", "{}"),
+            "invalid args `meter` for command `narration_microphone_test`: command "
+            "narration_microphone_test missing required key meter");
+  EXPECT_EQ(refused("narration_microphone_test", R"({"meter":null})"),
+            "invalid args `meter` for command `narration_microphone_test`: invalid channel reference");
 }
 
 }  // namespace

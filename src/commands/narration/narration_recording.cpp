@@ -64,10 +64,12 @@ std::string take_file_name(std::uint64_t index, std::string_view title) {
   return "chapter-" + std::string(digits) + "-" + domain::slugify(title) + ".wav";
 }
 
-// The front end's level channel; without one, the test keeps its levels to itself.
-std::optional<std::string> meter_channel(app::Call& call) {
+// The front end's level channel, which must be given.
+std::string meter_channel(app::Call& call) {
   const json::Value* value = app::find_argument(call, "meter");
-  if (value == nullptr || value->is_null()) return std::nullopt;
+  if (value == nullptr)
+    throw app::ArgumentError(
+        app::invalid_args_text("meter", call.command(), app::missing_key_message(call.command(), "meter")));
   return app::channel_event_name(call, "meter", *value);
 }
 
@@ -86,7 +88,7 @@ app::Answer narration_microphone_test(app::Call& call) {
   auto clip = app.runtime().run_blocking<std::string>([&] {
     return audio::audio_engine_guard("test the microphone", [&] {
       return audio::test_microphone(device, [&](double peak_db) {
-        if (channel) (void)app.emit(*channel, json::write_compact(json::Value(peak_db)));
+        (void)app.emit(channel, json::write_compact(json::Value(peak_db)));
       });
     });
   });

@@ -69,12 +69,4 @@ std::optional<std::pair<std::string, Value>> note_table_entry(const Value& block
   return std::pair{id->as_string(), Value(std::move(entry))};
 }
 
-std::map<std::string, Value> note_positions(const json::Array& blocks) {
-  std::map<std::string, Value> notes;
-  for (std::size_t i = 0; i < blocks.size(); ++i)
-    if (auto entry = note_table_entry(blocks[i], i))
-      notes.insert_or_assign(std::move(entry->first), std::move(entry->second));  // a repeated id: the later note
-  return notes;
-}
-
 }  // namespace sorvel::domain

@@ -36,8 +36,4 @@ std::vector<model::Delta> markdown_entry_deltas(const json::Value& before, const
 std::optional<std::pair<std::string, json::Value>> note_table_entry(const json::Value& block,
                                                                     std::size_t position);
 
-// The note blocks of a chapter (kind exactly "Endnote" or "Footnote", a string `id`) by id, each
-// as {"kind": the kind, "block": its position counted from 1}.
-std::map<std::string, json::Value> note_positions(const json::Array& blocks);
-
 }  // namespace sorvel::domain

@@ -2,7 +2,7 @@
 
 #include "json/utf8/lenient_utf8.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
-#include "src/import/formats/docx_importer.hpp"
+#include "src/import/docx_importer/docx_importer.hpp"
 #include "src/import/formats/epub_importer.hpp"
 #include "src/import/formats/markdown_importer.hpp"
 #include "src/import/formats/odt_importer.hpp"

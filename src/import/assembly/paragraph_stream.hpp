@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/book/image_asset.hpp"
-#include "src/import/formats/docx_styles.hpp"
+#include "src/import/docx_importer/docx_styles.hpp"
 #include "src/import/formats/package_helpers.hpp"
 
 namespace sorvel::importers {

@@ -7,7 +7,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
-#include "src/import/assembly/manuscript_assembly.hpp"
+#include "src/import/docx_importer/manuscript_assembly.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::importers {

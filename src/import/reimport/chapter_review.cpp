@@ -115,28 +115,26 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
   return out;
 }
 
-// A block's JSON form without its own and its pictures' identities; a note reference becomes
-// the kind and position of the note it points at, so renumbered notes are no change.
-json::Value normalize_block_for_compare(const json::Value& value,
-                                        const std::map<std::string, json::Value>& notes) {
+// A block's JSON form, in place, without its own and its pictures' identities; a note reference
+// becomes the kind and position of the note it points at, so renumbered notes are no change.
+void normalize_block_for_compare(json::Value& value, const std::map<std::string, json::Value>& notes) {
   if (value.is_array()) {
-    json::Array out;
-    for (const auto& item : value.as_array()) out.push_back(normalize_block_for_compare(item, notes));
-    return out;
+    for (auto& item : value.as_array()) normalize_block_for_compare(item, notes);
+    return;
   }
-  if (!value.is_object()) return value;
-  json::Object out;
-  for (const auto& [key, member] : value.as_object()) {
-    if (key == "id" || key == "assetId") continue;
+  if (!value.is_object()) return;
+  json::Object& object = value.as_object();
+  object.erase("id");
+  object.erase("assetId");
+  for (auto& [key, member] : object) {
     if ((key == "footnoteRef" || key == "endnoteRef") && member.is_string()) {
       if (auto found = notes.find(member.as_string()); found != notes.end()) {
-        out.insert_or_assign(key, found->second);
+        member = found->second;
         continue;
       }
     }
-    out.insert_or_assign(key, normalize_block_for_compare(member, notes));
+    normalize_block_for_compare(member, notes);
   }
-  return out;
 }
 
 std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
@@ -174,10 +172,14 @@ std::string write_chapter_changes(const ChapterChanges& changes) {
 Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* chapter) {
   std::vector<json::Value> values;
   if (chapter == nullptr) return values;
-  json::Array blocks;
-  for (const auto& node : chapter->nodes) blocks.push_back(json::to_value(node));
-  const std::map<std::string, json::Value> notes = domain::note_positions(blocks);
-  for (const auto& block : blocks) values.push_back(normalize_block_for_compare(block, notes));
+  values.reserve(chapter->nodes.size());
+  for (const auto& node : chapter->nodes) values.push_back(json::to_value(node));
+  std::map<std::string, json::Value> notes;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (auto entry = domain::note_table_entry(values[i], i))
+      notes.insert_or_assign(std::move(entry->first),
+                             std::move(entry->second));  // a repeated id: the later note
+  for (auto& value : values) normalize_block_for_compare(value, notes);
   return values;
 }
 
@@ -280,11 +282,14 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
 }
 
 Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
-                                       const std::vector<model::Chapter>& incoming) {
+                                       const std::vector<model::Section>& incoming) {
   for (ReviewedChapter& row : reviewed) {
     const model::Chapter* existing = chapter_with_id(book, row.existing_id);
-    if (row.incoming_index >= incoming.size()) return Error{"The reviewed chapter is missing."};
-    const model::Chapter& arriving = incoming[row.incoming_index];
+    const model::Chapter* arriving_chapter = row.incoming_index < incoming.size()
+                                                 ? std::get_if<model::Chapter>(&incoming[row.incoming_index])
+                                                 : nullptr;
+    if (arriving_chapter == nullptr) return Error{"The reviewed chapter is missing."};
+    const model::Chapter& arriving = *arriving_chapter;
     auto old_blocks = chapter_compare_blocks(existing);
     if (!old_blocks) return std::move(old_blocks).take_error();
     auto new_blocks = chapter_compare_blocks(&arriving);
@@ -293,7 +298,7 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
     for (std::size_t i = 0; i < std::max(old_blocks->size(), new_blocks->size()); ++i) {
       const bool in_old = i < old_blocks->size(), in_new = i < new_blocks->size();
       if (in_old && in_new && (*old_blocks)[i] == (*new_blocks)[i]) continue;
-      BlockChange change{i, std::nullopt, std::nullopt};  // positions count from 0
+      BlockChange change{i + 1, std::nullopt, std::nullopt};
       if (in_old) change.existing = (*old_blocks)[i];
       if (in_new) change.incoming = (*new_blocks)[i];
       changes.blocks.push_back(std::move(change));
@@ -321,7 +326,8 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book,
     reviewed[i].incoming_index = i;
     if (saved_of[i]) reviewed[i].existing_id = saved[*saved_of[i]].id;
   }
-  if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming); !compared)
+  const std::vector<model::Section> incoming_sections(incoming.begin(), incoming.end());
+  if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming_sections); !compared)
     return std::move(compared).take_error();
 
   ChapterReview review;

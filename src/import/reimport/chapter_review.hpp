@@ -36,7 +36,7 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
 // One block position whose content differs: the compared forms of the two sides, a side absent
 // past the end of its chapter.
 struct BlockChange {
-  std::uint64_t block = 0;  // counted from 0
+  std::uint64_t block = 0;  // counted from 1
   std::optional<json::Value> existing;
   std::optional<json::Value> incoming;
 };
@@ -63,9 +63,10 @@ struct ReviewedChapter {
   std::optional<ChapterChanges> changes;
 };
 // Fills each row's changes against the book's chapter of that id (an empty chapter when there is
-// none); a row left as it was when nothing differs.
+// none); a row left as it was when nothing differs. A row whose incoming position holds no
+// chapter fails the whole comparison.
 Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
-                                       const std::vector<model::Chapter>& incoming);
+                                       const std::vector<model::Section>& incoming);
 
 // The review of a changed manuscript: the "chapters", "unmatchedExisting", "incomingTexts"
 // and "existingTexts" members of the preview, as JSON text in their fixed key order.
@@ -77,6 +78,7 @@ struct ChapterReview {
 };
 // A row whose chapters use pictures of the two tables also carries their "images".
 Result<ChapterReview> review_chapters(const model::Book& saved, const std::vector<model::Chapter>& incoming,
-                                      const IllustrationTable& saved_table, const IllustrationTable& incoming_table);
+                                      const IllustrationTable& saved_table,
+                                      const IllustrationTable& incoming_table);
 
 }  // namespace sorvel::importers

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "src/import/assembly/manuscript_preparation.hpp"
-#include "src/import/formats/docx_importer.hpp"
+#include "src/import/docx_importer/docx_importer.hpp"
 #include "src/import/formats/markdown_images.hpp"
 #include "src/import/formats/markdown_importer.hpp"
 #include "src/import/formats/odt_importer.hpp"

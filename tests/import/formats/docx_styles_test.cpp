@@ -1,9 +1,9 @@
 // The DOCX style sheet folded into the runs, and the list numbering tables.
-#include "src/import/formats/docx_styles.hpp"
+#include "src/import/docx_importer/docx_styles.hpp"
 
 #include <gtest/gtest.h>
 
-#include "src/import/formats/docx_body_reader.hpp"
+#include "src/import/docx_importer/docx_body_reader.hpp"
 
 namespace sorvel::importers {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "src/import/formats/docx_importer.hpp"
+#include "src/import/docx_importer/docx_importer.hpp"
 #include "src/import/formats/odt_importer.hpp"
 #include "tests/import/run_command.hpp"
 #include "tests/persistence/temp_folder.hpp"

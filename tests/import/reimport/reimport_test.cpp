@@ -24,22 +24,26 @@ model::Chapter chapter(const std::string& id, const std::string& title, std::vec
   c.id = id;
   c.title = title;
   c.chapter_number = number;
-  for (const auto& text : texts) c.nodes.push_back(paragraph(text, id + "-" + std::to_string(c.nodes.size())));
+  for (const auto& text : texts)
+    c.nodes.push_back(paragraph(text, id + "-" + std::to_string(c.nodes.size())));
   return c;
 }
 
-std::vector<std::optional<std::size_t>> pairs(std::vector<model::Chapter> saved, std::vector<model::Chapter> incoming) {
+std::vector<std::optional<std::size_t>> pairs(std::vector<model::Chapter> saved,
+                                              std::vector<model::Chapter> incoming) {
   return match_chapters(saved, incoming);
 }
 
 TEST(ReimportMatching, PairsByTitleThenCaseThenNumber) {
   using P = std::vector<std::optional<std::size_t>>;
   // Moved chapters keep their pairs.
-  EXPECT_EQ(pairs({chapter("a", "One"), chapter("b", "Two")}, {chapter("x", "Two"), chapter("y", "One")}), (P{1, 0}));
+  EXPECT_EQ(pairs({chapter("a", "One"), chapter("b", "Two")}, {chapter("x", "Two"), chapter("y", "One")}),
+            (P{1, 0}));
   // Case and surrounding spaces (a no-break space too) do not hide a title.
   EXPECT_EQ(pairs({chapter("a", "Chapter One")}, {chapter("x", "\u00a0 chapter one ")}), (P{0}));
   // A retitled chapter pairs by its number, unless a title took that chapter first.
-  EXPECT_EQ(pairs({chapter("a", "Old", {}, 2)}, {chapter("x", "New", {}, 1), chapter("y", "Newer", {}, 2)}), (P{1}));
+  EXPECT_EQ(pairs({chapter("a", "Old", {}, 2)}, {chapter("x", "New", {}, 1), chapter("y", "Newer", {}, 2)}),
+            (P{1}));
   EXPECT_EQ(pairs({chapter("a", "Later", {}, 2), chapter("b", "Old", {}, 1)}, {chapter("x", "Later", {}, 1)}),
             (P{0, std::nullopt}));
   // A chapter removed from the manuscript does not take the next one by its number: titles
@@ -72,16 +76,18 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   front.id = "f";
   saved.sections = {front, chapter("a", "One", {"First  words here."}), chapter("b", "Two", {"Second."}),
                     chapter("c", "Gone", {"Old."})};
-  std::vector<model::Chapter> incoming = {chapter("x", "Two", {"Second."}), chapter("y", "One", {"First words\nhere."}),
+  std::vector<model::Chapter> incoming = {chapter("x", "Two", {"Second."}),
+                                          chapter("y", "One", {"First words\nhere."}),
                                           chapter("z", "Fresh", {"New text, five words."})};
   auto review = review_chapters(saved, incoming, {}, {});
   ASSERT_TRUE(review) << review.error();
   auto rows = json::parse(review->chapters);
   ASSERT_TRUE(rows);
   // A moved chapter is reordered; block ids never count.
-  EXPECT_EQ(json::write_compact((*rows)[0]),
-            R"({"changed":false,"existingTitle":"Two","existingWordCount":1,"incomingIndex":0,"incomingTitle":"Two",)"
-            R"("incomingWordCount":1,"matchedSectionId":"b","reordered":true,"status":"matched","textChanged":false})");
+  EXPECT_EQ(
+      json::write_compact((*rows)[0]),
+      R"({"changed":false,"existingTitle":"Two","existingWordCount":1,"incomingIndex":0,"incomingTitle":"Two",)"
+      R"("incomingWordCount":1,"matchedSectionId":"b","reordered":true,"status":"matched","textChanged":false})");
   // Spacing alone leaves the text unchanged, though the block itself differs.
   EXPECT_EQ((*rows)[1]["textChanged"], json::Value(false));
   EXPECT_EQ((*rows)[1]["changed"], json::Value(true));
@@ -90,7 +96,7 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   EXPECT_EQ(
       review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
       R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
-      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":0,"existing":null,)"
+      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":1,"existing":null,)"
       R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
   EXPECT_EQ(review->unmatched_existing, R"([{"sectionId":"c","title":"Gone","wordCount":1}])");
   EXPECT_EQ(review->incoming_texts, R"([["Second."],["First words\nhere."],["New text, five words."]])");
@@ -128,7 +134,7 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   auto moved = compare(with_note("n7", "elsewhere"));
   ASSERT_TRUE(moved.changed && moved.changes);
   ASSERT_EQ(moved.changes->blocks.size(), 1u);
-  EXPECT_EQ(moved.changes->blocks[0].block, 0u);  // the first block
+  EXPECT_EQ(moved.changes->blocks[0].block, 1u);  // the first block
   // A title change with the same blocks.
   auto retitled = with_note("n1", "n1");
   retitled.title = "One!";
@@ -174,11 +180,23 @@ TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
   ASSERT_TRUE(rows[0].changes);
   ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
   EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
-            R"({"block":0,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
+            R"({"block":1,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
+  // One block more than the saved chapter: the last position, counted from 1, has no saved side.
+  rows = {{.existing_id = "a", .incoming_index = 0}};
+  ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text.", "More."})}));
+  ASSERT_TRUE(rows[0].changes);
+  ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
+  EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
+            R"({"block":2,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"More."}]}})");
+  // Past the incoming list, or at a section that is no chapter.
   rows = {{.existing_id = "a", .incoming_index = 1}};
   auto missing = compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "The reviewed chapter is missing.");
+  rows = {{.existing_id = "a", .incoming_index = 0}};
+  auto not_a_chapter = compare_reviewed_chapters(rows, book, {model::Part{}});
+  ASSERT_FALSE(not_a_chapter);
+  EXPECT_EQ(not_a_chapter.error(), "The reviewed chapter is missing.");
 }
 
 TEST(ReimportReview, LongBlocksAreCutForShowingOnly) {
@@ -259,17 +277,17 @@ model::Book saved_book() {
 }
 
 TEST(ReimportApply, DecisionsReplaceInsertAndRenumber) {
-  const std::vector<model::Chapter> incoming = {chapter("n0", "Prologue", {"New first."}),
-                                                chapter("i1", "One", {"New one."}),
-                                                chapter("n1", "Added A", {"A."}), chapter("n2", "Added B", {"B."}),
-                                                chapter("i2", "Two", {"New two."})};
+  const std::vector<model::Chapter> incoming = {
+      chapter("n0", "Prologue", {"New first."}), chapter("i1", "One", {"New one."}),
+      chapter("n1", "Added A", {"A."}), chapter("n2", "Added B", {"B."}), chapter("i2", "Two", {"New two."})};
   // Everything accepted: new chapters land before the first chapter and after their predecessor.
   auto book = saved_book();
   auto counts = apply_chapter_decisions(book, incoming, std::nullopt);
   EXPECT_EQ(counts.applied, 2u);
   EXPECT_EQ(counts.inserted, 3u);
   EXPECT_EQ(counts.skipped, 0u);
-  EXPECT_EQ(outline(book), (std::vector<std::string>{"front:f", "n0#1", "s1#2", "n1#3", "n2#4", "s2#5", "s3", "back:b"}));
+  EXPECT_EQ(outline(book),
+            (std::vector<std::string>{"front:f", "n0#1", "s1#2", "n1#3", "n2#4", "s2#5", "s3", "back:b"}));
   const auto& two = std::get<model::Chapter>(book.sections[5]);
   EXPECT_EQ(two.id, "s2");
   EXPECT_EQ(two.subtitle, "kept");
@@ -279,17 +297,17 @@ TEST(ReimportApply, DecisionsReplaceInsertAndRenumber) {
   // Skipping the paired chapter still anchors the new ones after it; the last decision wins;
   // an index past the end is ignored; nothing inserted leaves the numbers alone.
   book = saved_book();
-  counts = apply_chapter_decisions(
-      book, incoming,
-      std::vector<model::ReimportDecision>{{1, model::ReimportAction::accept},
-                                           {1, model::ReimportAction::skip},
-                                           {3, model::ReimportAction::accept},
-                                           {99, model::ReimportAction::accept}});
+  counts = apply_chapter_decisions(book, incoming,
+                                   std::vector<model::ReimportDecision>{{1, model::ReimportAction::accept},
+                                                                        {1, model::ReimportAction::skip},
+                                                                        {3, model::ReimportAction::accept},
+                                                                        {99, model::ReimportAction::accept}});
   EXPECT_EQ(counts.applied, 0u);
   EXPECT_EQ(counts.inserted, 1u);
   EXPECT_EQ(counts.skipped, 4u);
   EXPECT_EQ(outline(book), (std::vector<std::string>{"front:f", "s1#1", "n2#2", "s2#3", "s3", "back:b"}));
-  EXPECT_EQ(std::get<model::Paragraph>(std::get<model::Chapter>(book.sections[1]).nodes[0]).runs[0].text, "Old one.");
+  EXPECT_EQ(std::get<model::Paragraph>(std::get<model::Chapter>(book.sections[1]).nodes[0]).runs[0].text,
+            "Old one.");
 
   book = saved_book();
   counts = apply_chapter_decisions(book, incoming, std::vector<model::ReimportDecision>{});
@@ -299,7 +317,8 @@ TEST(ReimportApply, DecisionsReplaceInsertAndRenumber) {
 
 TEST(ReimportApply, ABookWithoutChaptersTakesNewOnesBeforeItsBackMatter) {
   model::Book book = saved_book();
-  std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
+  std::erase_if(book.sections,
+                [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
   apply_chapter_decisions(book, {chapter("n1", "A"), chapter("n2", "B")}, std::nullopt);
   EXPECT_EQ(outline(book), (std::vector<std::string>{"front:f", "n1#1", "n2#2", "back:b"}));
 }
@@ -320,7 +339,8 @@ TEST(ReimportApply, AcceptedPicturesJoinTheBookOnlyWhenUsed) {
   EXPECT_EQ(book.assets.size(), 1u);
   auto clash = used;
   clash.alt_text = "other";
-  EXPECT_EQ(merge_accepted_images(book, {clash}).error(), "An accepted image conflicts with an existing manuscript image.");
+  EXPECT_EQ(merge_accepted_images(book, {clash}).error(),
+            "An accepted image conflicts with an existing manuscript image.");
 }
 
 using ReimportStaging = persistence::testing::TempFolderTest;

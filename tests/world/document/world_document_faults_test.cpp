@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json/text.hpp"
+#include "model/world/reading/world_value_report.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {
@@ -40,8 +41,8 @@ TEST(WorldReaderFaults, ARepeatedKeyIsRefusedByTheTextAndKeptLastInAValue) {
     std::string from_value;
   } cases[] = {
       {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","id":"b"})", "duplicate field `id`", "ok"},
-      {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","theme":null,"theme":{}})", "duplicate field `theme`",
-       "missing field `version`"},
+      {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","theme":null,"theme":{}})",
+       "duplicate field `theme`", "missing field `version`"},
       {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","entities":[{"id":"e","kind":"k","name":"x",)"
        R"("name":"y"}]})",
        "duplicate field `name`", "ok"},
@@ -69,7 +70,8 @@ TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
   json::Value base = parsed(R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u"})");
   for (double bad : {nan, inf, -inf}) {
     json::Value layout = base;
-    layout.as_object()["layout"] = json::Value(json::Object{{"e", json::Value(json::Array{json::Value(bad), json::Value(0)})}});
+    layout.as_object()["layout"] =
+        json::Value(json::Object{{"e", json::Value(json::Array{json::Value(bad), json::Value(0)})}});
     EXPECT_EQ(every_value_road(layout), "number out of range");
     json::Value map = base;
     map.as_object()["maps"] = parsed(R"([{"id":"m","name":"n","image":"i","pins":[{"id":"p","y":0}]}])");
@@ -94,11 +96,13 @@ TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
     json::Value moon = base;
     moon.as_object()["calendar"] = parsed(R"({"name":"c","moons":[{"name":"m","cycleDays":3,"offsetDays":0,)"
                                           R"("includeInChronology":false}]})");
-    moon.as_object()["calendar"].as_object()["moons"].as_array()[0].as_object()["offsetDays"] = json::Value(bad);
+    moon.as_object()["calendar"].as_object()["moons"].as_array()[0].as_object()["offsetDays"] =
+        json::Value(bad);
     EXPECT_NE(every_value_road(moon), "ok");
   }
   // The text road refuses a number past the range of a double instead of making an infinity.
-  EXPECT_EQ(world_from_json_text(R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","layout":{"e":[1e400,0]}})")
+  EXPECT_EQ(world_from_json_text(
+                R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","layout":{"e":[1e400,0]}})")
                 .error(),
             "number out of range at line 1 column 73");
 }
@@ -110,8 +114,8 @@ TEST(WorldReaderFaults, TheTrackedReaderReportsTheSkippedKeysAsPointers) {
       R"("seriesPresence":{"firstBook":1,"later":true}}]})");
   json::UnknownKeyPointers unknown;
   ASSERT_TRUE(deserialize_world_value_e(v, unknown).ok());
-  const std::vector<std::string> expected = {"/a~0b~1c", "/entities/1/a~1b", "/entities/1/seriesPresence/later",
-                                             "/experimentalBranch"};
+  const std::vector<std::string> expected = {"/a~0b~1c", "/entities/1/a~1b",
+                                             "/entities/1/seriesPresence/later", "/experimentalBranch"};
   EXPECT_EQ(unknown.pointers(), expected);
   // A second reading adds nothing new; a failed one keeps what it had collected.
   ASSERT_TRUE(deserialize_world_value_e(v, unknown).ok());
@@ -121,23 +125,27 @@ TEST(WorldReaderFaults, TheTrackedReaderReportsTheSkippedKeysAsPointers) {
   EXPECT_EQ(partial.pointers(), std::vector<std::string>{"/zzz"});
 }
 
-// The portable import reads strictly and refuses a World holding what this release would drop;
-// a branch copy's own identity is no such field.
+// The portable import and the cloud series read the strictly parsed World by the walk: it names
+// what this release cannot keep, and a branch copy's own identity is no such field.
 TEST(WorldReaderFaults, TheStrictReadingNamesWhatThisReleaseCannotKeep) {
   const std::string head = R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u")";
-  auto branch = read_world_strictly(head + R"(,"experimentalBranch":{"id":"b"}})");
+  auto strictly = [](const std::string& text) -> Result<WorldValueReport> {
+    auto value = json::read_strict_json(text);
+    if (!value) return std::move(value).take_error();
+    return read_world_value(*value);
+  };
+  auto branch =
+      strictly(head + R"(,"experimentalBranch":{"id":"b","name":"B","baseBookId":"k","baseWorldId":"a"}})");
   ASSERT_TRUE(branch.ok()) << branch.error();
-  EXPECT_TRUE(branch->unsupported_field_paths.empty());
-  EXPECT_TRUE(check_portable_world_fields(*branch).ok());
+  EXPECT_TRUE(branch->unrepresented.empty());
 
-  auto newer = read_world_strictly(head + R"(,"Zeta":1,"schemaversion":3,"calendar":{"name":"c","hue":1}})");
+  auto newer = strictly(head + R"(,"Zeta":1,"schemaversion":3,"calendar":{"name":"c","hue":1}})");
   ASSERT_TRUE(newer.ok()) << newer.error();
-  EXPECT_EQ(newer->unsupported_field_paths, (std::vector<std::string>{"/Zeta", "/calendar/hue", "/schemaversion"}));
+  EXPECT_EQ(newer->unrepresented, (std::vector<std::string>{"/Zeta", "/calendar/hue", "/schemaversion"}));
   EXPECT_FALSE(newer->world.schema_version.has_value());
-  EXPECT_EQ(check_portable_world_fields(*newer).error(), std::string(kPortableWorldFieldsRefused));
 
-  EXPECT_EQ(read_world_strictly(head + R"(,"id":"b"})").error().rfind("Duplicate JSON object key at \"/id\"", 0), 0u);
-  EXPECT_EQ(read_world_strictly(R"({"schemaVersion":0})").error(), std::string(kUnsupportedWorldSchemaVersion));
+  EXPECT_EQ(strictly(head + R"(,"id":"b"})").error().rfind("Duplicate JSON object key at \"/id\"", 0), 0u);
+  EXPECT_EQ(strictly(R"({"schemaVersion":0})").error(), std::string(kUnsupportedWorldSchemaVersion));
 }
 
 }  // namespace

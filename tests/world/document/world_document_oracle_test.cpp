@@ -2,7 +2,6 @@
 // pretty form is Python's own indentation of the same keys in the same order, and the tracked
 // reader collects exactly the pointers a walk of the fixture finds.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "json/text.hpp"
+#include "model/world/reading/world_value_report.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/world/document/declared_records.hpp"
 
@@ -128,11 +128,13 @@ TEST(WorldDocumentOracle, TheTrackedReaderReportsTheKeysNoDeclaredRecordHolds) {
     const std::string walked = declared_walk(family, "unknown");
     EXPECT_EQ(collected, walked);
     // The portable import's strict reading names the same keys, the branch identity aside.
-    auto strict = read_world_strictly(slurp(fixture_path(family)));
+    auto strictly_parsed = json::read_strict_json(slurp(fixture_path(family)));
+    ASSERT_TRUE(strictly_parsed.ok()) << strictly_parsed.error();
+    auto strict = read_world_value(*strictly_parsed);
     ASSERT_TRUE(strict.ok()) << strict.error();
     EXPECT_TRUE(strict->world == *deserialize_world_value_ref(*value));
     std::string portable;
-    for (const std::string& p : strict->unsupported_field_paths) portable += p + "\n";
+    for (const std::string& p : strict->unrepresented) portable += p + "\n";
     std::string expected_portable = walked;
     if (const std::size_t branch = expected_portable.find("/experimentalBranch\n");
         branch != std::string::npos)
@@ -172,10 +174,11 @@ TEST(WorldDocumentOracle, EveryRecordInItsPositionalFormReadsTheSameWorld) {
     ASSERT_TRUE(tracked.ok()) << tracked.error();
     EXPECT_TRUE(*tracked == *world);
     EXPECT_TRUE(unknown.pointers().empty()) << unknown.pointers().front();
-    auto strict = read_world_strictly(text);
-    ASSERT_TRUE(strict.ok()) << strict.error();
-    EXPECT_TRUE(strict->world == *world);
-    EXPECT_TRUE(strict->unsupported_field_paths.empty());
+    json::UnknownKeyPointers walked;
+    auto walk = read_world_from_value(*value, walked);
+    ASSERT_TRUE(walk.ok()) << walk.error();
+    EXPECT_TRUE(*walk == *world);
+    EXPECT_TRUE(walked.pointers().empty()) << walked.pointers().front();
     if (std::string(family).find("unknown") == std::string::npos) {
       EXPECT_EQ(world_to_pretty_json(*from_text), stored);
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "json/record.hpp"
 #include "json/text.hpp"
 
@@ -75,7 +77,7 @@ TEST(DocumentComparison, TheChangeOfOneIdentifier) {
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "gone", "new"}));
 }
 
-TEST(DocumentComparison, NotePositionsCountBlocksFromOne) {
+TEST(DocumentComparison, NoteTableEntriesCountBlocksFromOne) {
   const json::Value blocks = parsed(R"([
       {"kind":"paragraph","id":"p"},
       {"kind":"Endnote","id":"e1"},
@@ -84,7 +86,9 @@ TEST(DocumentComparison, NotePositionsCountBlocksFromOne) {
       {"kind":"Footnote","id":3},
       {"kind":"Endnote"},
       "not a block"])");
-  const auto notes = note_positions(blocks.as_array());
+  std::map<std::string, json::Value> notes;
+  for (std::size_t i = 0; i < blocks.as_array().size(); ++i)
+    if (auto entry = note_table_entry(blocks.as_array()[i], i)) notes.insert(std::move(*entry));
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(json::write_compact(notes.at("e1")), R"({"block":2,"kind":"Endnote"})");
   EXPECT_EQ(json::write_compact(notes.at("f1")), R"({"block":3,"kind":"Footnote"})");

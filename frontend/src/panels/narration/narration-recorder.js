@@ -11,6 +11,9 @@ const clock = (seconds) => {
 // dB full scale as the meter shows it, with a real minus sign.
 const level = (db) => (db <= -120 ? "silence" : `${Math.round(db)} dB`.replace("-", "\u2212"));
 
+// Level channels of microphone tests, numbered from a random start so two windows never share one.
+let lastMeterChannel = Math.floor(Math.random() * 1e9);
+
 // `chosen()`: the chapter a kept take goes to; `kept(record)`: the narration record after keeping.
 export function narrationRecorder({ invoke, projectPath, chosen, chosenTitle, kept }) {
   const { line, say, step } = statusLine();
@@ -103,9 +106,18 @@ export function narrationRecorder({ invoke, projectPath, chosen, chosenTitle, ke
     kept(saved);
     say(`The take is kept for “${chosenTitle()}”.`, "ok");
   }
+  // The test sends its level to a channel of its own while it listens; the meter follows it.
   async function testMicrophone() {
+    const channel = String(++lastMeterChannel);
+    const unlisten = await window.__SORVEL__?.listen?.(`channel:${channel}`, (event) => {
+      const db = Number(event.payload);
+      meter.value = Math.max(-60, db);
+      levelWords.textContent = level(db);
+    });
     const clip = await step("Listening for three seconds… speak now.", () =>
-      invoke("narration_microphone_test", { deviceId: devices.value || null }));
+      invoke("narration_microphone_test", { deviceId: devices.value || null, meter: `__CHANNEL__:${channel}` }));
+    unlisten?.();
+    if (!state) { meter.value = -60; levelWords.textContent = "silence"; }
     if (clip) say("The microphone hears you.", "ok");
   }
 

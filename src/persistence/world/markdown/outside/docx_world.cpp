@@ -5,7 +5,7 @@
 #include "json/utf8/lenient_utf8.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/import/formats/docx_importer.hpp"
+#include "src/import/docx_importer/docx_importer.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"

@@ -1,4 +1,4 @@
-#include "src/import/formats/docx_styles.hpp"
+#include "src/import/docx_importer/docx_styles.hpp"
 
 #include <charconv>
 #include <set>

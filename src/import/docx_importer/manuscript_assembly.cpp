@@ -1,4 +1,4 @@
-#include "src/import/assembly/manuscript_assembly.hpp"
+#include "src/import/docx_importer/manuscript_assembly.hpp"
 
 #include <algorithm>
 #include <set>

@@ -1,11 +1,11 @@
-#include "src/import/formats/docx_importer.hpp"
+#include "src/import/docx_importer/docx_importer.hpp"
 
 #include <tuple>
 
 #include "src/archive/xml_events.hpp"
-#include "src/import/assembly/manuscript_assembly.hpp"
-#include "src/import/formats/docx_body_reader.hpp"
-#include "src/import/formats/docx_styles.hpp"
+#include "src/import/docx_importer/docx_body_reader.hpp"
+#include "src/import/docx_importer/docx_styles.hpp"
+#include "src/import/docx_importer/manuscript_assembly.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::importers {

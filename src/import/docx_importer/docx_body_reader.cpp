@@ -1,4 +1,4 @@
-#include "src/import/formats/docx_body_reader.hpp"
+#include "src/import/docx_importer/docx_body_reader.hpp"
 
 #include <charconv>
 

@@ -379,5 +379,115 @@ TEST(GuestReconnect, DroppingTheSessionRecordEndsTheLoopWithoutAnEvent) {
   EXPECT_TRUE(record.events.empty());
 }
 
+// After its helloOk, a host that sends a flood of messages and then a ping. The guest's
+// connection answers the ping once it has taken every message before it, so the pong tells the
+// test that the whole flood waits in the guest's incoming queue. Nothing else reaches this
+// connection before the guest's own operation: no watchdog runs on either side.
+class FloodingHost : public testing::LoopbackWsServer {
+ public:
+  static constexpr int kFlood = 200;
+
+  FloodingHost() {
+    accept_options().idle_timeout = 24h;
+    accept_options().clock_poll = 24h;
+    accept_options().clock = [this] {
+      {
+        std::lock_guard lock(flood_mutex_);
+        ++clock_reads_;
+      }
+      flood_changed_.notify_all();
+      return std::chrono::steady_clock::now();
+    };
+    start();
+  }
+  ~FloodingHost() override { stop(); }
+
+  bool flood_taken() {
+    std::unique_lock lock(flood_mutex_);
+    return flood_changed_.wait_for(lock, 60s, [&] { return pinged_at_ && clock_reads_ > *pinged_at_; });
+  }
+  bool operation_received() {
+    std::unique_lock lock(flood_mutex_);
+    return flood_changed_.wait_for(lock, 60s, [&] { return operation_; });
+  }
+
+ private:
+  void serve(std::shared_ptr<WsConnection> connection, std::size_t) override {
+    WsConnection& c = *connection;
+    std::string text;
+    while (c.inbound().pop(text) == InboundQueue::Status::Frame) {
+      auto decoded = decode_wire_frame(text);
+      if (!std::holds_alternative<WireMsg>(decoded)) continue;
+      const WireKind kind = std::get<WireMsg>(decoded).body.kind;
+      if (kind == WireKind::Hello) {
+        c.send(frame_of(hello_ok_body("guest-1", "Hana", "The Book", own_capabilities(), "token-1")));
+        for (int k = 0; k < kFlood; ++k) c.send(frame_of(broadcast_body_of(json::Value(k))));
+        {
+          std::lock_guard lock(flood_mutex_);
+          pinged_at_ = clock_reads_;
+        }
+        c.outbound().push({OutboundItem::Kind::Ping});
+        c.send(frame_of(broadcast_body_of(json::Value(kFlood))));  // wakes the writer for the ping
+      } else if (kind == WireKind::Op) {
+        {
+          std::lock_guard lock(flood_mutex_);
+          operation_ = true;
+        }
+        flood_changed_.notify_all();
+      }
+    }
+  }
+
+  std::mutex flood_mutex_;
+  std::condition_variable flood_changed_;
+  std::uint64_t clock_reads_ = 0;
+  std::optional<std::uint64_t> pinged_at_;
+  bool operation_ = false;
+};
+
+// A host that never stops sending holds the guest's own operation back for one batch of incoming
+// messages at most: queued while the first message is handled, it is on its way before the 65th.
+TEST(GuestLoop, AFloodOfIncomingMessagesHoldsAnOperationBackForOneBatchAtMost) {
+  FloodingHost host;
+  NetRuntime runtime(2);
+  std::mutex mutex;
+  std::condition_variable joined;
+  std::shared_ptr<GuestClient> client;
+  int events = 0;
+  bool flood_waiting = false, sent_in_time = false;
+  GuestOptions options;
+  options.connection.idle_timeout = 24h;
+  options.connection.clock_poll = 24h;
+  auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
+  // The events come on the guest's own loop: the loop waits while they are handled.
+  auto made = join_session(runtime, endpoint, options, [&](std::string_view name, const json::Value&) {
+    if (name != "collab-session-event") return;
+    ++events;
+    if (events == 1) {
+      std::shared_ptr<GuestClient> guest;
+      {
+        std::unique_lock lock(mutex);
+        joined.wait_for(lock, 60s, [&] { return client != nullptr; });
+        guest = client;
+      }
+      if (guest) guest->send_guest_op(json::Value("edit"));
+      flood_waiting = host.flood_taken();
+    } else if (events == 65) {
+      sent_in_time = host.operation_received();
+    }
+  });
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(made));
+  {
+    std::lock_guard lock(mutex);
+    client = std::get<std::shared_ptr<GuestClient>>(made);
+  }
+  joined.notify_all();
+  EXPECT_TRUE(host.operation_received());
+  client->shutdown_guest_client();
+  client->join();
+  EXPECT_TRUE(flood_waiting);
+  EXPECT_TRUE(sent_in_time);
+}
+
 }  // namespace
 }  // namespace sorvel::collab

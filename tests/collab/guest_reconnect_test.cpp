@@ -4,6 +4,8 @@
 
 #include <condition_variable>
 #include <limits>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "src/collab/client/frame_codec.hpp"
@@ -377,6 +379,172 @@ TEST(GuestReconnect, DroppingTheSessionRecordEndsTheLoopWithoutAnEvent) {
   EXPECT_EQ(host.received_when(0, 1), std::vector<WireKind>{WireKind::Hello});
   std::lock_guard lock(record.mutex);
   EXPECT_TRUE(record.events.empty());
+}
+
+// After its helloOk (with the capabilities it was given), a host that sends a flood of messages
+// and then a ping. The guest's connection answers the ping once it has taken every message before
+// it, so the pong tells the test that the whole flood waits in the guest's incoming queue.
+// Nothing else reaches the first connection before the guest's own operations: no watchdog runs
+// on either side. A later connection's resume is answered with resumeOk.
+class FloodingHost : public testing::LoopbackWsServer {
+ public:
+  static constexpr int kFlood = 200;
+
+  explicit FloodingHost(std::vector<std::string> accepts = own_capabilities())
+      : accepts_(std::move(accepts)) {
+    accept_options().idle_timeout = 24h;
+    accept_options().clock_poll = 24h;
+    accept_options().clock = [this] {
+      {
+        std::lock_guard lock(flood_mutex_);
+        ++clock_reads_;
+      }
+      flood_changed_.notify_all();
+      return std::chrono::steady_clock::now();
+    };
+    start();
+  }
+  ~FloodingHost() override { stop(); }
+
+  bool flood_taken() {
+    std::unique_lock lock(flood_mutex_);
+    return flood_changed_.wait_for(lock, 60s, [&] { return pinged_at_ && clock_reads_ > *pinged_at_; });
+  }
+  // The operation payloads the index-th connection received, once it holds at least count.
+  std::vector<json::Value> operations(std::size_t index, std::size_t count = 1) {
+    std::unique_lock lock(flood_mutex_);
+    flood_changed_.wait_for(lock, 60s, [&] { return operations_[index].size() >= count; });
+    return operations_[index];
+  }
+  bool connection_ended(std::size_t index) {
+    std::unique_lock lock(flood_mutex_);
+    return flood_changed_.wait_for(lock, 60s, [&] { return ended_.contains(index); });
+  }
+
+ private:
+  void serve(std::shared_ptr<WsConnection> connection, std::size_t index) override {
+    WsConnection& c = *connection;
+    std::string text;
+    while (c.inbound().pop(text) == InboundQueue::Status::Frame) {
+      auto decoded = decode_wire_frame(text);
+      if (!std::holds_alternative<WireMsg>(decoded)) continue;
+      const WireMsg& msg = std::get<WireMsg>(decoded);
+      if (msg.body.kind == WireKind::Hello) {
+        c.send(frame_of(hello_ok_body("guest-1", "Hana", "The Book", accepts_, "token-1")));
+        for (int k = 0; k < kFlood; ++k) c.send(frame_of(broadcast_body_of(json::Value(k))));
+        {
+          std::lock_guard lock(flood_mutex_);
+          pinged_at_ = clock_reads_;
+        }
+        c.outbound().push({OutboundItem::Kind::Ping});
+        c.send(frame_of(broadcast_body_of(json::Value(kFlood))));  // wakes the writer for the ping
+      } else if (msg.body.kind == WireKind::Resume) {
+        c.send(kResumeOk);
+      } else if (msg.body.kind == WireKind::Op) {
+        {
+          std::lock_guard lock(flood_mutex_);
+          operations_[index].push_back(msg.body.payload);
+        }
+        flood_changed_.notify_all();
+      }
+    }
+    {
+      std::lock_guard lock(flood_mutex_);
+      ended_.insert(index);
+    }
+    flood_changed_.notify_all();
+  }
+
+  std::vector<std::string> accepts_;
+  std::mutex flood_mutex_;
+  std::condition_variable flood_changed_;
+  std::uint64_t clock_reads_ = 0;
+  std::optional<std::uint64_t> pinged_at_;
+  std::map<std::size_t, std::vector<json::Value>> operations_;
+  std::set<std::size_t> ended_;
+};
+
+// Joins the flooding host with no watchdog and a backoff of a millisecond; `on_event` is told
+// every "collab-session-event" with its count, on the guest's loop, which waits meanwhile.
+std::shared_ptr<GuestClient> join_flooding(FloodingHost& host, NetRuntime& runtime,
+                                           std::function<void(int, GuestClient&)> on_event) {
+  GuestOptions options;
+  options.connection.idle_timeout = 24h;
+  options.connection.clock_poll = 24h;
+  options.backoff = [](std::uint32_t) { return 1ms; };
+  auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable joined;
+    std::shared_ptr<GuestClient> client;
+    int events = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  auto made =
+      join_session(runtime, endpoint, options, [shared, on_event](std::string_view name, const json::Value&) {
+        if (name != "collab-session-event") return;
+        std::shared_ptr<GuestClient> guest;
+        {
+          std::unique_lock lock(shared->mutex);
+          shared->joined.wait_for(lock, 60s, [&] { return shared->client != nullptr; });
+          guest = shared->client;
+        }
+        if (guest) on_event(++shared->events, *guest);
+      });
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(made));
+  if (!std::holds_alternative<std::shared_ptr<GuestClient>>(made)) return nullptr;
+  {
+    std::lock_guard lock(shared->mutex);
+    shared->client = std::get<std::shared_ptr<GuestClient>>(made);
+  }
+  shared->joined.notify_all();
+  return std::get<std::shared_ptr<GuestClient>>(made);
+}
+
+// A host that never stops sending holds the guest's own operation back for one batch of incoming
+// messages at most: queued while the first message is handled, it is on its way before the 65th.
+TEST(GuestLoop, AFloodOfIncomingMessagesHoldsAnOperationBackForOneBatchAtMost) {
+  FloodingHost host;
+  NetRuntime runtime(2);
+  bool flood_waiting = false, sent_in_time = false;
+  auto client = join_flooding(host, runtime, [&](int event, GuestClient& guest) {
+    if (event == 1) {
+      guest.send_guest_op(json::Value("edit"));
+      flood_waiting = host.flood_taken();
+    } else if (event == 65) {
+      sent_in_time = !host.operations(0).empty();
+    }
+  });
+  ASSERT_TRUE(client);
+  EXPECT_EQ(host.operations(0), std::vector<json::Value>{json::Value("edit")});
+  client->shutdown_guest_client();
+  client->join();
+  EXPECT_TRUE(flood_waiting);
+  EXPECT_TRUE(sent_in_time);
+}
+
+// A host without acknowledgements: the guest's operation that meets a connection already gone is
+// lost with it, but the one queued after it waits for the resumed connection and reaches the host.
+TEST(GuestLoop, WhatWasQueuedAfterAFrameForALostConnectionGoesOutAfterTheResume) {
+  FloodingHost host(std::vector<std::string>{});
+  NetRuntime runtime(2);
+  bool flood_waiting = false, cut = false;
+  auto client = join_flooding(host, runtime, [&](int event, GuestClient& guest) {
+    if (event == 1) flood_waiting = host.flood_taken();
+    // The last message of the loop's batch: its next pass takes both operations at once.
+    if (event != 64) return;
+    guest.send_guest_op(json::Value("first"));
+    guest.send_guest_op(json::Value("second"));
+    guest.cut_connection();
+    cut = host.connection_ended(0);
+  });
+  ASSERT_TRUE(client);
+  EXPECT_EQ(host.operations(1), std::vector<json::Value>{json::Value("second")});
+  client->shutdown_guest_client();
+  client->join();
+  EXPECT_TRUE(flood_waiting);
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(host.operations(0, 0).empty());
 }
 
 }  // namespace

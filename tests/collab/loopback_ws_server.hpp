@@ -89,6 +89,9 @@ class LoopbackWsServer {
     for (auto& t : threads) t.join();
   }
 
+  // The options of the connections accepted from now on (set before start()).
+  ConnectionOptions& accept_options() { return accept_options_; }
+
   // Serves one connection, the index-th accepted (from 0), on its own thread.
   virtual void serve(std::shared_ptr<WsConnection> connection, std::size_t index) = 0;
 

@@ -1,6 +1,7 @@
 // The rules of narration audio on signals built in the test: the measurement, the audiobook
 // requirement rows and their texts, mastering, the master's files and names.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -319,6 +320,34 @@ TEST_F(NarrationFilesTest, ATakeInALargeFileIsDecodedWhateverItsSize) {
   ASSERT_TRUE(decoded) << decoded.error();
   ASSERT_EQ(decoded->samples.size(), 4u);
   EXPECT_NEAR(decoded->samples[0], 0.5f, 1e-4);
+}
+
+// A read that fails with a system error after the sound ends the take as its end does: the
+// samples read so far are the take. A local socket whose peer went away with unread data answers
+// "connection reset" once its data has been read.
+TEST(NarrationDecoding, AnInputOutputErrorAfterTheSoundEndsTheStream) {
+  auto codecs = narration_codecs();
+  ASSERT_TRUE(codecs) << codecs.error();
+  std::string wav = persistence::wav_header_16_mono(8'000, 800);
+  std::fill(wav.end() - 4, wav.end(), '\0');  // a data chunk of no stated length runs to the end
+  persistence::append_pcm16(wav, std::vector<float>(800, 0.5f));
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);  // left unread by the far end
+  ASSERT_EQ(::write(ends[0], wav.data(), wav.size()), static_cast<ssize_t>(wav.size()));
+  ::close(ends[0]);
+  struct Taken {
+    std::size_t frames = 0;
+  } taken;
+  const auto collect = [](void* context, const float*, std::size_t frames, std::uint32_t, std::uint32_t) {
+    static_cast<Taken*>(context)->frames += frames;
+    return 0;
+  };
+  char message[256] = "";
+  const int status = (*codecs)->decode(ends[1], "wav", collect, &taken, message, sizeof message);
+  ::close(ends[1]);
+  EXPECT_EQ(status, kSorvelDecodeOk) << message;
+  EXPECT_EQ(taken.frames, 800u);
 }
 
 TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {

@@ -245,16 +245,23 @@ void GuestClient::guest_session_loop() {
       dropped = channel_dropped_;
     }
     bool lost = false;
-    for (auto& item : items) {
-      if (item.kind == OutboundItem::Kind::Close) {
+    for (auto item = items.begin(); item != items.end(); ++item) {
+      if (item->kind == OutboundItem::Kind::Close) {
         connection->close();
         return;
       }
-      if (item.kind != OutboundItem::Kind::Frame) continue;
-      if (connection->outbound().closed())
-        lost = true;
-      else
-        connection->send(std::move(item.frame));
+      if (item->kind != OutboundItem::Kind::Frame) continue;
+      if (!connection->outbound().closed()) {
+        connection->send(std::move(item->frame));
+        continue;
+      }
+      // The connection is gone: this frame is dropped, and what was queued after it waits on the
+      // channel for the connection the resume makes.
+      lost = true;
+      std::lock_guard lock(mutex_);
+      outgoing_.insert(outgoing_.begin(), std::make_move_iterator(item + 1),
+                       std::make_move_iterator(items.end()));
+      break;
     }
     // The session record is gone and nothing asked for a close: the task ends without an event.
     if (dropped) {

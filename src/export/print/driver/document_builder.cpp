@@ -380,7 +380,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.facts.anchor_pages = std::move(context.anchor_pages);
   built.facts.section_labels = std::move(composition.section_labels);
   built.places.section_pages = std::move(composition.section_pages);
-  built.main_matter_start = composition.main_matter_start.value();
+  built.main_matter_start = composition.set_once_marker.value();
   built.facts.note_pages = std::move(composition.note_pages);
   built.chapter_start_pages = std::move(composition.chapter_start_pages);
   built.chapter_start_order = std::move(composition.chapter_start_order);

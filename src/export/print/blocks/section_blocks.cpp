@@ -152,7 +152,7 @@ void draw_heading_runs(Composition& composition, std::uint8_t level, const std::
     float shift = 0;
     if (align == "left") shift = context.margin_left_mm - page.left;
     if (align == "right") shift = page.right_margin - context.margin_right_mm;
-    draw_span_line(context, measurer, line.spans, layout.face.slot, layout.face.size, line.x.front() + shift,
+    draw_span_list(context, measurer, line.spans, layout.face.slot, layout.face.size, line.x.front() + shift,
                    line.baseline, 0, false, nullptr);
   }
   context.cursor_y_mm = layout.baseline_after;

@@ -185,7 +185,7 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
     // Span by span, each moved on by its width with the space after it: the width the row was
     // centred or right-set by.
     for (std::size_t i = 0; i < row.spans.size(); ++i) {
-      draw_span_line(context, measurer_of(context), {row.spans[i]}, slot, row.size_pt, x, baseline, 0, false,
+      draw_span_list(context, measurer_of(context), {row.spans[i]}, slot, row.size_pt, x, baseline, 0, false,
                      nullptr);
       x += measure_span_with_space(measurer_of(context), row.spans, i, row.size_pt, slot);
     }

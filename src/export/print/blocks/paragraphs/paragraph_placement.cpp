@@ -247,7 +247,7 @@ void record_line_anchors(PdfWriterContext& context, const d::SpanLine& line) {
 
 }  // namespace
 
-void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+bool draw_span_list(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
                     const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
                     LineStatistics* statistics, const LineInParagraph* place, bool redaction) {
   record_line_anchors(context, line);
@@ -379,6 +379,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     set.ends_with_hyphen = !line.empty() && !line.back().text.empty() && line.back().text.back() == '-';
     record_set_line(context, set);
   }
+  return spread;
 }
 
 namespace {
@@ -681,7 +682,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
     const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};
-    draw_span_line(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
+    draw_span_list(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
                    line_measure, justify, &services.statistics, &place, style.redaction);
     context.cursor_y_mm -= height;
   }
@@ -869,7 +870,7 @@ bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices&
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
     const LineInParagraph place{saturated_count(k), saturated_count(plan.lines.size()), !style.justify};
-    draw_span_line(context, services.layout.measurer, spans, style.slot, style.size_pt, x, baseline,
+    draw_span_list(context, services.layout.measurer, spans, style.slot, style.size_pt, x, baseline,
                    line.measure, line.justify, &services.statistics, &place, style.redaction);
     baseline -= request.leading;
   }

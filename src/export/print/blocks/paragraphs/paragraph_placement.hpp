@@ -162,9 +162,11 @@ void place_line_footnotes(PdfWriterContext& context, const ParagraphServices& se
 float measure_span_with_space(const domain::TextMeasurer& measurer, const domain::SpanLine& spans,
                               std::size_t index, float size_pt, const domain::TextSlot& slot);
 
-// Draws one laid-out line of spans from x with its baseline at y; with a page-score recorder and
-// a place, the line is recorded. With redaction on, runs of U+2588 print as bars.
-void draw_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+// Draws one laid-out line of spans from x with its baseline at y, justified when asked and its
+// gaps come to three quarters of a space at least, else at natural spacing; with a page-score
+// recorder and a place, the line is recorded. With redaction on, runs of U+2588 print as bars.
+// Answers whether the line was set justified.
+bool draw_span_list(PdfWriterContext& context, const domain::TextMeasurer& measurer,
                     const domain::SpanLine& line, const domain::TextSlot& slot, float size_pt, float x,
                     float y, float measure, bool justify, LineStatistics* statistics,
                     const LineInParagraph* place = nullptr, bool redaction = false);

@@ -110,7 +110,7 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
     const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};
     if (context.page_count == first_page) {
       for (const auto& segment : lines[k].segments) {
-        draw_span_line(context, services.layout.measurer, segment.spans, style.slot, style.size_pt,
+        draw_span_list(context, services.layout.measurer, segment.spans, style.slot, style.size_pt,
                        context.margin_left_mm + segment.offset, context.cursor_y_mm, segment.width, justify,
                        &services.statistics, &place);
       }
@@ -120,7 +120,7 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
       for (const auto& segment : lines[k].segments)
         whole.insert(whole.end(), segment.spans.begin(), segment.spans.end());
       const float indent = k == 0 ? style.first_line_indent_mm : 0.0f;
-      draw_span_line(context, services.layout.measurer, whole, style.slot, style.size_pt,
+      draw_span_list(context, services.layout.measurer, whole, style.slot, style.size_pt,
                      context.margin_left_mm + indent, context.cursor_y_mm,
                      context.content_width_mm() - indent, justify, &services.statistics, &place);
     }

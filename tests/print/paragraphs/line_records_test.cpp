@@ -56,9 +56,8 @@ d::LineSample record(const d::SpanLine& line, float measure, bool justify,
   context->draft = true;
   d::PageScoreCollector collector;
   context->score_recorder = &collector;
-  const LineInParagraph place{0, 2, !justify};
-  const bool spread =
-      draw_span_list(*context, measurer, line, {}, 10, 0, 100, measure, justify, nullptr, &place);
+  const LineDrawRequest request{0, 2, measure, 0, 10, justify, !justify};
+  const bool spread = draw_span_list(*context, measurer, line, request, {}, 100, nullptr, true);
   if (set_justified) *set_justified = spread;
   EXPECT_EQ(collector.lines.size(), 1u);
   return collector.lines.empty() ? d::LineSample{} : collector.lines.front();
@@ -193,8 +192,8 @@ TEST(LineRecords, UnderlineAndBarOfANoteCallSpanOnlyItsFigures) {
     call.footnote_ref = "n1";
     call.underline = c.underline;
     const std::size_t before = context->current_layer().operation_count();
-    draw_span_list(*context, SizedMeasurer{}, {call}, {}, 10, 30, 100, 100, false, nullptr, nullptr,
-                   c.redaction);
+    draw_span_list(*context, SizedMeasurer{}, {call}, {0, 1, 100, 30, 10, false, false}, {}, 100, nullptr,
+                   false, c.redaction);
     const auto widths = filled_widths(context->current_layer(), before);
     ASSERT_EQ(widths.size(), 1u) << c.text;
     EXPECT_NEAR(widths[0], c.width, 0.01) << c.text;

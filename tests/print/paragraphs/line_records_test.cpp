@@ -47,8 +47,19 @@ d::SpanLine words(std::initializer_list<const char*> texts) {
   return line;
 }
 
+// As SizedMeasurer, but a space of the handwriting face is three times as wide.
+class WideHandwritingSpace : public SizedMeasurer {
+ public:
+  float text_width(const d::TextSlot& slot, std::string_view text, std::uint8_t face,
+                   float size_pt) const override {
+    const float width = SizedMeasurer::text_width(slot, text, face, size_pt);
+    return slot.kind == d::TextSlot::Kind::handwriting && text == " " ? 3 * width : width;
+  }
+};
+
 d::LineSample record(const d::SpanLine& line, float measure, bool justify,
-                     const d::TextMeasurer& measurer = SizedMeasurer{}, bool* set_justified = nullptr) {
+                     const d::TextMeasurer& measurer = SizedMeasurer{}, bool* set_justified = nullptr,
+                     const d::TextSlot& slot = {}) {
   static model::StyleProfile style;
   static fonts::FontTable fonts;
   ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
@@ -57,7 +68,7 @@ d::LineSample record(const d::SpanLine& line, float measure, bool justify,
   d::PageScoreCollector collector;
   context->score_recorder = &collector;
   const LineDrawRequest request{0, 2, measure, 0, 10, justify, !justify};
-  const bool spread = draw_span_list(*context, measurer, line, request, {}, 100, nullptr, true);
+  const bool spread = draw_span_list(*context, measurer, line, request, slot, 100, nullptr, true);
   if (set_justified) *set_justified = spread;
   EXPECT_EQ(collector.lines.size(), 1u);
   return collector.lines.empty() ? d::LineSample{} : collector.lines.front();
@@ -123,6 +134,18 @@ TEST(LineRecords, AGapWhoseSpaceMeasuresNothingIsStillWidened) {
   ASSERT_EQ(sample.gap_centres.size(), 2u);
   EXPECT_NEAR(sample.gap_centres[0], 3, 1e-4);
   EXPECT_NEAR(sample.gap_centres[1], 7, 1e-4);
+}
+
+// One normal space is the body face's, whatever face the line is set in: gaps of two body spaces
+// are widened and recorded as such, though the line's own face has a wider space.
+TEST(LineRecords, TheYardstickIsTheBodyFacesSpace) {
+  bool set_justified = false;
+  const auto sample = record(words({"aa", "bb", "cc"}), 10, true, WideHandwritingSpace{}, &set_justified,
+                             d::TextSlot{d::TextSlot::Kind::handwriting});
+  EXPECT_TRUE(set_justified);
+  EXPECT_NEAR(sample.space_width, 1, 1e-6);
+  EXPECT_NEAR(sample.ratio, 2 / 3.0f, 1e-4);
+  EXPECT_FALSE(sample.over_loose);
 }
 
 TEST(LineRecords, NaturalWidthJoinsASpaceToItsWordOnlyWhenTheNextIsSetAlike) {

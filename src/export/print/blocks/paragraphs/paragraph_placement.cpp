@@ -275,9 +275,10 @@ bool draw_span_list(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     }
   }
   const bool recording = paragraph_line && records_lines(context);
-  // One normal space of the line's face: the yardstick of the justifier and of the line record.
+  // One normal space of the body face, whatever the line is set in: the yardstick of the
+  // justifier and of the line record.
   const float natural_space =
-      justify || recording ? measurer.text_width(slot, " ", d::face_regular, size_pt) : 0.0f;
+      justify || recording ? measurer.text_width(d::TextSlot{}, " ", d::face_regular, size_pt) : 0.0f;
   // The justifier's verdict is what the page score is told (and only it: asked for only when
   // the line is recorded); the line itself is set justified whenever its gaps come to three
   // quarters of a space at least, however wide they grow, and keeps natural spacing only when

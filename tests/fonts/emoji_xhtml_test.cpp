@@ -53,7 +53,8 @@ TEST_F(EmojiXhtml, EmojiBecomePicturesInTheRunningText) {
 }
 
 TEST_F(EmojiXhtml, AGreaterThanSignInAQuotedAttributeStaysInItsTag) {
-  for (std::string tag : {std::string("<a title=\"x>y\" href=\"#n\">"), std::string("<span title='a > b'>")}) {
+  for (std::string tag :
+       {std::string("<a title=\"x>y\" href=\"#n\">"), std::string("<span title='a > b'>")}) {
     std::string close = tag[1] == 'a' ? "</a>" : "</span>";
     auto out = emojify_xhtml("<p>" + grin + " " + tag + "note" + close + "</p>", false, images);
     ASSERT_TRUE(out.ok()) << out.error();
@@ -72,6 +73,18 @@ TEST_F(EmojiXhtml, AJoinerSequenceSplitByATagIsOnePicture) {
   auto bad = emojify_xhtml("<p>" + grin + "<unclosed", false, images);
   EXPECT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().rfind("Emoji XHTML: ", 0), 0u);
+}
+
+// A running text that is not UTF-8 ends the call; inside a script it is copied unread.
+TEST_F(EmojiXhtml, RunningTextThatIsNotUtf8IsRefused) {
+  const std::string broken = "caf\xC3(";
+  auto bad = emojify_xhtml("<p>" + grin + "</p><p>" + broken + "</p>", false, images);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "The text at byte 14 is not valid UTF-8");
+  const std::string kept = "<script>" + broken + "</script><p>" + grin + "</p>";
+  auto out = emojify_xhtml(kept, false, images);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(*out, "<script>" + broken + "</script><p>" + image() + "</p>");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "src/export/epub/package_documents.hpp"
 #include "src/export/epub/packed_images.hpp"
 #include "src/export/epub/pictures/epub_pictures.hpp"
+#include "src/export/epub/print_only_assets.hpp"
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/emoji_license.hpp"
@@ -226,9 +227,10 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // The pictures the style draws, made once for the package; the chapters refer to them.
   std::vector<domain::EpubPictureFile> ornaments = domain::chapter_design_ornament_images(book, profile);
   // The candidates: the pictures the book names, with their pixel sizes, in the order of its assets.
-  // A picture the book does not name, or whose file is not there, is left out.
+  // A picture the book does not name, one it names for print alone, or one whose file is not
+  // there, is left out.
   const std::set<std::string> named = persistence::referenced_asset_ids(book);
-  std::set<std::string> left_out;
+  std::set<std::string> left_out = print_only_asset_ids(book);
   for (const model::ImageAsset& asset : book.assets)
     if (!named.count(asset.id)) left_out.insert(asset.id);
   const std::vector<model::ImageAsset> sized_images =

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "json/text.hpp"
 #include "src/domain/markup_entities.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/emoji_image.hpp"
@@ -197,6 +198,10 @@ Result<std::string> emojify_xhtml(std::string_view document, bool mono, EmojiIma
       breaks = !is_inline(event.name);
     } else if (event.kind == EventKind::Text) {
       breaks = skip > 0;
+      // A text that joins a run is read as UTF-8 (it holds no reference to unescape).
+      if (!breaks && !json::is_valid_utf8(event.source))
+        return make_error("The text at byte " + std::to_string(event.source.data() - document.data()) +
+                          " is not valid UTF-8");
     }
     if (breaks) {
       auto flushed = flush();

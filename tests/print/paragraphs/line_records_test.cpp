@@ -47,8 +47,19 @@ d::SpanLine words(std::initializer_list<const char*> texts) {
   return line;
 }
 
+// As SizedMeasurer, but a space of the handwriting face is three times as wide.
+class WideHandwritingSpace : public SizedMeasurer {
+ public:
+  float text_width(const d::TextSlot& slot, std::string_view text, std::uint8_t face,
+                   float size_pt) const override {
+    const float width = SizedMeasurer::text_width(slot, text, face, size_pt);
+    return slot.kind == d::TextSlot::Kind::handwriting && text == " " ? 3 * width : width;
+  }
+};
+
 d::LineSample record(const d::SpanLine& line, float measure, bool justify,
-                     const d::TextMeasurer& measurer = SizedMeasurer{}) {
+                     const d::TextMeasurer& measurer = SizedMeasurer{}, bool* set_justified = nullptr,
+                     const d::TextSlot& slot = {}) {
   static model::StyleProfile style;
   static fonts::FontTable fonts;
   ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
@@ -56,8 +67,9 @@ d::LineSample record(const d::SpanLine& line, float measure, bool justify,
   context->draft = true;
   d::PageScoreCollector collector;
   context->score_recorder = &collector;
-  const LineInParagraph place{0, 2, !justify};
-  draw_span_line(*context, measurer, line, {}, 10, 0, 100, measure, justify, nullptr, &place);
+  const LineDrawRequest request{0, 2, measure, 0, 10, justify, !justify};
+  const bool spread = draw_span_list(*context, measurer, line, request, slot, 100, nullptr, true);
+  if (set_justified) *set_justified = spread;
   EXPECT_EQ(collector.lines.size(), 1u);
   return collector.lines.empty() ? d::LineSample{} : collector.lines.front();
 }
@@ -72,19 +84,36 @@ TEST(LineRecords, SpacingRefusalAndGapsOfJustifiedAndRaggedLines) {
     float ratio;
     bool refused;
     std::vector<float> centres;
+    bool set_justified;
   } cases[] = {
-      {"gaps of two spaces: set", words({"aa", "bb", "cc"}), 10, true, 2 / 3.0f, false, {3, 7}},
+      {"gaps of two spaces: set", words({"aa", "bb", "cc"}), 10, true, 2 / 3.0f, false, {3, 7}, true},
       // Past two and a half spaces the justifier refuses, but the line is still set justified.
-      {"gaps of three spaces: refused, set wide", words({"aa", "bb", "cc"}), 12, true, 4 / 3.0f, true, {3.5f, 8.5f}},
-      {"gaps of half a space: refused, no gaps", words({"aa", "bb", "cc"}), 7, true, -2, true, {}},
-      {"one word: refused", words({"word"}), 10, true, 4, true, {}},
-      {"one word wider than the measure", words({"wordy"}), 4, true, -2, true, {}},
-      {"ragged: nothing widened", words({"aa", "bb"}), 10, false, 10 / 3.0f, false, {}},
+      {"gaps of three spaces: refused, set wide",
+       words({"aa", "bb", "cc"}),
+       12,
+       true,
+       4 / 3.0f,
+       true,
+       {3.5f, 8.5f},
+       true},
+      {"gaps of half a space: refused, no gaps", words({"aa", "bb", "cc"}), 7, true, -2, true, {}, false},
+      {"one word: refused", words({"word"}), 10, true, 4, true, {}, false},
+      {"one word wider than the measure", words({"wordy"}), 4, true, -2, true, {}, false},
+      {"ragged: nothing widened", words({"aa", "bb"}), 10, false, 10 / 3.0f, false, {}, false},
       // The last span's flag makes no gap: the line ends there.
-      {"last span flagged: one gap", {span("aa", true), span("bb", true)}, 6.5f, true, 1, false, {3.25f}},
+      {"last span flagged: one gap",
+       {span("aa", true), span("bb", true)},
+       6.5f,
+       true,
+       1,
+       false,
+       {3.25f},
+       true},
   };
   for (const auto& c : cases) {
-    const auto sample = record(c.line, c.measure, c.justify);
+    bool set_justified = !c.set_justified;
+    const auto sample = record(c.line, c.measure, c.justify, SizedMeasurer{}, &set_justified);
+    EXPECT_EQ(set_justified, c.set_justified) << c.name;
     EXPECT_NEAR(sample.ratio, c.ratio, 1e-4) << c.name;
     EXPECT_EQ(sample.justified, c.justify) << c.name;
     EXPECT_EQ(sample.over_loose, c.refused) << c.name;
@@ -105,6 +134,18 @@ TEST(LineRecords, AGapWhoseSpaceMeasuresNothingIsStillWidened) {
   ASSERT_EQ(sample.gap_centres.size(), 2u);
   EXPECT_NEAR(sample.gap_centres[0], 3, 1e-4);
   EXPECT_NEAR(sample.gap_centres[1], 7, 1e-4);
+}
+
+// One normal space is the body face's, whatever face the line is set in: gaps of two body spaces
+// are widened and recorded as such, though the line's own face has a wider space.
+TEST(LineRecords, TheYardstickIsTheBodyFacesSpace) {
+  bool set_justified = false;
+  const auto sample = record(words({"aa", "bb", "cc"}), 10, true, WideHandwritingSpace{}, &set_justified,
+                             d::TextSlot{d::TextSlot::Kind::handwriting});
+  EXPECT_TRUE(set_justified);
+  EXPECT_NEAR(sample.space_width, 1, 1e-6);
+  EXPECT_NEAR(sample.ratio, 2 / 3.0f, 1e-4);
+  EXPECT_FALSE(sample.over_loose);
 }
 
 TEST(LineRecords, NaturalWidthJoinsASpaceToItsWordOnlyWhenTheNextIsSetAlike) {
@@ -174,8 +215,8 @@ TEST(LineRecords, UnderlineAndBarOfANoteCallSpanOnlyItsFigures) {
     call.footnote_ref = "n1";
     call.underline = c.underline;
     const std::size_t before = context->current_layer().operation_count();
-    draw_span_line(*context, SizedMeasurer{}, {call}, {}, 10, 30, 100, 100, false, nullptr, nullptr,
-                   c.redaction);
+    draw_span_list(*context, SizedMeasurer{}, {call}, {0, 1, 100, 30, 10, false, false}, {}, 100, nullptr,
+                   false, c.redaction);
     const auto widths = filled_widths(context->current_layer(), before);
     ASSERT_EQ(widths.size(), 1u) << c.text;
     EXPECT_NEAR(widths[0], c.width, 0.01) << c.text;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "src/export/print/artwork/artwork_image_ids.hpp"
+#include "src/export/common/artwork_image_ids.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/domain/writing_desk/frequent_words.hpp"
 
@@ -13,6 +13,7 @@ namespace sorvel::print {
 namespace {
 
 using domain::common_english_words;
+using exporting::collect_artwork_image_asset_ids;
 using domain::keep_frequent_word;
 using domain::WordEntry;
 

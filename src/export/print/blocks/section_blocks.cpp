@@ -152,8 +152,8 @@ void draw_heading_runs(Composition& composition, std::uint8_t level, const std::
     float shift = 0;
     if (align == "left") shift = context.margin_left_mm - page.left;
     if (align == "right") shift = page.right_margin - context.margin_right_mm;
-    draw_span_line(context, measurer, line.spans, layout.face.slot, layout.face.size, line.x.front() + shift,
-                   line.baseline, 0, false, nullptr);
+    draw_span_list(context, measurer, line.spans, {0, 1, 0, line.x.front() + shift, layout.face.size, false, false},
+                   layout.face.slot, line.baseline, nullptr, false);
   }
   context.cursor_y_mm = layout.baseline_after;
 }

@@ -118,7 +118,7 @@ struct Composition {
   std::map<std::string, std::uint32_t> section_pages;
   std::map<std::string, std::uint32_t> note_pages;
   // The folio and physical page where the main matter begins (its first chapter's page).
-  SetOnceMarker main_matter_start;
+  SetOnceMarker set_once_marker;
   // Pictures reworked for print (flattened, faded, tinted), by what they were made from.
   std::map<std::string, PlacedPicture> reworked_pictures;
   bool watermark = false;

@@ -7,7 +7,7 @@
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
-#include "src/export/print/artwork/artwork_image_ids.hpp"
+#include "src/export/common/artwork_image_ids.hpp"
 #include "src/export/print/artwork/page_artwork.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/checks/check_recording.hpp"
@@ -151,7 +151,7 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
     add(s.chapter_ornament_asset_id);
   });
   add(style.scene_break_ornament_asset_id);
-  for (const auto& id : collect_artwork_image_asset_ids(book.export_settings))
+  for (const auto& id : exporting::collect_artwork_image_asset_ids(book.export_settings))
     if (seen.insert(id).second) ids.push_back(id);
   if (style.page_decoration && style.page_decoration->background_asset_id &&
       seen.insert(*style.page_decoration->background_asset_id).second)
@@ -380,7 +380,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.facts.anchor_pages = std::move(context.anchor_pages);
   built.facts.section_labels = std::move(composition.section_labels);
   built.places.section_pages = std::move(composition.section_pages);
-  built.main_matter_start = composition.main_matter_start.value();
+  built.main_matter_start = composition.set_once_marker.value();
   built.facts.note_pages = std::move(composition.note_pages);
   built.chapter_start_pages = std::move(composition.chapter_start_pages);
   built.chapter_start_order = std::move(composition.chapter_start_order);

@@ -7,12 +7,13 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/style/terminology_labels.hpp"
+#include "src/domain/style/typography.hpp"
 #include "src/export/print/elements/named_element.hpp"
+#include "src/export/print/headings/aligned_heading.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
-#include "src/domain/style/terminology_labels.hpp"
-#include "src/domain/style/typography.hpp"
 
 namespace sorvel::print {
 
@@ -29,17 +30,19 @@ bool set(const std::optional<std::string>& text) { return text && !model::utf::i
 // "#" and exactly three or six hexadecimal digits, nothing around them.
 bool is_hex_colour(std::string_view text) {
   if ((text.size() != 4 && text.size() != 7) || text.front() != '#') return false;
-  return std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return std::all_of(text.begin() + 1, text.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // The lines drawn inside in the colour, on every page they reach; back to the default colour after.
 template <typename Draw>
 void in_colour(PdfWriterContext& context, const std::optional<std::string>& colour, Draw draw) {
   auto parsed = colour && is_hex_colour(*colour) ? d::parse_hex_color(*colour) : std::nullopt;
-  with_text_color(context,
-                  parsed ? std::optional<pdfwriter::RgbColor>(pdfwriter::RgbColor{parsed->r, parsed->g, parsed->b})
-                         : std::nullopt,
-                  draw);
+  with_text_color(
+      context,
+      parsed ? std::optional<pdfwriter::RgbColor>(pdfwriter::RgbColor{parsed->r, parsed->g, parsed->b})
+             : std::nullopt,
+      draw);
 }
 
 class OrdinaryOpening {
@@ -147,7 +150,8 @@ class OrdinaryOpening {
     if (!request_.number) return false;
     const std::string label = d::chapter_label(c_.book);
     if (!big_ && title_names_chapter(chapter_.title, label)) return false;
-    const std::string text = d::chapter_number_text(*request_.number, format_, label, c_.book.metadata.language);
+    const std::string text =
+        d::chapter_number_text(*request_.number, format_, label, c_.book.metadata.language);
     if (text.empty()) return false;
     const Alignment alignment = alignment_from_word(d::chapter_number_alignment(style_).value_or("center"));
     in_colour(context_, style_.chapter_number_color, [&] {
@@ -169,9 +173,12 @@ class OrdinaryOpening {
   }
 
   void title_line(const std::string& title) {
-    const std::uint8_t level = big_ ? 2 : 1;
-    in_colour(context_, style_.chapter_title_color,
-              [&] { draw_heading_text(context_, title, level, level_one_align(), title_slot()); });
+    in_colour(context_, style_.chapter_title_color, [&] {
+      if (big_)
+        draw_heading_text(context_, title, 2, level_one_align(), title_slot());
+      else
+        draw_aligned_heading(context_, title, 1);
+    });
   }
 
   void subtitle_line(const std::string& subtitle) {

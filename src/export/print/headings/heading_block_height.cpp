@@ -9,6 +9,7 @@
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/division_titles.hpp"
+#include "src/export/print/headings/aligned_heading.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
@@ -110,11 +111,10 @@ float measure_section_heading(Composition& composition, const model::Section& se
   const auto titled = [&](const std::optional<std::string>& title) {
     return title ? titled_heading_height(composition, *title, body_size_pt) : 0.0f;
   };
-  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
-    if (printed_title) return titled(exporting::front_matter_heading_title(*front, language));
-    if (!model::section_kind_shows_title(*front)) return 0;
-    return titled(exporting::front_matter_title(*front, language));
-  }
+  if (!section_has_heading_title(section, language, printed_title)) return 0;
+  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
+    return titled(printed_title ? exporting::front_matter_heading_title(*front, language)
+                                : exporting::front_matter_title(*front, language));
   if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
     return titled(exporting::back_matter_title(*back, language));
   if (const auto* part = std::get_if<model::Part>(&section))
@@ -124,7 +124,7 @@ float measure_section_heading(Composition& composition, const model::Section& se
   const auto& chapter = std::get<model::Chapter>(section);
   if (composition.style.chapter_heading_layout)
     return chapter_heading_block_height(*composition.context, *composition.style.chapter_heading_layout,
-                                 body_size_pt);
+                                        body_size_pt);
   return measured_chapter_opening(composition, chapter, body_size_pt);
 }
 

@@ -333,7 +333,7 @@ class SectionComposer {
       // The folios start at 1 on the first chapter's page, whichever side it stands on.
       context_.in_body_matter = true;
       context_.body_folio = 1;
-      c_.main_matter_start.record(page_label(context_), context_.page_count);
+      c_.set_once_marker.record(page_label(context_), context_.page_count);
     }
     if (page_is_fresh()) {
       // A page opened before the section knew its colour takes the section's now.

@@ -45,15 +45,16 @@ std::string section_layout_name(const model::Section& section) {
 }
 
 VerticalPlacement layout_vertical_placement(std::string_view layout) {
-  if (auto fraction = opening_vertical_fraction(layout)) return {true, *fraction};
+  if (layout == "upper" || layout == "book_title_upper") return {true, 1.0f / 3.0f};
+  if (layout == "centered" || layout == "book_title") return {true, 0.5f};
+  if (layout == "page_foot") return {true, 1.0f};
   return {};
 }
 
 std::optional<float> opening_vertical_fraction(std::string_view layout) {
-  if (layout == "upper" || layout == "book_title_upper") return 1.0f / 3.0f;
-  if (layout == "centered" || layout == "book_title") return 0.5f;
-  if (layout == "page_foot") return 1.0f;
-  return std::nullopt;
+  const VerticalPlacement placement = layout_vertical_placement(layout);
+  if (!placement.placed) return std::nullopt;
+  return placement.fraction;
 }
 
 bool holds_back_last_block(std::string_view layout) { return layout == "book_title" || layout == "book_title_upper"; }

@@ -247,9 +247,13 @@ void record_line_anchors(PdfWriterContext& context, const d::SpanLine& line) {
 
 }  // namespace
 
-void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
-                    const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
-                    LineStatistics* statistics, const LineInParagraph* place, bool redaction) {
+bool draw_span_list(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+                    const LineDrawRequest& request, const d::TextSlot& slot, float y, LineStatistics* statistics,
+                    bool paragraph_line, bool redaction) {
+  const float size_pt = request.size;
+  const float x = request.start_x;
+  const float measure = request.target_width;
+  const bool justify = request.justify;
   record_line_anchors(context, line);
   // Natural widths first, so that a justified line can spread what is left over its spaces.
   // A gap follows a span that says so (its space may measure nothing in an odd face: the gap is
@@ -270,10 +274,11 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       ++space_count;
     }
   }
-  const bool recording = place && records_lines(context);
-  // One normal space of the line's face: the yardstick of the justifier and of the line record.
+  const bool recording = paragraph_line && records_lines(context);
+  // One normal space of the body face, whatever the line is set in: the yardstick of the
+  // justifier and of the line record.
   const float natural_space =
-      justify || recording ? measurer.text_width(slot, " ", d::face_regular, size_pt) : 0.0f;
+      justify || recording ? measurer.text_width(d::TextSlot{}, " ", d::face_regular, size_pt) : 0.0f;
   // The justifier's verdict is what the page score is told (and only it: asked for only when
   // the line is recorded); the line itself is set justified whenever its gaps come to three
   // quarters of a space at least, however wide they grow, and keeps natural spacing only when
@@ -362,7 +367,8 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   }
   if (recording) {
     SetLine set;
-    set.place = *place;
+    set.place = {saturated_count(request.line_index), saturated_count(request.line_count),
+                 request.ragged_paragraph};
     set.measure = measure;
     set.words_width = natural;
     for (std::size_t i = 0; i < line.size(); ++i)
@@ -379,6 +385,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     set.ends_with_hyphen = !line.empty() && !line.back().text.empty() && line.back().text.back() == '-';
     record_set_line(context, set);
   }
+  return spread;
 }
 
 namespace {
@@ -680,9 +687,9 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       float free = std::max(0.0f, room - width);
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
-    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};
-    draw_span_line(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
-                   line_measure, justify, &services.statistics, &place, style.redaction);
+    const LineDrawRequest request{k, lines.size(), line_measure, x, style.size_pt, justify, !style.justify};
+    draw_span_list(context, services.layout.measurer, line, request, style.slot, context.cursor_y_mm,
+                   &services.statistics, true, style.redaction);
     context.cursor_y_mm -= height;
   }
   if (!planned) {
@@ -868,9 +875,9 @@ bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices&
     }
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
-    const LineInParagraph place{saturated_count(k), saturated_count(plan.lines.size()), !style.justify};
-    draw_span_line(context, services.layout.measurer, spans, style.slot, style.size_pt, x, baseline,
-                   line.measure, line.justify, &services.statistics, &place, style.redaction);
+    const LineDrawRequest drawn{k, plan.lines.size(), line.measure, x, style.size_pt, line.justify, !style.justify};
+    draw_span_list(context, services.layout.measurer, spans, drawn, style.slot, baseline, &services.statistics,
+                   true, style.redaction);
     baseline -= request.leading;
   }
   if (plan.lines.size() < plan.lines_spanned)

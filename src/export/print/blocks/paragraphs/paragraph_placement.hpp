@@ -162,12 +162,27 @@ void place_line_footnotes(PdfWriterContext& context, const ParagraphServices& se
 float measure_span_with_space(const domain::TextMeasurer& measurer, const domain::SpanLine& spans,
                               std::size_t index, float size_pt, const domain::TextSlot& slot);
 
-// Draws one laid-out line of spans from x with its baseline at y; with a page-score recorder and
-// a place, the line is recorded. With redaction on, runs of U+2588 print as bars.
-void draw_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
-                    const domain::SpanLine& line, const domain::TextSlot& slot, float size_pt, float x,
-                    float y, float measure, bool justify, LineStatistics* statistics,
-                    const LineInParagraph* place = nullptr, bool redaction = false);
+// One laid-out line as its caller hands it over: its place in its paragraph, the width it is to
+// fill (mm), its left edge (mm) and size (pt), whether it is justified (the paragraph is and this
+// is not its last line) and whether its paragraph is ragged.
+struct LineDrawRequest {
+  std::uint64_t line_index = 0;
+  std::uint64_t line_count = 1;
+  float target_width = 0;
+  float start_x = 0;
+  float size = 0;
+  bool justify = false;
+  bool ragged_paragraph = false;
+};
+
+// Draws the spans of one line with its baseline at y, justified when asked and its gaps come to
+// three quarters of a space at least, else at natural spacing. A line of a paragraph is recorded
+// for the page score when the writer carries a recorder. With redaction on, runs of U+2588 print
+// as bars. Answers whether the line was set justified.
+bool draw_span_list(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+                    const domain::SpanLine& line, const LineDrawRequest& request,
+                    const domain::TextSlot& slot, float y, LineStatistics* statistics, bool paragraph_line,
+                    bool redaction = false);
 
 std::string joined_text(const std::vector<model::TextRun>& runs);
 model::TextRun plain_run(std::string text);

@@ -23,9 +23,8 @@ namespace {
 // A paragraph of the runs in the block's size, flush left and unjustified.
 struct Request {
   std::uint8_t face = d::face_regular;
-  std::string indent;     // every line indented by this text's width
-  float measure = 1.0f;   // share of the text width
-  float size_pt = 0;      // 0: the body size
+  std::string indent;      // every line indented by this text's width
+  float measure = 1.0f;    // share of the text width
   bool redaction = false;  // runs of U+2588 print as bars
 };
 
@@ -35,16 +34,21 @@ Request italic_request() {
   return request;
 }
 
-void set_request(Composition& composition, const std::vector<model::TextRun>& runs, const Request& request) {
+// Within a centred block the lines go over wherever the fit rule sends them.
+void set_request(Composition& composition, const std::vector<model::TextRun>& runs, const Request& request,
+                 bool centred) {
   auto& context = *composition.context;
   ParagraphStyle style;
-  style.size_pt = request.size_pt > 0 ? request.size_pt : context.base_size_pt();
+  style.size_pt = context.base_size_pt();
   style.base_face = request.face;
   const float width = context.content_width_mm();
   if (!request.indent.empty())
     style.left_indent_mm = measure_text_width(context, {}, request.indent, request.face, style.size_pt);
   style.right_indent_mm = std::max(0.0f, (1.0f - request.measure) * width);
   style.redaction = request.redaction;
+  style.keep_rule_off = centred;
+  // A part set larger (a letter's salutation) opens its line as far as it needs.
+  style.advance_factor = runs_advance_factor(runs, style.size_pt);
   auto services = composition.paragraph_services();
   place_paragraph(context, services, runs, style);
 }
@@ -59,48 +63,35 @@ std::string join_attribution(const std::string& first, const model::OptionalText
   return second ? "  \u2014 " + first + ", " + *second : "  \u2014 " + first;
 }
 
-// A run of the text in the size a named part of the block asks for.
-std::optional<float> part_size(const std::map<std::string, model::ProTypeBinding>& parts, const char* name) {
+// The named part of the letter's type, or none when it is absent or sets nothing.
+const model::ProTypeBinding* find_pro_type_part(const std::map<std::string, model::ProTypeBinding>& parts,
+                                                const std::string& name) {
   const auto found = parts.find(name);
-  if (found == parts.end() || !found->second.overrides) return std::nullopt;
-  return found->second.overrides->size_pt;
+  if (found == parts.end() || (!found->second.style && !found->second.overrides)) return nullptr;
+  return &found->second;
 }
 
-// A run of the text in the family a named part of the block asks for (a plain run without one).
-model::TextRun part_run(const std::map<std::string, model::ProTypeBinding>& parts, const char* name,
-                        const std::string& text) {
-  model::TextRun run = plain_run(text);
-  const auto found = parts.find(name);
-  if (found != parts.end() && found->second.overrides) run.font_family = found->second.overrides->font_family;
-  return run;
-}
-
-bool has_part(const std::map<std::string, model::ProTypeBinding>& parts, const char* name) {
-  const auto found = parts.find(name);
-  return found != parts.end() && (found->second.style || found->second.overrides);
-}
-
-void draw_letter(Composition& composition, const model::LetterBlock& letter) {
+void draw_letter(Composition& composition, const model::LetterBlock& letter, bool centred) {
   const std::string& language = composition.book.metadata.language;
   plain_block_spacing_b(composition, 0.5f);
-  if (letter.from) line(composition, block_label_with_value(language, "letter.from", *letter.from), 0.9f, d::face_regular);
-  if (letter.to) line(composition, block_label_with_value(language, "letter.to", *letter.to), 0.9f, d::face_regular);
+  if (letter.from)
+    line(composition, block_label_with_value(language, "letter.from", *letter.from), 0.9f, d::face_regular);
+  if (letter.to)
+    line(composition, block_label_with_value(language, "letter.to", *letter.to), 0.9f, d::face_regular);
   if (letter.date) line(composition, *letter.date, 0.85f, d::face_italic);
   if (letter.subject) line(composition, "Re: " + *letter.subject, 0.9f, d::face_bold);
   plain_block_spacing_b(composition, 0.25f);
-  if (letter.salutation) {
-    Request request;
-    request.size_pt = part_size(letter.pro_type_parts, "salutation").value_or(0);
-    set_request(composition, {part_run(letter.pro_type_parts, "salutation", *letter.salutation)}, request);
-  }
-  set_request(composition, letter.runs, {});
+  if (letter.salutation)
+    set_request(composition,
+                {model::find_by_name_in_sorted_map(letter.pro_type_parts, "salutation", *letter.salutation)},
+                {}, centred);
+  set_request(composition, letter.runs, {}, centred);
   if (letter.sign_off) {
     plain_block_spacing_b(composition, 0.25f);
-    if (has_part(letter.pro_type_parts, "signature")) {
-      Request request;
-      request.face = d::face_italic;
-      request.size_pt = part_size(letter.pro_type_parts, "signature").value_or(0);
-      set_request(composition, {part_run(letter.pro_type_parts, "signature", *letter.sign_off)}, request);
+    if (find_pro_type_part(letter.pro_type_parts, "signature")) {
+      set_request(composition,
+                  {model::find_by_name_in_sorted_map(letter.pro_type_parts, "signature", *letter.sign_off)},
+                  italic_request(), centred);
     } else {
       line(composition, *letter.sign_off, 1.0f, d::face_italic);
     }
@@ -126,14 +117,16 @@ std::vector<std::string> code_lines(const std::string& code) {
 
 // A redacted passage: its runs, each hidden character replaced by U+2588, set as a paragraph that
 // keeps every run's own look and prints the hidden characters as bars.
-void draw_redacted(Composition& composition, const model::RedactedBlock& block) {
+void draw_redacted(Composition& composition, const model::RedactedBlock& block, bool centred) {
   Request request;
   request.redaction = true;
-  set_request(composition, redact_lines(block.runs, block.redacted_ranges), request);
+  set_request(composition, redact_lines(block.runs, block.redacted_ranges), request, centred);
   plain_block_spacing_b(composition, 0.5f);
 }
 
-float song_sign_spacing_factor(const std::optional<bool>& compact) { return compact.value_or(false) ? 0.0f : 0.5f; }
+float song_sign_spacing_factor(const std::optional<bool>& compact) {
+  return compact.value_or(false) ? 0.0f : 0.5f;
+}
 
 }  // namespace
 
@@ -151,7 +144,8 @@ void draw_label_value_line(PdfWriterContext& context, std::string_view label, st
     draw_wrapped_left_text(context, joined, size_pt, d::face_regular);
     return;
   }
-  auto lines = wrap_body_text(context, text, characters_per_line(room, size_pt), room, d::face_regular, size_pt);
+  auto lines =
+      wrap_body_text(context, text, characters_per_line(room, size_pt), room, d::face_regular, size_pt);
   if (lines.empty()) lines.emplace_back();
   const float line_height = context.line_height(size_pt);
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -188,28 +182,29 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         if constexpr (std::is_same_v<T, model::TextConversation>) {
           draw_conversation_block(context, b, size);
         } else if constexpr (std::is_same_v<T, model::LetterBlock>) {
-          draw_letter(composition, b);
+          draw_letter(composition, b, centred);
         } else if constexpr (std::is_same_v<T, model::SocialPostBlock>) {
           draw_social_post_block(composition, b, size);
         } else if constexpr (std::is_same_v<T, model::DiaryEntryBlock>) {
           plain_block_spacing_b(composition, 0.5f);
           if (b.date) line(composition, *b.date, 0.9f, d::face_bold);
-          set_request(composition, b.runs, italic_request());
+          set_request(composition, b.runs, italic_request(), centred);
           plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::FlashbackBlock> ||
                              std::is_same_v<T, model::DreamSequenceBlock>) {
           const char* fallback = std::is_same_v<T, model::FlashbackBlock> ? "FLASHBACK" : "DREAM";
           plain_block_spacing_b(composition, 0.25f);
           line(composition, "[ " + b.label.value_or(fallback) + " ]", 0.85f, d::face_bold);
-          set_request(composition, b.runs, italic_request());
+          set_request(composition, b.runs, italic_request(), centred);
           plain_block_spacing_b(composition, 0.25f);
         } else if constexpr (std::is_same_v<T, model::ExcerptBlock>) {
           plain_block_spacing_b(composition, 0.5f);
           Request request = italic_request();
           request.indent = "  ";
           request.measure = 0.85f;
-          set_request(composition, b.runs, request);
-          if (b.source_title) line(composition, join_attribution(*b.source_title, b.source_author), 0.85f, d::face_italic);
+          set_request(composition, b.runs, request, centred);
+          if (b.source_title)
+            line(composition, join_attribution(*b.source_title, b.source_author), 0.85f, d::face_italic);
           plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::SongBlock>) {
           const float k = song_sign_spacing_factor(b.compact);
@@ -230,10 +225,11 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           plain_block_spacing_b(composition, k);
         } else if constexpr (std::is_same_v<T, model::TimelineBlock>) {
           plain_block_spacing_b(composition, 0.5f);
-          for (const auto& entry : b.entries) draw_label_value_line(context, entry.date + ": ", entry.text, size);
+          for (const auto& entry : b.entries)
+            draw_label_value_line(context, entry.date + ": ", entry.text, size);
           plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {
-          draw_redacted(composition, b);
+          draw_redacted(composition, b, centred);
         } else if constexpr (std::is_same_v<T, model::CodeBlockNode>) {
           plain_block_spacing_b(composition, 0.25f);
           for (const auto& code : code_lines(b.code)) line(composition, "  " + code, 0.9f, d::face_regular);
@@ -241,17 +237,20 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         } else if constexpr (std::is_same_v<T, model::StatBlockNode>) {
           plain_block_spacing_b(composition, 0.5f);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
-          for (const auto& entry : b.entries) draw_label_value_line(context, "  " + entry.label + ": ", entry.value, size);
+          for (const auto& entry : b.entries)
+            draw_label_value_line(context, "  " + entry.label + ": ", entry.value, size);
           plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::RecipeBlock>) {
           plain_block_spacing_b(composition, 0.5f);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
           line(composition, block_label(language, "recipe.ingredients.print"), 1.0f, d::face_bold);
-          for (const auto& ingredient : b.ingredients) draw_label_value_line(context, "  \u2022 ", ingredient.text, size);
+          for (const auto& ingredient : b.ingredients)
+            draw_label_value_line(context, "  \u2022 ", ingredient.text, size);
           plain_block_spacing_b(composition, 0.25f);
           line(composition, block_label(language, "recipe.steps.print"), 1.0f, d::face_bold);
           std::size_t n = 0;
-          for (const auto& step : b.steps) draw_label_value_line(context, "  " + std::to_string(++n) + ". ", step, size);
+          for (const auto& step : b.steps)
+            draw_label_value_line(context, "  " + std::to_string(++n) + ". ", step, size);
           plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::NewsArticleBlock>) {
           plain_block_spacing_b(composition, 0.5f);
@@ -259,7 +258,7 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           if (b.byline) line(composition, *b.byline, 0.85f, d::face_italic);
           if (b.dateline) line(composition, *b.dateline, 0.85f, d::face_italic);
           plain_block_spacing_b(composition, 0.25f);
-          set_request(composition, b.runs, {});
+          set_request(composition, b.runs, {}, centred);
           plain_block_spacing_b(composition, 0.5f);
         } else {
           return false;

@@ -107,12 +107,13 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
       place_line_footnotes(context, services, segment.spans, style.size_pt, height);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     const bool justify = style.justify && k + 1 < lines.size();
-    const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};
     if (context.page_count == first_page) {
       for (const auto& segment : lines[k].segments) {
-        draw_span_line(context, services.layout.measurer, segment.spans, style.slot, style.size_pt,
-                       context.margin_left_mm + segment.offset, context.cursor_y_mm, segment.width, justify,
-                       &services.statistics, &place);
+        const LineDrawRequest request{
+            k,       lines.size(),  segment.width, context.margin_left_mm + segment.offset, style.size_pt,
+            justify, !style.justify};
+        draw_span_list(context, services.layout.measurer, segment.spans, request, style.slot,
+                       context.cursor_y_mm, &services.statistics, true);
       }
     } else {
       // Past the page the region stands on: the line whole, at the full measure.
@@ -120,9 +121,15 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
       for (const auto& segment : lines[k].segments)
         whole.insert(whole.end(), segment.spans.begin(), segment.spans.end());
       const float indent = k == 0 ? style.first_line_indent_mm : 0.0f;
-      draw_span_line(context, services.layout.measurer, whole, style.slot, style.size_pt,
-                     context.margin_left_mm + indent, context.cursor_y_mm,
-                     context.content_width_mm() - indent, justify, &services.statistics, &place);
+      const LineDrawRequest request{k,
+                                    lines.size(),
+                                    context.content_width_mm() - indent,
+                                    context.margin_left_mm + indent,
+                                    style.size_pt,
+                                    justify,
+                                    !style.justify};
+      draw_span_list(context, services.layout.measurer, whole, request, style.slot, context.cursor_y_mm,
+                     &services.statistics, true);
     }
     context.cursor_y_mm -= height;
   }

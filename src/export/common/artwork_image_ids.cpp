@@ -1,8 +1,8 @@
-#include "src/export/print/artwork/artwork_image_ids.hpp"
+#include "src/export/common/artwork_image_ids.hpp"
 
 #include "model/story/utf.hpp"
 
-namespace sorvel::print {
+namespace sorvel::exporting {
 
 std::set<std::string> collect_artwork_image_asset_ids(const model::ExportSettings& settings) {
   std::set<std::string> ids;
@@ -14,4 +14,4 @@ std::set<std::string> collect_artwork_image_asset_ids(const model::ExportSetting
   return ids;
 }
 
-}  // namespace sorvel::print
+}  // namespace sorvel::exporting

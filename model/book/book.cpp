@@ -85,6 +85,8 @@ constexpr j::RecordInfo kBranchSkippingUnknown{
 constexpr j::TypeOps kBranchSkippingUnknownOps = j::record_ops(&kBranchSkippingUnknown);
 }  // namespace
 
+j::Value write_experimental_branch(const ExperimentalBranch& branch) { return j::to_value(branch); }
+
 Result<ExperimentalBranch> read_experimental_branch_reporting(const j::Value& value,
                                                               j::UnknownKeySink& sink) {
   ExperimentalBranch out;

@@ -87,6 +87,10 @@ struct ExperimentalBranch {
 };
 SORVEL_JSON_RECORD(ExperimentalBranch);
 
+// The identity as the value stored under `experimentalBranch` (a World document, a snapshot):
+// the four keys, each always written.
+json::Value write_experimental_branch(const ExperimentalBranch& branch);
+
 // The same identity from a parsed value with the keys it does not know skipped and handed to
 // `sink` (paths from the identity itself): for readings that report what they leave behind.
 Result<ExperimentalBranch> read_experimental_branch_reporting(const json::Value& value,

@@ -280,12 +280,18 @@ TEST(NarrationEncoding, MasterFileNamesAndStems) {
   EXPECT_EQ(master_file_stem(2, "Act ²"), "chapter-03-act-²");
 }
 
-TEST(NarrationEncoding, ResamplingAndWavSamples) {
+TEST(NarrationEncoding, Resampling) {
   EXPECT_EQ(resample_to_44100(std::vector<float>(48'000, 0.25f), 48'000, 1).size(), 44'100u);
   const std::vector<float> same(441, 0.5f);
   EXPECT_EQ(resample_to_44100(same, 44'100, 1), same);
+}
+
+class NarrationFilesTest : public persistence::testing::TempFolderTest {};
+
+TEST_F(NarrationFilesTest, WavMasterSamples) {
   const std::vector<float> samples = {1.0f, -1.0f, 1.5f, 0.0f};
-  const std::string wav = persistence::wav_master_bytes(samples, 1);
+  ASSERT_TRUE(persistence::write_wav_master(root() / "m.wav", samples, 1));
+  const std::string wav = persistence::testing::read_text(root() / "m.wav");
   ASSERT_EQ(wav.size(), 44u + 8u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   auto sample = [&](int k) {
@@ -297,8 +303,6 @@ TEST(NarrationEncoding, ResamplingAndWavSamples) {
   EXPECT_EQ(sample(2), 32767);
   EXPECT_EQ(sample(3), 0);
 }
-
-class NarrationFilesTest : public persistence::testing::TempFolderTest {};
 
 // A take is decoded whatever the size of its file: a sparse file past 8 GiB whose sound is
 // four samples, with the rest of the file in skipped chunks, decodes to those four samples.

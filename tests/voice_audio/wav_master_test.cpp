@@ -33,20 +33,24 @@ std::string sox_info(const fs::path& file) {
   return out;
 }
 
-TEST(WavMaster, SamplesAreScaledRoundedAndClamped) {
+class WavMasterFiles : public TempFolderTest {};
+
+// Through the writer itself: what it stores for each sample, and the header of an empty master.
+TEST_F(WavMasterFiles, SamplesAreScaledRoundedAndClamped) {
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<float> in = {1.0f,  -1.0f, 0.5f,          -0.5f,    2.0f,     inf,
                                  -3.0f, -inf,  std::nanf(""), 0.00001f, -0.00001f};
   const std::vector<std::int16_t> out = {32767, -32767, 16384, -16384, 32767, 32767, -32767, -32767, 0, 0, 0};
-  const std::string wav = wav_master_bytes(in, 1);
+  ASSERT_TRUE(write_wav_master(root() / "samples.wav", in, 1));
+  const std::string wav = read_text(root() / "samples.wav");
   ASSERT_EQ(wav.size(), 44 + 2 * in.size());
   for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(sample_at(wav, i), out[i]) << i;
-  const std::string empty = wav_master_bytes({}, 2);
+  ASSERT_TRUE(write_wav_master(root() / "empty.wav", {}, 2));
+  const std::string empty = read_text(root() / "empty.wav");
   EXPECT_EQ(empty.size(), 44u);
   EXPECT_EQ(empty.substr(0, 8), std::string("RIFF\x24\0\0\0", 8));
+  EXPECT_EQ(empty.substr(40, 4), std::string("\0\0\0\0", 4));
 }
-
-class WavMasterFiles : public TempFolderTest {};
 
 TEST_F(WavMasterFiles, SoxReadsTheMastersBack) {
   const std::vector<float> stereo(88'200, 0.25f), mono(44'100, -0.25f);

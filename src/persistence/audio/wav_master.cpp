@@ -12,7 +12,6 @@ namespace sorvel::persistence {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 8 * 1024;
-constexpr std::uint64_t kHeaderBytes = 44;
 
 void put16(std::string& out, std::uint32_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -60,13 +59,6 @@ Result<void> ensure_master_not_symlink(const std::string& path) {
   if (status && status->has_value() && S_ISLNK((*status)->st_mode))
     return make_error(path + " is a symbolic link; refusing to write a master through it");
   return {};
-}
-
-std::string wav_master_bytes(std::span<const float> samples, std::uint16_t channels) {
-  std::string out = wav_header(channels, 2ull * samples.size());
-  out.reserve(kHeaderBytes + 2ull * samples.size());
-  for (float sample : samples) put16(out, static_cast<std::uint16_t>(pcm16(sample)));
-  return out;
 }
 
 Result<void> write_wav_master(const std::filesystem::path& path, std::span<const float> samples,

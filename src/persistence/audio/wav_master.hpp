@@ -21,13 +21,10 @@ Result<void> ensure_master_not_symlink(const std::string& path);
 // The largest sample data a WAV file's 32-bit size fields can describe.
 inline constexpr std::uint64_t kWavDataLimit = 4'294'967'259;
 
-// The WAV file's bytes: the 44-byte header, then each sample clamped to -1..1, scaled by 32,767,
-// rounded half away from zero (NaN is 0), little-endian.
-std::string wav_master_bytes(std::span<const float> samples, std::uint16_t channels);
-
-// Errors, each with the path and the cause: "could not open" (too long for a WAV, a link or a
-// folder at the path, the file or its header cannot be written), "could not write" (a sample),
-// "could not finish" (the last of the buffer, the sizes, the flush or the rename).
+// Each sample is clamped to -1..1, scaled by 32,767 and rounded half away from zero (NaN is 0),
+// little-endian after the 44-byte header. Errors, each with the path and the cause: "could not open" (too
+// long for a WAV, a link or a folder at the path, the file or its header cannot be written), "could not
+// write" (a sample), "could not finish" (the last of the buffer, the sizes, the flush or the rename).
 Result<void> write_wav_master(const std::filesystem::path& path, std::span<const float> samples,
                               std::uint16_t channels);
 

@@ -68,7 +68,7 @@ Result<void> write_json_value_file(const fs::path& path, const Value& value) {
 
 Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
   const auto& s = plan.snapshot;
-  const Value identity = json::to_value(s.identity);
+  const Value identity = model::write_experimental_branch(s.identity);
   const std::string& name = s.identity.name;
 
   Value book = std::move(plan.book);

@@ -31,11 +31,6 @@ Result<std::optional<std::string>> read_regular_json_file_bytes(const fs::path& 
   return read_optional_regular_file(world_file);
 }
 
-// A branch identity as the value stored under `experimentalBranch`.
-json::Value write_experimental_branch(const model::ExperimentalBranch& branch) {
-  return json::to_value(branch);
-}
-
 // The saved World as the repair sees it: its bytes and their parsed value.
 struct SavedWorld {
   std::string bytes;
@@ -184,7 +179,7 @@ Result<IdentityRepairPlan> plan_identity_repair(const fs::path& world_file, cons
   if (!origin) return std::move(origin).take_error();
   if (*origin && repaired->is_object())
     repaired->as_object().insert_or_assign("experimentalBranch",
-                                           write_experimental_branch((*origin)->snapshot.identity));
+                                           model::write_experimental_branch((*origin)->snapshot.identity));
   std::string bytes = model::write_branch_document_json(*repaired);
   if (bytes.size() > kIdentityRepairByteLimit) return make_error("Repaired World exceeds the 32 MiB limit.");
   auto changes = collect_json_changes(&saved->value, &*repaired);

@@ -165,7 +165,8 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
   std::optional<ViewBranchNotice> notice;
   if (branch->has_value()) {
     if (!document.is_object()) return make_error("The World could not be written.");
-    document.as_object().insert_or_assign("experimentalBranch", json::to_value((*branch)->snapshot.identity));
+    document.as_object().insert_or_assign("experimentalBranch",
+                                          model::write_experimental_branch((*branch)->snapshot.identity));
     const model::Book& book = (*branch)->book;
     if (auto label = exporting::branch_identity_label(book)) {
       notice = ViewBranchNotice{*label,

@@ -437,7 +437,8 @@ Result<std::string> world_document_bytes(const model::World& world,
   if (!written) return std::move(written).take_error();
   json::Value& document = *written;
   if (!document.is_object()) return make_error("The World could not be written.");
-  document.as_object().insert_or_assign("experimentalBranch", json::to_value(branch->snapshot.identity));
+  document.as_object().insert_or_assign("experimentalBranch",
+                                        model::write_experimental_branch(branch->snapshot.identity));
   return model::write_branch_document_json(document);
 }
 

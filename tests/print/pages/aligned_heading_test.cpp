@@ -96,6 +96,8 @@ TEST(AlignedHeading, SectionsWithAHeadingTitle) {
   blank_back.layout = "blank";
   model::BackMatterBlock spaces = notes;
   spaces.title = "  ";
+  model::BackMatterBlock blank_role;
+  blank_role.role = "blank";
   const struct {
     model::Section section;
     bool printed_title;
@@ -107,6 +109,8 @@ TEST(AlignedHeading, SectionsWithAHeadingTitle) {
       {model::Section{notes}, false, true},
       {model::Section{blank_back}, false, false},
       {model::Section{spaces}, false, false},
+      {model::Section{blank_role}, false, false},  // a blank page's role names no title
+      {model::Section{front("blank")}, true, false},
       {model::Section{front("preface")}, false, false},  // untitled, not asked to show its heading
       {model::Section{front("preface")}, true, true},
       {model::Section{front("preface", "Before")}, false, true},

@@ -1,4 +1,4 @@
-// The key identifiers of three World records that other code relies on: each gives the number
+// The key identifiers of World records that other code relies on: each gives the number
 // of a key's member in its record (the record's member order) or the readers' unknown-field
 // error, comparing byte for byte. Every reader of these records finds its keys through them.
 #pragma once
@@ -14,6 +14,12 @@ namespace sorvel::model {
 Result<std::size_t> snapshot_file_field_from_key(std::string_view key);
 // `BranchSnapshot`: version 0, identity 1, … branchWorldId 7, … directories 12.
 Result<std::size_t> branch_snapshot_field_from_key(std::string_view key);
+
+// `WorldEntity`: id 0, kind 1, name 2, … bornDay 18, diedDay 19; any other key names no field
+// (json::kNoField) and is skipped.
+Result<std::size_t> world_entity_field_from_key(std::string_view key);
+// `WorldEvent`: firstVisibleIn 0, id 1, title 2, day 3, … note 7; any other key is skipped.
+Result<std::size_t> world_event_field_from_key(std::string_view key);
 
 namespace world_reader {
 // `Selection`: entryIds 0, mediaReferences 1, … includeCanvasDrawings 7, cards 8, mapPresentation 9.

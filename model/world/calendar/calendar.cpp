@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "json/field_identifiers.hpp"
+#include "model/world/record_keys.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -87,6 +90,13 @@ SORVEL_JSON_RECORD_TABLE(WorldEvent, "WorldEvent", j::RecordOptions{},
                          j::field<&WorldEvent::track>("track", j::optional_defaulted),
                          j::field<&WorldEvent::entities>("entities", j::defaulted, j::omit_empty),
                          j::field<&WorldEvent::note>("note", j::optional_defaulted));
+
+Result<std::size_t> world_event_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_WorldEvent, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+[[maybe_unused]] const bool kWorldEventKeys =
+    j::identify_fields_by(sorvel_json_record_info_WorldEvent, world_event_field_from_key);
 
 SORVEL_JSON_RECORD_TABLE(WorldVoiceMemo, "WorldVoiceMemo", j::refuse_unknown_keys(),
                          j::field<&WorldVoiceMemo::id>("id"), j::field<&WorldVoiceMemo::title>("title"),

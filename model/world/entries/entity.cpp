@@ -1,7 +1,9 @@
 // Field tables of a World entry and of what it carries: its reference model and media links.
 #include "model/world/entries/entity.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "model/world/entries/reference_model_writers.hpp"
+#include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -67,6 +69,13 @@ SORVEL_JSON_RECORD_TABLE(WorldEntity, "WorldEntity", j::RecordOptions{}, j::fiel
                          j::field<&WorldEntity::series_presence>("seriesPresence", j::optional_defaulted),
                          j::field<&WorldEntity::born_day>("bornDay", j::optional_defaulted),
                          j::field<&WorldEntity::died_day>("diedDay", j::optional_defaulted));
+
+Result<std::size_t> world_entity_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_WorldEntity, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+[[maybe_unused]] const bool kWorldEntityKeys =
+    j::identify_fields_by(sorvel_json_record_info_WorldEntity, world_entity_field_from_key);
 
 WorldEntity new_world_entity(std::string id, std::string kind, std::string name) {
   WorldEntity entity;

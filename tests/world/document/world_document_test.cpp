@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/world/building/world_building.hpp"
+#include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -586,24 +588,25 @@ TEST(WorldDocumentErrors, WorldBuildingTextIsRefusedWhereTheLimitIsPassed) {
   };
   const std::string deep = std::string(200, '[') + std::string(200, ']');
   const std::string in_building = world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + deep + "}}");
-  const std::string in_terrain =
-      world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,"terrainV2":{"version":1,"data":)" +
-            deep + "}}]");
+  const std::string in_terrain = world(
+      R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,"terrainV2":{"version":1,"data":)" +
+      deep + "}}]");
   std::string elements;
   for (int i = 0; i < 1'000'001; ++i) elements += "0,";
-  const std::string long_list = world(R"(,"worldBuilding":{"version":1,"archivedEntityIds":[)" + elements + "x]}");
+  const std::string long_list =
+      world(R"(,"worldBuilding":{"version":1,"archivedEntityIds":[)" + elements + "x]}");
   std::string members;
   for (int i = 0; i < 100'001; ++i) members += "\"k" + std::to_string(i) + "\":0,";
   const std::string wide_object = world(R"(,"worldBuilding":{"version":1,"entryTable":{)" + members + "x}}");
-  const std::string level_forty =
-      world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + std::string(39, '[') + "x" +
-            std::string(39, ']') + "}}");
+  const std::string level_forty = world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" +
+                                        std::string(39, '[') + "x" + std::string(39, ']') + "}}");
   const Case cases[] = {
       // "a" is at level 2, so the 40th array is the first at level 41; the refusal names its "[".
       {"200 levels below worldBuilding", in_building, in_building.find(deep) + 40, kWorldBuildingTooDeep},
       // "data" is at level 1: the 41st array is at level 41.
       {"200 levels below a terrain", in_terrain, in_terrain.find(deep) + 41, kWorldBuildingTooDeep},
-      {"a list of 1,000,001 before a fault", long_list, long_list.find("0,x]") + 1, kWorldBuildingArrayTooLarge},
+      {"a list of 1,000,001 before a fault", long_list, long_list.find("0,x]") + 1,
+       kWorldBuildingArrayTooLarge},
       {"an object of 100,001 before a fault", wide_object, wide_object.find(",x}"), kWorldBuildingKeys},
       // An element of a list at level 40 is refused before the reader starts on it.
       {"a list at level 40 holding a fault", level_forty, level_forty.find("x]") + 1, kWorldBuildingTooDeep},
@@ -716,6 +719,31 @@ TEST(WorldDocumentArguments, AWorldArgumentIsReadByReaderD) {
   ASSERT_TRUE(fourteen.ok()) << fourteen.error();
   EXPECT_EQ(json::write_compact(*fourteen),
             R"({"schemaVersion":37,"id":"i","name":"n","createdAt":"c","updatedAt":"u"})");
+}
+
+TEST(WorldDocumentKeys, EntryAndEventKeysNameTheirFieldsAndOthersAreSkipped) {
+  const std::pair<std::string_view, std::size_t> entry_keys[] = {
+      {"id", 0}, {"kind", 1}, {"name", 2}, {"referenceModel", 9}, {"bornDay", 18}, {"diedDay", 19}};
+  for (const auto& [key, field] : entry_keys)
+    EXPECT_EQ(world_entity_field_from_key(key).value(), field) << key;
+  const std::pair<std::string_view, std::size_t> event_keys[] = {
+      {"firstVisibleIn", 0}, {"id", 1}, {"title", 2}, {"day", 3}, {"durationDays", 4}, {"note", 7}};
+  for (const auto& [key, field] : event_keys)
+    EXPECT_EQ(world_event_field_from_key(key).value(), field) << key;
+  for (std::string_view key : {"Id", "bornday", "", "diedDay "}) {
+    EXPECT_EQ(world_entity_field_from_key(key).value(), json::kNoField) << key;
+    EXPECT_EQ(world_event_field_from_key(key).value(), json::kNoField) << key;
+  }
+  // Every road skips the keys the two records do not know; the walk of a parsed World reports them.
+  const std::string members = R"(,"entities":[{"id":"e","kind":"k","name":"x","Name":{"a":[1]}}],)"
+                              R"("events":[{"id":"v","title":"t","day":-40000,"zz":null}])";
+  auto text = world_from_json_text(world(members));
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(text->entities.at(0).name, "x");
+  EXPECT_EQ(text->events.at(0).day, -40000);
+  json::UnknownKeyPointers keys;
+  ASSERT_TRUE(read_world_from_value(parsed(world(members)), keys).ok());
+  EXPECT_EQ(keys.pointers(), (std::vector<std::string>{"/entities/0/Name", "/events/0/zz"}));
 }
 
 }  // namespace

@@ -7,49 +7,45 @@
 namespace sorvel::appconfig {
 namespace {
 
-// Unicode's White_Space characters: the pattern's "\\S" refuses every one of them, not only
-// the ASCII ones.
-bool is_white_space(gunichar c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+// The configured pattern itself, with the plug-in's end anchor after it. Compiled anchored, so
+// every alternative starts at the target's first character: a "/" or a drive path further on
+// would let "file:", "smb:" or "javascript:" addresses reach the system's opener. GRegex's
+// "\S" is Unicode's: no White_Space character passes it.
+GRegex* open_pattern() {
+  static GRegex* const compiled = [] {
+    const std::string pattern = std::string(kOpenPattern) + "$";
+    return g_regex_new(pattern.c_str(), G_REGEX_ANCHORED, GRegexMatchFlags(0), nullptr);
+  }();
+  return compiled;
 }
 
-// The pattern's "\\S+" needs one character that is not white space after the colon; what
-// follows it is free, because nothing anchors the end of that alternative.
-bool starts_with_white_space(std::string_view text) {
-  const gunichar c = g_utf8_get_char_validated(text.data(), static_cast<gssize>(text.size()));
-  return c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) && is_white_space(c);
-}
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
-
-// The part after "scheme:" when the target is a link of one of the allowed schemes.
-bool is_allowed_link(std::string_view target) {
-  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
-    if (target.substr(0, scheme.size()) != scheme) continue;
-    const std::string_view rest = target.substr(scheme.size());
-    return !rest.empty() && !starts_with_white_space(rest);
+// UTF-8 text, NUL characters allowed (glib's check refuses them).
+bool is_text(std::string_view s) {
+  for (std::size_t start = 0;;) {
+    const std::size_t nul = s.find('\0', start);
+    const std::string_view part = s.substr(start, nul == std::string_view::npos ? s.npos : nul - start);
+    if (!g_utf8_validate_len(part.data(), part.size(), nullptr)) return false;
+    if (nul == std::string_view::npos) return true;
+    start = nul + 1;
   }
-  return false;
 }
 
 }  // namespace
 
 bool matches_open_pattern(std::string_view target) {
-  if (is_allowed_link(target)) return true;
-  if (!target.empty() && target.front() == '/') return !has_nul(target);
-  if (target.size() >= 3 && is_letter(target[0]) && target[1] == ':' &&
-      (target[2] == '\\' || target[2] == '/'))
-    return !has_nul(target);
-  return false;
+  GRegex* pattern = open_pattern();
+  // The pattern reads characters: a target that is not UTF-8 text names nothing it could match.
+  if (pattern == nullptr || !is_text(target)) return false;
+  return g_regex_match_full(pattern, target.data(), static_cast<gssize>(target.size()), 0,
+                            GRegexMatchFlags(0), nullptr, nullptr);
 }
 
 Result<void> check_open_target(std::string_view target) {
   const auto refuse = [&](std::string_view why) {
     return make_error("Not allowed to open \"" + std::string(target) + "\": " + std::string(why));
   };
-  if (!matches_open_pattern(target))
+  // The opener takes a C string: after a NUL it would open a shorter path or address than asked.
+  if (!matches_open_pattern(target) || target.find('\0') != std::string_view::npos)
     return refuse("only http, https, mailto and tel links and absolute paths can be opened.");
   return {};
 }

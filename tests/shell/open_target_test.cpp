@@ -7,12 +7,12 @@
 
 using namespace sorvel::appconfig;
 
-TEST(OpenTarget, WholePatternIsAnchoredAndOpensLinksAndAbsoluteOrDrivePaths) {
+TEST(OpenTarget, PatternAnchoredAtTheStartOpensLinksAndAbsoluteOrDrivePaths) {
   char dir_template[] = "/tmp/sorvel-open-XXXXXX";
   const std::string existing = mkdtemp(dir_template);
   struct Case {
     std::string target;
-    bool matches;  // the whole pattern
+    bool matches;  // the open pattern
     bool opens;    // what the open command allows
   };
   const Case cases[] = {
@@ -44,7 +44,11 @@ TEST(OpenTarget, WholePatternIsAnchoredAndOpensLinksAndAbsoluteOrDrivePaths) {
       {"plain words", false, false},
       {"", false, false},
       {std::string("C:\\x\0y", 6), false, false},
-      {std::string("/tmp\0/x", 7), false, false},
+      // The pattern lets a path through from its leading "/" and a link from its first
+      // character; the opener's C string would stop at the NUL, so neither is opened.
+      {std::string("/tmp\0/x", 7), true, false},
+      {std::string("https://x\0y", 11), true, false},
+      {"/caf\xC3", false, false},  // not UTF-8 text
   };
   for (const Case& c : cases) {
     EXPECT_EQ(matches_open_pattern(c.target), c.matches) << c.target;

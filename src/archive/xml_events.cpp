@@ -18,6 +18,8 @@ struct ReadState {
   XmlOptions options;
   std::uint32_t depth = 0;
   bool in_cdata = false;
+  std::uint64_t nodes = 1;  // the document
+  bool in_text = false;     // the last node counted is a text run that may go on
   bool closing_empty_element = false;
   bool stopped_by_handler = false;
   std::optional<std::string> refusal;
@@ -31,6 +33,18 @@ struct ReadState {
       stopped_by_handler = true;
       XML_StopParser(parser, XML_FALSE);
     }
+  }
+
+  // One more node, or with `text` the start of a text run unless one is going on.
+  void count_node(bool text = false) {
+    if (options.max_nodes == 0 || (text && in_text)) {
+      in_text = text;
+      return;
+    }
+    in_text = text;
+    if (++nodes > options.max_nodes)
+      refuse("The document has more than " + std::to_string(options.max_nodes) +
+             " nodes, so Sorvel will not read it.");
   }
 
   void refuse(std::string sentence) {
@@ -81,6 +95,7 @@ bool refers_to_declared_entity(std::string_view text, const std::set<std::string
 
 void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
   auto& state = *static_cast<ReadState*>(data);
+  state.count_node();
   if (++state.depth > state.options.max_depth) {
     state.refuse("The document nests its elements more than " + std::to_string(state.options.max_depth) +
                  " deep, so Sorvel will not read it.");
@@ -112,8 +127,8 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
       if (state.attributes.size() > specified) state.attributes.resize(specified);
       for (std::size_t i = 0; i < state.attributes.size(); ++i) {
         auto& attribute = state.attributes[i];
-        attribute.written = aligned && written[i].first == attribute.name ? std::string(written[i].second)
-                                                                          : attribute.value;
+        attribute.written =
+            aligned && written[i].first == attribute.name ? std::string(written[i].second) : attribute.value;
       }
     }
   }
@@ -128,6 +143,7 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
 
 void on_end(void* data, const XML_Char* name) {
   auto& state = *static_cast<ReadState*>(data);
+  state.in_text = false;
   if (state.depth > 0) --state.depth;
   XmlEvent event;
   event.kind = XmlEventKind::EndElement;
@@ -138,6 +154,7 @@ void on_end(void* data, const XML_Char* name) {
 
 void on_text(void* data, const XML_Char* text, int length) {
   auto& state = *static_cast<ReadState*>(data);
+  state.count_node(true);
   XmlEvent event;
   event.text = std::string_view(text, static_cast<std::size_t>(length));
   event.cdata = state.in_cdata;
@@ -194,8 +211,23 @@ void on_document_type(void* data, const XML_Char*, const XML_Char*, const XML_Ch
       "The document has a document type declaration, which Sorvel does not accept here.");
 }
 
-void on_cdata_start(void* data) { static_cast<ReadState*>(data)->in_cdata = true; }
-void on_cdata_end(void* data) { static_cast<ReadState*>(data)->in_cdata = false; }
+void on_cdata_start(void* data) {
+  auto& state = *static_cast<ReadState*>(data);
+  state.count_node();
+  state.in_text = true;  // its characters belong to the section's node
+  state.in_cdata = true;
+}
+void on_cdata_end(void* data) {
+  auto& state = *static_cast<ReadState*>(data);
+  state.in_cdata = false;
+  state.in_text = false;
+}
+
+// Comments and processing instructions are nodes of their own; only their count is kept.
+void on_comment(void* data, const XML_Char*) { static_cast<ReadState*>(data)->count_node(); }
+void on_processing_instruction(void* data, const XML_Char*, const XML_Char*) {
+  static_cast<ReadState*>(data)->count_node();
+}
 
 // The document with an XML declaration's standalone="yes" turned into standalone="no" plus a
 // blank, so that byte positions and columns stay where they were; none when it claims nothing.
@@ -254,6 +286,10 @@ Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, Xm
   XML_SetSkippedEntityHandler(parser, on_skipped_entity);
   XML_SetEntityDeclHandler(parser, on_entity_declaration);
   if (options.ignore_entity_declarations) XML_SetDefaultHandler(parser, on_default);
+  if (options.max_nodes != 0) {
+    XML_SetCommentHandler(parser, on_comment);
+    XML_SetProcessingInstructionHandler(parser, on_processing_instruction);
+  }
   if (options.refuse_document_type) XML_SetStartDoctypeDeclHandler(parser, on_document_type);
   // Outside DTDs and entities are never fetched.
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);

@@ -17,7 +17,7 @@
 // and entities are never loaded. A reference
 // to an entity of an outside DTD (XHTML's ‹&nbsp;›) arrives as an EntityReference with no
 // text; one that no DTD could declare is an error (unless `undeclared_entities_as_references`).
-// Nesting deeper than `max_depth` is refused.
+// Nesting deeper than `max_depth` is refused, and so is a document of more than `max_nodes` nodes.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,10 @@ using XmlHandler = std::function<XmlNext(const XmlEvent&)>;
 
 struct XmlOptions {
   std::uint32_t max_depth = 4096;
+  // When not 0, the document is refused as soon as it holds more nodes than this: the document
+  // itself, every element, every comment, every processing instruction (the XML declaration is
+  // none), every CDATA section and every run of other text between them, white space included.
+  std::uint64_t max_nodes = 0;
   // Set when the reader refused the document as hostile (entities declared, nesting too deep),
   // so that readers which end quietly on damage can still pass a refusal on.
   bool* refused = nullptr;

@@ -172,6 +172,24 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
   }
 }
 
+// The document, each element, each run of text (white space included), comment and CDATA
+// section is a node; 24,999 groups on lines of their own make 50,000, the limit.
+TEST(ReaderPictureSanitiser, NodesAreCountedAsTheDocumentIsRead) {
+  std::string lines;
+  for (int k = 0; k < 24'999; ++k) lines += "\n<g/>";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"50,000 nodes", svg(lines), "png"},
+      {"and a comment", svg(lines + "<!-- -->"), "imageUnsupported"},
+      {"and a CDATA section", svg(lines + "<![CDATA[]]>"), "imageUnsupported"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(code_of(read_image_or_svg(c.bytes)), c.code) << c.what;
+}
+
 // A layer is priced at its own bounding box under its transform, and text at the box of its
 // outlines; the renderer's canvas-sized layer surfaces are priced as well (nested layers on a
 // large canvas would take more memory than the budget, many filter passes minutes).

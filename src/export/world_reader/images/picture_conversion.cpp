@@ -1,8 +1,10 @@
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
 #include <cmath>
+#include <limits>
 #include <pugixml.hpp>
 
+#include "src/archive/xml_events.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/export/common/base64.hpp"
@@ -50,19 +52,17 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-std::size_t count_nodes(pugi::xml_node document) {
-  std::size_t count = 1;
-  std::vector<pugi::xml_node> stack{document};
-  while (!stack.empty()) {
-    pugi::xml_node at = stack.back();
-    stack.pop_back();
-    for (pugi::xml_node child : at.children()) {
-      ++count;
-      if (count > kNodeLimit) return count;
-      stack.push_back(child);
-    }
-  }
-  return count;
+// The XML reader's read of the text with document type declarations refused, stopped at the
+// node past the limit, so that no tree of a larger document is ever built. Nesting is left to
+// the node walk, which answers it as too large.
+bool reads_within_node_limit(std::string_view bytes) {
+  archive::XmlOptions options;
+  options.refuse_document_type = true;
+  options.max_nodes = kNodeLimit;
+  options.max_depth = std::numeric_limits<std::uint32_t>::max();
+  return archive::read_xml_events(
+             bytes, [](const archive::XmlEvent&) { return archive::XmlNext::Continue; }, options)
+      .ok();
 }
 
 // The payload of a data address written without ";base64": "%XY" stands for the byte XY.
@@ -112,8 +112,8 @@ Result<std::uint64_t> embedded_pictures(pugi::xml_node document) {
       if (mime != "image/png" && mime != "image/jpg" && mime != "image/gif" && mime != "image/jpeg" &&
           mime != "image/webp")
         return make_error("imageUnsupported");
-      auto bytes =
-          meta.ends_with(";base64") ? base64_decode(value.substr(comma + 1)) : percent_decoded(value.substr(comma + 1));
+      auto bytes = meta.ends_with(";base64") ? base64_decode(value.substr(comma + 1))
+                                             : percent_decoded(value.substr(comma + 1));
       if (!bytes) return make_error("imageUnsupported");
       const auto size = domain::raster_pixel_size(*bytes);
       if (!size) return make_error("imageUnsupported");
@@ -167,12 +167,12 @@ Result<std::string> sanitize_svg_image(std::string_view bytes) {
   if (bytes.size() > kSvgPictureBytes) return make_error("imageTooLarge");
   if (!valid_utf8(bytes)) return make_error("imageUnsupported");
   if (bytes.find("<!DOCTYPE") != std::string_view::npos) return make_error("imageUnsupported");
+  if (!reads_within_node_limit(bytes)) return make_error("imageUnsupported");
+  // The tree the rules walk, of a document the reader has bounded.
   pugi::xml_document document;
-  // Declarations are parsed so that any document type declaration refuses the picture.
   const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_pi | pugi::parse_comments;
   if (!document.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8))
     return make_error("imageUnsupported");
-  if (count_nodes(document) > kNodeLimit) return make_error("imageUnsupported");
   const pugi::xml_node root = document.document_element();
   if (!is_svg_root(root)) return make_error("imageUnsupported");
   if (auto checked = check_svg_document(document); !checked) return std::move(checked).take_error();

@@ -239,9 +239,9 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
       EXPECT_EQ(record.resuming_attempts(), expected);
       EXPECT_EQ(record.backoffs, std::vector<std::uint32_t>(expected.begin(), expected.end()));
     }
-    if (c.fresh) {  // the new helloOk decides the capabilities
+    if (c.fresh) {  // a new identity; the capabilities agreed at the join stay
       EXPECT_TRUE(client->gz());
-      EXPECT_FALSE(client->op_ack());
+      EXPECT_TRUE(client->op_ack());
       EXPECT_EQ(client->self_id(), "guest-2");
     }
     if (c.closed == "unconfirmedEdits") {

@@ -517,8 +517,7 @@ bool GuestClient::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const W
       pending_.next_op_seq = 1;
       pending_.total_size = 0;
       pending_.closed = false;
-      gz_ = lists_capability(hello_ok.accepts, kCapabilityGzip);
-      op_ack_ = lists_capability(hello_ok.accepts, kCapabilityOpAck);
+      // The capabilities stay those agreed at the join.
       joined_ = {hello_ok.self_id, hello_ok.host_name, hello_ok.book_title};
       resume_token_ = hello_ok.offered_token;
       last_seq_ = 0;

@@ -102,7 +102,7 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   GuestConnectParams endpoint_;
   GuestOptions options_;
   EventEmitter events_;
-  std::atomic<bool> gz_{false}, op_ack_{false};  // the host's answer to the latest hello
+  std::atomic<bool> gz_{false}, op_ack_{false};  // agreed at the join, for the life of the session
   PendingOpQueue pending_;
 
   std::mutex participants_mutex_;

@@ -68,6 +68,11 @@ class ScriptedHost : public testing::LoopbackWsServer {
     released_ = true;
     changed_.notify_all();
   }
+  // The first helloOk offers no resume token.
+  void offer_no_token() {
+    std::lock_guard lock(mutex_);
+    first_token_.reset();
+  }
 
  private:
   void serve(std::shared_ptr<WsConnection> connection, std::size_t index) override {
@@ -94,9 +99,10 @@ class ScriptedHost : public testing::LoopbackWsServer {
         }
       }
       std::string answer;
-      if (kind == WireKind::Hello && index == 0)
-        answer = frame_of(hello_ok_body("guest-1", "Hana", "The Book", own_capabilities(), "token-1"));
-      else if (kind == WireKind::Hello)
+      if (kind == WireKind::Hello && index == 0) {
+        std::lock_guard lock(mutex_);
+        answer = frame_of(hello_ok_body("guest-1", "Hana", "The Book", own_capabilities(), first_token_));
+      } else if (kind == WireKind::Hello)
         answer = answers.to_hello;
       else if (kind == WireKind::Resume)
         answer = answers.to_resume;
@@ -108,6 +114,7 @@ class ScriptedHost : public testing::LoopbackWsServer {
   std::optional<WireKind> hold_;
   std::condition_variable changed_;
   bool holding_ = false, released_ = false;
+  std::optional<std::string> first_token_ = "token-1";
   std::vector<std::vector<WireKind>> received_;
 };
 
@@ -251,6 +258,29 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
     client->shutdown_guest_client();
     client->join();
   }
+}
+
+// Without a resume token the first lost connection ends the session, with every operation the
+// host never acknowledged, and no reconnection is tried.
+TEST(GuestReconnect, ASessionWithoutAResumeTokenEndsAsLostAtTheFirstLoss) {
+  ScriptedHost host({});
+  host.offer_no_token();
+  NetRuntime runtime(2);
+  GuestRecord record;
+  auto client = join_scripted(host, runtime, record);
+  ASSERT_TRUE(std::holds_alternative<std::monostate>(client->send_guest_op(json::Value("edit"))));
+  EXPECT_EQ(host.received_when(0, 2), (std::vector<WireKind>{WireKind::Hello, WireKind::Op}));
+  client->cut_connection();
+  {
+    std::unique_lock lock(record.mutex);
+    ASSERT_TRUE(record.changed.wait_for(lock, 120s, [&] { return record.ended(); }));
+    const auto& [name, payload] = record.events.back();
+    ASSERT_EQ(name, "collab-session-closed");
+    EXPECT_EQ(payload.find("reason")->as_string(), "lost");
+    EXPECT_EQ(payload.find("pendingOps")->as_array(), json::Array{json::Value("edit")});
+    EXPECT_TRUE(record.resuming_attempts().empty());
+  }
+  client->join();
 }
 
 // A stop while the host is slow to answer ends the reconnection at once: an answer arriving

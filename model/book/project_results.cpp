@@ -20,6 +20,21 @@ SORVEL_JSON_RECORD_TABLE(RenameProjectResult, "RenameProjectResult", j::RecordOp
                                                                     j::null_when_absent),
                          j::field<&RenameProjectResult::warnings>("warnings"));
 
+void write_rename_warning(const RenameWarning& warning, std::string& out) { j::write_compact(warning, out); }
+
+std::string write_rename_project_result(const RenameProjectResult& result) {
+  RenameProjectResult head{result.manifest, result.path, result.folder_renamed, result.book_title, {}};
+  std::string out = j::write_compact(head);
+  // `warnings` is the record's last key: its empty list "[]}" is opened again for the elements.
+  out.resize(out.size() - 2);
+  for (std::size_t i = 0; i < result.warnings.size(); ++i) {
+    if (i > 0) out += ',';
+    write_rename_warning(result.warnings[i], out);
+  }
+  out += "]}";
+  return out;
+}
+
 SORVEL_JSON_RECORD_TABLE(StoredFile, "StoredFile", j::RecordOptions{},
                          j::field<&StoredFile::filename>("filename"), j::field<&StoredFile::bytes>("bytes"));
 

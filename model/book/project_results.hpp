@@ -37,6 +37,11 @@ struct RenameProjectResult {
 };
 SORVEL_JSON_RECORD(RenameProjectResult);
 
+// One warning as its JSON object ("code", then "detail"), appended to `out`.
+void write_rename_warning(const RenameWarning& warning, std::string& out);
+// The answer of a rename, compact, each warning written by the writer above.
+std::string write_rename_project_result(const RenameProjectResult& result);
+
 struct StoredFile {
   std::string filename;
   std::uint64_t bytes = 0;

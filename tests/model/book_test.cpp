@@ -475,11 +475,22 @@ TEST(StoredBookView, ABrokenByteInAPassedOverValueIsRefused) {
 TEST(ProjectResults, CompactFormsKeepTheirKeysInOrder) {
   ProjectManifest manifest{"1", "p", "N", false, "t", "t", "book.json", "styles.json", "assets/", "exports/"};
   const std::string manifest_text = json::write_compact(manifest);
-  EXPECT_EQ(json::write_compact(RenameProjectResult{
-                manifest, "/b/N.bookproj", false, std::nullopt, {{"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""}}}),
-            R"({"manifest":)" + manifest_text +
-                R"(,"path":"/b/N.bookproj","folderRenamed":false,"bookTitle":null,)"
-                R"("warnings":[{"code":"RENAME_SERIES_ENTRY_LEFT_BEHIND","detail":""}]})");
+  const std::string head = R"({"manifest":)" + manifest_text +
+                           R"(,"path":"/b/N.bookproj","folderRenamed":false,"bookTitle":null,)";
+  EXPECT_EQ(
+      write_rename_project_result(RenameProjectResult{manifest, "/b/N.bookproj", false, std::nullopt, {}}),
+      head + R"("warnings":[]})");
+  EXPECT_EQ(write_rename_project_result(RenameProjectResult{
+                manifest,
+                "/b/N.bookproj",
+                false,
+                std::nullopt,
+                {{"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""}, {"RENAME_RECENTS_NOT_UPDATED", "a \"b\""}}}),
+            head + R"("warnings":[{"code":"RENAME_SERIES_ENTRY_LEFT_BEHIND","detail":""},)"
+                   R"({"code":"RENAME_RECENTS_NOT_UPDATED","detail":"a \"b\""}]})");
+  std::string one = "x";
+  write_rename_warning({"RENAME_SERIES_NOT_UPDATED", ""}, one);
+  EXPECT_EQ(one, R"(x{"code":"RENAME_SERIES_NOT_UPDATED","detail":""})");
   EXPECT_EQ(json::write_compact(ProjectStorageReport{{{"a.png", 7}}, {}, 12}),
             R"({"assets":[{"filename":"a.png","bytes":7}],"fonts":[],"bookBytes":12})");
   const std::string created = json::write_compact(CreateProjectResult{manifest, Book{}, "/b/N.bookproj"});

@@ -76,7 +76,7 @@ Result<void> validate_media_references(const std::vector<WorldMediaReference>& r
 
 // An entry's `voiceMemos` / `mediaReferences` from a parsed value: an array of records (each
 // element's reader error passed on unchanged), then the list check above.
-Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in);
+Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in);
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in);
 
 }  // namespace sorvel::model

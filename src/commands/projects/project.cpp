@@ -374,7 +374,7 @@ app::Answer rename_project(app::Call& call) {
         warnings.push_back({"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""});
       }
     }
-    return json::write_compact(
+    return model::write_rename_project_result(
         model::RenameProjectResult{std::move(renamed->manifest), renamed->folder_renamed ? new_path : path,
                                    renamed->folder_renamed, renamed->book_title, std::move(warnings)});
   });

@@ -60,8 +60,8 @@ app::Answer world_series_decisions_save(app::Call& call) {
   return world_answer(std::move(*saved));
 }
 
-Result<std::vector<p::SeriesSeedChoice>> series_seed_choices(const fs::path& registry,
-                                                             const std::string& series_id) {
+Result<std::vector<p::SeedChoice>> series_seed_choices(const fs::path& registry,
+                                                       const std::string& series_id) {
   auto guard = p::storage_lock();
   // Reading the list finishes or rolls back a pending series transfer first.
   auto list = p::load_series_list(registry);
@@ -72,14 +72,14 @@ Result<std::vector<p::SeriesSeedChoice>> series_seed_choices(const fs::path& reg
 app::Answer world_series_seed_choices(app::Call& call) {
   auto series_id = call.arg<std::string>("seriesId");
   auto& state = call.state<app::CollabState>("state");
-  auto choices = run_session_guarded<std::vector<p::SeriesSeedChoice>>(
-      state, [&]() -> Result<std::vector<p::SeriesSeedChoice>> {
+  auto choices =
+      run_session_guarded<std::vector<p::SeedChoice>>(state, [&]() -> Result<std::vector<p::SeedChoice>> {
         auto registry = p::series_registry_path();
         if (!registry) return std::move(registry).take_error();
         return series_seed_choices(*registry, series_id);
       });
   if (!choices) return std::move(choices).take_error();
-  return p::write_series_seed_choices(*choices);
+  return p::seed_choices_to_json(*choices);
 }
 
 }  // namespace

@@ -9,11 +9,10 @@
 namespace sorvel::persistence {
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(SeriesSeedChoice, "SeriesSeedChoice", j::RecordOptions{},
-                         j::field<&SeriesSeedChoice::project_path>("projectPath"),
-                         j::field<&SeriesSeedChoice::title>("title"),
-                         j::field<&SeriesSeedChoice::available>("available"),
-                         j::field<&SeriesSeedChoice::reason>("reason", j::optional, j::null_when_absent));
+SORVEL_JSON_RECORD_TABLE(SeedChoice, "SeedChoice", j::RecordOptions{},
+                         j::field<&SeedChoice::project_path>("projectPath"),
+                         j::field<&SeedChoice::title>("title"), j::field<&SeedChoice::available>("available"),
+                         j::field<&SeedChoice::reason>("reason", j::optional, j::null_when_absent));
 
 namespace {
 
@@ -27,10 +26,10 @@ std::optional<std::filesystem::path> member_folder(const std::string& listed) {
 
 }  // namespace
 
-SeriesSeedChoice series_seed_choice(const std::string& series_id, const model::SeriesBookRef& member,
-                                    const PrepareSeriesTransfer& prepare) {
+SeedChoice series_seed_choice(const std::string& series_id, const model::SeriesBookRef& member,
+                              const PrepareSeriesTransfer& prepare) {
   const auto lock = storage_lock();
-  SeriesSeedChoice choice;
+  SeedChoice choice;
   choice.project_path = member.project_path;
   choice.title = member.project_path;
   if (auto folder = member_folder(member.project_path)) {
@@ -48,13 +47,13 @@ SeriesSeedChoice series_seed_choice(const std::string& series_id, const model::S
   return choice;
 }
 
-Result<std::vector<SeriesSeedChoice>> list_series_seed_choices(const std::vector<model::Series>& registry,
-                                                               std::string_view series_id,
-                                                               const PrepareSeriesTransfer& prepare) {
+Result<std::vector<SeedChoice>> list_series_seed_choices(const std::vector<model::Series>& registry,
+                                                         std::string_view series_id,
+                                                         const PrepareSeriesTransfer& prepare) {
   const auto lock = storage_lock();
   const model::Series* series = model::find_series_by_id(registry, series_id);
   if (series == nullptr) return make_error(kSeriesNotFound);
-  std::vector<SeriesSeedChoice> choices;
+  std::vector<SeedChoice> choices;
   choices.reserve(series->books.size());
   for (const model::SeriesBookRef& member : series->books) {
     choices.push_back(series_seed_choice(series->id, member, prepare));
@@ -62,8 +61,6 @@ Result<std::vector<SeriesSeedChoice>> list_series_seed_choices(const std::vector
   return choices;
 }
 
-std::string write_series_seed_choices(const std::vector<SeriesSeedChoice>& choices) {
-  return j::write_compact(choices);
-}
+std::string seed_choices_to_json(const std::vector<SeedChoice>& choices) { return j::write_compact(choices); }
 
 }  // namespace sorvel::persistence

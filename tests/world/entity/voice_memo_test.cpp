@@ -140,7 +140,7 @@ TEST(VoiceMemo, ListLimits) {
 
 TEST(VoiceMemo, ListReaderPassesRecordErrorsOn) {
   auto read = [](std::string_view text) -> std::string {
-    auto r = read_voice_memos(json::parse(text).value());
+    auto r = read_voice_memos_b(json::parse(text).value());
     return r ? "ok " + std::to_string(r->size()) : r.error();
   };
   const std::string good =

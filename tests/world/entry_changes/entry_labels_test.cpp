@@ -90,7 +90,7 @@ TEST(EntryLabels, ADeletionRefusesAnIdentityOfOnlyUnicodeWhiteSpace) {
 
 std::string building_places(std::string_view world_text) {
   std::string out;
-  visit_world_building_references(parsed(world_text), [&](std::string_view where, std::string_view id) {
+  collect_world_building_references(parsed(world_text), [&](std::string_view where, std::string_view id) {
     out += std::string(where) + "=" + std::string(id) + "\n";
   });
   return out;

@@ -63,7 +63,7 @@ TEST_F(SeedChoices, EveryMemberInRegistryOrderWithTitlesFromTheBooks) {
 
   auto choices = list_series_seed_choices(registry, "s1", prepare.function());
   ASSERT_TRUE(choices.ok()) << choices.error();
-  const std::vector<SeriesSeedChoice> expected = {
+  const std::vector<SeedChoice> expected = {
       {listed_first, "The First Book", true, std::nullopt},
       {gone, gone, false, "The required file is missing: " + gone + "/world.json"},
       {on_branch, on_branch, false, "That series already has a World."},
@@ -84,9 +84,9 @@ TEST_F(SeedChoices, AMissingFolderStillAsksThePreparation) {
   // Whether the member is available is the preparation's answer alone.
   const std::string gone = (root() / "nowhere" / "Lost.bookproj").string();
   FakePreparation prepare;
-  const SeriesSeedChoice choice =
+  const SeedChoice choice =
       series_seed_choice("s1", {gone, 1, std::nullopt, std::nullopt}, prepare.function());
-  EXPECT_EQ(choice, (SeriesSeedChoice{gone, gone, true, std::nullopt}));
+  EXPECT_EQ(choice, (SeedChoice{gone, gone, true, std::nullopt}));
   EXPECT_EQ(prepare.requests.size(), 1u);
 }
 
@@ -99,7 +99,7 @@ TEST_F(SeedChoices, AListedPathIsResolvedAsTheTransferResolvesIt) {
   FakePreparation prepare;
   const std::vector<std::string> listed = {
       "shelf/Near.bookproj", (root() / "shelf" / "Near.bookproj").string() + std::string("\0x", 2)};
-  std::vector<SeriesSeedChoice> choices;
+  std::vector<SeedChoice> choices;
   for (const std::string& path : listed) {
     choices.push_back(series_seed_choice("s1", {path, 1, std::nullopt, std::nullopt}, prepare.function()));
   }
@@ -118,16 +118,16 @@ TEST_F(SeedChoices, AnUnknownSeriesIsRefused) {
   auto empty = list_series_seed_choices({series_of("s1", {})}, "s1", prepare.function());
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->empty());
-  EXPECT_EQ(write_series_seed_choices(*empty), "[]");
+  EXPECT_EQ(seed_choices_to_json(*empty), "[]");
 }
 
-TEST(SeriesSeedChoiceWriter, KeysInOrderAndReasonAlwaysWritten) {
-  const std::vector<SeriesSeedChoice> choices = {
+TEST(SeedChoiceWriter, KeysInOrderAndReasonAlwaysWritten) {
+  const std::vector<SeedChoice> choices = {
       {"/books/One.bookproj", "One \"quoted\"", true, std::nullopt},
       {"/books/Two.bookproj", "/books/Two.bookproj", false, "That series already has a World."},
   };
   EXPECT_EQ(
-      write_series_seed_choices(choices),
+      seed_choices_to_json(choices),
       R"([{"projectPath":"/books/One.bookproj","title":"One \"quoted\"","available":true,"reason":null},)"
       R"({"projectPath":"/books/Two.bookproj","title":"/books/Two.bookproj","available":false,)"
       R"("reason":"That series already has a World."}])");

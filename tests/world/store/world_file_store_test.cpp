@@ -172,6 +172,40 @@ TEST_F(WorldStoreTest, TheVersionGuardReadsTheSavedFile) {
   EXPECT_EQ(folder_refused.error().rfind("Expected a regular World file: ", 0), 0u) << folder_refused.error();
 }
 
+// The guard of the kept parts, read from the file itself, passes what it has nothing to judge.
+TEST_F(WorldStoreTest, TheKeptPartsGuardReadsTheSavedFile) {
+  EXPECT_TRUE(saved_world_parts(file()));
+  const struct {
+    std::string stored;
+    std::string refusal;  // empty: passes
+  } cases[] = {
+      {"{\"id\":", ""},
+      {"{" + kWorldMembers + "}", ""},
+      {"{" + kWorldMembers + R"(,"drawnMaps":[{"terrainV2":null}],"worldBuilding":null})", ""},
+      {"{" + kWorldMembers + R"(,"drawnMaps":[{"terrainV2":{"version":1}}]})",
+       "Invalid or unsupported World building data; the saved original has not been changed."},
+      {"{" + kWorldMembers + R"(,"worldBuilding":{"version":1,"colour":1}})",
+       "Invalid or unsupported World building data; the saved original has not been changed."},
+      {"{" + kWorldMembers + R"(,"entities":[{"id":"e","voiceMemos":{}}]})",
+       "invalid type: map, expected a sequence"},
+  };
+  for (const auto& c : cases) {
+    write_text(file(), c.stored);
+    auto checked = saved_world_parts(file());
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(checked) << c.stored << ": " << checked.error();
+    } else {
+      ASSERT_FALSE(checked) << c.stored;
+      EXPECT_EQ(checked.error(), c.refusal) << c.stored;
+    }
+  }
+  fs::remove(file());
+  fs::create_directories(file());
+  auto folder_refused = saved_world_parts(file());
+  ASSERT_FALSE(folder_refused);
+  EXPECT_EQ(folder_refused.error(), "Expected a regular World file: " + path_display_text(file()));
+}
+
 // The checks before a save read the stored World at any size.
 TEST_F(WorldStoreTest, ASaveReplacesAStoredWorldLargerThanAnyReadLimit) {
   const std::string body(std::size_t{65} << 20, 'x');

@@ -66,7 +66,7 @@ const json::Value* resolve_pointer(const json::Value& root, std::string_view poi
 
 std::vector<std::pair<std::string, std::string>> world_entry_reference_places(const json::Value& world) {
   std::vector<std::pair<std::string, std::string>> places;
-  visit_entry_references(world, [&](std::string_view location, std::string_view id) {
+  collect_entry_references(world, 0, [&](std::string_view location, std::string_view id) {
     places.emplace_back(std::string(location), std::string(id));
   });
   return places;

@@ -232,7 +232,7 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
 
   // Only entries' reference fields are looked up in it.
   std::set<std::string> declared;
-  visit_entry_references(world, [&](std::string_view pointer, std::string_view) {
+  collect_entry_references(world, 0, [&](std::string_view pointer, std::string_view) {
     if (pointer.rfind("/entities/", 0) == 0 && pointer.find("/fields/") != std::string_view::npos)
       declared.insert(std::string(pointer));
   });
@@ -388,7 +388,7 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
 
   const std::string accounts = "/worldBuilding/accountsByEntry/";
   std::vector<std::string> remaining;
-  visit_entry_references(proposed, [&](std::string_view pointer, std::string_view id) {
+  collect_entry_references(proposed, 0, [&](std::string_view pointer, std::string_view id) {
     if (id != S || pointer.rfind("/layout/", 0) == 0 || pointer.rfind("/bible/composition/", 0) == 0) return;
     if (pointer.rfind(accounts, 0) == 0 && pointer.find('/', accounts.size()) == std::string::npos) return;
     remaining.emplace_back(pointer);
@@ -439,8 +439,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   }
 
   std::vector<std::string> declared_now;
-  visit_entry_references(
-      proposed, [&](std::string_view pointer, std::string_view) { declared_now.emplace_back(pointer); });
+  collect_entry_references(
+      proposed, 0, [&](std::string_view pointer, std::string_view) { declared_now.emplace_back(pointer); });
   std::sort(declared_now.begin(), declared_now.end());
   for (const WikiTextField& field : wiki_text_fields(proposed, declared_now)) {
     Value* v = resolve_pointer(proposed, field.pointer);

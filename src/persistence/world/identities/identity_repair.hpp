@@ -27,7 +27,7 @@ inline constexpr std::string_view kIdentityRepairSnapshotReason = "pre-identity-
 struct IdentityRepairSource {
   std::string json;      // the saved world.json as stored
   std::string revision;  // SHA-256 of those bytes
-  EntryReferenceReport references;
+  EntryReferences references;
 };
 
 // One changed location; `before`/`after` are compact JSON previews, none where the location does
@@ -37,7 +37,7 @@ using IdentityRepairChange = model::IdentityRepairChange;
 struct IdentityRepairReview {
   std::string revision;
   std::vector<IdentityRepairChange> changes;
-  EntryReferenceReport references;  // of the repaired World
+  EntryReferences references;  // of the repaired World
 };
 
 struct IdentityRepairPlan {

@@ -45,10 +45,9 @@ struct TemplateKind {
 // One walk: the two indexes, the result and the visitor.
 class Walker {
  public:
-  // `counting` false: only the visitor hears of each place (no entry index, no totals, no rows).
-  Walker(const Value& world, std::size_t limit, const ReferenceVisitor& visitor, bool counting = true)
-      : limit_(limit), visitor_(visitor), counting_(counting) {
-    if (const json::Array* entities = counting_ ? array_member(world, "entities") : nullptr) {
+  Walker(const Value& world, std::size_t limit, const ReferenceVisitor& visitor)
+      : limit_(limit), visitor_(visitor) {
+    if (const json::Array* entities = array_member(world, "entities")) {
       for (std::size_t i = 0; i < entities->size(); ++i) {
         const Value* id = member((*entities)[i], "id");
         if (!id || !id->is_string()) continue;
@@ -76,10 +75,9 @@ class Walker {
 
   // Counts one reference; no id (`nullptr`) is no reference, and an empty id of an optional place
   // is none either.
-  void record_entry_reference(const std::string& path, const std::string* id, bool optional) {
+  void record_reference_location(const std::string& path, const std::string* id, bool optional) {
     if (!id || (id->empty() && optional)) return;
     if (visitor_) visitor_(path, *id);
-    if (!counting_) return;
     static const std::vector<domain::EntityIdEntry> none;
     const std::vector<domain::EntityIdEntry>* matches = &none;
     if (!trim_unicode_space(*id).empty()) {
@@ -92,14 +90,11 @@ class Walker {
     result_.rows.push_back(
         {path, *id, domain::id_reference_targets(matches, kReferenceTargetLimit), matches->size()});
   }
-  void record_entry_reference_at(const std::string& path, const std::string& id) {
-    record_entry_reference(path, &id, false);
-  }
   // The record's member `key`, a reference when it is text, at the parent path and the escaped key.
-  void record_entry_reference_member(const Value& record, const std::string& parent, std::string_view key,
-                                     bool optional) {
-    record_entry_reference(domain::json_pointer_child(parent, key), text_or_none(member(record, key)),
-                           optional);
+  void record_reference_field(const Value& record, const std::string& parent, std::string_view key,
+                              bool optional) {
+    record_reference_location(domain::json_pointer_child(parent, key), text_or_none(member(record, key)),
+                              optional);
   }
 
   // The entry's custom fields that its kind's one template declares as "entity".
@@ -123,19 +118,19 @@ class Walker {
         continue;
       }
       if (text_is(member(*definitions->front(), "type"), "entity"))
-        record_entry_reference(domain::json_pointer_child(base + "/fields", key), text_or_none(&value), true);
+        record_reference_location(domain::json_pointer_child(base + "/fields", key), text_or_none(&value),
+                                  true);
     }
   }
 
-  EntryReferenceReport take() { return std::move(result_); }
+  EntryReferences take() { return std::move(result_); }
 
  private:
   std::size_t limit_;
   const ReferenceVisitor& visitor_;
-  bool counting_ = true;
   std::map<std::string_view, std::vector<domain::EntityIdEntry>> entries_;  // the entity id index
   std::map<std::string_view, TemplateKind> templates_;
-  EntryReferenceReport result_;
+  EntryReferences result_;
 };
 
 // Each element of `array_key`'s list that is text, at base/array_key/index.
@@ -221,7 +216,7 @@ void entry_table_references(const Value& table, const ReferenceVisitor& visit) {
 
 }  // namespace
 
-void visit_world_building_references(const Value& world, const ReferenceVisitor& visit) {
+void collect_world_building_references(const Value& world, const ReferenceVisitor& visit) {
   if (const json::Array* maps = array_member(world, "drawnMaps")) {
     for (std::size_t m = 0; m < maps->size(); ++m) {
       const Value* terrain = member((*maps)[m], "terrainV2");
@@ -267,7 +262,7 @@ void walk_entry_references(const Value& world, Walker& walker) {
   if (const json::Array* entities = array_member(world, "entities")) {
     for (std::size_t i = 0; i < entities->size(); ++i) {
       const std::string base = at("/entities", i);
-      walker.record_entry_reference_member((*entities)[i], base, "parentId", true);
+      walker.record_reference_field((*entities)[i], base, "parentId", true);
       walker.entry_fields((*entities)[i], base);
     }
   }
@@ -277,27 +272,27 @@ void walk_entry_references(const Value& world, Walker& walker) {
       if (!fields) continue;
       for (std::size_t n = 0; n < fields->size(); ++n) {
         if (text_is(member((*fields)[n], "type"), "entity"))
-          walker.record_entry_reference_member((*fields)[n], at(at("/propertyTemplates", t) + "/fields", n),
-                                               "defaultValue", true);
+          walker.record_reference_field((*fields)[n], at(at("/propertyTemplates", t) + "/fields", n),
+                                        "defaultValue", true);
       }
     }
   }
   if (const Value* layout = member(world, "layout"); layout && layout->is_object()) {
     for (const auto& [key, value] : layout->as_object())
-      walker.record_entry_reference_at(domain::json_pointer_child("/layout", key), key);
+      walker.record_reference_location(domain::json_pointer_child("/layout", key), &key, false);
   }
   if (const json::Array* relations = array_member(world, "relations")) {
     for (std::size_t n = 0; n < relations->size(); ++n) {
-      walker.record_entry_reference_member((*relations)[n], at("/relations", n), "from", false);
-      walker.record_entry_reference_member((*relations)[n], at("/relations", n), "to", false);
+      walker.record_reference_field((*relations)[n], at("/relations", n), "from", false);
+      walker.record_reference_field((*relations)[n], at("/relations", n), "to", false);
     }
   }
   if (const json::Array* events = array_member(world, "events")) {
     for (std::size_t n = 0; n < events->size(); ++n) {
       if (const json::Array* ids = array_member((*events)[n], "entities"))
         for (std::size_t j = 0; j < ids->size(); ++j)
-          walker.record_entry_reference(at(at("/events", n) + "/entities", j), text_or_none(&(*ids)[j]),
-                                        false);
+          walker.record_reference_location(at(at("/events", n) + "/entities", j), text_or_none(&(*ids)[j]),
+                                           false);
     }
   }
   if (const json::Array* maps = array_member(world, "maps")) {
@@ -306,57 +301,56 @@ void walk_entry_references(const Value& world, Walker& walker) {
         const json::Array* items = array_member((*maps)[m], kind);
         if (!items) continue;
         for (std::size_t j = 0; j < items->size(); ++j)
-          walker.record_entry_reference_member((*items)[j], at(at("/maps", m) + "/" + kind, j), "entity",
-                                               true);
+          walker.record_reference_field((*items)[j], at(at("/maps", m) + "/" + kind, j), "entity", true);
       }
     }
   }
   if (const json::Array* boards = array_member(world, "boards")) {
     for (std::size_t b = 0; b < boards->size(); ++b) {
       const std::string base = at("/boards", b);
-      walker.record_entry_reference_member((*boards)[b], base, "entityId", true);
+      walker.record_reference_field((*boards)[b], base, "entityId", true);
       const json::Array* nodes = array_member((*boards)[b], "nodes");
       if (!nodes) continue;
       for (std::size_t j = 0; j < nodes->size(); ++j) {
         const std::string node = at(base + "/nodes", j);
-        walker.record_entry_reference_member((*nodes)[j], node, "entityId", true);
+        walker.record_reference_field((*nodes)[j], node, "entityId", true);
         const Value* binding = member((*nodes)[j], "binding");
         if (binding && text_is(member(*binding, "kind"), "entity"))
-          walker.record_entry_reference_member(*binding, node + "/binding", "id", false);
+          walker.record_reference_field(*binding, node + "/binding", "id", false);
       }
     }
   }
   if (const Value* knowledge = member(world, "knowledge")) {
     if (const json::Array* propositions = array_member(*knowledge, "propositions"))
       for (std::size_t j = 0; j < propositions->size(); ++j)
-        walker.record_entry_reference_member((*propositions)[j], at("/knowledge/propositions", j),
-                                             "subjectId", false);
+        walker.record_reference_field((*propositions)[j], at("/knowledge/propositions", j), "subjectId",
+                                      false);
     if (const json::Array* records = array_member(*knowledge, "records"))
       for (std::size_t j = 0; j < records->size(); ++j)
-        walker.record_entry_reference_member((*records)[j], at("/knowledge/records", j), "characterId", true);
+        walker.record_reference_field((*records)[j], at("/knowledge/records", j), "characterId", true);
   }
   if (const json::Array* links = array_member(world, "writingLinks")) {
     for (std::size_t l = 0; l < links->size(); ++l) {
       const json::Array* rules = array_member((*links)[l], "rules");
       if (!rules) continue;
       for (std::size_t r = 0; r < rules->size(); ++r)
-        walker.record_entry_reference_member((*rules)[r], at(at("/writingLinks", l) + "/rules", r),
-                                             "entityId", false);
+        walker.record_reference_field((*rules)[r], at(at("/writingLinks", l) + "/rules", r), "entityId",
+                                      false);
     }
   }
   if (const json::Array* pages = array_member(world, "wikiPages")) {
     for (std::size_t p = 0; p < pages->size(); ++p) {
       const std::string base = at("/wikiPages", p);
-      walker.record_entry_reference_member((*pages)[p], base, "entryId", true);
+      walker.record_reference_field((*pages)[p], base, "entryId", true);
       const json::Array* blocks = array_member((*pages)[p], "blocks");
       if (!blocks) continue;
       for (std::size_t b = 0; b < blocks->size(); ++b) {
         const std::string block = at(base + "/blocks", b);
         if (const json::Array* ids = array_member((*blocks)[b], "entryIds"))
           for (std::size_t j = 0; j < ids->size(); ++j)
-            walker.record_entry_reference(at(block + "/entryIds", j), text_or_none(&(*ids)[j]), false);
+            walker.record_reference_location(at(block + "/entryIds", j), text_or_none(&(*ids)[j]), false);
         if (text_is(member((*blocks)[b], "kind"), "lineage"))
-          walker.record_entry_reference_member((*blocks)[b], block, "sourceId", true);
+          walker.record_reference_field((*blocks)[b], block, "sourceId", true);
       }
     }
   }
@@ -366,33 +360,29 @@ void walk_entry_references(const Value& world, Walker& walker) {
       for (std::size_t s = 0; s < sources->size(); ++s) {
         const Value* source = member((*sources)[s], "source");
         if (source && text_is(member(*source, "kind"), "entry"))
-          walker.record_entry_reference_member(*source, at("/bible/composition/sources", s) + "/source", "id",
-                                               false);
+          walker.record_reference_field(*source, at("/bible/composition/sources", s) + "/source", "id",
+                                        false);
       }
     }
   }
   // The world-building places are recorded as required ones.
   const auto record_world_building_reference = [&](std::string_view location, std::string_view id) {
-    walker.record_entry_reference_at(std::string(location), std::string(id));
+    const std::string text(id);
+    walker.record_reference_location(std::string(location), &text, false);
   };
-  visit_world_building_references(world, record_world_building_reference);
+  collect_world_building_references(world, record_world_building_reference);
 }
 
 }  // namespace
 
-EntryReferenceReport collect_entry_references(const Value& world, std::size_t limit,
-                                              const ReferenceVisitor& visitor) {
+EntryReferences collect_entry_references(const Value& world, std::size_t limit,
+                                         const ReferenceVisitor& visitor) {
   Walker walker(world, limit, visitor);
   walk_entry_references(world, walker);
   return walker.take();
 }
 
-void visit_entry_references(const Value& world, const ReferenceVisitor& visitor) {
-  Walker walker(world, 0, visitor, false);
-  walk_entry_references(world, walker);
-}
-
-void append_entry_references_json(const EntryReferenceReport& references, std::string& out) {
+void append_entry_references_json(const EntryReferences& references, std::string& out) {
   out += "{\"total\":" + std::to_string(references.total) +
          ",\"missing\":" + std::to_string(references.missing) +
          ",\"ambiguous\":" + std::to_string(references.ambiguous) + ",\"rows\":[";

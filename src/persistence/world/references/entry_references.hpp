@@ -25,7 +25,7 @@ struct EntryReferenceRow {
   std::uint64_t target_count = 0;
 };
 
-struct EntryReferenceReport {
+struct EntryReferences {
   std::vector<EntryReferenceRow> rows;  // at most the walk's limit, in visiting order
   std::uint64_t total = 0;
   std::uint64_t missing = 0;              // naming no entry, or blank
@@ -39,17 +39,14 @@ using ReferenceVisitor = std::function<void(std::string_view location, std::stri
 inline constexpr std::size_t kReferenceTargetLimit = 20;
 inline constexpr std::size_t kReferenceNameLimit = 240;  // characters
 
-EntryReferenceReport collect_entry_references(const json::Value& world, std::size_t limit,
-                                              const ReferenceVisitor& visitor);
-
-// The same places in the same order, each only told to the visitor: no totals, no rows.
-void visit_entry_references(const json::Value& world, const ReferenceVisitor& visitor);
+EntryReferences collect_entry_references(const json::Value& world, std::size_t limit,
+                                         const ReferenceVisitor& visitor);
 
 // The entry references of the drawn maps' terrain data and of `worldBuilding`, in their order;
 // the visitor is called for each.
-void visit_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);
+void collect_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);
 
 // The JSON text of the result: "total", "missing", "ambiguous", "rows", "unclassifiedFields".
-void append_entry_references_json(const EntryReferenceReport& references, std::string& out);
+void append_entry_references_json(const EntryReferences& references, std::string& out);
 
 }  // namespace sorvel::persistence

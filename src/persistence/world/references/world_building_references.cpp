@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "src/domain/world/operations/json_pointers.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/domain/world/operations/ordering.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 
@@ -102,11 +102,13 @@ void tidy_lore_sources(Value& world, std::vector<model::EntryRewrite>& rewrites)
 
 void push_world_building_rewrite(std::vector<model::EntryRewrite>& rewrites, std::string pointer,
                                  std::string from, std::string to) {
-  rewrites.push_back(model::EntryRewrite{kLabel, std::move(pointer), std::move(from), std::move(to), std::nullopt});
+  rewrites.push_back(
+      model::EntryRewrite{kLabel, std::move(pointer), std::move(from), std::move(to), std::nullopt});
 }
 
 void tidy_world_building_after_merge(Value& world, std::vector<model::EntryRewrite>& rewrites) {
-  if (json::Array* archived = array_at(world, "/worldBuilding/archivedEntityIds")) keep_first_of_equal(*archived);
+  if (json::Array* archived = array_at(world, "/worldBuilding/archivedEntityIds"))
+    keep_first_of_equal(*archived);
   archive_duplicate_card_designs(world, rewrites);
   if (json::Array* profiles = array_at(world, "/worldBuilding/entryTable/profiles"))
     for (Value& p : *profiles)
@@ -116,7 +118,8 @@ void tidy_world_building_after_merge(Value& world, std::vector<model::EntryRewri
     for (Value& l : *languages)
       if (Value* lexemes = member(l, "lexemes"); lexemes && lexemes->is_array())
         for (Value& x : lexemes->as_array())
-          if (Value* ids = member(x, "entryIds"); ids && ids->is_array()) keep_first_of_equal(ids->as_array());
+          if (Value* ids = member(x, "entryIds"); ids && ids->is_array())
+            keep_first_of_equal(ids->as_array());
   tidy_lore_sources(world, rewrites);
 }
 
@@ -130,7 +133,7 @@ void remove_world_building_references(Value& world, const std::string& deleted,
     std::string reference;
   };
   std::vector<Removal> removals;
-  visit_world_building_references(world, [&](std::string_view pointer, std::string_view ref) {
+  collect_world_building_references(world, [&](std::string_view pointer, std::string_view ref) {
     if (ref != deleted) return;
     std::string p(pointer);
     if (p.find("/accountsByEntry/") != std::string::npos) return;
@@ -183,7 +186,8 @@ Result<void> merge_lore_accounts(Value& world, const std::string& s, const std::
     }
     target.as_array().push_back(std::move(account));
   }
-  push_world_building_rewrite(rewrites, "/worldBuilding/accountsByEntry/" + domain::json_pointer_token(s), s, t);
+  push_world_building_rewrite(rewrites, "/worldBuilding/accountsByEntry/" + domain::json_pointer_token(s), s,
+                              t);
   return {};
 }
 

@@ -228,25 +228,24 @@ Result<void> check_saved_world_versions(const fs::path& world_file) {
   return check_world_json_versions(*stored->value);
 }
 
-Result<void> check_saved_world_parts(const json::Value& stored) {
+Result<void> saved_world_parts(const json::Value& stored) {
   if (!stored.is_object()) return {};
   if (const json::Array* maps = array_member(stored, "drawnMaps")) {
     for (const json::Value& map : *maps) {
       const json::Value* terrain = map.is_object() ? map.find("terrainV2") : nullptr;
       if (!terrain || terrain->is_null()) continue;
-      if (auto guard = model::check_world_building_limits(*terrain); !guard) return guard;
-      if (auto read = json::read_value<model::TerrainV2>(*terrain); !read) return make_error(read.error());
+      if (auto read = model::check_world_building_value(*terrain); !read) return make_error(read.error());
     }
   }
   if (const json::Value* building = stored.find("worldBuilding"); building && !building->is_null()) {
-    if (auto read = model::read_world_building(*building); !read) return make_error(read.error());
+    if (auto read = model::check_world_building_object(*building); !read) return make_error(read.error());
   }
   if (const json::Array* entities = array_member(stored, "entities")) {
     for (const json::Value& entity : *entities) {
       if (!entity.is_object()) continue;
       // Each list with its own rules (count, repeated ids, valid items), as the entry reads it.
       if (const json::Value* memos = entity.find("voiceMemos")) {
-        if (auto read = model::read_voice_memos(*memos); !read) return make_error(read.error());
+        if (auto read = model::read_voice_memos_b(*memos); !read) return make_error(read.error());
       }
       if (const json::Value* media = entity.find("mediaReferences")) {
         if (auto read = model::read_media_references(*media); !read) return make_error(read.error());
@@ -254,6 +253,13 @@ Result<void> check_saved_world_parts(const json::Value& stored) {
     }
   }
   return {};
+}
+
+Result<void> saved_world_parts(const fs::path& world_file) {
+  auto stored = read_stored_world_file(world_file);
+  if (!stored) return std::move(stored).take_error();
+  if (!stored->present || !stored->value) return {};
+  return saved_world_parts(*stored->value);
 }
 
 Result<std::optional<model::ExperimentalBranch>> branch_record_of(const json::Value& stored) {

@@ -45,7 +45,9 @@ Result<void> check_saved_world_versions(const std::filesystem::path& world_file)
 
 // The parts this release must keep when it rewrites the file still read: each drawn map's
 // `terrainV2`, `worldBuilding`, and each entity's `voiceMemos` and `mediaReferences`.
-Result<void> check_saved_world_parts(const json::Value& stored);
+Result<void> saved_world_parts(const json::Value& stored);
+// The same guard of the saved `world.json`: no file, or text that is not JSON, passes.
+Result<void> saved_world_parts(const std::filesystem::path& world_file);
 
 // The branch record of the stored document: none, the record, or "Invalid World branch
 // identity: " with the reason.

@@ -96,7 +96,8 @@ TEST(IdentityAudit, FindsMissingAndRepeatedIdentifiersPerCollection) {
        {"/writingLinks/0/rules: r", "/writingLinks: b"}},
       {"root id a number", R"({"id":7})", {"/id"}, {}},
       {"three of one, blanks of Unicode space and a word that is not",
-       "{" + id + "\"relations\":[{\"id\":\"r\"},{\"id\":\"r\"},{\"id\":\"r\"},{\"id\":\"\u3000\\t\"},"
+       "{" + id +
+           "\"relations\":[{\"id\":\"r\"},{\"id\":\"r\"},{\"id\":\"r\"},{\"id\":\"\u3000\\t\"},"
            "{\"id\":\"\u00a0\u57ce\u00a0\"},{\"id\":\"\u2028\"}]}",
        {"/relations/3/id", "/relations/5/id"},
        {"/relations: r"}},
@@ -163,19 +164,19 @@ TEST(IdentityAudit, TheReadBackGivesTheValueWrittenKeptOrTaken) {
   }
 }
 
-EntryReferenceReport walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {
+EntryReferences walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {
   return collect_entry_references(parse(world), limit, [&](std::string_view where, std::string_view id) {
     if (visited) visited->push_back(std::string(where) + "=" + std::string(id));
   });
 }
 
-Strings paths(const EntryReferenceReport& found) {
+Strings paths(const EntryReferences& found) {
   Strings out;
   for (const auto& row : found.rows) out.push_back(row.path);
   return out;
 }
 
-TEST(EntryReferenceReport, ResolveEachIdentifierAgainstTheEntries) {
+TEST(EntryReferences, ResolveEachIdentifierAgainstTheEntries) {
   // Without entries every reference is missing.
   auto none = walk(R"({"relations":[{"from":"a","to":"b"}]})");
   EXPECT_EQ(none.total, 2u);
@@ -205,9 +206,10 @@ TEST(EntryReferenceReport, ResolveEachIdentifierAgainstTheEntries) {
 
 // An id of Unicode white space only is blank: missing, with no targets, even when an entry
 // carries that very id; an entry whose name is not text is shown with an empty name.
-TEST(EntryReferenceReport, AnIdOfUnicodeWhiteSpaceIsBlank) {
-  auto found = walk("{\"entities\":[{\"id\":\"\u3000\",\"name\":\"Wide\"},{\"id\":\"n\",\"name\":5}],"
-                    "\"relations\":[{\"from\":\"\u3000\",\"to\":\"n\"}]}");
+TEST(EntryReferences, AnIdOfUnicodeWhiteSpaceIsBlank) {
+  auto found = walk(
+      "{\"entities\":[{\"id\":\"\u3000\",\"name\":\"Wide\"},{\"id\":\"n\",\"name\":5}],"
+      "\"relations\":[{\"from\":\"\u3000\",\"to\":\"n\"}]}");
   EXPECT_EQ(found.total, 2u);
   EXPECT_EQ(found.missing, 1u);
   ASSERT_EQ(found.rows.size(), 2u);
@@ -218,10 +220,11 @@ TEST(EntryReferenceReport, AnIdOfUnicodeWhiteSpaceIsBlank) {
   EXPECT_EQ(found.rows[1].targets[0].name, "");
   std::string out;
   append_entry_references_json(found, out);
-  EXPECT_TRUE(out.starts_with(R"({"total":2,"missing":1,"ambiguous":0,"rows":[{"path":"/relations/0/from",)")) << out;
+  EXPECT_TRUE(out.starts_with(R"({"total":2,"missing":1,"ambiguous":0,"rows":[{"path":"/relations/0/from",)"))
+      << out;
 }
 
-TEST(EntryReferenceReport, KeepRowsUpToTheLimitAndCountEverything) {
+TEST(EntryReferences, KeepRowsUpToTheLimitAndCountEverything) {
   std::string ids;
   for (int i = 0; i < 2500; ++i) ids += std::string(i ? "," : "") + "\"e\"";
   const std::string world = R"({"entities":[{"id":"e"}],"events":[{"entities":[)" + ids + "]}]}";
@@ -236,7 +239,7 @@ TEST(EntryReferenceReport, KeepRowsUpToTheLimitAndCountEverything) {
   EXPECT_EQ(visited.size(), 2500u);
 }
 
-TEST(EntryReferenceReport, VisitEveryKindOfLocationInOrder) {
+TEST(EntryReferences, VisitEveryKindOfLocationInOrder) {
   Strings visited;
   auto found = walk(R"({
     "entities": [
@@ -326,9 +329,10 @@ TEST(IdentityRepairChanges, ListEveryChangedLocationWithShortPreviews) {
   review.changes = {(*changes)[4]};
   const model::IdentityRepairChange& written = review.changes[0];
   EXPECT_FALSE(written.before.has_value());
-  EXPECT_EQ(identity_repair_review_json(review).rfind(
-                R"({"revision":"r","changes":[{"path":"/d","before":null,"after":"null","truncated":false}],)", 0),
-            0u)
+  EXPECT_EQ(
+      identity_repair_review_json(review).rfind(
+          R"({"revision":"r","changes":[{"path":"/d","before":null,"after":"null","truncated":false}],)", 0),
+      0u)
       << identity_repair_review_json(review);
 }
 

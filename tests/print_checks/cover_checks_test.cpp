@@ -3,7 +3,10 @@
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace sorvel::domain {
@@ -27,10 +30,12 @@ class CoverChecks : public ::testing::Test {
     print.binding = "paperback";
     book_.metadata.title = "The Long Field";
     book_.metadata.spine_color = "#223344";
-    files_.present = [this](const std::string& name) { return art_.count(name) > 0; };
-    files_.read = [this](const std::string& name) -> Result<std::string> {
-      if (name == "locked.png") return make_error("denied");
-      return name;
+    // The files are there, empty; what they hold is the stand-in their name looks up.
+    std::filesystem::create_directories(dir_ / "assets");
+    files_.project = dir_;
+    files_.read = [](const std::filesystem::path& file) -> Result<std::string> {
+      if (file.filename() == "locked.png") return make_error("denied");
+      return file.filename().string();
     };
     files_.measure = [this](std::string_view name) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
       auto it = art_.find(std::string(name));
@@ -61,7 +66,10 @@ class CoverChecks : public ::testing::Test {
     asset.filename = file;
     asset.mime_type = "image/png";
     book_.assets.push_back(asset);
-    if (image.width != 0 || id != "gone") art_[file] = image;
+    if (image.width != 0 || id != "gone") {
+      art_[file] = image;
+      std::ofstream(dir_ / "assets" / file, std::ios::binary);
+    }
     slot = id;
   }
 
@@ -73,6 +81,10 @@ class CoverChecks : public ::testing::Test {
     return out;
   }
 
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  const std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("sorvel-cover-checks-" + std::to_string(::getpid()));
   model::Book book_;
   std::map<std::string, FakeArt> art_;
   CoverArtFiles files_;
@@ -211,6 +223,7 @@ TEST_F(CoverChecks, ChecklistStates) {
   art("front", {1800, 2700}, book_.metadata.cover_image_asset_id);
   art("back", {10, 10}, book_.metadata.back_cover_image_asset_id);
   art_.erase("back.png");
+  std::filesystem::remove(dir_ / "assets" / "back.png");
   auto list = cover_wrap_checklist_for(book_, 72, files_, nullptr);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->spine_page_count, 72u);

@@ -192,12 +192,13 @@ TEST_F(CoverWrapOracle, ArtworkIsFoundAsTheChecksFindIt) {
   book_.assets.push_back({"front-art", "front.jpg", "image/jpeg", {}, {}, {}});
   book_.metadata.cover_image_asset_id = "front-art";
   CoverArtFiles files;
-  files.present = [](const std::string&) { return false; };
-  files.read = [&](const std::string&) -> Result<std::string> { return jpeg; };
+  files.project = dir_;
+  files.read = [&](const std::filesystem::path&) -> Result<std::string> { return jpeg; };
   auto pdf = render_cover_wrap_pdf(book_, dir_, 300, files);
   ASSERT_TRUE(pdf) << pdf.error();
   EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover", "front cover"}));
-  files.present = [](const std::string& name) { return name == "front.jpg"; };
+  fs::create_directories(dir_ / "assets");
+  std::ofstream(dir_ / "assets" / "front.jpg", std::ios::binary);
   pdf = render_cover_wrap_pdf(book_, dir_, 300, files);
   ASSERT_TRUE(pdf) << pdf.error();
   EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover"}));

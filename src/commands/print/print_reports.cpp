@@ -46,43 +46,10 @@ namespace sorvel::commands {
 namespace d = sorvel::domain;
 namespace p = sorvel::persistence;
 
-namespace {
-
-// An asset's name is a name inside the assets folder, a subfolder's included: not the folder
-// itself, not absolute, and no step climbs out (the resolver also refuses a link on the way).
-bool names_inside_assets(const std::string& name) {
-  if (name.empty() || name == "." || name.front() == '/') return false;
-  for (std::size_t start = 0; start <= name.size();) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    if (name.compare(start, end - start, "..") == 0) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
 d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
   d::CoverArtFiles files;
-  // The file is there when the system reports an entry of that name in the assets folder, whatever
-  // its kind: a folder or a pipe under the name is there but cannot be read, and says so. A link is
-  // not followed out of the folder.
-  files.present = [project](const std::string& name) {
-    if (!names_inside_assets(name)) return false;
-    for (const auto kind : {p::ChildKind::File, p::ChildKind::Folder}) {
-      auto path = p::resolve_project_child_path(project, "assets/" + name, kind);
-      std::error_code ec;
-      if (path && std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) return true;
-    }
-    return false;
-  };
-  files.read = [project](const std::string& name) -> Result<std::string> {
-    if (!names_inside_assets(name))
-      return make_error("the asset name is not a name inside the assets folder");
-    auto path = p::resolve_project_child_path(project, "assets/" + name, p::ChildKind::File);
-    if (!path) return make_error(path.error_text());
-    return p::read_file(*path, p::FileKind::Asset);
-  };
+  files.project = project;
+  files.read = [](const std::filesystem::path& file) { return p::read_file(file, p::FileKind::Asset); };
   files.measure = exporting::image_dimensions;
   files.decode = [](std::string_view bytes) -> std::optional<d::DecodedArtwork> {
     auto image = print::decode_picture(bytes);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "src/domain/print_checks/rates/print_rates.hpp"
+#include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::domain {
 namespace j = sorvel::json;
@@ -102,6 +103,18 @@ std::uint32_t needed_pixels(double inches) {
   return static_cast<std::uint32_t>(std::clamp(std::ceil(inches * kPrintDpi), 0.0, 4294967295.0));
 }
 
+// An asset's name is a name inside the assets folder, a subfolder's included: not the folder
+// itself, not absolute, and no step climbs out.
+bool names_inside_assets(const std::string& name) {
+  if (name.empty() || name == "." || name.front() == '/') return false;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 const model::ImageAsset* asset_with_id(const model::Book& book, const std::optional<std::string>& id) {
   if (!id) return nullptr;
   auto it = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == *id; });
@@ -126,7 +139,7 @@ struct ArtSize {
 
 ArtSize read_art_size(const model::Book& book, const CoverArtFiles& files,
                       const std::optional<std::string>& id) {
-  auto name = read_project_asset(book, files, id);
+  auto name = read_project_asset(book, files.project, id);
   if (!name) return {};
   auto bytes = files.read(*name);
   if (!bytes) return {ArtRead::unreadable};
@@ -209,11 +222,19 @@ CostQuoteRequest paper_request(const model::Book& book, const CoverWrapGeometry&
 
 }  // namespace
 
-std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
-                                              const std::optional<std::string>& asset_id) {
+std::optional<std::filesystem::path> read_project_asset(const model::Book& book,
+                                                        const std::filesystem::path& project,
+                                                        const std::optional<std::string>& asset_id) {
   const model::ImageAsset* asset = asset_with_id(book, asset_id);
-  if (!asset || !files.present(asset->filename)) return std::nullopt;
-  return asset->filename;
+  if (!asset || !names_inside_assets(asset->filename)) return std::nullopt;
+  // Whatever the entry is: a folder or a pipe under the name is there but cannot be read, and the
+  // checks say so. The resolver follows no link out of the folder.
+  for (const auto kind : {persistence::ChildKind::File, persistence::ChildKind::Folder}) {
+    auto path = persistence::resolve_project_child_path(project, "assets/" + asset->filename, kind);
+    std::error_code ec;
+    if (path && std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) return *path;
+  }
+  return std::nullopt;
 }
 
 PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
@@ -342,7 +363,7 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
 
 std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
                                                     const CoverArtFiles& files) {
-  auto name = read_project_asset(book, files, layout.back_cover_asset_id);
+  auto name = read_project_asset(book, files.project, layout.back_cover_asset_id);
   if (!name) return std::nullopt;
   auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;

@@ -31,19 +31,21 @@ struct DecodedArtwork {
   std::vector<std::uint8_t> rgba;
 };
 
-// How the checks reach the project's asset files: whether the file of a stored name is there,
-// its bytes, its pixel size from the header (PNG and JPEG), and its pixels.
+// How the checks reach the project's asset files: the project folder, the bytes of a file found
+// in its assets folder, a picture's pixel size from its header (PNG and JPEG), and its pixels.
 struct CoverArtFiles {
-  std::function<bool(const std::string& filename)> present;
-  std::function<Result<std::string>(const std::string& filename)> read;
+  std::filesystem::path project;
+  std::function<Result<std::string>(const std::filesystem::path& file)> read;
   std::function<std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::string_view bytes)> measure;
   std::function<std::optional<DecodedArtwork>(std::string_view bytes)> decode;
 };
 
-// The file name of the book's first asset with that id, when its file is in the assets folder;
-// no content is read.
-std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
-                                              const std::optional<std::string>& asset_id);
+// The file of the book's first asset with that id, under the project's "assets" folder, when the
+// file system reports an entry there; a name that is absolute or climbs out of the folder counts
+// as absent. No content is read.
+std::optional<std::filesystem::path> read_project_asset(const model::Book& book,
+                                                        const std::filesystem::path& project,
+                                                        const std::optional<std::string>& asset_id);
 
 // The preflight of the wrap for the printed page count. Never fails: a missing or unreadable file
 // is a finding.

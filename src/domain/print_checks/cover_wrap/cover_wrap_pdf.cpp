@@ -256,7 +256,7 @@ bool place_cover_artwork(Sheet& sheet, const pw::RgbImage& image, const Rect& r)
 // picture the decoder reads.
 std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const CoverArtFiles& files,
                                              const std::optional<std::string>& asset_id) {
-  auto name = read_project_asset(book, files, asset_id);
+  auto name = read_project_asset(book, files.project, asset_id);
   if (!name) return std::nullopt;
   auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;

@@ -149,8 +149,7 @@ TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
   EXPECT_NE(navigation->find("class=\"sorvel-emoji\""), std::string::npos) << "the title's anchor as a picture";
 }
 
-// Many chapters, read side by side for their emoji: every picture a page shows is packed once,
-// and only those.
+// Many chapters sharing their emoji: every picture a page shows is packed once, and only those.
 TEST_F(EpubTextPackage, EmojiOfManyChaptersArePackedOnceEach) {
   ASSERT_TRUE(fonts::pinned_emoji_font().face);
   const char* faces[] = {"\U0001F600", "\U0001F680", "\u2693", "\U0001F33B"};

@@ -46,9 +46,8 @@ namespace sorvel::commands {
 namespace d = sorvel::domain;
 namespace p = sorvel::persistence;
 
-d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
+d::CoverArtFiles cover_art_files() {
   d::CoverArtFiles files;
-  files.project = project;
   files.read = [](const std::filesystem::path& file) { return p::read_file(file, p::FileKind::Asset); };
   files.measure = exporting::image_dimensions;
   files.decode = [](std::string_view bytes) -> std::optional<d::DecodedArtwork> {
@@ -77,8 +76,8 @@ app::Answer preflight_cover_wrap(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
-    const auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
-                                                      cover_art_files(project_path));
+    const auto report = d::cover_wrap_checklist_items(measured->project.book, project_path,
+                                                      measured->metrics.page_count, cover_art_files());
     return exporting::preflight_report_to_json(report);
   });
 }
@@ -89,9 +88,8 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
-    auto checklist =
-        d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
-                                    spine_line_setter(book, project_path));
+    auto checklist = d::cover_wrap_checklist_for(book, project_path, measured->metrics.page_count,
+                                                 cover_art_files(), spine_line_setter(book, project_path));
     if (!checklist) return std::move(checklist).take_error();
     return d::cover_wrap_checklist_to_json(*checklist);
   });

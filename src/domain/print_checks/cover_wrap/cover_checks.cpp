@@ -123,11 +123,12 @@ const model::ImageAsset* asset_with_id(const model::Book& book, const std::optio
 
 class Findings {
  public:
+  explicit Findings(std::vector<PreflightFinding>& findings) : list(findings) {}
   void add(const char* rule, bool error, std::string message, std::optional<std::string> location) {
     list.push_back({rule, error ? PreflightSeverity::error : PreflightSeverity::warning, std::move(message),
                     std::move(location)});
   }
-  std::vector<PreflightFinding> list;
+  std::vector<PreflightFinding>& list;
 };
 
 // The pixel size of the artwork's file, or why there is none.
@@ -137,9 +138,9 @@ struct ArtSize {
   std::uint32_t width = 0, height = 0;
 };
 
-ArtSize read_art_size(const model::Book& book, const CoverArtFiles& files,
-                      const std::optional<std::string>& id) {
-  auto name = read_project_asset(book, files.project, id);
+ArtSize read_art_size(const model::Book& book, const std::filesystem::path& project,
+                      const CoverArtFiles& files, const std::optional<std::string>& id) {
+  auto name = read_project_asset(book, project, id);
   if (!name) return {};
   auto bytes = files.read(*name);
   if (!bytes) return {ArtRead::unreadable};
@@ -160,45 +161,6 @@ void resolution_rule(Findings& out, const std::string& label, const ArtSize& art
               " in. Printers ask for " + fixed(kPrintDpi, 0) + " dpi " + kDash + " supply at least " +
               pixels(needed_pixels(printed.width), needed_pixels(printed.height)) + "px.",
           location);
-}
-
-void check_cover_panel_artwork(Findings& out, const model::Book& book, const CoverArtFiles& files,
-                               const std::optional<std::string>& asset_id, const std::string& label,
-                               const Rect& printed, bool missing_is_error) {
-  if (!asset_with_id(book, asset_id)) {
-    out.add("cover-panel-missing", missing_is_error,
-            "No " + label + " artwork is set " + kDash + " the wrap prints a marked placeholder there.",
-            label);
-    return;
-  }
-  const ArtSize art = read_art_size(book, files, asset_id);
-  if (art.state == ArtRead::missing) {
-    out.add("cover-panel-missing", missing_is_error,
-            "The " + label + " artwork is set but its file is not in the project's assets folder " + kDash +
-                " the wrap prints a marked placeholder there.",
-            label);
-    return;
-  }
-  if (art.state == ArtRead::unreadable) {
-    out.add("cover-artwork-unreadable", false,
-            "The " + label + " artwork could not be measured. Supply PNG or JPEG artwork " + kDash +
-                " other formats may not embed in the cover wrap.",
-            label);
-    return;
-  }
-  resolution_rule(out, label, art, printed, label);
-  auto crop = panel_crop(art.width, art.height, printed.width, printed.height);
-  if (!crop) return;
-  const double cropped = std::max(
-      0.0, 1 - (crop->used_width * crop->used_height) / (static_cast<double>(art.width) * art.height));
-  if (cropped > 0.02) {
-    out.add("cover-artwork-aspect", false,
-            "The " + label + " artwork is " + pixels(art.width, art.height) + "px but its panel is " +
-                dims(printed.width, printed.height, 2) + " in. Filling the panel crops " +
-                fixed(cropped * 100, 0) + "% of the image " + kDash +
-                " supply artwork at the panel's proportions to choose the crop yourself.",
-            label);
-  }
 }
 
 bool barcode_fits(const CoverWrapGeometry& layout) {
@@ -237,20 +199,62 @@ std::optional<std::filesystem::path> read_project_asset(const model::Book& book,
   return std::nullopt;
 }
 
-PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
-                                           const CoverArtFiles& files) {
+void check_cover_panel_artwork(const model::Book& book, const std::filesystem::path& project,
+                               const CoverWrapGeometry& layout, const std::string& label, const Rect& printed,
+                               bool missing_is_warning, std::vector<PreflightFinding>& findings,
+                               const CoverArtFiles& files) {
+  Findings out{findings};
+  const bool missing_is_error = !missing_is_warning;
+  const std::optional<std::string>& asset_id =
+      label == "front cover" ? layout.front_cover_asset_id : layout.back_cover_asset_id;
+  if (!asset_with_id(book, asset_id)) {
+    out.add("cover-panel-missing", missing_is_error,
+            "No " + label + " artwork is set " + kDash + " the wrap prints a marked placeholder there.",
+            label);
+    return;
+  }
+  const ArtSize art = read_art_size(book, project, files, asset_id);
+  if (art.state == ArtRead::missing) {
+    out.add("cover-panel-missing", missing_is_error,
+            "The " + label + " artwork is set but its file is not in the project's assets folder " + kDash +
+                " the wrap prints a marked placeholder there.",
+            label);
+    return;
+  }
+  if (art.state == ArtRead::unreadable) {
+    out.add("cover-artwork-unreadable", false,
+            "The " + label + " artwork could not be measured. Supply PNG or JPEG artwork " + kDash +
+                " other formats may not embed in the cover wrap.",
+            label);
+    return;
+  }
+  resolution_rule(out, label, art, printed, label);
+  auto crop = panel_crop(art.width, art.height, printed.width, printed.height);
+  if (!crop) return;
+  const double cropped = std::max(
+      0.0, 1 - (crop->used_width * crop->used_height) / (static_cast<double>(art.width) * art.height));
+  if (cropped > 0.02) {
+    out.add("cover-artwork-aspect", false,
+            "The " + label + " artwork is " + pixels(art.width, art.height) + "px but its panel is " +
+                dims(printed.width, printed.height, 2) + " in. Filling the panel crops " +
+                fixed(cropped * 100, 0) + "% of the image " + kDash +
+                " supply artwork at the panel's proportions to choose the crop yourself.",
+            label);
+  }
+}
+
+PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
+                                           std::uint32_t page_count, const CoverArtFiles& files) {
   const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
-  const auto& metadata = book.metadata;
-  Findings out;
+  std::vector<PreflightFinding> findings;
+  Findings out{findings};
   if (auto message = check_kdp_paper_page_count(paper_request(book, layout), page_count))
     out.add("cover-groundwood", true, *message, std::nullopt);
-  check_cover_panel_artwork(out, book, files, metadata.cover_image_asset_id, "front cover", layout.front_side,
-                            true);
-  check_cover_panel_artwork(out, book, files, metadata.back_cover_image_asset_id, "back cover",
-                            layout.back_side, false);
+  check_cover_panel_artwork(book, project, layout, "front cover", layout.front_side, false, findings, files);
+  check_cover_panel_artwork(book, project, layout, "back cover", layout.back_side, true, findings, files);
 
   if (layout.spine_fill == SpineFill::artwork) {
-    const ArtSize art = read_art_size(book, files, layout.spine_artwork_asset_id);
+    const ArtSize art = read_art_size(book, project, files, layout.spine_artwork_asset_id);
     if (art.state == ArtRead::missing) {
       out.add("cover-panel-missing", false,
               std::string("The spine artwork is set but its file is not in the project's assets folder ") +
@@ -305,7 +309,7 @@ PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_
                 "a wider trim, or the barcode will be printed over the fold.",
             "back cover");
   }
-  if (auto tone = barcode_area_tone(layout, book, files)) {
+  if (auto tone = barcode_area_tone(layout, book, project, files)) {
     const std::string size = dims(zone.width_in, zone.height_in, 2);
     if (tone->mean < 0.6)
       out.add("cover-barcode-keep-out", false,
@@ -325,9 +329,9 @@ PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_
 
   PreflightReport report;
   report.retailer = layout.ingramspark ? "ingramspark" : "kdp";
-  report.ok = std::none_of(out.list.begin(), out.list.end(),
+  report.ok = std::none_of(findings.begin(), findings.end(),
                            [](const auto& f) { return f.severity == PreflightSeverity::error; });
-  report.findings = std::move(out.list);
+  report.findings = std::move(findings);
   return report;
 }
 
@@ -362,8 +366,9 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
 }
 
 std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+                                                    const std::filesystem::path& project,
                                                     const CoverArtFiles& files) {
-  auto name = read_project_asset(book, files.project, layout.back_cover_asset_id);
+  auto name = read_project_asset(book, project, layout.back_cover_asset_id);
   if (!name) return std::nullopt;
   auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;
@@ -388,8 +393,9 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layo
 }
 
 std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+                                                const std::filesystem::path& project,
                                                 const CoverArtFiles& files) {
-  auto image = decode_back_cover_art(layout, book, files);
+  auto image = decode_back_cover_art(layout, book, project, files);
   if (!image) return std::nullopt;
   auto area = barcode_area_in_image(layout, image->width, image->height);
   if (!area) return std::nullopt;
@@ -397,7 +403,8 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout,
 }
 
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
-                              const CoverArtFiles& files, std::string_view panel) {
+                              const std::filesystem::path& project, const CoverArtFiles& files,
+                              std::string_view panel) {
   PanelArtCheck check;
   const Rect* rect = &layout.spine;
   std::optional<std::string> asset_id = layout.spine_artwork_asset_id;
@@ -416,7 +423,7 @@ PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book
   check.needed_height_px = needed_pixels(rect->height);
   check.state = "missing";
   if (asset_id) {
-    const ArtSize art = read_art_size(book, files, asset_id);
+    const ArtSize art = read_art_size(book, project, files, asset_id);
     if (art.state == ArtRead::unreadable) check.state = "unreadable";
     if (art.state == ArtRead::measured) {
       check.width_px = art.width;
@@ -431,11 +438,12 @@ PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book
   return check;
 }
 
-Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std::uint32_t page_count,
-                                                    const CoverArtFiles& files,
+Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
+                                                    const std::filesystem::path& project,
+                                                    std::uint32_t page_count, const CoverArtFiles& files,
                                                     const SpineLineSetter& spine_lines) {
   const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
-  const PreflightReport items = cover_wrap_checklist_items(book, page_count, files);
+  const PreflightReport items = cover_wrap_checklist_items(book, project, page_count, files);
   const CoverGeometry& g = layout.geometry;
   const auto& settings = book.export_settings.print.page_settings;
 
@@ -482,11 +490,11 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
   if (layout.spine_text && spine_lines) out.spine_lines = spine_lines(layout);
 
   for (const char* panel : {"front cover", "back cover", "spine"})
-    out.art.push_back(check_panel_art(layout, book, files, panel));
+    out.art.push_back(check_panel_art(layout, book, project, files, panel));
 
   if (!barcode_fits(layout)) {
     out.barcode.state = "doesNotFit";
-  } else if (auto tone = barcode_area_tone(layout, book, files)) {
+  } else if (auto tone = barcode_area_tone(layout, book, project, files)) {
     out.barcode.state = tone->mean < 0.6 ? "dark" : tone->deviation > 0.12 ? "busy" : "clear";
   } else {
     out.barcode.state = "noArt";

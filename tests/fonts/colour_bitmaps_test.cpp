@@ -157,7 +157,7 @@ TEST(ColourBitmaps, TheStrikeIsChosenAsTheTablesGiveIt) {
 // HarfBuzz reads the same image; the record's size agrees with the image's own header.
 TEST(ColourBitmaps, ThePinnedEmojiGlyphIsReadAsHarfBuzzReadsIt) {
   const FacePtr& face = pinned_emoji_font().face;
-  ASSERT_TRUE(face) << pinned_emoji_font().note;
+  ASSERT_TRUE(face);
   hb_codepoint_t glyph = 0;
   ASSERT_TRUE(hb_font_get_nominal_glyph(face->hb_font(), 0x1F600, &glyph));
   const auto bitmap = pinned_emoji_raster(static_cast<std::uint16_t>(glyph));

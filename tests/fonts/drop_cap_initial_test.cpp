@@ -43,7 +43,7 @@ TEST(DropCapInitial, TheFirstCharacterAfterInvisiblesAndAnOpeningQuote) {
 }
 
 TEST(DropCapInitial, AnEmojiLetterGivesNoInitialAndNoQuote) {
-  ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
+  ASSERT_TRUE(pinned_emoji_font().face);
   for (const char* text :
        {"\U0001F600 is how it began", "\u201C\U0001F600 she said", "  \U0001F44D\U0001F3FD yes"})
     EXPECT_EQ(drop_cap_initial(text), "") << text;

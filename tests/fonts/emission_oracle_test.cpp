@@ -121,7 +121,7 @@ TEST(EmissionOracle, PdftotextReadsBackEveryScript) {
 }
 
 TEST(EmissionOracle, EmojiArePictures) {
-  ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
+  ASSERT_TRUE(pinned_emoji_font().face);
   updates::test::TempFolder folder;
   auto made = pw::new_pdf_document("Emoji", 400, 300, "Layer 1");
   DocumentFonts fonts(*made.document);

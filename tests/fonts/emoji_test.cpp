@@ -31,7 +31,7 @@ std::vector<Piece> emoji_pieces(std::string_view text) {
 
 class Emoji : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note; }
+  void SetUp() override { ASSERT_TRUE(pinned_emoji_font().face); }
 };
 
 TEST_F(Emoji, RunsCutAtEachEmojiCluster) {
@@ -172,21 +172,21 @@ TEST(PinnedEmojiFont, IsThePinnedVersionCarriedInTheProgram) {
   std::filesystem::remove(copy);
   EXPECT_EQ(sum.substr(0, std::min<std::size_t>(sum.size(), 64)),
             "e5899ed38b8ed83e08bd3ac5de09791e9d19d288333a796de1d35ad17396f1ec");
-  EXPECT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
+  EXPECT_TRUE(pinned_emoji_font().face);
 }
 
-TEST(PinnedEmojiFont, AFontThatCannotLoadDegradesWithANote) {
-  PinnedEmojiFont missing = load_pinned_emoji_font("");
-  EXPECT_FALSE(missing.face);
-  EXPECT_NE(missing.note.find("emoji"), std::string::npos);
-  // A text font is not a colour emoji font either.
+// A copy that does not parse is a defect of the build: the program says so and ends.
+TEST(PinnedEmojiFont, ACopyThatDoesNotParseIsReportedAndEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::ifstream text_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-  const std::string text_font_bytes((std::istreambuf_iterator<char>(text_font_file)),
-                                    std::istreambuf_iterator<char>());
-  ASSERT_FALSE(text_font_bytes.empty());
-  PinnedEmojiFont text_font = load_pinned_emoji_font(text_font_bytes);
-  EXPECT_FALSE(text_font.face);
-  EXPECT_FALSE(text_font.note.empty());
+  const std::string text_font((std::istreambuf_iterator<char>(text_font_file)),
+                              std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text_font.empty());
+  const std::string zeros(kPinnedEmojiFontBytes, '\0');
+  EXPECT_DEATH(load_pinned_emoji_font(""), "Pinned emoji font: the program carries no colour emoji font");
+  EXPECT_DEATH(load_pinned_emoji_font(text_font),
+               "Pinned emoji font: the program's copy is not Noto Color Emoji");
+  EXPECT_DEATH(load_pinned_emoji_font(zeros), "Pinned emoji font: the colour emoji font could not be loaded");
 }
 
 }  // namespace

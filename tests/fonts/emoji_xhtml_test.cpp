@@ -10,7 +10,7 @@ namespace {
 class EmojiXhtml : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
+    ASSERT_TRUE(pinned_emoji_font().face);
     grin_glyph = std::to_string(emoji_glyph_for_cluster(grin)->glyph);
   }
   std::string image(const std::string& variant = "colour") {

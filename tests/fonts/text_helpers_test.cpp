@@ -39,7 +39,7 @@ TEST(RunClusters, ClustersCutByRunsStayWhole) {
   EXPECT_EQ(texts(mended), (std::vector<std::string>{"aকি", "b"}));
   EXPECT_EQ(mended[0].bold, true);  // other fields kept
   EXPECT_EQ(texts(regroup_runs_at_clusters(runs_of({"one"}))), (std::vector<std::string>{"one"}));
-  ASSERT_TRUE(pinned_emoji_font().face) << pinned_emoji_font().note;
+  ASSERT_TRUE(pinned_emoji_font().face);
   auto family = regroup_runs_at_clusters(runs_of({"x\U0001F469", "\u200D\U0001F467y"}));
   EXPECT_EQ(texts(family), (std::vector<std::string>{"x\U0001F469\u200D\U0001F467", "y"}));
   EXPECT_TRUE(emoji_appearance_is_monochrome(std::string("monochrome")));

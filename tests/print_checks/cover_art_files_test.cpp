@@ -34,23 +34,28 @@ TEST(CoverArtFiles, AssetsAreFoundByIdAndMeasuredFromTheirHeaders) {
     asset.filename = file;
     book.assets.push_back(asset);
   }
-  const auto files = cover_art_files(root);
-  EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")),
-            std::optional<std::string>("front.png"));
-  EXPECT_EQ(domain::read_project_asset(book, files, std::string("back")), std::nullopt);
-  book.assets.front().filename = "../front.png";
-  EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")), std::nullopt);
+  // The book, the project folder and the id give the file's path under the assets folder.
+  using Found = std::optional<fs::path>;
+  const fs::path assets = fs::canonical(root) / "assets";
+  EXPECT_EQ(domain::read_project_asset(book, root, std::string("front")), Found(assets / "front.png"));
+  EXPECT_EQ(domain::read_project_asset(book, root, std::string("back")), std::nullopt);
+  EXPECT_EQ(domain::read_project_asset(book, root, std::nullopt), std::nullopt);
+  // A name that is absolute or climbs out of the folder counts as absent, even when a file is there.
+  std::ofstream(root / "front.png", std::ios::binary) << header;
+  for (const char* outside : {"../front.png", "covers/../../front.png", "/etc/passwd"}) {
+    book.assets.front().filename = outside;
+    EXPECT_EQ(domain::read_project_asset(book, root, std::string("front")), std::nullopt) << outside;
+  }
   // A name inside a subfolder of the assets is in the assets folder, and is read and measured.
   fs::create_directories(root / "assets" / "covers");
   fs::copy_file(root / "assets" / "front.png", root / "assets" / "covers" / "front.png");
   book.assets.front().filename = "covers/front.png";
-  EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")),
-            std::optional<std::string>("covers/front.png"));
-  auto read = files.read("covers/front.png");
+  const Found found = domain::read_project_asset(book, root, std::string("front"));
+  EXPECT_EQ(found, Found(assets / "covers" / "front.png"));
+  const auto files = cover_art_files();
+  auto read = files.read(*found);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(files.measure(*read), std::make_pair(1600u, 2560u));
-  for (const char* outside : {"/etc/passwd", "covers/../../front.png"})
-    EXPECT_FALSE(files.present(outside)) << outside;
   const auto size = files.measure(header);
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, std::make_pair(1600u, 2560u));
@@ -68,10 +73,10 @@ TEST(CoverArtFiles, AFolderUnderTheAssetsNameIsThereButUnreadable) {
   asset.filename = "front.png";
   book.assets.push_back(asset);
   book.metadata.cover_image_asset_id = "front";
-  const auto files = cover_art_files(root);
-  EXPECT_EQ(domain::read_project_asset(book, files, std::string("front")),
-            std::optional<std::string>("front.png"));
-  const auto report = domain::cover_wrap_checklist_items(book, 300, files);
+  const auto files = cover_art_files();
+  EXPECT_EQ(domain::read_project_asset(book, root, std::string("front")),
+            std::optional<fs::path>(fs::canonical(root) / "assets" / "front.png"));
+  const auto report = domain::cover_wrap_checklist_items(book, root, 300, files);
   ASSERT_FALSE(report.findings.empty());
   EXPECT_EQ(report.findings[0].rule_id, "cover-artwork-unreadable");
   EXPECT_EQ(report.findings[0].location, std::optional<std::string>("front cover"));

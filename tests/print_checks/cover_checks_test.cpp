@@ -3,7 +3,10 @@
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace sorvel::domain {
@@ -27,10 +30,11 @@ class CoverChecks : public ::testing::Test {
     print.binding = "paperback";
     book_.metadata.title = "The Long Field";
     book_.metadata.spine_color = "#223344";
-    files_.present = [this](const std::string& name) { return art_.count(name) > 0; };
-    files_.read = [this](const std::string& name) -> Result<std::string> {
-      if (name == "locked.png") return make_error("denied");
-      return name;
+    // The files are there, empty; what they hold is the stand-in their name looks up.
+    std::filesystem::create_directories(dir_ / "assets");
+    files_.read = [](const std::filesystem::path& file) -> Result<std::string> {
+      if (file.filename() == "locked.png") return make_error("denied");
+      return file.filename().string();
     };
     files_.measure = [this](std::string_view name) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
       auto it = art_.find(std::string(name));
@@ -61,7 +65,10 @@ class CoverChecks : public ::testing::Test {
     asset.filename = file;
     asset.mime_type = "image/png";
     book_.assets.push_back(asset);
-    if (image.width != 0 || id != "gone") art_[file] = image;
+    if (image.width != 0 || id != "gone") {
+      art_[file] = image;
+      std::ofstream(dir_ / "assets" / file, std::ios::binary);
+    }
     slot = id;
   }
 
@@ -73,13 +80,17 @@ class CoverChecks : public ::testing::Test {
     return out;
   }
 
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  const std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("sorvel-cover-checks-" + std::to_string(::getpid()));
   model::Book book_;
   std::map<std::string, FakeArt> art_;
   CoverArtFiles files_;
 };
 
 TEST_F(CoverChecks, MissingArtworkAndItsSeverity) {
-  auto report = cover_wrap_checklist_items(book_, 300, files_);
+  auto report = cover_wrap_checklist_items(book_, dir_, 300, files_);
   EXPECT_FALSE(report.ok);
   EXPECT_EQ(report.retailer, "kdp");
   EXPECT_EQ(rules(report), (std::vector<std::string>{"cover-panel-missing/error/front cover",
@@ -88,22 +99,22 @@ TEST_F(CoverChecks, MissingArtworkAndItsSeverity) {
             "No front cover artwork is set \u2014 the wrap prints a marked placeholder there.");
 
   book_.metadata.cover_image_asset_id = "no-such-asset";  // names no asset: the no-artwork message
-  EXPECT_EQ(cover_wrap_checklist_items(book_, 300, files_).findings[0].message,
+  EXPECT_EQ(cover_wrap_checklist_items(book_, dir_, 300, files_).findings[0].message,
             "No front cover artwork is set \u2014 the wrap prints a marked placeholder there.");
   art("gone", {}, book_.metadata.cover_image_asset_id);
   EXPECT_EQ(
-      cover_wrap_checklist_items(book_, 300, files_).findings[0].message,
+      cover_wrap_checklist_items(book_, dir_, 300, files_).findings[0].message,
       "The front cover artwork is set but its file is not in the project's assets folder \u2014 the wrap "
       "prints a marked placeholder there.");
   art("front", {2000, 3000}, book_.metadata.cover_image_asset_id);
-  report = cover_wrap_checklist_items(book_, 300, files_);
+  report = cover_wrap_checklist_items(book_, dir_, 300, files_);
   EXPECT_TRUE(report.ok);
   EXPECT_EQ(rules(report), (std::vector<std::string>{"cover-panel-missing/warning/back cover"}));
 }
 
 TEST_F(CoverChecks, SoftAndCroppedFrontArtwork) {
   art("front", {1600, 2560}, book_.metadata.cover_image_asset_id);
-  auto report = cover_wrap_checklist_items(book_, 300, files_);
+  auto report = cover_wrap_checklist_items(book_, dir_, 300, files_);
   ASSERT_GE(report.findings.size(), 2u);
   EXPECT_EQ(report.findings[0].message,
             "The front cover artwork is 1600\u00D72560px, which is 261 dpi at its printed size of "
@@ -135,32 +146,32 @@ TEST_F(CoverChecks, SpineRulesByChannelAndPages) {
   };
   for (const auto& c : cases) {
     book_.export_settings.print.channel = c.channel;
-    auto report = cover_wrap_checklist_items(book_, c.pages, files_);
+    auto report = cover_wrap_checklist_items(book_, dir_, c.pages, files_);
     std::string found;
     for (const auto& f : report.findings)
       if (f.location == "spine") found = f.message;
     EXPECT_EQ(found, c.expected) << c.channel << " " << c.pages;
   }
   art("spine", {60, 2775}, book_.metadata.spine_image_asset_id);  // artwork: no spine type rule
-  auto report = cover_wrap_checklist_items(book_, 78, files_);
+  auto report = cover_wrap_checklist_items(book_, dir_, 78, files_);
   for (const auto& f : report.findings) EXPECT_NE(f.rule_id, "cover-trim-safety");
 }
 
 TEST_F(CoverChecks, BarcodeFitAndTone) {
   art("front", {2000, 3000}, book_.metadata.cover_image_asset_id);
   art("back", {2000, 3000, 128}, book_.metadata.back_cover_image_asset_id);
-  auto report = cover_wrap_checklist_items(book_, 300, files_);
+  auto report = cover_wrap_checklist_items(book_, dir_, 300, files_);
   EXPECT_EQ(rules(report), (std::vector<std::string>{"cover-barcode-keep-out/warning/back cover"}));
   EXPECT_NE(report.findings[0].message.find("is dark under the 2.00\u00D71.20 in barcode block"),
             std::string::npos);
   art_["back.png"] = {2000, 3000, 255, true};
-  EXPECT_NE(cover_wrap_checklist_items(book_, 300, files_).findings[0].message.find("is dark"),
+  EXPECT_NE(cover_wrap_checklist_items(book_, dir_, 300, files_).findings[0].message.find("is dark"),
             std::string::npos);
   art_["back.png"] = {2000, 3000, 255};
-  EXPECT_TRUE(cover_wrap_checklist_items(book_, 300, files_).findings.empty());
+  EXPECT_TRUE(cover_wrap_checklist_items(book_, dir_, 300, files_).findings.empty());
 
   book_.export_settings.print.page_settings.trim_width_in = 2.2;
-  report = cover_wrap_checklist_items(book_, 300, files_);
+  report = cover_wrap_checklist_items(book_, dir_, 300, files_);
   bool misfit = false;
   for (const auto& f : report.findings)
     misfit |= f.rule_id == "cover-trim-safety" && f.severity == PreflightSeverity::error &&
@@ -187,17 +198,17 @@ TEST_F(CoverChecks, BarcodeAreaOnTheImage) {
   EXPECT_NEAR(wide->y, y, 1e-9);
   EXPECT_FALSE(barcode_area_in_image(layout, 0, 9250));
 
-  EXPECT_FALSE(decode_back_cover_art(layout, book_, files_));
+  EXPECT_FALSE(decode_back_cover_art(layout, book_, dir_, files_));
   art("back", {20, 30, 10}, book_.metadata.back_cover_image_asset_id);
   layout = cover_wrap_dimensions(book_, 300);
-  auto decoded = decode_back_cover_art(layout, book_, files_);
+  auto decoded = decode_back_cover_art(layout, book_, dir_, files_);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 20u);
 }
 
 TEST_F(CoverChecks, ChecklistStates) {
   auto spine_state = [&](std::uint32_t pages) {
-    auto list = cover_wrap_checklist_for(book_, pages, files_, nullptr);
+    auto list = cover_wrap_checklist_for(book_, dir_, pages, files_, nullptr);
     return list ? list->spine_text.state : list.error();
   };
   std::string title = book_.metadata.title;
@@ -211,7 +222,8 @@ TEST_F(CoverChecks, ChecklistStates) {
   art("front", {1800, 2700}, book_.metadata.cover_image_asset_id);
   art("back", {10, 10}, book_.metadata.back_cover_image_asset_id);
   art_.erase("back.png");
-  auto list = cover_wrap_checklist_for(book_, 72, files_, nullptr);
+  std::filesystem::remove(dir_ / "assets" / "back.png");
+  auto list = cover_wrap_checklist_for(book_, dir_, 72, files_, nullptr);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->spine_page_count, 72u);
   EXPECT_EQ(list->spine_text.min_pages, 80u);
@@ -226,7 +238,7 @@ TEST_F(CoverChecks, ChecklistStates) {
   EXPECT_FALSE(list->findings.empty());
 
   book_.export_settings.print.channel = "ingramspark";
-  list = cover_wrap_checklist_for(book_, 71, files_, nullptr);
+  list = cover_wrap_checklist_for(book_, dir_, 71, files_, nullptr);
   EXPECT_EQ(list->spine_page_count, 71u);
   EXPECT_FALSE(list->spine_text.min_pages);
   auto json = cover_wrap_checklist_to_json(*list);

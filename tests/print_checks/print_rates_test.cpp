@@ -247,5 +247,10 @@ TEST(PrintReports, AreWrittenByTheSharedRecords) {
   EXPECT_EQ(json::write_compact(rect), R"({"xIn":1.0,"yIn":2.0,"widthIn":null,"heightIn":4.0})");
 }
 
+TEST(PrintReports, MarginsAreWrittenTopBottomInsideOutside) {
+  EXPECT_EQ(write_print_margins({0.75f, 1.0f, 0.875f, 0.5f}),
+            R"({"top":0.75,"bottom":1.0,"inside":0.875,"outside":0.5})");
+}
+
 }  // namespace
 }  // namespace sorvel::domain

@@ -212,6 +212,8 @@ TEST(PageDesign, RunningHeadWords) {
       {{}, {}, Opt("section_title"), {}, "", "The Harbour", "The Book", "The Harbour"},
       {{}, {}, Opt("custom"), {}, "", "", "The Book", ""},
       {{}, {}, Opt("custom"), Opt("  Mine \n"), "", "", "The Book", "Mine"},
+      // Trimmed of Unicode white space: a no-break or ideographic space is not part of the head.
+      {{}, {}, Opt("custom"), Opt("\u00A0Mine\u3000"), "", "", "The Book", "Mine"},
       {Opt("none"), {}, Opt("none"), {}, "Ann Wren", "", "", ""},
       {Opt("anything"), {}, Opt("anything"), {}, "Ann Wren", "", "The Book", "The Book"},
   };

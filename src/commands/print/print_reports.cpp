@@ -46,43 +46,9 @@ namespace sorvel::commands {
 namespace d = sorvel::domain;
 namespace p = sorvel::persistence;
 
-namespace {
-
-// An asset's name is a name inside the assets folder, a subfolder's included: not the folder
-// itself, not absolute, and no step climbs out (the resolver also refuses a link on the way).
-bool names_inside_assets(const std::string& name) {
-  if (name.empty() || name == "." || name.front() == '/') return false;
-  for (std::size_t start = 0; start <= name.size();) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    if (name.compare(start, end - start, "..") == 0) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
-d::CoverArtFiles cover_art_files(const std::filesystem::path& project) {
+d::CoverArtFiles cover_art_files() {
   d::CoverArtFiles files;
-  // The file is there when the system reports an entry of that name in the assets folder, whatever
-  // its kind: a folder or a pipe under the name is there but cannot be read, and says so. A link is
-  // not followed out of the folder.
-  files.present = [project](const std::string& name) {
-    if (!names_inside_assets(name)) return false;
-    for (const auto kind : {p::ChildKind::File, p::ChildKind::Folder}) {
-      auto path = p::resolve_project_child_path(project, "assets/" + name, kind);
-      std::error_code ec;
-      if (path && std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) return true;
-    }
-    return false;
-  };
-  files.read = [project](const std::string& name) -> Result<std::string> {
-    if (!names_inside_assets(name))
-      return make_error("the asset name is not a name inside the assets folder");
-    auto path = p::resolve_project_child_path(project, "assets/" + name, p::ChildKind::File);
-    if (!path) return make_error(path.error_text());
-    return p::read_file(*path, p::FileKind::Asset);
-  };
+  files.read = [](const std::filesystem::path& file) { return p::read_file(file, p::FileKind::Asset); };
   files.measure = exporting::image_dimensions;
   files.decode = [](std::string_view bytes) -> std::optional<d::DecodedArtwork> {
     auto image = print::decode_picture(bytes);
@@ -110,8 +76,8 @@ app::Answer preflight_cover_wrap(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
-    const auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
-                                                      cover_art_files(project_path));
+    const auto report = d::cover_wrap_checklist_items(measured->project.book, project_path,
+                                                      measured->metrics.page_count, cover_art_files());
     return exporting::preflight_report_to_json(report);
   });
 }
@@ -122,9 +88,8 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
-    auto checklist =
-        d::cover_wrap_checklist_for(book, measured->metrics.page_count, cover_art_files(project_path),
-                                    spine_line_setter(book, project_path));
+    auto checklist = d::cover_wrap_checklist_for(book, project_path, measured->metrics.page_count,
+                                                 cover_art_files(), spine_line_setter(book, project_path));
     if (!checklist) return std::move(checklist).take_error();
     return d::cover_wrap_checklist_to_json(*checklist);
   });

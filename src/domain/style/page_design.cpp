@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model/story/utf.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::domain {
 
@@ -16,22 +17,13 @@ bool blank_text(std::string_view s) {
   });
 }
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string head_words(std::string_view word, const std::optional<std::string>& own_text,
                        const RunningHeadContext& c) {
   if (word == "none") return {};
   if (word == "chapter_title") return c.chapter_title;
   if (word == "section_title") return c.section_title.empty() ? c.chapter_title : c.section_title;
   if (word == "author_name") return c.author_name;
-  if (word == "custom") return own_text ? std::string(trim(*own_text)) : std::string();
+  if (word == "custom") return own_text ? persistence::trim_unicode_space(*own_text) : std::string();
   return c.book_title;
 }
 

@@ -1,12 +1,10 @@
 #include "src/export/epub/epub_package.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <ctime>
 #include <deque>
 #include <future>
 
-#include "json/records/thread_runs.hpp"
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -30,6 +28,7 @@
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/emoji_license.hpp"
+#include "src/export/epub/text/emoji_pages.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/export/fonts/epub_font_subset.hpp"
@@ -164,29 +163,6 @@ PackageFaces package_faces(const model::Book& book, const fs::path& project,
   faces.unreadable = fonts::unreadable_export_font_face(builtin_needs);
   if (!faces.unreadable) faces.fonts = ebook_font_faces(book, project, profile, builtin_needs);
   return faces;
-}
-
-// Each page's emoji as pictures of the emoji font's glyphs. The pages are read side by side, each
-// with pictures of its own, then the pictures gathered: a picture is the same whichever page made
-// it, and the first page that fails is the one that would have failed read one after another.
-Result<void> emojify_documents(std::vector<ChapterDocument>& documents, bool mono,
-                               fonts::EmojiImageMap& images) {
-  std::vector<std::optional<Result<std::string>>> shown(documents.size());
-  std::vector<fonts::EmojiImageMap> pictures(documents.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&](unsigned) {
-    for (std::size_t i = next++; i < documents.size(); i = next++)
-      shown[i].emplace(fonts::emojify_xhtml(documents[i].content, mono, pictures[i]));
-  };
-  // Memory running out on any of the threads comes out of here once all have stopped.
-  const std::size_t helpers = std::min<std::size_t>(3, documents.size() / 8);
-  json::run_on_threads_rethrowing(static_cast<unsigned>(helpers + 1), work);
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    if (!*shown[i]) return std::move(*shown[i]).take_error();
-    documents[i].content = std::move(**shown[i]);
-    images.merge(pictures[i]);
-  }
-  return {};
 }
 
 // The package of one target, from the book as `prepared_for_epub` left it.

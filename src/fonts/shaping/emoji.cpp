@@ -3,6 +3,8 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -67,41 +69,32 @@ ShapedEmoji emoji_from_shaped_glyphs(const std::vector<std::uint32_t>& glyphs) {
   return shaped;
 }
 
+namespace {
+
+[[noreturn]] void report_broken_pinned_font(const std::string& why) {
+  std::fprintf(stderr, "Pinned emoji font: %s\n", why.c_str());
+  std::abort();
+}
+
+}  // namespace
+
 PinnedEmojiFont load_pinned_emoji_font(std::string_view bytes) {
-  PinnedEmojiFont pinned;
-  if (bytes.size() != kPinnedEmojiFontBytes) {
-    pinned.note = std::string("Pinned emoji font: the program's copy is not Noto Color Emoji ") +
-                  kPinnedEmojiFontVersion +
-                  "; emoji are set with the text fonts and may print as empty boxes.";
-    return pinned;
-  }
+  if (bytes.empty()) report_broken_pinned_font("the program carries no colour emoji font");
+  if (bytes.size() != kPinnedEmojiFontBytes)
+    report_broken_pinned_font(std::string("the program's copy is not Noto Color Emoji ") +
+                              kPinnedEmojiFontVersion);
   auto face = LoadedFace::from_bytes(make_font_bytes(std::string(bytes)));
-  if (!face) {
-    pinned.note = "Pinned emoji font: the colour emoji font could not be loaded (" + face.error() +
-                  "); emoji are set with the text fonts and may print as empty boxes.";
-    return pinned;
-  }
-  if (!hb_ot_color_has_png(face.value()->hb_face())) {
-    pinned.note =
-        "Pinned emoji font: the program's copy has no colour bitmaps; emoji are set with the text fonts and "
-        "may "
-        "print as empty boxes.";
-    return pinned;
-  }
-  pinned.face = std::move(face).value();
-  return pinned;
+  if (!face) report_broken_pinned_font("the colour emoji font could not be loaded (" + face.error() + ")");
+  if (!hb_ot_color_has_png(face.value()->hb_face()))
+    report_broken_pinned_font("the program's copy has no colour bitmaps");
+  return {std::move(face).value()};
 }
 
 const PinnedEmojiFont& pinned_emoji_font() {
   static const PinnedEmojiFont pinned = [] {
     for (const BuiltinFaceData& data : builtin_face_data())
       if (data.stem == kPinnedEmojiFontStem) return load_pinned_emoji_font(data.bytes());
-    PinnedEmojiFont missing;
-    missing.note =
-        "Pinned emoji font: the program carries no colour emoji font; emoji are set with the text fonts and "
-        "may "
-        "print as empty boxes.";
-    return missing;
+    return load_pinned_emoji_font({});
   }();
   return pinned;
 }

@@ -23,12 +23,10 @@ struct EmojiGlyph {
 
 // The pinned emoji font: Noto Color Emoji 2.042, carried whole in the program's read-only data
 // with the built-in faces (the build copies it and checks its SHA-256), never looked for among
-// the host's fonts. A copy that cannot be loaded is a fault of the build; it does not stop the
-// program: no cluster is then an emoji, emoji are set as text by the fallback faces, and the
-// note says so for the print-risk report.
+// the host's fonts. A copy that does not parse is a defect of the build: the program says so,
+// in a line that starts "Pinned emoji font", and ends.
 struct PinnedEmojiFont {
-  FacePtr face;      // null when the font could not be loaded
-  std::string note;  // why, when it could not
+  FacePtr face;
 };
 PinnedEmojiFont load_pinned_emoji_font(std::string_view bytes);
 const PinnedEmojiFont& pinned_emoji_font();

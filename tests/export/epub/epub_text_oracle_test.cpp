@@ -100,7 +100,7 @@ class EpubTextPackage : public ::testing::Test {
 };
 
 TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
-  ASSERT_TRUE(fonts::pinned_emoji_font().face) << fonts::pinned_emoji_font().note;
+  ASSERT_TRUE(fonts::pinned_emoji_font().face);
   auto& chapter = std::get<model::Chapter>(book.sections[0]);
   chapter.title = "The Quay \u2693";
   chapter.nodes.push_back(paragraph({run("She smiled \U0001F600 and went home.")}));
@@ -149,10 +149,9 @@ TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
   EXPECT_NE(navigation->find("class=\"sorvel-emoji\""), std::string::npos) << "the title's anchor as a picture";
 }
 
-// Many chapters, read side by side for their emoji: every picture a page shows is packed once,
-// and only those.
+// Many chapters sharing their emoji: every picture a page shows is packed once, and only those.
 TEST_F(EpubTextPackage, EmojiOfManyChaptersArePackedOnceEach) {
-  ASSERT_TRUE(fonts::pinned_emoji_font().face) << fonts::pinned_emoji_font().note;
+  ASSERT_TRUE(fonts::pinned_emoji_font().face);
   const char* faces[] = {"\U0001F600", "\U0001F680", "\u2693", "\U0001F33B"};
   std::vector<model::Section> sections;
   for (int n = 0; n < 20; ++n) {

@@ -6,6 +6,7 @@
 
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/emoji_pages.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/epub/text/paragraph_markup.hpp"
 #include "src/export/epub/text/style_attributes.hpp"
@@ -558,6 +559,31 @@ TEST(PageBackground, PaintReadsTheInkElseBlack) {
   ASSERT_TRUE(background);
   EXPECT_EQ(background->scope, PageBackgroundScope::chapter);
   EXPECT_EQ(background->ink, std::optional<std::string>("#fffbodyx"));
+}
+
+// Every page of a package writes into the one image map: a picture one page made is there for
+// the next, and is made once however many pages show it. The first page that fails ends it.
+TEST(EpubEmojiPages, PicturesAreMadeOncePerPackage) {
+  std::vector<ChapterDocument> documents(20);
+  for (std::size_t i = 0; i < documents.size(); ++i) documents[i].content = "page " + std::to_string(i);
+  int made = 0;
+  auto rewrite = [&made](std::string_view page, bool, fonts::EmojiImageMap& images) -> Result<std::string> {
+    if (page == "page 12") return make_error("Unsupported emoji sequence");
+    if (images.try_emplace("images/emoji/1-colour.png", "png").second) ++made;
+    return std::string(page) + " shown";
+  };
+  fonts::EmojiImageMap images;
+  auto shown = emojify_documents(documents, false, images, rewrite);
+  ASSERT_FALSE(shown);
+  EXPECT_EQ(shown.error(), "Unsupported emoji sequence");
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(documents[11].content, "page 11 shown");
+  documents.resize(12);
+  images.clear();
+  made = 0;
+  ASSERT_TRUE(emojify_documents(documents, false, images, rewrite));
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(images.size(), 1u);
 }
 
 }  // namespace

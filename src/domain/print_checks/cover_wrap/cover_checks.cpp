@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "src/domain/print_checks/rates/print_rates.hpp"
+#include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::domain {
 namespace j = sorvel::json;
@@ -102,6 +103,18 @@ std::uint32_t needed_pixels(double inches) {
   return static_cast<std::uint32_t>(std::clamp(std::ceil(inches * kPrintDpi), 0.0, 4294967295.0));
 }
 
+// An asset's name is a name inside the assets folder, a subfolder's included: not the folder
+// itself, not absolute, and no step climbs out.
+bool names_inside_assets(const std::string& name) {
+  if (name.empty() || name == "." || name.front() == '/') return false;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 const model::ImageAsset* asset_with_id(const model::Book& book, const std::optional<std::string>& id) {
   if (!id) return nullptr;
   auto it = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == *id; });
@@ -110,11 +123,12 @@ const model::ImageAsset* asset_with_id(const model::Book& book, const std::optio
 
 class Findings {
  public:
+  explicit Findings(std::vector<PreflightFinding>& findings) : list(findings) {}
   void add(const char* rule, bool error, std::string message, std::optional<std::string> location) {
     list.push_back({rule, error ? PreflightSeverity::error : PreflightSeverity::warning, std::move(message),
                     std::move(location)});
   }
-  std::vector<PreflightFinding> list;
+  std::vector<PreflightFinding>& list;
 };
 
 // The pixel size of the artwork's file, or why there is none.
@@ -124,9 +138,9 @@ struct ArtSize {
   std::uint32_t width = 0, height = 0;
 };
 
-ArtSize read_art_size(const model::Book& book, const CoverArtFiles& files,
-                      const std::optional<std::string>& id) {
-  auto name = read_project_asset(book, files, id);
+ArtSize read_art_size(const model::Book& book, const std::filesystem::path& project,
+                      const CoverArtFiles& files, const std::optional<std::string>& id) {
+  auto name = read_project_asset(book, project, id);
   if (!name) return {};
   auto bytes = files.read(*name);
   if (!bytes) return {ArtRead::unreadable};
@@ -149,16 +163,57 @@ void resolution_rule(Findings& out, const std::string& label, const ArtSize& art
           location);
 }
 
-void check_cover_panel_artwork(Findings& out, const model::Book& book, const CoverArtFiles& files,
-                               const std::optional<std::string>& asset_id, const std::string& label,
-                               const Rect& printed, bool missing_is_error) {
+bool barcode_fits(const CoverWrapGeometry& layout) {
+  const Rect& t = layout.back_panel;
+  const Rect& b = layout.barcode_box;
+  return t.x <= b.x + 0.0001 && t.y <= b.y + 0.0001 && t.x + t.width + 0.0001 >= b.x + b.width &&
+         t.y + t.height + 0.0001 >= b.y + b.height;
+}
+
+std::uint32_t even_pages(std::uint32_t n) { return n + (n % 2); }
+
+CostQuoteRequest paper_request(const model::Book& book, const CoverWrapGeometry& layout) {
+  CostQuoteRequest request;
+  request.trim_width_in = book.export_settings.print.page_settings.trim_width_in;
+  request.trim_height_in = book.export_settings.print.page_settings.trim_height_in;
+  request.paper = static_cast<PaperType>(layout.paper_code < 4 ? layout.paper_code : 0);
+  request.channel = layout.ingramspark ? PrintChannel::ingramspark : PrintChannel::kdp;
+  request.hardback = layout.hardback;
+  return request;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> read_project_asset(const model::Book& book,
+                                                        const std::filesystem::path& project,
+                                                        const std::optional<std::string>& asset_id) {
+  const model::ImageAsset* asset = asset_with_id(book, asset_id);
+  if (!asset || !names_inside_assets(asset->filename)) return std::nullopt;
+  // Whatever the entry is: a folder or a pipe under the name is there but cannot be read, and the
+  // checks say so. The resolver follows no link out of the folder.
+  for (const auto kind : {persistence::ChildKind::File, persistence::ChildKind::Folder}) {
+    auto path = persistence::resolve_project_child_path(project, "assets/" + asset->filename, kind);
+    std::error_code ec;
+    if (path && std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) return *path;
+  }
+  return std::nullopt;
+}
+
+void check_cover_panel_artwork(const model::Book& book, const std::filesystem::path& project,
+                               const CoverWrapGeometry& layout, const std::string& label, const Rect& printed,
+                               bool missing_is_warning, std::vector<PreflightFinding>& findings,
+                               const CoverArtFiles& files) {
+  Findings out{findings};
+  const bool missing_is_error = !missing_is_warning;
+  const std::optional<std::string>& asset_id =
+      label == "front cover" ? layout.front_cover_asset_id : layout.back_cover_asset_id;
   if (!asset_with_id(book, asset_id)) {
     out.add("cover-panel-missing", missing_is_error,
             "No " + label + " artwork is set " + kDash + " the wrap prints a marked placeholder there.",
             label);
     return;
   }
-  const ArtSize art = read_art_size(book, files, asset_id);
+  const ArtSize art = read_art_size(book, project, files, asset_id);
   if (art.state == ArtRead::missing) {
     out.add("cover-panel-missing", missing_is_error,
             "The " + label + " artwork is set but its file is not in the project's assets folder " + kDash +
@@ -188,48 +243,18 @@ void check_cover_panel_artwork(Findings& out, const model::Book& book, const Cov
   }
 }
 
-bool barcode_fits(const CoverWrapGeometry& layout) {
-  const Rect& t = layout.back_panel;
-  const Rect& b = layout.barcode_box;
-  return t.x <= b.x + 0.0001 && t.y <= b.y + 0.0001 && t.x + t.width + 0.0001 >= b.x + b.width &&
-         t.y + t.height + 0.0001 >= b.y + b.height;
-}
-
-std::uint32_t even_pages(std::uint32_t n) { return n + (n % 2); }
-
-CostQuoteRequest paper_request(const model::Book& book, const CoverWrapGeometry& layout) {
-  CostQuoteRequest request;
-  request.trim_width_in = book.export_settings.print.page_settings.trim_width_in;
-  request.trim_height_in = book.export_settings.print.page_settings.trim_height_in;
-  request.paper = static_cast<PaperType>(layout.paper_code < 4 ? layout.paper_code : 0);
-  request.channel = layout.ingramspark ? PrintChannel::ingramspark : PrintChannel::kdp;
-  request.hardback = layout.hardback;
-  return request;
-}
-
-}  // namespace
-
-std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
-                                              const std::optional<std::string>& asset_id) {
-  const model::ImageAsset* asset = asset_with_id(book, asset_id);
-  if (!asset || !files.present(asset->filename)) return std::nullopt;
-  return asset->filename;
-}
-
-PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
-                                           const CoverArtFiles& files) {
+PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
+                                           std::uint32_t page_count, const CoverArtFiles& files) {
   const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
-  const auto& metadata = book.metadata;
-  Findings out;
+  std::vector<PreflightFinding> findings;
+  Findings out{findings};
   if (auto message = check_kdp_paper_page_count(paper_request(book, layout), page_count))
     out.add("cover-groundwood", true, *message, std::nullopt);
-  check_cover_panel_artwork(out, book, files, metadata.cover_image_asset_id, "front cover", layout.front_side,
-                            true);
-  check_cover_panel_artwork(out, book, files, metadata.back_cover_image_asset_id, "back cover",
-                            layout.back_side, false);
+  check_cover_panel_artwork(book, project, layout, "front cover", layout.front_side, false, findings, files);
+  check_cover_panel_artwork(book, project, layout, "back cover", layout.back_side, true, findings, files);
 
   if (layout.spine_fill == SpineFill::artwork) {
-    const ArtSize art = read_art_size(book, files, layout.spine_artwork_asset_id);
+    const ArtSize art = read_art_size(book, project, files, layout.spine_artwork_asset_id);
     if (art.state == ArtRead::missing) {
       out.add("cover-panel-missing", false,
               std::string("The spine artwork is set but its file is not in the project's assets folder ") +
@@ -284,7 +309,7 @@ PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_
                 "a wider trim, or the barcode will be printed over the fold.",
             "back cover");
   }
-  if (auto tone = barcode_area_tone(layout, book, files)) {
+  if (auto tone = barcode_area_tone(layout, book, project, files)) {
     const std::string size = dims(zone.width_in, zone.height_in, 2);
     if (tone->mean < 0.6)
       out.add("cover-barcode-keep-out", false,
@@ -304,9 +329,9 @@ PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_
 
   PreflightReport report;
   report.retailer = layout.ingramspark ? "ingramspark" : "kdp";
-  report.ok = std::none_of(out.list.begin(), out.list.end(),
+  report.ok = std::none_of(findings.begin(), findings.end(),
                            [](const auto& f) { return f.severity == PreflightSeverity::error; });
-  report.findings = std::move(out.list);
+  report.findings = std::move(findings);
   return report;
 }
 
@@ -341,8 +366,9 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
 }
 
 std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+                                                    const std::filesystem::path& project,
                                                     const CoverArtFiles& files) {
-  auto name = read_project_asset(book, files, layout.back_cover_asset_id);
+  auto name = read_project_asset(book, project, layout.back_cover_asset_id);
   if (!name) return std::nullopt;
   auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;
@@ -367,8 +393,9 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layo
 }
 
 std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+                                                const std::filesystem::path& project,
                                                 const CoverArtFiles& files) {
-  auto image = decode_back_cover_art(layout, book, files);
+  auto image = decode_back_cover_art(layout, book, project, files);
   if (!image) return std::nullopt;
   auto area = barcode_area_in_image(layout, image->width, image->height);
   if (!area) return std::nullopt;
@@ -376,7 +403,8 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout,
 }
 
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
-                              const CoverArtFiles& files, std::string_view panel) {
+                              const std::filesystem::path& project, const CoverArtFiles& files,
+                              std::string_view panel) {
   PanelArtCheck check;
   const Rect* rect = &layout.spine;
   std::optional<std::string> asset_id = layout.spine_artwork_asset_id;
@@ -395,7 +423,7 @@ PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book
   check.needed_height_px = needed_pixels(rect->height);
   check.state = "missing";
   if (asset_id) {
-    const ArtSize art = read_art_size(book, files, asset_id);
+    const ArtSize art = read_art_size(book, project, files, asset_id);
     if (art.state == ArtRead::unreadable) check.state = "unreadable";
     if (art.state == ArtRead::measured) {
       check.width_px = art.width;
@@ -410,11 +438,12 @@ PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book
   return check;
 }
 
-Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std::uint32_t page_count,
-                                                    const CoverArtFiles& files,
+Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
+                                                    const std::filesystem::path& project,
+                                                    std::uint32_t page_count, const CoverArtFiles& files,
                                                     const SpineLineSetter& spine_lines) {
   const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
-  const PreflightReport items = cover_wrap_checklist_items(book, page_count, files);
+  const PreflightReport items = cover_wrap_checklist_items(book, project, page_count, files);
   const CoverGeometry& g = layout.geometry;
   const auto& settings = book.export_settings.print.page_settings;
 
@@ -461,11 +490,11 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std
   if (layout.spine_text && spine_lines) out.spine_lines = spine_lines(layout);
 
   for (const char* panel : {"front cover", "back cover", "spine"})
-    out.art.push_back(check_panel_art(layout, book, files, panel));
+    out.art.push_back(check_panel_art(layout, book, project, files, panel));
 
   if (!barcode_fits(layout)) {
     out.barcode.state = "doesNotFit";
-  } else if (auto tone = barcode_area_tone(layout, book, files)) {
+  } else if (auto tone = barcode_area_tone(layout, book, project, files)) {
     out.barcode.state = tone->mean < 0.6 ? "dark" : tone->deviation > 0.12 ? "busy" : "clear";
   } else {
     out.barcode.state = "noArt";

@@ -31,30 +31,39 @@ struct DecodedArtwork {
   std::vector<std::uint8_t> rgba;
 };
 
-// How the checks reach the project's asset files: whether the file of a stored name is there,
-// its bytes, its pixel size from the header (PNG and JPEG), and its pixels.
+// How the checks read what they find in the project's assets folder: the bytes of a file, a
+// picture's pixel size from its header (PNG and JPEG), and its pixels.
 struct CoverArtFiles {
-  std::function<bool(const std::string& filename)> present;
-  std::function<Result<std::string>(const std::string& filename)> read;
+  std::function<Result<std::string>(const std::filesystem::path& file)> read;
   std::function<std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::string_view bytes)> measure;
   std::function<std::optional<DecodedArtwork>(std::string_view bytes)> decode;
 };
 
-// The file name of the book's first asset with that id, when its file is in the assets folder;
-// no content is read.
-std::optional<std::string> read_project_asset(const model::Book& book, const CoverArtFiles& files,
-                                              const std::optional<std::string>& asset_id);
+// The file of the book's first asset with that id, under the project's "assets" folder, when the
+// file system reports an entry there; a name that is absolute or climbs out of the folder counts
+// as absent. No content is read.
+std::optional<std::filesystem::path> read_project_asset(const model::Book& book,
+                                                        const std::filesystem::path& project,
+                                                        const std::optional<std::string>& asset_id);
 
 // The preflight of the wrap for the printed page count. Never fails: a missing or unreadable file
 // is a finding.
-PreflightReport cover_wrap_checklist_items(const model::Book& book, std::uint32_t page_count,
-                                           const CoverArtFiles& files);
+PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
+                                           std::uint32_t page_count, const CoverArtFiles& files);
+
+// The findings of one panel ("front cover" or "back cover") printed in `printed`, appended to
+// `findings`; a missing artwork is a warning or an error as the caller says.
+void check_cover_panel_artwork(const model::Book& book, const std::filesystem::path& project,
+                               const CoverWrapGeometry& layout, const std::string& label, const Rect& printed,
+                               bool missing_is_warning, std::vector<PreflightFinding>& findings,
+                               const CoverArtFiles& files);
 
 struct LuminanceStats {
   double mean = 0, deviation = 0;
 };
 // The back cover's artwork decoded, when it is an image asset whose file is there and decodes.
 std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+                                                    const std::filesystem::path& project,
                                                     const CoverArtFiles& files);
 // A rectangle in fractions of an image's width and height.
 struct ImageFraction {
@@ -67,6 +76,7 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layo
 // The tone of the back cover's artwork under the barcode block, when it has artwork that
 // decodes and the block lies on it.
 std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+                                                const std::filesystem::path& project,
                                                 const CoverArtFiles& files);
 // Over a rectangle given in fractions of the image, sampled on a 24 × 24 grid.
 std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y,
@@ -137,11 +147,13 @@ SORVEL_JSON_RECORD(CoverWrapChecklist);
 using SpineLineSetter = std::function<std::vector<SpineLine>(const CoverWrapGeometry& layout)>;
 
 // Fails only with the cover geometry's sentence for a trim size or spine that cannot be drawn.
-Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book, std::uint32_t page_count,
-                                                    const CoverArtFiles& files,
+Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
+                                                    const std::filesystem::path& project,
+                                                    std::uint32_t page_count, const CoverArtFiles& files,
                                                     const SpineLineSetter& spine_lines);
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
-                              const CoverArtFiles& files, std::string_view panel);
+                              const std::filesystem::path& project, const CoverArtFiles& files,
+                              std::string_view panel);
 
 std::string cover_wrap_checklist_to_json(const CoverWrapChecklist& checklist);
 

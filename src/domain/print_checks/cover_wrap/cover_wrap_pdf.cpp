@@ -254,9 +254,10 @@ bool place_cover_artwork(Sheet& sheet, const pw::RgbImage& image, const Rect& r)
 
 // The artwork of the book's asset with that id, decoded; none without the asset, its file or a
 // picture the decoder reads.
-std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const CoverArtFiles& files,
+std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const std::filesystem::path& project,
+                                             const CoverArtFiles& files,
                                              const std::optional<std::string>& asset_id) {
-  auto name = read_project_asset(book, files, asset_id);
+  auto name = read_project_asset(book, project, asset_id);
   if (!name) return std::nullopt;
   auto bytes = files.read(*name);
   if (!bytes) return std::nullopt;
@@ -264,8 +265,8 @@ std::optional<pw::RgbImage> load_cover_image(const model::Book& book, const Cove
 }
 
 bool draw_artwork(Sheet& sheet, const model::Book& book, const std::optional<std::string>& asset_id,
-                  const Rect& r, const CoverArtFiles& files) {
-  auto image = load_cover_image(book, files, asset_id);
+                  const Rect& r, const std::filesystem::path& project, const CoverArtFiles& files) {
+  auto image = load_cover_image(book, project, files, asset_id);
   return image && place_cover_artwork(sheet, *image, r);
 }
 
@@ -343,18 +344,18 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   result.binding = g.binding;
 
   fill_rect(sheet.layer(), {0, 0, W, H}, kWhite);
-  if (!draw_artwork(sheet, book, layout.back_cover_asset_id, layout.back_side, files)) {
+  if (!draw_artwork(sheet, book, layout.back_cover_asset_id, layout.back_side, project, files)) {
     draw_panel_placeholder(sheet, layout.back_side, layout.back_panel, "back cover");
     result.placeholders.push_back("back cover");
   }
-  if (!draw_artwork(sheet, book, layout.front_cover_asset_id, layout.front_side, files)) {
+  if (!draw_artwork(sheet, book, layout.front_cover_asset_id, layout.front_side, project, files)) {
     draw_panel_placeholder(sheet, layout.front_side, layout.front_panel, "front cover");
     result.placeholders.push_back("front cover");
   }
 
   pw::RgbColor type = kBlack;
   if (layout.spine_fill == SpineFill::artwork) {
-    if (!draw_artwork(sheet, book, layout.spine_artwork_asset_id, layout.spine, files)) {
+    if (!draw_artwork(sheet, book, layout.spine_artwork_asset_id, layout.spine, project, files)) {
       draw_spine_placeholder(sheet, layout.spine, layout.spine_text_box);
       result.placeholders.push_back("spine");
     }

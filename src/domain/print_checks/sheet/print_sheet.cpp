@@ -172,6 +172,7 @@ Result<LivePrintSpec> live_print_spec_for(const model::Book& book, const std::fi
 std::string write_print_spec_json(const PrintSpec& sheet) { return j::write_compact(sheet); }
 std::string write_live_print_spec_json(const LivePrintSpec& live) { return j::write_compact(live); }
 std::string write_page_metrics_json(const PageMetrics& metrics) { return j::write_compact(metrics); }
+std::string write_print_margins(const PrintMargins& margins) { return j::write_compact(margins); }
 std::string pdf_summary_to_json(const PdfFileSummary& summary) { return j::write_compact(summary); }
 
 }  // namespace sorvel::domain

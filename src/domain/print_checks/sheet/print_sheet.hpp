@@ -113,6 +113,8 @@ Result<LivePrintSpec> live_print_spec_for(const model::Book& book, const std::fi
 std::string write_print_spec_json(const PrintSpec& sheet);
 std::string write_live_print_spec_json(const LivePrintSpec& live);
 std::string write_page_metrics_json(const PageMetrics& metrics);
+// The four margins alone, compact, keys in the record's order.
+std::string write_print_margins(const PrintMargins& margins);
 std::string pdf_summary_to_json(const PdfFileSummary& summary);
 
 }  // namespace sorvel::domain

@@ -314,6 +314,13 @@ Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, Xm
   return {};
 }
 
+XmlOptions lenient_part_options(bool* refused) {
+  XmlOptions options;
+  options.refused = refused;
+  options.undeclared_entities_as_references = true;
+  return options;
+}
+
 std::string_view local_name(std::string_view qualified) {
   const auto colon = qualified.rfind(':');
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);

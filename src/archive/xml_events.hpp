@@ -89,6 +89,11 @@ struct XmlOptions {
 // and the answer is an error: "line L, column C: what is wrong". Stopped by the handler: ok.
 Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, XmlOptions options = {});
 
+// The options a package part of a word processor is read with: a reference to an entity the part
+// never declares ("&nbsp;") adds nothing and the text goes on; `refused`, when given, is set as
+// in `XmlOptions`.
+XmlOptions lenient_part_options(bool* refused = nullptr);
+
 // The text after the last ':' of a qualified name; the whole name without one.
 std::string_view local_name(std::string_view qualified);
 

@@ -18,26 +18,45 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
-TEST(ConnectionEnd, APeerThatClosedIsLetGoAtTheNextTick) {
-  asio::io_context peer_io;
-  tcp::acceptor acceptor(peer_io, {asio::ip::make_address("127.0.0.1"), 0});
-  std::thread peer([&] {
-    beast::websocket::stream<tcp::socket> ws(acceptor.accept());
+// A peer listening on a loopback port, and connections to it whose heartbeat ticks by a clock the
+// test moves.
+class ConnectionEnd : public ::testing::Test {
+ protected:
+  // The peer's side of the next connection, its opening handshake answered.
+  beast::websocket::stream<tcp::socket> accept_peer() {
+    beast::websocket::stream<tcp::socket> ws(acceptor_.accept());
     ws.accept();
+    return ws;
+  }
+
+  // A connection to the peer, made within DEADLINE; none when it could not be made.
+  std::shared_ptr<WsConnection> connect(std::chrono::seconds deadline = 10s) {
+    ConnectionOptions options;
+    options.clock = clock_.clock();
+    options.clock_poll = 1ms;
+    auto address =
+        parse_ws_address("ws://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/");
+    if (!address) return nullptr;
+    auto opened = connect_ws(runtime_.io(), *address, deadline, options);
+    auto* connection = std::get_if<std::shared_ptr<WsConnection>>(&opened);
+    return connection ? *connection : nullptr;
+  }
+
+  asio::io_context peer_io_;
+  tcp::acceptor acceptor_{peer_io_, {asio::ip::make_address("127.0.0.1"), 0}};
+  testing::ManualClock clock_;
+  NetRuntime runtime_{2};
+};
+
+TEST_F(ConnectionEnd, APeerThatClosedIsLetGoAtTheNextTick) {
+  std::thread peer([&] {
+    auto ws = accept_peer();
     beast::error_code ec;
     ws.close(beast::websocket::close_code::normal, ec);
   });
 
-  testing::ManualClock clock;
-  ConnectionOptions options;
-  options.clock = clock.clock();
-  options.clock_poll = 1ms;
-  NetRuntime runtime(2);
-  auto address = parse_ws_address("ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/");
-  ASSERT_TRUE(address.has_value());
-  auto opened = connect_ws(runtime.io(), *address, 10s, options);
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
-  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
+  auto connection = connect();
+  ASSERT_TRUE(connection);
   std::string text;
   EXPECT_EQ(connection->inbound().pop(text, std::chrono::steady_clock::now() + 60s),
             InboundQueue::Status::Ended);
@@ -45,17 +64,14 @@ TEST(ConnectionEnd, APeerThatClosedIsLetGoAtTheNextTick) {
   // The clock stands before the first tick: many polls pass and the writer is still there.
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(connection->writes_done());
-  clock.advance(10s);
+  clock_.advance(10s);
   while (!connection->writes_done()) std::this_thread::sleep_for(1ms);
 }
 
-TEST(ConnectionEnd, TheReaderStopsWhenNoOneTakesWhatItReads) {
-  asio::io_context peer_io;
-  tcp::acceptor acceptor(peer_io, {asio::ip::make_address("127.0.0.1"), 0});
+TEST_F(ConnectionEnd, TheReaderStopsWhenNoOneTakesWhatItReads) {
   std::promise<void> receiver_gone;
   std::thread peer([&] {
-    beast::websocket::stream<tcp::socket> ws(acceptor.accept());
-    ws.accept();
+    auto ws = accept_peer();
     receiver_gone.get_future().wait();
     ws.text(true);
     ws.write(asio::buffer(std::string("{}")));
@@ -64,16 +80,8 @@ TEST(ConnectionEnd, TheReaderStopsWhenNoOneTakesWhatItReads) {
     ws.read(buffer, ec);  // until the other side lets go
   });
 
-  testing::ManualClock clock;
-  ConnectionOptions options;
-  options.clock = clock.clock();
-  options.clock_poll = 1ms;
-  NetRuntime runtime(2);
-  auto address = parse_ws_address("ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/");
-  ASSERT_TRUE(address.has_value());
-  auto opened = connect_ws(runtime.io(), *address, 10s, options);
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
-  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
+  auto connection = connect();
+  ASSERT_TRUE(connection);
   connection->inbound().drop_receiver();
   receiver_gone.set_value();
   // The clock stands before the first tick, so only the reader itself can have stopped.
@@ -83,27 +91,16 @@ TEST(ConnectionEnd, TheReaderStopsWhenNoOneTakesWhatItReads) {
   peer.join();
 }
 
-TEST(ConnectionEnd, TheWriterEndsOnceItHasSentTheCloseEvenIfThePeerNeverAnswers) {
-  asio::io_context peer_io;
-  tcp::acceptor acceptor(peer_io, {asio::ip::make_address("127.0.0.1"), 0});
+TEST_F(ConnectionEnd, TheWriterEndsOnceItHasSentTheCloseEvenIfThePeerNeverAnswers) {
   std::promise<void> done;
   std::thread peer([&] {
-    beast::websocket::stream<tcp::socket> ws(acceptor.accept());
-    ws.accept();
+    auto ws = accept_peer();
     done.get_future().wait();  // reads nothing, so the close is never answered
   });
 
-  testing::ManualClock clock;
-  ConnectionOptions options;
-  options.clock = clock.clock();
-  options.clock_poll = 1ms;
-  NetRuntime runtime(2);
-  auto address = parse_ws_address("ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/");
-  ASSERT_TRUE(address.has_value());
   // The library would wait this long for the close's answer.
-  auto opened = connect_ws(runtime.io(), *address, 120s, options);
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
-  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
+  auto connection = connect(120s);
+  ASSERT_TRUE(connection);
   connection->send("{}");
   connection->close();
   for (int i = 0; i < 5000 && !connection->writes_done(); ++i) std::this_thread::sleep_for(1ms);
@@ -111,7 +108,7 @@ TEST(ConnectionEnd, TheWriterEndsOnceItHasSentTheCloseEvenIfThePeerNeverAnswers)
   EXPECT_EQ(connection->frames_written(), 1u);
   // The reader still waits for the answer; the next tick lets the connection go.
   EXPECT_FALSE(connection->reads_done());
-  clock.advance(10s);
+  clock_.advance(10s);
   std::string text;
   EXPECT_EQ(connection->inbound().pop(text, std::chrono::steady_clock::now() + 60s),
             InboundQueue::Status::Ended);

@@ -254,6 +254,18 @@ class HtmlDocument : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
 
+  // The style's one custom face, FAMILY in its normal weight and style, from BYTES kept in the
+  // assets as FILENAME under the asset id ID.
+  void add_custom_font(const std::string& family, const std::string& id, const std::string& filename,
+                       const std::string& bytes) {
+    spit(project_ / "assets" / filename, bytes);
+    model::ImageAsset file;
+    file.id = id;
+    file.filename = filename;
+    book_.assets.push_back(file);
+    book_.style_profiles[0].custom_fonts = std::vector<model::CustomFont>{{family, id, "normal", "normal"}};
+  }
+
   fs::path project_;
   model::Book book_;
 };
@@ -329,13 +341,7 @@ TEST_F(HtmlDocument, AProjectFaceWinsOverTheBuiltInFace) {
 
 // A face the font parser rejects is still embedded under its own name.
 TEST_F(HtmlDocument, AFaceThatDoesNotParseIsEmbeddedAllTheSame) {
-  spit(project_ / "assets/harbour.ttf", "not a font at all");
-  model::ImageAsset file;
-  file.id = "harbour-font";
-  file.filename = "harbour.ttf";
-  book_.assets.push_back(file);
-  book_.style_profiles[0].custom_fonts =
-      std::vector<model::CustomFont>{{"Harbour", "harbour-font", "normal", "normal"}};
+  add_custom_font("Harbour", "harbour-font", "harbour.ttf", "not a font at all");
   auto html = write_html_document(book_, project_);
   ASSERT_TRUE(html) << html.error();
   EXPECT_NE(
@@ -349,14 +355,9 @@ TEST_F(HtmlDocument, AFaceThatDoesNotParseIsEmbeddedAllTheSame) {
 // The licence names of an embedded face are gathered in every language the face writes them in.
 TEST_F(HtmlDocument, LicenceNamesInEveryLanguageAreCarried) {
   // A small font whose name table also holds a copyright line in French.
-  spit(project_ / "assets/lycian.ttf",
-       test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/fonts/french-copyright.ttf"));
-  model::ImageAsset file;
-  file.id = "lycian-font";
-  file.filename = "lycian.ttf";
-  book_.assets.push_back(file);
-  book_.style_profiles[0].custom_fonts =
-      std::vector<model::CustomFont>{{"Lycian", "lycian-font", "normal", "normal"}};
+  add_custom_font(
+      "Lycian", "lycian-font", "lycian.ttf",
+      test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/fonts/french-copyright.ttf"));
   auto html = write_html_document(book_, project_);
   ASSERT_TRUE(html) << html.error();
   const auto licences = html->find("<template id=\"bundled-font-license\">");

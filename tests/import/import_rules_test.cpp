@@ -1,7 +1,8 @@
 // The text rules of the importers: headings, titles from file names, plain-text chapters,
 // Markdown structure and the DOCX body and note readers.
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
+
+#include <tuple>
 
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
@@ -9,6 +10,7 @@
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
+#include "tests/support/icu_default_locale.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -82,14 +84,9 @@ TEST(HeadingRules, PartsNumbersUnnumberedChaptersAndTitleLines) {
 // Headings lower-case the same whatever locale the process runs under: Turkish maps "I" to a
 // dotless "ı", which would hide "PART I" and "INTERLUDE".
 TEST(HeadingRules, LowerCasingIgnoresTheDefaultLocale) {
-  const icu::Locale saved = icu::Locale::getDefault();
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
-  ASSERT_TRUE(U_SUCCESS(status));
-  const bool part = is_part_heading("PART I");
-  const std::string interlude = lower_unicode("INTERLUDE");
-  const std::string accented = lower_unicode("\u00C9T\u00C9");
-  icu::Locale::setDefault(saved, status);
+  const auto [part, interlude, accented] = test_support::with_icu_default_locale(icu::Locale("tr", "TR"), [] {
+    return std::tuple(is_part_heading("PART I"), lower_unicode("INTERLUDE"), lower_unicode("\u00C9T\u00C9"));
+  });
   EXPECT_TRUE(part);
   EXPECT_EQ(interlude, "interlude");
   EXPECT_EQ(accented, "\u00E9t\u00E9");
@@ -98,13 +95,10 @@ TEST(HeadingRules, LowerCasingIgnoresTheDefaultLocale) {
 // A line in capitals is one whatever the user's locale: Greek upper-casing there drops the
 // tonos of capitals that already stand as written.
 TEST(PlainText, CapitalsIgnoreTheDefaultLocale) {
-  const icu::Locale saved = icu::Locale::getDefault();
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale("el", "GR"), status);
-  ASSERT_TRUE(U_SUCCESS(status));
-  const auto chapters =
-      split_text_into_chapters("Opening.\n\n\u0386\u039D\u039F\u0399\u039E\u0397\nText.\n", true, "Untitled");
-  icu::Locale::setDefault(saved, status);
+  const auto chapters = test_support::with_icu_default_locale(icu::Locale("el", "GR"), [] {
+    return split_text_into_chapters("Opening.\n\n\u0386\u039D\u039F\u0399\u039E\u0397\nText.\n", true,
+                                    "Untitled");
+  });
   ASSERT_EQ(chapters.size(), 2u);
   EXPECT_EQ(std::get<model::Chapter>(chapters[1]).title, "\u0386\u039D\u039F\u0399\u039E\u0397");
 }

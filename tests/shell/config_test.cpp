@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "src/appconfig/numeric_locale.hpp"
 #include "src/appconfig/open_target.hpp"
 #include "tests/shell/fixture.hpp"
+#include "tests/support/compiled_locale.hpp"
 
 using namespace sorvel::appconfig;
 
@@ -249,16 +249,10 @@ TEST(AssetScope, ServesNothingUntilAPathEntersAndNeverLeavesIt) {
   std::system(("rm -rf " + root).c_str());
 }
 
-// The window's toolkit takes the user's locale; numbers must still come out with a point. A
-// German locale is compiled from the locales package into a folder of the test's own.
+// The window's toolkit takes the user's locale; numbers must still come out with a point.
 TEST(NumericLocale, NumbersKeepTheirPointUnderALocaleWithADecimalComma) {
-  const std::string folder = ::testing::TempDir() + "/locales";
-  ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" + folder +
-                         "/de_DE.UTF-8' 2>/dev/null")
-                            .c_str()),
-            0);
-  ::setenv("LOCPATH", folder.c_str(), 1);
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  const sorvel::test_support::CompiledLocale german("de_DE");
+  ASSERT_EQ(german.error(), "");
   const auto format = [] {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", 1.5);
@@ -268,6 +262,4 @@ TEST(NumericLocale, NumbersKeepTheirPointUnderALocaleWithADecimalComma) {
   keep_numbers_in_c_locale();
   EXPECT_EQ(format(), "1.5");
   EXPECT_EQ(std::strtod("2.25", nullptr), 2.25);
-  std::setlocale(LC_ALL, "C");
-  ::unsetenv("LOCPATH");
 }

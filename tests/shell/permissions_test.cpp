@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
-
 #include "json/text.hpp"
+#include "tests/support/compiled_locale.hpp"
 
 using namespace sorvel::appconfig;
 
@@ -199,22 +197,14 @@ TEST(AccessTable, UrlScopesOfFetchAndOpener) {
             "Not allowed to open url https://sorvel.app/auth/desktop/x");
 }
 
-// The window runs in the user's locale; a Turkish one must not change how a host compares. The
-// locale is compiled from the locales package into a folder of the test's own.
+// The window runs in the user's locale; a Turkish one must not change how a host compares.
 TEST(AccessTable, FetchHostsCompareWithoutCaseUnderATurkishLocale) {
-  const std::string folder = ::testing::TempDir() + "/tr-locales";
-  ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && localedef -i tr_TR -f UTF-8 '" + folder +
-                         "/tr_TR.UTF-8' 2>/dev/null")
-                            .c_str()),
-            0);
-  ::setenv("LOCPATH", folder.c_str(), 1);
-  ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
+  const sorvel::test_support::CompiledLocale turkish("tr_TR");
+  ASSERT_EQ(turkish.error(), "");
   const AccessTable& t = table();
   const ScopeValues fetch = scope_for(t, "http", check_access(t, "plugin:http|fetch", kMain).value());
   for (const char* url :
        {"https://API.sorvel.app/v1", "HTTPS://api.sorvel.app/v1", "http://LOCALHOST:8000/x"})
     EXPECT_TRUE(check_fetch_url(fetch, url).ok()) << url;
   EXPECT_FALSE(check_fetch_url(fetch, "https://APİ.sorvel.app/v1").ok());
-  std::setlocale(LC_ALL, "C");
-  ::unsetenv("LOCPATH");
 }

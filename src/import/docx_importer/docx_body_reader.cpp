@@ -283,10 +283,7 @@ std::string hex_color(std::string_view value) { return "#" + std::string(value);
 Result<std::vector<ImportedBlock>> read_docx_body(std::string_view xml, TrackedChangeCounts& counts) {
   BodyReader reader(counts);
   bool refused = false;
-  archive::XmlOptions options;
-  options.refused = &refused;
-  // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
-  options.undeclared_entities_as_references = true;
+  const auto options = archive::lenient_part_options(&refused);
   auto read = archive::read_xml_events(
       xml,
       [&](const XmlEvent& e) {
@@ -314,8 +311,7 @@ NoteMap read_docx_notes(std::string_view xml, std::string_view note_element, Tra
   std::vector<ImportedParagraph> paragraphs;
   std::optional<ImportedParagraph> paragraph;
   std::optional<ImportedRun> run;
-  archive::XmlOptions options;
-  options.undeclared_entities_as_references = true;
+  const auto options = archive::lenient_part_options();
   (void)archive::read_xml_events(xml, [&](const XmlEvent& e) {
     const std::string_view name = archive::local_name(e.name);
     if (e.kind == XmlEventKind::StartElement) {

@@ -225,9 +225,7 @@ Result<std::string> inline_style_properties(const DocxStyleSheet& sheet, std::st
     run.reset();
   };
 
-  archive::XmlOptions options;
-  // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
-  options.undeclared_entities_as_references = true;
+  const auto options = archive::lenient_part_options();
   auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
     const std::string_view name = archive::local_name(e.name);
     if (!run) {

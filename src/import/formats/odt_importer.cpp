@@ -364,10 +364,7 @@ struct BodyReader {
 OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
   BodyReader reader(sheet);
   bool refused = false;
-  archive::XmlOptions options;
-  options.refused = &refused;
-  // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
-  options.undeclared_entities_as_references = true;
+  const auto options = archive::lenient_part_options(&refused);
   auto read = archive::read_xml_events(
       xml,
       [&](const XmlEvent& e) {

@@ -27,15 +27,21 @@ std::vector<model::Section> outline(std::string_view text) {
   return read ? std::move(read).value() : std::vector<model::Section>{};
 }
 
-// A book of one chapter, written for the given stores.
-model::Book stores_book(std::vector<model::EpubTarget> targets) {
+// A book in English titled TITLE, in its one style "s", with no sections yet.
+model::Book styled_book(const std::string& title) {
   model::Book book;
-  book.metadata.title = "Stores";
+  book.metadata.title = title;
   book.metadata.language = "en";
   model::StyleProfile style;
   style.id = "s";
   book.style_profiles = {style};
   book.active_style_profile_id = "s";
+  return book;
+}
+
+// A book of one chapter, written for the given stores.
+model::Book stores_book(std::vector<model::EpubTarget> targets) {
+  model::Book book = styled_book("Stores");
   book.export_settings.epub.targets = std::move(targets);
   book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
       {"kind":"paragraph","id":"p1","runs":[{"text":"The tide came in."}]}]}])");
@@ -57,6 +63,13 @@ class EpubPackageSteps : public ::testing::Test {
     return build_epub_package(request);
   }
 
+  // What epubcheck says of the package BYTES written as NAME, ending in "exit 0" when valid.
+  std::string epubcheck_report(const std::string& name, const std::string& bytes) {
+    const fs::path file = root_ / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return test_support::run(test_support::epubcheck_command(file) + " 2>&1; echo \"exit $?\"");
+  }
+
   fs::path root_ = fs::temp_directory_path() / ("sorvel-package-steps-" + std::to_string(::getpid()));
 };
 
@@ -76,21 +89,16 @@ TEST_F(EpubPackageSteps, APlaylistThatPointsNowhereIsReportedBeforeAMissingStyle
 }
 
 TEST_F(EpubPackageSteps, ChapterDesignsAndTheEbookTypographyReachTheChapterPages) {
-  model::Book book;
+  model::Book book = styled_book("Two Voices");
   book.id = "two-voices";
-  book.metadata.title = "Two Voices";
   book.metadata.author_name = "A. Writer";
-  book.metadata.language = "en";
-  model::StyleProfile style;
-  style.id = "s";
+  model::StyleProfile& style = book.style_profiles[0];
   style.typography.line_height_multiplier = 1.05f;
   style.ebook_typography = model::EbookTypographyOverride{};
   style.ebook_typography->line_height_multiplier = 1.95f;
   style.drop_cap = model::DropCapSettings{};
   style.drop_cap->enabled = true;
   style.drop_cap->lines = 3;
-  book.style_profiles = {style};
-  book.active_style_profile_id = "s";
   model::ChapterDesign quiet;
   quiet.id = "quiet";
   quiet.name = "Quiet";
@@ -125,23 +133,14 @@ TEST_F(EpubPackageSteps, ChapterDesignsAndTheEbookTypographyReachTheChapterPages
   EXPECT_NE(designed.find("line-height: 1.95;"), std::string::npos) << designed;
   EXPECT_EQ(designed.find("line-height: 1.05;"), std::string::npos) << designed;
 
-  const fs::path file = root_ / "book.epub";
-  std::ofstream(file, std::ios::binary) << *bytes;
-  const std::string report =
-      test_support::run(test_support::epubcheck_command(file) + " 2>&1; echo \"exit $?\"");
+  const std::string report = epubcheck_report("book.epub", *bytes);
   EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
 }
 
 // A picture whose file has gone is left out of the package, which is still made and still valid;
 // the picture that is there is carried with the size its header gives.
 TEST_F(EpubPackageSteps, APictureWhoseFileIsGoneIsLeftOut) {
-  model::Book book;
-  book.metadata.title = "Gone";
-  book.metadata.language = "en";
-  model::StyleProfile style;
-  style.id = "s";
-  book.style_profiles = {style};
-  book.active_style_profile_id = "s";
+  model::Book book = styled_book("Gone");
   book.assets = {{"here", "here.png", "image/png", std::nullopt, std::nullopt, std::nullopt},
                  {"gone", "gone.png", "image/png", std::nullopt, std::nullopt, std::nullopt}};
   std::ofstream(root_ / "assets" / "here.png", std::ios::binary)
@@ -166,10 +165,7 @@ TEST_F(EpubPackageSteps, APictureWhoseFileIsGoneIsLeftOut) {
   EXPECT_NE(chapter.find("images/here.png"), std::string::npos) << chapter;
   EXPECT_EQ(chapter.find("gone.png"), std::string::npos) << chapter;
 
-  const fs::path file = root_ / "gone.epub";
-  std::ofstream(file, std::ios::binary) << *bytes;
-  const std::string report =
-      test_support::run(test_support::epubcheck_command(file) + " 2>&1; echo \"exit $?\"");
+  const std::string report = epubcheck_report("gone.epub", *bytes);
   EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
 }
 

@@ -1,12 +1,12 @@
 // Re-import's chapter pairing, its comparison of a changed chapter, and the author's decisions
 // applied to a book.
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 
 #include "json/text.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/reimport_basis.hpp"
 #include "tests/persistence/temp_folder.hpp"
+#include "tests/support/icu_default_locale.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -60,13 +60,10 @@ TEST(ReimportMatching, PairsByTitleThenCaseThenNumber) {
 // Titles are compared without the user's language: in a Turkish one "I" lowers to a dotless "ı".
 TEST(ReimportMatching, CaseIsFoldedTheSameInEveryLocale) {
   using P = std::vector<std::optional<std::size_t>>;
-  const icu::Locale before = icu::Locale::getDefault();
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
-  ASSERT_TRUE(U_SUCCESS(status));
-  const P turkish = pairs({chapter("a", "istanbul"), chapter("b", "chapter iv")},
-                          {chapter("x", "Chapter IV"), chapter("y", "ISTANBUL")});
-  icu::Locale::setDefault(before, status);
+  const P turkish = test_support::with_icu_default_locale(icu::Locale("tr", "TR"), [] {
+    return pairs({chapter("a", "istanbul"), chapter("b", "chapter iv")},
+                 {chapter("x", "Chapter IV"), chapter("y", "ISTANBUL")});
+  });
   EXPECT_EQ(turkish, (P{1, 0}));
 }
 

@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
-
 #include "tests/persistence/temp_folder.hpp"
+#include "tests/support/compiled_locale.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -152,19 +150,12 @@ TEST(RecentPathComparison, Cases) {
 }
 
 // The window runs in the user's locale; a Turkish one must not change how a drive letter
-// compares. The locale is compiled from the locales package into a folder of the test's own.
+// compares.
 TEST(RecentPathComparison, DriveLettersCompareWithoutCaseUnderATurkishLocale) {
-  const std::string folder = ::testing::TempDir() + "/tr-locales";
-  ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && localedef -i tr_TR -f UTF-8 '" + folder +
-                         "/tr_TR.UTF-8' 2>/dev/null")
-                            .c_str()),
-            0);
-  ::setenv("LOCPATH", folder.c_str(), 1);
-  ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
+  const test_support::CompiledLocale turkish("tr_TR");
+  ASSERT_EQ(turkish.error(), "");
   EXPECT_TRUE(same_recent_path("I:\\Books\\A", "i:/Books/A"));
   EXPECT_FALSE(same_recent_path("I:/Books/A", "J:/Books/A"));
-  std::setlocale(LC_ALL, "C");
-  ::unsetenv("LOCPATH");
 }
 
 }  // namespace

@@ -15,6 +15,32 @@
 namespace sorvel::print {
 namespace {
 
+// A style of a BASE_PT body, its lines LINE_HEIGHT times their size where that is given.
+model::StyleProfile body_style(float base_pt, std::optional<float> line_height = std::nullopt) {
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = base_pt;
+  if (line_height) style.typography.line_height_multiplier = *line_height;
+  return style;
+}
+
+// Gives COMPOSITION a writer context of its own style and no fonts, on a page PAGE_WIDTH_MM wide.
+PdfWriterContext& fontless_context(Composition& composition, float page_width_mm = 152.4f) {
+  composition.context = std::make_unique<PdfWriterContext>();
+  composition.context->style = &composition.style;
+  composition.context->page_width_mm = page_width_mm;
+  return *composition.context;
+}
+
+// A folder of the test's own, named after NAME, whose assets hold BOOK's picture "header", banded,
+// WIDTH by HEIGHT pixels.
+std::filesystem::path folder_with_header_picture(const std::string& name, model::Book& book,
+                                                 std::uint32_t width, std::uint32_t height) {
+  const auto folder = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "assets");
+  test_support::add_png_asset(book, folder, "header", test_support::banded_png(width, height));
+  return folder;
+}
+
 TEST(ChapterOpeningHeight, ThePointOfViewLineCountsOnlyWhenTheStyleShowsIt) {
   model::Book book;
   PictureSource pictures("/nonexistent", {});
@@ -22,13 +48,10 @@ TEST(ChapterOpeningHeight, ThePointOfViewLineCountsOnlyWhenTheStyleShowsIt) {
   chapter.id = "c1";
   chapter.title = "Saltwater Hours";
   const auto height = [&](std::optional<bool> show, std::optional<std::string> pov) {
-    model::StyleProfile style;
-    style.typography.base_font_size_pt = 11;
+    model::StyleProfile style = body_style(11);
     style.show_chapter_pov = show;
     Composition composition(book, style, pictures);
-    composition.context = std::make_unique<PdfWriterContext>();
-    composition.context->style = &composition.style;
-    composition.context->page_width_mm = 152.4f;
+    fontless_context(composition);
     chapter.pov = std::move(pov);
     return chapter_heading_height(composition, chapter);
   };
@@ -52,16 +75,11 @@ TEST(ChapterOpeningHeight, ThePointOfViewLineCountsOnlyWhenTheStyleShowsIt) {
 TEST(ChapterOpeningHeight, TheNumberLineAndTheSubtitleCountAsTheyAreDrawn) {
   model::Book book;
   PictureSource pictures("/nonexistent", {});
-  model::StyleProfile style;
-  style.typography.base_font_size_pt = 10;
-  style.typography.line_height_multiplier = 1.5f;
-  Composition composition(book, style, pictures);
-  composition.context = std::make_unique<PdfWriterContext>();
-  composition.context->style = &composition.style;
-  composition.context->page_width_mm = 152.4f;
-  composition.context->margin_left_mm = composition.context->margin_right_mm = 20;
-  const float number_line = composition.context->line_height(8.5f);
-  const float subtitle_line = composition.context->line_height(11);
+  Composition composition(book, body_style(10, 1.5f), pictures);
+  PdfWriterContext& context = fontless_context(composition);
+  context.margin_left_mm = context.margin_right_mm = 20;
+  const float number_line = context.line_height(8.5f);
+  const float subtitle_line = context.line_height(11);
 
   model::Chapter chapter;
   chapter.id = "c1";
@@ -121,14 +139,8 @@ TEST(SectionHeadingHeight, EachKindOfSectionMeasuresItsOwnHeading) {
   model::Book book;
   book.metadata.language = "en";
   PictureSource pictures("/nonexistent", {});
-  model::StyleProfile style;
-  style.typography.base_font_size_pt = 10;
-  style.typography.line_height_multiplier = 1.5f;
-  Composition composition(book, style, pictures);
-  composition.context = std::make_unique<PdfWriterContext>();
-  composition.context->style = &composition.style;
-  composition.context->page_width_mm = 152.4f;
-  composition.context->page_height_mm = 228.6f;
+  Composition composition(book, body_style(10, 1.5f), pictures);
+  fontless_context(composition).page_height_mm = 228.6f;
   const float titled = 0.75f * 10 * mm_per_pt + composition.context->line_height(20);
 
   const auto front = [](std::string role, std::optional<std::string> title = std::nullopt,
@@ -186,9 +198,7 @@ namespace {
 TEST(HeadingBlockHeight, TheLinesAndTheSpacesOfTheLevel) {
   model::Book book;
   PictureSource pictures("/nonexistent", {});
-  model::StyleProfile style;
-  style.typography.base_font_size_pt = 10;
-  style.typography.line_height_multiplier = 1.5f;
+  model::StyleProfile style = body_style(10, 1.5f);
   model::HeadingStyleRule rule;
   rule.level = 2;
   rule.font_size_pt = 20;
@@ -196,9 +206,7 @@ TEST(HeadingBlockHeight, TheLinesAndTheSpacesOfTheLevel) {
   rule.spacing_after_em = -1;
   style.heading_rules.push_back(rule);
   Composition composition(book, style, pictures);
-  composition.context = std::make_unique<PdfWriterContext>();
-  composition.context->style = &composition.style;
-  composition.context->page_width_mm = 152.4f;
+  fontless_context(composition);
   // Level 3 has no rule: 1.2 × 10 pt, 1.0 of it above and 0.4 below.
   EXPECT_NEAR(heading_block_height(composition, 3, "Interlude"), 12 * mm_per_pt * (1.0f + 1.5f + 0.4f), 1e-4);
   const auto [before, after] = heading_block_spacing(composition, 3);
@@ -215,8 +223,7 @@ TEST(HeadingBlockHeight, ARuleOfNoSizeGivesNoSpaceAroundItsHeading) {
   PictureSource pictures("/nonexistent", {});
   for (const float size : {0.0f, -12.0f}) {
     SCOPED_TRACE(size);
-    model::StyleProfile style;
-    style.typography.base_font_size_pt = 10;
+    model::StyleProfile style = body_style(10);
     model::HeadingStyleRule rule;
     rule.level = 1;
     rule.font_size_pt = size;
@@ -224,8 +231,7 @@ TEST(HeadingBlockHeight, ARuleOfNoSizeGivesNoSpaceAroundItsHeading) {
     rule.spacing_after_em = 0.75f;
     style.heading_rules.push_back(rule);
     Composition composition(book, style, pictures);
-    composition.context = std::make_unique<PdfWriterContext>();
-    composition.context->style = &composition.style;
+    fontless_context(composition, 0);
     const auto [before, after] = heading_block_spacing(composition, 1);
     EXPECT_EQ(before, 0.0f);
     EXPECT_EQ(after, 0.0f);
@@ -234,24 +240,17 @@ TEST(HeadingBlockHeight, ARuleOfNoSizeGivesNoSpaceAroundItsHeading) {
 
 // The gap below a header picture is in ems of the style's base size, Large Print or not.
 TEST(ChapterOpeningHeight, TheHeaderPictureGapFollowsTheStylesBaseSize) {
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("sorvel-header-gap-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder / "assets");
   model::Book book;
-  test_support::add_png_asset(book, folder, "header", test_support::banded_png(300, 150));
+  const auto folder = folder_with_header_picture("sorvel-header-gap", book, 300, 150);
   model::Chapter chapter;
   chapter.id = "c1";
   chapter.header_image_asset_id = "header";
   const auto height = [&](bool large_print) {
     PictureSource pictures(folder, book.assets);
-    model::StyleProfile style;
-    style.typography.base_font_size_pt = 10;
+    model::StyleProfile style = body_style(10);
     style.header_image_gap_em = 2;
     Composition composition(book, style, pictures);
-    composition.context = std::make_unique<PdfWriterContext>();
-    composition.context->style = &composition.style;
-    composition.context->page_width_mm = 152.4f;
-    composition.context->large_print = large_print;
+    fontless_context(composition).large_print = large_print;
     return chapter_header_image_height(composition, chapter);
   };
   // 300 x 150 pixels are 25.4 x 12.7 mm at 300 dpi, never enlarged; two ems of 10 pt below.
@@ -272,13 +271,8 @@ TEST(SectionHeadingHeight, AChapterCountsItsNumberAndSubtitleByTheirFields) {
   model::Book book;
   book.metadata.language = "en";
   PictureSource pictures("/nonexistent", {});
-  model::StyleProfile style;
-  style.typography.base_font_size_pt = 10;
-  style.typography.line_height_multiplier = 1.5f;
-  Composition composition(book, style, pictures);
-  composition.context = std::make_unique<PdfWriterContext>();
-  composition.context->style = &composition.style;
-  composition.context->page_width_mm = 152.4f;
+  Composition composition(book, body_style(10, 1.5f), pictures);
+  fontless_context(composition);
   const float x = 12;
   std::string long_subtitle;
   for (int i = 0; i < 40; ++i) long_subtitle += "harbour ";
@@ -317,21 +311,15 @@ TEST(SectionHeadingHeight, AChapterCountsItsNumberAndSubtitleByTheirFields) {
 // A header picture 3000 pixels square on a 120 mm measure counts 50 mm; its share is at least a
 // tenth; a gap of more than two ems counts 4 mm, one within them is in ems of the body size.
 TEST(SectionHeadingHeight, AHeaderPictureIsCappedAndItsGapIsInBodyEms) {
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("sorvel-section-picture-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder / "assets");
   model::Book book;
-  test_support::add_png_asset(book, folder, "header", test_support::banded_png(3000, 3000));
+  const auto folder = folder_with_header_picture("sorvel-section-picture", book, 3000, 3000);
   const auto picture_part = [&](std::optional<float> gap_em, std::optional<float> width_pct) {
     PictureSource pictures(folder, book.assets);
-    model::StyleProfile style;
-    style.typography.base_font_size_pt = 10;
+    model::StyleProfile style = body_style(10);
     style.header_image_gap_em = gap_em;
     Composition composition(book, style, pictures);
-    composition.context = std::make_unique<PdfWriterContext>();
-    composition.context->style = &composition.style;
-    composition.context->page_width_mm = 160;
-    composition.context->margin_inner_mm = composition.context->margin_outer_mm = 20;
+    PdfWriterContext& context = fontless_context(composition, 160);
+    context.margin_inner_mm = context.margin_outer_mm = 20;
     model::Chapter chapter;
     chapter.title = "Saltwater Hours";
     const float without = measure_section_heading(composition, model::Section{chapter}, 12, false);
@@ -339,10 +327,17 @@ TEST(SectionHeadingHeight, AHeaderPictureIsCappedAndItsGapIsInBodyEms) {
     chapter.header_image_width_pct = width_pct;
     return measure_section_heading(composition, model::Section{chapter}, 12, false) - without;
   };
-  EXPECT_NEAR(picture_part(std::nullopt, std::nullopt), 50 + 4, 1e-3);
-  EXPECT_NEAR(picture_part(3, std::nullopt), 50 + 4, 1e-3);
-  EXPECT_NEAR(picture_part(1, std::nullopt), 50 + 12 * 0.35277778f, 1e-3);
-  EXPECT_NEAR(picture_part(std::nullopt, 5), 12 + 4, 1e-3);  // a tenth of 120 mm, square
+  const struct {
+    const char* name;
+    std::optional<float> gap_em, width_pct;
+    float height;
+  } cases[] = {
+      {"no gap set", std::nullopt, std::nullopt, 50 + 4},
+      {"a gap of more than two ems", 3, std::nullopt, 50 + 4},
+      {"a gap within two ems", 1, std::nullopt, 50 + 12 * 0.35277778f},
+      {"a share below a tenth", std::nullopt, 5, 12 + 4},  // a tenth of 120 mm, square
+  };
+  for (const auto& c : cases) EXPECT_NEAR(picture_part(c.gap_em, c.width_pct), c.height, 1e-3) << c.name;
   std::filesystem::remove_all(folder);
 }
 

@@ -35,6 +35,23 @@ class AuthorWords : public WritingRoom {
     EXPECT_TRUE(wait_page("shelfRefused", std::to_string(refusals), 120s)) << slurp(dir_ / "window.log");
     return page_value("shelfSaid");
   }
+
+  // The folder of the book "Longbourn" made on the shelf.
+  fs::path longbourn() const { return dir_ / "home" / "Sorvel" / "Longbourn.bookproj"; }
+
+  // From the shelf, a new book "Longbourn" whose one chapter holds a sentence, saved, and then the
+  // panel that SHORTCUT opens, which calls itself PANEL.
+  ::testing::AssertionResult new_book_with_panel(const std::string& shortcut, const std::string& panel) {
+    start_on_shelf();
+    if (!make_book_on_shelf("Longbourn"))
+      return ::testing::AssertionFailure() << "no book Longbourn on the shelf";
+    keys("ctrl+shift+n F6");
+    type("It is a truth universally acknowledged.");
+    save_and_wait(longbourn() / "book.json");
+    keys(shortcut);
+    if (!wait_page("panel", panel)) return ::testing::AssertionFailure() << "no " << panel << " panel";
+    return ::testing::AssertionSuccess();
+  }
 };
 
 // Words that tell an author nothing: a system's error number, or a refusal that stops at the fault.
@@ -72,14 +89,8 @@ TEST_F(AuthorWords, ARefusedImportNamesTheFileAndSaysWhatToDo) {
 // A new book's Export panel: the missing cover is said with where to choose one, and a written
 // manuscript is named by its file in the exports folder.
 TEST_F(AuthorWords, TheExportPanelSaysTheCoverIsMissingAndNamesFilesByTheirPlace) {
-  start_on_shelf();
-  ASSERT_TRUE(make_book_on_shelf("Longbourn"));
-  const fs::path book = dir_ / "home" / "Sorvel" / "Longbourn.bookproj";
-  keys("ctrl+shift+n F6");
-  type("It is a truth universally acknowledged.");
-  save_and_wait(book / "book.json");
-  keys("ctrl+alt+9");
-  ASSERT_TRUE(wait_page("panel", "Export"));
+  ASSERT_TRUE(new_book_with_panel("ctrl+alt+9", "Export"));
+  const fs::path book = longbourn();
   const std::string cover = page_value("exportCoverSaid");
   EXPECT_NE(cover.find("no cover"), std::string::npos) << cover;
   EXPECT_NE(cover.find("Book details"), std::string::npos) << cover;
@@ -101,14 +112,7 @@ TEST_F(AuthorWords, TheExportPanelSaysTheCoverIsMissingAndNamesFilesByTheirPlace
 // the pages are checked, that the book needs a design and where one is chosen, never the back
 // end's own word for it, and its button leads to the Design screen.
 TEST_F(AuthorWords, ThePrintPanelOfABookWithNoDesignSaysWhereToChooseOne) {
-  start_on_shelf();
-  ASSERT_TRUE(make_book_on_shelf("Longbourn"));
-  const fs::path book = dir_ / "home" / "Sorvel" / "Longbourn.bookproj";
-  keys("ctrl+shift+n F6");
-  type("It is a truth universally acknowledged.");
-  save_and_wait(book / "book.json");
-  keys("ctrl+alt+6");
-  ASSERT_TRUE(wait_page("panel", "Print"));
+  ASSERT_TRUE(new_book_with_panel("ctrl+alt+6", "Print"));
   ASSERT_TRUE(wait_page("print", "measured", 180s)) << slurp(dir_ / "window.log");
   // What the status line says once no step is under way (a step's words end in "…").
   const auto settled = [&] {

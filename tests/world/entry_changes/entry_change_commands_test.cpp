@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/persistence/branches/branch_owners.hpp"
-#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/entry_changes/entry_change_fixture.hpp"
@@ -337,12 +335,7 @@ TEST_F(EntryChangeTest, TheOpenBookComesBackWithItsFolderFirst) {
 TEST_F(EntryChangeTest, TheChangedWorldKeepsEveryObjectInKeyOrder) {
   const fs::path solo = make_project("Solo", persistence::testing::book_text());
   write_text(solo / "world.json", referencing_world());
-  auto source = persistence::resolve_branch_owners(solo.string(), registry());
-  ASSERT_TRUE(source) << source.error();
-  auto storage = persistence::branch_storage_dir(source->project_path, true);
-  ASSERT_TRUE(storage) << storage.error();
-  auto created = persistence::create_branch({source->project_path, source->world_file, *storage, "Try",
-                                             source->book_sha256, source->world_sha256, source->series_id});
+  auto created = make_branch(solo);
   ASSERT_TRUE(created) << created.error();
   world_folder_ = created->project_path;
   ok(apply("merge", review("merge", kMergeAnswered)));

@@ -1,13 +1,13 @@
 // Reading one note: the link rewriter and what it protects, the front matter, and how a note's
 // properties become an entry.
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/note_mapping.hpp"
+#include "tests/support/icu_default_locale.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -138,13 +138,10 @@ TEST(NoteMapping, NamesAndKindsComeFromTheNoteItsFoldersOrTheEntry) {
 // Kind words are lowered the same in every locale: in a Turkish one "I" would lower to a
 // dotless "ı", and "Items" would stop meaning things.
 TEST(NoteMapping, KindWordsAreMatchedTheSameInATurkishLocale) {
-  const icu::Locale before = icu::Locale::getDefault();
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
-  ASSERT_TRUE(U_SUCCESS(status));
-  EXPECT_EQ(normalize_entry_kind("Items"), "thing");
-  EXPECT_EQ(normalize_entry_kind("ITEM"), "thing");
-  icu::Locale::setDefault(before, status);
+  test_support::with_icu_default_locale(icu::Locale("tr", "TR"), [] {
+    EXPECT_EQ(normalize_entry_kind("Items"), "thing");
+    EXPECT_EQ(normalize_entry_kind("ITEM"), "thing");
+  });
 }
 
 TEST(NoteMapping, PropertiesAreWrittenOrReportedOneIssueEach) {

@@ -2,7 +2,6 @@
 // written by pandoc and by LibreOffice, each mapped into a new World; and hostile Word packages
 // refused in bounded time.
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 #include <zlib.h>
 
 #include <regex>
@@ -16,6 +15,7 @@
 #include "src/persistence/world/markdown/outside/scrivener_project.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/support/command_output.hpp"
+#include "tests/support/icu_default_locale.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -128,11 +128,8 @@ TEST_F(OutsidePackagesTest, ScrivenerFolderTagsAreOneWhateverTheCaseInAnyLocale)
                               binder_item("p", "Folder", "LOCATIONS", binder_item("n", "Text", "Note"))));
   const fs::path project = scrivener_project(root(), items);
   scrivener_document(project, "n", R"({\rtf1 Words.\par})");
-  const icu::Locale before = icu::Locale::getDefault();
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
-  auto mapped = persistence::map_scrivener_documents(project);
-  icu::Locale::setDefault(before, status);
+  auto mapped = test_support::with_icu_default_locale(
+      icu::Locale("tr", "TR"), [&] { return persistence::map_scrivener_documents(project); });
   ASSERT_TRUE(mapped) << mapped.error();
   ASSERT_EQ(mapped->entries.size(), 1u);
   EXPECT_EQ(mapped->entries[0].tags, (std::vector<std::string>{"INDEX", "LOCATIONS"}));

@@ -2,8 +2,6 @@
 // as new files of the book (and, when asked, of the World's images), never over another file.
 #include <gtest/gtest.h>
 
-#include "src/persistence/branches/branch_owners.hpp"
-#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "tests/world/plates/plate_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -128,12 +126,7 @@ TEST_F(PlateTest, ASeriesBookMakesPlatesFromItsSharedWorldOnly) {
 
 // A branch working copy makes plates from its own World only, rendered with its branch label.
 TEST_F(PlateTest, ABranchMakesPlatesFromItsOwnWorldWithItsLabel) {
-  auto source = persistence::resolve_branch_owners(project().string(), registry());
-  ASSERT_TRUE(source) << source.error();
-  auto storage = persistence::branch_storage_dir(source->project_path, true);
-  ASSERT_TRUE(storage) << storage.error();
-  auto created = persistence::create_branch({source->project_path, source->world_file, *storage, "Try",
-                                             source->book_sha256, source->world_sha256, source->series_id});
+  auto created = make_branch(project());
   ASSERT_TRUE(created) << created.error();
   const fs::path branch = created->project_path;
   auto loaded = persistence::load_project(branch);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "model/series/document_copies.hpp"
-#include "src/persistence/branches/branch_owners.hpp"
-#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -110,12 +108,7 @@ TEST_F(PortableWorldTest, TheReviewsAreAnsweredCompactInTheirKeyOrder) {
 // A branch World's export carries the branch record, written like every other object of the
 // document: its keys in byte order.
 TEST_F(PortableWorldTest, ABranchWorldExportsItsBranchRecordInKeyOrder) {
-  auto source = persistence::resolve_branch_owners(book_folder().string(), registry());
-  ASSERT_TRUE(source) << source.error();
-  auto storage = persistence::branch_storage_dir(source->project_path, true);
-  ASSERT_TRUE(storage) << storage.error();
-  auto created = persistence::create_branch({source->project_path, source->world_file, *storage, "Try",
-                                             source->book_sha256, source->world_sha256, source->series_id});
+  auto created = make_branch(book_folder());
   ASSERT_TRUE(created) << created.error();
   const fs::path branch_world = fs::path(created->project_path) / "world.json";
   const auto review = prepare_export(branch_world);

@@ -16,6 +16,8 @@
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/all_commands.hpp"
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -67,6 +69,15 @@ class WorldCommandTest : public persistence::testing::ProjectTest {
     return make_project(name, text);
   }
   fs::path registry() const { return root() / "home/.sorvel/series.json"; }
+  // A branch "Try" of the book in BOOK, with its World and storage of its own.
+  Result<model::CreatedBranch> make_branch(const fs::path& book) {
+    auto source = persistence::resolve_branch_owners(book.string(), registry());
+    if (!source) return std::move(source).take_error();
+    auto storage = persistence::branch_storage_dir(source->project_path, true);
+    if (!storage) return std::move(storage).take_error();
+    return persistence::create_branch({source->project_path, source->world_file, *storage, "Try",
+                                       source->book_sha256, source->world_sha256, source->series_id});
+  }
   void write_series(const std::vector<model::Series>& series) {
     fs::create_directories(registry().parent_path());
     write_text(registry(), json::write_pretty(series));

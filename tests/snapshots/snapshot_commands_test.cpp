@@ -421,6 +421,34 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
             "That world file is missing.");
 }
 
+// A World file, and a snapshot file, larger than the 64 MB read for a stored record are read whole:
+// the World padded with white space, and a gzip stream whose header carries a long comment.
+TEST_F(SnapshotCommands, LargeWorldFilesAndSnapshotsAreReadWhole) {
+  ok(call("world_create_for_book", with(R"("name":"Marches")")));
+  const fs::path world_file = project_ / "world.json";
+  const std::string world = R"("worldFile":)" + quoted(world_file.string());
+  const std::string saved = read_text(world_file);
+  const std::size_t over = persistence::size_cap(persistence::FileKind::Record) + 1;
+
+  std::string packed = p::gzip_bytes(saved).value();
+  packed[3] = static_cast<char>(packed[3] | 0x10);  // FCOMMENT
+  packed.insert(10, std::string(over, 'c') + '\0');
+  fs::create_directories(project_ / "world-snapshots");
+  write_text(project_ / "world-snapshots" / "2020-01-01T00-00-00.000Z-large.json.gz", packed);
+  packed.clear();
+  auto read = ok(call("read_world_snapshot", "{" + world + R"(,"file":"2020-01-01T00-00-00.000Z-large.json.gz"})"));
+  EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
+  fs::remove_all(project_ / "world-snapshots");
+
+  write_text(world_file, saved + std::string(over, ' '));
+  auto taken = ok(call("snapshot_world", "{" + world + R"(,"reason":"large"})"));
+  ASSERT_TRUE(taken.is_object());
+  read = ok(call("read_world_snapshot", "{" + world + R"(,"file":)" + quoted(taken["file"].as_string()) + "}"));
+  EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
+  fs::remove_all(project_ / "world-snapshots");
+  fs::remove(world_file);
+}
+
 TEST(WorldWordCount, CountsRunsBetweenUnicodeWhiteSpace) {
   model::World world;
   model::WorldEntity entity;

@@ -50,7 +50,7 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
   constexpr const char* kDamaged =
       "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "
       "changed.";
-  auto packed = read_file(path, FileKind::Record);
+  auto packed = read_whole_file(path, FileKind::Record);
   if (!packed) return make_error(kDamaged);
   auto text = gunzip_snapshot(*packed);
   if (!text || !json::is_valid_utf8(*text)) return make_error(kDamaged);

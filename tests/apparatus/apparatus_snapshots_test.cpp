@@ -231,7 +231,8 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
   // A name the folder cannot hold, and a link that leads nowhere, are not there either.
   fs::create_symlink(project_ / "nowhere", folder() / "dangling.json.gz");
   for (const std::string& gone :
-       {std::string("gone.json.gz"), std::string(300, 'a') + ".json.gz", std::string("dangling.json.gz")})
+       {std::string("gone.json.gz"), std::string(300, 'a') + ".json.gz", std::string("dangling.json.gz"),
+        std::string("a\0b.json.gz", 11), std::string(".json.gz")})
     EXPECT_EQ(restore_apparatus_snapshot(project_, gone).error(),
               "That snapshot could not be found. It may have been removed.")
         << gone;

@@ -414,6 +414,8 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
       {"../b.json.gz", "That snapshot name is not valid."},
       {"b.json", "That snapshot name is not valid."},
       {"2020-01-01T00-00-00.000Z-x.json.gz", "That snapshot could not be found. It may have been removed."},
+      {".json.gz", "That snapshot could not be found. It may have been removed."},
+      {std::string("a\0b.json.gz", 11), "That snapshot could not be found. It may have been removed."},
   };
   for (const auto& c : names)
     EXPECT_EQ(error(call("read_world_snapshot", "{" + world + R"(,"file":)" + quoted(c.file) + "}")), c.text);
@@ -447,6 +449,19 @@ TEST_F(SnapshotCommands, LargeWorldFilesAndSnapshotsAreReadWhole) {
   EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
   fs::remove_all(project_ / "world-snapshots");
   fs::remove(world_file);
+}
+
+// A name that is not UTF-8 is refused before the folder is looked at, even when a file has it.
+TEST_F(SnapshotCommands, AWorldSnapshotNameThatIsNotUtf8IsNotValid) {
+  ok(call("world_create_for_book", with(R"("name":"Marches")")));
+  const fs::path world_file = project_ / "world.json";
+  auto taken = p::snapshot_saved_world(world_file, "kept");
+  ASSERT_TRUE(taken) << taken.error();
+  const std::string name = "\xff.json.gz";
+  fs::copy_file(project_ / "world-snapshots" / taken->file, project_ / "world-snapshots" / name);
+  auto read = p::read_world_snapshot_file(world_file, name);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "That snapshot name is not valid.");
 }
 
 TEST(WorldWordCount, CountsRunsBetweenUnicodeWhiteSpace) {

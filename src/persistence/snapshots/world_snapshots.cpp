@@ -106,7 +106,7 @@ std::vector<model::SnapshotMeta> list_world_snapshot_folder(const fs::path& worl
 }
 
 Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, std::string_view file) {
-  if (file.size() <= 7 || !is_snapshot_file_name(file) || file == "." || file == "..")
+  if (!is_snapshot_name_to_read(file))
     return make_error("That snapshot name is not valid.");
   const fs::path path = world_snapshots_dir(world_file) / std::string(file);
   auto there = link_metadata(path);

@@ -416,7 +416,9 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
       {"2020-01-01T00-00-00.000Z-x.json.gz", "That snapshot could not be found. It may have been removed."},
       {".json.gz", "That snapshot could not be found. It may have been removed."},
       {std::string("a\0b.json.gz", 11), "That snapshot could not be found. It may have been removed."},
+      {"dangling.json.gz", "That snapshot could not be found. It may have been removed."},
   };
+  fs::create_symlink(project_ / "nowhere", project_ / "world-snapshots" / "dangling.json.gz");
   for (const auto& c : names)
     EXPECT_EQ(error(call("read_world_snapshot", "{" + world + R"(,"file":)" + quoted(c.file) + "}")), c.text);
   EXPECT_EQ(error(call("snapshot_world", R"({"worldFile":"/nowhere/world.json","reason":"r"})")),

@@ -109,7 +109,7 @@ Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, s
   if (!is_snapshot_name_to_read(file))
     return make_error("That snapshot name is not valid.");
   const fs::path path = world_snapshots_dir(world_file) / std::string(file);
-  auto there = link_metadata(path);
+  auto there = followed_metadata(path);
   if (!there || !there->has_value())
     return make_error("That snapshot could not be found. It may have been removed.");
   constexpr const char* damaged =

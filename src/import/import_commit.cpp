@@ -11,6 +11,7 @@
 #include "src/import/assembly/image_placement.hpp"
 #include "src/import/saved_project.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -56,7 +57,7 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   const p::TransactionOwners owners{{"book", folder}};
   auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
   if (!book_path) return std::move(book_path).take_error();
-  auto book = read_regular_file_if_present(*book_path);
+  auto book = p::read_book_bytes_if_present(*book_path);
   if (!book) return std::move(book).take_error();
   if (!*book) return make_error("The saved manuscript is missing.");
   baseline.book_bytes = std::move(**book);
@@ -83,7 +84,7 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   const p::TransactionOwners owners{{"book", folder}};
   auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
   if (!book_path) return std::move(book_path).take_error();
-  auto book_now = read_regular_file_if_present(*book_path);
+  auto book_now = p::read_book_bytes_if_present(*book_path);
   if (!book_now) return std::move(book_now).take_error();
   if (!*book_now || **book_now != baseline.book_bytes) return make_error(kChanged);
   auto manifest_now = read_regular_file_if_present(folder / "manifest.json");

@@ -3,6 +3,7 @@
 #include "json/record.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -22,7 +23,7 @@ Result<SavedProject> load_saved_project(const std::filesystem::path& project_pat
   if (auto base = p::refuse_immutable_branch_base(*folder); !base) return std::move(base).take_error();
   auto book_path = p::locate_book_file(*folder);
   if (!book_path) return make_error(p::format_project_error(book_path.error()));
-  auto text = p::read_file(*book_path, p::FileKind::Book);
+  auto text = p::read_book_bytes(*book_path);
   if (!text) return std::move(text).take_error();
   auto book = json::read_record<model::Book>(*text);
   if (!book) return std::move(book).take_error();

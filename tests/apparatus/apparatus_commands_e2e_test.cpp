@@ -151,6 +151,9 @@ TEST_F(ApparatusCommands, SnapshotsThroughTheCommands) {
   auto list = ok("apparatus_snapshots", at());
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["reason"].as_string(), "pre-restore");
+  // A well-formed name no folder can hold is looked up, and not found, like any other.
+  EXPECT_EQ(invoke("apparatus_restore_snapshot", at(R"(,"file":"a\u0000b.json.gz")")).err,
+            "That snapshot could not be found. It may have been removed.");
 }
 
 TEST_F(ApparatusCommands, AttachmentsStayInsideTheProject) {

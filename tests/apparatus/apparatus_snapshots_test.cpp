@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/support/files.hpp"
 
@@ -230,7 +231,8 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
   // A name the folder cannot hold, and a link that leads nowhere, are not there either.
   fs::create_symlink(project_ / "nowhere", folder() / "dangling.json.gz");
   for (const std::string& gone :
-       {std::string("gone.json.gz"), std::string(300, 'a') + ".json.gz", std::string("dangling.json.gz")})
+       {std::string("gone.json.gz"), std::string(300, 'a') + ".json.gz", std::string("dangling.json.gz"),
+        std::string("a\0b.json.gz", 11), std::string(".json.gz")})
     EXPECT_EQ(restore_apparatus_snapshot(project_, gone).error(),
               "That snapshot could not be found. It may have been removed.")
         << gone;
@@ -296,6 +298,25 @@ TEST_F(ApparatusSnapshots, RestoreStopsWhenTheCurrentApparatusCannotBeKept) {
       0u)
       << held.error();
   EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), "{held");
+}
+
+// A snapshot file larger than any stored record still restores: a gzip stream whose header
+// carries a comment past the 64 MB read for a record.
+TEST_F(ApparatusSnapshots, ASnapshotLargerThanARecordRestores) {
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(3)).ok());
+  const std::string text = test_support::slurp(project_ / kApparatusFile);
+  std::string packed = gzip_bytes(text).value();
+  packed[3] = static_cast<char>(packed[3] | 0x10);  // FCOMMENT
+  packed.insert(10, std::string(size_cap(FileKind::Record) + 1, 'c') + '\0');
+  fs::create_directories(folder());
+  std::ofstream(folder() / "large.json.gz", std::ios::binary) << packed;
+  packed.clear();
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(1)).ok());
+  auto restored = restore_apparatus_snapshot(project_, "large.json.gz");
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(restored->sources.size(), 3u);
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), text);
+  fs::remove(folder() / "large.json.gz");
 }
 
 TEST(Gzip, RoundTripAndDamagedStreams) {

@@ -414,11 +414,56 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
       {"../b.json.gz", "That snapshot name is not valid."},
       {"b.json", "That snapshot name is not valid."},
       {"2020-01-01T00-00-00.000Z-x.json.gz", "That snapshot could not be found. It may have been removed."},
+      {".json.gz", "That snapshot could not be found. It may have been removed."},
+      {std::string("a\0b.json.gz", 11), "That snapshot could not be found. It may have been removed."},
+      {"dangling.json.gz", "That snapshot could not be found. It may have been removed."},
   };
+  fs::create_symlink(project_ / "nowhere", project_ / "world-snapshots" / "dangling.json.gz");
   for (const auto& c : names)
     EXPECT_EQ(error(call("read_world_snapshot", "{" + world + R"(,"file":)" + quoted(c.file) + "}")), c.text);
   EXPECT_EQ(error(call("snapshot_world", R"({"worldFile":"/nowhere/world.json","reason":"r"})")),
             "That world file is missing.");
+}
+
+// A World file, and a snapshot file, larger than the 64 MB read for a stored record are read whole:
+// the World padded with white space, and a gzip stream whose header carries a long comment.
+TEST_F(SnapshotCommands, LargeWorldFilesAndSnapshotsAreReadWhole) {
+  ok(call("world_create_for_book", with(R"("name":"Marches")")));
+  const fs::path world_file = project_ / "world.json";
+  const std::string world = R"("worldFile":)" + quoted(world_file.string());
+  const std::string saved = read_text(world_file);
+  const std::size_t over = persistence::size_cap(persistence::FileKind::Record) + 1;
+
+  std::string packed = p::gzip_bytes(saved).value();
+  packed[3] = static_cast<char>(packed[3] | 0x10);  // FCOMMENT
+  packed.insert(10, std::string(over, 'c') + '\0');
+  fs::create_directories(project_ / "world-snapshots");
+  write_text(project_ / "world-snapshots" / "2020-01-01T00-00-00.000Z-large.json.gz", packed);
+  packed.clear();
+  auto read = ok(call("read_world_snapshot", "{" + world + R"(,"file":"2020-01-01T00-00-00.000Z-large.json.gz"})"));
+  EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
+  fs::remove_all(project_ / "world-snapshots");
+
+  write_text(world_file, saved + std::string(over, ' '));
+  auto taken = ok(call("snapshot_world", "{" + world + R"(,"reason":"large"})"));
+  ASSERT_TRUE(taken.is_object());
+  read = ok(call("read_world_snapshot", "{" + world + R"(,"file":)" + quoted(taken["file"].as_string()) + "}"));
+  EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
+  fs::remove_all(project_ / "world-snapshots");
+  fs::remove(world_file);
+}
+
+// A name that is not UTF-8 is refused before the folder is looked at, even when a file has it.
+TEST_F(SnapshotCommands, AWorldSnapshotNameThatIsNotUtf8IsNotValid) {
+  ok(call("world_create_for_book", with(R"("name":"Marches")")));
+  const fs::path world_file = project_ / "world.json";
+  auto taken = p::snapshot_saved_world(world_file, "kept");
+  ASSERT_TRUE(taken) << taken.error();
+  const std::string name = "\xff.json.gz";
+  fs::copy_file(project_ / "world-snapshots" / taken->file, project_ / "world-snapshots" / name);
+  auto read = p::read_world_snapshot_file(world_file, name);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "That snapshot name is not valid.");
 }
 
 TEST(WorldWordCount, CountsRunsBetweenUnicodeWhiteSpace) {

@@ -119,7 +119,7 @@ app::Answer apparatus_snapshots(app::Call& call) {
 
 app::Answer apparatus_restore_snapshot(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto file = path_arg(call, "file", "snapshot name");
+  auto file = call.arg<std::string>("file");
   return storage_job(call, [project_path, file]() -> Result<std::string> {
     auto restored = persistence::restore_apparatus_snapshot(project_path, file);
     if (!restored) return std::move(restored).take_error();

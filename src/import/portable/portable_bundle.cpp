@@ -7,6 +7,7 @@
 #include "json/utf8/lenient_utf8.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/assembly/image_placement.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_files.hpp"
@@ -69,7 +70,7 @@ Result<model::Book> read_portable_bundle(const fs::path& source, const fs::path&
   auto book_path = p::resolve_transaction_path(owners, "source", book_file);
   if (!book_path) return std::move(book_path).take_error();
   const std::string name = book_path->filename().string();
-  auto text = p::read_file(*book_path, p::FileKind::Book, p::Links::Refuse);
+  auto text = p::read_book_bytes(*book_path, p::Links::Refuse);
   if (!text || json::lenient_utf8(*text) != *text)
     return make_error(coded_import_error("PORTABLE_UNREADABLE", *book_path));
   auto book = model::deserialize_book(*text);

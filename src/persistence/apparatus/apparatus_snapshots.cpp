@@ -42,7 +42,7 @@ std::vector<model::SnapshotMeta> list_apparatus_snapshots(const fs::path& projec
 
 Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project, std::string_view file) {
   auto lock = storage_lock();
-  if (!is_snapshot_file_name(file) || !json::is_valid_utf8(file))
+  if (!is_snapshot_name_to_read(file))
     return make_error("That snapshot name is not valid.");
   const fs::path path = project / kApparatusSnapshotsFolder / std::string(file);
   if (auto there = followed_metadata(path); !there || !there->has_value())
@@ -50,7 +50,7 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
   constexpr const char* kDamaged =
       "This snapshot appears to be damaged and cannot be restored. Your current apparatus has not been "
       "changed.";
-  auto packed = read_file(path, FileKind::Record);
+  auto packed = read_whole_file(path, FileKind::Record);
   if (!packed) return make_error(kDamaged);
   auto text = gunzip_snapshot(*packed);
   if (!text || !json::is_valid_utf8(*text)) return make_error(kDamaged);

@@ -7,6 +7,7 @@
 #include "model/style/feature_records.hpp"
 #include "src/domain/branches/branch_diff.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 
@@ -36,7 +37,7 @@ Result<std::optional<ReadDocument>> read_draft_document(const TransactionOwners&
   if (!entry) return std::optional<ReadDocument>();
   auto resolved = resolve_transaction_path(roots, "book", path);
   if (!resolved) return std::move(resolved).take_error();
-  auto bytes = read_file(*resolved, FileKind::Book, Links::Refuse);
+  auto bytes = read_book_bytes(*resolved, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   // The same bytes as ones of a known digest are not hashed again.
   const bool same_as_known = known && known->has_value() && (*known)->bytes == *bytes;

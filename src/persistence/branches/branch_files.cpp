@@ -13,6 +13,7 @@
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -115,7 +116,7 @@ Result<void> write_new_branch_file(const fs::path& path, std::string_view bytes)
 
 Result<BranchJsonFile> read_branch_json(const fs::path& path) {
   if (auto regular = ensure_regular_source_file(path); !regular) return std::move(regular).take_error();
-  auto bytes = read_file(path, FileKind::Book, Links::Refuse);
+  auto bytes = read_book_bytes(path, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::read_strict_json(*bytes);
   if (!value) return std::move(value).take_error();

@@ -9,6 +9,7 @@
 #include "model/series/series.hpp"
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -93,7 +94,7 @@ Result<void> load_canonical_world(const fs::path& world_file, const model::Book*
     if (!manifest) return make_error(manifest.error_text());
     auto book_path = resolve_transaction_path(TransactionOwners{{"book", *folder}}, "book", manifest->book_file);
     if (!book_path) return std::move(book_path).take_error();
-    auto book_bytes = read_file(*book_path, FileKind::Book, Links::Refuse);
+    auto book_bytes = read_book_bytes(*book_path, Links::Refuse);
     if (!book_bytes) return std::move(book_bytes).take_error();
     auto book = model::deserialize_book(*book_bytes);
     if (!book) return std::move(book).take_error();
@@ -111,7 +112,7 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
   if (!manifest) return make_error(manifest.error_text());
   auto book_path = resolve_transaction_path(TransactionOwners{{"book", *project}}, "book", manifest->book_file);
   if (!book_path) return std::move(book_path).take_error();
-  auto book_bytes = read_file(*book_path, FileKind::Book, Links::Refuse);
+  auto book_bytes = read_book_bytes(*book_path, Links::Refuse);
   if (!book_bytes) return std::move(book_bytes).take_error();
   auto book = book_read ? read_owner_book(*book_bytes, *book_read) : model::deserialize_book(*book_bytes);
   if (!book) return std::move(book).take_error();

@@ -6,6 +6,7 @@
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -33,7 +34,7 @@ Result<void> common_start(const fs::path& project) {
 }
 
 Result<std::string> read_bytes(const fs::path& path) {
-  auto text = read_file(path, FileKind::Book);
+  auto text = read_book_bytes(path);
   if (!text) return std::move(text).take_error();
   return std::move(*text);
 }

@@ -187,7 +187,7 @@ std::pair<std::string, std::string> project_times(const fs::path& project) {
 Result<std::string> read_saved_book_text(const fs::path& project) {
   auto path = locate_book_file(project);
   if (!path) return make_error(format_project_error(path.error()));
-  auto text = read_stored_text(*path, true);
+  auto text = read_whole_stored_text(*path, true, FileKind::Book);
   if (!text) return make_error("Could not read the saved book file. Save your project and try again.");
   return std::move(*text);
 }

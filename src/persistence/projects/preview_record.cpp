@@ -1,6 +1,7 @@
 #include "src/persistence/projects/preview_record.hpp"
 
 #include "json/text.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -13,9 +14,9 @@ std::optional<PreviewSource> take_preview_fingerprint(const std::filesystem::pat
   auto lock = storage_lock();
   auto manifest = resolve_project_files_locked(project);
   if (!manifest) return std::nullopt;
-  auto styles = read_file_if_present(project / manifest->styles_file, FileKind::Book);
+  auto styles = read_whole_file_if_present(project / manifest->styles_file, FileKind::Record);
   if (!styles) return std::nullopt;
-  auto book = read_file(project / manifest->book_file, FileKind::Book);
+  auto book = read_book_bytes(project / manifest->book_file);
   if (!book) return std::nullopt;
   return PreviewSource{content_hash_hex(*book), content_hash_hex(styles->value_or(std::string()))};
 }

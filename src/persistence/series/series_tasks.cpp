@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -141,7 +142,7 @@ Result<void> check_book_project_folder(const fs::path& folder) {
     if (!loaded) return std::move(loaded).take_error();
     return {};
   }
-  auto text = read_file(folder / "book.json", FileKind::Book);
+  auto text = read_book_bytes(folder / "book.json");
   if (!text) return make_error("That project has no readable book.json file.");
   auto book = json::read_text<model::Book>(*text);
   if (!book) return make_error("The book file in that project could not be read as a valid book.");

@@ -15,7 +15,7 @@ Result<model::ShelfBookMeta> read_shelf_book_meta(const fs::path& project) {
   if (!manifest) return make_error(manifest.error_text());
   auto book_path = resolve_project_child_path(project, manifest->book_file, ChildKind::File);
   if (!book_path) return make_error(book_path.error_text());
-  auto text = read_stored_text(*book_path, false, FileKind::Book);
+  auto text = read_whole_stored_text(*book_path, false, FileKind::Book);
   if (!text) return make_error(text.error_text());
   auto meta = model::read_shelf_book_meta(*text);
   if (!meta) return make_error(format_project_error(ProjectError::damaged(manifest->book_file, meta.error())));

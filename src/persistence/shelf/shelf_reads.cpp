@@ -9,6 +9,7 @@
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/projects/project_files.hpp"
@@ -130,7 +131,7 @@ Result<ShelfBookCounts> read_book_counts(const fs::path& project) {
   }
   auto book_path = resolve_project_child_path(project, manifest->book_file, ChildKind::File);
   if (!book_path) return make_error(book_path.error_text());
-  auto book_bytes = read_file(*book_path, FileKind::Book);
+  auto book_bytes = read_book_bytes(*book_path);
   if (!book_bytes) return make_error(manifest->book_file + ": " + book_bytes.error());
   auto book = model::deserialize_book(*book_bytes);
   if (!book) return make_error(manifest->book_file + ": " + book.error());

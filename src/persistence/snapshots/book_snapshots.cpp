@@ -8,6 +8,7 @@
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
@@ -61,7 +62,7 @@ Result<model::SnapshotMeta> snapshot_saved_book(const fs::path& project, std::st
   auto lock = storage_lock();
   auto path = saved_book_file_path(project);
   if (!path) return std::move(path).take_error();
-  auto text = read_file(*path, FileKind::Book);
+  auto text = read_book_bytes(*path);
   if (!text) return make_error("Could not read the saved book file. Save your project and try again.");
   // A damaged file is never kept as a snapshot.
   auto book = model::deserialize_book(*text);

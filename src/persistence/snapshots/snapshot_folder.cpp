@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -143,6 +144,11 @@ bool is_snapshot_file_name(std::string_view name) {
       name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos)
     return false;
   return ends_with(name, kSuffix);
+}
+
+bool is_snapshot_name_to_read(std::string_view name) {
+  return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+         json::is_valid_utf8(name) && ends_with(name, kSuffix);
 }
 
 std::string fnv1a_hex(std::string_view bytes) {

@@ -25,6 +25,11 @@ std::string snapshot_file_time(SnapshotTime t);
 // A plain file name (no folder part, not "." or "..") ending in ".json.gz".
 bool is_snapshot_file_name(std::string_view name);
 
+// A snapshot name a caller asks to read: one component (no folder part, no parent step), UTF-8,
+// ending in ".json.gz". A NUL byte is not refused here: no folder holds such a name, so it is
+// looked up, and not found, like any other.
+bool is_snapshot_name_to_read(std::string_view name);
+
 // The createdAt (RFC 3339, empty when the name carries no time) and the reason that a snapshot
 // file name holds: "2025-03-07T09-05-01.042Z-draft-switch.json.gz" gives its time and
 // "draft-switch"; a name without a time gives "" and "snapshot".

@@ -78,7 +78,7 @@ std::uint64_t world_word_count(const model::World& world) {
 }
 
 Result<model::SnapshotMeta> snapshot_saved_world(const fs::path& world_file, std::string_view reason) {
-  auto bytes = read_file(world_file, FileKind::Record);
+  auto bytes = read_whole_file(world_file, FileKind::Record);
   if (!bytes) return make_error("Could not read the saved world file, so no snapshot was taken.");
   auto world = model::world_from_json_text(*bytes);
   if (!world)
@@ -106,15 +106,15 @@ std::vector<model::SnapshotMeta> list_world_snapshot_folder(const fs::path& worl
 }
 
 Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, std::string_view file) {
-  if (file.size() <= 7 || !is_snapshot_file_name(file) || file == "." || file == "..")
+  if (!is_snapshot_name_to_read(file))
     return make_error("That snapshot name is not valid.");
   const fs::path path = world_snapshots_dir(world_file) / std::string(file);
-  auto there = link_metadata(path);
+  auto there = followed_metadata(path);
   if (!there || !there->has_value())
     return make_error("That snapshot could not be found. It may have been removed.");
   constexpr const char* damaged =
       "This snapshot appears to be damaged and cannot be restored. Your current world has not been changed.";
-  auto packed = read_file(path, FileKind::Record);
+  auto packed = read_whole_file(path, FileKind::Record);
   if (!packed) return make_error(damaged);
   auto bytes = gunzip_snapshot(*packed);
   if (!bytes) return make_error(damaged);

@@ -3,6 +3,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -54,7 +55,7 @@ Result<SuggestionStoreContext> open_suggestion_store(const fs::path& folder) {
   SuggestionStoreContext context;
   context.project_folder = *canonical;
   context.book_file_name = manifest->book_file;
-  auto book_bytes = read_file(*book_path, FileKind::Book);
+  auto book_bytes = read_book_bytes(*book_path);
   if (!book_bytes) return std::move(book_bytes).take_error();
   context.book_bytes = std::move(*book_bytes);
   auto book_value = json::parse(context.book_bytes);

@@ -11,6 +11,7 @@
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -41,7 +42,7 @@ Result<Value> read_compared_json(const TransactionOwners& roots, const model::Sn
                                  bool* took_known = nullptr) {
   auto path = resolve_transaction_path(roots, entry.owner, entry.path);
   if (!path) return std::move(path).take_error();
-  auto bytes = read_file(*path, FileKind::Book, Links::Refuse);
+  auto bytes = read_book_bytes(*path, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   // The same bytes as the owner check's, whose digest it took, are not hashed again.
   const bool same_as_known = known && !known->document.is_null() && known->bytes == *bytes;

@@ -98,7 +98,7 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
     draw_quote_mark(context, kOpeningMark, std::max(context.margin_left_mm, x0 + 0.15f * measure),
                     context.cursor_y_mm - 0.18f * e, mark_size);
   }
-  if (words) place_paragraph(context, services, epigraph.runs, style);
+  if (words) draw_paragraph(context, services, epigraph.runs, style);
   const float attribution_size = 0.85f * size;
   // The attribution may move to the next page; the closing mark goes with it.
   if (attribution) ensure_line_room(context, context.line_height(attribution_size));

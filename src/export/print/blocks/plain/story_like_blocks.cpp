@@ -50,7 +50,7 @@ void set_request(Composition& composition, const std::vector<model::TextRun>& ru
   // A part set larger (a letter's salutation) opens its line as far as it needs.
   style.advance_factor = runs_advance_factor(runs, style.size_pt);
   auto services = composition.paragraph_services();
-  place_paragraph(context, services, runs, style);
+  draw_paragraph(context, services, runs, style);
 }
 
 void line(Composition& composition, std::string_view text, float scale, std::uint8_t face,

@@ -401,3 +401,28 @@ TEST(BlockRenderer, UnderLargePrintAHeadingsSizeAndSpacingFollowTheProfilesBaseS
 
 }  // namespace
 }  // namespace sorvel::print
+
+namespace sorvel::print {
+namespace {
+
+// A sign's lines hold seven tenths of a full line's characters: of 71 on a 114.14 mm measure at
+// 10 pt, 49, so that a sign of 50 characters takes two lines.
+TEST(BlockRenderer, ASignsLinesHoldSevenTenthsOfALinesCharacters) {
+  const auto sign = [](std::string text) {
+    model::SignBlock block;
+    block.id = "sign";
+    block.text = std::move(text);
+    block.compact = true;
+    return model::ContentNode{block};
+  };
+  std::string fifty = "aaaaaaaaaaaaaa";
+  for (int i = 0; i < 9; ++i) fifty += " bbb";
+  ASSERT_EQ(fifty.size(), 50u);
+  OnePage one, two;
+  for (OnePage* page : {&one, &two}) page->context().page_width_mm = 114.14f + 20;
+  const float line = one.context().line_height(10);
+  EXPECT_NEAR(two.drop({sign(fifty)}) - one.drop({sign("aaaa")}), line, 0.01f);
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -216,9 +216,11 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         } else if constexpr (std::is_same_v<T, model::SignBlock>) {
           const float k = song_sign_spacing_factor(b.compact);
           plain_block_spacing_b(composition, k);
+          // Seven tenths of the measure, and of the characters a full line holds.
           const float width = 0.7f * context.content_width_mm();
-          const auto lines =
-              wrap_body_text(context, b.text, characters_per_line(width, size), width, d::face_regular, size);
+          const auto estimate = static_cast<std::size_t>(
+              0.7f * static_cast<float>(characters_per_line(context.content_width_mm(), size)));
+          const auto lines = wrap_text_to_lines(context, b.text, estimate, width, size);
           // The sign's lines move on whole rather than leave fewer than two of them here.
           keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
           for (const auto& sign : lines) line(composition, "  | " + sign + " |", 1.0f, d::face_bold);

@@ -438,7 +438,8 @@ TEST(SectionLayouts, PagesOfTheirOwnStandHalfwayDownUnlessTheirLayoutSaysOtherwi
         page.id = std::string("fm-") + c.role;
         page.role = c.role;
         page.layout = c.layout;
-        if (std::string(c.role) == "half_title") page.title = "Quillhalf";
+        // A half title prints no heading of its own: the line it holds stands halfway down.
+        if (std::string(c.role) == "half_title") page.nodes = {paragraph("h1", "Quillhalf")};
         if (std::string(c.role) == "dedication") page.nodes = {paragraph("d1", "Quillmother, for always.")};
         if (std::string(c.role) == "epigraph") page.nodes = {paragraph("e1", "Quillsea, the long grey sea.")};
         b.sections.insert(b.sections.begin(), page);

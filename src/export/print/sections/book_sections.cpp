@@ -711,7 +711,8 @@ class SectionComposer {
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
     const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
-    const float total = blocks_height(body, options.drop_cap) + heading_height(false) + half_line();
+    // Placed by the height of all its blocks, the one held back for the foot among them.
+    const float total = blocks_height(nodes, options.drop_cap) + heading_height(false) + half_line();
     lower_by((available - total) * std::clamp(opening_vertical_fraction(layout).value_or(0.5f), 0.0f, 1.0f));
     if (auto drawn = heading(); !drawn) return drawn;
     if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;

@@ -68,6 +68,8 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   style.alignment = preset.centred ? Alignment::centre : Alignment::left;
   style.left_indent_mm = offset;
   style.right_indent_mm = std::max(0.0f, width - offset - measure);
+  // The block makes the keep decision for its lines itself, below.
+  style.keep_rule_off = true;
   auto services = composition.paragraph_services();
 
   const bool words = has_words(epigraph.runs);

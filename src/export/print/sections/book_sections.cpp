@@ -178,11 +178,9 @@ class SectionComposer {
       }
       return done;
     } else if (const auto* part = std::get_if<model::Part>(section)) {
-      part_page(part->id, part->display_name.value_or(part->title), part->title, part->subtitle,
-                part->part_number);
+      part_page(part->id, part->title, part->subtitle, part->part_number);
     } else if (const auto* volume = std::get_if<model::Volume>(section)) {
-      part_page(volume->id, volume->display_name.value_or(volume->title), volume->title, volume->subtitle,
-                std::nullopt, true);
+      part_page(volume->id, volume->title, volume->subtitle, std::nullopt, true);
       previous_bounds_ = nullptr;
       for (const auto& child : volume->sections)
         if (auto composed = compose_section(child); !composed) return composed;
@@ -509,18 +507,16 @@ class SectionComposer {
     return {};
   }
 
-  // A part or volume page: its lines from the top of its page. A volume's title is followed by
-  // half a line.
-  // `head_title` is the part's own title, the one the running heads name.
-  void part_page(const std::string& id, const std::string& title, const std::string& head_title,
-                 const std::optional<std::string>& subtitle, std::optional<std::uint32_t> number,
-                 bool volume = false) {
+  // A part or volume page: its lines from the top of its page, headed by its own title (also the
+  // one the running heads name). A volume's title is followed by half a line.
+  void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
+                 std::optional<std::uint32_t> number, bool volume = false) {
     // A part asks for no side of its own: it begins on the next page, or on a left-hand page
     // when it opens across a facing spread.
     Opening opening;
     if (opens_across_spread(id)) opening.start = PageStart::verso;
     opening.show_heads = false;
-    opening.head_title = head_title;
+    opening.head_title = title;
     open_section(id, opening);
     // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {

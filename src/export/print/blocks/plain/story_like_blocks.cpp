@@ -25,6 +25,7 @@ struct Request {
   std::uint8_t face = d::face_regular;
   std::string indent;      // every line indented by this text's width
   float measure = 1.0f;    // share of the text width
+  float estimate = 1.0f;   // share of a full line's characters, where no body font measures them
   bool redaction = false;  // runs of U+2588 print as bars
 };
 
@@ -46,6 +47,9 @@ void set_request(Composition& composition, const std::vector<model::TextRun>& ru
     style.left_indent_mm = measure_text_width(context, {}, request.indent, request.face, style.size_pt);
   style.right_indent_mm = std::max(0.0f, (1.0f - request.measure) * width);
   style.redaction = request.redaction;
+  style.line_length_estimate = std::max<std::size_t>(
+      1, static_cast<std::size_t>(request.estimate *
+                                  static_cast<float>(characters_per_line(width, style.size_pt))));
   style.keep_rule_off = centred;
   // A part set larger (a letter's salutation) opens its line as far as it needs.
   style.advance_factor = runs_advance_factor(runs, style.size_pt);
@@ -202,6 +206,7 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           Request request = italic_request();
           request.indent = "  ";
           request.measure = 0.85f;
+          request.estimate = 0.85f;
           set_request(composition, b.runs, request, centred);
           if (b.source_title)
             line(composition, join_attribution(*b.source_title, b.source_author), 0.85f, d::face_italic);

@@ -841,8 +841,6 @@ std::optional<std::string> matter_heading(const Matter& matter,
     if (model::utf::is_blank(*matter.title)) return std::nullopt;
     return *matter.title;
   }
-  // A blank page has no name of its own to print.
-  if (matter.role == "blank") return std::nullopt;
   return localized(language, matter.role);
 }
 

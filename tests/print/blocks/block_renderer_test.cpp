@@ -401,3 +401,68 @@ TEST(BlockRenderer, UnderLargePrintAHeadingsSizeAndSpacingFollowTheProfilesBaseS
 
 }  // namespace
 }  // namespace sorvel::print
+
+namespace sorvel::print {
+namespace {
+
+// A sign's lines hold seven tenths of a full line's characters: of 71 on a 114.14 mm measure at
+// 10 pt, 49, so that a sign of 50 characters takes two lines.
+TEST(BlockRenderer, ASignsLinesHoldSevenTenthsOfALinesCharacters) {
+  const auto sign = [](std::string text) {
+    model::SignBlock block;
+    block.id = "sign";
+    block.text = std::move(text);
+    block.compact = true;
+    return model::ContentNode{block};
+  };
+  std::string fifty = "aaaaaaaaaaaaaa";
+  for (int i = 0; i < 9; ++i) fifty += " bbb";
+  ASSERT_EQ(fifty.size(), 50u);
+  OnePage one, two;
+  for (OnePage* page : {&one, &two}) page->context().page_width_mm = 114.14f + 20;
+  const float line = one.context().line_height(10);
+  EXPECT_NEAR(two.drop({sign(fifty)}) - one.drop({sign("aaaa")}), line, 0.01f);
+}
+
+// Without a body font an excerpt's lines hold 0.85 of a full line's characters and an epigraph's
+// 0.8, however narrow their measure: on a line of 20, an excerpt of 17 characters takes one line;
+// on a line of 71 (114.14 mm), an epigraph of 57 takes two.
+TEST(BlockRenderer, ExcerptAndEpigraphLinesHoldTheirShareOfALinesCharacters) {
+  const auto excerpt = [](std::string text) {
+    model::ExcerptBlock block;
+    block.id = "excerpt";
+    block.runs = {text_run(std::move(text))};
+    return model::ContentNode{block};
+  };
+  const auto epigraph = [](std::string text) {
+    model::EpigraphBlock block;
+    block.id = "epigraph";
+    block.runs = {text_run(std::move(text))};
+    return model::ContentNode{block};
+  };
+  std::string fifty_seven = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+  fifty_seven += " bbbb";
+  ASSERT_EQ(fifty_seven.size(), 57u);
+  const struct {
+    const char* name;
+    model::ContentNode one_word, long_text;
+    float page_width_mm;  // 0: the page's own
+    int extra_lines;
+  } cases[] = {
+      {"excerpt", excerpt("a"), excerpt("abcdefgh abcdefgh"), 0, 0},
+      {"epigraph", epigraph("a"), epigraph(fifty_seven), 114.14f + 20, 1},
+  };
+  for (const auto& c : cases) {
+    OnePage one, other;
+    for (OnePage* page : {&one, &other}) {
+      page->composition->style_in_force.block_styles = model::BlockStyleRules{};
+      page->composition->style_in_force.block_styles->epigraph = "plain";
+      if (c.page_width_mm > 0) page->context().page_width_mm = c.page_width_mm;
+    }
+    const float line = one.context().line_height(10);
+    EXPECT_NEAR(other.drop({c.long_text}) - one.drop({c.one_word}), c.extra_lines * line, 0.01f) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

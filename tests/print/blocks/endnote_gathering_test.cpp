@@ -63,8 +63,8 @@ TEST(EndnoteGathering, NotesGoToTheirSectionsEndOrTheBooksNotes) {
   const auto& notes = std::get<model::BackMatterBlock>(gathered->sections[3]);
   EXPECT_EQ(notes.id, "__book_endnotes__");
   EXPECT_EQ(notes.role, "other");
-  EXPECT_EQ(notes.display_name, model::OptionalText("Notes"));
-  EXPECT_FALSE(notes.title) << "the notes section's other settings stay unset";
+  EXPECT_EQ(notes.title, model::OptionalText("Notes"));
+  EXPECT_FALSE(notes.display_name) << "the notes section's other settings stay unset";
   EXPECT_EQ(texts(notes.nodes), (std::vector<std::string>{"[2] At the back.", "[] Unmarked."}));
 }
 

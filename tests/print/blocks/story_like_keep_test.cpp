@@ -68,5 +68,19 @@ TEST(StoryLikeBlocks, ACentredBlockKeepsNoLinesTogether) {
   }
 }
 
+// An epigraph without marks makes the keep decision once, for its lines as it lays them out: in
+// a centred block they stay where they stand.
+TEST(StoryLikeBlocks, ACentredEpigraphKeepsNoLinesTogether) {
+  model::EpigraphBlock epigraph;
+  epigraph.id = "epigraph";
+  epigraph.runs = long_text();
+  for (const bool centred : {false, true}) {
+    FewLinesLeft page;
+    page.composition->style_in_force.block_styles = model::BlockStyleRules{};
+    page.composition->style_in_force.block_styles->epigraph = "plain";
+    EXPECT_EQ(page.lines_on_first_page(epigraph, centred), centred ? 1u : 0u) << centred;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

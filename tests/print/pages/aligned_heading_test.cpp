@@ -109,8 +109,9 @@ TEST(AlignedHeading, SectionsWithAHeadingTitle) {
       {model::Section{notes}, false, true},
       {model::Section{blank_back}, false, false},
       {model::Section{spaces}, false, false},
-      {model::Section{blank_role}, false, false},  // a blank page's role names no title
-      {model::Section{front("blank")}, true, false},
+      // A blank page is one laid out "blank"; a role of that name is titled by its name.
+      {model::Section{blank_role}, false, true},
+      {model::Section{front("blank")}, true, true},
       {model::Section{front("preface")}, false, false},  // untitled, not asked to show its heading
       {model::Section{front("preface")}, true, true},
       {model::Section{front("preface", "Before")}, false, true},

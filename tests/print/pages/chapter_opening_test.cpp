@@ -22,6 +22,12 @@ struct OpeningPage {
     book.export_settings.print.chapter_ornament_disabled = true;
   }
 
+  void draw_section(const model::Section& section, bool title_page = false) {
+    composition = std::make_unique<Composition>(book, style, pictures);
+    composition->context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
+    ASSERT_TRUE(draw_section_heading(*composition, section, {}, title_page));
+  }
+
   void draw(const model::Chapter& chapter, std::optional<std::uint32_t> number = {}) {
     composition = std::make_unique<Composition>(book, style, pictures);
     composition->context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
@@ -170,6 +176,47 @@ TEST(ChapterOpening, TheSpaceBeforeTheTitleKeepsTheProfilesBaseSizeInLargePrint)
   }
   EXPECT_DOUBLE_EQ(drawn[0].first, 22.0);
   EXPECT_EQ(drawn[1], drawn[0]);
+}
+
+// A front- or back-matter section's heading is its title as the title rules give it: an untitled
+// preface is headed only in the title-page form or when it asks to show its heading, an untitled
+// back-matter section always by its role's name.
+TEST(ChapterOpening, MatterSectionsAreHeadedByTheirTitleRules) {
+  const auto front = [](std::optional<bool> show) {
+    model::FrontMatterBlock block;
+    block.id = "f";
+    block.role = "preface";
+    block.show_heading = show;
+    return model::Section{block};
+  };
+  model::BackMatterBlock other;
+  other.id = "b";
+  other.role = "other";
+  model::BackMatterBlock titled = other;
+  titled.title = "Afterthoughts";
+  const struct {
+    const char* name;
+    model::Section section;
+    bool title_page;
+    const char* heading;  // empty: none
+  } cases[] = {
+      {"untitled preface", front({}), false, ""},
+      {"untitled preface, title-page form", front({}), true, "Preface"},
+      {"untitled preface asking for its heading", front(true), false, "Preface"},
+      {"untitled back matter", model::Section{other}, false, "Back Matter"},
+      {"titled back matter", model::Section{titled}, false, "Afterthoughts"},
+      {"a part draws nothing here", model::Section{model::Part{}}, false, ""},
+  };
+  for (const auto& c : cases) {
+    OpeningPage page;
+    page.draw_section(c.section, c.title_page);
+    const auto texts = page.texts();
+    if (*c.heading) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), page.bold_bytes(c.heading)), texts.end()) << c.name;
+    } else {
+      EXPECT_TRUE(texts.empty()) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -55,5 +55,42 @@ TEST(DivisionTitlesInPrint, AnUntitledSectionIsNamedInTheBooksLanguage) {
   fs::remove_all(root);
 }
 
+// A part's or volume's page prints its title: the display name is the contents' and the
+// navigation's.
+TEST(DivisionTitlesInPrint, APartOrVolumePagePrintsItsTitleNotItsDisplayName) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-division-pages-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  for (const bool volume : {false, true}) {
+    auto book = test_support::short_novel(1, 400);
+    const std::string id = volume ? "v1" : "p1";
+    if (volume) {
+      model::Volume division;
+      division.id = id;
+      division.title = "Quilltitle";
+      division.display_name = "Quillname";
+      book.sections.insert(book.sections.begin(), model::Section{division});
+    } else {
+      model::Part division;
+      division.id = id;
+      division.title = "Quilltitle";
+      division.display_name = "Quillname";
+      book.sections.insert(book.sections.begin(), model::Section{division});
+    }
+    auto exported = run_pdf_export({book, root / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    const fs::path pdf = root / "division.pdf";
+    std::ofstream(pdf, std::ios::binary) << exported->bytes;
+    std::string text;
+    for (std::uint32_t p = 1; p <= exported->pages.size(); ++p)
+      if (exported->pages[p - 1].section_id == id)
+        text += run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf.string() +
+                    "' -");
+    EXPECT_NE(text.find("Quilltitle"), std::string::npos) << id << ":\n" << text;
+    EXPECT_EQ(text.find("Quillname"), std::string::npos) << id << ":\n" << text;
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -69,7 +69,9 @@ TEST(FrontMatterPages, ATitlePageAfterAHalfTitleTakesTheNextPageUnlessItAsksForA
       model::FrontMatterBlock half_title;
       half_title.id = "fm-half-title";
       half_title.role = "half_title";
-      half_title.title = "Quillhalf";
+      // A half title prints no heading of its own: its page is known by its line.
+      half_title.title = "Half title";
+      half_title.nodes.push_back(test_support::paragraph("half-words", "Quillhalf"));
       book.sections.insert(book.sections.begin(), half_title);
     });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
@@ -86,15 +88,21 @@ TEST(FrontMatterPages, ATitlePageAfterAHalfTitleTakesTheNextPageUnlessItAsksForA
   }
 }
 
-TEST(FrontMatterPages, AnUntitledMatterSectionIsHeadedByItsRolesName) {
+// An untitled back-matter section is headed by its role's name, whatever the role; an untitled
+// front-matter section only when it asks to show its heading.
+TEST(FrontMatterPages, AnUntitledMatterSectionIsHeadedByItsRolesNameWhereItsKindShowsOne) {
   struct Case {
     const char* role;
     bool back;
+    std::optional<bool> show_heading;
     const char* heading;  // empty: no heading
   };
-  for (const auto& c : {Case{"preface", false, "Preface"}, Case{"glossary", true, "Glossary"},
-                        Case{"other", true, ""}, Case{"blank", true, ""}}) {
-    PrintedBlocks printed(std::string("untitled-") + c.role, {}, [&](model::Book& book) {
+  for (const auto& c : {Case{"preface", false, {}, ""}, Case{"preface", false, true, "Preface"},
+                        Case{"glossary", true, {}, "Glossary"}, Case{"other", true, {}, "Back Matter"},
+                        Case{"blank", true, {}, "Blank"}, Case{"other", true, false, ""}}) {
+    const std::string tag =
+        std::string("untitled-") + c.role + (c.show_heading ? *c.show_heading ? "-shown" : "-hidden" : "");
+    PrintedBlocks printed(tag, {}, [&](model::Book& book) {
       model::Paragraph words;
       words.id = "matter-words";
       words.runs.emplace_back().text = "Quillmatter words of the section.";
@@ -102,27 +110,29 @@ TEST(FrontMatterPages, AnUntitledMatterSectionIsHeadedByItsRolesName) {
         model::BackMatterBlock block;
         block.id = "matter";
         block.role = c.role;
+        block.show_heading = c.show_heading;
         block.nodes.emplace_back(words);
         book.sections.emplace_back(block);
       } else {
         model::FrontMatterBlock block;
         block.id = "matter";
         block.role = c.role;
+        block.show_heading = c.show_heading;
         block.nodes.emplace_back(words);
         book.sections.insert(book.sections.begin() + 2, block);
       }
     });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const int page = printed.page_with("Quillmatter");
-    ASSERT_GT(page, 0) << c.role;
+    ASSERT_GT(page, 0) << tag;
     const std::string p = std::to_string(page);
     const std::string text =
         test_support::run("pdftotext -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -");
     const std::string body = text.substr(0, text.find("Quillmatter"));
     if (*c.heading)
-      EXPECT_NE(body.find(c.heading), std::string::npos) << c.role << ":\n" << text;
+      EXPECT_NE(body.find(c.heading), std::string::npos) << tag << ":\n" << text;
     else
-      EXPECT_EQ(body.find_first_not_of(" \n\f"), std::string::npos) << c.role << ": no heading\n" << text;
+      EXPECT_EQ(body.find_first_not_of(" \n\f"), std::string::npos) << tag << ": no heading\n" << text;
   }
 }
 

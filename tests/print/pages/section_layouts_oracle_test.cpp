@@ -438,7 +438,8 @@ TEST(SectionLayouts, PagesOfTheirOwnStandHalfwayDownUnlessTheirLayoutSaysOtherwi
         page.id = std::string("fm-") + c.role;
         page.role = c.role;
         page.layout = c.layout;
-        if (std::string(c.role) == "half_title") page.title = "Quillhalf";
+        // A half title prints no heading of its own: the line it holds stands halfway down.
+        if (std::string(c.role) == "half_title") page.nodes = {paragraph("h1", "Quillhalf")};
         if (std::string(c.role) == "dedication") page.nodes = {paragraph("d1", "Quillmother, for always.")};
         if (std::string(c.role) == "epigraph") page.nodes = {paragraph("e1", "Quillsea, the long grey sea.")};
         b.sections.insert(b.sections.begin(), page);
@@ -552,6 +553,35 @@ TEST(SectionLayouts, TheHeldBackBlockTakesOnlyTheDisplayLayout) {
   ASSERT_GT(held, 0);
   ASSERT_GT(title, 0);
   EXPECT_NEAR(held, title, 1.5) << "centred, as the title is";
+}
+
+}  // namespace
+}  // namespace sorvel::print
+
+namespace sorvel::print {
+namespace {
+
+// A book-title opening is placed by the height of all its blocks: a taller block held back for the
+// foot of the page lifts the heading and the body above it.
+TEST(SectionLayouts, TheHeldBackBlockCountsInWhereTheOpeningStands) {
+  const auto first = paragraph("p1", "Words of the keeper's book.");
+  std::string long_text = "Quillprinted. ";
+  for (int i = 0; i < 12; ++i) long_text += "Printed at the harbour press by the keepers of the light. ";
+  const auto top_of_opening = [&](const model::ContentNode& last, const std::string& tag) {
+    PrintedBlocks printed(tag, {}, chapter_in("book_title", {first, last}));
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    // The chapter's title, on the page the held-back block ends.
+    const int page = printed.page_with("Quillprinted.");
+    EXPECT_GT(page, 0);
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    return boxes.count("Lighthouse") ? boxes.at("Lighthouse").y_min : 0.0;
+  };
+  const double short_foot = top_of_opening(paragraph("p2", "Quillprinted."), "held-back-short");
+  const double tall_foot = top_of_opening(paragraph("p2", long_text), "held-back-tall");
+  ASSERT_GT(short_foot, 0);
+  ASSERT_GT(tall_foot, 0);
+  // pdftotext counts down from the top of the page: the opening stands higher with the taller foot.
+  EXPECT_LT(tall_foot, short_foot - 5);
 }
 
 }  // namespace

@@ -215,11 +215,47 @@ TEST(LineRecords, UnderlineAndBarOfANoteCallSpanOnlyItsFigures) {
     call.footnote_ref = "n1";
     call.underline = c.underline;
     const std::size_t before = context->current_layer().operation_count();
-    draw_span_list(*context, SizedMeasurer{}, {call}, {0, 1, 100, 30, 10, false, false}, {}, 100, nullptr,
-                   false, c.redaction);
+    set_span_line(*context, SizedMeasurer{}, {call}, {0, 1, 100, 30, 10, false, false}, {}, 100, nullptr,
+                  false, c.redaction);
     const auto widths = filled_widths(context->current_layer(), before);
     ASSERT_EQ(widths.size(), 1u) << c.text;
     EXPECT_NEAR(widths[0], c.width, 0.01) << c.text;
+  }
+}
+
+// A line that is not spread over its gaps is the caller's to draw: the justifier draws nothing of
+// it, and the line setter then draws it at natural spacing.
+TEST(LineRecords, ALineNotSpreadIsLeftToTheCaller) {
+  static model::StyleProfile style;
+  static fonts::FontTable fonts;
+  const struct {
+    const char* name;
+    float measure;
+    bool justify;
+    bool spread;
+  } cases[] = {
+      {"ragged line", 10, false, false},
+      {"gaps below three quarters of a space", 7, true, false},
+      {"gaps of two spaces", 10, true, true},
+  };
+  for (const auto& c : cases) {
+    ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
+    auto context = make_writer_context("t", geometry, style, fonts);
+    context->draft = true;
+    const LineDrawRequest request{0, 2, c.measure, 0, 10, c.justify, !c.justify};
+    const auto& layer = context->current_layer();
+    const std::size_t before = layer.operation_count();
+    EXPECT_EQ(
+        draw_span_list(*context, SizedMeasurer{}, words({"aa", "bb", "cc"}), request, {}, 100, nullptr, true),
+        c.spread)
+        << c.name;
+    EXPECT_EQ(layer.operation_count() > before, c.spread) << c.name;
+    const std::size_t after_list = layer.operation_count();
+    EXPECT_EQ(
+        set_span_line(*context, SizedMeasurer{}, words({"aa", "bb", "cc"}), request, {}, 100, nullptr, true),
+        c.spread)
+        << c.name;
+    EXPECT_GT(layer.operation_count(), after_list) << c.name;
   }
 }
 

@@ -44,7 +44,7 @@ TEST(StandardFaceLines, WithoutABodyFontEveryWordOfAParagraphIsPrinted) {
     model::TextRun run;
     run.text = text;
     const float top = context->cursor_y_mm;
-    place_paragraph(*context, services, {run}, paragraph);
+    draw_paragraph(*context, services, {run}, paragraph);
     EXPECT_LT(context->cursor_y_mm, top - 2 * context->line_height(10)) << "more than two lines set";
     finish_last_page(*context);
     auto bytes = pdfwriter::save_pdf_document(*context->document);

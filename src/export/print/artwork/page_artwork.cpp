@@ -59,17 +59,18 @@ std::shared_ptr<const ArtworkRaster> PageArtwork::render_section_artwork(const s
                                          spread_mode, paper);
 }
 
-std::shared_ptr<const PageArtPair> PageArtwork::section_page_art(const std::string& section_id, bool current_page,
-                                                                 bool blank_page, bool spread,
-                                                                 std::array<std::uint8_t, 3> paper,
-                                                                 PageRole division) {
+std::shared_ptr<const PageArtPair> PageArtwork::section_page_art(
+    const std::string& section_id, bool current_page, bool blank_page, bool spread,
+    std::array<std::uint8_t, 3> paper, PageRole division, std::optional<bool> only_odd) {
   const auto designs = section_page_designs(designs_, section_id, {blank_page, current_page, division});
   if (!designs) return nullptr;
   const auto& design = blank_page ? designs->blank : designs->other;
   auto pair = std::make_shared<PageArtPair>();
   // A facing spread opens on a left-hand page: the right-hand side has none of it.
-  if (!spread) pair->odd = prepare(design, true, SpreadSide::single, paper);
-  pair->even = prepare(design, false, spread ? SpreadSide::left : SpreadSide::single, paper);
+  if (!spread && only_odd != std::optional<bool>(false))
+    pair->odd = prepare(design, true, SpreadSide::single, paper);
+  if (only_odd != std::optional<bool>(true))
+    pair->even = prepare(design, false, spread ? SpreadSide::left : SpreadSide::single, paper);
   if (!pair->odd && !pair->even) return nullptr;
   return pair;
 }
@@ -106,19 +107,21 @@ void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState&
   // A page the section opens on (or whose spread it completes) and a page left blank take
   // their own art, even when that is none.
   if (page.current_page || record.blank) {
-    const auto designs = page_designs_or_empty(
-        section_page_designs(designs_, section_, {record.blank, page.current_page, record.role}));
-    const auto& design = record.blank ? designs->blank : designs->other;
     auto own = std::make_shared<PageArtPair>();
     const bool odd = context.page_count % 2 == 1;
+    auto& side = odd ? own->odd : own->even;
     // Only the opening spread shows art across a facing spread: its left half on the opening
     // page, its right half on the page after.
-    SpreadSide spread = SpreadSide::single;
-    if (!record.blank && page.current_page) {
-      if (completes_opening_spread(context)) spread = SpreadSide::right;
-      else if (!odd && section_has_spread_art(section_)) spread = SpreadSide::left;
+    if (!record.blank && page.current_page && completes_opening_spread(context)) {
+      const auto designs =
+          page_designs_or_empty(section_page_designs(designs_, section_, {false, true, record.role}));
+      side = prepare(designs->other, odd, SpreadSide::right, paper);
+    } else {
+      const bool spread = !record.blank && page.current_page && !odd && section_has_spread_art(section_);
+      if (const auto drawn =
+              section_page_art(section_, page.current_page, record.blank, spread, paper, record.role, odd))
+        side = odd ? drawn->odd : drawn->even;
     }
-    (odd ? own->odd : own->even) = prepare(design, odd, spread, paper);
     art.next_page_art = std::move(own);
   }
 }

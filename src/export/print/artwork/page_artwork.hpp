@@ -32,10 +32,13 @@ class PageArtwork {
 
   // The art of the section's pages, both sides (none when neither side has any): for its opening
   // page with `current_page`, for a blank page with `blank_page`; with `spread` only the
-  // left-hand side, showing the left half of a facing spread.
+  // left-hand side, showing the left half of a facing spread. With `only_odd` only the side it
+  // names is prepared (a page's own art).
   std::shared_ptr<const PageArtPair> section_page_art(const std::string& section_id, bool current_page,
-                                                      bool blank_page, bool spread, std::array<std::uint8_t, 3> paper,
-                                                      PageRole division = PageRole::body);
+                                                      bool blank_page, bool spread,
+                                                      std::array<std::uint8_t, 3> paper,
+                                                      PageRole division = PageRole::body,
+                                                      std::optional<bool> only_odd = std::nullopt);
 
   // How the scopes see the current page of the context.
   domain::ArtworkPageRole page_of(const PdfWriterContext& context);

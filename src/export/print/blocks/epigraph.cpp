@@ -5,6 +5,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/blocks/plates/colour_text.hpp"
@@ -68,6 +69,13 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   style.alignment = preset.centred ? Alignment::centre : Alignment::left;
   style.left_indent_mm = offset;
   style.right_indent_mm = std::max(0.0f, width - offset - measure);
+  // The block makes the keep decision for its lines itself, below.
+  style.keep_rule_off = true;
+  // Where no body font measures the lines: eight tenths of a full line's characters at the size.
+  style.line_length_estimate =
+      size > 0 ? std::max<std::size_t>(
+                     1, static_cast<std::size_t>(0.8f * static_cast<float>(characters_per_line(width, size))))
+               : 48;
   auto services = composition.paragraph_services();
 
   const bool words = has_words(epigraph.runs);
@@ -98,7 +106,7 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
     draw_quote_mark(context, kOpeningMark, std::max(context.margin_left_mm, x0 + 0.15f * measure),
                     context.cursor_y_mm - 0.18f * e, mark_size);
   }
-  if (words) place_paragraph(context, services, epigraph.runs, style);
+  if (words) draw_paragraph(context, services, epigraph.runs, style);
   const float attribution_size = 0.85f * size;
   // The attribution may move to the next page; the closing mark goes with it.
   if (attribution) ensure_line_room(context, context.line_height(attribution_size));

@@ -152,8 +152,9 @@ void draw_heading_runs(Composition& composition, std::uint8_t level, const std::
     float shift = 0;
     if (align == "left") shift = context.margin_left_mm - page.left;
     if (align == "right") shift = page.right_margin - context.margin_right_mm;
-    draw_span_list(context, measurer, line.spans, {0, 1, 0, line.x.front() + shift, layout.face.size, false, false},
-                   layout.face.slot, line.baseline, nullptr, false);
+    set_span_line(context, measurer, line.spans,
+                  {0, 1, 0, line.x.front() + shift, layout.face.size, false, false}, layout.face.slot,
+                  line.baseline, nullptr, false);
   }
   context.cursor_y_mm = layout.baseline_after;
 }
@@ -381,7 +382,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       std::vector<model::TextRun> small_caps_runs = runs;
       for (auto& run : small_caps_runs) run.small_caps = true;
       style.justify = false;
-      place_paragraph(context, services, small_caps_runs, style);
+      draw_paragraph(context, services, small_caps_runs, style);
       drawn = true;
     }
   }
@@ -396,7 +397,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   if (!drawn) {
     style.beside = beside;
-    place_paragraph(context, services, runs, style);
+    draw_paragraph(context, services, runs, style);
   }
   // A paragraph that set no line (an empty one) stands where the cursor went.
   record_waiting_anchors(context);
@@ -422,7 +423,7 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
                          em_mm(composition, preset.inset_em);
   style.right_indent_mm = 0.15f * context.content_width_mm();
   auto services = composition.paragraph_services();
-  place_paragraph(context, services, runs, style);
+  draw_paragraph(context, services, runs, style);
   if (attribution) {
     draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
                       Alignment::left);
@@ -448,7 +449,7 @@ void draw_list(Composition& composition, const model::ListBlock& list) {
     style.line_length_estimate =
         std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
     auto services = composition.paragraph_services();
-    place_paragraph(context, services, item.runs, style);
+    draw_paragraph(context, services, item.runs, style);
   }
   move_down(context, spacing_b_mm(composition, 0.5f));
 }
@@ -466,7 +467,7 @@ void draw_footnote_node(Composition& composition, const model::FootnoteNode& not
   runs.emplace_back().text = "[" + note.marker + "] ";
   runs.insert(runs.end(), note.content.begin(), note.content.end());
   auto services = composition.paragraph_services();
-  place_paragraph(context, services, runs, style);
+  draw_paragraph(context, services, runs, style);
 }
 
 // An endnote met in the flow prints its marker where it stands, at 0.85 of the size, flush left

@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cmath>
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/style/typography.hpp"
+#include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
 #include "src/export/print/elements/named_element.hpp"
 #include "src/export/print/headings/aligned_heading.hpp"
 #include "src/export/print/headings/heading_text.hpp"
@@ -234,6 +237,29 @@ Result<void> draw_section_heading(Composition& composition, const model::Chapter
                                     request.number);
   }
   return OrdinaryOpening(composition, chapter, request).draw();
+}
+
+Result<void> draw_section_heading(Composition& composition, const model::Section& section,
+                                  const ChapterOpeningRequest& request, bool title_page) {
+  if (const auto* chapter = std::get_if<model::Chapter>(&section))
+    return draw_section_heading(composition, *chapter, request);
+  const std::string& language = composition.book.metadata.language;
+  auto& context = *composition.context;
+  const auto slot = heading_slot_for_level(composition.style, 1);
+  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
+    const auto title = title_page ? exporting::front_matter_heading_title(*front, language)
+                       : model::section_kind_shows_title(*front)
+                           ? exporting::front_matter_title(*front, language)
+                           : std::nullopt;
+    // A branch's name may be one word wider than the page: its identity page breaks it.
+    if (title)
+      draw_heading_text(context, *title, 1, "center", slot,
+                        exporting::is_branch_identity_page(composition.book, *front));
+  } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
+    if (const auto title = exporting::back_matter_title(*back, language))
+      draw_heading_text(context, *title, 1, "center", slot);
+  }
+  return {};
 }
 
 }  // namespace sorvel::print

@@ -23,6 +23,12 @@ struct ChapterOpeningRequest {
 Result<void> draw_section_heading(Composition& composition, const model::Chapter& chapter,
                                   const ChapterOpeningRequest& request);
 
+// The heading of any section as its opening draws it: a chapter's whole opening (as above), a
+// front- or back-matter section's title (`title_page`: in the form of a section laid out as a
+// title page); nothing for a part or a volume.
+Result<void> draw_section_heading(Composition& composition, const model::Section& section,
+                                  const ChapterOpeningRequest& request, bool title_page = false);
+
 // Whether the number line is left out because the title already names the chapter: formats
 // other than "number" only; an empty label is always contained.
 bool title_names_chapter(const std::string& title, const std::string& label);

@@ -72,7 +72,7 @@ std::optional<model::Book> gather_endnotes_for_print(const model::Book& book) {
     model::BackMatterBlock notes;
     notes.id = kBookEndnotesSectionId;
     notes.role = "other";
-    notes.display_name = "Notes";  // the heading its page opens with
+    notes.title = "Notes";  // the heading its page opens with
     for (const model::EndnoteNode& note : book_end) notes.nodes.push_back(note_paragraph(note));
     copy.sections.push_back(model::Section{notes});
   }

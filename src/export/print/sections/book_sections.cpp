@@ -24,6 +24,7 @@
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/furniture/page_colour.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
+#include "src/export/print/headings/aligned_heading.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 #include "src/export/print/headings/heading_block_height.hpp"
 #include "src/export/print/headings/heading_text.hpp"
@@ -93,31 +94,12 @@ std::string matter_title(const Matter& matter, std::string (*localized)(std::str
   return localized(language, matter.role);
 }
 
-// The heading of an untitled front- or back-matter section: its display name, else the role's
-// title in the book's language.
-template <class Matter>
-std::string untitled_matter_heading(const Matter& matter,
-                                    std::string (*localized)(std::string_view, std::string_view),
-                                    const std::string& language) {
-  if (matter.display_name && !model::utf::is_blank(*matter.display_name)) return *matter.display_name;
-  return localized(language, matter.role);
-}
-
 // Front-matter pages that read as pages of their own, without a running head.
 bool front_role_without_heads(const std::string& role) {
   for (const char* r :
        {"map", "epigraph", "copyright", "half_title", "title_page", "dedication", "full_page_image"})
     if (role == r) return true;
   return false;
-}
-
-// Whether an untitled front- or back-matter section is headed by its role's name ("Preface",
-// "Glossary"): not the pages set without a heading, nor a role that names no kind of page.
-bool role_heads_untitled_pages(const std::string& role) {
-  for (const char* r : {"title_page", "half_title", "copyright", "dedication", "epigraph", "full_page_image",
-                        "blank", "map", "other", "toc", "contents", "table_of_contents"})
-    if (role == r) return false;
-  return true;
 }
 
 bool section_in_print(const model::Section& section) {
@@ -196,11 +178,9 @@ class SectionComposer {
       }
       return done;
     } else if (const auto* part = std::get_if<model::Part>(section)) {
-      part_page(part->id, part->display_name.value_or(part->title), part->title, part->subtitle,
-                part->part_number);
+      part_page(part->id, part->title, part->subtitle, part->part_number);
     } else if (const auto* volume = std::get_if<model::Volume>(section)) {
-      part_page(volume->id, volume->display_name.value_or(volume->title), volume->title, volume->subtitle,
-                std::nullopt, true);
+      part_page(volume->id, volume->title, volume->subtitle, std::nullopt, true);
       previous_bounds_ = nullptr;
       for (const auto& child : volume->sections)
         if (auto composed = compose_section(child); !composed) return composed;
@@ -423,25 +403,22 @@ class SectionComposer {
 
   Result<void> headed_front_matter(const model::FrontMatterBlock& front, const std::string& layout,
                                    BlockLoopOptions options) {
-    const bool titled = front.title && !model::utf::is_blank(*front.title);
-    const bool headed = front.show_heading.value_or(true) && front.role != "dedication" &&
-                        (titled || role_heads_untitled_pages(front.role));
-    const std::string title = !headed ? std::string()
-                              : titled
-                                  ? front.display_name.value_or(*front.title)
-                                  : untitled_matter_heading(front, exporting::localized_front_matter_title,
-                                                            c_.book.metadata.language);
-    // A branch's name may be one word wider than the page: its identity page breaks it.
+    const model::Section section{front};
+    const bool title_page = layout == "title_page";
+    const bool headed = section_has_heading_title(section, c_.book.metadata.language, title_page);
     const auto below = [&]() { below_matter_heading(front.nodes); };
     const auto heading = [&]() -> Result<void> {
-      if (headed) section_title(title, exporting::is_branch_identity_page(c_.book, front));
-      if (layout != "title_page") below();
+      if (headed) {
+        if (auto drawn = section_title(section, title_page); !drawn) return drawn;
+      }
+      if (!title_page) below();
       return {};
     };
     if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
     if (layout_places_opening(layout))
-      return placed_opening(layout, front.nodes, heading, matter_title_height(headed, title), options, below);
-    (void)heading();
+      return placed_opening(layout, front.nodes, heading, matter_title_height(headed, section), options,
+                            below);
+    if (auto drawn = heading(); !drawn) return drawn;
     return draw_section_blocks(c_, front.nodes, options);
   }
 
@@ -513,31 +490,33 @@ class SectionComposer {
 
   // The height a front- or back-matter title takes as `section_title` sets it: the heading and
   // the two lines above it and the line and a quarter below.
-  std::function<float(bool)> matter_title_height(bool headed, const std::string& title) {
-    return [this, headed, title](bool) {
-      return headed ? titled_heading_height(c_, title, base_) + context_.line_height(base_) * 3.25f : 0.0f;
+  std::function<float(bool)> matter_title_height(bool headed, const model::Section& section) {
+    return [this, headed, section](bool title_page) {
+      return headed ? measure_section_heading(c_, section, base_, title_page) +
+                          context_.line_height(base_) * 3.25f
+                    : 0.0f;
     };
   }
 
-  // A front- or back-matter title: the level-1 heading style, centred.
-  void section_title(const std::string& title, bool break_long_words = false) {
+  // A front- or back-matter title, two lines below what stands above it and a line and a quarter
+  // above what follows.
+  Result<void> section_title(const model::Section& section, bool title_page) {
     context_.cursor_y_mm -= context_.line_height(base_) * 2;
-    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1), break_long_words);
+    if (auto drawn = draw_section_heading(c_, section, {}, title_page); !drawn) return drawn;
     context_.cursor_y_mm -= context_.line_height(base_) * 1.25f;
+    return {};
   }
 
-  // A part or volume page: its lines from the top of its page. A volume's title is followed by
-  // half a line.
-  // `head_title` is the part's own title, the one the running heads name.
-  void part_page(const std::string& id, const std::string& title, const std::string& head_title,
-                 const std::optional<std::string>& subtitle, std::optional<std::uint32_t> number,
-                 bool volume = false) {
+  // A part or volume page: its lines from the top of its page, headed by its own title (also the
+  // one the running heads name). A volume's title is followed by half a line.
+  void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
+                 std::optional<std::uint32_t> number, bool volume = false) {
     // A part asks for no side of its own: it begins on the next page, or on a left-hand page
     // when it opens across a facing spread.
     Opening opening;
     if (opens_across_spread(id)) opening.start = PageStart::verso;
     opening.show_heads = false;
-    opening.head_title = head_title;
+    opening.head_title = title;
     open_section(id, opening);
     // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
@@ -728,7 +707,8 @@ class SectionComposer {
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
     const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
-    const float total = blocks_height(body, options.drop_cap) + heading_height(false) + half_line();
+    // Placed by the height of all its blocks, the one held back for the foot among them.
+    const float total = blocks_height(nodes, options.drop_cap) + heading_height(false) + half_line();
     lower_by((available - total) * std::clamp(opening_vertical_fraction(layout).value_or(0.5f), 0.0f, 1.0f));
     if (auto drawn = heading(); !drawn) return drawn;
     if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;
@@ -812,29 +792,26 @@ class SectionComposer {
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
     options.first_paragraph_look = !is_generated_apparatus(back.id);
-    // A name of its own heads the pages as a title does (the book's notes are named "Notes").
-    const bool named = back.display_name && !model::utf::is_blank(*back.display_name);
-    const bool titled = named || (back.title && !model::utf::is_blank(*back.title));
-    const bool headed = back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role));
-    const std::string title = !headed  ? std::string()
-                              : titled ? (named ? *back.display_name : *back.title)
-                                       : untitled_matter_heading(back, exporting::localized_back_matter_title,
-                                                                 c_.book.metadata.language);
+    const model::Section section{back};
     const std::string layout = is_generated_apparatus(back.id) ? std::string() : section_layout_name(back);
+    const bool title_page = layout == "title_page";
+    const bool headed = section_has_heading_title(section, c_.book.metadata.language, title_page);
     const auto below = [&]() { below_matter_heading(back.nodes); };
     const auto heading = [&]() -> Result<void> {
-      if (headed) section_title(title);
-      if (layout != "title_page") below();
+      if (headed) {
+        if (auto drawn = section_title(section, title_page); !drawn) return drawn;
+      }
+      if (!title_page) below();
       return {};
     };
     if (!is_generated_apparatus(back.id)) {
       if (is_display_layout(layout)) options.centred = true;
       if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
       if (layout_places_opening(layout))
-        return placed_opening(layout, back.nodes, heading, matter_title_height(headed, title), options,
+        return placed_opening(layout, back.nodes, heading, matter_title_height(headed, section), options,
                               below);
     }
-    (void)heading();
+    if (auto drawn = heading(); !drawn) return drawn;
     if (back.role == "bibliography") {
       options.ragged = true;
       options.hanging_indent_em = 2;

@@ -24,7 +24,7 @@ void draw_parts_in_flow(Composition& composition, const CardLayout& layout) {
     style.alignment = part.alignment;
     style.base_face = part.face;
     if (part.space_before) context.cursor_y_mm -= 0.4f * context.line_height(style.size_pt);
-    place_paragraph(context, services, part.runs, style);
+    draw_paragraph(context, services, part.runs, style);
   }
   context.cursor_y_mm -= em_mm(composition, 0.6f);
 }

@@ -185,8 +185,8 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
     // Span by span, each moved on by its width with the space after it: the width the row was
     // centred or right-set by.
     for (std::size_t i = 0; i < row.spans.size(); ++i) {
-      draw_span_list(context, measurer_of(context), {row.spans[i]}, {0, 1, 0, x, row.size_pt, false, false}, slot,
-                     baseline, nullptr, false);
+      set_span_line(context, measurer_of(context), {row.spans[i]}, {0, 1, 0, x, row.size_pt, false, false},
+                    slot, baseline, nullptr, false);
       x += measure_span_with_space(measurer_of(context), row.spans, i, row.size_pt, slot);
     }
   }

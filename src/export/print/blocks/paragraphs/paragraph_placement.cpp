@@ -247,68 +247,44 @@ void record_line_anchors(PdfWriterContext& context, const d::SpanLine& line) {
 
 }  // namespace
 
-bool draw_span_list(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
-                    const LineDrawRequest& request, const d::TextSlot& slot, float y, LineStatistics* statistics,
-                    bool paragraph_line, bool redaction) {
-  const float size_pt = request.size;
-  const float x = request.start_x;
-  const float measure = request.target_width;
-  const bool justify = request.justify;
-  record_line_anchors(context, line);
-  // Natural widths first, so that a justified line can spread what is left over its spaces.
-  // A gap follows a span that says so (its space may measure nothing in an odd face: the gap is
-  // still the line's, and widened with the others).
-  const auto gap_after = [&](std::size_t i) { return line[i].space_after && i + 1 < line.size(); };
-  std::vector<float> widths(line.size()), spaces(line.size(), 0.0f);
+namespace {
+
+// The natural widths of a line's spans and of the word spaces after them. A gap follows a span
+// that says so (its space may measure nothing in an odd face: the gap is still the line's, and
+// widened with the others).
+struct MeasuredSpans {
+  std::vector<float> widths, spaces;
   float natural = 0, space_total = 0;
   std::size_t space_count = 0;
+};
+
+bool gap_after(const d::SpanLine& line, std::size_t i) { return line[i].space_after && i + 1 < line.size(); }
+
+MeasuredSpans measure_spans(const d::TextMeasurer& measurer, const d::SpanLine& line, const d::TextSlot& slot,
+                            float size_pt) {
+  MeasuredSpans measured;
+  measured.widths.resize(line.size());
+  measured.spaces.assign(line.size(), 0.0f);
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
     // What the breaker kept for the span, else measured here: the same numbers either way.
     const d::DrawnWidths* kept = d::kept_drawn_widths(measurer, span, slot, size_pt);
-    widths[i] = kept ? kept->text : drawn_span_width(measurer, span, span.text, slot, size_pt);
-    natural += widths[i];
-    if (gap_after(i)) {
-      spaces[i] = kept ? kept->space : d::drawn_space_width(measurer, span, slot, size_pt);
-      space_total += spaces[i];
-      ++space_count;
+    measured.widths[i] = kept ? kept->text : drawn_span_width(measurer, span, span.text, slot, size_pt);
+    measured.natural += measured.widths[i];
+    if (gap_after(line, i)) {
+      measured.spaces[i] = kept ? kept->space : d::drawn_space_width(measurer, span, slot, size_pt);
+      measured.space_total += measured.spaces[i];
+      ++measured.space_count;
     }
   }
-  const bool recording = paragraph_line && records_lines(context);
-  // One normal space of the body face, whatever the line is set in: the yardstick of the
-  // justifier and of the line record.
-  const float natural_space =
-      justify || recording ? measurer.text_width(d::TextSlot{}, " ", d::face_regular, size_pt) : 0.0f;
-  // The justifier's verdict is what the page score is told (and only it: asked for only when
-  // the line is recorded); the line itself is set justified whenever its gaps come to three
-  // quarters of a space at least, however wide they grow, and keeps natural spacing only when
-  // they would have to shrink further.
-  std::optional<std::vector<float>> accepted;
-  if (recording && justify && space_count > 0) {
-    std::vector<bool> word_gaps(line.size() - 1);
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = gap_after(i);
-    accepted = d::justified_word_space(measure, widths, word_gaps, natural_space);
-  }
-  const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
-  const bool widths_finite = std::isfinite(natural);
-  const bool spread = justify && line.size() >= 2 && space_count > 0 && std::isfinite(measure) &&
-                      measure != 0 && std::isfinite(natural_space) && natural_space > 0 && widths_finite &&
-                      even_gap >= 0.75f * natural_space - 0.0001f;
-  if (justify && space_count > 0 && statistics && natural_space > 0) {
-    ++statistics->justified_lines;
-    if (!spread) ++statistics->natural_spacing_lines;
-    const float set = spread ? even_gap : space_total / static_cast<float>(space_count);
-    const double ratio = set / natural_space;
-    if (ratio > 1.5) ++statistics->loose_lines;
-    if (ratio > 2.0) ++statistics->very_loose_lines;
-    statistics->space_ratio_sum += ratio;
-    statistics->space_ratio_squares += ratio * ratio;
-  }
-  if (statistics) ++statistics->lines;
-  context.line_log.push_back({context.page_count, y});
-  // The record names the widened gaps where they stand on the page.
-  const bool gaps_recorded = recording && spread && measure > 0;
-  std::vector<float> gap_centres;
+  return measured;
+}
+
+// Draws the spans from x along the baseline y, each gap as wide as `gap_width` gives it.
+template <typename GapWidth>
+void draw_spans(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+                const std::vector<float>& widths, const d::TextSlot& slot, float size_pt, float x, float y,
+                bool redaction, const GapWidth& gap_width) {
   float at = x;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
@@ -359,13 +335,69 @@ bool draw_span_list(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       d::draw_span_rules(canvas, measurer, marked, slot, size_pt, at, y + rise);
     }
     at += widths[i];
-    if (gap_after(i)) {
-      const float gap = spread ? even_gap : spaces[i];
-      if (gaps_recorded) gap_centres.push_back(at + gap * 0.5f);
-      at += gap;
-    }
+    if (gap_after(line, i)) at += gap_width(i);
   }
+}
+
+}  // namespace
+
+bool draw_span_list(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+                    const LineDrawRequest& request, const d::TextSlot& slot, float y,
+                    LineStatistics* statistics, bool paragraph_line, bool redaction) {
+  const bool recording = paragraph_line && records_lines(context);
+  if (!request.justify && !recording) return false;
+  const float size_pt = request.size;
+  const float x = request.start_x;
+  const float measure = request.target_width;
+  const bool justify = request.justify;
+  // Natural widths first, so that a justified line can spread what is left over its spaces.
+  const MeasuredSpans measured = measure_spans(measurer, line, slot, size_pt);
+  const auto& widths = measured.widths;
+  const float natural = measured.natural;
+  const std::size_t space_count = measured.space_count;
+  // One normal space of the body face, whatever the line is set in: the yardstick of the
+  // justifier and of the line record.
+  const float natural_space = measurer.text_width(d::TextSlot{}, " ", d::face_regular, size_pt);
+  // The justifier's verdict is what the page score is told (and only it: asked for only when
+  // the line is recorded); the line itself is set justified whenever its gaps come to three
+  // quarters of a space at least, however wide they grow, and is left to the caller at natural
+  // spacing only when they would have to shrink further.
+  std::optional<std::vector<float>> accepted;
+  if (recording && justify && space_count > 0) {
+    std::vector<bool> word_gaps(line.size() - 1);
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = gap_after(line, i);
+    accepted = d::justified_word_space(measure, widths, word_gaps, natural_space);
+  }
+  const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
+  const bool widths_finite = std::isfinite(natural);
+  const bool spread = justify && line.size() >= 2 && space_count > 0 && std::isfinite(measure) &&
+                      measure != 0 && std::isfinite(natural_space) && natural_space > 0 && widths_finite &&
+                      even_gap >= 0.75f * natural_space - 0.0001f;
+  if (justify && space_count > 0 && statistics && natural_space > 0) {
+    ++statistics->justified_lines;
+    if (!spread) ++statistics->natural_spacing_lines;
+    const float set = spread ? even_gap : measured.space_total / static_cast<float>(space_count);
+    const double ratio = set / natural_space;
+    if (ratio > 1.5) ++statistics->loose_lines;
+    if (ratio > 2.0) ++statistics->very_loose_lines;
+    statistics->space_ratio_sum += ratio;
+    statistics->space_ratio_squares += ratio * ratio;
+  }
+  if (spread)
+    draw_spans(context, measurer, line, widths, slot, size_pt, x, y, redaction,
+               [&](std::size_t) { return even_gap; });
   if (recording) {
+    // The record names the widened gaps where they stand on the page.
+    std::vector<float> gap_centres;
+    if (spread && measure > 0) {
+      float at = x;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        at += widths[i];
+        if (!gap_after(line, i)) continue;
+        gap_centres.push_back(at + even_gap * 0.5f);
+        at += even_gap;
+      }
+    }
     SetLine set;
     set.place = {saturated_count(request.line_index), saturated_count(request.line_count),
                  request.ragged_paragraph};
@@ -386,6 +418,26 @@ bool draw_span_list(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     record_set_line(context, set);
   }
   return spread;
+}
+
+void draw_spans_at_natural_spacing(PdfWriterContext& context, const d::TextMeasurer& measurer,
+                                   const d::SpanLine& line, const LineDrawRequest& request,
+                                   const d::TextSlot& slot, float y, bool redaction) {
+  const MeasuredSpans measured = measure_spans(measurer, line, slot, request.size);
+  draw_spans(context, measurer, line, measured.widths, slot, request.size, request.start_x, y, redaction,
+             [&](std::size_t i) { return measured.spaces[i]; });
+}
+
+bool set_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+                   const LineDrawRequest& request, const d::TextSlot& slot, float y,
+                   LineStatistics* statistics, bool paragraph_line, bool redaction) {
+  record_line_anchors(context, line);
+  if (statistics) ++statistics->lines;
+  context.line_log.push_back({context.page_count, y});
+  if (draw_span_list(context, measurer, line, request, slot, y, statistics, paragraph_line, redaction))
+    return true;
+  draw_spans_at_natural_spacing(context, measurer, line, request, slot, y, redaction);
+  return false;
 }
 
 namespace {
@@ -568,43 +620,67 @@ void place_draft_line(PdfWriterContext& context, const d::SpanLine& line, LineSt
   if (!line.empty()) pw::layer_add_operation(context.current_layer(), "n");
 }
 
-void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
-                         const std::vector<d::SpanLine>& lines, const ParagraphStyle& style,
-                         std::size_t first, std::size_t end, bool fit_rule,
-                         const LinesBeside* beside = nullptr) {
+// How a paragraph's lines go over the page: by the fit rule alone (the caller has made room, or
+// decided for the whole paragraph), by the simple rule, or at the breaks planned for it.
+struct LinePageTurns {
+  bool fit_rule = false;
+  bool simple = false;
+  bool planned = false;
+  std::vector<std::size_t> breaks;  // with a plan: the lines, counted from the first, that turn a page
+  std::size_t recorded_chunks = 0;  // the risk recorder's fragments before the plan recorded its own
+};
+
+// The keep decision, made before the first line is drawn: whether the `count` lines start on a
+// new page so that none of them is stranded, and how they go over the pages after.
+LinePageTurns keep_paragraph_lines(PdfWriterContext& context, const ParagraphStyle& style,
+                                   std::size_t count) {
+  LinePageTurns turns;
+  turns.fit_rule = true;
+  turns.simple = style.simple_breaks;
+  turns.planned = !turns.simple && breaks_are_planned(context, style);
+  if (count == 0) return turns;
+  const float height = paragraph_line_advance(context, style);
+  const float keep_after = room_kept_after(context, style);
+  const float whole = keep_after + height * static_cast<float>(count);
+  const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+  if (style.keep_together &&
+      whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+      context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
+    start_new_page(context);
+  } else if (turns.simple) {
+    if (moves_whole_by_simple_rule(context, count, height)) start_new_page(context);
+  } else if (!turns.planned) {
+    keep_paragraph_lines_together(context, count, height, style.keep_rule_off);
+  }
+  if (turns.planned) {
+    if (context.risk_recorder) turns.recorded_chunks = context.risk_recorder->fragments.size();
+    turns.breaks = plan_paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks);
+  }
+  return turns;
+}
+
+// Draws lines [first, end) of the paragraph from the cursor, each going over the page as `turns`
+// says; answers the baseline of the last line drawn (the cursor at entry when none is).
+float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const std::vector<d::SpanLine>& lines, const ParagraphStyle& style,
+                           std::size_t first, std::size_t end, const LinePageTurns& turns,
+                           const LinesBeside* beside = nullptr) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
   float height = paragraph_line_advance(context, style);
+  float last_baseline = context.cursor_y_mm;
+  const bool fit_rule = turns.fit_rule;
   if (lines.empty()) {
     if (fit_rule) ensure_line_room(context, height);
     context.cursor_y_mm -= height * static_cast<float>(std::max<std::size_t>(end - first, 1));
-    return;
+    return last_baseline;
   }
   const std::size_t last_line = std::min(end, lines.size());
-  const float keep_after = room_kept_after(context, style);
-  const bool simple = fit_rule && style.simple_breaks;
-  const bool planned = fit_rule && !simple && breaks_are_planned(context, style);
-  std::vector<std::size_t> breaks;
+  const bool simple = fit_rule && turns.simple;
+  const bool planned = fit_rule && turns.planned;
+  const auto& breaks = turns.breaks;
   std::size_t next_break = 0;
-  std::size_t recorded_chunks = 0;
+  const std::size_t recorded_chunks = turns.recorded_chunks;
   bool unplanned_turn = false;
-  if (fit_rule && first < last_line) {
-    const std::size_t count = last_line - first;
-    const float whole = keep_after + height * static_cast<float>(count);
-    const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
-    if (style.keep_together &&
-        whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
-        context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
-      start_new_page(context);
-    } else if (simple) {
-      if (moves_whole_by_simple_rule(context, count, height)) start_new_page(context);
-    } else if (!planned) {
-      keep_paragraph_lines_together(context, count, height, style.keep_rule_off);
-    }
-    if (planned) {
-      if (context.risk_recorder) recorded_chunks = context.risk_recorder->fragments.size();
-      breaks = plan_paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks);
-    }
-  }
   std::vector<std::uint32_t> line_pages;
   const std::uint32_t first_page = context.page_count;
   std::uint32_t page_of_last_line = context.page_count;
@@ -648,6 +724,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       }
     }
     const auto& line = *shown;
+    last_baseline = context.cursor_y_mm;
     if (context.draft) {
       place_draft_line(context, line, services.statistics);
       context.cursor_y_mm -= height;
@@ -688,8 +765,8 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
     const LineDrawRequest request{k, lines.size(), line_measure, x, style.size_pt, justify, !style.justify};
-    draw_span_list(context, services.layout.measurer, line, request, style.slot, context.cursor_y_mm,
-                   &services.statistics, true, style.redaction);
+    set_span_line(context, services.layout.measurer, line, request, style.slot, context.cursor_y_mm,
+                  &services.statistics, true, style.redaction);
     context.cursor_y_mm -= height;
   }
   if (!planned) {
@@ -699,6 +776,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     context.risk_recorder->fragments.resize(recorded_chunks);
     record_paragraph_pages(context, line_pages);
   }
+  return last_baseline;
 }
 
 }  // namespace
@@ -749,11 +827,11 @@ void lower_to_clear_line(PdfWriterContext& context, const ParagraphStyle& style)
 
 }  // namespace
 
-void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
-                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+void draw_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                    const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
   if (!style.first_line_marker.empty()) {
     const auto [marked, rest] = with_first_line_marker(runs, style);
-    place_paragraph(context, services, marked, rest);
+    draw_paragraph(context, services, marked, rest);
     return;
   }
   std::vector<d::SpanLine> storage;
@@ -766,15 +844,25 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
     // A paragraph the plan breaks over a page is set below the region instead, at the full
     // measure, and planned again.
     if (!turns_page_beside(context, style, lines.size(), beside->first + beside->count)) {
-      set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true,
-                          &*beside);
+      const auto turns = keep_paragraph_lines(context, style, lines.size());
+      draw_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), turns,
+                           &*beside);
       return;
     }
   }
   // Set below the region instead.
   lower_to_clear_line(context, style);
   const auto& lines = paragraph_lines(context, services, runs, style, storage);
-  set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true);
+  const auto turns = keep_paragraph_lines(context, style, lines.size());
+  draw_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), turns);
+}
+
+float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const std::vector<d::SpanLine>& lines, const ParagraphStyle& style) {
+  LinePageTurns turns;
+  turns.fit_rule = true;
+  return draw_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1),
+                              turns);
 }
 
 void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
@@ -788,7 +876,7 @@ void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
   }
   std::vector<d::SpanLine> storage;
   const auto& lines = paragraph_lines(context, services, runs, style, storage);
-  set_paragraph_lines(context, services, lines, style, first, end, false);
+  draw_paragraph_lines(context, services, lines, style, first, end, LinePageTurns{});
 }
 
 bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
@@ -876,8 +964,8 @@ bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices&
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
     const LineDrawRequest drawn{k, plan.lines.size(), line.measure, x, style.size_pt, line.justify, !style.justify};
-    draw_span_list(context, services.layout.measurer, spans, drawn, style.slot, baseline, &services.statistics,
-                   true, style.redaction);
+    set_span_line(context, services.layout.measurer, spans, drawn, style.slot, baseline, &services.statistics,
+                  true, style.redaction);
     baseline -= request.leading;
   }
   if (plan.lines.size() < plan.lines_spanned)
@@ -966,7 +1054,8 @@ bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphSe
   const std::uint32_t cap_page = context.page_count;
   draw_text_at_position(context, initial, cap_size, d::face_bold, body,
                         context.margin_left_mm + plain.left_indent_mm, cap_baseline);
-  set_paragraph_lines(context, own, lines, plain, 0, lines.size(), true, narrows ? &beside : nullptr);
+  const auto turns = keep_paragraph_lines(context, plain, lines.size());
+  draw_paragraph_lines(context, own, lines, plain, 0, lines.size(), turns, narrows ? &beside : nullptr);
   // A paragraph shorter than its capital takes the capital's depth.
   if (context.page_count == cap_page)
     context.cursor_y_mm = std::min(context.cursor_y_mm, cap_baseline - advance);

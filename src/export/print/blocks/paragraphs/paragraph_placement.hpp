@@ -94,8 +94,14 @@ struct ParagraphServices {
 
 // Sets the runs at the cursor; lines move to a new page by the fit rule. A paragraph whose
 // lines beside a region would not all stay on its page is set below the region instead.
-void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
-                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
+void draw_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                    const std::vector<model::TextRun>& runs, const ParagraphStyle& style);
+
+// Draws lines the layout has broken from the cursor, each on a new page when it does not fit
+// where it stands, with no keep decision for the paragraph; answers the baseline of the last line
+// drawn (the cursor at entry when there is none).
+float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const std::vector<domain::SpanLine>& lines, const ParagraphStyle& style);
 
 // Sets lines [first, end) of the paragraph at the cursor without the fit rule: the caller has
 // made room for them (a card's rows on their page).
@@ -175,14 +181,26 @@ struct LineDrawRequest {
   bool ragged_paragraph = false;
 };
 
-// Draws the spans of one line with its baseline at y, justified when asked and its gaps come to
-// three quarters of a space at least, else at natural spacing. A line of a paragraph is recorded
-// for the page score when the writer carries a recorder. With redaction on, runs of U+2588 print
-// as bars. Answers whether the line was set justified.
+// Draws the spans of one line with its baseline at y spread over its word gaps, when it is to be
+// justified and its gaps come to three quarters of a space at least; answers whether it did. A
+// line it does not spread is left undrawn, for the caller to set at natural spacing. A line of a
+// paragraph is recorded for the page score when the writer carries a recorder. With redaction
+// on, runs of U+2588 print as bars.
 bool draw_span_list(PdfWriterContext& context, const domain::TextMeasurer& measurer,
                     const domain::SpanLine& line, const LineDrawRequest& request,
                     const domain::TextSlot& slot, float y, LineStatistics* statistics, bool paragraph_line,
                     bool redaction = false);
+
+// Draws the spans of one line from the request's start x with the word spaces they are set with.
+void draw_spans_at_natural_spacing(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+                                   const domain::SpanLine& line, const LineDrawRequest& request,
+                                   const domain::TextSlot& slot, float y, bool redaction = false);
+
+// One line of spans onto the page: its anchors recorded and its place logged, spread by
+// draw_span_list where it can be, else set at natural spacing. Answers whether it was spread.
+bool set_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+                   const domain::SpanLine& line, const LineDrawRequest& request, const domain::TextSlot& slot,
+                   float y, LineStatistics* statistics, bool paragraph_line, bool redaction = false);
 
 std::string joined_text(const std::vector<model::TextRun>& runs);
 model::TextRun plain_run(std::string text);

@@ -25,6 +25,7 @@ struct Request {
   std::uint8_t face = d::face_regular;
   std::string indent;      // every line indented by this text's width
   float measure = 1.0f;    // share of the text width
+  float estimate = 1.0f;   // share of a full line's characters, where no body font measures them
   bool redaction = false;  // runs of U+2588 print as bars
 };
 
@@ -46,11 +47,14 @@ void set_request(Composition& composition, const std::vector<model::TextRun>& ru
     style.left_indent_mm = measure_text_width(context, {}, request.indent, request.face, style.size_pt);
   style.right_indent_mm = std::max(0.0f, (1.0f - request.measure) * width);
   style.redaction = request.redaction;
+  style.line_length_estimate = std::max<std::size_t>(
+      1, static_cast<std::size_t>(request.estimate *
+                                  static_cast<float>(characters_per_line(width, style.size_pt))));
   style.keep_rule_off = centred;
   // A part set larger (a letter's salutation) opens its line as far as it needs.
   style.advance_factor = runs_advance_factor(runs, style.size_pt);
   auto services = composition.paragraph_services();
-  place_paragraph(context, services, runs, style);
+  draw_paragraph(context, services, runs, style);
 }
 
 void line(Composition& composition, std::string_view text, float scale, std::uint8_t face,
@@ -202,6 +206,7 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           Request request = italic_request();
           request.indent = "  ";
           request.measure = 0.85f;
+          request.estimate = 0.85f;
           set_request(composition, b.runs, request, centred);
           if (b.source_title)
             line(composition, join_attribution(*b.source_title, b.source_author), 0.85f, d::face_italic);
@@ -216,9 +221,11 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         } else if constexpr (std::is_same_v<T, model::SignBlock>) {
           const float k = song_sign_spacing_factor(b.compact);
           plain_block_spacing_b(composition, k);
+          // Seven tenths of the measure, and of the characters a full line holds.
           const float width = 0.7f * context.content_width_mm();
-          const auto lines =
-              wrap_body_text(context, b.text, characters_per_line(width, size), width, d::face_regular, size);
+          const auto estimate = static_cast<std::size_t>(
+              0.7f * static_cast<float>(characters_per_line(context.content_width_mm(), size)));
+          const auto lines = wrap_text_to_lines(context, b.text, estimate, width, size);
           // The sign's lines move on whole rather than leave fewer than two of them here.
           keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
           for (const auto& sign : lines) line(composition, "  | " + sign + " |", 1.0f, d::face_bold);

@@ -55,7 +55,7 @@ void draw_written_note(Composition& composition, const model::WrittenNote& note)
   style.right_indent_mm = 0.2f * context.content_width_mm();
   plain_block_spacing_b(composition, 0.25f);
   auto services = composition.paragraph_services();
-  place_paragraph(context, services, note.runs, style);
+  draw_paragraph(context, services, note.runs, style);
   if (note.author)
     draw_aligned_line(context, "  \u2014 " + *note.author, 0.85f * size, style.base_face, style.slot, Alignment::left);
   plain_block_spacing_b(composition, 0.25f);

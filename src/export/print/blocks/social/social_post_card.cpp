@@ -85,8 +85,8 @@ struct CardDrawing {
     context.cursor_y_mm -= 0.72f * line.height;
     d::CharacterCountMeasurer estimate;
     const d::TextMeasurer& measurer = context.measurer ? *context.measurer : estimate;
-    draw_span_list(context, measurer, line.spans, {0, 1, card.inner_width, x0, line.size_pt, false, false}, {},
-                   context.cursor_y_mm, nullptr, false);
+    set_span_line(context, measurer, line.spans, {0, 1, card.inner_width, x0, line.size_pt, false, false}, {},
+                  context.cursor_y_mm, nullptr, false);
     context.cursor_y_mm = top - line.height;
   }
 

@@ -112,8 +112,8 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
         const LineDrawRequest request{
             k,       lines.size(),  segment.width, context.margin_left_mm + segment.offset, style.size_pt,
             justify, !style.justify};
-        draw_span_list(context, services.layout.measurer, segment.spans, request, style.slot,
-                       context.cursor_y_mm, &services.statistics, true);
+        set_span_line(context, services.layout.measurer, segment.spans, request, style.slot,
+                      context.cursor_y_mm, &services.statistics, true);
       }
     } else {
       // Past the page the region stands on: the line whole, at the full measure.
@@ -128,8 +128,8 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
                                     style.size_pt,
                                     justify,
                                     !style.justify};
-      draw_span_list(context, services.layout.measurer, whole, request, style.slot, context.cursor_y_mm,
-                     &services.statistics, true);
+      set_span_line(context, services.layout.measurer, whole, request, style.slot, context.cursor_y_mm,
+                    &services.statistics, true);
     }
     context.cursor_y_mm -= height;
   }

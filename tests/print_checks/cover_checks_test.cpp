@@ -126,6 +126,30 @@ TEST_F(CoverChecks, SoftAndCroppedFrontArtwork) {
             "of the image \u2014 supply artwork at the panel's proportions to choose the crop yourself.");
 }
 
+// On the 6.125 × 9.25 in front panel: 1834 × 2770 px is 299.4 dpi, 1835 × 2771 px is 299.6 dpi;
+// 2401 × 3700 px fills it with 2401 × 3626 px, a crop of exactly 2%, and 2401 × 3701 px crops more.
+TEST_F(CoverChecks, ResolutionAndCropThresholds) {
+  struct Case {
+    std::uint32_t width, height;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {1834, 2770, {"cover-artwork-resolution/warning/front cover"}},
+      {1835, 2771, {}},
+      {2401, 3700, {}},
+      {2401, 3701, {"cover-artwork-aspect/warning/front cover"}},
+  };
+  for (const Case& c : cases) {
+    book_.assets.clear();
+    art("back", {2000, 3000}, book_.metadata.back_cover_image_asset_id);
+    art("front", {c.width, c.height}, book_.metadata.cover_image_asset_id);
+    std::vector<std::string> front;
+    for (const std::string& rule : rules(cover_wrap_checklist_items(book_, dir_, 300, files_)))
+      if (rule.ends_with("front cover")) front.push_back(rule);
+    EXPECT_EQ(front, c.findings) << c.width << "x" << c.height;
+  }
+}
+
 TEST_F(CoverChecks, SpineRulesByChannelAndPages) {
   struct Case {
     const char* channel;

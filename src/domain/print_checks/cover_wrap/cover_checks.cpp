@@ -231,8 +231,10 @@ void check_cover_panel_artwork(const model::Book& book, const std::filesystem::p
   resolution_rule(out, label, art, printed, label);
   auto crop = panel_crop(art.width, art.height, printed.width, printed.height);
   if (!crop) return;
-  const double cropped = std::max(
-      0.0, 1 - (crop->used_width * crop->used_height) / (static_cast<double>(art.width) * art.height));
+  // The share cut off, taken from the pixels cut off: 1 - 0.98 in floating point is above 0.02,
+  // and a crop of exactly 2% is within the rule.
+  const double whole = static_cast<double>(art.width) * art.height;
+  const double cropped = std::max(0.0, (whole - crop->used_width * crop->used_height) / whole);
   if (cropped > 0.02) {
     out.add("cover-artwork-aspect", false,
             "The " + label + " artwork is " + pixels(art.width, art.height) + "px but its panel is " +

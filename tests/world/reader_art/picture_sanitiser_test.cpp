@@ -315,6 +315,10 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
       {"<x:g xmlns:x=\"urn:other\" onload=\"x()\"/>", "png"},
       {"<g xml:base=\"http://example.com/\"/>", "imageUnsupported"},
       {"<?xml-stylesheet href=\"a.css\"?>", "imageUnsupported"},
+      // A style element's text is one sheet, however its runs and sections are split.
+      {"<style>rect{fill:ur<![CDATA[l(http://example.com/a)]]>}</style>", "imageUnsupported"},
+      {"<style>rect{fill:ur<!-- -->l(http://example.com/a)}</style>", "imageUnsupported"},
+      {"<style>/* open <![CDATA[ still */ rect{}]]></style>", "png"},
   };
   for (const Case& c : cases) EXPECT_EQ(code_of(read_image_or_svg(svg(c.body))), c.code) << c.body;
   EXPECT_EQ(code_of(read_image_or_svg("<html xmlns=\"http://www.w3.org/2000/svg\"/>")), "imageUnsupported");

@@ -119,7 +119,8 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       "(r) => r.status + ' ' + r.headers.get('content-type'), (error) => String(error));"
       // The shell's own plug-ins answer through the same call path: the links of the start,
       // and the scoped refusals of a URL outside the HTTP scope and of an opener call naming a program.
-      " const answered = (p) => p.then((a) => JSON.stringify(a), (error) => String(error));" + clip +
+      " const answered = (p) => p.then((a) => JSON.stringify(a), (error) => String(error));" +
+      clip +
       " const current = await answered(window.__SORVEL__.invoke('plugin:deep-link|get_current', {}));"
       " const scoped = [await answered(window.__SORVEL__.invoke('plugin:http|fetch',"
       " {clientConfig: {method: 'GET', url: 'http://127.0.0.1:8001/'}})),"

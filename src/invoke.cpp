@@ -10,11 +10,13 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
+#include "src/app/command_table.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/app/events.hpp"
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/parsed_payload.hpp"
 #include "src/commands/all_commands.hpp"
+#include "src/export/common/base64.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::app {
@@ -72,6 +74,12 @@ int run_one(const std::string& name, const std::string& args) {
     std::fprintf(stderr, "%s\n", answer.error().c_str());
     return 1;
   }
+  // A byte answer goes out as its bytes, whole and with nothing after them.
+  if (answers_bytes(name)) {
+    const std::string& bytes = answer.value();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   std::printf("%s\n", answer.value().c_str());
   return 0;
 }
@@ -119,7 +127,10 @@ int run_lines() {
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto request = request_from_line(line);
+    const bool bytes = request && answers_bytes(request->name);
     Answer answer = request ? invoke_and_wait(app, std::move(*request)) : Answer(make_error(request.error()));
+    // A line holds JSON only: a byte answer is written as the Base64 text of its bytes.
+    if (bytes && answer.ok()) answer = write_json_string(exporting::base64_encode(answer.value()));
     const std::string out = answer.ok() ? "{\"ok\":" + answer.value() + "}"
                                         : "{\"error\":" + write_json_string(answer.error()) + "}";
     if (!output.write(out)) return 1;

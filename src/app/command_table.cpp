@@ -221,7 +221,7 @@ constexpr std::array<CommandInfo, command_count> command_table_entries{{
     {"narration_import", A, o21},
     {"narration_input_devices", A, o21},
     {"narration_master", A, o21},
-    {"narration_microphone_test", A, o21},
+    {"narration_microphone_test", A, o21, true},
     {"narration_record_cancel", A, o21},
     {"narration_record_finish", A, o21},
     {"narration_record_pause", A, o21},
@@ -472,6 +472,11 @@ std::optional<std::size_t> find_command(std::string_view name) {
                              [](const CommandInfo& entry, std::string_view n) { return entry.name < n; });
   if (it == command_table_entries.end() || it->name != name) return std::nullopt;
   return static_cast<std::size_t>(it - command_table_entries.begin());
+}
+
+bool answers_bytes(std::string_view name) {
+  const auto index = find_command(name);
+  return index && command_table_entries[*index].answers_bytes;
 }
 
 }  // namespace sorvel::app

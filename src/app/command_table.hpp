@@ -21,7 +21,12 @@ struct CommandInfo {
   std::string_view name;
   CommandKind kind;
   std::string_view owner;  // the feature that answers it
+  // The answer is raw bytes, not JSON text: the window hands them to the page as bytes.
+  bool answers_bytes = false;
 };
+
+// True for a known command whose answer is raw bytes.
+bool answers_bytes(std::string_view name);
 
 inline constexpr std::size_t command_count = 405;
 

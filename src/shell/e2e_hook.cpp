@@ -71,7 +71,8 @@ void MainWindow::e2e_poll() {
 
 // With SORVEL_E2E_ASSET=ALLOWED:REFUSED, loads both files as pictures through the asset
 // scheme after ALLOWED has entered the scope, as a picked file would; and sends a command
-// a byte body, which must reach the dispatcher as bytes.
+// a byte body, which must reach the dispatcher as bytes. With a stand-in microphone
+// (SORVEL_TEST_MICROPHONE), tests it: the clip, a byte answer, must reach the page as bytes.
 void MainWindow::e2e_load_assets(std::string page_json) {
   const char* asset_pair = std::getenv("SORVEL_E2E_ASSET");
   const std::string pair = asset_pair ? asset_pair : "";
@@ -86,6 +87,13 @@ void MainWindow::e2e_load_assets(std::string page_json) {
     g_free(escaped);
     return json_string(u);
   };
+  const std::string clip =
+      std::getenv("SORVEL_TEST_MICROPHONE")
+          ? " const clip = await window.__SORVEL__.invoke('narration_microphone_test',"
+            " {meter: '__CHANNEL__:1'}).then((c) => c instanceof ArrayBuffer ?"
+            " new TextDecoder().decode(new Uint8Array(c, 0, 4)) + ' ' + c.byteLength : typeof c,"
+            " (error) => String(error));"
+          : " const clip = 'none';";
   const std::string body =
       "const load = (src) => new Promise((resolve) => { const img = new Image();"
       " img.onload = () => resolve(img.naturalWidth + 'x' + img.naturalHeight);"
@@ -111,7 +119,8 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       "(r) => r.status + ' ' + r.headers.get('content-type'), (error) => String(error));"
       // The shell's own plug-ins answer through the same call path: the links of the start,
       // and the scoped refusals of a URL outside the HTTP scope and of an opener call naming a program.
-      " const answered = (p) => p.then((a) => JSON.stringify(a), (error) => String(error));"
+      " const answered = (p) => p.then((a) => JSON.stringify(a), (error) => String(error));" +
+      clip +
       " const current = await answered(window.__SORVEL__.invoke('plugin:deep-link|get_current', {}));"
       " const scoped = [await answered(window.__SORVEL__.invoke('plugin:http|fetch',"
       " {clientConfig: {method: 'GET', url: 'http://127.0.0.1:8001/'}})),"
@@ -119,7 +128,7 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       " {url: 'https://sorvel.app/auth/desktop/x', with: 'xterm'}))].join(' | ');"
       " return JSON.stringify({allowed: await load(" +
       url(allowed) + "), refused: await load(" + url(refused) +
-      "), bytes, fetched, storage, links, media, current, scoped});";
+      "), bytes, fetched, storage, links, media, current, scoped, clip});";
   webkit_web_view_call_async_javascript_function(
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {

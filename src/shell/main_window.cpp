@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 
 #include "model/feature/exchange.hpp"
+#include "src/app/command_table.hpp"
 #include "src/app/lifecycle/setup_step.hpp"
 #include "src/appconfig/numeric_locale.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -194,12 +195,13 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
   const std::size_t sent = args_json.size();
   app::CommandRequest request{command, std::move(args_json), bytes, from.calling};
   View* to = &from;
+  const bool bytes_answer = app::answers_bytes(command);
   const bool known = app::dispatch_command(app_, std::move(request), [=, this](app::Answer answer) {
     const gint64 answered = timed ? g_get_monotonic_time() : 0;
     // Asynchronous answers arrive on runtime threads; pages are touched on the main thread only.
     (void)post([=, this, answer = std::move(answer)] {
       const gint64 posted = timed ? g_get_monotonic_time() : 0;
-      settle(*to, id, answer);
+      settle(*to, id, answer, bytes_answer);
       if (!timed) return;
       const auto ms = [](gint64 from, gint64 until) { return static_cast<double>(until - from) / 1000.0; };
       std::fprintf(stderr,
@@ -312,11 +314,17 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
   fail("Command " + name + " not found");
 }
 
-void MainWindow::settle(View& to, double id, const app::Answer& answer) {
+void MainWindow::settle(View& to, double id, const app::Answer& answer, bool bytes) {
   char id_text[32];
   std::snprintf(id_text, sizeof id_text, "%.0f", id);
   std::string script = std::string("window.__SORVEL_IPC__.settle(") + id_text + ",";
-  if (answer.ok() && answer.value().size() > kParsedAnswerBytes)
+  if (answer.ok() && bytes) {
+    // Raw bytes cross as Base64 text and reach the page as an ArrayBuffer of those bytes.
+    gchar* text =
+        g_base64_encode(reinterpret_cast<const guchar*>(answer.value().data()), answer.value().size());
+    script += std::string("true,Uint8Array.from(atob('") + text + "'),c=>c.charCodeAt(0)).buffer)";
+    g_free(text);
+  } else if (answer.ok() && answer.value().size() > kParsedAnswerBytes)
     script += "true,JSON.parse(" + js_string_literal(answer.value()) + "))";
   else if (answer.ok())
     script += "true," + (answer.value().empty() ? std::string("null") : answer.value()) + ")";

@@ -204,7 +204,8 @@ class MainWindow final : public app::Shell,
   void handle_plugin(View& from, double id, const std::string& command, JSCValue* args,
                      const std::vector<const cfg::CommandGrant*>& grants);
   shell_plugins::ScopedPlugins& scoped_plugins();
-  void settle(View& to, double id, const app::Answer& answer);
+  // `bytes`: the answer is raw bytes (the command's table entry says so), not JSON text.
+  void settle(View& to, double id, const app::Answer& answer, bool bytes = false);
   void run_script(View& in, const std::string& script);
   void destroy_reference_windows();
   void on_painted();

@@ -12,6 +12,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
+#include "tests/narration/capture_fixture.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -186,6 +187,32 @@ TEST(Invoke, LinesRunSeveralCommandsInOneProcess) {
 }
 
 // A book of more than 20 MB cannot travel as one command-line argument; it goes on stdin.
+// The microphone test answers bytes, a WAV clip: alone, its bytes and nothing else; in a line,
+// the Base64 text of them, since a line holds JSON only.
+TEST(Invoke, AByteAnswerIsWrittenAsItsBytes) {
+  const std::string microphone = test_home() + "/microphone.wav";
+  sorvel::capture_testing::write_source(microphone, std::vector<double>(16000, 3000), 8000, 1, 16);
+  sorvel::capture_testing::use_microphone(microphone);
+  const std::string args = R"({"meter":"__CHANNEL__:1"})";
+  auto alone = invoke({"narration_microphone_test", args});
+  auto lined =
+      invoke({"--lines"},
+             write_input("clip.txt", R"({"command":"narration_microphone_test","args":)" + args + "}\n"));
+  ::unsetenv("SORVEL_TEST_MICROPHONE");
+  ::unsetenv("SORVEL_TEST_MICROPHONE_MODE");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alone.out.size(), 44u + 32000u);
+  EXPECT_EQ(alone.out.substr(0, 4), "RIFF");
+  ASSERT_EQ(lined.status, 0) << lined.err;
+  const std::size_t at = lined.out.find("{\"ok\":");
+  ASSERT_NE(at, std::string::npos) << lined.out;
+  auto line = sorvel::json::parse(lined.out.substr(at, lined.out.find('\n', at) - at));
+  ASSERT_TRUE(line) << lined.out;
+  const std::string base64 = (*line)["ok"].as_string();
+  EXPECT_EQ(base64.size(), (44u + 32000u + 2) / 3 * 4);
+  EXPECT_EQ(base64.substr(0, 5), "UklGR");  // "RIFF"
+}
+
 TEST(Invoke, SavesATwentyMegabyteBookFromStandardInput) {
   namespace json = sorvel::json;
   const std::string parent = test_home() + "/books";

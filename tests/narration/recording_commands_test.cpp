@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "src/app/command_table.hpp"
 #include "src/app/events.hpp"
-#include "src/export/common/base64.hpp"
 #include "src/platform/app_folders.hpp"
 #include "tests/narration/capture_fixture.hpp"
 #include "tests/narration/narration_fixture.hpp"
@@ -135,12 +135,13 @@ TEST_F(RecordingCommandsTest, ATakeHasNoBoundAndTheMicrophoneTestAnswersAClip) {
   ASSERT_TRUE(call("narration_record_finish", with_book(R"("scriptIndex":1)")));
   EXPECT_EQ(fs::file_size(book / "narration" / "chapter-02-two.wav"), 44u + 32000u);
 
+  // The answer is the clip's own bytes, a WAV file, not text that stands for them.
   const auto clip = call("narration_microphone_test", R"({"meter":"__CHANNEL__:7"})");
   ASSERT_TRUE(clip) << clip.error();
-  auto bytes = exporting::base64_decode(json::parse(*clip)->as_string());
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(bytes->substr(0, 4), "RIFF");
-  EXPECT_EQ(bytes->size(), 44u + 32000u) << "the stand-in's two seconds fit in the three-second test";
+  EXPECT_TRUE(app::answers_bytes("narration_microphone_test"));
+  EXPECT_FALSE(app::answers_bytes("narration_record_state"));
+  EXPECT_EQ(clip->substr(0, 4), "RIFF");
+  EXPECT_EQ(clip->size(), 44u + 32000u) << "the stand-in's two seconds fit in the three-second test";
   EXPECT_GT(events.count("channel:7"), 0u);
 }
 

@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // After GDK: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/narration/capture_fixture.hpp"
 #include "tests/shell/room_fixture.hpp"
 
 namespace fs = std::filesystem;
 using namespace sorvel::testing::room;
+namespace capture_testing = sorvel::capture_testing;
 
 namespace {
 
@@ -53,8 +56,12 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
     return path;
   };
   const std::string allowed = picture("in scope.png", 3, 2), refused = picture("outside.png", 5, 4);
-  const Outcome r =
-      run_to_end(quoted("SORVEL_E2E_ASSET=" + allowed + ":" + refused), "sorvel://book/open?id=7");
+  // A stand-in microphone of two seconds, 8 kHz mono, for the microphone test's clip.
+  const fs::path microphone = dir_ / "microphone.wav";
+  capture_testing::write_source(microphone, std::vector<double>(16000, 3000), 8000, 1, 16);
+  const Outcome r = run_to_end(quoted("SORVEL_E2E_ASSET=" + allowed + ":" + refused) + " " +
+                                   quoted("SORVEL_TEST_MICROPHONE=" + microphone.string()),
+                               "sorvel://book/open?id=7");
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string report = slurp(dir_ / "report.json");
   ASSERT_FALSE(report.empty()) << r.output;
@@ -73,6 +80,8 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
         "\"assets\":{\"allowed\":\"3x2\",\"refused\":\"error\"",
         // a typed array reaches the dispatcher as a byte body
         "expected a JSON value for key event but the call carried bytes",
+        // and a byte answer, the microphone test's WAV clip, reaches the page as bytes
+        "\"clip\":\"RIFF 32044\"",
         // the page fetches its own files
         "\"fetched\":\"200 text/css\"",
         // and keeps data in local storage and IndexedDB, below the test's own XDG data folder

@@ -16,7 +16,6 @@
 #include "src/audio/narration/narration_takes.hpp"
 #include "src/commands/narration/narration.hpp"
 #include "src/domain/routines/slug.hpp"
-#include "src/export/common/base64.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/narration/narration_store.hpp"
@@ -79,8 +78,8 @@ app::Answer narration_input_devices(app::Call&) {
   return app::record_answer(*listed);
 }
 
-// The clip comes back as base64 text: every answer reaches the page as JSON inside a script the
-// window runs, so there is no way to hand it bytes unencoded.
+// The clip is the answer itself, raw bytes: the command table marks it so, and the window hands
+// the page those bytes.
 app::Answer narration_microphone_test(app::Call& call) {
   const auto device = call.optional_arg<std::string>("deviceId");
   const auto channel = meter_channel(call);
@@ -93,7 +92,7 @@ app::Answer narration_microphone_test(app::Call& call) {
     });
   });
   if (!clip) return std::move(clip).take_error();
-  return app::string_answer(exporting::base64_encode(*clip));
+  return std::move(*clip);
 }
 
 app::Answer narration_record_start(app::Call& call) {

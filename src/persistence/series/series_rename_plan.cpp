@@ -207,11 +207,10 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     if (!loaded) return std::move(loaded).take_error();
     if (!loaded->has_value())
       return make_error(update.world_file + " no longer holds a world, so nothing was renamed.");
-    if (auto valid = world_document_bytes(**loaded, std::nullopt); !valid)
-      return std::move(valid).take_error();
+    if (auto valid = world_document_bytes(**loaded, nullptr); !valid) return std::move(valid).take_error();
     model::World written = update.world;
     written.updated_at = current_timestamp();
-    auto bytes = world_document_bytes(written, std::nullopt);
+    auto bytes = world_document_bytes(written, nullptr);
     if (!bytes) return std::move(bytes).take_error();
     model::World on_disk = **loaded;
     model::World expected = update.expected_world;

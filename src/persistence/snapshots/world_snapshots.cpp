@@ -93,7 +93,7 @@ Result<model::SnapshotMeta> snapshot_world_document(const fs::path& world_file, 
   if (!record) return std::move(record).take_error();
   auto branch = resolve_world_branch_book_locked(world_file, world, *record);
   if (!branch) return std::move(branch).take_error();
-  auto bytes = world_document_bytes(world, *branch);
+  auto bytes = world_document_bytes(world, *branch ? &(*branch)->book : nullptr);
   if (!bytes) return std::move(bytes).take_error();
   return write_snapshot(world_snapshots_dir(world_file), *bytes, world_word_count(world), reason, now_ms());
 }

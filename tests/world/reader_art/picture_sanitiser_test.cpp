@@ -149,6 +149,12 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
        svg("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64," + base64_encode(svg("")) +
            "\"/>"),
        "imageUnsupported"},
+      // Embedded pictures are judged as the renderer reads the document, before the canvas.
+      {"embedded picture that does not decode, on a canvas too large",
+       svg("<image width=\"5\" height=\"5\" href=\"data:image/png;base64," +
+               base64_encode(png_claiming(8, 8)) + "\"/>",
+           "width=\"30000\" height=\"30000\""),
+       "imageUnsupported"},
       {"PNG raster of 30,000 × 30,000", png_claiming(30'000, 30'000), "imageTooLarge"},
       {"PNG claiming 4 GB", png_claiming(32'768, 32'768), "imageTooLarge"},
       {"JPEG claiming 60,000 × 60,000", jpeg_claiming(60'000, 60'000), "imageTooLarge"},
@@ -315,6 +321,10 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
       {"<x:g xmlns:x=\"urn:other\" onload=\"x()\"/>", "png"},
       {"<g xml:base=\"http://example.com/\"/>", "imageUnsupported"},
       {"<?xml-stylesheet href=\"a.css\"?>", "imageUnsupported"},
+      // A style element's text is one sheet, however its runs and sections are split.
+      {"<style>rect{fill:ur<![CDATA[l(http://example.com/a)]]>}</style>", "imageUnsupported"},
+      {"<style>rect{fill:ur<!-- -->l(http://example.com/a)}</style>", "imageUnsupported"},
+      {"<style>/* open <![CDATA[ still */ rect{}]]></style>", "png"},
   };
   for (const Case& c : cases) EXPECT_EQ(code_of(read_image_or_svg(svg(c.body))), c.code) << c.body;
   EXPECT_EQ(code_of(read_image_or_svg("<html xmlns=\"http://www.w3.org/2000/svg\"/>")), "imageUnsupported");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -380,8 +381,9 @@ TEST_F(WorldStoreTest, ASaveRefusesAlikeOverItsOwnFileAndOneWrittenElsewhere) {
 // `schemaVersion` of at least 37, whichever way its read back ran; a canonical World keeps the
 // audit first.
 TEST_F(WorldStoreTest, ABranchWorldIsReadBackFirstAndStoredAtTheCurrentSchema) {
-  WorldBranchState branch;
-  branch.snapshot.identity = {"br1", "Draft B", "book1", "w1"};
+  model::Book branch;
+  branch.metadata.experimental_branch = model::ExperimentalBranch{"br1", "Draft B", "book1", "w1"};
+  const model::Book* owner = &branch;
 
   model::World both = world_named("New");
   both.entities = {person("a"), person("a")};
@@ -390,12 +392,12 @@ TEST_F(WorldStoreTest, ABranchWorldIsReadBackFirstAndStoredAtTheCurrentSchema) {
   for (const bool kept : {true, false}) {
     SCOPED_TRACE(kept ? "value kept" : "value taken");
     WorldReadBack refused_back(both, kept);
-    auto refused = world_document_bytes(both, branch, 0, &refused_back);
+    auto refused = world_document_bytes(both, owner, 0, &refused_back);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
 
     WorldReadBack stamped_back(old_schema, kept);
-    auto stamped = world_document_bytes(old_schema, branch, 0, &stamped_back);
+    auto stamped = world_document_bytes(old_schema, owner, 0, &stamped_back);
     ASSERT_TRUE(stamped) << stamped.error();
     auto value = json::parse(*stamped);
     ASSERT_TRUE(value);
@@ -403,10 +405,49 @@ TEST_F(WorldStoreTest, ABranchWorldIsReadBackFirstAndStoredAtTheCurrentSchema) {
     EXPECT_EQ(json::write_compact(*value->find("schemaVersion")), "37");
     ASSERT_NE(value->find("experimentalBranch"), nullptr);
   }
-  auto canonical = world_document_bytes(both, std::nullopt);
+  auto canonical = world_document_bytes(both, nullptr);
   ASSERT_FALSE(canonical);
   EXPECT_EQ(canonical.error().rfind("World identities need repair before writing: \"/entities: a\"", 0), 0u)
       << canonical.error();
+}
+
+// An owned World is written as its parsed value, every key in byte order, and carries a branch
+// record only when its owner has one; a World no book owns keeps the World writer's order.
+TEST_F(WorldStoreTest, AnOwnedWorldIsWrittenInKeyOrderWithItsOwnersBranchOnly) {
+  const auto top_keys = [](const std::string& text) {
+    std::vector<std::string> keys;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("  \"", 0) == 0) keys.push_back(line.substr(3, line.find('"', 3) - 3));
+    return keys;
+  };
+  const model::World world = world_named("Owned", 12);
+  model::Book canon;
+  model::Book branch;
+  branch.metadata.experimental_branch = model::ExperimentalBranch{"br1", "Draft B", "book1", "w1"};
+  struct Case {
+    const char* what;
+    const model::Book* owner;
+    bool sorted;
+    bool carries_branch;
+  };
+  const Case cases[] = {
+      {"no owner", nullptr, false, false},
+      {"an owner without a branch", &canon, true, false},
+      {"an owner on a branch", &branch, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bytes = world_document_bytes(world, c.owner);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const auto keys = top_keys(*bytes);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(std::is_sorted(keys.begin(), keys.end()), c.sorted);
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), "experimentalBranch") != keys.end(), c.carries_branch);
+    auto value = json::parse(*bytes);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(json::write_compact(*value->find("schemaVersion")), "37");
+  }
 }
 
 // With no room for another thread's stack, a save reads its World back on the saving thread: it

@@ -276,7 +276,14 @@ RgbaPicture surface_pixels(const SvgLibraries& svg, cairo_surface_t* surface, st
 
 }  // namespace
 
-std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes) {
+struct PreparedSvgState {
+  const SvgLibraries* svg = nullptr;
+  std::string document;  // the rewritten text, which the stream reads in place
+  std::unique_ptr<GInputStream, GObjectRelease> stream{nullptr, {nullptr}};
+  std::unique_ptr<RsvgHandle, GObjectRelease> handle{nullptr, {nullptr}};
+};
+
+std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view bytes) {
   if (bytes.size() > max_picture_bytes) return std::string("imageTooLarge");
   SvgPictureBudget budget;
   auto document = sanitised_document(bytes, budget);
@@ -284,19 +291,34 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
   const SvgLibraries* svg = svg_libraries.functions();
   if (!svg) return std::string("imageUnsupported");
 
+  auto state = std::make_shared<PreparedSvgState>();
+  state->svg = svg;
+  state->document = std::move(*document);
   // No base file: the renderer has nothing to resolve a relative address against.
-  std::unique_ptr<GInputStream, GObjectRelease> stream(
-      svg->memory_input_stream_new_from_data(document->data(), static_cast<gssize>(document->size()), nullptr),
-      {svg});
-  std::unique_ptr<RsvgHandle, GObjectRelease> handle(
-      svg->new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, nullptr), {svg});
-  if (!handle) return std::string("imageUnsupported");
+  state->stream = {svg->memory_input_stream_new_from_data(
+                       state->document.data(), static_cast<gssize>(state->document.size()), nullptr),
+                   {svg}};
+  state->handle = {
+      svg->new_from_stream_sync(state->stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, nullptr),
+      {svg}};
+  if (!state->handle) return std::string("imageUnsupported");
+  auto size = rendered_size(*svg, state->handle.get());
+  if (!size) return std::string("imageUnsupported");
+  PreparedSvg prepared;
+  prepared.width = size->first;
+  prepared.height = size->second;
+  prepared.embedded_bytes = budget.decoded_bytes.load();
+  prepared.state = std::move(state);
+  return prepared;
+}
 
-  auto size = rendered_size(*svg, handle.get());
-  if (!size || !std::isfinite(size->first) || !std::isfinite(size->second)) return std::string("imageUnsupported");
+std::variant<ReencodedPicture, std::string> draw_prepared_svg(const PreparedSvg& prepared) {
+  if (!prepared.state || !std::isfinite(prepared.width) || !std::isfinite(prepared.height))
+    return std::string("imageUnsupported");
+  const SvgLibraries* svg = prepared.state->svg;
   // Each side rounded to the nearest whole pixel, at least one.
-  const double width = std::max(1.0, std::round(size->first));
-  const double height = std::max(1.0, std::round(size->second));
+  const double width = std::max(1.0, std::round(prepared.width));
+  const double height = std::max(1.0, std::round(prepared.height));
   if (width < 1 || height < 1 || width > max_picture_side || height > max_picture_side ||
       width * height > static_cast<double>(max_picture_pixels))
     return std::string("imageTooLarge");
@@ -309,7 +331,7 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
   {
     std::unique_ptr<cairo_t, ContextRelease> context(svg->create(surface.get()), {svg});
     const RsvgRectangle viewport{0, 0, width, height};
-    if (!svg->render_document(handle.get(), context.get(), &viewport, nullptr))
+    if (!svg->render_document(prepared.state->handle.get(), context.get(), &viewport, nullptr))
       return std::string("imageUnsupported");
   }
   svg->surface_flush(surface.get());
@@ -317,6 +339,12 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
   if (!png) return std::string("imageUnsupported");
   if (png->size() > max_picture_bytes) return std::string("imageTooLarge");
   return ReencodedPicture{std::move(*png), std::uint64_t{w} * h * 4};
+}
+
+std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes) {
+  auto prepared = prepare_svg_drawing(bytes);
+  if (auto* code = std::get_if<std::string>(&prepared)) return std::move(*code);
+  return draw_prepared_svg(std::get<PreparedSvg>(prepared));
 }
 
 }  // namespace sorvel::domain

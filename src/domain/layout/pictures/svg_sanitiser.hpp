@@ -3,6 +3,8 @@
 // renderer, and embedded raster pictures pass through the raster limits as PNG.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,5 +16,19 @@ namespace sorvel::domain {
 // PNG bytes with the rendered size (width × height × 4), or "imageUnsupported" (unreadable, or
 // refused for what it references) / "imageTooLarge" (input, rendered size or PNG past the limits).
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes);
+
+// The same in two steps, for a caller that prices the drawing in between: the document read by
+// the renderer, its embedded pictures re-encoded on the way, with the size the renderer gives it.
+struct PreparedSvgState;
+struct PreparedSvg {
+  std::shared_ptr<const PreparedSvgState> state;
+  double width = 0;  // at 96 dpi, as the renderer reads it; not yet rounded
+  double height = 0;
+  std::uint64_t embedded_bytes = 0;  // decoded size of every embedded picture
+};
+// "imageUnsupported" for a document the renderer cannot read, or one a picture refuses.
+std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view bytes);
+// Drawn at its size, each side rounded to the nearest whole pixel and at least one.
+std::variant<ReencodedPicture, std::string> draw_prepared_svg(const PreparedSvg& prepared);
 
 }  // namespace sorvel::domain

@@ -7,7 +7,6 @@
 #include "src/archive/xml_events.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
-#include "src/export/common/base64.hpp"
 #include "src/export/world_reader/images/svg_rules.hpp"
 
 namespace sorvel::exporting::world_reader::art {
@@ -15,7 +14,6 @@ namespace {
 
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 constexpr std::size_t kNodeLimit = 50'000;
-constexpr std::uint64_t kEmbeddedBytes = 128'000'000;
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -63,65 +61,6 @@ bool reads_within_node_limit(std::string_view bytes) {
   return archive::read_xml_events(
              bytes, [](const archive::XmlEvent&) { return archive::XmlNext::Continue; }, options)
       .ok();
-}
-
-// The payload of a data address written without ";base64": "%XY" stands for the byte XY.
-Result<std::string> percent_decoded(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return make_error("imageUnsupported");
-    const int high = hex(text[i + 1]), low = hex(text[i + 2]);
-    if (high < 0 || low < 0) return make_error("imageUnsupported");
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
-
-// The decoded size of every picture embedded as data; a media type other than the raster
-// pictures, or a picture that cannot be measured, refuses the SVG.
-Result<std::uint64_t> embedded_pictures(pugi::xml_node document) {
-  std::uint64_t total = 0;
-  std::vector<pugi::xml_node> stack{document};
-  while (!stack.empty()) {
-    pugi::xml_node at = stack.back();
-    stack.pop_back();
-    for (pugi::xml_node child : at.children())
-      if (child.type() == pugi::node_element) stack.push_back(child);
-    if (at.type() != pugi::node_element) continue;
-    for (pugi::xml_attribute attribute : at.attributes()) {
-      std::string_view name = attribute.name();
-      if (name != "href" && !name.ends_with(":href")) continue;
-      std::string_view value = attribute.value();
-      if (!value.starts_with("data:image/")) continue;
-      const auto comma = value.find(',');
-      if (comma == std::string_view::npos) return make_error("imageUnsupported");
-      const std::string_view meta = value.substr(5, comma - 5);
-      const std::string_view mime = meta.substr(0, meta.find(';'));
-      if (mime != "image/png" && mime != "image/jpg" && mime != "image/gif" && mime != "image/jpeg" &&
-          mime != "image/webp")
-        return make_error("imageUnsupported");
-      auto bytes = meta.ends_with(";base64") ? base64_decode(value.substr(comma + 1))
-                                             : percent_decoded(value.substr(comma + 1));
-      if (!bytes) return make_error("imageUnsupported");
-      const auto size = domain::raster_pixel_size(*bytes);
-      if (!size) return make_error("imageUnsupported");
-      total += std::uint64_t{size->width} * size->height * 4;
-      if (total > kEmbeddedBytes) return make_error("imageUnsupported");
-    }
-  }
-  return total;
 }
 
 // Raster formats the signature table knows but no decoder here reads: they are refused as
@@ -176,20 +115,21 @@ Result<std::string> sanitize_svg_image(std::string_view bytes) {
   const pugi::xml_node root = document.document_element();
   if (!is_svg_root(root)) return make_error("imageUnsupported");
   if (auto checked = check_svg_document(document); !checked) return std::move(checked).take_error();
-  auto embedded = embedded_pictures(document);
-  if (!embedded) return std::move(embedded).take_error();
-  const auto size = svg_canvas_size(root);
-  if (!size) return make_error("imageUnsupported");
-  const double width = std::max(1.0, std::round(size->first));
-  const double height = std::max(1.0, std::round(size->second));
+  // Read by librsvg, with no base file for relative resources; every embedded picture is judged
+  // and re-encoded on the way, before anything is priced.
+  auto read = domain::prepare_svg_drawing(bytes);
+  if (auto* code = std::get_if<std::string>(&read)) return make_error(*code);
+  const domain::PreparedSvg& prepared = std::get<domain::PreparedSvg>(read);
+  // The canvas is the size the renderer gives the picture.
+  const double width = std::max(1.0, std::round(prepared.width));
+  const double height = std::max(1.0, std::round(prepared.height));
   if (!std::isfinite(width) || !std::isfinite(height)) return make_error("imageTooLarge");
   if (auto pixels = check_image_size(width, height); !pixels) return std::move(pixels).take_error();
-  const std::uint64_t memory = *embedded + static_cast<std::uint64_t>(width * height * 4);
+  const std::uint64_t memory = prepared.embedded_bytes + static_cast<std::uint64_t>(width * height * 4);
   if (memory > 256'000'000) return make_error("imageTooLarge");
   if (auto cost = check_render_cost(root, width, height, memory); !cost) return std::move(cost).take_error();
-  // Drawn by librsvg onto a cairo canvas, with no base file for relative resources and every
-  // embedded picture re-encoded on the way.
-  auto drawn = domain::sanitize_svg_image(bytes);
+  // Drawn onto a cairo canvas of that size.
+  auto drawn = domain::draw_prepared_svg(prepared);
   if (auto* code = std::get_if<std::string>(&drawn)) return make_error(*code);
   return std::move(std::get<domain::ReencodedPicture>(drawn).png);
 }

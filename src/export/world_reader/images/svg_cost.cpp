@@ -621,20 +621,6 @@ struct Walk {
 
 }  // namespace
 
-std::optional<std::pair<double, double>> svg_canvas_size(const pugi::xml_node& root) {
-  const std::vector<double> view = numbers(root.attribute("viewBox").value());
-  const bool has_view = view.size() == 4 && view[2] > 0 && view[3] > 0;
-  auto side = [&](const char* key, std::size_t view_index) -> std::optional<double> {
-    const std::string_view text = root.attribute(key).value();
-    if (!text.empty() && text.find('%') == std::string_view::npos) return length(text, 0);
-    if (has_view) return view[view_index];
-    return std::nullopt;
-  };
-  auto w = side("width", 2), h = side("height", 3);
-  if (!w || !h) return std::nullopt;
-  return std::make_pair(*w, *h);
-}
-
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
                                std::uint64_t memory) {
   Walk walk;

@@ -163,9 +163,12 @@ Result<void> check_element(pugi::xml_node element, std::size_t depth, Tables& ta
     if (qualified == "d" || qualified == "points") weight += value.size() / 16;
   }
   if (name == "style") {
+    // The renderer reads the element's text runs and CDATA sections as one style sheet, so a
+    // comment or a section between them must not split an address in two.
+    std::string sheet;
     for (pugi::xml_node text : element.children())
-      if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata)
-        if (auto r = add_style_references(text.value(), references); !r) return r;
+      if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) sheet += text.value();
+    if (auto r = add_style_references(sheet, references); !r) return r;
   }
   tables.weights[element.internal_object()] = weight;
   return {};

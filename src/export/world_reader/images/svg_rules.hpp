@@ -38,11 +38,3 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
                                std::uint64_t memory);
 
 }  // namespace sorvel::exporting::world_reader::art
-
-namespace sorvel::exporting::world_reader::art {
-
-// The picture's size in pixels (96 per inch) from the root's width and height, or its view box
-// where they are missing or relative; nothing when neither gives a size.
-std::optional<std::pair<double, double>> svg_canvas_size(const pugi::xml_node& root);
-
-}  // namespace sorvel::exporting::world_reader::art

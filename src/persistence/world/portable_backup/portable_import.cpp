@@ -193,7 +193,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   }
   const std::string source_digest = content_hash_hex(reading.world_json);
   if (identities.clean()) {
-    auto bytes = world_document_bytes(plan.world, *branch);
+    auto bytes = world_document_bytes(plan.world, *branch ? &(*branch)->book : nullptr);
     if (!bytes) return std::move(bytes).take_error();
     plan.staged.insert_or_assign(std::string(kWorldFileName), std::move(*bytes));
   } else {

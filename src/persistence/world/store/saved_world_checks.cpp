@@ -424,27 +424,26 @@ std::string canonical_world_text(const model::World& world, std::size_t likely_s
   return bytes;
 }
 
-Result<std::string> world_document_bytes(const model::World& world,
-                                         const std::optional<WorldBranchState>& branch,
+Result<std::string> world_document_bytes(const model::World& world, const model::Book* owner,
                                          std::size_t likely_size, WorldReadBack* started) {
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
   // The read back runs beside the writing of the bytes, which are dropped on a refusal.
   std::optional<WorldReadBack> own;
-  WorldReadBack& read_back = started ? *started : own.emplace(world, branch.has_value());
-  if (!branch) {
+  WorldReadBack& read_back = started ? *started : own.emplace(world, owner != nullptr);
+  if (owner == nullptr) {
     std::string bytes = canonical_world_text(world, likely_size);
     if (auto checked = read_back.result(); !checked) return std::move(checked).take_error();
     return bytes;
   }
-  // A branch's World keeps the record of the branch that owns it; the World itself passes the
-  // same audit and read back as any other, but read back first, and the value it was read back
-  // from is the one stored, `schemaVersion` at least 37, with the record added.
+  // An owned World passes the same audit and read back as any other, but read back first, and
+  // the value it was read back from is the one stored, `schemaVersion` at least 37; a branch's
+  // World keeps the record of the branch that owns it.
   auto written = read_back.branch_document();
   if (!written) return std::move(written).take_error();
   json::Value& document = *written;
   if (!document.is_object()) return make_error("The World could not be written.");
-  document.as_object().insert_or_assign("experimentalBranch",
-                                        model::write_experimental_branch(branch->snapshot.identity));
+  if (const auto& branch = owner->metadata.experimental_branch)
+    document.as_object().insert_or_assign("experimentalBranch", model::write_experimental_branch(*branch));
   return model::write_branch_document_json(document);
 }
 

@@ -102,14 +102,15 @@ class WorldReadBack {
 // a save that takes the read back and the drawn maps' validation itself.
 std::string canonical_world_text(const model::World& world, std::size_t likely_size = 0);
 
-// The pretty bytes to store: drawn maps validated again; every World, a branch's too, needs
-// identities that pass the audit and must read back from its parsed value (a canonical World is
-// audited first, a branch's World read back first); every World gets `schemaVersion` of at least
-// 37; a branch's World carries its branch's record.
+// The pretty bytes to store: drawn maps validated again; every World needs identities that pass
+// the audit and must read back from its parsed value; every World gets `schemaVersion` of at
+// least 37. `owner`, the book that owns the destination World as the caller looked it up (null:
+// none), is read for its branch record only. Without an owner the World is audited first and
+// written in the World writer's key order; with one it is read back first and written as its
+// parsed value, keys in byte order, carrying the owner's branch record when the owner has one.
 // `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
 // `started`: the read back of this same World begun earlier by the caller; else one is begun here.
-Result<std::string> world_document_bytes(const model::World& world,
-                                         const std::optional<WorldBranchState>& branch,
+Result<std::string> world_document_bytes(const model::World& world, const model::Book* owner,
                                          std::size_t likely_size = 0, WorldReadBack* started = nullptr);
 
 }  // namespace sorvel::persistence

@@ -344,7 +344,7 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
     return {};
   }
 
-  auto bytes = world_document_bytes(world, *branch, likely_size, &read_back);
+  auto bytes = world_document_bytes(world, *branch ? &(*branch)->book : nullptr, likely_size, &read_back);
   if (!bytes) return std::move(bytes).take_error();
 
   if (auto folder = parent_of(world_file); folder && !folder->empty()) {

@@ -80,13 +80,8 @@ namespace {
 
 PinnedEmojiFont load_pinned_emoji_font(std::string_view bytes) {
   if (bytes.empty()) report_broken_pinned_font("the program carries no colour emoji font");
-  if (bytes.size() != kPinnedEmojiFontBytes)
-    report_broken_pinned_font(std::string("the program's copy is not Noto Color Emoji ") +
-                              kPinnedEmojiFontVersion);
   auto face = LoadedFace::from_bytes(make_font_bytes(std::string(bytes)));
   if (!face) report_broken_pinned_font("the colour emoji font could not be loaded (" + face.error() + ")");
-  if (!hb_ot_color_has_png(face.value()->hb_face()))
-    report_broken_pinned_font("the program's copy has no colour bitmaps");
   return {std::move(face).value()};
 }
 

@@ -143,6 +143,9 @@ struct EnumInfo {
   // In JSON text only a word names a variant; anything else is the wrong type, expecting a
   // "variant identifier". Parsed values keep the one-key object form.
   bool words_only_in_text = false;
+  // In JSON text a value that is neither a string nor an object (a number, a boolean, an array,
+  // null) is the wrong type, as it is in a parsed value, instead of "expected value".
+  bool other_values_wrong_type_in_text = false;
 };
 
 struct TaggedInfo {
@@ -729,6 +732,14 @@ constexpr CustomInfo make_custom(std::string_view name, const TypeOps* written_a
 #Type, sorvel_json_enum_words_##Type,                                      \
         static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)) \
   }
+// The same for an enumeration whose JSON text refuses every value other than a string or an
+// object as the wrong type, as a parsed value does.
+#define SORVEL_JSON_ENUM_TYPED_WORDS(Type, ...)                                             \
+  constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};               \
+  constexpr ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type {                         \
+#Type, sorvel_json_enum_words_##Type,                                                   \
+        static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)), false, true \
+  }
 // The same for an enumeration whose JSON text form is its word and nothing else.
 #define SORVEL_JSON_ENUM_TEXT_WORDS(Type, ...)                                       \
   constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};        \
@@ -803,7 +814,8 @@ struct ReadOptions {
 };
 
 namespace engine {
-Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bool limit_skipped_depth = false);
+Result<void> read_text(const TypeOps& type, void* out, std::string_view text,
+                       bool limit_skipped_depth = false);
 Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options);
 Result<void> take_value(const TypeOps& type, void* out, Value& in);
 void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty);

@@ -179,6 +179,10 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
     if (c < 0) r.fail_peek(kEofValue);
     r.fail_invalid_type("variant identifier");
   }
+  if (e.other_values_wrong_type_in_text && c != '{') {
+    if (c < 0) r.fail_peek(kEofValue);
+    r.fail_invalid_type("string or map");
+  }
   if (c == '{') {
     r.enter();
     r.eat();

@@ -48,7 +48,7 @@ j::Value first_permitted_book_value(const void* in) {
 SORVEL_JSON_ENUM_WORDS(KnowledgeKind, "knowledge", "belief", "disclosure");
 SORVEL_JSON_ENUM_WORDS(KnowledgeAction, "learn", "forget", "use", "reveal");
 SORVEL_JSON_ENUM_WORDS(KnowledgeTruth, "true", "false", "unknown");
-SORVEL_JSON_ENUM_WORDS(WorldLinkMode, "automatic", "suggest", "off");
+SORVEL_JSON_ENUM_TYPED_WORDS(WorldLinkMode, "automatic", "suggest", "off");
 SORVEL_JSON_ENUM_WORDS(WorldBoardNodeKind, "note", "entity", "image", "swatch", "sample", "junction");
 SORVEL_JSON_ENUM_WORDS(WorldBindingKind, "entity", "pin", "event", "section");
 SORVEL_JSON_ENUM_WORDS(WorldBoardPort, "top", "right", "bottom", "left");

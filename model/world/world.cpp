@@ -2,7 +2,9 @@
 // and map enumerations.
 #include "model/world/world.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "json/text.hpp"
+#include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -110,6 +112,13 @@ SORVEL_JSON_RECORD_TABLE(WorldRelation, "WorldRelation", j::RecordOptions{},
                          j::field<&WorldRelation::to>("to"), j::field<&WorldRelation::kind>("kind"),
                          j::field<&WorldRelation::label>("label", j::optional_defaulted),
                          j::field<&WorldRelation::inverse_label>("inverseLabel", j::optional_defaulted));
+
+Result<std::size_t> world_relation_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_WorldRelation, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+[[maybe_unused]] const bool kWorldRelationKeys =
+    j::identify_fields_by(sorvel_json_record_info_WorldRelation, world_relation_field_from_key);
 
 SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{},
                          j::field<&WorldProperty::id>("id"), j::field<&WorldProperty::label>("label"),

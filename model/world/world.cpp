@@ -36,7 +36,7 @@ Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   return {};
 }
 
-Result<std::optional<std::uint32_t>> first_visible_book_from(const j::Value& in) {
+Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
   std::optional<std::uint32_t> out;
   if (auto r = j::engine::read_value(first_permitted_book_ops, &out, in, {}); !r)
     return std::move(r).take_error();

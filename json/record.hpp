@@ -143,9 +143,10 @@ struct EnumInfo {
   // In JSON text only a word names a variant; anything else is the wrong type, expecting a
   // "variant identifier". Parsed values keep the one-key object form.
   bool words_only_in_text = false;
-  // In JSON text a value that is neither a string nor an object (a number, a boolean, an array,
-  // null) is the wrong type, as it is in a parsed value, instead of "expected value".
-  bool other_values_wrong_type_in_text = false;
+  // Every value other than a word or a one-key object is the wrong type on every road: in JSON
+  // text a number, a boolean, an array or null (instead of "expected value"), and on both roads an
+  // object of no key or of several (instead of "expected value" or an invalid value).
+  bool other_values_wrong_type = false;
 };
 
 struct TaggedInfo {
@@ -732,8 +733,8 @@ constexpr CustomInfo make_custom(std::string_view name, const TypeOps* written_a
 #Type, sorvel_json_enum_words_##Type,                                      \
         static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)) \
   }
-// The same for an enumeration whose JSON text refuses every value other than a string or an
-// object as the wrong type, as a parsed value does.
+// The same for an enumeration that refuses every value other than a word or a one-key object as
+// the wrong type, on every road.
 #define SORVEL_JSON_ENUM_TYPED_WORDS(Type, ...)                                             \
   constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};               \
   constexpr ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type {                         \

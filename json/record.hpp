@@ -143,6 +143,10 @@ struct EnumInfo {
   // In JSON text only a word names a variant; anything else is the wrong type, expecting a
   // "variant identifier". Parsed values keep the one-key object form.
   bool words_only_in_text = false;
+  // Every value other than a word or a one-key object is the wrong type on every road: in JSON
+  // text a number, a boolean, an array or null (instead of "expected value"), and on both roads an
+  // object of no key or of several (instead of "expected value" or an invalid value).
+  bool other_values_wrong_type = false;
 };
 
 struct TaggedInfo {
@@ -729,6 +733,14 @@ constexpr CustomInfo make_custom(std::string_view name, const TypeOps* written_a
 #Type, sorvel_json_enum_words_##Type,                                      \
         static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)) \
   }
+// The same for an enumeration that refuses every value other than a word or a one-key object as
+// the wrong type, on every road.
+#define SORVEL_JSON_ENUM_TYPED_WORDS(Type, ...)                                             \
+  constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};               \
+  constexpr ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type {                         \
+#Type, sorvel_json_enum_words_##Type,                                                   \
+        static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)), false, true \
+  }
 // The same for an enumeration whose JSON text form is its word and nothing else.
 #define SORVEL_JSON_ENUM_TEXT_WORDS(Type, ...)                                       \
   constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};        \
@@ -803,7 +815,8 @@ struct ReadOptions {
 };
 
 namespace engine {
-Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bool limit_skipped_depth = false);
+Result<void> read_text(const TypeOps& type, void* out, std::string_view text,
+                       bool limit_skipped_depth = false);
 Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options);
 Result<void> take_value(const TypeOps& type, void* out, Value& in);
 void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty);

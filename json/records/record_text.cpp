@@ -179,10 +179,15 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
     if (c < 0) r.fail_peek(kEofValue);
     r.fail_invalid_type("variant identifier");
   }
+  if (e.other_values_wrong_type && c != '{') {
+    if (c < 0) r.fail_peek(kEofValue);
+    r.fail_invalid_type("string or map");
+  }
   if (c == '{') {
     r.enter();
     r.eat();
     c = r.peek_ws();
+    if (c == '}' && e.other_values_wrong_type) r.fail_peek(invalid_type("map", "map with a single key"));
     if (c == '}') r.fail_peek(kExpectedValue);
     if (c < 0) r.fail_peek(kEofValue);
     if (c != '"') r.fail_peek(kKeyMustBeString);
@@ -215,6 +220,7 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
       return;
     }
     if (c < 0) r.fail(kEofObject);
+    if (e.other_values_wrong_type) r.fail(invalid_type("map", "map with a single key"));
     r.fail(kExpectedValue);
   }
   if (c < 0) r.fail_peek(kEofValue);

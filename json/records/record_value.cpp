@@ -311,7 +311,10 @@ void read_enum_tree(const TypeOps& t, void* out, const Value& in, const TreeCont
   }
   if (in.is_object()) {
     const auto& members = in.as_object().raw_members();
-    if (members.size() != 1) tree_fail(invalid_value("map", "map with a single key"));
+    if (members.size() != 1) {
+      tree_fail(e.other_values_wrong_type ? invalid_type("map", "map with a single key")
+                                          : invalid_value("map", "map with a single key"));
+    }
     int idx = lookup_word(e.words, e.count, members[0].first);
     if (idx < 0) tree_fail(unknown_variant(members[0].first, e.words, e.count));
     const Value& unit = members[0].second;

@@ -109,9 +109,6 @@ Result<WorldProperty> deserialize_world_property_value(const j::Value& value) {
 Result<WorldPropertyTemplate> deserialize_world_property_template_value(const j::Value& value) {
   return j::read_value<WorldPropertyTemplate>(value);
 }
-Result<WorldLinkRule> deserialize_world_link_rule_value(const j::Value& value) {
-  return j::read_value<WorldLinkRule>(value);
-}
 Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& value) {
   return j::read_value<WorldPropertyType>(value);
 }

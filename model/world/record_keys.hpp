@@ -18,6 +18,8 @@ Result<std::size_t> branch_snapshot_field_from_key(std::string_view key);
 // `WorldEntity`: id 0, kind 1, name 2, … bornDay 18, diedDay 19; any other key names no field
 // (json::kNoField) and is skipped.
 Result<std::size_t> world_entity_field_from_key(std::string_view key);
+// `WorldRelation`: id 0, from 1, to 2, kind 3, label 4, inverseLabel 5; any other key is skipped.
+Result<std::size_t> world_relation_field_from_key(std::string_view key);
 // `WorldEvent`: firstVisibleIn 0, id 1, title 2, day 3, … note 7; any other key is skipped.
 Result<std::size_t> world_event_field_from_key(std::string_view key);
 

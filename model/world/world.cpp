@@ -2,7 +2,9 @@
 // and map enumerations.
 #include "model/world/world.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "json/text.hpp"
+#include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -34,7 +36,7 @@ Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   return {};
 }
 
-Result<std::optional<std::uint32_t>> first_visible_book_from(const j::Value& in) {
+Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
   std::optional<std::uint32_t> out;
   if (auto r = j::engine::read_value(first_permitted_book_ops, &out, in, {}); !r)
     return std::move(r).take_error();
@@ -48,7 +50,7 @@ j::Value first_permitted_book_value(const void* in) {
 SORVEL_JSON_ENUM_WORDS(KnowledgeKind, "knowledge", "belief", "disclosure");
 SORVEL_JSON_ENUM_WORDS(KnowledgeAction, "learn", "forget", "use", "reveal");
 SORVEL_JSON_ENUM_WORDS(KnowledgeTruth, "true", "false", "unknown");
-SORVEL_JSON_ENUM_WORDS(WorldLinkMode, "automatic", "suggest", "off");
+SORVEL_JSON_ENUM_TYPED_WORDS(WorldLinkMode, "automatic", "suggest", "off");
 SORVEL_JSON_ENUM_WORDS(WorldBoardNodeKind, "note", "entity", "image", "swatch", "sample", "junction");
 SORVEL_JSON_ENUM_WORDS(WorldBindingKind, "entity", "pin", "event", "section");
 SORVEL_JSON_ENUM_WORDS(WorldBoardPort, "top", "right", "bottom", "left");
@@ -110,6 +112,13 @@ SORVEL_JSON_RECORD_TABLE(WorldRelation, "WorldRelation", j::RecordOptions{},
                          j::field<&WorldRelation::to>("to"), j::field<&WorldRelation::kind>("kind"),
                          j::field<&WorldRelation::label>("label", j::optional_defaulted),
                          j::field<&WorldRelation::inverse_label>("inverseLabel", j::optional_defaulted));
+
+Result<std::size_t> world_relation_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_WorldRelation, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+[[maybe_unused]] const bool kWorldRelationKeys =
+    j::identify_fields_by(sorvel_json_record_info_WorldRelation, world_relation_field_from_key);
 
 SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{},
                          j::field<&WorldProperty::id>("id"), j::field<&WorldProperty::label>("label"),

@@ -190,7 +190,7 @@ inline constexpr json::TypeOps first_permitted_book_number_ops = json::custom_op
 inline constexpr json::TypeOps first_permitted_book_ops =
     json::holder_ops<std::optional<std::uint32_t>>(&first_permitted_book_number_ops);
 // The same reading of one parsed value: null gives none.
-Result<std::optional<std::uint32_t>> first_visible_book_from(const json::Value& in);
+Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const json::Value& in);
 
 // One timed segment of a voice memo's transcript; unknown keys refused.
 struct VoiceSegment {

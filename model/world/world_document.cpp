@@ -104,13 +104,7 @@ Result<World> world_command_argument(const j::Value& args, std::string_view name
 }
 
 Result<World> deserialize_world_value_e(const j::Value& value, j::UnknownKeyPointers& unknown_keys) {
-  j::ReadOptions options;
-  options.unknown_keys = &unknown_keys;
-  return j::read_value<World>(value, options);
-}
-
-Result<World> read_world_from_value(const j::Value& value, j::UnknownKeyPointers& unsupported_field_paths) {
-  return deserialize_world_value_e(value, unsupported_field_paths);
+  return read_world_from_value(value, j::ValuePath::root(), unknown_keys);
 }
 
 void world_to_json_writer(const World& world, std::string& out) { j::write_compact(world, out); }

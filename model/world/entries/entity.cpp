@@ -22,7 +22,7 @@ SORVEL_JSON_RECORD_TABLE(WorldMediaReference, "WorldMediaReference", j::refuse_u
 namespace {
 
 Result<void> check_entry_reference_model(WorldReferenceModel& model) {
-  if (!validate_reference_model(model)) return make_error(std::string(kInvalidReferenceModel));
+  if (!reference_model_is_valid(model)) return make_error(std::string(kInvalidReferenceModel));
   return {};
 }
 
@@ -91,7 +91,7 @@ void write_reference_model(const WorldReferenceModel& model, std::string& out, b
 
 j::Value write_reference_model(const WorldReferenceModel& model) { return j::to_value(model); }
 
-Result<std::optional<WorldReferenceModel>> read_reference_model_option(const j::Value& in) {
+Result<std::optional<WorldReferenceModel>> validate_reference_model(const j::Value& in) {
   std::optional<WorldReferenceModel> out;
   Result<void> r = j::engine::read_value(kOptionalEntryReferenceModelOps, &out, in, {});
   if (!r) return std::move(r).take_error();

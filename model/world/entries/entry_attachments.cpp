@@ -28,7 +28,7 @@ bool is_note(const std::optional<std::string>& note) {
 
 }  // namespace
 
-bool validate_reference_model(const WorldReferenceModel& model) {
+bool reference_model_is_valid(const WorldReferenceModel& model) {
   if (!is_reference_model_asset_name(model.asset)) return false;
   if (!is_title(model.name) || model.name.find_first_of("/\\") != std::string::npos) return false;
   return !model.preview || is_reference_model_preview_name(*model.preview);

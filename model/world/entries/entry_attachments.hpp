@@ -27,7 +27,7 @@ inline constexpr std::size_t kMaxEntryMediaReferences = 32;
 // An entry's 3-D reference model: the stored model file (`asset`, a name inside the World's
 // assets folder), the name shown for it and an optional stored preview picture. Unknown keys
 // refused. The record's reader takes any texts; an entry's reader then applies
-// validate_reference_model.
+// reference_model_is_valid.
 struct WorldReferenceModel {
   std::string asset;
   std::string name;
@@ -38,11 +38,11 @@ SORVEL_JSON_RECORD(WorldReferenceModel);
 
 // The asset and preview are our own stored file names (prefix, UUID, known extension) and the
 // name is a non-blank text of at most 200 characters without "/" or "\".
-bool validate_reference_model(const WorldReferenceModel& model);
+bool reference_model_is_valid(const WorldReferenceModel& model);
 
 // An entry's `referenceModel` from a parsed value: null gives none; anything else is read as a
-// WorldReferenceModel and must pass validate_reference_model, else "Invalid 3D reference model.".
-Result<std::optional<WorldReferenceModel>> read_reference_model_option(const json::Value& in);
+// WorldReferenceModel and must pass reference_model_is_valid, else "Invalid 3D reference model.".
+Result<std::optional<WorldReferenceModel>> validate_reference_model(const json::Value& in);
 
 // A titled link from an entry to a page of an outside music or video service. Unknown keys
 // refused.

@@ -175,7 +175,7 @@ TEST(WorldDocumentOracle, EveryRecordInItsPositionalFormReadsTheSameWorld) {
     EXPECT_TRUE(*tracked == *world);
     EXPECT_TRUE(unknown.pointers().empty()) << unknown.pointers().front();
     json::UnknownKeyPointers walked;
-    auto walk = read_world_from_value(*value, walked);
+    auto walk = read_world_from_value(*value, json::ValuePath::root(), walked);
     ASSERT_TRUE(walk.ok()) << walk.error();
     EXPECT_TRUE(*walk == *world);
     EXPECT_TRUE(walked.pointers().empty()) << walked.pointers().front();

@@ -117,13 +117,13 @@ TEST(ReferenceModel, FileNameRules) {
       {"preview in a parent folder", "model-" + u + ".glb", "Tower", "../model-preview-" + u + ".png", false},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(validate_reference_model(WorldReferenceModel{r.asset, r.name, r.preview}), r.valid) << r.what;
+    EXPECT_EQ(reference_model_is_valid(WorldReferenceModel{r.asset, r.name, r.preview}), r.valid) << r.what;
   }
 }
 
 TEST(ReferenceModel, EntryReadingChecksTheModel) {
   auto read = [](std::string_view text) -> std::string {
-    auto r = read_reference_model_option(json::parse(text).value());
+    auto r = validate_reference_model(json::parse(text).value());
     if (!r) return r.error();
     return r.value() ? "model " + r.value()->name : "none";
   };
@@ -146,7 +146,7 @@ namespace sorvel::model {
 namespace {
 
 TEST(FirstVisibleBook, ReadFromAParsedValue) {
-  const auto read = [](const char* text) { return first_visible_book_from(*json::parse(text)); };
+  const auto read = [](const char* text) { return validate_first_visible_in_value(*json::parse(text)); };
   EXPECT_EQ(read("1").value(), std::optional<std::uint32_t>(1));
   EXPECT_EQ(read("4294967295").value(), std::optional<std::uint32_t>(4294967295u));
   EXPECT_EQ(read("null").value(), std::nullopt);

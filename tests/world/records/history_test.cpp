@@ -2,11 +2,11 @@
 // the promotion restore marker and World systems with their ignored keys.
 #include "model/world/history.hpp"
 
+#include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/book/branch_identity_text.hpp"
-#include "json/text.hpp"
-#include "model/world/world.hpp"
 #include "model/world/record_keys.hpp"
+#include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -38,7 +38,8 @@ TEST(HistoryRecords, SnapshotKeysAreFoundThroughTheirIdentifiers) {
   EXPECT_FALSE(branch_snapshot_field_from_key("").ok());
   const auto file = json::read_record<SnapshotFile>(std::string_view(R"({"owner":"book","Path":"b.json"})"));
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().rfind("unknown field `Path`, expected one of `owner`, `path`, `sha256`, `bytes`", 0), 0u)
+  EXPECT_EQ(file.error().rfind("unknown field `Path`, expected one of `owner`, `path`, `sha256`, `bytes`", 0),
+            0u)
       << file.error();
   const auto read = json::read_record<SnapshotFile>(
       *json::parse(R"({"bytes":3,"sha256":"s","path":"b.json","owner":"book"})"));
@@ -137,6 +138,25 @@ TEST(HistoryRecords, BranchAndLinkRecords) {
       {"capitalised mode", value_error<WorldLinkPreferences>,
        R"({"bookId":"b","mode":"Automatic","rules":[]})",
        "unknown variant `Automatic`, expected one of `automatic`, `suggest`, `off`"},
+      {"mode as a number", value_error<WorldLinkPreferences>, R"({"bookId":"b","mode":5,"rules":[]})",
+       "invalid type: integer `5`, expected string or map"},
+      {"mode as a number in text", testing::text_error<WorldLinkPreferences>,
+       R"({"bookId":"b","mode":5,"rules":[]})",
+       "invalid type: integer `5`, expected string or map at line 1 column 22"},
+      {"mode as a boolean in text", testing::text_error<WorldLinkPreferences>,
+       R"({"bookId":"b","mode":true,"rules":[]})",
+       "invalid type: boolean `true`, expected string or map at line 1 column 25"},
+      {"mode as an array in text", testing::text_error<WorldLinkPreferences>,
+       R"({"bookId":"b","mode":["off"],"rules":[]})",
+       "invalid type: sequence, expected string or map at line 1 column 21"},
+      {"mode null in text", testing::text_error<WorldLinkPreferences>,
+       R"({"bookId":"b","mode":null,"rules":[]})",
+       "invalid type: null, expected string or map at line 1 column 25"},
+      {"mode as an empty object", value_error<WorldLinkPreferences>, R"({"bookId":"b","mode":{},"rules":[]})",
+       "invalid type: map, expected map with a single key"},
+      {"mode as a two-key object in text", testing::text_error<WorldLinkPreferences>,
+       R"({"bookId":"b","mode":{"off":null,"suggest":null},"rules":[]})",
+       "invalid type: map, expected map with a single key at line 1 column 32"},
       {"mode as a one-member object", value_error<WorldLinkPreferences>,
        R"({"bookId":"b","mode":{"suggest":null},"rules":[]})", ""},
       {"null rules", value_error<WorldLinkPreferences>, R"({"bookId":"b","mode":"off","rules":null})",
@@ -177,8 +197,8 @@ TEST(HistoryRecords, BranchAndLinkRecords) {
 TEST(HistoryRecords, BranchIdentityIsWrittenInRecordOrder) {
   const std::string identity = R"({"id":"b","name":"n","baseBookId":"k","baseWorldId":"w"})";
   json::Value document =
-      *json::parse(R"({"experimentalBranch":)" + identity + R"(,"metadata":{"experimentalBranch":)" + identity +
-                   R"(,"title":"T"},"other":{"experimentalBranch":)" + identity + "}}");
+      *json::parse(R"({"experimentalBranch":)" + identity + R"(,"metadata":{"experimentalBranch":)" +
+                   identity + R"(,"title":"T"},"other":{"experimentalBranch":)" + identity + "}}");
   const json::Value before = document;
   const std::string text = model::write_branch_document_json(document);
   const std::string ordered = R"("id": "b",
@@ -233,14 +253,16 @@ TEST(HistoryRecords, BranchSnapshot) {
        "invalid length 12, expected struct BranchSnapshot with 13 elements"},
       {"thirteen elements", value_error<BranchSnapshot>,
        R"([1,["b","n","k","w"],"t","p","w",null,"bb","bw","f","h1","h2",[],[]])", ""},
-      {"not a record", value_error<BranchSnapshot>, "3", "invalid type: integer `3`, expected struct BranchSnapshot"},
+      {"not a record", value_error<BranchSnapshot>, "3",
+       "invalid type: integer `3`, expected struct BranchSnapshot"},
   });
   const BranchSnapshot read = value_read<BranchSnapshot>(snapshot());
   EXPECT_FALSE(read.series_id);
   EXPECT_EQ(read.files.at(0).bytes, 3u);
   // Written in declaration order, with no series as null.
-  EXPECT_EQ(json::write_compact(read).find(R"("baseWorldFile":"/w/world.json","seriesId":null,"branchBookId")"),
-            json::write_compact(read).find(R"("baseWorldFile")"));
+  EXPECT_EQ(
+      json::write_compact(read).find(R"("baseWorldFile":"/w/world.json","seriesId":null,"branchBookId")"),
+      json::write_compact(read).find(R"("baseWorldFile")"));
   testing::expect_round_trip(read);
   BranchSnapshot reordered = value_read<BranchSnapshot>(snapshot(R"(,"seriesId":"s")"));
   EXPECT_EQ(reordered.series_id, "s");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "json/text.hpp"
+#include "model/world/record_io.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -20,6 +21,8 @@ std::string error_of(std::string_view text) {
   auto read = Read(value.value());
   return read ? std::string() : read.error();
 }
+
+constexpr Result<WorldLinkRule> (*kReadLinkRule)(const json::Value&) = &read_world_link_rule;
 
 const std::string kColors =
     R"({"background":"#FFFFFF","surface":"#f4f4f4","text":"#000000","muted":"#595959","accent":"#1a4a8a"})";
@@ -100,8 +103,8 @@ TEST(ParsedValueReaders, AnswerAsTheirRecords) {
        "unknown variant `Date`, expected one of `text`, `number`, `date`, `select`, `entity`"},
       {"template without fields", error_of<deserialize_world_property_template_value>,
        R"({"id":"t","kind":"person","name":"N"})", "missing field `fields`"},
-      {"link rule of three", error_of<deserialize_world_link_rule_value>, R"(["r","Ash","e"])", ""},
-      {"link rule of two", error_of<deserialize_world_link_rule_value>, R"(["r","Ash"])",
+      {"link rule of three", error_of<kReadLinkRule>, R"(["r","Ash","e"])", ""},
+      {"link rule of two", error_of<kReadLinkRule>, R"(["r","Ash"])",
        "invalid length 2, expected struct WorldLinkRule with 4 elements"},
       {"property type a number", error_of<deserialize_world_property_type_value>, "3",
        "invalid type: integer `3`, expected string or map"},

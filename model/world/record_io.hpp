@@ -1,0 +1,77 @@
+// One record at a time: the readers and writers of a World's relations, timeline events and
+// tracks, and writing-link settings. Each reads from JSON text (errors with line and column), from
+// a parsed value, or from a parsed value inside a walk (the keys it skips reported under the
+// value's path); each writes compact or pretty text, or a parsed value (keys in byte order).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "json/value_path.hpp"
+#include "model/world/calendar/calendar.hpp"
+#include "model/world/world.hpp"
+
+namespace sorvel::model {
+
+Result<WorldRelation> read_world_relation(std::string_view text);
+Result<WorldRelation> read_world_relation(const json::Value& value);
+Result<WorldRelation> read_world_relation(const json::Value& value, const json::ValuePath& path,
+                                          json::UnknownKeySink& unsupported_field_paths);
+void write_world_relation(const WorldRelation& relation, std::string& out, bool pretty);
+json::Value write_world_relation(const WorldRelation& relation);
+
+Result<WorldEvent> read_world_event(std::string_view text);
+Result<WorldEvent> read_world_event(const json::Value& value);
+Result<WorldEvent> read_world_event(const json::Value& value, const json::ValuePath& path,
+                                    json::UnknownKeySink& unsupported_field_paths);
+void write_world_event(const WorldEvent& event, std::string& out, bool pretty);
+json::Value write_world_event(const WorldEvent& event);
+
+Result<Track> read_track(std::string_view text);
+Result<Track> read_track(const json::Value& value);
+Result<Track> read_track(const json::Value& value, const json::ValuePath& path,
+                         json::UnknownKeySink& unsupported_field_paths);
+// The World's `tracks`: an array, each element read with read_track in order; the first element
+// that fails fails the list.
+Result<std::vector<Track>> read_track_list(std::string_view text);
+Result<std::vector<Track>> read_track_list(const json::Value& value);
+Result<std::vector<Track>> read_track_list(const json::Value& value, const json::ValuePath& path,
+                                           json::UnknownKeySink& unsupported_field_paths);
+void write_track(const Track& track, std::string& out, bool pretty);
+json::Value write_track(const Track& track);
+
+Result<WorldLinkPreferences> read_world_link_preferences(std::string_view text);
+Result<WorldLinkPreferences> read_world_link_preferences(const json::Value& value);
+Result<WorldLinkPreferences> read_world_link_preferences(const json::Value& value,
+                                                         const json::ValuePath& path,
+                                                         json::UnknownKeySink& unsupported_field_paths);
+void write_world_link_preferences(const WorldLinkPreferences& links, std::string& out, bool pretty);
+json::Value write_world_link_preferences(const WorldLinkPreferences& links);
+
+Result<WorldLinkRule> read_world_link_rule(std::string_view text);
+Result<WorldLinkRule> read_world_link_rule(const json::Value& value);
+void write_world_link_rule(const WorldLinkRule& rule, std::string& out, bool pretty);
+json::Value write_world_link_rule(const WorldLinkRule& rule);
+
+// The elements of the array `value` (at `path`) read one by one with `read`, in order; the first
+// that fails fails the list. A value that is not an array fails as the list's own reader fails.
+template <class T>
+Result<std::vector<T>> read_list_at(const json::Value& value, const json::ValuePath& path,
+                                    json::UnknownKeySink& unsupported_field_paths,
+                                    Result<T> (*read)(const json::Value&, const json::ValuePath&,
+                                                      json::UnknownKeySink&)) {
+  if (!value.is_array()) return json::read_value_at<std::vector<T>>(value, path, unsupported_field_paths);
+  std::vector<T> out;
+  const json::Array& elements = value.as_array();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    auto element = read(elements[i], path.element(i), unsupported_field_paths);
+    if (!element) return std::move(element).take_error();
+    out.push_back(std::move(element).value());
+  }
+  return out;
+}
+
+}  // namespace sorvel::model

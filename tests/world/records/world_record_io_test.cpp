@@ -1,0 +1,60 @@
+// The one-record readers and writers of relations, events, tracks and writing links.
+#include <gtest/gtest.h>
+
+#include "json/field_identifiers.hpp"
+#include "json/text.hpp"
+#include "model/world/record_io.hpp"
+#include "model/world/record_keys.hpp"
+
+namespace sorvel::model {
+namespace {
+
+json::Value parsed(std::string_view text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v.ok()) << text;
+  return v ? *v : json::Value();
+}
+
+template <class T>
+std::string text_of(const T& record, void (*write)(const T&, std::string&, bool), bool pretty = false) {
+  std::string out;
+  write(record, out, pretty);
+  return out;
+}
+
+TEST(WorldRelationRecord, KeysByPositionAndTheWrittenForms) {
+  const std::pair<const char*, std::size_t> keys[] = {{"id", 0},   {"from", 1},  {"to", 2},
+                                                      {"kind", 3}, {"label", 4}, {"inverseLabel", 5}};
+  for (const auto& [key, position] : keys) EXPECT_EQ(world_relation_field_from_key(key).value(), position);
+  for (const char* other : {"type", "Kind", "inverselabel", ""}) {
+    EXPECT_EQ(world_relation_field_from_key(other).value(), json::kNoField) << other;
+  }
+  auto positional = read_world_relation(std::string_view(R"(["r1","a","b","made",null,"makes"])"));
+  ASSERT_TRUE(positional.ok()) << positional.error();
+  EXPECT_EQ(text_of(*positional, &write_world_relation),
+            R"({"id":"r1","from":"a","to":"b","kind":"made","inverseLabel":"makes"})");
+  EXPECT_EQ(json::write_compact(write_world_relation(*positional)),
+            R"({"from":"a","id":"r1","inverseLabel":"makes","kind":"made","to":"b"})");
+  auto unknown = read_world_relation(parsed(R"({"id":"r","from":"a","to":"b","type":{"x":1}})"));
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error(), "missing field `kind`");
+  EXPECT_EQ(read_world_relation(std::string_view(R"(["r","a","b"])")).error(),
+            "invalid length 3, expected struct WorldRelation with 6 elements at line 1 column 13");
+}
+
+TEST(WorldTimelineRecords, EventsAndTracksReadAndWriteOneByOne) {
+  auto event = read_world_event(
+      std::string_view(R"({"note":null,"day":-40000,"title":"t","id":"v","durationDays":0})"));
+  ASSERT_TRUE(event.ok()) << event.error();
+  EXPECT_EQ(text_of(*event, &write_world_event), R"({"id":"v","title":"t","day":-40000})");
+  EXPECT_EQ(read_world_event(parsed(R"({"id":"v","day":1})")).error(), "missing field `title`");
+  EXPECT_EQ(json::write_compact(write_track(Track{"t", "Main", std::string()})),
+            R"({"book":"","id":"t","name":"Main"})");
+  auto tracks = read_track_list(parsed(R"([{"id":"a","name":"A","book":null},["b","B"],{"id":"c"},7])"));
+  ASSERT_FALSE(tracks.ok());
+  EXPECT_EQ(tracks.error(), "missing field `name`");
+  EXPECT_EQ(read_track_list(parsed("null")).error(), "invalid type: null, expected a sequence");
+}
+
+}  // namespace
+}  // namespace sorvel::model

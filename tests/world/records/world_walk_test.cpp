@@ -1,0 +1,78 @@
+// The walk of a parsed World: the path it starts from, the readers it hands its keys to, and
+// the keys it reports.
+#include "model/world/world_walk.hpp"
+
+#include <gtest/gtest.h>
+
+#include "json/text.hpp"
+#include "json/value_path.hpp"
+#include "model/world/world_document.hpp"
+
+namespace sorvel::model {
+namespace {
+
+json::Value parsed(std::string_view text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v.ok()) << text;
+  return v ? *v : json::Value();
+}
+
+TEST(WorldWalk, ReportsSkippedKeysUnderThePathItStartsFrom) {
+  const json::ValuePath at = json::ValuePath::root().member("shared").member("a/b~c").element(3);
+  EXPECT_EQ(at.text(), "/shared/a~1b~0c/3");
+  EXPECT_EQ(json::ValuePath::root().text(), "");
+  const json::Value world = parsed(
+      R"({"id":"w","name":"n","createdAt":"c","updatedAt":"u","Zeta":1,)"
+      R"("relations":[{"id":"r","from":"a","to":"b","kind":"k","type":1}],)"
+      R"("tracks":[{"id":"t","name":"T"},{"id":"t2","name":"T2","zz":[]}],)"
+      R"("events":[{"id":"v","title":"t","day":1,"colour":"red"}],)"
+      R"("writingLinks":[{"bookId":"b","mode":"off","rules":[{"id":"r","phrase":"p","entityId":"e","x":0}],"y":0}]})");
+  json::UnknownKeyPointers keys;
+  auto read = read_world_from_value(world, json::ValuePath::root().member("world"), keys);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(keys.pointers(),
+            (std::vector<std::string>{"/world/Zeta", "/world/events/0/colour", "/world/relations/0/type",
+                                      "/world/tracks/1/zz", "/world/writingLinks/0/rules/0/x",
+                                      "/world/writingLinks/0/y"}));
+  EXPECT_EQ(read->tracks.size(), 2u);
+  EXPECT_EQ(read->writing_links.at(0).rules.at(0).entity_id, "e");
+}
+
+TEST(WorldWalk, TheReadersOfItsKeys) {
+  struct Case {
+    const char* value;
+    std::string error;  // "" when it reads
+  };
+  const Case versions[] = {{"1", ""},
+                           {"37", ""},
+                           {"null", ""},
+                           {"0", std::string(kUnsupportedWorldSchemaVersion)},
+                           {"38", std::string(kUnsupportedWorldSchemaVersion)},
+                           {"-1", "invalid value: integer `-1`, expected u32"},
+                           {"4294967296", "invalid value: integer `4294967296`, expected u32"},
+                           {"2.0", "invalid type: floating point `2.0`, expected u32"},
+                           {"\"2\"", "invalid type: string \"2\", expected u32"}};
+  for (const Case& c : versions) {
+    auto version = check_world_schema_version_e(parsed(c.value));
+    EXPECT_EQ(version ? std::string() : version.error(), c.error) << c.value;
+  }
+  json::UnknownKeyPointers keys;
+  const json::ValuePath at = json::ValuePath::root().member("writingLinks");
+  EXPECT_EQ(read_writing_links_e(
+                parsed(R"([{"bookId":"b","mode":"off","rules":[]},{"bookId":"b","mode":"off","rules":[]}])"),
+                at, keys)
+                .error(),
+            "Writing link preferences need a unique owning book ID.");
+  // The list is read whole before its rules are tested.
+  EXPECT_EQ(read_writing_links_e(
+                parsed(R"([{"bookId":" ","mode":"off","rules":[]},{"bookId":"c","mode":"off"}])"), at, keys)
+                .error(),
+            "missing field `rules`");
+  auto theme = read_world_theme_e(parsed("null"), json::ValuePath::root().member("theme"), keys);
+  ASSERT_TRUE(theme.ok());
+  EXPECT_FALSE(theme->has_value());
+  EXPECT_TRUE(keys.pointers().empty());
+}
+
+}  // namespace
+}  // namespace sorvel::model

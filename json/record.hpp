@@ -169,6 +169,9 @@ struct CustomInfo {
   // When set, the tracked reading uses it instead of `read`: the keys it skips go to `sink`,
   // with paths from the custom value itself (the engine puts the holder's path in front).
   Result<void> (*read_reporting)(const Value& in, void* out, UnknownKeySink& sink) = nullptr;
+  // When set, JSON text is read as this type in place, so that its errors keep their positions;
+  // the readings of parsed values still go through `read`.
+  const TypeOps* text_reads_as = nullptr;
 };
 
 struct TypeOps {
@@ -803,7 +806,8 @@ struct ReadOptions {
 };
 
 namespace engine {
-Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bool limit_skipped_depth = false);
+Result<void> read_text(const TypeOps& type, void* out, std::string_view text,
+                       bool limit_skipped_depth = false);
 Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options);
 Result<void> take_value(const TypeOps& type, void* out, Value& in);
 void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty);

@@ -38,8 +38,26 @@ constexpr j::TypeOps kAssistanceOps =
     j::checked_ops<std::vector<WorldAssistanceDecision>, &check_assistance_decisions>();
 constexpr j::TypeOps kWritingLinksOps =
     j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
-constexpr j::TypeOps kTemplatesOps =
-    j::checked_ops<std::vector<WorldPropertyTemplate>, &check_property_templates>();
+// The templates are read and checked by their own readers, the borrowed one and the one that
+// reports skipped keys.
+using Templates = std::vector<WorldPropertyTemplate>;
+Result<void> store_templates(Result<Templates> read, void* out) {
+  if (!read) return std::move(read).take_error();
+  *static_cast<Templates*>(out) = std::move(read).value();
+  return {};
+}
+Result<void> read_templates_field(const j::Value& in, void* out) {
+  return store_templates(read_property_templates_d(in), out);
+}
+Result<void> read_templates_field_reporting(const j::Value& in, void* out, j::UnknownKeySink& sink) {
+  return store_templates(read_property_templates_e(in, sink), out);
+}
+j::Value templates_value(const void* in) { return j::to_value(*static_cast<const Templates*>(in)); }
+constexpr j::TypeOps kTemplatesTextOps = j::checked_ops<Templates, &check_property_templates>();
+constexpr j::CustomInfo kTemplatesInfo{
+    "a sequence",       &read_templates_field,           &templates_value,
+    &kTemplatesTextOps, &read_templates_field_reporting, &kTemplatesTextOps};
+constexpr j::TypeOps kTemplatesOps = j::custom_ops(&kTemplatesInfo);
 constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<WorldBoard>, &check_canvas_room_nesting>();
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
 constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();

@@ -7,7 +7,9 @@
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
 #include "model/world/knowledge/knowledge_checks.hpp"
+#include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/maps/map_story.hpp"
+#include "model/world/named_reader_ops.hpp"
 #include "model/world/property_templates.hpp"
 
 namespace sorvel::model {
@@ -33,7 +35,19 @@ Result<void> check_bible(const std::optional<SeriesBible>& bible) {
 // first failure in the order of the input is the one reported.
 constexpr j::TypeOps kSchemaVersionOps =
     j::checked_ops<std::optional<std::uint32_t>, &check_world_schema_version>();
-constexpr j::TypeOps kKnowledgeOps = j::checked_ops<std::optional<WorldKnowledge>, &check_knowledge>();
+// The knowledge, when given, is read by its own readers and checked whole.
+Result<WorldKnowledge> read_knowledge_intact(const j::Value& value) {
+  return j::read_value<WorldKnowledge>(value);
+}
+constexpr j::CustomInfo kKnowledgeInfo =
+    named_reader_info<WorldKnowledge, read_knowledge_intact, deserialize_world_knowledge_tracked>(
+        "struct WorldKnowledge");
+constexpr j::TypeOps kKnowledgeItemOps = j::custom_ops(&kKnowledgeInfo);
+constexpr j::TypeOps kKnowledgeOps = [] {
+  j::TypeOps t = j::holder_ops<std::optional<WorldKnowledge>>(&kKnowledgeItemOps);
+  t.check = j::checked_ops<std::optional<WorldKnowledge>, &check_knowledge>().check;
+  return t;
+}();
 constexpr j::TypeOps kAssistanceOps =
     j::checked_ops<std::vector<WorldAssistanceDecision>, &check_assistance_decisions>();
 constexpr j::TypeOps kWritingLinksOps =

@@ -172,6 +172,8 @@ struct CustomInfo {
   // When set, JSON text is read as this type in place, so that its errors keep their positions;
   // the readings of parsed values still go through `read`.
   const TypeOps* text_reads_as = nullptr;
+  // When set, the consumed reading hands the value over to it instead of `read`.
+  Result<void> (*take)(Value& in, void* out) = nullptr;
 };
 
 struct TypeOps {

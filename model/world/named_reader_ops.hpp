@@ -1,6 +1,6 @@
 // A field type whose parsed-value readings go through named readers of its own (kept intact,
-// and with the skipped keys reported), while JSON text is read in place as `T`, or as the given
-// type (a checked one), so that text errors keep their positions. Written as `T`.
+// with the skipped keys reported, and, when given, handed over), while JSON text is read in place as `T`, or
+// as the given type (a checked one), so that text errors keep their positions. Written as `T`.
 #pragma once
 
 #include <string_view>
@@ -11,7 +11,8 @@
 namespace sorvel::model {
 
 template <class T, Result<T> (*Read)(const json::Value&),
-          Result<T> (*Tracked)(const json::Value&, json::UnknownKeySink&)>
+          Result<T> (*Tracked)(const json::Value&, json::UnknownKeySink&),
+          Result<T> (*Take)(json::Value&&) = nullptr>
 constexpr json::CustomInfo named_reader_info(std::string_view name,
                                              const json::TypeOps* text = &json::type_ops_v<T>) {
   json::CustomInfo info{name,
@@ -29,6 +30,14 @@ constexpr json::CustomInfo named_reader_info(std::string_view name,
     return {};
   };
   info.text_reads_as = text;
+  if constexpr (Take != nullptr) {
+    info.take = [](json::Value& in, void* out) -> Result<void> {
+      auto read = Take(std::move(in));
+      if (!read) return std::move(read).take_error();
+      *static_cast<T*>(out) = std::move(read).value();
+      return {};
+    };
+  }
   return info;
 }
 

@@ -52,8 +52,8 @@ constexpr j::TypeOps kAssistanceOps =
     j::checked_ops<std::vector<WorldAssistanceDecision>, &check_assistance_decisions>();
 constexpr j::TypeOps kWritingLinksOps =
     j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
-// The templates are read and checked by their own readers, the borrowed one and the one that
-// reports skipped keys.
+// The templates are read and checked by their own readers: the borrowed one, the one that
+// reports skipped keys and the one a handed-over value goes to.
 using Templates = std::vector<WorldPropertyTemplate>;
 Result<void> store_templates(Result<Templates> read, void* out) {
   if (!read) return std::move(read).take_error();
@@ -66,11 +66,17 @@ Result<void> read_templates_field(const j::Value& in, void* out) {
 Result<void> read_templates_field_reporting(const j::Value& in, void* out, j::UnknownKeySink& sink) {
   return store_templates(read_property_templates_e(in, sink), out);
 }
+Result<void> take_templates_field(j::Value& in, void* out) {
+  return store_templates(read_property_templates_c(std::move(in)), out);
+}
 j::Value templates_value(const void* in) { return j::to_value(*static_cast<const Templates*>(in)); }
 constexpr j::TypeOps kTemplatesTextOps = j::checked_ops<Templates, &check_property_templates>();
-constexpr j::CustomInfo kTemplatesInfo{
-    "a sequence",       &read_templates_field,           &templates_value,
-    &kTemplatesTextOps, &read_templates_field_reporting, &kTemplatesTextOps};
+constexpr j::CustomInfo kTemplatesInfo = [] {
+  j::CustomInfo info{"a sequence",       &read_templates_field,           &templates_value,
+                     &kTemplatesTextOps, &read_templates_field_reporting, &kTemplatesTextOps};
+  info.take = &take_templates_field;
+  return info;
+}();
 constexpr j::TypeOps kTemplatesOps = j::custom_ops(&kTemplatesInfo);
 constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<WorldBoard>, &check_canvas_room_nesting>();
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();

@@ -15,16 +15,38 @@ constexpr j::Presence kText = j::defaulted;           // absent: empty; null ref
 
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
-// A board's and a moment's lists are read from parsed values by their list readers.
+// A board's and a moment's lists are read from parsed values by their list readers; a list
+// handed over gives each card and group to the readers of a handed-over one.
+template <class T>
+Result<std::vector<T>> take_list(j::Value&& list, Result<T> (*from_array)(j::Value&&),
+                                 Result<T> (*from_object)(j::Value&&)) {
+  if (!list.is_array()) return j::take_value<std::vector<T>>(std::move(list));
+  std::vector<T> out;
+  for (j::Value& element : list.as_array()) {
+    Result<T> one = element.is_array() && from_array     ? from_array(std::move(element))
+                    : element.is_object() && from_object ? from_object(std::move(element))
+                                                         : j::take_value<T>(std::move(element));
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return out;
+}
+Result<std::vector<WorldBoardNode>> take_node_list(j::Value&& list) {
+  return take_list<WorldBoardNode>(std::move(list), take_world_board_node_from_array,
+                                   take_world_board_node_from_object);
+}
+Result<std::vector<WorldBoardGroup>> take_group_list(j::Value&& list) {
+  return take_list<WorldBoardGroup>(std::move(list), take_world_board_group_from_array, nullptr);
+}
 constexpr j::CustomInfo kNodeListInfo =
     named_reader_info<std::vector<WorldBoardNode>, read_world_board_node_list,
-                      read_world_board_node_list_tracked>("a sequence");
+                      read_world_board_node_list_tracked, take_node_list>("a sequence");
 constexpr j::CustomInfo kStrokeListInfo =
     named_reader_info<std::vector<WorldBoardStroke>, read_world_board_stroke_list,
                       read_world_board_stroke_list_tracked>("a sequence");
 constexpr j::CustomInfo kGroupListInfo =
     named_reader_info<std::vector<WorldBoardGroup>, read_world_board_group_list,
-                      read_world_board_group_list_tracked>("a sequence");
+                      read_world_board_group_list_tracked, take_group_list>("a sequence");
 constexpr j::TypeOps kNodes = j::custom_ops(&kNodeListInfo);
 constexpr j::TypeOps kStrokes = j::custom_ops(&kStrokeListInfo);
 constexpr j::TypeOps kGroups = j::custom_ops(&kGroupListInfo);

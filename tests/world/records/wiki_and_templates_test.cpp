@@ -12,6 +12,7 @@
 namespace sorvel::model {
 namespace {
 
+using testing::message;
 using testing::value_error;
 using testing::value_read;
 
@@ -190,6 +191,10 @@ TEST(PropertyTemplates, TheNamedReadersReadThenCheck) {
                                     R"("propertyTemplates":[]})");
   ASSERT_TRUE(world) << world.error();
   EXPECT_EQ(json::write_compact(*world).find("propertyTemplates"), std::string::npos);
+  EXPECT_EQ(
+      message(deserialize_world_value(testing::parsed(
+          R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","propertyTemplates":)" + twice + "}"))),
+      kTemplatesRefused);
   EXPECT_EQ(world_from_json_text(
                 R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","propertyTemplates":)" + twice + "}")
                 .error()

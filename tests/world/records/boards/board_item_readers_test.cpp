@@ -107,6 +107,7 @@ TEST(BoardItemReaders, TheWorldsBoardsReadThroughTheLists) {
   const auto text = world_from_json_text(world);
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text, *read);
+  EXPECT_EQ(deserialize_world_value(parsed(world)).value(), *read);
   EXPECT_EQ(
       json::write_compact(read->boards.at(0)),
       R"({"strokes":[{"id":"s","name":"S","color":"#112233","width":1.0,"points":[[0.0,0.0]]}],"id":"b","name":"B",)"

@@ -173,6 +173,11 @@ struct CustomInfo {
   // When set, the tracked reading uses it instead of `read`: the keys it skips go to `sink`,
   // with paths from the custom value itself (the engine puts the holder's path in front).
   Result<void> (*read_reporting)(const Value& in, void* out, UnknownKeySink& sink) = nullptr;
+  // When set, JSON text is read as this type in place, so that its errors keep their positions;
+  // the readings of parsed values still go through `read`.
+  const TypeOps* text_reads_as = nullptr;
+  // When set, the consumed reading hands the value over to it instead of `read`.
+  Result<void> (*take)(Value& in, void* out) = nullptr;
 };
 
 struct TypeOps {

@@ -593,6 +593,10 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
     }
     case TypeTag::Custom: {
       const auto* info = static_cast<const CustomInfo*>(t.info);
+      if (info->text_reads_as) {
+        read_text_value(*info->text_reads_as, out, r);
+        return;
+      }
       Value v;
       if (const TextGuard* guard = custom_text_guard(*info))
         parse_guarded_value(r, v, *guard, 0);

@@ -480,7 +480,9 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
     case TypeTag::Custom: {
       const auto& ci = *static_cast<const CustomInfo*>(t.info);
       Result<void> r;
-      if (ctx.sink && ci.read_reporting) {
+      if (ctx.consume && ci.take && !ctx.content) {
+        r = ci.take(const_cast<Value&>(in), out);
+      } else if (ctx.sink && ci.read_reporting) {
         PrefixedKeys keys(*ctx.sink, ctx.path);
         r = ctx.content ? ci.read_reporting(normalize(in), out, keys) : ci.read_reporting(in, out, keys);
       } else {

@@ -119,6 +119,10 @@ bool is_empty(const TypeOps& t, const void* p) {
     case TypeTag::Map:
     case TypeTag::Optional:
       return t.size(p) == 0;
+    case TypeTag::Custom: {  // empty as the type it is written as
+      const auto* written_as = static_cast<const CustomInfo*>(t.info)->written_as;
+      return written_as != nullptr && is_empty(*written_as, p);
+    }
     case TypeTag::Any: {
       const auto& v = *static_cast<const Value*>(p);
       return v.is_null() || ((v.is_array() || v.is_object() || v.is_string()) &&

@@ -98,7 +98,7 @@ Result<std::vector<WorldMap>> read_world_maps_value(const j::Value& value) {
   return j::read_value<std::vector<WorldMap>>(value);
 }
 Result<std::vector<WorldPropertyTemplate>> read_world_property_templates_value(const j::Value& value) {
-  return j::read_value_checked<std::vector<WorldPropertyTemplate>>(value, &check_property_templates);
+  return read_property_templates_d(value);
 }
 Result<std::vector<WorldProperty>> read_world_properties_value(const j::Value& value) {
   return j::read_value<std::vector<WorldProperty>>(value);

@@ -79,7 +79,8 @@ std::optional<double> decimal_number(std::string_view text) {
       ++k;
       bool negative = k < body.size() && body[k] == '-';
       if (k < body.size() && (body[k] == '-' || body[k] == '+')) ++k;
-      for (; k < body.size(); ++k) exponent = std::min<long long>(exponent * 10 + (body[k] - '0'), 1'000'000'000);
+      for (; k < body.size(); ++k)
+        exponent = std::min<long long>(exponent * 10 + (body[k] - '0'), 1'000'000'000);
       if (negative) exponent = -exponent;
     }
     magnitude = (int_digits > 0 ? int_digits - 1 : -(fraction_zeros + 1)) + exponent;
@@ -131,13 +132,41 @@ Result<void> check_property_templates(const std::vector<WorldPropertyTemplate>& 
         std::set<std::string_view> seen;
         if (p.options.empty()) return make_error(std::string(kSelectOptionsRefused));
         for (const std::string& option : p.options) {
-          if (blank(option) || !seen.insert(option).second) return make_error(std::string(kSelectOptionsRefused));
+          if (blank(option) || !seen.insert(option).second)
+            return make_error(std::string(kSelectOptionsRefused));
         }
       }
       if (!property_default_fits(p)) return make_error(std::string(kPropertyDefaultRefused));
     }
   }
   return {};
+}
+
+namespace {
+Result<std::vector<WorldPropertyTemplate>> checked(Result<std::vector<WorldPropertyTemplate>> read) {
+  if (!read) return read;
+  if (auto ok = check_property_templates(read.value()); !ok) return std::move(ok).take_error();
+  return read;
+}
+}  // namespace
+
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_a(std::string_view text) {
+  return checked(json::read_text<std::vector<WorldPropertyTemplate>>(text));
+}
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_b(std::string_view text) {
+  return read_property_templates_a(text);
+}
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_c(json::Value&& value) {
+  return checked(json::take_value<std::vector<WorldPropertyTemplate>>(std::move(value)));
+}
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_d(const json::Value& value) {
+  return checked(json::read_value<std::vector<WorldPropertyTemplate>>(value));
+}
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_e(const json::Value& value,
+                                                                     json::UnknownKeySink& unknown_keys) {
+  json::ReadOptions options;
+  options.unknown_keys = &unknown_keys;
+  return checked(json::read_value<std::vector<WorldPropertyTemplate>>(value, options));
 }
 
 }  // namespace sorvel::model

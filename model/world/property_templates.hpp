@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/world/world.hpp"
 
@@ -29,5 +30,15 @@ bool property_default_fits(const WorldProperty& property);
 // not blank and unlike every earlier property's (across templates), its label not blank; a
 // select property's options present, none blank or repeated; the default fitting the type.
 Result<void> check_property_templates(const std::vector<WorldPropertyTemplate>& templates);
+
+// The World's `propertyTemplates` value read as a list and then checked: from JSON text (a, b),
+// from a parsed value handed over (c), borrowed (d), and borrowed with the skipped keys
+// reported (e). A reading error comes back unchanged; a checked list as it was read.
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_a(std::string_view text);
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_b(std::string_view text);
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_c(json::Value&& value);
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_d(const json::Value& value);
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_e(const json::Value& value,
+                                                                     json::UnknownKeySink& unknown_keys);
 
 }  // namespace sorvel::model

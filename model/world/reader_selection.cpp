@@ -19,7 +19,8 @@ SORVEL_JSON_RECORD_TABLE(CardSelection, "CardSelection", j::refuse_unknown_keys(
                          j::field<&CardSelection::column_ids>("columnIds"));
 
 SORVEL_JSON_RECORD_TABLE(MapPresentation, "MapPresentation", j::refuse_unknown_keys(),
-                         j::field<&MapPresentation::frame>("frame"), j::field<&MapPresentation::title>("title"),
+                         j::field<&MapPresentation::frame>("frame"),
+                         j::field<&MapPresentation::title>("title"),
                          j::field<&MapPresentation::credit>("credit"));
 
 namespace {
@@ -35,6 +36,31 @@ Result<void> validate_map_presentation(const MapPresentation& presentation) {
     return make_error(std::string(kMapPresentationRefused));
   return {};
 }
+
+Result<std::optional<MapPresentation>> read_map_presentation(const json::Value& value) {
+  if (value.is_null()) return std::optional<MapPresentation>{};
+  auto read = j::read_value<MapPresentation>(value);
+  if (!read) return std::move(read).take_error();
+  return std::optional<MapPresentation>(std::move(read).value());
+}
+
+namespace {
+// The selection's `mapPresentation` key is read by read_map_presentation; null never reaches it.
+Result<void> read_map_presentation_field(const j::Value& in, void* out) {
+  auto read = read_map_presentation(in);
+  if (!read) return std::move(read).take_error();
+  *static_cast<MapPresentation*>(out) = std::move(*read.value());
+  return {};
+}
+j::Value map_presentation_value(const void* in) {
+  return j::to_value(*static_cast<const MapPresentation*>(in));
+}
+constexpr j::CustomInfo kMapPresentationFieldInfo{"struct MapPresentation", &read_map_presentation_field,
+                                                  &map_presentation_value, &j::type_ops_v<MapPresentation>};
+constexpr j::TypeOps kMapPresentationOps = j::custom_ops(&kMapPresentationFieldInfo);
+constexpr j::TypeOps kOptionalMapPresentationOps =
+    j::holder_ops<std::optional<MapPresentation>>(&kMapPresentationOps);
+}  // namespace
 
 namespace world_reader {
 SORVEL_JSON_RECORD_TABLE(Choice, "Choice", j::refuse_unknown_keys(), j::field<&Choice::entry_id>("entryId"),
@@ -52,7 +78,10 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Selection::allow_external_links>("allowExternalLinks"),
     j::field<&Selection::include_canvas_drawings>("includeCanvasDrawings", j::defaulted),
     j::field<&Selection::cards>("cards", j::optional_defaulted, j::null_when_absent),
-    j::field<&Selection::map_presentation>("mapPresentation", j::optional_defaulted, j::null_when_absent));
+    j::field<&Selection::map_presentation>("mapPresentation", j::optional_defaulted, j::null_when_absent,
+                                           &kOptionalMapPresentationOps));
+
+Result<Selection> read_reader_selection(const json::Value& value) { return j::read_value<Selection>(value); }
 
 Result<std::size_t> selection_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_Selection, key);

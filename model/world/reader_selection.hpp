@@ -46,6 +46,10 @@ inline constexpr const char* kMapPresentationRefused =
 // frame one of its nine names, spelled exactly, and a credit of at most 160 characters.
 Result<void> validate_map_presentation(const MapPresentation& presentation);
 
+// The `mapPresentation` of a reader selection: null gives none; an object is read by key, an
+// array by position.
+Result<std::optional<MapPresentation>> read_map_presentation(const json::Value& value);
+
 namespace world_reader {
 // One element of `modelReferences` of the World reader's selection: the 3-D model asset chosen
 // for an entry. Both keys required, unknown keys refused.
@@ -73,6 +77,10 @@ struct Selection {
   bool operator==(const Selection&) const = default;
 };
 SORVEL_JSON_RECORD(Selection);
+
+// The `selection` argument of the reader commands: an object by key, an array by position; its
+// `mapPresentation` through read_map_presentation.
+Result<Selection> read_reader_selection(const json::Value& value);
 }  // namespace world_reader
 
 }  // namespace sorvel::model

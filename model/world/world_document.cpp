@@ -7,7 +7,9 @@
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
 #include "model/world/knowledge/knowledge_checks.hpp"
+#include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/maps/map_story.hpp"
+#include "model/world/named_reader_ops.hpp"
 #include "model/world/property_templates.hpp"
 
 namespace sorvel::model {
@@ -33,13 +35,49 @@ Result<void> check_bible(const std::optional<SeriesBible>& bible) {
 // first failure in the order of the input is the one reported.
 constexpr j::TypeOps kSchemaVersionOps =
     j::checked_ops<std::optional<std::uint32_t>, &check_world_schema_version>();
-constexpr j::TypeOps kKnowledgeOps = j::checked_ops<std::optional<WorldKnowledge>, &check_knowledge>();
+// The knowledge, when given, is read by its own readers and checked whole.
+Result<WorldKnowledge> read_knowledge_intact(const j::Value& value) {
+  return j::read_value<WorldKnowledge>(value);
+}
+constexpr j::CustomInfo kKnowledgeInfo =
+    named_reader_info<WorldKnowledge, read_knowledge_intact, deserialize_world_knowledge_tracked>(
+        "struct WorldKnowledge");
+constexpr j::TypeOps kKnowledgeItemOps = j::custom_ops(&kKnowledgeInfo);
+constexpr j::TypeOps kKnowledgeOps = [] {
+  j::TypeOps t = j::holder_ops<std::optional<WorldKnowledge>>(&kKnowledgeItemOps);
+  t.check = j::checked_ops<std::optional<WorldKnowledge>, &check_knowledge>().check;
+  return t;
+}();
 constexpr j::TypeOps kAssistanceOps =
     j::checked_ops<std::vector<WorldAssistanceDecision>, &check_assistance_decisions>();
 constexpr j::TypeOps kWritingLinksOps =
     j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
-constexpr j::TypeOps kTemplatesOps =
-    j::checked_ops<std::vector<WorldPropertyTemplate>, &check_property_templates>();
+// The templates are read and checked by their own readers: the borrowed one, the one that
+// reports skipped keys and the one a handed-over value goes to.
+using Templates = std::vector<WorldPropertyTemplate>;
+Result<void> store_templates(Result<Templates> read, void* out) {
+  if (!read) return std::move(read).take_error();
+  *static_cast<Templates*>(out) = std::move(read).value();
+  return {};
+}
+Result<void> read_templates_field(const j::Value& in, void* out) {
+  return store_templates(read_property_templates_d(in), out);
+}
+Result<void> read_templates_field_reporting(const j::Value& in, void* out, j::UnknownKeySink& sink) {
+  return store_templates(read_property_templates_e(in, sink), out);
+}
+Result<void> take_templates_field(j::Value& in, void* out) {
+  return store_templates(read_property_templates_c(std::move(in)), out);
+}
+j::Value templates_value(const void* in) { return j::to_value(*static_cast<const Templates*>(in)); }
+constexpr j::TypeOps kTemplatesTextOps = j::checked_ops<Templates, &check_property_templates>();
+constexpr j::CustomInfo kTemplatesInfo = [] {
+  j::CustomInfo info{"a sequence",       &read_templates_field,           &templates_value,
+                     &kTemplatesTextOps, &read_templates_field_reporting, &kTemplatesTextOps};
+  info.take = &take_templates_field;
+  return info;
+}();
+constexpr j::TypeOps kTemplatesOps = j::custom_ops(&kTemplatesInfo);
 constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<WorldBoard>, &check_canvas_room_nesting>();
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
 constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();

@@ -3,6 +3,8 @@
 #include "model/world/boards/board_records.hpp"
 
 #include "model/world/boards/board_checks.hpp"
+#include "model/world/boards/board_item_readers.hpp"
+#include "model/world/named_reader_ops.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -12,6 +14,42 @@ constexpr j::Presence kPart = j::optional_defaulted;  // absent or null: none; m
 constexpr j::Presence kText = j::defaulted;           // absent: empty; null refused
 
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+
+// A board's and a moment's lists are read from parsed values by their list readers; a list
+// handed over gives each card and group to the readers of a handed-over one.
+template <class T>
+Result<std::vector<T>> take_list(j::Value&& list, Result<T> (*from_array)(j::Value&&),
+                                 Result<T> (*from_object)(j::Value&&)) {
+  if (!list.is_array()) return j::take_value<std::vector<T>>(std::move(list));
+  std::vector<T> out;
+  for (j::Value& element : list.as_array()) {
+    Result<T> one = element.is_array() && from_array     ? from_array(std::move(element))
+                    : element.is_object() && from_object ? from_object(std::move(element))
+                                                         : j::take_value<T>(std::move(element));
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return out;
+}
+Result<std::vector<WorldBoardNode>> take_node_list(j::Value&& list) {
+  return take_list<WorldBoardNode>(std::move(list), take_world_board_node_from_array,
+                                   take_world_board_node_from_object);
+}
+Result<std::vector<WorldBoardGroup>> take_group_list(j::Value&& list) {
+  return take_list<WorldBoardGroup>(std::move(list), take_world_board_group_from_array, nullptr);
+}
+constexpr j::CustomInfo kNodeListInfo =
+    named_reader_info<std::vector<WorldBoardNode>, read_world_board_node_list,
+                      read_world_board_node_list_tracked, take_node_list>("a sequence");
+constexpr j::CustomInfo kStrokeListInfo =
+    named_reader_info<std::vector<WorldBoardStroke>, read_world_board_stroke_list,
+                      read_world_board_stroke_list_tracked>("a sequence");
+constexpr j::CustomInfo kGroupListInfo =
+    named_reader_info<std::vector<WorldBoardGroup>, read_world_board_group_list,
+                      read_world_board_group_list_tracked, take_group_list>("a sequence");
+constexpr j::TypeOps kNodes = j::custom_ops(&kNodeListInfo);
+constexpr j::TypeOps kStrokes = j::custom_ops(&kStrokeListInfo);
+constexpr j::TypeOps kGroups = j::custom_ops(&kGroupListInfo);
 }  // namespace
 
 SORVEL_JSON_ENUM_WORDS(WorldBoardEdgeRoute, "curved", "straight", "elbow");
@@ -65,9 +103,9 @@ SORVEL_JSON_RECORD_TABLE(
     BoardMoment, "BoardMoment", refusing(), j::field<&BoardMoment::identity>("identity", kPart),
     j::field<&BoardMoment::entities>("entities", kPart), j::field<&BoardMoment::id>("id"),
     j::field<&BoardMoment::name>("name"), j::field<&BoardMoment::basis>("basis"),
-    j::field<&BoardMoment::nodes>("nodes", kText), j::field<&BoardMoment::edges>("edges", kText),
-    j::field<&BoardMoment::groups>("groups", kText, j::omit_empty),
-    j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty),
+    j::field<&BoardMoment::nodes>("nodes", kText, {}, &kNodes), j::field<&BoardMoment::edges>("edges", kText),
+    j::field<&BoardMoment::groups>("groups", kText, j::omit_empty, &kGroups),
+    j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty, &kStrokes),
     j::field<&BoardMoment::ground>("ground", kPart), j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
 
 SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", refusing(),
@@ -83,11 +121,11 @@ namespace {
 // The stored order of a board's keys, with what each leaves out.
 constexpr j::Field kWorldBoardStored[] = {
     j::field<&WorldBoard::experience>("experience", kPart),
-    j::field<&WorldBoard::strokes>("strokes", kText, j::omit_empty),
-    j::field<&WorldBoard::groups>("groups", kText, j::omit_empty),
+    j::field<&WorldBoard::strokes>("strokes", kText, j::omit_empty, &kStrokes),
+    j::field<&WorldBoard::groups>("groups", kText, j::omit_empty, &kGroups),
     j::field<&WorldBoard::id>("id"),
     j::field<&WorldBoard::name>("name"),
-    j::field<&WorldBoard::nodes>("nodes", kText, j::omit_empty),
+    j::field<&WorldBoard::nodes>("nodes", kText, j::omit_empty, &kNodes),
     j::field<&WorldBoard::edges>("edges", kText, j::omit_empty),
     j::field<&WorldBoard::pan>("pan", kPart, {}, &kOptionalBoardPointOps),
     j::field<&WorldBoard::zoom>("zoom", kPart),
@@ -107,13 +145,16 @@ constexpr j::RecordOptions board_options() {
 
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(
-    WorldBoard, "BoardWire", board_options(), j::field<&WorldBoard::experience>("experience", kPart),
-    j::field<&WorldBoard::id>("id"), j::field<&WorldBoard::name>("name"),
-    j::field<&WorldBoard::nodes>("nodes", kText), j::field<&WorldBoard::edges>("edges", kText),
-    j::field<&WorldBoard::groups>("groups", kText), j::field<&WorldBoard::strokes>("strokes", kText),
-    j::field<&WorldBoard::pan>("pan", kPart, {}, &kOptionalBoardPointOps),
-    j::field<&WorldBoard::zoom>("zoom", kPart), j::field<&WorldBoard::ground>("ground", kPart),
-    j::field<&WorldBoard::entity_id>("entityId", kText));
+SORVEL_JSON_RECORD_TABLE(WorldBoard, "BoardWire", board_options(),
+                         j::field<&WorldBoard::experience>("experience", kPart),
+                         j::field<&WorldBoard::id>("id"), j::field<&WorldBoard::name>("name"),
+                         j::field<&WorldBoard::nodes>("nodes", kText, {}, &kNodes),
+                         j::field<&WorldBoard::edges>("edges", kText),
+                         j::field<&WorldBoard::groups>("groups", kText, {}, &kGroups),
+                         j::field<&WorldBoard::strokes>("strokes", kText, {}, &kStrokes),
+                         j::field<&WorldBoard::pan>("pan", kPart, {}, &kOptionalBoardPointOps),
+                         j::field<&WorldBoard::zoom>("zoom", kPart),
+                         j::field<&WorldBoard::ground>("ground", kPart),
+                         j::field<&WorldBoard::entity_id>("entityId", kText));
 
 }  // namespace sorvel::model

@@ -1,7 +1,9 @@
 // Field tables of the knowledge, change-review and assistance-decision records.
 #include "model/world/knowledge/knowledge.hpp"
 
+#include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
+#include "model/world/named_reader_ops.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -51,6 +53,28 @@ Result<void> check_common_findings(const std::optional<std::vector<j::Value>>& f
 constexpr j::TypeOps common_findings_ops =
     j::checked_ops<std::optional<std::vector<j::Value>>, &check_common_findings>();
 
+// The basis and evidence of propositions and knowledge records, and the knowledge's records and
+// decisions, go through their named readers.
+Result<std::vector<KnowledgeRecord>> read_records_intact(const j::Value& value) {
+  return j::read_value<std::vector<KnowledgeRecord>>(value);
+}
+constexpr j::CustomInfo basis_info =
+    named_reader_info<KnowledgeBasis, read_knowledge_basis_value_2, read_knowledge_basis_map>(
+        "internally tagged enum KnowledgeBasis");
+constexpr j::CustomInfo evidence_info =
+    named_reader_info<KnowledgeEvidence, read_knowledge_evidence_value, deserialize_knowledge_evidence_value>(
+        "struct KnowledgeEvidence");
+constexpr j::CustomInfo records_info =
+    named_reader_info<std::vector<KnowledgeRecord>, read_records_intact, read_knowledge_record_list_tracked>(
+        "a sequence");
+constexpr j::CustomInfo decisions_info =
+    named_reader_info<std::vector<KnowledgeDecision>, read_knowledge_decision_list,
+                      read_knowledge_decision_list_tracked>("a sequence");
+constexpr j::TypeOps basis_ops = j::custom_ops(&basis_info);
+constexpr j::TypeOps knowledge_evidence_ops = j::custom_ops(&evidence_info);
+constexpr j::TypeOps records_ops = j::custom_ops(&records_info);
+constexpr j::TypeOps decisions_ops = j::custom_ops(&decisions_info);
+
 }  // namespace
 
 namespace knowledge_basis {
@@ -78,13 +102,12 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOption
                          j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
                          j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(CanonProposition, "CanonProposition", j::RecordOptions{},
-                         j::field<&CanonProposition::id>("id"),
-                         j::field<&CanonProposition::subject_id>("subjectId"),
-                         j::field<&CanonProposition::statement>("statement"),
-                         j::field<&CanonProposition::truth>("truth"),
-                         j::field<&CanonProposition::basis>("basis"),
-                         j::field<&CanonProposition::evidence>("evidence"));
+SORVEL_JSON_RECORD_TABLE(
+    CanonProposition, "CanonProposition", j::RecordOptions{}, j::field<&CanonProposition::id>("id"),
+    j::field<&CanonProposition::subject_id>("subjectId"), j::field<&CanonProposition::statement>("statement"),
+    j::field<&CanonProposition::truth>("truth"),
+    j::field<&CanonProposition::basis>("basis", j::required, {}, &basis_ops),
+    j::field<&CanonProposition::evidence>("evidence", j::required, {}, &knowledge_evidence_ops));
 
 SORVEL_JSON_RECORD_TABLE(KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{},
                          j::field<&KnowledgeRecord::id>("id"), j::field<&KnowledgeRecord::kind>("kind"),
@@ -92,8 +115,9 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{},
                          j::field<&KnowledgeRecord::proposition_id>("propositionId"),
                          j::field<&KnowledgeRecord::action>("action"),
                          j::field<&KnowledgeRecord::truth>("truth", j::optional_defaulted),
-                         j::field<&KnowledgeRecord::basis>("basis"),
-                         j::field<&KnowledgeRecord::evidence>("evidence"));
+                         j::field<&KnowledgeRecord::basis>("basis", j::required, {}, &basis_ops),
+                         j::field<&KnowledgeRecord::evidence>("evidence", j::required, {},
+                                                              &knowledge_evidence_ops));
 
 SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOptions{},
                          j::field<&KnowledgeDecision::id>("id"),
@@ -102,8 +126,9 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOption
 
 SORVEL_JSON_RECORD_TABLE(WorldKnowledge, "WorldKnowledge", j::RecordOptions{},
                          j::field<&WorldKnowledge::propositions>("propositions"),
-                         j::field<&WorldKnowledge::records>("records"),
-                         j::field<&WorldKnowledge::decisions>("decisions", j::defaulted, j::omit_empty));
+                         j::field<&WorldKnowledge::records>("records", j::required, {}, &records_ops),
+                         j::field<&WorldKnowledge::decisions>("decisions", j::defaulted, j::omit_empty,
+                                                              &decisions_ops));
 
 namespace review_fact_change {
 SORVEL_JSON_RECORD_TABLE(Birth, "ReviewFactChange::Birth", variant_body(),

@@ -174,6 +174,9 @@ Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
   archive::XmlOptions options;
   options.attributes_as_written = true;
   options.ignore_entity_declarations = true;
+  // A reference to an entity nothing declares is not expanded either: in a value it stays as
+  // written, in text it reads as nothing.
+  options.undeclared_entities_as_references = true;
   // A binder cut short between tags keeps the items it closed; those still open are dropped.
   options.open_elements_at_end = true;
   // A malformed attribute is skipped; the item keeps the attributes around it.

@@ -277,6 +277,26 @@ TEST(ScrivenerBinder, AMalformedAttributeIsSkipped) {
   }
 }
 
+// A reference to an entity nothing declares is no damage: a value keeps it as written, and in
+// text it reads as nothing.
+TEST(ScrivenerBinder, UndeclaredEntitiesAreNotExpanded) {
+  auto read = parse_scrivener_binder(binder(
+      "<BinderItem UUID=\"a&foo;b\" Title=\"a &foo; b\" Type=\"Text\"><Title>Storm &foo;&amp; Sea</Title>"
+      "</BinderItem>"));
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->items.size(), 1u);
+  EXPECT_EQ(read->items[0].id, "a&foo;b");
+  EXPECT_EQ(read->items[0].type, "Text");
+  EXPECT_EQ(read->items[0].title, "Storm & Sea");
+  auto standalone = parse_scrivener_binder(
+      "<?xml version=\"1.0\" standalone=\"yes\"?>"
+
+      "<ScrivenerProject><Binder><BinderItem ID=\"&x;\"/></Binder>"
+      "</ScrivenerProject>");
+  ASSERT_TRUE(standalone) << standalone.error();
+  EXPECT_EQ(standalone->items.at(0).id, "&x;");
+}
+
 TEST_F(ScrivenerImport, ADraftWithAMalformedAttributeIsImported) {
   const fs::path folder =
       project(binder("<BinderItem UUID=\"dr\" Type=\"DraftFolder\" Created=2020-01-01><Title>Draft</Title>"

@@ -66,19 +66,24 @@ TEST(ReaderSelectionRecords, TheSelectionArgument) {
       "`allowExternalLinks`, `includeCanvasDrawings`, `cards`, `mapPresentation`";
   testing::run_cases({
       {"the four required keys", value_error<Selection>, "{" + kSelection + "}", ""},
-      {"without horizon", value_error<Selection>, R"({"entryIds":[],"imageNames":[],"allowExternalLinks":true})",
-       "missing field `horizon`"},
+      {"without horizon", value_error<Selection>,
+       R"({"entryIds":[],"imageNames":[],"allowExternalLinks":true})", "missing field `horizon`"},
       {"without entries and images", value_error<Selection>, R"({"horizon":null,"allowExternalLinks":true})",
        "missing field `entryIds`"},
       {"an extra key", value_error<Selection>, "{" + kSelection + R"(,"theme":1})",
        "unknown field `theme`, expected one of " + keys},
-      {"an extra key after a bad value", value_only_error<Selection>, "{" + kSelection + R"(,"cards":7,"theme":1})",
+      {"an extra key after a bad value", value_only_error<Selection>,
+       "{" + kSelection + R"(,"cards":7,"theme":1})",
        "invalid type: integer `7`, expected struct CardSelection"},
-      {"horizon 4294967295", value_error<Selection>, R"({"entryIds":[],"imageNames":[],"horizon":4294967295,)"
-                                                     R"("allowExternalLinks":false})", ""},
-      {"horizon 3.0", value_error<Selection>, R"({"entryIds":[],"imageNames":[],"horizon":3.0,"allowExternalLinks":false})",
+      {"horizon 4294967295", value_error<Selection>,
+       R"({"entryIds":[],"imageNames":[],"horizon":4294967295,)"
+       R"("allowExternalLinks":false})",
+       ""},
+      {"horizon 3.0", value_error<Selection>,
+       R"({"entryIds":[],"imageNames":[],"horizon":3.0,"allowExternalLinks":false})",
        "invalid type: floating point `3.0`, expected u32"},
-      {"horizon -1", value_error<Selection>, R"({"entryIds":[],"imageNames":[],"horizon":-1,"allowExternalLinks":false})",
+      {"horizon -1", value_error<Selection>,
+       R"({"entryIds":[],"imageNames":[],"horizon":-1,"allowExternalLinks":false})",
        "invalid value: integer `-1`, expected u32"},
       {"null playback", value_error<Selection>, "{" + kSelection + R"(,"mediaPlayback":null})",
        "invalid type: null, expected a boolean"},
@@ -86,7 +91,8 @@ TEST(ReaderSelectionRecords, TheSelectionArgument) {
       {"cards of no elements", value_error<Selection>, "{" + kSelection + R"(,"cards":[]})",
        "invalid length 0, expected struct CardSelection with 1 element"},
       {"cards of one empty list", value_error<Selection>, "{" + kSelection + R"(,"cards":[[]]})", ""},
-      {"a map presentation of two", value_error<Selection>, "{" + kSelection + R"(,"mapPresentation":["f",true]})",
+      {"a map presentation of two", value_error<Selection>,
+       "{" + kSelection + R"(,"mapPresentation":["f",true]})",
        "invalid length 2, expected struct MapPresentation with 3 elements"},
       {"a map presentation as text", value_error<Selection>, "{" + kSelection + R"(,"mapPresentation":"f"})",
        "invalid type: string \"f\", expected struct MapPresentation"},
@@ -95,10 +101,12 @@ TEST(ReaderSelectionRecords, TheSelectionArgument) {
        "invalid length 4, expected struct Selection with 10 elements"},
       {"six elements", value_error<Selection>, R"([[],[],false,[],[],null])",
        "invalid length 6, expected struct Selection with 10 elements"},
-      {"no elements", value_error<Selection>, "[]", "invalid length 0, expected struct Selection with 10 elements"},
+      {"no elements", value_error<Selection>, "[]",
+       "invalid length 0, expected struct Selection with 10 elements"},
       {"eleven elements", value_only_error<Selection>, R"([[],[],false,[],[],null,true,false,null,null,1])",
        "invalid length 11, expected fewer elements in array"},
-      {"a string", value_error<Selection>, R"("all")", "invalid type: string \"all\", expected struct Selection"},
+      {"a string", value_error<Selection>, R"("all")",
+       "invalid type: string \"all\", expected struct Selection"},
       {"null", value_error<Selection>, "null", "invalid type: null, expected struct Selection"},
   });
   const Selection s = value_read<Selection>(R"([["e"],[],false,[],[],null,true])");
@@ -106,20 +114,43 @@ TEST(ReaderSelectionRecords, TheSelectionArgument) {
   EXPECT_FALSE(s.cards.has_value());
   testing::expect_round_trip(s);
   // The form the reader's revision takes: every key but the two empty lists, null included.
-  EXPECT_EQ(json::write_compact(s), R"({"entryIds":["e"],"mediaPlayback":false,"imageNames":[],"horizon":null,)"
-                                    R"("allowExternalLinks":true,"includeCanvasDrawings":false,"cards":null,)"
-                                    R"("mapPresentation":null})");
+  EXPECT_EQ(json::write_compact(s),
+            R"({"entryIds":["e"],"mediaPlayback":false,"imageNames":[],"horizon":null,)"
+            R"("allowExternalLinks":true,"includeCanvasDrawings":false,"cards":null,)"
+            R"("mapPresentation":null})");
   Selection full = s;
   full.media_references = {{"e", "r"}};
   full.model_references = {{"e", "m.glb"}};
   full.cards = CardSelection{{"c"}};
   full.map_presentation = MapPresentation{"fine", true, ""};
-  EXPECT_EQ(json::write_compact(full),
-            R"({"entryIds":["e"],"mediaReferences":[{"entryId":"e","referenceId":"r"}],"mediaPlayback":false,)"
-            R"("modelReferences":[{"entryId":"e","asset":"m.glb"}],"imageNames":[],"horizon":null,)"
-            R"("allowExternalLinks":true,"includeCanvasDrawings":false,"cards":{"columnIds":["c"]},)"
-            R"("mapPresentation":{"frame":"fine","title":true,"credit":""}})");
+  EXPECT_EQ(
+      json::write_compact(full),
+      R"({"entryIds":["e"],"mediaReferences":[{"entryId":"e","referenceId":"r"}],"mediaPlayback":false,)"
+      R"("modelReferences":[{"entryId":"e","asset":"m.glb"}],"imageNames":[],"horizon":null,)"
+      R"("allowExternalLinks":true,"includeCanvasDrawings":false,"cards":{"columnIds":["c"]},)"
+      R"("mapPresentation":{"frame":"fine","title":true,"credit":""}})");
   testing::expect_round_trip(full);
+}
+
+// The named readers the reader commands use: the selection by key or position, its map
+// presentation with null as none.
+TEST(ReaderSelectionRecords, TheSelectionAndMapPresentationReaders) {
+  const auto parse = [](const std::string& text) { return json::read_text<json::Value>(text).value(); };
+  auto selection = world_reader::read_reader_selection(
+      parse("{" + kSelection + R"(,"mapPresentation":["folio",true,"Drawn by Ana"]})"));
+  ASSERT_TRUE(selection) << selection.error();
+  EXPECT_EQ(selection->map_presentation, (MapPresentation{"folio", true, "Drawn by Ana"}));
+  EXPECT_EQ(world_reader::read_reader_selection(parse(R"([[],[],false])")).error(),
+            "invalid length 4, expected struct Selection with 10 elements");
+  EXPECT_EQ(read_map_presentation(parse("null")).value(), std::nullopt);
+  EXPECT_EQ(read_map_presentation(parse(R"({"frame":"fine","title":false,"credit":""})")).value(),
+            (MapPresentation{"fine", false, ""}));
+  EXPECT_EQ(read_map_presentation(parse(R"(["fine",false,"",1])")).error(),
+            "invalid length 4, expected fewer elements in array");
+  EXPECT_EQ(read_map_presentation(parse(R"({"frame":"fine","title":false})")).error(),
+            "missing field `credit`");
+  EXPECT_EQ(read_map_presentation(parse("7")).error(),
+            "invalid type: integer `7`, expected struct MapPresentation");
 }
 
 // The reader export takes any frame text and credit from the argument, then judges them.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "model/world/property_templates.hpp"
 #include "model/world/building/wiki_layouts.hpp"
+#include "model/world/property_templates.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
@@ -12,19 +12,21 @@
 namespace sorvel::model {
 namespace {
 
+using testing::message;
 using testing::value_error;
 using testing::value_read;
 
 // A World whose `key` holds `list`, read from its parsed value: "" when it reads.
 std::string world_with(const std::string& key, const std::string& list) {
-  auto w = deserialize_world_value_ref(
-      testing::parsed(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",")" + key + "\":" + list + "}"));
+  auto w = deserialize_world_value_ref(testing::parsed(
+      R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",")" + key + "\":" + list + "}"));
   return w ? std::string() : w.error();
 }
 
 std::string blocks(int n, const std::string& kind = "text") {
   std::string out;
-  for (int i = 0; i < n; ++i) out += std::string(i ? "," : "") + R"({"id":"b)" + std::to_string(i) + R"(","kind":")" + kind + "\"}";
+  for (int i = 0; i < n; ++i)
+    out += std::string(i ? "," : "") + R"({"id":"b)" + std::to_string(i) + R"(","kind":")" + kind + "\"}";
   return out;
 }
 
@@ -59,23 +61,28 @@ TEST(WikiLayouts, TheListRulesRefuseTheWorld) {
   } rows[] = {
       {"64 blocks", "[{\"blocks\":[" + blocks(64) + "]}]", ""},
       {"65 blocks", "[{\"blocks\":[" + blocks(65) + "]}]", pages},
-      {"65 blocks, the first of a bad kind", "[{\"blocks\":[" + blocks(1, "Text") + "," + blocks(65).substr(26) + "]}]",
-       pages},
+      {"65 blocks, the first of a bad kind",
+       "[{\"blocks\":[" + blocks(1, "Text") + "," + blocks(65).substr(26) + "]}]", pages},
       {"two landing pages", R"([{"blocks":[]},{"entryId":null,"blocks":[]}])", pages},
       {"two pages of one entry", R"([{"entryId":"e","blocks":[]},{"entryId":"e","blocks":[]}])", pages},
       {"entries differing in case", R"([{"entryId":"e","blocks":[]},{"entryId":"E","blocks":[]}])", ""},
       {"a blank entry", R"([{"entryId":"   ","blocks":[]}])", pages},
-      {"one block id in two layouts", R"([{"blocks":[{"id":"b","kind":"text"}]},{"entryId":"e","blocks":[{"id":"b","kind":"text"}]}])", ""},
+      {"one block id in two layouts",
+       R"([{"blocks":[{"id":"b","kind":"text"}]},{"entryId":"e","blocks":[{"id":"b","kind":"text"}]}])", ""},
       {"one block id twice", R"([{"blocks":[{"id":"b","kind":"text"},{"id":"b","kind":"map"}]}])", block},
       {"a blank block id", R"([{"blocks":[{"id":" \t","kind":"text"}]}])", block},
       {"kind fact", R"([{"blocks":[{"id":"b","kind":"fact"}]}])", block},
-      {"kinds facts and featured", R"([{"blocks":[{"id":"a","kind":"facts"},{"id":"b","kind":"featured"}]}])", ""},
+      {"kinds facts and featured", R"([{"blocks":[{"id":"a","kind":"facts"},{"id":"b","kind":"featured"}]}])",
+       ""},
       {"first visible in book 0", R"([{"blocks":[{"id":"b","kind":"text","firstVisibleIn":0}]}])", block},
       {"first visible in book 1", R"([{"blocks":[{"id":"b","kind":"text","firstVisibleIn":1}]}])", ""},
-      {"a text of 1,000,000 bytes", R"([{"blocks":[{"id":"b","kind":"text","text":")" + big_text + "\"}]}]", ""},
-      {"a text of 1,000,001 bytes", R"([{"blocks":[{"id":"b","kind":"text","text":"a)" + big_text + "\"}]}]", block},
+      {"a text of 1,000,000 bytes", R"([{"blocks":[{"id":"b","kind":"text","text":")" + big_text + "\"}]}]",
+       ""},
+      {"a text of 1,000,001 bytes", R"([{"blocks":[{"id":"b","kind":"text","text":"a)" + big_text + "\"}]}]",
+       block},
       {"1,000 entry ids", R"([{"blocks":[{"id":"b","kind":"featured","entryIds":[)" + ids + "]}]}]", ""},
-      {"1,001 entry ids", R"([{"blocks":[{"id":"b","kind":"featured","entryIds":["e",)" + ids + "]}]}]", block},
+      {"1,001 entry ids", R"([{"blocks":[{"id":"b","kind":"featured","entryIds":["e",)" + ids + "]}]}]",
+       block},
       {"an image file name", R"([{"blocks":[{"id":"b","kind":"image","sourceId":"map.png"}]}])", ""},
       {"an image path", R"([{"blocks":[{"id":"b","kind":"image","sourceId":"a/map.png"}]}])", image},
       {"an image with a colon", R"([{"blocks":[{"id":"b","kind":"image","sourceId":"c:map.png"}]}])", image},
@@ -103,16 +110,17 @@ TEST(PropertyTemplates, RecordsAndTheirWrittenForm) {
   });
   const WorldProperty p = value_read<WorldProperty>(R"(["p","L",{"select":null}])");
   EXPECT_EQ(p.type, WorldPropertyType::select);
-  EXPECT_EQ(json::write_compact(value_read<WorldProperty>(R"({"id":"p","label":"L","type":"text","prompt":"",)"
-                                                          R"("archived":false})")),
-            R"({"id":"p","label":"L","type":"text"})");
+  EXPECT_EQ(
+      json::write_compact(value_read<WorldProperty>(R"({"id":"p","label":"L","type":"text","prompt":"",)"
+                                                    R"("archived":false})")),
+      R"({"id":"p","label":"L","type":"text"})");
   EXPECT_EQ(json::write_compact(value_read<WorldPropertyTemplate>(R"(["t","k","n",[]])")),
             R"({"id":"t","kind":"k","name":"n","fields":[]})");
 }
 
 TEST(PropertyTemplates, TheListRulesRefuseTheWorld) {
-  const std::string templates(kTemplatesRefused), properties(kPropertiesRefused), options(kSelectOptionsRefused),
-      fit(kPropertyDefaultRefused);
+  const std::string templates(kTemplatesRefused), properties(kPropertiesRefused),
+      options(kSelectOptionsRefused), fit(kPropertyDefaultRefused);
   auto list = [](const std::string& fields, const std::string& second = "") {
     return R"([{"id":"t","kind":"person","name":"Person","fields":[)" + fields + "]}" + second + "]";
   };
@@ -122,11 +130,13 @@ TEST(PropertyTemplates, TheListRulesRefuseTheWorld) {
     std::string error;
   } rows[] = {
       {"a template without fields", list(""), ""},
-      {"two templates of one kind", list("", R"(,{"id":"t2","kind":"person","name":"P","fields":[]})"), templates},
+      {"two templates of one kind", list("", R"(,{"id":"t2","kind":"person","name":"P","fields":[]})"),
+       templates},
       {"kinds differing in case", list("", R"(,{"id":"t2","kind":"Person","name":"P","fields":[]})"), ""},
       {"a blank name", R"([{"id":"t","kind":"k","name":" ","fields":[]}])", templates},
       {"one property id in two templates",
-       list(property(R"("text")"), R"(,{"id":"t2","kind":"place","name":"P","fields":[)" + property(R"("text")") + "]}"),
+       list(property(R"("text")"),
+            R"(,{"id":"t2","kind":"place","name":"P","fields":[)" + property(R"("text")") + "]}"),
        properties},
       {"a blank label", list(R"({"id":"p","label":"","type":"text"})"), properties},
       {"a select without options", list(property(R"("select")")), options},
@@ -141,11 +151,55 @@ TEST(PropertyTemplates, TheListRulesRefuseTheWorld) {
       {"a date past 2^53 - 1", list(property(R"("date","defaultValue":"9007199254740992")")), fit},
       {"a select default with a leading space",
        list(property(R"("select","options":["a"],"defaultValue":" a")")), fit},
-      {"a select default among the options", list(property(R"("select","options":[" a"],"defaultValue":" a")")),
-       ""},
+      {"a select default among the options",
+       list(property(R"("select","options":[" a"],"defaultValue":" a")")), ""},
       {"an entity default naming no entry", list(property(R"("entity","defaultValue":"nobody")")), ""},
   };
   for (const auto& row : rows) EXPECT_EQ(world_with("propertyTemplates", row.list), row.error) << row.name;
+}
+
+// Every reading of the list, text or parsed value, reads it first and then checks it; the World
+// written back leaves an empty list out.
+TEST(PropertyTemplates, TheNamedReadersReadThenCheck) {
+  const std::string twice =
+      R"([{"id":"t","kind":"k","name":"n","fields":[]},{"id":"t","kind":"j","name":"n",)"
+      R"("fields":[]}])";
+  const std::string bad_type =
+      R"([{"id":"t","kind":"k","name":"n","fields":[{"id":"p","label":"L","type":"x"}]}])";
+  const std::string variants =
+      "unknown variant `x`, expected one of `text`, `number`, `date`, `select`, `entity`";
+  json::UnknownKeyPointers unknown;
+  const auto all = [&](const std::string& text) {
+    std::vector<std::string> out;
+    for (auto read :
+         {read_property_templates_a(text), read_property_templates_b(text),
+          read_property_templates_c(testing::parsed(text)), read_property_templates_d(testing::parsed(text)),
+          read_property_templates_e(testing::parsed(text), unknown)})
+      out.push_back(read ? std::to_string(read->size())
+                         : read.error().substr(0, read.error().find(" at line")));
+    return out;
+  };
+  EXPECT_EQ(all("[]"), std::vector<std::string>(5, "0"));
+  EXPECT_EQ(all(twice), std::vector<std::string>(5, std::string(kTemplatesRefused)));
+  EXPECT_EQ(all(bad_type), std::vector<std::string>(5, variants));
+  EXPECT_EQ(all("null"), std::vector<std::string>(5, "invalid type: null, expected a sequence"));
+  EXPECT_EQ(all(R"([{"id":"t","kind":"k","name":"n","fields":[],"colour":1}])"),
+            std::vector<std::string>(5, "1"));
+  EXPECT_EQ(unknown.pointers(), std::vector<std::string>{"/0/colour"});
+
+  auto world = world_from_json_text(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",)"
+                                    R"("propertyTemplates":[]})");
+  ASSERT_TRUE(world) << world.error();
+  EXPECT_EQ(json::write_compact(*world).find("propertyTemplates"), std::string::npos);
+  EXPECT_EQ(
+      message(deserialize_world_value(testing::parsed(
+          R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","propertyTemplates":)" + twice + "}"))),
+      kTemplatesRefused);
+  EXPECT_EQ(world_from_json_text(
+                R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","propertyTemplates":)" + twice + "}")
+                .error()
+                .substr(0, kTemplatesRefused.size()),
+            kTemplatesRefused);
 }
 
 }  // namespace

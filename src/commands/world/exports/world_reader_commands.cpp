@@ -23,7 +23,14 @@ ReaderArguments read_reader_arguments(app::Call& call) {
   arguments.world_file = path_arg(call, "worldFile");
   arguments.expected = call.arg<model::World>("expected");
   arguments.expected_label = call.optional_arg<std::string>("expectedLabel");
-  arguments.selection = call.arg<wr::Selection>("selection");
+  const json::Value* selection = app::find_argument(call, "selection");
+  if (!selection)
+    throw app::ArgumentError(app::invalid_args_text("selection", call.command(),
+                                                    app::missing_key_message(call.command(), "selection")));
+  auto read_selection = model::world_reader::read_reader_selection(*selection);
+  if (!read_selection)
+    throw app::ArgumentError(app::invalid_args_text("selection", call.command(), read_selection.error()));
+  arguments.selection = std::move(*read_selection);
   const json::Value* labels = app::find_argument(call, "labels");
   if (!labels)
     throw app::ArgumentError(

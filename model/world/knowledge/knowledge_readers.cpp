@@ -1,0 +1,152 @@
+#include "model/world/knowledge/knowledge_readers.hpp"
+
+#include <string>
+#include <utility>
+
+#include "json/field_identifiers.hpp"
+#include "json/text.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+Result<void> wrong_kind(const j::Value& value, std::string_view expected) {
+  return make_error("invalid type: " + j::describe_value(value) + ", expected " + std::string(expected));
+}
+
+template <class T>
+Result<T> tracked(const j::Value& value, j::UnknownKeySink& unknown_keys) {
+  j::ReadOptions options;
+  options.unknown_keys = &unknown_keys;
+  return j::read_value<T>(value, options);
+}
+
+// The skipped keys of one element, under the element's position in its list.
+class ElementKeys final : public j::UnknownKeySink {
+ public:
+  ElementKeys(j::UnknownKeySink& list, std::size_t index) : list_(list), index_(index) {}
+  void unknown_key(std::span<const j::PathSegment> path) override {
+    std::vector<j::PathSegment> full;
+    full.reserve(path.size() + 1);
+    full.push_back(j::PathSegment{{}, index_, true});
+    full.insert(full.end(), path.begin(), path.end());
+    list_.unknown_key(full);
+  }
+
+ private:
+  j::UnknownKeySink& list_;
+  std::size_t index_;
+};
+
+template <class T>
+Result<std::vector<T>> tracked_list(const j::Value& value, j::UnknownKeySink& unknown_keys,
+                                    Result<T> (*read_one)(const j::Value&, j::UnknownKeySink&)) {
+  if (!value.is_array()) return std::move(wrong_kind(value, "a sequence")).take_error();
+  std::vector<T> out;
+  const j::Array& elements = value.as_array();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    ElementKeys keys(unknown_keys, i);
+    Result<T> one = read_one(elements[i], keys);
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::size_t> knowledge_record_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_KnowledgeRecord, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+[[maybe_unused]] const bool kKnowledgeRecordKeys =
+    j::identify_fields_by(sorvel_json_record_info_KnowledgeRecord, knowledge_record_field_from_key);
+
+Result<KnowledgeRecord> read_knowledge_record_from_object_tracked(const j::Value& object,
+                                                                  j::UnknownKeySink& unknown_keys) {
+  if (!object.is_object()) return std::move(wrong_kind(object, "struct KnowledgeRecord")).take_error();
+  return tracked<KnowledgeRecord>(object, unknown_keys);
+}
+Result<KnowledgeRecord> read_knowledge_record_from_array_tracked(const j::Value& array,
+                                                                 j::UnknownKeySink& unknown_keys) {
+  if (!array.is_array()) return std::move(wrong_kind(array, "struct KnowledgeRecord")).take_error();
+  return tracked<KnowledgeRecord>(array, unknown_keys);
+}
+Result<KnowledgeRecord> deserialize_knowledge_record_value(const j::Value& value,
+                                                           j::UnknownKeySink& unknown_keys) {
+  if (value.is_array()) return read_knowledge_record_from_array_tracked(value, unknown_keys);
+  if (value.is_object()) return read_knowledge_record_from_object_tracked(value, unknown_keys);
+  return std::move(wrong_kind(value, "struct KnowledgeRecord")).take_error();
+}
+
+Result<KnowledgeBasis> read_knowledge_basis_value_2(const j::Value& value) {
+  return j::read_value<KnowledgeBasis>(value);
+}
+Result<KnowledgeBasis> read_knowledge_basis_map(const j::Value& value, j::UnknownKeySink& unknown_keys) {
+  return tracked<KnowledgeBasis>(value, unknown_keys);
+}
+
+Result<KnowledgeEvidence> read_knowledge_evidence_from_array(const j::Value& array) {
+  if (!array.is_array()) return std::move(wrong_kind(array, "struct KnowledgeEvidence")).take_error();
+  return j::read_value<KnowledgeEvidence>(array);
+}
+Result<KnowledgeEvidence> read_knowledge_evidence_value(const j::Value& value) {
+  if (value.is_array()) return read_knowledge_evidence_from_array(value);
+  if (!value.is_object()) return std::move(wrong_kind(value, "struct KnowledgeEvidence")).take_error();
+  return j::read_value<KnowledgeEvidence>(value);
+}
+Result<KnowledgeEvidence> deserialize_knowledge_evidence_value(const j::Value& value,
+                                                               j::UnknownKeySink& unknown_keys) {
+  if (!value.is_array() && !value.is_object())
+    return std::move(wrong_kind(value, "struct KnowledgeEvidence")).take_error();
+  return tracked<KnowledgeEvidence>(value, unknown_keys);
+}
+
+Result<WorldKnowledge> read_world_knowledge_from_array_tracked(const j::Value& array,
+                                                               j::UnknownKeySink& unknown_keys) {
+  if (!array.is_array()) return std::move(wrong_kind(array, "struct WorldKnowledge")).take_error();
+  return tracked<WorldKnowledge>(array, unknown_keys);
+}
+Result<WorldKnowledge> deserialize_world_knowledge_tracked(const j::Value& value,
+                                                           j::UnknownKeySink& unknown_keys) {
+  if (value.is_array()) return read_world_knowledge_from_array_tracked(value, unknown_keys);
+  if (!value.is_object()) return std::move(wrong_kind(value, "struct WorldKnowledge")).take_error();
+  return tracked<WorldKnowledge>(value, unknown_keys);
+}
+
+Result<KnowledgeDecision> read_knowledge_decision_from_object(const j::Value& object) {
+  if (!object.is_object()) return std::move(wrong_kind(object, "struct KnowledgeDecision")).take_error();
+  return j::read_value<KnowledgeDecision>(object);
+}
+Result<KnowledgeDecision> deserialize_knowledge_decision_tracked(const j::Value& value,
+                                                                 j::UnknownKeySink& unknown_keys) {
+  if (!value.is_array() && !value.is_object())
+    return std::move(wrong_kind(value, "struct KnowledgeDecision")).take_error();
+  return tracked<KnowledgeDecision>(value, unknown_keys);
+}
+Result<std::vector<KnowledgeDecision>> read_knowledge_decision_list(const j::Value& array) {
+  if (!array.is_array()) return std::move(wrong_kind(array, "a sequence")).take_error();
+  std::vector<KnowledgeDecision> out;
+  for (const j::Value& element : array.as_array()) {
+    Result<KnowledgeDecision> one =
+        element.is_object()  ? read_knowledge_decision_from_object(element)
+        : element.is_array() ? j::read_value<KnowledgeDecision>(element)
+                             : Result<KnowledgeDecision>(
+                                   std::move(wrong_kind(element, "struct KnowledgeDecision")).take_error());
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return out;
+}
+Result<std::vector<KnowledgeDecision>> read_knowledge_decision_list_tracked(const j::Value& array,
+                                                                            j::UnknownKeySink& unknown_keys) {
+  return tracked_list<KnowledgeDecision>(array, unknown_keys, deserialize_knowledge_decision_tracked);
+}
+
+Result<std::vector<KnowledgeRecord>> read_knowledge_record_list_tracked(const j::Value& array,
+                                                                        j::UnknownKeySink& unknown_keys) {
+  return tracked_list<KnowledgeRecord>(array, unknown_keys, deserialize_knowledge_record_value);
+}
+
+}  // namespace sorvel::model

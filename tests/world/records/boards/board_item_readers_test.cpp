@@ -1,0 +1,122 @@
+// The readers of a board's cards, strokes and groups, one by one and as lists, intact and
+// tracked, and the board readings that go through them.
+#include "model/world/boards/board_item_readers.hpp"
+
+#include "json/field_identifiers.hpp"
+#include "model/world/world_document.hpp"
+#include "tests/world/records/paths.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::message;
+using testing::parsed;
+
+const std::string kNode = R"({"id":"n","kind":"note","x":1,"y":2})";
+
+TEST(BoardItemReaders, NodesOneByOne) {
+  const auto node = read_world_board_node_from_object(parsed(kNode));
+  ASSERT_TRUE(node) << node.error();
+  EXPECT_EQ(node->x, 1.0);
+  EXPECT_FALSE(node->shape || node->w || node->experience || node->binding || node->origin);
+  EXPECT_TRUE(node->palette.empty());
+  EXPECT_EQ(read_world_board_node_from_array(parsed(R"([null,"n","note",1,2])")).value(), *node);
+  EXPECT_EQ(take_world_board_node_from_object(parsed(kNode)).value(), *node);
+  EXPECT_EQ(read_world_board_node_text(kNode).value(), *node);
+  const struct {
+    const char* text;
+    std::string error;
+  } rows[] = {
+      {R"({"kind":"note","x":1,"y":2})", "missing field `id`"},
+      {R"({"id":"n","kind":"note","x":1})", "missing field `y`"},
+      {R"({"id":"n","kind":"Note","x":1,"y":2})",
+       "unknown variant `Note`, expected one of `note`, `entity`, `image`, `swatch`, `sample`, `junction`"},
+      {R"({"id":"n","kind":"note","x":1,"y":2,"shape":"circle"})",
+       "unknown variant `circle`, expected one of `rectangle`, `ellipse`, `diamond`"},
+      {R"({"id":"n","kind":"note","x":true,"y":2})", "invalid type: boolean `true`, expected f64"},
+      {R"({"id":"n","kind":"note","x":1,"y":2,"palette":["a",3]})",
+       "invalid type: integer `3`, expected a string"},
+      {R"({"color":7,"id":"n","kind":"note","x":true,"y":2})",
+       "invalid type: integer `7`, expected a string"},
+      {R"([null,"n","note",1])", "invalid length 4, expected struct WorldBoardNode with 22 elements"},
+      {R"(["n","note",1,2,3])", "invalid type: string \"n\", expected struct CanvasNodeExperience"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(message(read_world_board_node_list(parsed(std::string("[") + row.text + "]"))), row.error)
+        << row.text;
+  EXPECT_EQ(message(read_world_board_node_from_object(parsed("[]"))),
+            "invalid type: sequence, expected struct WorldBoardNode");
+  EXPECT_EQ(next_world_board_node_kind_value(parsed("null")).error(),
+            "invalid type: null, expected string or map");
+  EXPECT_EQ(deserialize_world_board_shape_from_value(parsed("null")).value(), std::nullopt);
+  EXPECT_EQ(deserialize_world_board_shape_from_value(parsed(R"({"diamond":null})")).value(),
+            WorldBoardShape::diamond);
+  const json::Array shapes = parsed(R"(["ellipse"])").as_array();
+  std::size_t next = 0;
+  EXPECT_EQ(next_world_board_shape_element_tracked(shapes, next).value(), WorldBoardShape::ellipse);
+  EXPECT_EQ(next_world_board_shape_element_tracked(shapes, next).value(), std::nullopt);
+  EXPECT_EQ(world_board_node_field_from_key("studioMapId").value(), 12u);
+  EXPECT_EQ(world_board_node_field_from_key("Id").value(), json::kNoField);
+}
+
+TEST(BoardItemReaders, ListsIntactAndTracked) {
+  EXPECT_EQ(read_world_board_node_list(parsed("[7]")).error(),
+            "invalid type: integer `7`, expected struct WorldBoardNode");
+  EXPECT_EQ(read_world_board_node_list(parsed("{}")).error(), "invalid type: map, expected a sequence");
+  EXPECT_EQ(
+      read_world_board_stroke_list(parsed(R"([{"id":"s","name":"","color":"","width":2,"points":[[1]]}])"))
+          .error(),
+      "invalid length 1, expected an array of length 2");
+  EXPECT_EQ(read_world_board_stroke_list(parsed(R"([["s","","",2]])")).error(),
+            "invalid length 4, expected struct WorldBoardStroke with 5 elements");
+  const auto group = read_world_board_group_list(parsed(R"([["g","G",0,0]])"));
+  ASSERT_TRUE(group) << group.error();
+  EXPECT_TRUE(group->at(0).node_ids.empty() && group->at(0).note.empty() && !group->at(0).collapsed);
+  EXPECT_EQ(take_world_board_group_from_array(parsed(R"(["g","G",0,0])")).value(), group->at(0));
+  EXPECT_EQ(read_world_board_group_list(parsed(R"([["g","G",0]])")).error(),
+            "invalid length 3, expected struct WorldBoardGroup with 8 elements");
+  EXPECT_EQ(read_world_board_group_list(parsed(R"([["g","G",0,0],"x"])")).error(),
+            "invalid type: string \"x\", expected struct WorldBoardGroup");
+
+  json::UnknownKeyPointers unknown;
+  auto nodes = read_world_board_node_list_tracked(
+      parsed("[" + kNode + R"(,{"id":"m","kind":"note","x":1,"y":2,"z":0}])"), unknown);
+  ASSERT_TRUE(nodes) << nodes.error();
+  auto groups = read_world_board_group_list_tracked(
+      parsed(R"([{"id":"g","name":"G","x":0,"y":0,"layer":1}])"), unknown);
+  ASSERT_TRUE(groups) << groups.error();
+  EXPECT_EQ(unknown.pointers(), (std::vector<std::string>{"/0/layer", "/1/z"}));
+  EXPECT_EQ(read_world_board_stroke_list_tracked(parsed("{}"), unknown).error(),
+            "invalid type: map, expected a sequence");
+  EXPECT_EQ(read_world_board_node_list_text("[" + kNode + "]").value().size(), 1u);
+}
+
+// A World read with its skipped keys reported finds them inside the board lists, under the
+// board's path; the written board keeps its lists' form.
+TEST(BoardItemReaders, TheWorldsBoardsReadThroughTheLists) {
+  const std::string world =
+      R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","boards":[{"id":"b","name":"B",)"
+      R"("nodes":[)" +
+      kNode.substr(0, kNode.size() - 1) +
+      R"(,"zz":1}],"edges":[],"groups":[],)"
+      R"("strokes":[{"id":"s","name":"S","color":"#112233","width":1,"points":[[0,0]],"qq":0}]}]})";
+  json::UnknownKeyPointers unknown;
+  auto read = deserialize_world_value_e(parsed(world), unknown);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(unknown.pointers(), (std::vector<std::string>{"/boards/0/nodes/0/zz", "/boards/0/strokes/0/qq"}));
+  const auto text = world_from_json_text(world);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, *read);
+  EXPECT_EQ(deserialize_world_value(parsed(world)).value(), *read);
+  EXPECT_EQ(
+      json::write_compact(read->boards.at(0)),
+      R"({"strokes":[{"id":"s","name":"S","color":"#112233","width":1.0,"points":[[0.0,0.0]]}],"id":"b","name":"B",)"
+      R"("nodes":[{"id":"n","kind":"note","x":1.0,"y":2.0}]})");
+  EXPECT_EQ(message(world_from_json_text(
+                R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","boards":[)"
+                R"({"id":"b","name":"B","nodes":[7],"edges":[],"groups":[],"strokes":[]}]})")),
+            "invalid type: integer `7`, expected struct WorldBoardNode at line 1 column 94");
+}
+
+}  // namespace
+}  // namespace sorvel::model

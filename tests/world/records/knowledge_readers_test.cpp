@@ -1,0 +1,111 @@
+// The readers of a World's knowledge records, intact and tracked, and the World readings that
+// go through them.
+#include "model/world/knowledge/knowledge_readers.hpp"
+
+#include "json/field_identifiers.hpp"
+#include "model/world/world_document.hpp"
+#include "tests/world/records/paths.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::message;
+using testing::parsed;
+
+const std::string kBasis = R"({"kind":"day","day":12})";
+const std::string kRecord = R"({"id":"r","kind":"knowledge","propositionId":"p","action":"learn","basis":)" +
+                            kBasis + R"(,"evidence":{}})";
+
+TEST(KnowledgeReaders, RecordsTracked) {
+  json::UnknownKeyPointers unknown;
+  const auto plain = deserialize_knowledge_record_value(parsed(kRecord), unknown);
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_FALSE(plain->character_id || plain->truth);
+  EXPECT_EQ(std::get<knowledge_basis::Day>(plain->basis).day, 12);
+  const auto with_nulls = read_knowledge_record_from_object_tracked(
+      parsed(kRecord.substr(0, kRecord.size() - 1) + R"(,"truth":null,"characterId":null,"extra":1})"),
+      unknown);
+  EXPECT_EQ(with_nulls.value(), *plain);
+  EXPECT_EQ(unknown.pointers(), std::vector<std::string>{"/extra"});
+  const auto from_array = read_knowledge_record_from_array_tracked(
+      parsed(R"(["r","knowledge",null,"p","learn",null,["day",12],[]])"), unknown);
+  EXPECT_EQ(from_array.value(), *plain);
+  const struct {
+    std::string text;
+    std::string error;
+  } rows[] = {
+      {R"(["r","knowledge"])", "invalid length 3, expected struct KnowledgeRecord with 8 elements"},
+      {R"(["r","knowledge",null,"p","learn"])",
+       "invalid length 6, expected struct KnowledgeRecord with 8 elements"},
+      {R"(["r","knowledge",null,"p","learn",null,["day",1],[],1])",
+       "invalid length 9, expected fewer elements in array"},
+      {R"({"id":"r","kind":"knowledge","truth":true})",
+       "invalid type: boolean `true`, expected string or map"},
+      {R"({"id":"r","kind":"knowledge","basis":"day"})",
+       "invalid type: string \"day\", expected internally tagged enum KnowledgeBasis"},
+      {R"({"id":"r","kind":"knowledge","basis":{"kind":"order","bookId":"b"}})", "missing field `sectionId`"},
+      {R"({"id":"r","kind":"knowledge","evidence":null})",
+       "invalid type: null, expected struct KnowledgeEvidence"},
+      {R"({"id":"r","kind":"knowledge","evidence":[null,"t"]})",
+       "invalid type: string \"t\", expected struct KnowledgePassage"},
+      {R"({"id":"r","kind":"knowledge","evidence":[null,null,null]})",
+       "invalid length 3, expected fewer elements in array"},
+      {R"({"id":"r","kind":"knowledge"})", "missing field `propositionId`"},
+      {"7", "invalid type: integer `7`, expected struct KnowledgeRecord"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(message(deserialize_knowledge_record_value(parsed(row.text), unknown)), row.error) << row.text;
+  EXPECT_EQ(knowledge_record_field_from_key("propositionId").value(), 3u);
+  EXPECT_EQ(knowledge_record_field_from_key("PropositionId").value(), json::kNoField);
+}
+
+TEST(KnowledgeReaders, BasisEvidenceAndDecisions) {
+  EXPECT_EQ(std::get<knowledge_basis::Event>(read_knowledge_basis_value_2(parsed(R"(["event","e"])")).value())
+                .event_id,
+            "e");
+  EXPECT_EQ(read_knowledge_basis_value_2(parsed("[]")).error(), "missing field `kind`");
+  EXPECT_EQ(read_knowledge_evidence_from_array(parsed("[]")).value(), KnowledgeEvidence{});
+  EXPECT_EQ(read_knowledge_evidence_from_array(parsed(R"(["n"])")).value().note, "n");
+  EXPECT_EQ(read_knowledge_evidence_from_array(parsed("[1]")).error(),
+            "invalid type: integer `1`, expected a string");
+  EXPECT_EQ(read_knowledge_evidence_value(parsed("null")).error(),
+            "invalid type: null, expected struct KnowledgeEvidence");
+
+  EXPECT_EQ(
+      read_knowledge_decision_from_object(parsed(R"({"id":"d","findingId":"f","reason":"r","x":1})")).value(),
+      (KnowledgeDecision{"d", "f", "r"}));
+  EXPECT_EQ(read_knowledge_decision_list(parsed(R"([{"id":"d","reason":"r"}])")).error(),
+            "missing field `findingId`");
+  EXPECT_EQ(read_knowledge_decision_list(parsed(R"([{"id":"d","findingId":"f","reason":null}])")).error(),
+            "invalid type: null, expected a string");
+  json::UnknownKeyPointers unknown;
+  EXPECT_EQ(read_knowledge_decision_list_tracked(parsed(R"([["d","f","r"],"x"])"), unknown).error(),
+            "invalid type: string \"x\", expected struct KnowledgeDecision");
+  EXPECT_EQ(deserialize_world_knowledge_tracked(parsed("[[],[]]"), unknown).value(), WorldKnowledge{});
+  EXPECT_EQ(read_world_knowledge_from_array_tracked(parsed("[[]]"), unknown).error(),
+            "invalid length 1, expected struct WorldKnowledge with 3 elements");
+  EXPECT_EQ(read_world_knowledge_from_array_tracked(parsed("[[],[],[],[]]"), unknown).error(),
+            "invalid length 4, expected fewer elements in array");
+  EXPECT_EQ(read_world_knowledge_from_array_tracked(parsed("[[],[],null]"), unknown).error(),
+            "invalid type: null, expected a sequence");
+}
+
+// A World read with its skipped keys reported finds them in its knowledge, each under its path,
+// and reads the same World as its text.
+TEST(KnowledgeReaders, TheWorldsKnowledgeReadsThroughThem) {
+  const std::string world =
+      R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","knowledge":{"propositions":[],)"
+      R"("records":[],)"
+      R"("decisions":[{"id":"d","findingId":"f","reason":"r","qq":0}]}})";
+  json::UnknownKeyPointers unknown;
+  auto read = deserialize_world_value_e(parsed(world), unknown);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(unknown.pointers(), std::vector<std::string>{"/knowledge/decisions/0/qq"});
+  const auto text = world_from_json_text(world);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, *read);
+  EXPECT_EQ(deserialize_world_value_ref(parsed(world)).value(), *read);
+}
+
+}  // namespace
+}  // namespace sorvel::model

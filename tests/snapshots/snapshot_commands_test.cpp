@@ -425,8 +425,9 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
             "That world file is missing.");
 }
 
-// A World file, and a snapshot file, larger than the 64 MB read for a stored record are read whole:
-// the World padded with white space, and a gzip stream whose header carries a long comment.
+// A World file, and a snapshot file, larger than the 64 MB read for a stored record are read whole,
+// by the snapshot, its read and the restore's review: the World padded with white space, and a
+// gzip stream whose header carries a long comment.
 TEST_F(SnapshotCommands, LargeWorldFilesAndSnapshotsAreReadWhole) {
   ok(call("world_create_for_book", with(R"("name":"Marches")")));
   const fs::path world_file = project_ / "world.json";
@@ -440,15 +441,23 @@ TEST_F(SnapshotCommands, LargeWorldFilesAndSnapshotsAreReadWhole) {
   fs::create_directories(project_ / "world-snapshots");
   write_text(project_ / "world-snapshots" / "2020-01-01T00-00-00.000Z-large.json.gz", packed);
   packed.clear();
-  auto read = ok(call("read_world_snapshot", "{" + world + R"(,"file":"2020-01-01T00-00-00.000Z-large.json.gz"})"));
+  auto read =
+      ok(call("read_world_snapshot", "{" + world + R"(,"file":"2020-01-01T00-00-00.000Z-large.json.gz"})"));
   EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
   fs::remove_all(project_ / "world-snapshots");
 
   write_text(world_file, saved + std::string(over, ' '));
   auto taken = ok(call("snapshot_world", "{" + world + R"(,"reason":"large"})"));
   ASSERT_TRUE(taken.is_object());
-  read = ok(call("read_world_snapshot", "{" + world + R"(,"file":)" + quoted(taken["file"].as_string()) + "}"));
+  const std::string name = R"("file":)" + quoted(taken["file"].as_string());
+  read = ok(call("read_world_snapshot", "{" + world + "," + name + "}"));
   EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
+  // Such a World is reviewed and put back like any other.
+  auto review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
+  ASSERT_TRUE(review.is_object());
+  auto restored = ok(call("restore_world_snapshot",
+                          "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}"));
+  EXPECT_EQ(json::write_compact(restored["name"]), R"("Marches")");
   fs::remove_all(project_ / "world-snapshots");
   fs::remove(world_file);
 }

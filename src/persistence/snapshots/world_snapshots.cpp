@@ -106,8 +106,7 @@ std::vector<model::SnapshotMeta> list_world_snapshot_folder(const fs::path& worl
 }
 
 Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, std::string_view file) {
-  if (!is_snapshot_name_to_read(file))
-    return make_error("That snapshot name is not valid.");
+  if (!is_snapshot_name_to_read(file)) return make_error("That snapshot name is not valid.");
   const fs::path path = world_snapshots_dir(world_file) / std::string(file);
   auto there = followed_metadata(path);
   if (!there || !there->has_value())
@@ -132,7 +131,7 @@ Result<WorldRestoreReview> compute_world_restore_review(const fs::path& world_fi
   if (!info->has_value()) return make_error(os_error_text(ENOENT));
   if (!S_ISREG((*info)->st_mode))
     return make_error("The current World must be a regular file before restoring history.");
-  auto bytes = read_file(world_file, FileKind::Record);
+  auto bytes = read_whole_file(world_file, FileKind::Record);
   if (!bytes) return std::move(bytes).take_error();
   auto canonical = canonical_path(world_file);
   if (!canonical) return std::move(canonical).take_error();
@@ -154,7 +153,7 @@ Result<model::World> write_restored_world_snapshot(const fs::path& world_file, s
   // be kept stops the restore; a damaged one has nothing a snapshot could keep, and the review
   // showed the author its digest.
   if (auto kept = snapshot_saved_world(world_file, "pre-restore"); !kept) {
-    auto bytes = read_file(world_file, FileKind::Record);
+    auto bytes = read_whole_file(world_file, FileKind::Record);
     if (bytes && model::world_from_json_text(*bytes))
       return make_error(
           "The World was not restored, because a safety copy of the current World could not be kept (" +

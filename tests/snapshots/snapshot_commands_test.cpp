@@ -425,8 +425,35 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
             "That world file is missing.");
 }
 
-// A World file, and a snapshot file, larger than the 64 MB read for a stored record are read whole:
-// the World padded with white space, and a gzip stream whose header carries a long comment.
+// A damaged current World still goes back to a snapshot, and no snapshot is added for it; its
+// bytes, which may hold most of the author's World, are kept beside the snapshots, never listed.
+TEST_F(SnapshotCommands, ADamagedWorldIsKeptAsItIsWhenASnapshotReplacesIt) {
+  ok(call("world_create_for_book", with(R"("name":"Marches")")));
+  const fs::path world_file = project_ / "world.json";
+  const std::string world = R"("worldFile":)" + quoted(world_file.string());
+  auto snap = ok(call("snapshot_world", "{" + world + R"(,"reason":"before"})"));
+  const std::string good = read_text(world_file);
+  const std::string damaged = good.substr(0, good.size() - 1) + ",";
+  write_text(world_file, damaged);
+  const std::string name = R"("file":)" + quoted(snap["file"].as_string());
+  auto review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
+  auto restored = ok(call("restore_world_snapshot",
+                          "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}"));
+  EXPECT_EQ(restored["name"].as_string(), "Marches");
+  EXPECT_EQ(read_text(world_file), good);
+  EXPECT_EQ(ok(call("list_world_snapshots", "{" + world + "}")).as_array().size(), 1u);
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(project_ / "world-snapshots")) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() > 22 && file.substr(file.size() - 22) == "-unreadable-world.json")
+      kept.push_back(read_text(entry.path()));
+  }
+  EXPECT_EQ(kept, std::vector<std::string>{damaged});
+}
+
+// A World file, and a snapshot file, larger than the 64 MB read for a stored record are read whole,
+// by the snapshot, its read and the restore's review: the World padded with white space, and a
+// gzip stream whose header carries a long comment.
 TEST_F(SnapshotCommands, LargeWorldFilesAndSnapshotsAreReadWhole) {
   ok(call("world_create_for_book", with(R"("name":"Marches")")));
   const fs::path world_file = project_ / "world.json";
@@ -440,15 +467,23 @@ TEST_F(SnapshotCommands, LargeWorldFilesAndSnapshotsAreReadWhole) {
   fs::create_directories(project_ / "world-snapshots");
   write_text(project_ / "world-snapshots" / "2020-01-01T00-00-00.000Z-large.json.gz", packed);
   packed.clear();
-  auto read = ok(call("read_world_snapshot", "{" + world + R"(,"file":"2020-01-01T00-00-00.000Z-large.json.gz"})"));
+  auto read =
+      ok(call("read_world_snapshot", "{" + world + R"(,"file":"2020-01-01T00-00-00.000Z-large.json.gz"})"));
   EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
   fs::remove_all(project_ / "world-snapshots");
 
   write_text(world_file, saved + std::string(over, ' '));
   auto taken = ok(call("snapshot_world", "{" + world + R"(,"reason":"large"})"));
   ASSERT_TRUE(taken.is_object());
-  read = ok(call("read_world_snapshot", "{" + world + R"(,"file":)" + quoted(taken["file"].as_string()) + "}"));
+  const std::string name = R"("file":)" + quoted(taken["file"].as_string());
+  read = ok(call("read_world_snapshot", "{" + world + "," + name + "}"));
   EXPECT_EQ(json::write_compact(read["name"]), R"("Marches")");
+  // Such a World is reviewed and put back like any other.
+  auto review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
+  ASSERT_TRUE(review.is_object());
+  auto restored = ok(call("restore_world_snapshot",
+                          "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}"));
+  EXPECT_EQ(json::write_compact(restored["name"]), R"("Marches")");
   fs::remove_all(project_ / "world-snapshots");
   fs::remove(world_file);
 }

@@ -5,9 +5,11 @@
 #include <chrono>
 
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "src/persistence/world/store/saved_world_checks.hpp"
@@ -86,6 +88,20 @@ Result<model::SnapshotMeta> snapshot_saved_world(const fs::path& world_file, std
   return write_snapshot(world_snapshots_dir(world_file), *bytes, world_word_count(*world), reason, now_ms());
 }
 
+bool keep_unreadable_world_copy(const fs::path& world_file, std::string_view bytes) {
+  const fs::path folder = world_snapshots_dir(world_file);
+  if (!make_folders(folder)) return false;
+  const std::string stem = snapshot_file_time(now_ms()) + "-unreadable-world";
+  // Two copies within one millisecond: the second gets a counter, and neither replaces the other.
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name = n == 1 ? stem + ".json" : stem + "-" + std::to_string(n) + ".json";
+    if (write_new_file_flushed(folder / name, bytes)) return true;
+    auto taken = link_metadata(folder / name);
+    if (!taken || !taken->has_value()) return false;
+  }
+  return false;
+}
+
 Result<model::SnapshotMeta> snapshot_world_document(const fs::path& world_file, const model::World& world,
                                                     std::string_view reason) {
   auto lock = storage_lock();
@@ -106,8 +122,7 @@ std::vector<model::SnapshotMeta> list_world_snapshot_folder(const fs::path& worl
 }
 
 Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, std::string_view file) {
-  if (!is_snapshot_name_to_read(file))
-    return make_error("That snapshot name is not valid.");
+  if (!is_snapshot_name_to_read(file)) return make_error("That snapshot name is not valid.");
   const fs::path path = world_snapshots_dir(world_file) / std::string(file);
   auto there = followed_metadata(path);
   if (!there || !there->has_value())
@@ -132,7 +147,7 @@ Result<WorldRestoreReview> compute_world_restore_review(const fs::path& world_fi
   if (!info->has_value()) return make_error(os_error_text(ENOENT));
   if (!S_ISREG((*info)->st_mode))
     return make_error("The current World must be a regular file before restoring history.");
-  auto bytes = read_file(world_file, FileKind::Record);
+  auto bytes = read_whole_file(world_file, FileKind::Record);
   if (!bytes) return std::move(bytes).take_error();
   auto canonical = canonical_path(world_file);
   if (!canonical) return std::move(canonical).take_error();
@@ -150,12 +165,13 @@ Result<model::World> write_restored_world_snapshot(const fs::path& world_file, s
         "The World or its history changed after review. Review this snapshot again before restoring it.");
   auto prepared = prepare_world_snapshot_restore(world_file, file);
   if (!prepared) return std::move(prepared).take_error();
-  // The World as it is now is kept first. A file that is there and reads as a World but cannot
-  // be kept stops the restore; a damaged one has nothing a snapshot could keep, and the review
-  // showed the author its digest.
+  // The World as it is now is kept first. A file that reads as a World but cannot be kept stops
+  // the restore; a damaged one, which no snapshot keeps, is kept as it is beside the snapshots
+  // (it may hold most of the author's World); one that cannot be kept either way stops it.
   if (auto kept = snapshot_saved_world(world_file, "pre-restore"); !kept) {
-    auto bytes = read_file(world_file, FileKind::Record);
-    if (bytes && model::world_from_json_text(*bytes))
+    auto bytes = read_whole_file(world_file, FileKind::Record);
+    const bool damaged = bytes && !model::world_from_json_text(*bytes);
+    if (!damaged || !keep_unreadable_world_copy(world_file, *bytes))
       return make_error(
           "The World was not restored, because a safety copy of the current World could not be kept (" +
           kept.error() + "). Your current world has not been changed.");

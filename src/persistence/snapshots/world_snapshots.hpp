@@ -28,6 +28,11 @@ std::uint64_t world_word_count(const model::World& world);
 Result<model::SnapshotMeta> snapshot_saved_world(const std::filesystem::path& world_file,
                                                  std::string_view reason);
 
+// Keeps the raw bytes of a World file that no longer reads as a World in its snapshot folder as
+// "<time>-unreadable-world.json" (a counter added when that name is taken): never listed, never
+// written over. Answers whether the copy was made.
+bool keep_unreadable_world_copy(const std::filesystem::path& world_file, std::string_view bytes);
+
 // Under the storage lock: the bytes that saving `world` at `world_file` would write.
 Result<model::SnapshotMeta> snapshot_world_document(const std::filesystem::path& world_file,
                                                     const model::World& world, std::string_view reason);

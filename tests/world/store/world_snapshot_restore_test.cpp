@@ -7,6 +7,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
@@ -54,34 +55,40 @@ TEST_F(WorldRestoreTest, ACurrentSnapshotGoesBackByteForByteAnOlderOneIsRaised) 
 }
 
 // The World as it is now is kept before it is replaced; when that safety copy cannot be written,
-// the restore stops and the current World keeps its bytes rather than being lost.
+// the restore stops and the current World keeps its bytes rather than being lost, whatever its
+// size (one past the 64 MB read for a stored record, padded with white space).
 TEST_F(WorldRestoreTest, ARestoreWithoutASafetyCopyOfTheCurrentWorldStops) {
   const fs::path folder = root() / "Marches";
-  fs::create_directories(folder);
-  write_text(folder / "world.json", kCurrent);
-  snapshot(folder, "a.json.gz",
-           R"({"id":"w","name":"Then","createdAt":"c","updatedAt":"u","schemaVersion":37})");
-  auto review = compute_world_restore_review(folder / "world.json", "a.json.gz");
-  ASSERT_TRUE(review) << review.error();
-  // While the safety copy is written, its folder is moved away and a file takes its name: the
-  // copy cannot be put in place.
-  static fs::path history;
-  history = folder / "world-snapshots";
-  set_storage_step_hook([](const char* step) {
-    if (std::string_view(step) != "atomic:created" || !fs::is_directory(history)) return;
-    fs::rename(history, history.parent_path() / "moved-away");
-    std::ofstream(history) << "in the way";
-  });
-  auto restored = write_restored_world_snapshot(folder / "world.json", "a.json.gz", *review);
-  set_storage_step_hook(nullptr);
-  ASSERT_FALSE(restored);
-  EXPECT_EQ(
-      restored.error().rfind("The World was not restored, because a safety copy of the current World could "
-                             "not be kept (",
-                             0),
-      0u)
-      << restored.error();
-  EXPECT_EQ(read_text(folder / "world.json"), kCurrent);
+  for (const std::size_t padding : {std::size_t{0}, size_cap(FileKind::Record) + 1}) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string current = kCurrent + std::string(padding, ' ');
+    write_text(folder / "world.json", current);
+    snapshot(folder, "a.json.gz",
+             R"({"id":"w","name":"Then","createdAt":"c","updatedAt":"u","schemaVersion":37})");
+    auto review = compute_world_restore_review(folder / "world.json", "a.json.gz");
+    ASSERT_TRUE(review) << review.error();
+    // While the safety copy is written, its folder is moved away and a file takes its name: the
+    // copy cannot be put in place.
+    static fs::path history;
+    history = folder / "world-snapshots";
+    set_storage_step_hook([](const char* step) {
+      if (std::string_view(step) != "atomic:created" || !fs::is_directory(history)) return;
+      fs::rename(history, history.parent_path() / "moved-away");
+      std::ofstream(history) << "in the way";
+    });
+    auto restored = write_restored_world_snapshot(folder / "world.json", "a.json.gz", *review);
+    set_storage_step_hook(nullptr);
+    ASSERT_FALSE(restored) << padding;
+    EXPECT_EQ(
+        restored.error().rfind("The World was not restored, because a safety copy of the current World could "
+                               "not be kept (",
+                               0),
+        0u)
+        << restored.error();
+    EXPECT_TRUE(read_text(folder / "world.json") == current) << padding;
+  }
+  fs::remove_all(folder);
 }
 
 TEST_F(WorldRestoreTest, ASnapshotThatCannotGoBackIsRefused) {

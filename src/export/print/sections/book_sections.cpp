@@ -516,7 +516,7 @@ class SectionComposer {
       draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 0.85f, d::face_regular, {},
                         Alignment::centre);
     }
-    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
+    draw_heading(context_, title, 1, "center");
     if (subtitle && !model::utf::is_blank(*subtitle)) {
       draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, "center");
     }

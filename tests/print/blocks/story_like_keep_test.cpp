@@ -82,5 +82,29 @@ TEST(StoryLikeBlocks, ACentredEpigraphKeepsNoLinesTogether) {
   }
 }
 
+// An excerpt's lines are 0.85 of the text width wide; its indent moves them over without
+// narrowing them. A text that fits that width, and not that width less the indent, takes one line.
+TEST(StoryLikeBlocks, AnExcerptsIndentDoesNotNarrowItsLines) {
+  FewLinesLeft page;
+  auto& context = *page.composition->context;
+  const float measure = 0.85f * context.content_width_mm();
+  const float indent = measure_text_width(context, {}, "  ", domain::face_italic, 10);
+  ASSERT_GT(indent, 0.5f);
+  std::string text = "the keeper";
+  const auto width = [&](const std::string& t) {
+    return measure_text_width(context, {}, t, domain::face_italic, 10);
+  };
+  while (width(text + " lamp") <= measure - indent) text += " lamp";
+  while (width(text) <= measure - indent) text += "i";
+  ASSERT_LE(width(text), measure - 0.5f) << "the text stays clear of the full measure";
+  model::ExcerptBlock excerpt;
+  excerpt.id = "excerpt";
+  excerpt.runs = {model::TextRun{}};
+  excerpt.runs.front().text = text;
+  const std::vector<model::ContentNode> nodes{excerpt};
+  ASSERT_TRUE(draw_section_blocks(*page.composition, nodes, {}));
+  EXPECT_EQ(context.line_log.size(), 1u);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -136,5 +136,38 @@ TEST(FrontMatterPages, AnUntitledMatterSectionIsHeadedByItsRolesNameWhereItsKind
   }
 }
 
+// A front-matter title takes only the heading's own space: against the same page untitled, the
+// body is lowered by that and no more.
+TEST(FrontMatterPages, AMatterTitleTakesOnlyItsOwnSpace) {
+  float base = 0, multiplier = 0;
+  const auto body_top = [&](bool headed) {
+    PrintedBlocks printed(headed ? "matter-title-on" : "matter-title-off", {}, [&](model::Book& book) {
+      model::HeadingStyleRule rule;
+      rule.level = 1;
+      rule.font_size_pt = 20;
+      for (auto& profile : book.style_profiles) profile.heading_rules = {rule};
+      base = book.style_profiles.front().typography.base_font_size_pt;
+      multiplier = book.style_profiles.front().typography.line_height_multiplier;
+      model::FrontMatterBlock preface;
+      preface.id = "preface";
+      preface.role = "preface";
+      preface.title = "Lighthouse";
+      preface.show_heading = headed;
+      preface.nodes = {test_support::paragraph("p", "Alderwood keepers trimmed the wick.")};
+      book.sections.insert(book.sections.begin() + 1, preface);
+    });
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Alderwood");
+    EXPECT_GT(page, 0);
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    EXPECT_EQ(boxes.count("Lighthouse"), headed ? 1u : 0u);
+    return boxes.count("Alderwood") ? boxes.at("Alderwood").y_min : 0.0;
+  };
+  const double untitled = body_top(false), titled = body_top(true);
+  ASSERT_GT(untitled, 0);
+  // Half the base size above the title, its line at 20 pt, a quarter of the base size below.
+  EXPECT_NEAR(titled - untitled, 0.75 * base + 20 * multiplier, 1.0);
+}
+
 }  // namespace
 }  // namespace sorvel::print

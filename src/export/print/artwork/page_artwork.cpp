@@ -113,9 +113,8 @@ void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState&
     // Only the opening spread shows art across a facing spread: its left half on the opening
     // page, its right half on the page after.
     if (!record.blank && page.current_page && completes_opening_spread(context)) {
-      const auto designs =
-          page_designs_or_empty(section_page_designs(designs_, section_, {false, true, record.role}));
-      side = prepare(designs->other, odd, SpreadSide::right, paper);
+      side = prepare_artwork(
+          render_section_artwork(section_, true, false, true, SpreadSide::right, paper, record.role));
     } else {
       const bool spread = !record.blank && page.current_page && !odd && section_has_spread_art(section_);
       if (const auto drawn =

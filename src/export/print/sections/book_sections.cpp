@@ -488,23 +488,16 @@ class SectionComposer {
     draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot, Alignment::centre);
   }
 
-  // The height a front- or back-matter title takes as `section_title` sets it: the heading and
-  // the two lines above it and the line and a quarter below.
+  // The height a front- or back-matter title takes, as the section heading measure gives it.
   std::function<float(bool)> matter_title_height(bool headed, const model::Section& section) {
     return [this, headed, section](bool title_page) {
-      return headed ? measure_section_heading(c_, section, base_, title_page) +
-                          context_.line_height(base_) * 3.25f
-                    : 0.0f;
+      return headed ? measure_section_heading(c_, section, base_, title_page) : 0.0f;
     };
   }
 
-  // A front- or back-matter title, two lines below what stands above it and a line and a quarter
-  // above what follows.
+  // A front- or back-matter title, with the heading's own space above and below it.
   Result<void> section_title(const model::Section& section, bool title_page) {
-    context_.cursor_y_mm -= context_.line_height(base_) * 2;
-    if (auto drawn = draw_section_heading(c_, section, {}, title_page); !drawn) return drawn;
-    context_.cursor_y_mm -= context_.line_height(base_) * 1.25f;
-    return {};
+    return draw_section_heading(c_, section, {}, title_page);
   }
 
   // A part or volume page: its lines from the top of its page, headed by its own title (also the
@@ -523,7 +516,7 @@ class SectionComposer {
       draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 0.85f, d::face_regular, {},
                         Alignment::centre);
     }
-    draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
+    draw_heading(context_, title, 1, "center");
     if (subtitle && !model::utf::is_blank(*subtitle)) {
       draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, "center");
     }

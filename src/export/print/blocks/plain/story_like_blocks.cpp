@@ -43,9 +43,10 @@ void set_request(Composition& composition, const std::vector<model::TextRun>& ru
   style.size_pt = context.base_size_pt();
   style.base_face = request.face;
   const float width = context.content_width_mm();
+  // The indent moves the lines over; the measure is their width all the same.
   if (!request.indent.empty())
     style.left_indent_mm = measure_text_width(context, {}, request.indent, request.face, style.size_pt);
-  style.right_indent_mm = std::max(0.0f, (1.0f - request.measure) * width);
+  style.right_indent_mm = std::max(0.0f, (1.0f - request.measure) * width - style.left_indent_mm);
   style.redaction = request.redaction;
   style.line_length_estimate = std::max<std::size_t>(
       1, static_cast<std::size_t>(request.estimate *

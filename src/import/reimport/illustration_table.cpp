@@ -12,6 +12,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 
@@ -42,12 +43,15 @@ std::optional<std::string> preview_data_url(const std::string& bytes) {
   const auto side = [&](std::uint32_t length) {
     return static_cast<std::uint32_t>(std::max(1.0, std::round(length * scale)));
   };
-  auto png = domain::encode_png(domain::resize_lanczos3(*picture, side(picture->width), side(picture->height)));
+  auto png =
+      domain::encode_png(domain::resize_lanczos3(*picture, side(picture->width), side(picture->height)));
   if (!png) return std::nullopt;
   return "data:image/png;base64," + exporting::base64_encode(*png);
 }
 
-json::Value text_or_null(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
+json::Value text_or_null(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value();
+}
 
 json::Value without_ids(const json::Value& value) {
   if (value.is_array()) {
@@ -109,8 +113,8 @@ ChapterPictures chapter_pictures(const model::Chapter* chapter, const Illustrati
     for (const auto& id : all)
       if (auto found = table.find(id); found != table.end() && block.is_object())
         pictures.items.push_back(review_item(position, block.as_object(), found->second));
-    pictures.comparison.push_back(
-        json::Object{{"block", json::Value(position)}, {"image", illustration_comparison_form(block, table)}});
+    pictures.comparison.push_back(json::Object{{"block", json::Value(position)},
+                                               {"image", illustration_comparison_form(block, table)}});
   }
   return pictures;
 }
@@ -143,7 +147,8 @@ json::Value illustration_comparison_form(const json::Value& value, const Illustr
   return out;
 }
 
-void collect_asset_references(const json::Value& value, std::set<std::string>& all, std::set<std::string>& plain) {
+void collect_asset_references(const json::Value& value, std::set<std::string>& all,
+                              std::set<std::string>& plain) {
   if (value.is_array()) {
     for (const auto& item : value.as_array()) collect_asset_references(item, all, plain);
     return;
@@ -163,7 +168,8 @@ void collect_asset_references(const json::Value& value, std::set<std::string>& a
 }
 
 Result<IllustrationTable> build_illustration_table(const model::Book& book, const std::filesystem::path& root,
-                                                   const std::string& assets_dir, IllustrationOptions options) {
+                                                   const std::string& assets_dir,
+                                                   IllustrationOptions options) {
   std::set<std::string> all, plain;
   for (const auto& chapter : top_level_chapters(book))
     collect_asset_references(json::to_value(chapter.nodes), all, plain);
@@ -173,7 +179,8 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
   for (const auto& id : all) {
     auto same = [&](const model::ImageAsset& asset) { return asset.id == id; };
     const auto count = std::count_if(book.assets.begin(), book.assets.end(), same);
-    if (count > 1) return make_error("An illustration has duplicate asset identities. Repair it before reimporting.");
+    if (count > 1)
+      return make_error("An illustration has duplicate asset identities. Repair it before reimporting.");
     if (count == 0) {
       if (!plain.contains(id)) continue;
       if (!options.unresolved_allowed) return make_error("An incoming illustration has no image record.");
@@ -181,22 +188,28 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
       continue;
     }
     const auto& asset = *std::find_if(book.assets.begin(), book.assets.end(), same);
-    if (bad_file_name(asset.filename)) return make_error("The illustration has an invalid filename: " + asset.filename);
+    if (bad_file_name(asset.filename))
+      return make_error("The illustration has an invalid filename: " + asset.filename);
     // A folder or a link standing where the picture should be is refused as the project's own
     // path guard words it.
     auto path =
         p::to_result(p::resolve_project_child_path(root, folder + "/" + asset.filename, p::ChildKind::File));
     if (!path) return std::move(path).take_error();
-    auto bytes = p::read_file_if_present(*path, p::FileKind::Asset, p::Links::Refuse);
-    if (!bytes) return make_error("Could not read illustration " + asset.filename + ": " + bytes.error());
-    if (!*bytes && !options.unresolved_allowed)
+    // The digest is taken block by block, so a picture of any size is compared; only a preview
+    // reads the file whole, and a picture too large for that just has none.
+    auto digest = p::content_hash_of_file_if_present(*path);
+    if (!digest) return make_error("Could not read illustration " + asset.filename + ": " + digest.error());
+    if (!*digest && !options.unresolved_allowed)
       return make_error("Could not read illustration " + asset.filename + ": " + std::strerror(ENOENT));
     IllustrationEntry entry;
     entry.filename = asset.filename;
     entry.alt_text = asset.alt_text;
-    if (*bytes) {
-      entry.sha256 = p::content_hash_hex(**bytes);
-      if (options.previews) entry.preview_data_url = preview_data_url(**bytes);
+    if (*digest) {
+      entry.sha256 = std::move(**digest);
+      if (options.previews) {
+        auto bytes = p::read_file_if_present(*path, p::FileKind::Asset, p::Links::Refuse);
+        if (bytes && *bytes) entry.preview_data_url = preview_data_url(**bytes);
+      }
     }
     entry.value = json::to_value(asset);
     entry.value.as_object().erase("id");
@@ -213,7 +226,8 @@ std::string illustration_revision(const IllustrationTable& table) {
   return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
 }
 
-Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter* saved, const model::Chapter* incoming,
+Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter* saved,
+                                                           const model::Chapter* incoming,
                                                            const IllustrationTable& saved_table,
                                                            const IllustrationTable& incoming_table) {
   auto existing = chapter_pictures(saved, saved_table);

@@ -60,17 +60,6 @@ d::CoverArtFiles cover_art_files() {
 
 namespace {
 
-// The spine's title and author as the cover wrap sets them, in the book's fonts.
-d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesystem::path& project) {
-  return [&book, project](const d::CoverWrapGeometry& layout) {
-    std::vector<d::SpineLine> lines;
-    for (const auto& item : d::measure_spine_text(book, project, layout))
-      lines.push_back(
-          {item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
-    return lines;
-  };
-}
-
 app::Answer preflight_cover_wrap(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return task_job([=]() -> Result<std::string> {
@@ -88,10 +77,8 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
-    auto checklist = d::cover_wrap_checklist_for(book, project_path, measured->metrics.page_count,
-                                                 cover_art_files(), spine_line_setter(book, project_path));
-    if (!checklist) return std::move(checklist).take_error();
-    return d::cover_wrap_checklist_to_json(*checklist);
+    return d::cover_wrap_checklist_to_json(
+        d::cover_wrap_checklist_for(book, project_path, measured->metrics.page_count, cover_art_files()));
   });
 }
 

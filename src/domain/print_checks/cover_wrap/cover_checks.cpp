@@ -438,10 +438,8 @@ PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book
   return check;
 }
 
-Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
-                                                    const std::filesystem::path& project,
-                                                    std::uint32_t page_count, const CoverArtFiles& files,
-                                                    const SpineLineSetter& spine_lines) {
+CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
+                                            std::uint32_t page_count, const CoverArtFiles& files) {
   const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
   const PreflightReport items = cover_wrap_checklist_items(book, project, page_count, files);
   const CoverGeometry& g = layout.geometry;
@@ -487,7 +485,7 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
     spine.state = "noText";
   else
     spine.state = "tooNarrow";
-  if (layout.spine_text && spine_lines) out.spine_lines = spine_lines(layout);
+  out.spine_lines = typeset_spine_lines(book, project, layout);
 
   for (const char* panel : {"front cover", "back cover", "spine"})
     out.art.push_back(check_panel_art(layout, book, project, files, panel));

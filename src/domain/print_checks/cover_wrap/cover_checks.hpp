@@ -143,14 +143,14 @@ struct CoverWrapChecklist {
 };
 SORVEL_JSON_RECORD(CoverWrapChecklist);
 
-// The spine's typeset lines for the layout (title and author fitted to the spine text box).
-using SpineLineSetter = std::function<std::vector<SpineLine>(const CoverWrapGeometry& layout)>;
+// The spine's title and author lines as the wrap sets them in the book's fonts; none when the
+// geometry has no spine text.
+std::vector<SpineLine> typeset_spine_lines(const model::Book& book, const std::filesystem::path& project,
+                                           const CoverWrapGeometry& layout);
 
-// Fails only with the cover geometry's sentence for a trim size or spine that cannot be drawn.
-Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
-                                                    const std::filesystem::path& project,
-                                                    std::uint32_t page_count, const CoverArtFiles& files,
-                                                    const SpineLineSetter& spine_lines);
+// Never fails: every problem is a state or a finding.
+CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
+                                            std::uint32_t page_count, const CoverArtFiles& files);
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
                               const std::filesystem::path& project, const CoverArtFiles& files,
                               std::string_view panel);

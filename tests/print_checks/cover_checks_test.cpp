@@ -206,6 +206,18 @@ TEST_F(CoverChecks, BarcodeAreaOnTheImage) {
   EXPECT_EQ(decoded->width, 20u);
 }
 
+// Without facilities of its own a check uses the installed ones.
+TEST_F(CoverChecks, TheInstalledFilesServeACheckThatNamesNone) {
+  art("front", {1800, 2700}, book_.metadata.cover_image_asset_id);
+  const auto layout = cover_wrap_dimensions(book_, 300);
+  const CoverArtFiles before = installed_cover_art_files();
+  set_cover_art_files(files_);
+  const PanelArtCheck installed = check_panel_art(layout, book_, dir_, "front cover");
+  set_cover_art_files(before);
+  EXPECT_EQ(installed, check_panel_art(layout, book_, dir_, "front cover", files_));
+  EXPECT_EQ(installed.width_px, 1800u);
+}
+
 TEST_F(CoverChecks, ChecklistStates) {
   auto spine_state = [&](std::uint32_t pages) {
     return cover_wrap_checklist_for(book_, dir_, pages, files_).spine_text.state;

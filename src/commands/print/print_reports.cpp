@@ -65,8 +65,8 @@ app::Answer preflight_cover_wrap(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
-    const auto report = d::cover_wrap_checklist_items(measured->project.book, project_path,
-                                                      measured->metrics.page_count, cover_art_files());
+    const auto report =
+        d::cover_wrap_checklist_items(measured->project.book, project_path, measured->metrics.page_count);
     return exporting::preflight_report_to_json(report);
   });
 }
@@ -78,7 +78,7 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
     return d::cover_wrap_checklist_to_json(
-        d::cover_wrap_checklist_for(book, project_path, measured->metrics.page_count, cover_art_files()));
+        d::cover_wrap_checklist_for(book, project_path, measured->metrics.page_count));
   });
 }
 
@@ -178,6 +178,7 @@ app::Answer story_block_proof(app::Call& call) {
 }  // namespace
 
 void register_print_report_commands(app::AppContext& app) {
+  d::set_cover_art_files(cover_art_files());
   app::register_command(app, "preflight_cover_wrap", preflight_cover_wrap);
   app::register_command(app, "cover_wrap_checklist", cover_wrap_checklist);
   app::register_command(app, "print_risk_report", print_risk_report);

@@ -24,6 +24,26 @@ namespace p = sorvel::persistence;
 // "AssetId" itself counts: any key of at least seven characters ending in it.
 bool is_reference_key(const std::string& key) { return key == "assetId" || key.ends_with("AssetId"); }
 
+void gather_asset_references(const json::Value& value, std::set<std::string>& all,
+                             std::set<std::string>& plain) {
+  if (value.is_array()) {
+    for (const auto& item : value.as_array()) gather_asset_references(item, all, plain);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (const auto& [key, member] : value.as_object()) {
+    // A reference key never leads further in, whatever its value is; any text is an id, an
+    // empty one too.
+    if (is_reference_key(key)) {
+      if (!member.is_string()) continue;
+      all.insert(member.as_string());
+      if (key == "assetId") plain.insert(member.as_string());
+      continue;
+    }
+    gather_asset_references(member, all, plain);
+  }
+}
+
 bool bad_file_name(const std::string& name) {
   return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
 }
@@ -72,7 +92,8 @@ const json::Value* text_member(const json::Object& block, std::string_view key) 
 }
 
 // One picture use, its keys in the order the review shows them.
-std::string review_item(std::uint64_t position, const json::Object& block, const IllustrationEntry& entry) {
+std::string write_image_review_item(std::uint64_t position, const json::Object& block,
+                                    const IllustrationEntry& entry) {
   const auto write = [](const json::Value& value) { return json::write_compact(value); };
   const auto* alt = text_member(block, "altText");
   const auto* caption = text_member(block, "caption");
@@ -95,6 +116,18 @@ std::string review_item(std::uint64_t position, const json::Object& block, const
          ",\"previewDataUrl\":" + write(text_or_null(entry.preview_data_url)) + "}";
 }
 
+// The "images" value of a review row: `changed`, then the saved and the incoming chapter's items.
+std::string write_chapter_image_review(bool changed, const std::vector<std::string>& existing,
+                                       const std::vector<std::string>& incoming) {
+  const auto list = [](const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const auto& item : items) out += (out.size() > 1 ? "," : "") + item;
+    return out + "]";
+  };
+  return std::string("{\"changed\":") + (changed ? "true" : "false") + ",\"existing\":" + list(existing) +
+         ",\"incoming\":" + list(incoming) + "}";
+}
+
 struct ChapterPictures {
   std::vector<std::string> items;
   std::vector<json::Value> comparison;
@@ -107,24 +140,23 @@ ChapterPictures chapter_pictures(const model::Chapter* chapter, const Illustrati
   for (const auto& node : chapter->nodes) {
     ++position;
     const auto block = json::to_value(node);
-    std::set<std::string> all, plain;
-    collect_asset_references(block, all, plain);
+    const std::set<std::string> all = collect_asset_references(block);
     if (all.empty()) continue;
     for (const auto& id : all)
       if (auto found = table.find(id); found != table.end() && block.is_object())
-        pictures.items.push_back(review_item(position, block.as_object(), found->second));
-    pictures.comparison.push_back(json::Object{{"block", json::Value(position)},
-                                               {"image", illustration_comparison_form(block, table)}});
+        pictures.items.push_back(write_image_review_item(position, block.as_object(), found->second));
+    pictures.comparison.push_back(
+        json::Object{{"block", json::Value(position)}, {"image", substitute_asset_references(block, table)}});
   }
   return pictures;
 }
 
 }  // namespace
 
-json::Value illustration_comparison_form(const json::Value& value, const IllustrationTable& table) {
+json::Value substitute_asset_references(const json::Value& value, const IllustrationTable& table) {
   if (value.is_array()) {
     json::Array out;
-    for (const auto& item : value.as_array()) out.push_back(illustration_comparison_form(item, table));
+    for (const auto& item : value.as_array()) out.push_back(substitute_asset_references(item, table));
     return out;
   }
   if (!value.is_object()) return value;
@@ -142,37 +174,32 @@ json::Value illustration_comparison_form(const json::Value& value, const Illustr
       out.insert_or_assign(key, found != table.end() ? found->second.value : member);
       continue;
     }
-    out.insert_or_assign(key, illustration_comparison_form(member, table));
+    out.insert_or_assign(key, substitute_asset_references(member, table));
   }
   return out;
 }
 
-void collect_asset_references(const json::Value& value, std::set<std::string>& all,
-                              std::set<std::string>& plain) {
-  if (value.is_array()) {
-    for (const auto& item : value.as_array()) collect_asset_references(item, all, plain);
-    return;
-  }
-  if (!value.is_object()) return;
-  for (const auto& [key, member] : value.as_object()) {
-    // A reference key never leads further in, whatever its value is; any text is an id, an
-    // empty one too.
-    if (is_reference_key(key)) {
-      if (!member.is_string()) continue;
-      all.insert(member.as_string());
-      if (key == "assetId") plain.insert(member.as_string());
-      continue;
-    }
-    collect_asset_references(member, all, plain);
-  }
+std::set<std::string> collect_asset_references(const json::Value& value) {
+  std::set<std::string> all, plain;
+  gather_asset_references(value, all, plain);
+  return all;
+}
+
+std::set<std::string> collect_plain_asset_references(const json::Value& value) {
+  std::set<std::string> all, plain;
+  gather_asset_references(value, all, plain);
+  return plain;
 }
 
 Result<IllustrationTable> build_illustration_table(const model::Book& book, const std::filesystem::path& root,
                                                    const std::string& assets_dir,
                                                    IllustrationOptions options) {
   std::set<std::string> all, plain;
-  for (const auto& chapter : top_level_chapters(book))
-    collect_asset_references(json::to_value(chapter.nodes), all, plain);
+  for (const auto& chapter : top_level_chapters(book)) {
+    const json::Value blocks = json::to_value(chapter.nodes);
+    all.merge(collect_asset_references(blocks));
+    plain.merge(collect_plain_asset_references(blocks));
+  }
   std::string folder = assets_dir;
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
   IllustrationTable table;
@@ -233,15 +260,9 @@ Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter*
   auto existing = chapter_pictures(saved, saved_table);
   auto arriving = chapter_pictures(incoming, incoming_table);
   if (existing.items.empty() && arriving.items.empty()) return std::optional<ChapterImages>();
-  const auto list = [](const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (const auto& item : items) out += (out.size() > 1 ? "," : "") + item;
-    return out + "]";
-  };
   ChapterImages images;
   images.changed = existing.comparison != arriving.comparison;
-  images.json = std::string("{\"changed\":") + (images.changed ? "true" : "false") +
-                ",\"existing\":" + list(existing.items) + ",\"incoming\":" + list(arriving.items) + "}";
+  images.json = write_chapter_image_review(images.changed, existing.items, arriving.items);
   return std::optional<ChapterImages>(std::move(images));
 }
 

@@ -129,10 +129,8 @@ TEST(AssetReferences, TextValuesOfReferenceKeysOnlyAndNothingBeneathThem) {
       {R"({"assetId":null,"assetIds":["z"],"xAssetId":7,"other":{"assetId":"o"}})", {"o"}, {"o"}},
   };
   for (const auto& c : cases) {
-    std::set<std::string> all, plain;
-    collect_asset_references(*json::parse(c.json), all, plain);
-    EXPECT_EQ(all, c.all) << c.json;
-    EXPECT_EQ(plain, c.plain) << c.json;
+    EXPECT_EQ(collect_asset_references(*json::parse(c.json)), c.all) << c.json;
+    EXPECT_EQ(collect_plain_asset_references(*json::parse(c.json)), c.plain) << c.json;
   }
 }
 
@@ -151,7 +149,7 @@ TEST(AssetReferences, TheComparisonFormReplacesTextReferencesOnly) {
       {R"({"assetId":[{"assetId":"x"}]})", R"({"assetId":[{"assetId":"x"}]})"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(json::write_compact(illustration_comparison_form(*json::parse(c.block), table)), c.form)
+    EXPECT_EQ(json::write_compact(substitute_asset_references(*json::parse(c.block), table)), c.form)
         << c.block;
 }
 

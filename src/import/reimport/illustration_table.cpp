@@ -253,10 +253,10 @@ std::string illustration_revision(const IllustrationTable& table) {
   return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
 }
 
-Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter* saved,
-                                                           const model::Chapter* incoming,
-                                                           const IllustrationTable& saved_table,
-                                                           const IllustrationTable& incoming_table) {
+Result<std::optional<ChapterImages>> review_chapter_image_pair(const model::Chapter* saved,
+                                                               const model::Chapter* incoming,
+                                                               const IllustrationTable& saved_table,
+                                                               const IllustrationTable& incoming_table) {
   auto existing = chapter_pictures(saved, saved_table);
   auto arriving = chapter_pictures(incoming, incoming_table);
   if (existing.items.empty() && arriving.items.empty()) return std::optional<ChapterImages>();
@@ -264,6 +264,30 @@ Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter*
   images.changed = existing.comparison != arriving.comparison;
   images.json = write_chapter_image_review(images.changed, existing.items, arriving.items);
   return std::optional<ChapterImages>(std::move(images));
+}
+
+Result<void> review_chapter_images(std::vector<ReviewedChapter>& rows, const model::Book& saved,
+                                   const std::vector<model::Chapter>& incoming,
+                                   const IllustrationTable& saved_table,
+                                   const IllustrationTable& incoming_table) {
+  const std::vector<model::Chapter> chapters = top_level_chapters(saved);
+  for (ReviewedChapter& row : rows) {
+    const model::Chapter* existing = nullptr;
+    if (row.existing_id)
+      for (const model::Chapter& chapter : chapters)
+        if (chapter.id == *row.existing_id) {
+          existing = &chapter;
+          break;
+        }
+    const model::Chapter* arriving =
+        row.incoming_index < incoming.size() ? &incoming[row.incoming_index] : nullptr;
+    auto images = review_chapter_image_pair(existing, arriving, saved_table, incoming_table);
+    if (!images) return std::move(images).take_error();
+    if (!*images) continue;
+    row.changed = row.changed || (*images)->changed;
+    row.images = std::move(**images);
+  }
+  return {};
 }
 
 }  // namespace sorvel::importers

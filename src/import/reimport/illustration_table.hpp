@@ -49,9 +49,9 @@ struct ChapterImages {
   bool changed = false;
   std::string json;
 };
-Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter* saved,
-                                                           const model::Chapter* incoming,
-                                                           const IllustrationTable& saved_table,
-                                                           const IllustrationTable& incoming_table);
+Result<std::optional<ChapterImages>> review_chapter_image_pair(const model::Chapter* saved,
+                                                               const model::Chapter* incoming,
+                                                               const IllustrationTable& saved_table,
+                                                               const IllustrationTable& incoming_table);
 
 }  // namespace sorvel::importers

@@ -191,7 +191,7 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
 
   // The row as the author sees it: position from 1, the block's caption, the record's alt text,
   // width 100 by default, the block's settings with the picture's record.
-  auto same = review_chapter_images(&only_chapter(saved), nullptr, saved_table, {});
+  auto same = review_chapter_image_pair(&only_chapter(saved), nullptr, saved_table, {});
   ASSERT_TRUE(same && *same);
   EXPECT_EQ((*same)->json,
             R"({"changed":true,"existing":[{"block":2,"filename":"a.png","altText":"Alt","caption":"Cap",)"
@@ -220,15 +220,15 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   for (const auto& c : cases) {
     auto incoming_table = table(c.incoming, false, false);
     ASSERT_TRUE(incoming_table) << c.what << ": " << incoming_table.error();
-    auto images =
-        review_chapter_images(&only_chapter(saved), &only_chapter(c.incoming), saved_table, *incoming_table);
+    auto images = review_chapter_image_pair(&only_chapter(saved), &only_chapter(c.incoming), saved_table,
+                                            *incoming_table);
     ASSERT_TRUE(images && *images) << c.what;
     EXPECT_EQ((*images)->changed, c.changed) << c.what;
   }
 
   // Chapters without pictures carry no "images"; a changed picture marks an otherwise equal
   // chapter changed in the review.
-  EXPECT_FALSE(*review_chapter_images(&only_chapter(saved), nullptr, {}, {}));
+  EXPECT_FALSE(*review_chapter_image_pair(&only_chapter(saved), nullptr, {}, {}));
   auto swapped = book_of({words("x"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")});
   auto review = review_chapters(saved, {only_chapter(swapped)}, saved_table, *table(swapped, false, false));
   ASSERT_TRUE(review) << review.error();
@@ -237,6 +237,28 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   EXPECT_EQ((*rows)[0]["changed"], json::Value(true));
   EXPECT_EQ((*rows)[0]["images"]["changed"], json::Value(true));
   EXPECT_EQ((*rows)[0]["images"]["incoming"][0]["filename"], json::Value("b2.png"));
+}
+
+// The rows of a review get their pictures from the saved chapter of their id and the incoming
+// chapter at their position; a row whose chapters show no picture is left as it was.
+TEST_F(IllustrationReview, RowsAreFilledFromTheirChapters) {
+  write("a.png", "first");
+  auto saved = book_of({words("x"), picture("a", "Cap")}, {record("a", "a.png", "Alt")});
+  auto plain = book_of({words("x")}, {});
+  const auto saved_table = *table(saved, false, true);
+  std::vector<ReviewedChapter> rows(3);
+  rows[0].existing_id = only_chapter(saved).id;  // its incoming chapter has no picture
+  rows[1].incoming_index = 5;                    // past the end, no saved chapter
+  rows[2].existing_id = "elsewhere";
+  ASSERT_TRUE(review_chapter_images(rows, saved, {only_chapter(plain)}, saved_table, {}));
+  ASSERT_TRUE(rows[0].images);
+  EXPECT_TRUE(rows[0].changed);
+  EXPECT_NE(rows[0].images->json.find(R"("existing":[{"block":2,"filename":"a.png")"), std::string::npos);
+  EXPECT_NE(rows[0].images->json.find(R"("incoming":[])"), std::string::npos);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_FALSE(rows[i].images) << i;
+    EXPECT_FALSE(rows[i].changed) << i;
+  }
 }
 
 }  // namespace

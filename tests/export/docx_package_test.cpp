@@ -264,7 +264,7 @@ TEST(DocxPackage, FrontAndBackMatterHeadingsFollowTheSectionsChoices) {
     model::Book book;
     book.metadata.language = c.language;
     book.sections = {c.section};
-    const std::string document = docx_document_xml(book, std::nullopt, {});
+    const std::string document = docx_document_xml(book.sections, book.metadata.language, std::nullopt, {});
     const auto at = document.find("<w:pStyle w:val=\"Heading1\"/>");
     if (!c.heading) {
       EXPECT_EQ(at, std::string::npos) << c.what << "\n" << document;
@@ -296,7 +296,7 @@ TEST(DocxPackage, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
     chapter.subtitle = c.subtitle;
     model::Book book;
     book.sections = {chapter};
-    const std::string document = docx_document_xml(book, std::nullopt, {});
+    const std::string document = docx_document_xml(book.sections, book.metadata.language, std::nullopt, {});
     const std::string subtitle =
         "<w:pStyle w:val=\"Subtitle\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + c.subtitle + "</w:t>";
     EXPECT_EQ(document.find(subtitle) != std::string::npos, c.written) << c.what << "\n" << document;

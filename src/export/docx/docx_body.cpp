@@ -252,12 +252,13 @@ void docx_section_body(const model::Section& section, std::string_view language,
 
 }  // namespace
 
-std::string docx_document_xml(const model::Book& book, const std::optional<DocxSceneOptions>& scenes,
+std::string docx_document_xml(const std::vector<model::Section>& sections, std::string_view language,
+                              const std::optional<DocxSceneOptions>& scenes,
                               const DocxExportContext& context) {
   std::string body;
-  for (std::size_t i = 0; i < book.sections.size(); ++i) {
+  for (std::size_t i = 0; i < sections.size(); ++i) {
     if (i) body += kPageBreak;
-    docx_section_body(book.sections[i], book.metadata.language, scenes, context, body);
+    docx_section_body(sections[i], language, scenes, context, body);
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""

@@ -270,7 +270,9 @@ Result<std::string> build_docx_package(const model::Book& stored,
     return std::move(r).take_error();
   if (auto r = add("word/_rels/document.xml.rels", relationships); !r) return std::move(r).take_error();
   if (auto r = add("word/styles.xml", styles); !r) return std::move(r).take_error();
-  if (auto r = add("word/document.xml", docx_document_xml(book, scenes, context)); !r)
+  if (auto r =
+          add("word/document.xml", docx_document_xml(book.sections, book.metadata.language, scenes, context));
+      !r)
     return std::move(r).take_error();
   for (const auto& [name, bytes] : docx_extra_parts(context)) {
     if (auto r = add(name, bytes); !r) return make_error(zip_error_text(std::move(r)));

@@ -78,7 +78,8 @@ std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::st
                                 std::string_view prefix, const DocxExportContext& context);
 
 // The text of "word/document.xml".
-std::string docx_document_xml(const model::Book& book, const std::optional<DocxSceneOptions>& scenes,
+std::string docx_document_xml(const std::vector<model::Section>& sections, std::string_view language,
+                              const std::optional<DocxSceneOptions>& scenes,
                               const DocxExportContext& context);
 
 // The package bytes; without a project folder no picture is embedded.

@@ -114,8 +114,8 @@ SORVEL_JSON_RECORD_TABLE(ApparatusFile, "ApparatusFile", j::RecordOptions{},
                          j::field<&ApparatusFile::claims>("claims", j::defaulted),
                          j::field<&ApparatusFile::rights>("rights", j::defaulted));
 
-SORVEL_JSON_RECORD_TABLE(SnapshotMeta, "SnapshotMeta", j::RecordOptions{}, j::field<&SnapshotMeta::file>("file"),
-                         j::field<&SnapshotMeta::reason>("reason"),
+SORVEL_JSON_RECORD_TABLE(SnapshotMeta, "SnapshotMeta", j::RecordOptions{},
+                         j::field<&SnapshotMeta::file>("file"), j::field<&SnapshotMeta::reason>("reason"),
                          j::field<&SnapshotMeta::created_at>("createdAt"),
                          j::field<&SnapshotMeta::word_count>("wordCount"),
                          j::field<&SnapshotMeta::content_hash>("contentHash", j::defaulted));
@@ -162,13 +162,13 @@ Result<std::size_t> apparatus_field_from_key(std::string_view key) {
 
 IndexSettings default_index_settings() { return IndexSettings{}; }
 
-Result<ApparatusFile> read_apparatus_json(std::string_view text) {
-  return j::read_text<ApparatusFile>(text);
+Result<ApparatusFile> read_apparatus_json(std::string_view text) { return j::read_text<ApparatusFile>(text); }
+
+std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
+
+std::string write_apparatus_json_compact(const ApparatusFile& apparatus) {
+  return j::write_compact(apparatus);
 }
-
-std::string write_apparatus_json_pretty(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
-
-std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_compact(apparatus); }
 
 Result<ApparatusFile> read_apparatus_from_value(const j::Value& value) {
   return j::read_value<ApparatusFile>(value);
@@ -179,6 +179,12 @@ j::Value write_apparatus_value(const ApparatusFile& apparatus) { return j::to_va
 Result<CitationStyle> citation_style_from_name(std::string_view name) {
   return j::read_value<CitationStyle>(j::Value(name));
 }
+
+Result<CitationStyle> read_citation_style_json(std::string_view text) {
+  return j::read_text<CitationStyle>(text);
+}
+
+j::Value citation_style_to_json_value(CitationStyle style) { return j::to_value(style); }
 
 std::string_view citation_style_name(CitationStyle style) {
   return sorvel_json_enum_words_CitationStyle[static_cast<std::size_t>(style)];

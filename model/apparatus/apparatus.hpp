@@ -240,8 +240,8 @@ SORVEL_JSON_RECORD(PageMeasurement);
 // skipped however deeply they nest; written pretty for the file and compact for the commands'
 // answers.
 Result<ApparatusFile> read_apparatus_json(std::string_view text);
-std::string write_apparatus_json_pretty(const ApparatusFile& apparatus);
 std::string write_apparatus_json(const ApparatusFile& apparatus);
+std::string write_apparatus_json_compact(const ApparatusFile& apparatus);
 // The same document as a parsed value (an apparatus that arrives inside a command's arguments
 // or leaves inside a larger answer); the reader's refusal is the error text.
 Result<ApparatusFile> read_apparatus_from_value(const json::Value& value);
@@ -254,6 +254,10 @@ std::optional<std::size_t> apparatus_field_identifier(std::string_view key);
 // The style whose name equals `name` exactly, or the unknown-variant message.
 Result<CitationStyle> citation_style_from_name(std::string_view name);
 std::string_view citation_style_name(CitationStyle style);
+// One style as JSON text (its name, or an object whose only key is the name, valued null), and
+// as the parsed text value of its name.
+Result<CitationStyle> read_citation_style_json(std::string_view text);
+json::Value citation_style_to_json_value(CitationStyle style);
 std::string_view source_kind_name(SourceKind kind);
 
 // Brings a version 0 or 1 document to the current version: each permission row whose id is not

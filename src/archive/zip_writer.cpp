@@ -51,7 +51,8 @@ Compressor make_compressor(int level) {
 Result<std::string> raw_deflate(libdeflate_compressor* compressor, std::string_view bytes) {
   if (!compressor) return make_error("The archive could not start compressing an entry.");
   std::string out(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
-  const std::size_t written = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), out.data(), out.size());
+  const std::size_t written =
+      libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), out.data(), out.size());
   if (written == 0) return make_error("The archive could not compress an entry.");
   out.resize(written);
   return out;
@@ -86,14 +87,15 @@ Result<void> ZipWriter::add_deflated(std::string_view name, std::string_view byt
   return add(name, bytes, *packed, 8);
 }
 
-std::vector<Result<std::string>> ZipWriter::deflate_all(const std::vector<std::pair<std::string, std::string_view>>& entries,
-                                                        int level) {
+std::vector<Result<std::string>> ZipWriter::deflate_all(
+    const std::vector<std::pair<std::string, std::string_view>>& entries, int level) {
   std::vector<std::optional<Result<std::string>>> packed(entries.size());
   // The largest are taken first, so that none is left to pack alone at the end.
   std::vector<std::size_t> largest_first(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) largest_first[i] = i;
-  std::stable_sort(largest_first.begin(), largest_first.end(),
-                   [&](std::size_t a, std::size_t b) { return entries[a].second.size() > entries[b].second.size(); });
+  std::stable_sort(largest_first.begin(), largest_first.end(), [&](std::size_t a, std::size_t b) {
+    return entries[a].second.size() > entries[b].second.size();
+  });
   std::atomic<std::size_t> next{0};
   auto work = [&](unsigned) {
     const Compressor compressor = make_compressor(level);
@@ -121,7 +123,8 @@ Result<void> ZipWriter::add_all_packed(const std::vector<std::pair<std::string, 
                                        std::vector<Result<std::string>>& packed) {
   for (const auto& [name, bytes] : entries)
     if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
-  if (packed.size() != entries.size()) return make_error("The archive was given entries it did not compress.");
+  if (packed.size() != entries.size())
+    return make_error("The archive was given entries it did not compress.");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!packed[i]) return std::move(packed[i]).take_error();
     if (auto added = add(entries[i].first, entries[i].second, *packed[i], 8); !added) return added;
@@ -143,7 +146,8 @@ Result<void> ZipWriter::add(std::string_view name, std::string_view original, st
   if (entries_.size() >= 0xffff) return make_error("The archive holds too many entries.");
   if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; }))
     return make_error("The archive already holds an entry named " + std::string(name) + ".");
-  if (original.size() > kLimit || stored.size() > kLimit || out_.size() + stored.size() + name.size() + 30 > kLimit)
+  if (original.size() > kLimit || stored.size() > kLimit ||
+      out_.size() + stored.size() + name.size() + 30 > kLimit)
     return make_error("The archive is too large (over 4 GB).");
   Entry entry;
   entry.name = std::string(name);
@@ -206,5 +210,13 @@ std::string ZipWriter::finish() {
   entries_.clear();
   return std::move(out_);
 }
+
+}  // namespace sorvel::archive
+
+namespace sorvel::archive {
+
+ZipWriter new_zip_writer(ZipTime time) { return ZipWriter(time); }
+
+std::string finish_zip_writer(ZipWriter& writer) { return writer.finish(); }
 
 }  // namespace sorvel::archive

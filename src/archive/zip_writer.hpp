@@ -71,4 +71,9 @@ class ZipWriter {
   std::vector<Entry> entries_;
 };
 
+// A writer of a new archive in memory, its entries dated `time`.
+ZipWriter new_zip_writer(ZipTime time = {});
+// The archive's bytes, the central directory written.
+std::string finish_zip_writer(ZipWriter& writer);
+
 }  // namespace sorvel::archive

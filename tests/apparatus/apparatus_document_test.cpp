@@ -42,13 +42,13 @@ std::string error_of(std::string_view text) {
 }
 
 TEST(ApparatusDocument, EmptyApparatusHasItsExactText) {
-  EXPECT_EQ(write_apparatus_json_pretty(ApparatusFile{}), kEmptyApparatus);
+  EXPECT_EQ(write_apparatus_json(ApparatusFile{}), kEmptyApparatus);
   ApparatusFile enabled;
   enabled.permissions_enabled = true;
   std::string expected = kEmptyApparatus;
   expected.replace(expected.find("\"permissionsEnabled\": false"), 27, "\"permissionsEnabled\": true");
-  EXPECT_EQ(write_apparatus_json_pretty(enabled), expected);
-  EXPECT_EQ(write_apparatus_json(ApparatusFile{}),
+  EXPECT_EQ(write_apparatus_json(enabled), expected);
+  EXPECT_EQ(write_apparatus_json_compact(ApparatusFile{}),
             R"({"version":2,"style":"chicago-note","sources":[],"citations":[],"indexMarks":[],)"
             R"("indexSettings":{"columns":2,"letterHeadings":true,"collapseRanges":true,"title":"Index"},)"
             R"("permissions":[],"permissionsEnabled":false,"claims":[],"rights":[]})");
@@ -59,10 +59,11 @@ TEST(ApparatusDocument, TheValueFormReadsAndWritesTheSameDocument) {
   a.style = CitationStyle::Apa;
   a.permissions_enabled = true;
   const json::Value v = write_apparatus_value(a);
-  EXPECT_EQ(json::write_compact(v), json::write_compact(json::parse(write_apparatus_json(a)).value()));
+  EXPECT_EQ(json::write_compact(v),
+            json::write_compact(json::parse(write_apparatus_json_compact(a)).value()));
   auto back = read_apparatus_from_value(v);
   ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(write_apparatus_json(*back), write_apparatus_json(a));
+  EXPECT_EQ(write_apparatus_json_compact(*back), write_apparatus_json_compact(a));
   auto one_key = read_apparatus_from_value(json::parse(R"({"version":2,"style":{"apa":null}})").value());
   ASSERT_TRUE(one_key) << one_key.error();
   EXPECT_EQ(one_key->style, CitationStyle::Apa);
@@ -124,8 +125,8 @@ TEST(ApparatusDocument, UnknownKeysAreSkippedAndNotWrittenBack) {
   auto r = read_apparatus_json(
       R"({"future":{"a":[1,{"b":null}]},"version":2,"citations":[{"id":"c","sourceId":"s","x":1}]})");
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(write_apparatus_json_pretty(*r).find("future"), std::string::npos);
-  EXPECT_EQ(write_apparatus_json_pretty(*r).find("\"x\""), std::string::npos);
+  EXPECT_EQ(write_apparatus_json(*r).find("future"), std::string::npos);
+  EXPECT_EQ(write_apparatus_json(*r).find("\"x\""), std::string::npos);
 }
 
 // Both readers find the root's keys through the document's own identifier: exact keys only.
@@ -163,7 +164,7 @@ TEST(ApparatusDocument, RealisticFileWritesBackByteForByte) {
   ASSERT_FALSE(text.empty());
   auto from_text = read_apparatus_json(text);
   ASSERT_TRUE(from_text.ok()) << from_text.error();
-  EXPECT_EQ(write_apparatus_json_pretty(*from_text), text);
+  EXPECT_EQ(write_apparatus_json(*from_text), text);
   auto value = json::parse(text);
   ASSERT_TRUE(value.ok());
   auto from_value = json::read_value<ApparatusFile>(*value);
@@ -184,6 +185,12 @@ TEST(ApparatusStyle, NamesBothWays) {
             "`harvard`, "
             "`vancouver`");
   EXPECT_EQ(source_kind_name(SourceKind::PersonalCommunication), "personal-communication");
+  // One style on its own: its name as JSON text, or an object holding only the name, valued null.
+  EXPECT_EQ(read_citation_style_json(R"("harvard")").value(), CitationStyle::Harvard);
+  EXPECT_EQ(read_citation_style_json(R"({"mla":null})").value(), CitationStyle::Mla);
+  EXPECT_FALSE(read_citation_style_json("null"));
+  EXPECT_FALSE(read_citation_style_json(R"("Mla")"));
+  EXPECT_EQ(citation_style_to_json_value(CitationStyle::ChicagoNote), json::Value("chicago-note"));
 }
 
 TEST(ApparatusUpgrade, PermissionRowsBecomeInboundGrants) {

@@ -37,7 +37,7 @@ TEST_F(ApparatusStore, SavesAndReadsBack) {
   a.style = model::CitationStyle::Mla;
   a.citations.push_back({"c", "s", "12", std::nullopt, std::nullopt, std::nullopt, true});
   ASSERT_TRUE(save_apparatus_file(project_, a).ok());
-  EXPECT_EQ(stored(), model::write_apparatus_json_pretty(a));
+  EXPECT_EQ(stored(), model::write_apparatus_json(a));
   EXPECT_TRUE(peek_apparatus_file(project_).value() == a);
   EXPECT_TRUE(load_apparatus_file(project_) == a);
 }
@@ -75,7 +75,7 @@ TEST_F(ApparatusStore, SaveSetsADamagedFileAsideOrRefuses) {
     store(damaged);
     ASSERT_TRUE(save_apparatus_file(project_, a).ok());
     EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile), damaged);
-    EXPECT_EQ(stored(), model::write_apparatus_json_pretty(a));
+    EXPECT_EQ(stored(), model::write_apparatus_json(a));
   }
 
   // A second and a third damaged file: each earlier copy is kept under the next free number, and
@@ -83,7 +83,7 @@ TEST_F(ApparatusStore, SaveSetsADamagedFileAsideOrRefuses) {
   const std::string older = test_support::slurp(project_ / kCorruptApparatusFile);
   store("{broken");
   ASSERT_TRUE(save_apparatus_file(project_, a).ok());
-  EXPECT_EQ(stored(), model::write_apparatus_json_pretty(a));
+  EXPECT_EQ(stored(), model::write_apparatus_json(a));
   EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile), "{broken");
   EXPECT_EQ(test_support::slurp(project_ / "apparatus.corrupt-2.json"), older);
   store("{broken again");
@@ -151,7 +151,7 @@ TEST_F(ApparatusStore, TheRecordIsWrittenAsGiven) {
     record.permissions_enabled = true;
     auto saved = save_apparatus_file(project_, record);
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(stored(), model::write_apparatus_json_pretty(record));
+    EXPECT_EQ(stored(), model::write_apparatus_json(record));
   }
 }
 

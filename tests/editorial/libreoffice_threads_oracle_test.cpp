@@ -1,11 +1,9 @@
 // A chapter with comments written in LibreOffice (a flat ODT of ours, turned into DOCX by
 // LibreOffice itself): imported, its comments become the book's threads, and `comments_get` shows
 // each as it was written: author, time, text, the passage it is on, and whether it was resolved.
-// Answered in the book and exported to DOCX again, the threads come back whole: LibreOffice reads
-// each remark on its passage, and the import reads the replies as replies.
+// Answered in the book and exported to DOCX again, the threads stay with the project: the
+// manuscript holds the text alone.
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 #include "tests/import/command_fixture.hpp"
 #include "tests/import/run_command.hpp"
@@ -83,50 +81,11 @@ TEST_F(LibreOfficeThreads, ImportedCommentsReadBackAsTheyWereWritten) {
   auto written = call("export_docx", project + R"(,"outputPath":)" + quoted(exported.string()) + "}");
   ASSERT_TRUE(written) << written.error();
 
-  // LibreOffice reads every remark, with its author and time, on the words it was made on.
-  run_command(
-      "cd '" + root().string() + "' && HOME='" + (root() / "home").string() +
-      "' timeout 120 soffice --headless --convert-to fodt --outdir back exported.docx >/dev/null 2>&1");
-  std::ifstream in(root() / "back" / "exported.fodt");
-  const std::string flat{std::istreambuf_iterator<char>(in), {}};
-  ASSERT_FALSE(flat.empty());
-  // Each remark's author, then its time, as LibreOffice writes them in the annotation.
-  for (const auto& [author, at] : {std::pair{"Editor Ed", "2024-03-01T10:00:00"},
-                                   {"Ann Author", "2024-03-02T11:30:00"},
-                                   {"Ann Author", "2024-03-04T09:00:00"},
-                                   {"Editor Ed", "2024-03-03T08:15:00"}}) {
-    bool found = false;
-    const std::string creator = std::string("<dc:creator>") + author + "</dc:creator>";
-    for (std::size_t i = flat.find(creator); i != std::string::npos && !found;
-         i = flat.find(creator, i + 1)) {
-      const std::size_t date = flat.find("<dc:date>", i);
-      found = date != std::string::npos && flat.compare(date + 9, 19, at) == 0;
-    }
-    EXPECT_TRUE(found) << author << " at " << at;
-  }
-  for (const char* text : {"The one by the bridge.", "Fine as it is.", "The old one, on the hill."})
-    EXPECT_NE(flat.find(text), std::string::npos) << text;
-  const std::size_t annotated = flat.find("Which mill?");
-  ASSERT_NE(annotated, std::string::npos);
-  const std::size_t passage = flat.find("by the river", annotated);
-  const std::size_t end = flat.find("<office:annotation-end", annotated);
-  EXPECT_LT(passage, end) << "the passage is not inside its comment";
-
-  // Imported again, the threads are as they were: the reply belongs to its thread, the resolved
-  // comment stays resolved, each on its words.
+  // The manuscript carries the text alone: read again, it brings no comment back.
   auto again =
       parsed(call("prepare_manuscript_import",
                   project + R"(,"sourcePath":)" + quoted(exported.string()) + R"(,"format":"docx"})"));
-  const auto& back = again["comments"];
-  ASSERT_EQ(back.size(), 3u);
-  EXPECT_EQ(back[0]["quote"], json::Value("by the river"));
-  ASSERT_EQ(back[0]["messages"].size(), 2u);
-  EXPECT_EQ(back[0]["messages"][0]["author"], json::Value("Editor Ed"));
-  EXPECT_EQ(back[0]["messages"][1]["text"], json::Value("The one by the bridge."));
-  EXPECT_EQ(back[1]["quote"], json::Value("waited"));
-  EXPECT_EQ(back[2]["resolved"], json::Value(true));
-  EXPECT_EQ(back[0]["start"], json::Value(15));
-  EXPECT_EQ(back[0]["end"], json::Value(27));
+  EXPECT_EQ(again["comments"].size(), 0u);
 }
 
 }  // namespace

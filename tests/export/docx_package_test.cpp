@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "json/text.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/export/docx/docx_normal_texts.hpp"
 #include "tests/support/files.hpp"
@@ -100,6 +102,42 @@ TEST(DocxPackage, AStyledStoryBlockKeepsItsFormattingAndEmbedsItsPictures) {
 }
 
 // A styled conversation's labels follow the book's language, as they do in the other exports.
+// The manuscript is the book's text, pictures and notes: the project's comment threads, even on
+// a paragraph it holds, stay with the project.
+TEST(DocxPackage, AProjectsCommentThreadsStayOutOfThePackage) {
+  const fs::path project = fs::temp_directory_path() / ("docx-comments-" + std::to_string(::getpid()));
+  fs::create_directories(project);
+  model::CommentsFile comments;
+  comments.threads.push_back(model::CommentThread{
+      "t1",
+      "c1",
+      "p1",
+      "Nobody",
+      0,
+      6,
+      "2024-03-01T10:00:00Z",
+      false,
+      {model::CommentMessage{"m1", "editor", "Editor Ed", "Who?", "2024-03-01T10:00:00Z"}}});
+  std::ofstream(project / "comments.json") << json::write_compact(json::to_value(comments));
+  model::Paragraph paragraph;
+  paragraph.id = "p1";
+  paragraph.runs = {model::TextRun{.text = "Nobody came."}};
+  auto bytes = build_docx_package(test_support::one_chapter_book({paragraph}), std::nullopt, project);
+  fs::remove_all(project);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto zip = archive::ZipArchive::from_bytes(*bytes);
+  ASSERT_TRUE(zip);
+  std::vector<std::string> names;
+  for (const auto& entry : zip->entries()) names.push_back(entry.name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
+                                      "word/styles.xml", "word/document.xml"}));
+  for (const char* part : {"[Content_Types].xml", "word/_rels/document.xml.rels", "word/document.xml"})
+    EXPECT_EQ(zip->read(part)->find("omment"), std::string::npos) << part;
+  EXPECT_NE(zip->read("word/document.xml")->find("<w:t xml:space=\"preserve\">Nobody came.</w:t>"),
+            std::string::npos);
+}
+
 TEST(DocxPackage, AStyledBlockNamesItsLabelsInTheBooksLanguage) {
   model::TextMessage message;
   message.sender = "Ada";
@@ -226,7 +264,7 @@ TEST(DocxPackage, FrontAndBackMatterHeadingsFollowTheSectionsChoices) {
     model::Book book;
     book.metadata.language = c.language;
     book.sections = {c.section};
-    const std::string document = docx_document_xml(book, std::nullopt, {});
+    const std::string document = docx_document_xml(book.sections, book.metadata.language, std::nullopt, {});
     const auto at = document.find("<w:pStyle w:val=\"Heading1\"/>");
     if (!c.heading) {
       EXPECT_EQ(at, std::string::npos) << c.what << "\n" << document;
@@ -258,7 +296,7 @@ TEST(DocxPackage, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
     chapter.subtitle = c.subtitle;
     model::Book book;
     book.sections = {chapter};
-    const std::string document = docx_document_xml(book, std::nullopt, {});
+    const std::string document = docx_document_xml(book.sections, book.metadata.language, std::nullopt, {});
     const std::string subtitle =
         "<w:pStyle w:val=\"Subtitle\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + c.subtitle + "</w:t>";
     EXPECT_EQ(document.find(subtitle) != std::string::npos, c.written) << c.what << "\n" << document;
@@ -270,14 +308,14 @@ TEST(DocxPackage, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
 
 }  // namespace
 TEST(DocxPackageParts, RelationshipsOfABookWithoutPicturesOrNotesAreTheFixedFourLines) {
-  EXPECT_EQ(write_docx_document_rels({}),
+  EXPECT_EQ(docx_document_relationships({}),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
             "  <Relationship Id=\"rId1\" "
             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
             "Target=\"styles.xml\"/>\n"
             "</Relationships>");
-  EXPECT_TRUE(write_docx_media_and_note_parts({}).empty());
+  EXPECT_TRUE(docx_extra_parts({}).empty());
 }
 
 TEST(DocxPackageParts, APictureAndNotesAddTheirRelationshipsAndPartsInOrder) {
@@ -285,7 +323,7 @@ TEST(DocxPackageParts, APictureAndNotesAddTheirRelationshipsAndPartsInOrder) {
   tables.images["b"] = DocxImage{2, "gif", "image/gif", "GIF", 1, 1};
   tables.images["a"] = DocxImage{1, "png", "image/png", "PNG", 1, 1};
   tables.endnotes["e"] = DocxNote{1, {}};
-  const std::string rels = write_docx_document_rels(tables);
+  const std::string rels = docx_document_relationships(tables);
   const std::string base = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   EXPECT_NE(rels.find("Target=\"styles.xml\"/>\n<Relationship Id=\"image1\" Type=\"" + base +
                       "image\" Target=\"media/image1.png\"/><Relationship Id=\"image2\" Type=\"" + base +
@@ -293,7 +331,7 @@ TEST(DocxPackageParts, APictureAndNotesAddTheirRelationshipsAndPartsInOrder) {
                       "endnotes\" Target=\"endnotes.xml\"/></Relationships>"),
             std::string::npos)
       << rels;
-  const auto parts = write_docx_media_and_note_parts(tables);
+  const auto parts = docx_extra_parts(tables);
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[0], std::make_pair(std::string("word/media/image1.png"), std::string("PNG")));
   EXPECT_EQ(parts[1].first, "word/media/image2.gif");
@@ -330,7 +368,7 @@ TEST(DocxPackageParts, BlocksAreListedInReadingOrderThroughVolumesAndNotForParts
   const std::vector<model::Section> sections = {model::Section{first}, model::Section{volume},
                                                 model::Section{last}};
   std::vector<const model::ContentNode*> nodes;
-  collect_manuscript_nodes(sections, nodes);
+  collect_section_nodes(sections, nodes);
   std::vector<std::string> ids;
   for (const auto* node : nodes) ids.push_back(std::get<model::Paragraph>(*node).id);
   EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "4"}));

@@ -230,10 +230,21 @@ TEST_F(CoverChecks, BarcodeAreaOnTheImage) {
   EXPECT_EQ(decoded->width, 20u);
 }
 
+// Without facilities of its own a check uses the installed ones.
+TEST_F(CoverChecks, TheInstalledFilesServeACheckThatNamesNone) {
+  art("front", {1800, 2700}, book_.metadata.cover_image_asset_id);
+  const auto layout = cover_wrap_dimensions(book_, 300);
+  const CoverArtFiles before = installed_cover_art_files();
+  set_cover_art_files(files_);
+  const PanelArtCheck installed = check_panel_art(layout, book_, dir_, "front cover");
+  set_cover_art_files(before);
+  EXPECT_EQ(installed, check_panel_art(layout, book_, dir_, "front cover", files_));
+  EXPECT_EQ(installed.width_px, 1800u);
+}
+
 TEST_F(CoverChecks, ChecklistStates) {
   auto spine_state = [&](std::uint32_t pages) {
-    auto list = cover_wrap_checklist_for(book_, dir_, pages, files_, nullptr);
-    return list ? list->spine_text.state : list.error();
+    return cover_wrap_checklist_for(book_, dir_, pages, files_).spine_text.state;
   };
   std::string title = book_.metadata.title;
   EXPECT_EQ(spine_state(72), "tooFewPages");
@@ -247,25 +258,24 @@ TEST_F(CoverChecks, ChecklistStates) {
   art("back", {10, 10}, book_.metadata.back_cover_image_asset_id);
   art_.erase("back.png");
   std::filesystem::remove(dir_ / "assets" / "back.png");
-  auto list = cover_wrap_checklist_for(book_, dir_, 72, files_, nullptr);
-  ASSERT_TRUE(list);
-  EXPECT_EQ(list->spine_page_count, 72u);
-  EXPECT_EQ(list->spine_text.min_pages, 80u);
-  const auto& front = list->art[0];
+  auto list = cover_wrap_checklist_for(book_, dir_, 72, files_);
+  EXPECT_EQ(list.spine_page_count, 72u);
+  EXPECT_EQ(list.spine_text.min_pages, 80u);
+  const auto& front = list.art[0];
   EXPECT_EQ(front.state, "lowRes");
   EXPECT_NEAR(*front.dpi, 291.9, 0.05);
   EXPECT_EQ(front.needed_width_px, 1838u);
   EXPECT_EQ(front.needed_height_px, 2775u);
-  EXPECT_EQ(list->art[1].state, "missing");
-  EXPECT_EQ(list->art[2].state, "colour");
-  EXPECT_EQ(list->barcode.state, "noArt");
-  EXPECT_FALSE(list->findings.empty());
+  EXPECT_EQ(list.art[1].state, "missing");
+  EXPECT_EQ(list.art[2].state, "colour");
+  EXPECT_EQ(list.barcode.state, "noArt");
+  EXPECT_FALSE(list.findings.empty());
 
   book_.export_settings.print.channel = "ingramspark";
-  list = cover_wrap_checklist_for(book_, dir_, 71, files_, nullptr);
-  EXPECT_EQ(list->spine_page_count, 71u);
-  EXPECT_FALSE(list->spine_text.min_pages);
-  auto json = cover_wrap_checklist_to_json(*list);
+  list = cover_wrap_checklist_for(book_, dir_, 71, files_);
+  EXPECT_EQ(list.spine_page_count, 71u);
+  EXPECT_FALSE(list.spine_text.min_pages);
+  auto json = cover_wrap_checklist_to_json(list);
   EXPECT_EQ(json.rfind(
                 "{\"channel\":\"ingramspark\",\"binding\":\"paperback\",\"paper\":\"white\",\"pageCount\":71,"
                 "\"spinePageCount\":71,",

@@ -290,9 +290,18 @@ TEST_F(CoverWrapOracle, TheSpineMeasureGivesTheWrapsLines) {
     EXPECT_GT(line.length_in, 0);
   }
 
+  // The checklist lists the same lines.
+  const auto checklist = cover_wrap_checklist_for(book_, dir_, 300, no_assets);
+  EXPECT_EQ(checklist.spine_text.state, "typeset");
+  ASSERT_EQ(checklist.spine_lines.size(), 2u);
+  EXPECT_EQ(checklist.spine_lines[1].role, "author");
+  EXPECT_EQ(checklist.spine_lines[1].center_x_in, lines[1].center_x_in);
+  EXPECT_EQ(checklist.spine_lines[1].length_in, lines[1].length_in);
+
   auto thin = cover_wrap_dimensions(book_, 24);
   ASSERT_FALSE(thin.spine_text);
   EXPECT_TRUE(measure_spine_text(book_, dir_, thin).empty());
+  EXPECT_TRUE(typeset_spine_lines(book_, dir_, thin).empty());
 }
 
 }  // namespace

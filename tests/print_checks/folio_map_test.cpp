@@ -14,8 +14,15 @@ namespace {
 
 TEST(FolioMap, TheSecondPassTakesTheFirstPassContentsAndIndex) {
   std::vector<EarlierFolios> calls;
-  set_book_typesetter([&](const model::Book&, const std::filesystem::path&, const EarlierFolios& earlier) {
+  std::vector<ExportMark> marks;
+  int mark_reads = 0;
+  set_export_mark_reader([&](const std::filesystem::path&) -> ExportMark {
+    return "https://verify.example/" + std::to_string(++mark_reads);
+  });
+  set_book_typesetter([&](const model::Book&, const std::filesystem::path&, const EarlierFolios& earlier,
+                          const ExportMark& mark) {
     calls.push_back(earlier);
+    marks.push_back(mark);
     TypesetSummary run;
     run.page_count = calls.size() == 1 ? 10 : 11;
     run.contents_folios = {{"s1", calls.size() == 1 ? "1" : "2"}};
@@ -24,28 +31,37 @@ TEST(FolioMap, TheSecondPassTakesTheFirstPassContentsAndIndex) {
     run.index_pages = {{"index-mark:a", 7}};
     return Result<TypesetSummary>(run);
   });
-  auto map = compose_folio_map(model::Book{}, "/nowhere");
-  set_book_typesetter(nullptr);
+  auto map = build_folio_map(model::Book{}, "/nowhere");
   ASSERT_TRUE(map) << map.error();
   ASSERT_EQ(calls.size(), 2u);
+  // The authorship mark is read once and both passes print the same one; so for the metrics.
+  EXPECT_EQ(mark_reads, 1);
+  EXPECT_EQ(marks, (std::vector<ExportMark>(2, "https://verify.example/1")));
+  marks.clear();
+  ASSERT_TRUE(measure_page_metrics(model::Book{}, "/nowhere"));
+  EXPECT_EQ(mark_reads, 2);
+  EXPECT_EQ(marks, (std::vector<ExportMark>(2, "https://verify.example/2")));
+  set_book_typesetter(nullptr);
+  set_export_mark_reader(nullptr);
   EXPECT_FALSE(calls[0].index || calls[0].contents_folios);
   ASSERT_TRUE(calls[1].index);
   EXPECT_EQ(calls[1].index->first, (std::map<std::string, std::string>{{"index-mark:a", "7"}}));
   EXPECT_EQ(calls[1].index->second, (std::map<std::string, std::uint32_t>{{"index-mark:a", 7}}));
   ASSERT_TRUE(calls[1].contents_folios);
   EXPECT_EQ(*calls[1].contents_folios, (std::map<std::string, std::string>{{"s1", "1"}}));
-  EXPECT_EQ(folio_map_to_json(*map),
+  EXPECT_EQ(write_folio_map_json(*map),
             R"({"pageCount":11,"contentsFolios":{"s1":"1"},"sectionPages":{"s1":1},)"
             R"("indexFolios":{"index-mark:a":"7"},"indexPages":{"index-mark:a":7}})");
 }
 
 // The live sheet measures the book it is given and reads its binding and bleed from it.
 TEST(LivePrintSpec, MeasuresTheOpenBookAndReadsItsBinding) {
-  set_book_typesetter([](const model::Book&, const std::filesystem::path&, const EarlierFolios&) {
-    TypesetSummary run;
-    run.page_count = 200;
-    return Result<TypesetSummary>(run);
-  });
+  set_book_typesetter(
+      [](const model::Book&, const std::filesystem::path&, const EarlierFolios&, const ExportMark&) {
+        TypesetSummary run;
+        run.page_count = 200;
+        return Result<TypesetSummary>(run);
+      });
   model::Book book;
   book.export_settings.print.binding = "hardback";
   book.export_settings.print.page_settings.trim_width_in = 6;

@@ -23,11 +23,12 @@ class GutterFix : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "sorvel-gutter-XXXXXX").string();
     root_ = fs::canonical(::mkdtemp(pattern.data()));
-    domain::set_book_typesetter([this](const model::Book&, const fs::path&, const domain::EarlierFolios&) {
-      domain::TypesetSummary run;
-      run.page_count = pages_;
-      return Result<domain::TypesetSummary>(run);
-    });
+    domain::set_book_typesetter(
+        [this](const model::Book&, const fs::path&, const domain::EarlierFolios&, const domain::ExportMark&) {
+          domain::TypesetSummary run;
+          run.page_count = pages_;
+          return Result<domain::TypesetSummary>(run);
+        });
   }
   void TearDown() override {
     domain::set_book_typesetter(nullptr);

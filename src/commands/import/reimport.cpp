@@ -3,28 +3,27 @@
 // fingerprint still holds.
 #include <sys/stat.h>
 
-#include "src/commands/import/manuscript_import.hpp"
-
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/feature/writing/editorial.hpp"
 #include "model/feature/feature.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
+#include "src/commands/import/manuscript_import.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/comments/comment_threads.hpp"
 #include "src/import/import_commit.hpp"
-#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/illustration_table.hpp"
 #include "src/import/reimport/reimport_basis.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 
 namespace sorvel::commands {
@@ -80,9 +79,9 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   if (!staging) return std::move(staging).take_error();
   auto incoming = im::read_reimport_source(format, source_path, basis.source_bytes, (*staging)->path());
   if (!incoming) return std::move(incoming).take_error();
-  auto saved_images = im::build_illustration_table(baseline.book, baseline.project_folder,
-                                                   baseline.manifest.assets_dir,
-                                                   {.previews = true, .unresolved_allowed = true});
+  auto saved_images =
+      im::build_illustration_table(baseline.book, baseline.project_folder, baseline.manifest.assets_dir,
+                                   {.previews = true, .unresolved_allowed = true});
   if (!saved_images) return std::move(saved_images).take_error();
   auto incoming_images = im::build_illustration_table(incoming->book, (*staging)->path(), "assets",
                                                       {.previews = true, .unresolved_allowed = false});
@@ -98,7 +97,7 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   const auto& metadata = baseline.book.metadata;
   return "{\"chapters\":" + review->chapters + ",\"unmatchedExisting\":" + review->unmatched_existing +
          ",\"incomingTexts\":" + review->incoming_texts + ",\"existingTexts\":" + review->existing_texts +
-         ",\"review\":" + json::write_compact(basis.review) +
+         ",\"review\":" + importers::write_reimport_review(basis.review) +
          ",\"bookTitle\":" + json::write_compact(json::Value(metadata.title)) +
          ",\"bookLanguage\":" + json::write_compact(json::Value(metadata.language)) +
          ",\"branchLabel\":" + branch_label(baseline.book) +
@@ -130,15 +129,16 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
   if (auto verified = verify_reimport_review(project_path, source_path, format, expected); !verified)
     return std::move(verified).take_error();
   const auto incoming_images = std::move(incoming->book.assets);
-  applied.counts = im::apply_chapter_decisions(applied.book, im::top_level_chapters(incoming->book), decisions);
+  applied.counts =
+      im::apply_chapter_decisions(applied.book, im::top_level_chapters(incoming->book), decisions);
   if (applied.counts.applied == 0 && applied.counts.inserted == 0) {
     applied.book = baseline.book;
     return applied;
   }
   auto images = im::merge_accepted_images(applied.book, incoming_images);
   if (!images) return std::move(images).take_error();
-  if (auto committed =
-          im::commit_import_transaction(baseline, (*staging)->path() / "assets", *images, applied.book, "reimport");
+  if (auto committed = im::commit_import_transaction(baseline, (*staging)->path() / "assets", *images,
+                                                     applied.book, "reimport");
       !committed)
     return std::move(committed).take_error();
   p::append_provenance_event(baseline.project_folder, model::EventKind::import);
@@ -173,7 +173,8 @@ app::Answer reimport_apply(app::Call& call) {
   if (!answer) return std::move(answer).take_error();
   const auto& counts = answer->counts;
   return "{\"applied\":" + std::to_string(counts.applied) + ",\"skipped\":" + std::to_string(counts.skipped) +
-         ",\"inserted\":" + std::to_string(counts.inserted) + ",\"comments\":" + std::to_string(answer->comments) +
+         ",\"inserted\":" + std::to_string(counts.inserted) +
+         ",\"comments\":" + std::to_string(answer->comments) +
          ",\"commentsDropped\":" + std::to_string(answer->comments_dropped) + "}";
 }
 
@@ -189,8 +190,9 @@ app::Answer reimport_docx(app::Call& call) {
     return apply_reimport(project_path, docx_path, model::ReimportFormat::docx, std::nullopt, expected);
   });
   if (!answer) return std::move(answer).take_error();
-  return "{\"book\":" + json::write_compact(answer->book) + ",\"matchedCount\":" +
-         std::to_string(answer->counts.applied) + ",\"newCount\":" + std::to_string(answer->counts.inserted) + "}";
+  return "{\"book\":" + json::write_compact(answer->book) +
+         ",\"matchedCount\":" + std::to_string(answer->counts.applied) +
+         ",\"newCount\":" + std::to_string(answer->counts.inserted) + "}";
 }
 
 }  // namespace

@@ -60,24 +60,13 @@ d::CoverArtFiles cover_art_files() {
 
 namespace {
 
-// The spine's title and author as the cover wrap sets them, in the book's fonts.
-d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesystem::path& project) {
-  return [&book, project](const d::CoverWrapGeometry& layout) {
-    std::vector<d::SpineLine> lines;
-    for (const auto& item : d::measure_spine_text(book, project, layout))
-      lines.push_back(
-          {item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
-    return lines;
-  };
-}
-
 app::Answer preflight_cover_wrap(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
-    const auto report = d::cover_wrap_checklist_items(measured->project.book, project_path,
-                                                      measured->metrics.page_count, cover_art_files());
+    const auto report =
+        d::cover_wrap_checklist_items(measured->project.book, project_path, measured->metrics.page_count);
     return exporting::preflight_report_to_json(report);
   });
 }
@@ -88,10 +77,8 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
-    auto checklist = d::cover_wrap_checklist_for(book, project_path, measured->metrics.page_count,
-                                                 cover_art_files(), spine_line_setter(book, project_path));
-    if (!checklist) return std::move(checklist).take_error();
-    return d::cover_wrap_checklist_to_json(*checklist);
+    return d::cover_wrap_checklist_to_json(
+        d::cover_wrap_checklist_for(book, project_path, measured->metrics.page_count));
   });
 }
 
@@ -191,6 +178,7 @@ app::Answer story_block_proof(app::Call& call) {
 }  // namespace
 
 void register_print_report_commands(app::AppContext& app) {
+  d::set_cover_art_files(cover_art_files());
   app::register_command(app, "preflight_cover_wrap", preflight_cover_wrap);
   app::register_command(app, "cover_wrap_checklist", cover_wrap_checklist);
   app::register_command(app, "print_risk_report", print_risk_report);

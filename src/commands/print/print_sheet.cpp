@@ -15,6 +15,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/sheet/gutter_fix.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -137,10 +138,10 @@ app::Answer pdf_folio_map(app::Call& call) {
     auto before = p::take_preview_fingerprint(project_path);
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
-    auto map = d::compose_folio_map(project->book, project_path);
+    auto map = d::build_folio_map(project->book, project_path);
     if (!map) return std::move(map).take_error();
     p::refresh_preview_record(project_path, before, map->page_count);
-    return d::folio_map_to_json(*map);
+    return d::write_folio_map_json(*map);
   });
 }
 
@@ -166,8 +167,10 @@ constexpr std::string_view kIndexAnchor = "index-mark:";
 // An earlier run's folios are what the run prints first in its contents and index.
 Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
                                                    const std::filesystem::path& project,
-                                                   const domain::EarlierFolios& earlier) {
+                                                   const domain::EarlierFolios& earlier,
+                                                   const domain::ExportMark& mark) {
   print::PdfExportRequest request(book, project);
+  request.provenance_link = mark;
   if (earlier.contents_folios || earlier.index) {
     print::PageFacts known;
     if (earlier.contents_folios) known.section_labels = *earlier.contents_folios;
@@ -196,6 +199,11 @@ Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
 void register_print_spec_commands(app::AppContext& app) {
   // The measuring and proof commands typeset through the print composition.
   domain::set_book_typesetter(typeset_for_measure);
+  domain::set_export_mark_reader([](const std::filesystem::path& project) -> domain::ExportMark {
+    auto certificate = exporting::provenance_certificate_for_exports(project);
+    if (!certificate) return std::nullopt;
+    return std::move(certificate->verify_url);
+  });
   domain::set_print_renderer([](const model::Book& book, const std::filesystem::path& project) {
     return compose_print_pdf(book, project, false);
   });

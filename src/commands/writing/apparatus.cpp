@@ -40,7 +40,7 @@ app::Answer apparatus_get(app::Call& call) {
       return std::move(present).take_error();
     // A file that cannot be read shows as the empty apparatus; it is neither moved nor reported.
     auto apparatus = persistence::peek_apparatus_file(project_path);
-    return model::write_apparatus_json(apparatus ? *apparatus : model::ApparatusFile{});
+    return model::write_apparatus_json_compact(apparatus ? *apparatus : model::ApparatusFile{});
   });
 }
 
@@ -53,7 +53,7 @@ app::Answer apparatus_save(app::Call& call) {
     if (auto saved = persistence::save_apparatus_file(project_path, apparatus); !saved) {
       return std::move(saved).take_error();
     }
-    return model::write_apparatus_json(persistence::load_apparatus_file(project_path));
+    return model::write_apparatus_json_compact(persistence::load_apparatus_file(project_path));
   });
 }
 
@@ -83,7 +83,7 @@ app::Answer apparatus_get_for_shelf(app::Call& call) {
                            return std::move(present).take_error();
                          auto apparatus = persistence::peek_apparatus_file(project_path);
                          if (!apparatus) return std::move(apparatus).take_error();
-                         return model::write_apparatus_json(*apparatus);
+                         return model::write_apparatus_json_compact(*apparatus);
                        });
 }
 
@@ -123,7 +123,7 @@ app::Answer apparatus_restore_snapshot(app::Call& call) {
   return storage_job(call, [project_path, file]() -> Result<std::string> {
     auto restored = persistence::restore_apparatus_snapshot(project_path, file);
     if (!restored) return std::move(restored).take_error();
-    return model::write_apparatus_json(*restored);
+    return model::write_apparatus_json_compact(*restored);
   });
 }
 

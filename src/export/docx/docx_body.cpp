@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
@@ -72,19 +71,9 @@ std::string escape_xml_attr(std::string_view text) {
 }
 
 std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::string_view style,
-                                std::string_view prefix, const DocxExportContext& context, const std::string& block_id) {
+                                std::string_view prefix, const DocxExportContext& context) {
   std::string out = "<w:p><w:pPr><w:pStyle w:val=\"" + std::string(style) + "\"/></w:pPr>";
   if (!prefix.empty()) out += "<w:r><w:t xml:space=\"preserve\">" + escape_xml_attr(prefix) + "</w:t></w:r>";
-  static const std::vector<DocxCommentRange> kNone;
-  const auto found = block_id.empty() ? context.comments.ranges.end() : context.comments.ranges.find(block_id);
-  const std::vector<DocxCommentRange>& ranges = found == context.comments.ranges.end() ? kNone : found->second;
-  const std::set<std::uint32_t> cuts = docx_comment_cuts(ranges);
-  std::set<std::uint32_t> marked;
-  auto mark = [&](std::uint32_t offset) {
-    if (!ranges.empty() && marked.insert(offset).second) out += docx_comment_marks_at(ranges, offset);
-  };
-  std::uint32_t position = 0;
-  mark(0);
   for (const model::TextRun& run : runs) {
     if (run.footnote_ref && context.footnotes.count(*run.footnote_ref)) {
       out += "<w:r><w:footnoteReference w:id=\"" +
@@ -93,26 +82,10 @@ std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::st
       out += "<w:r><w:endnoteReference w:id=\"" +
              std::to_string(context.endnotes.at(*run.endnote_ref).number) + "\"/></w:r>";
     } else {
-      // The run is cut where a commented passage starts or ends inside it.
-      const std::uint32_t length = static_cast<std::uint32_t>(model::utf::utf16_length(run.text));
-      std::size_t consumed = 0;
-      auto piece = [&](std::size_t until) {
-        if (until > consumed || run.text.empty())
-          out += "<w:r>" + run_properties(run) + "<w:t xml:space=\"preserve\">" +
-                 escape_xml_attr(run.text.substr(consumed, until - consumed)) + "</w:t></w:r>";
-        consumed = until;
-      };
-      for (auto cut = cuts.upper_bound(position); cut != cuts.end() && *cut < position + length; ++cut) {
-        piece(docx_utf16_byte_offset(run.text, *cut - position));
-        mark(*cut);
-      }
-      piece(run.text.size());
-      position += length;
-      mark(position);
+      out += "<w:r>" + run_properties(run) + "<w:t xml:space=\"preserve\">" + escape_xml_attr(run.text) +
+             "</w:t></w:r>";
     }
   }
-  // Passages that reach past the text's end close at its end.
-  for (std::uint32_t cut : cuts) mark(cut);
   return out + "</w:p>\n";
 }
 
@@ -162,7 +135,8 @@ std::string story_items_docx(const model::ContentNode& node, const DocxExportCon
         out += docx_image_paragraph(context, model::story_block_portable_value(node, *figure));
         continue;
       }
-      out += optional_texts_docx_normal({&figure->alt_text, &figure->caption, &figure->date, &figure->annotation});
+      out += optional_texts_docx_normal(
+          {&figure->alt_text, &figure->caption, &figure->date, &figure->annotation});
     }
   }
   return out;
@@ -171,7 +145,7 @@ std::string story_items_docx(const model::ContentNode& node, const DocxExportCon
 std::string docx_node_markup(const model::ContentNode& node, const DocxExportContext& context) {
   if (model::block_uses_styled_presentation(node)) return story_items_docx(node, context);
   if (auto* p = std::get_if<model::Paragraph>(&node)) {
-    std::string out = docx_paragraph_runs(p->runs, "Normal", "", context, p->id);
+    std::string out = docx_paragraph_runs(p->runs, "Normal", "", context);
     if (p->text_direction == "rtl" || p->text_direction == "ltr") {
       const auto at = out.find("<w:pPr>");
       out.replace(
@@ -184,11 +158,11 @@ std::string docx_node_markup(const model::ContentNode& node, const DocxExportCon
                                h->level == 1   ? "Heading1"
                                : h->level == 2 ? "Heading2"
                                                : "Heading3",
-                               "", context, h->id);
+                               "", context);
   if (auto* s = std::get_if<model::SceneBreak>(&node))
     return std::string(s->style_variant == "page" ? kPageBreak : kSceneBreak);
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
-    std::string out = docx_paragraph_runs(q->runs, "Normal", "", context, q->id);
+    std::string out = docx_paragraph_runs(q->runs, "Normal", "", context);
     if (q->attribution) out += plain_paragraph("Normal", "\u2014 " + *q->attribution);
     return out;
   }
@@ -278,12 +252,13 @@ void docx_section_body(const model::Section& section, std::string_view language,
 
 }  // namespace
 
-std::string docx_document_xml(const model::Book& book, const std::optional<DocxSceneOptions>& scenes,
+std::string docx_document_xml(const std::vector<model::Section>& sections, std::string_view language,
+                              const std::optional<DocxSceneOptions>& scenes,
                               const DocxExportContext& context) {
   std::string body;
-  for (std::size_t i = 0; i < book.sections.size(); ++i) {
+  for (std::size_t i = 0; i < sections.size(); ++i) {
     if (i) body += kPageBreak;
-    docx_section_body(book.sections[i], book.metadata.language, scenes, context, body);
+    docx_section_body(sections[i], language, scenes, context, body);
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""

@@ -8,7 +8,6 @@
 #include "src/export/common/image_headers.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
-#include "src/persistence/comments/comments_store.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -55,7 +54,7 @@ Result<DocxImage> resolve_picture(const model::Book& book, const std::string& as
   const model::ImageAsset* asset = nullptr;
   for (const model::ImageAsset& candidate : book.assets)
     if (candidate.id == asset_id) ++count, asset = asset ? asset : &candidate;
-  if (!asset) return make_error("DOCX image asset is missing");
+  if (!asset) return make_error(docx_missing_asset_error());
   if (count > 1) return make_error("DOCX image identity is ambiguous");
   DocxImage image;
   if (asset->mime_type == "image/png")
@@ -91,11 +90,11 @@ Result<DocxImage> resolve_picture(const model::Book& book, const std::string& as
 
 }  // namespace
 
-void collect_manuscript_nodes(const std::vector<model::Section>& sections,
-                              std::vector<const model::ContentNode*>& out) {
+void collect_section_nodes(const std::vector<model::Section>& sections,
+                           std::vector<const model::ContentNode*>& out) {
   for (const model::Section& section : sections) {
     if (auto* volume = std::get_if<model::Volume>(&section)) {
-      collect_manuscript_nodes(volume->sections, out);
+      collect_section_nodes(volume->sections, out);
       continue;
     }
     if (const auto* nodes = section_nodes(section))
@@ -116,7 +115,7 @@ void collect_note_references(const json::Value& value, std::set<std::string>& fo
   }
 }
 
-std::string write_docx_document_rels(const DocxPackageTables& tables) {
+std::string docx_document_relationships(const DocxPackageTables& tables) {
   std::string out = std::string(kDeclaration) + "<Relationships xmlns=\"" +
                     std::string(kPackageRelationships) + "\">\n  <Relationship Id=\"rId1\" Type=\"" +
                     std::string(kOfficeRelationships) + "styles\" Target=\"styles.xml\"/>\n";
@@ -150,8 +149,7 @@ std::string notes_part(std::string_view element, const std::map<std::string, Doc
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> write_docx_media_and_note_parts(
-    const DocxPackageTables& tables) {
+std::vector<std::pair<std::string, std::string>> docx_extra_parts(const DocxPackageTables& tables) {
   std::vector<std::pair<std::string, std::string>> parts;
   for (const auto& [id, image] : tables.images)
     parts.emplace_back("word/media/image" + std::to_string(image.number) + "." + image.extension,
@@ -162,6 +160,8 @@ std::vector<std::pair<std::string, std::string>> write_docx_media_and_note_parts
     parts.emplace_back("word/endnotes.xml", notes_part("endnote", tables.endnotes));
   return parts;
 }
+
+std::string docx_missing_asset_error() { return "DOCX image asset is missing"; }
 
 std::string zip_error_text(Result<void>&& failed) { return std::move(failed).take_error().message; }
 
@@ -176,7 +176,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
   if (!prepared) return std::move(prepared).take_error();
   const model::Book& book = *prepared ? **prepared : stored;
   std::vector<const model::ContentNode*> nodes;
-  collect_manuscript_nodes(book.sections, nodes);
+  collect_section_nodes(book.sections, nodes);
   // The pictures inside styled story blocks are embedded like picture blocks, after them.
   const std::vector<model::ContentNode> story_images =
       model::story_block_figure_images(nodes, book.metadata.language);
@@ -219,16 +219,6 @@ Result<std::string> build_docx_package(const model::Book& stored,
   for (const std::string& id : endnote_refs)
     if (!context.endnotes.count(id))
       return make_error("DOCX export found a note reference without its definition");
-  if (project) {
-    // The comment threads go with the paragraphs, headings and quotes that carry their passages.
-    std::set<std::string> commented_blocks;
-    for (const model::ContentNode* node : nodes) {
-      if (auto* p = std::get_if<model::Paragraph>(node)) commented_blocks.insert(p->id);
-      if (auto* h = std::get_if<model::Heading>(node)) commented_blocks.insert(h->id);
-      if (auto* q = std::get_if<model::BlockQuote>(node)) commented_blocks.insert(q->id);
-    }
-    context.comments = docx_comments_from(persistence::load_comments_file(*project), commented_blocks);
-  }
 
   std::string types =
       std::string(kDeclaration) +
@@ -240,7 +230,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>\n"
       "  <Override PartName=\"/word/styles.xml\" "
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n";
-  std::string relationships = write_docx_document_rels(context);
+  std::string relationships = docx_document_relationships(context);
   std::set<std::string> extensions;
   for (const auto& [id, image] : context.images) {
     if (extensions.insert(image.extension).second)
@@ -252,19 +242,6 @@ Result<std::string> build_docx_package(const model::Book& stored,
     types += "<Override PartName=\"/word/" + std::string(kind) +
              ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml." +
              std::string(kind) + "+xml\"/>";
-  }
-  if (!context.comments.empty()) {
-    types +=
-        "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
-        "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>"
-        "<Override PartName=\"/word/commentsExtended.xml\" ContentType=\"application/"
-        "vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml\"/>";
-    relationships.insert(
-        relationships.size() - std::string_view("</Relationships>").size(),
-        "<Relationship Id=\"comments\" Type=\"" + std::string(kOfficeRelationships) +
-            "comments\" Target=\"comments.xml\"/><Relationship Id=\"commentsExtended\" "
-            "Type=\"http://schemas.microsoft.com/office/2011/relationships/commentsExtended\" "
-            "Target=\"commentsExtended.xml\"/>");
   }
   types += "</Types>";
 
@@ -281,7 +258,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
                    "<w:rPr><w:lang w:val=\"" + language + "\" w:bidi=\"" + language + "\"/>");
   }
 
-  archive::ZipWriter zip;  // the fixed time 1980-01-01 00:00
+  archive::ZipWriter zip = archive::new_zip_writer();  // the fixed time 1980-01-01 00:00
   auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
   if (auto r = add("[Content_Types].xml", types); !r) return std::move(r).take_error();
   if (auto r =
@@ -293,19 +270,14 @@ Result<std::string> build_docx_package(const model::Book& stored,
     return std::move(r).take_error();
   if (auto r = add("word/_rels/document.xml.rels", relationships); !r) return std::move(r).take_error();
   if (auto r = add("word/styles.xml", styles); !r) return std::move(r).take_error();
-  if (auto r = add("word/document.xml", docx_document_xml(book, scenes, context)); !r)
+  if (auto r =
+          add("word/document.xml", docx_document_xml(book.sections, book.metadata.language, scenes, context));
+      !r)
     return std::move(r).take_error();
-  // The media and note parts, with the comment parts between the pictures and the notes.
-  auto parts = write_docx_media_and_note_parts(context);
-  const auto notes_at = parts.begin() + static_cast<std::ptrdiff_t>(context.images.size());
-  if (!context.comments.empty()) {
-    parts.insert(notes_at, {{"word/comments.xml", docx_comments_xml(context.comments)},
-                            {"word/commentsExtended.xml", docx_comments_extended_xml(context.comments)}});
-  }
-  for (const auto& [name, bytes] : parts) {
+  for (const auto& [name, bytes] : docx_extra_parts(context)) {
     if (auto r = add(name, bytes); !r) return make_error(zip_error_text(std::move(r)));
   }
-  return zip.finish();
+  return archive::finish_zip_writer(zip);
 }
 
 Result<void> write_docx_package(const model::Book& book, const std::filesystem::path& output,

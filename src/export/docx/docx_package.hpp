@@ -15,7 +15,6 @@
 #include "json/value.hpp"
 #include "model/book/book.hpp"
 #include "model/style/export_options.hpp"
-#include "src/export/docx/docx_comments.hpp"
 
 namespace sorvel::exporting {
 
@@ -46,25 +45,26 @@ struct DocxPackageTables {
 
 struct DocxExportContext : DocxPackageTables {
   std::map<std::string, std::uint32_t> image_blocks;  // image node id -> drawing id
-  DocxComments comments;                              // the book's comment threads
   std::string language;                               // the book's, for story-block labels
 };
 
 // Every block held directly by a section, in reading order; a volume's sections in their place,
 // nothing for a part.
-void collect_manuscript_nodes(const std::vector<model::Section>& sections,
-                              std::vector<const model::ContentNode*>& out);
+void collect_section_nodes(const std::vector<model::Section>& sections,
+                           std::vector<const model::ContentNode*>& out);
 
 // The string values of "footnoteRef" and "endnoteRef" members anywhere in a block's JSON form.
 void collect_note_references(const json::Value& value, std::set<std::string>& footnotes,
                              std::set<std::string>& endnotes);
 
 // "word/_rels/document.xml.rels": the styles, then each picture, then the note parts.
-std::string write_docx_document_rels(const DocxPackageTables& tables);
+std::string docx_document_relationships(const DocxPackageTables& tables);
 
 // The media parts, then "word/footnotes.xml" and "word/endnotes.xml" when they have notes.
-std::vector<std::pair<std::string, std::string>> write_docx_media_and_note_parts(
-    const DocxPackageTables& tables);
+std::vector<std::pair<std::string, std::string>> docx_extra_parts(const DocxPackageTables& tables);
+
+// "DOCX image asset is missing".
+std::string docx_missing_asset_error();
 
 // The archive writer's own text for a part it could not add.
 std::string zip_error_text(Result<void>&& failed);
@@ -73,17 +73,16 @@ std::string zip_error_text(Result<void>&& failed);
 std::string escape_xml_attr(std::string_view text);
 
 // One paragraph of runs with its style and an optional leading text; note references known to
-// the context become note references, others stay text. The passages of block `block_id` that
-// comment threads are on are marked.
+// the context become note references, others stay text.
 std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::string_view style,
-                                std::string_view prefix, const DocxExportContext& context,
-                                const std::string& block_id = {});
+                                std::string_view prefix, const DocxExportContext& context);
 
 // The text of "word/document.xml".
-std::string docx_document_xml(const model::Book& book, const std::optional<DocxSceneOptions>& scenes,
+std::string docx_document_xml(const std::vector<model::Section>& sections, std::string_view language,
+                              const std::optional<DocxSceneOptions>& scenes,
                               const DocxExportContext& context);
 
-// The package bytes; without a project folder no picture and no comment is embedded.
+// The package bytes; without a project folder no picture is embedded.
 Result<std::string> build_docx_package(const model::Book& book, const std::optional<DocxSceneOptions>& scenes,
                                        const std::optional<std::filesystem::path>& project);
 

@@ -9,7 +9,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
@@ -130,7 +130,7 @@ Result<void> stage_book_images(const fs::path& source_folder, const model::Book&
   for (const auto& folder : plan->folders)
     if (::mkdir((root / folder.path).c_str(), 0755) != 0) return make_error(p::os_error_text(errno));
   for (const auto& file : plan->files)
-    if (auto written = p::write_new_file_atomically(root / file.path, *file.after); !written)
+    if (auto written = p::write_new_file_flushed(root / file.path, *file.after); !written)
       return std::move(written).take_error();
   return {};
 }

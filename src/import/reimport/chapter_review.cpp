@@ -329,6 +329,9 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book,
   const std::vector<model::Section> incoming_sections(incoming.begin(), incoming.end());
   if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming_sections); !compared)
     return std::move(compared).take_error();
+  if (auto pictures = review_chapter_images(reviewed, saved_book, incoming, saved_table, incoming_table);
+      !pictures)
+    return std::move(pictures).take_error();
 
   ChapterReview review;
   review.chapters = "[";
@@ -341,9 +344,7 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book,
     const bool text_changed =
         match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
     const std::optional<ChapterChanges>& content = reviewed[i].changes;
-    auto images = review_chapter_images(match, &chapter, saved_table, incoming_table);
-    if (!images) return std::move(images).take_error();
-    const bool changed = text_changed || reviewed[i].changed || (*images && (*images)->changed);
+    const bool changed = text_changed || reviewed[i].changed;
     std::string row = "{\"incomingIndex\":" + std::to_string(i) +
                       ",\"incomingTitle\":" + quoted(chapter.title) +
                       ",\"incomingWordCount\":" + std::to_string(chapter_word_count(chapter)) +
@@ -353,7 +354,7 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book,
              ",\"existingWordCount\":" + std::to_string(chapter_word_count(*match));
     row += std::string(",\"changed\":") + (changed ? "true" : "false") +
            ",\"textChanged\":" + (text_changed ? "true" : "false");
-    if (*images) row += ",\"images\":" + (*images)->json;
+    if (reviewed[i].images) row += ",\"images\":" + reviewed[i].images->json;
     if (content) row += ",\"content\":" + write_chapter_changes(*content);
     row += std::string(",\"reordered\":") + (match && *saved_of[i] != i ? "true" : "false") + "}";
     const char* comma = i ? "," : "";

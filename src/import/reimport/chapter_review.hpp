@@ -61,12 +61,21 @@ struct ReviewedChapter {
   std::size_t incoming_index = 0;
   bool changed = false;
   std::optional<ChapterChanges> changes;
+  std::optional<ChapterImages> images;  // when either chapter uses an illustration
 };
 // Fills each row's changes against the book's chapter of that id (an empty chapter when there is
 // none); a row left as it was when nothing differs. A row whose incoming position holds no
 // chapter fails the whole comparison.
 Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
                                        const std::vector<model::Section>& incoming);
+
+// Fills each row's `images` from its saved chapter (the first top-level chapter with the row's
+// id) and its incoming chapter (none past the end), and sets the row's `changed` when the
+// illustrations changed; a row whose chapters use no illustration of their tables is left alone.
+Result<void> review_chapter_images(std::vector<ReviewedChapter>& rows, const model::Book& saved,
+                                   const std::vector<model::Chapter>& incoming,
+                                   const IllustrationTable& saved_table,
+                                   const IllustrationTable& incoming_table);
 
 // The review of a changed manuscript: the "chapters", "unmatchedExisting", "incomingTexts"
 // and "existingTexts" members of the preview, as JSON text in their fixed key order.

@@ -12,6 +12,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 
@@ -22,6 +23,26 @@ namespace p = sorvel::persistence;
 
 // "AssetId" itself counts: any key of at least seven characters ending in it.
 bool is_reference_key(const std::string& key) { return key == "assetId" || key.ends_with("AssetId"); }
+
+void gather_asset_references(const json::Value& value, std::set<std::string>& all,
+                             std::set<std::string>& plain) {
+  if (value.is_array()) {
+    for (const auto& item : value.as_array()) gather_asset_references(item, all, plain);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (const auto& [key, member] : value.as_object()) {
+    // A reference key never leads further in, whatever its value is; any text is an id, an
+    // empty one too.
+    if (is_reference_key(key)) {
+      if (!member.is_string()) continue;
+      all.insert(member.as_string());
+      if (key == "assetId") plain.insert(member.as_string());
+      continue;
+    }
+    gather_asset_references(member, all, plain);
+  }
+}
 
 bool bad_file_name(const std::string& name) {
   return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
@@ -42,12 +63,15 @@ std::optional<std::string> preview_data_url(const std::string& bytes) {
   const auto side = [&](std::uint32_t length) {
     return static_cast<std::uint32_t>(std::max(1.0, std::round(length * scale)));
   };
-  auto png = domain::encode_png(domain::resize_lanczos3(*picture, side(picture->width), side(picture->height)));
+  auto png =
+      domain::encode_png(domain::resize_lanczos3(*picture, side(picture->width), side(picture->height)));
   if (!png) return std::nullopt;
   return "data:image/png;base64," + exporting::base64_encode(*png);
 }
 
-json::Value text_or_null(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
+json::Value text_or_null(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value();
+}
 
 json::Value without_ids(const json::Value& value) {
   if (value.is_array()) {
@@ -68,7 +92,8 @@ const json::Value* text_member(const json::Object& block, std::string_view key) 
 }
 
 // One picture use, its keys in the order the review shows them.
-std::string review_item(std::uint64_t position, const json::Object& block, const IllustrationEntry& entry) {
+std::string write_image_review_item(std::uint64_t position, const json::Object& block,
+                                    const IllustrationEntry& entry) {
   const auto write = [](const json::Value& value) { return json::write_compact(value); };
   const auto* alt = text_member(block, "altText");
   const auto* caption = text_member(block, "caption");
@@ -91,6 +116,18 @@ std::string review_item(std::uint64_t position, const json::Object& block, const
          ",\"previewDataUrl\":" + write(text_or_null(entry.preview_data_url)) + "}";
 }
 
+// The "images" value of a review row: `changed`, then the saved and the incoming chapter's items.
+std::string write_chapter_image_review(bool changed, const std::vector<std::string>& existing,
+                                       const std::vector<std::string>& incoming) {
+  const auto list = [](const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const auto& item : items) out += (out.size() > 1 ? "," : "") + item;
+    return out + "]";
+  };
+  return std::string("{\"changed\":") + (changed ? "true" : "false") + ",\"existing\":" + list(existing) +
+         ",\"incoming\":" + list(incoming) + "}";
+}
+
 struct ChapterPictures {
   std::vector<std::string> items;
   std::vector<json::Value> comparison;
@@ -103,24 +140,23 @@ ChapterPictures chapter_pictures(const model::Chapter* chapter, const Illustrati
   for (const auto& node : chapter->nodes) {
     ++position;
     const auto block = json::to_value(node);
-    std::set<std::string> all, plain;
-    collect_asset_references(block, all, plain);
+    const std::set<std::string> all = collect_asset_references(block);
     if (all.empty()) continue;
     for (const auto& id : all)
       if (auto found = table.find(id); found != table.end() && block.is_object())
-        pictures.items.push_back(review_item(position, block.as_object(), found->second));
+        pictures.items.push_back(write_image_review_item(position, block.as_object(), found->second));
     pictures.comparison.push_back(
-        json::Object{{"block", json::Value(position)}, {"image", illustration_comparison_form(block, table)}});
+        json::Object{{"block", json::Value(position)}, {"image", substitute_asset_references(block, table)}});
   }
   return pictures;
 }
 
 }  // namespace
 
-json::Value illustration_comparison_form(const json::Value& value, const IllustrationTable& table) {
+json::Value substitute_asset_references(const json::Value& value, const IllustrationTable& table) {
   if (value.is_array()) {
     json::Array out;
-    for (const auto& item : value.as_array()) out.push_back(illustration_comparison_form(item, table));
+    for (const auto& item : value.as_array()) out.push_back(substitute_asset_references(item, table));
     return out;
   }
   if (!value.is_object()) return value;
@@ -138,42 +174,40 @@ json::Value illustration_comparison_form(const json::Value& value, const Illustr
       out.insert_or_assign(key, found != table.end() ? found->second.value : member);
       continue;
     }
-    out.insert_or_assign(key, illustration_comparison_form(member, table));
+    out.insert_or_assign(key, substitute_asset_references(member, table));
   }
   return out;
 }
 
-void collect_asset_references(const json::Value& value, std::set<std::string>& all, std::set<std::string>& plain) {
-  if (value.is_array()) {
-    for (const auto& item : value.as_array()) collect_asset_references(item, all, plain);
-    return;
-  }
-  if (!value.is_object()) return;
-  for (const auto& [key, member] : value.as_object()) {
-    // A reference key never leads further in, whatever its value is; any text is an id, an
-    // empty one too.
-    if (is_reference_key(key)) {
-      if (!member.is_string()) continue;
-      all.insert(member.as_string());
-      if (key == "assetId") plain.insert(member.as_string());
-      continue;
-    }
-    collect_asset_references(member, all, plain);
-  }
+std::set<std::string> collect_asset_references(const json::Value& value) {
+  std::set<std::string> all, plain;
+  gather_asset_references(value, all, plain);
+  return all;
+}
+
+std::set<std::string> collect_plain_asset_references(const json::Value& value) {
+  std::set<std::string> all, plain;
+  gather_asset_references(value, all, plain);
+  return plain;
 }
 
 Result<IllustrationTable> build_illustration_table(const model::Book& book, const std::filesystem::path& root,
-                                                   const std::string& assets_dir, IllustrationOptions options) {
+                                                   const std::string& assets_dir,
+                                                   IllustrationOptions options) {
   std::set<std::string> all, plain;
-  for (const auto& chapter : top_level_chapters(book))
-    collect_asset_references(json::to_value(chapter.nodes), all, plain);
+  for (const auto& chapter : top_level_chapters(book)) {
+    const json::Value blocks = json::to_value(chapter.nodes);
+    all.merge(collect_asset_references(blocks));
+    plain.merge(collect_plain_asset_references(blocks));
+  }
   std::string folder = assets_dir;
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
   IllustrationTable table;
   for (const auto& id : all) {
     auto same = [&](const model::ImageAsset& asset) { return asset.id == id; };
     const auto count = std::count_if(book.assets.begin(), book.assets.end(), same);
-    if (count > 1) return make_error("An illustration has duplicate asset identities. Repair it before reimporting.");
+    if (count > 1)
+      return make_error("An illustration has duplicate asset identities. Repair it before reimporting.");
     if (count == 0) {
       if (!plain.contains(id)) continue;
       if (!options.unresolved_allowed) return make_error("An incoming illustration has no image record.");
@@ -181,22 +215,28 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
       continue;
     }
     const auto& asset = *std::find_if(book.assets.begin(), book.assets.end(), same);
-    if (bad_file_name(asset.filename)) return make_error("The illustration has an invalid filename: " + asset.filename);
+    if (bad_file_name(asset.filename))
+      return make_error("The illustration has an invalid filename: " + asset.filename);
     // A folder or a link standing where the picture should be is refused as the project's own
     // path guard words it.
     auto path =
         p::to_result(p::resolve_project_child_path(root, folder + "/" + asset.filename, p::ChildKind::File));
     if (!path) return std::move(path).take_error();
-    auto bytes = p::read_file_if_present(*path, p::FileKind::Asset, p::Links::Refuse);
-    if (!bytes) return make_error("Could not read illustration " + asset.filename + ": " + bytes.error());
-    if (!*bytes && !options.unresolved_allowed)
+    // The digest is taken block by block, so a picture of any size is compared; only a preview
+    // reads the file whole, and a picture too large for that just has none.
+    auto digest = p::content_hash_of_file_if_present(*path);
+    if (!digest) return make_error("Could not read illustration " + asset.filename + ": " + digest.error());
+    if (!*digest && !options.unresolved_allowed)
       return make_error("Could not read illustration " + asset.filename + ": " + std::strerror(ENOENT));
     IllustrationEntry entry;
     entry.filename = asset.filename;
     entry.alt_text = asset.alt_text;
-    if (*bytes) {
-      entry.sha256 = p::content_hash_hex(**bytes);
-      if (options.previews) entry.preview_data_url = preview_data_url(**bytes);
+    if (*digest) {
+      entry.sha256 = std::move(**digest);
+      if (options.previews) {
+        auto bytes = p::read_file_if_present(*path, p::FileKind::Asset, p::Links::Refuse);
+        if (bytes && *bytes) entry.preview_data_url = preview_data_url(**bytes);
+      }
     }
     entry.value = json::to_value(asset);
     entry.value.as_object().erase("id");
@@ -213,22 +253,41 @@ std::string illustration_revision(const IllustrationTable& table) {
   return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
 }
 
-Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter* saved, const model::Chapter* incoming,
-                                                           const IllustrationTable& saved_table,
-                                                           const IllustrationTable& incoming_table) {
+Result<std::optional<ChapterImages>> review_chapter_image_pair(const model::Chapter* saved,
+                                                               const model::Chapter* incoming,
+                                                               const IllustrationTable& saved_table,
+                                                               const IllustrationTable& incoming_table) {
   auto existing = chapter_pictures(saved, saved_table);
   auto arriving = chapter_pictures(incoming, incoming_table);
   if (existing.items.empty() && arriving.items.empty()) return std::optional<ChapterImages>();
-  const auto list = [](const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (const auto& item : items) out += (out.size() > 1 ? "," : "") + item;
-    return out + "]";
-  };
   ChapterImages images;
   images.changed = existing.comparison != arriving.comparison;
-  images.json = std::string("{\"changed\":") + (images.changed ? "true" : "false") +
-                ",\"existing\":" + list(existing.items) + ",\"incoming\":" + list(arriving.items) + "}";
+  images.json = write_chapter_image_review(images.changed, existing.items, arriving.items);
   return std::optional<ChapterImages>(std::move(images));
+}
+
+Result<void> review_chapter_images(std::vector<ReviewedChapter>& rows, const model::Book& saved,
+                                   const std::vector<model::Chapter>& incoming,
+                                   const IllustrationTable& saved_table,
+                                   const IllustrationTable& incoming_table) {
+  const std::vector<model::Chapter> chapters = top_level_chapters(saved);
+  for (ReviewedChapter& row : rows) {
+    const model::Chapter* existing = nullptr;
+    if (row.existing_id)
+      for (const model::Chapter& chapter : chapters)
+        if (chapter.id == *row.existing_id) {
+          existing = &chapter;
+          break;
+        }
+    const model::Chapter* arriving =
+        row.incoming_index < incoming.size() ? &incoming[row.incoming_index] : nullptr;
+    auto images = review_chapter_image_pair(existing, arriving, saved_table, incoming_table);
+    if (!images) return std::move(images).take_error();
+    if (!*images) continue;
+    row.changed = row.changed || (*images)->changed;
+    row.images = std::move(**images);
+  }
+  return {};
 }
 
 }  // namespace sorvel::importers

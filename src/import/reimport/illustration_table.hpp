@@ -14,8 +14,10 @@
 
 namespace sorvel::importers {
 
-// Asset ids a JSON value refers to at any depth: "assetId" (plain) and keys ending in "AssetId".
-void collect_asset_references(const json::Value& value, std::set<std::string>& all, std::set<std::string>& plain);
+// Asset ids a JSON value refers to at any depth: "assetId" and keys ending in "AssetId" whose
+// value is a text; the plain ones are those of "assetId" alone.
+std::set<std::string> collect_asset_references(const json::Value& value);
+std::set<std::string> collect_plain_asset_references(const json::Value& value);
 
 struct IllustrationEntry {
   std::optional<std::string> filename;
@@ -31,11 +33,12 @@ struct IllustrationOptions {
   bool unresolved_allowed = false;  // a plain reference without a record, or a missing file, is kept
 };
 Result<IllustrationTable> build_illustration_table(const model::Book& book, const std::filesystem::path& root,
-                                                   const std::string& assets_dir, IllustrationOptions options);
+                                                   const std::string& assets_dir,
+                                                   IllustrationOptions options);
 
 // A block as the review compares it: every "id" removed at every depth and each reference to a
 // picture of the table replaced by the picture's comparison value.
-json::Value illustration_comparison_form(const json::Value& value, const IllustrationTable& table);
+json::Value substitute_asset_references(const json::Value& value, const IllustrationTable& table);
 
 // The digest of the table's ids and file digests: previews and names do not count.
 std::string illustration_revision(const IllustrationTable& table);
@@ -46,8 +49,9 @@ struct ChapterImages {
   bool changed = false;
   std::string json;
 };
-Result<std::optional<ChapterImages>> review_chapter_images(const model::Chapter* saved, const model::Chapter* incoming,
-                                                           const IllustrationTable& saved_table,
-                                                           const IllustrationTable& incoming_table);
+Result<std::optional<ChapterImages>> review_chapter_image_pair(const model::Chapter* saved,
+                                                               const model::Chapter* incoming,
+                                                               const IllustrationTable& saved_table,
+                                                               const IllustrationTable& incoming_table);
 
 }  // namespace sorvel::importers

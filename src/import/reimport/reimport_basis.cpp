@@ -28,11 +28,16 @@ namespace p = sorvel::persistence;
 
 const char* reimport_format_word(model::ReimportFormat format) {
   switch (format) {
-    case model::ReimportFormat::docx: return "docx";
-    case model::ReimportFormat::markdown: return "markdown";
-    case model::ReimportFormat::rtf: return "rtf";
-    case model::ReimportFormat::odt: return "odt";
-    case model::ReimportFormat::txt: return "txt";
+    case model::ReimportFormat::docx:
+      return "docx";
+    case model::ReimportFormat::markdown:
+      return "markdown";
+    case model::ReimportFormat::rtf:
+      return "rtf";
+    case model::ReimportFormat::odt:
+      return "odt";
+    case model::ReimportFormat::txt:
+      return "txt";
   }
   return "txt";
 }
@@ -57,15 +62,18 @@ Result<void> check_reimport_source(const std::filesystem::path& project, const s
                                    model::ReimportFormat format) {
   struct stat info {};
   if (::stat(project.c_str(), &info) != 0) return make_error("REIMPORT_PROJECT_MISSING");
-  if (::stat(source.c_str(), &info) != 0) return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
+  if (::stat(source.c_str(), &info) != 0)
+    return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
   if (!extension_fits(format, extension_of(source)))
     return make_error(std::string("REIMPORT_WRONG_FORMAT:") + format_word(format));
-  if (::stat(source.c_str(), &info) != 0) return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
+  if (::stat(source.c_str(), &info) != 0)
+    return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
   if (info.st_size == 0) return make_error(coded_import_error("REIMPORT_EMPTY", source));
   return {};
 }
 
-Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, const std::filesystem::path& source,
+Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline,
+                                            const std::filesystem::path& source,
                                             model::ReimportFormat format) {
   for (const auto& section : baseline.book.sections)
     if (std::holds_alternative<model::Volume>(section)) return make_error("REIMPORT_VOLUMES_UNSUPPORTED");
@@ -91,8 +99,9 @@ Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, cons
   return basis;
 }
 
-Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format, const std::filesystem::path& source,
-                                         const std::string& bytes, const std::filesystem::path& staging) {
+Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format,
+                                                const std::filesystem::path& source, const std::string& bytes,
+                                                const std::filesystem::path& staging) {
   const auto name = source.filename();
   if (name.empty()) return make_error("REIMPORT_NOT_A_FILE");
   const auto copy = staging / name;
@@ -176,14 +185,16 @@ DecisionCounts apply_chapter_decisions(model::Book& book, const std::vector<mode
   return counts;
 }
 
+std::string write_reimport_review(const model::ReimportReview& review) { return json::write_compact(review); }
+
 Result<std::vector<model::ImageAsset>> merge_accepted_images(model::Book& book,
                                                              const std::vector<model::ImageAsset>& incoming) {
-  std::set<std::string> referenced, plain;
-  collect_asset_references(json::to_value(book.sections), referenced, plain);
+  const std::set<std::string> referenced = collect_asset_references(json::to_value(book.sections));
   std::vector<model::ImageAsset> accepted;
   for (const auto& image : incoming) {
     if (!referenced.contains(image.id)) continue;
-    auto same = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == image.id; });
+    auto same =
+        std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == image.id; });
     if (same != book.assets.end()) {
       if (json::to_value(*same) != json::to_value(image))
         return make_error("An accepted image conflicts with an existing manuscript image.");

@@ -11,8 +11,8 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "model/feature/writing/editorial.hpp"
 #include "model/feature/feature.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/import_commit.hpp"
 
@@ -31,13 +31,17 @@ struct ReimportBasis {
   model::ReimportReview review;
   std::string source_bytes;
 };
-Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline, const std::filesystem::path& source,
+Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline,
+                                            const std::filesystem::path& source,
                                             model::ReimportFormat format);
+// The fingerprint as the preview answers it: its seven keys, never the source bytes.
+std::string write_reimport_review(const model::ReimportReview& review);
 
 // The manuscript read from `bytes`, copied into the staging folder under the source's name,
 // with the comments of that copy placed on its blocks.
-Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format, const std::filesystem::path& source,
-                                         const std::string& bytes, const std::filesystem::path& staging);
+Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format,
+                                                const std::filesystem::path& source, const std::string& bytes,
+                                                const std::filesystem::path& staging);
 
 struct DecisionCounts {
   std::uint64_t applied = 0;

@@ -95,7 +95,7 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
                         aside.error() + "), so it is left as it is.");
     }
   }
-  if (auto written = write_file_atomically(path, model::write_apparatus_json_pretty(apparatus)); !written) {
+  if (auto written = write_file_atomically(path, model::write_apparatus_json(apparatus)); !written) {
     return make_error("The apparatus could not be saved: IO error: " + written.error());
   }
   return {};

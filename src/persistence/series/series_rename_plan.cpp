@@ -255,7 +255,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   }
   for (const model::SeriesApparatusUpdate& update : apparatus) {
     if (auto r = plan.add(update.project_path, "apparatus.json",
-                          model::write_apparatus_json_pretty(update.apparatus));
+                          model::write_apparatus_json(update.apparatus));
         !r)
       return std::move(r).take_error();
   }

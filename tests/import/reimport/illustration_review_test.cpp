@@ -9,6 +9,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/illustration_table.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "tests/support/one_chapter_book.hpp"
 
 namespace sorvel::importers {
@@ -29,7 +30,8 @@ class IllustrationReview : public ::testing::Test {
     std::ofstream(root_ / "assets" / name, std::ios::binary) << bytes;
   }
   Result<IllustrationTable> table(const model::Book& book, bool previews, bool unresolved) {
-    return build_illustration_table(book, root_, "assets/", {.previews = previews, .unresolved_allowed = unresolved});
+    return build_illustration_table(book, root_, "assets/",
+                                    {.previews = previews, .unresolved_allowed = unresolved});
   }
 
   fs::path root_;
@@ -54,11 +56,14 @@ model::Book book_of(std::vector<model::ContentNode> nodes, std::vector<model::Im
   return test_support::one_chapter_book(std::move(nodes), std::move(assets));
 }
 
-model::ImageAsset record(const std::string& id, const std::string& file, std::optional<std::string> alt = {}) {
+model::ImageAsset record(const std::string& id, const std::string& file,
+                         std::optional<std::string> alt = {}) {
   return {.id = id, .filename = file, .mime_type = "image/png", .alt_text = alt};
 }
 
-const model::Chapter& only_chapter(const model::Book& book) { return std::get<model::Chapter>(book.sections[0]); }
+const model::Chapter& only_chapter(const model::Book& book) {
+  return std::get<model::Chapter>(book.sections[0]);
+}
 
 TEST_F(IllustrationReview, TableDigestsFilesKeepsUnresolvedReferencesAndRefusesBadRecords) {
   write("a.png", "first");
@@ -69,8 +74,8 @@ TEST_F(IllustrationReview, TableDigestsFilesKeepsUnresolvedReferencesAndRefusesB
   // Unused records stay out; a missing file and a reference without a record have no digest.
   ASSERT_EQ(built->size(), 3u);
   EXPECT_EQ(built->at("a").value, json::Value(json::Object{{"mimeType", json::Value("image/png")},
-                                                          {"altText", json::Value("Alt")},
-                                                          {"sha256", json::Value(*built->at("a").sha256)}}));
+                                                           {"altText", json::Value("Alt")},
+                                                           {"sha256", json::Value(*built->at("a").sha256)}}));
   EXPECT_FALSE(built->at("gone").sha256);
   EXPECT_EQ(json::write_compact(built->at("norecord").value), R"({"unresolvedAsset":"norecord"})");
 
@@ -79,7 +84,8 @@ TEST_F(IllustrationReview, TableDigestsFilesKeepsUnresolvedReferencesAndRefusesB
   EXPECT_EQ(illustration_revision(*table(saved, true, true)), revision);
   write("a.png", "second");
   EXPECT_NE(illustration_revision(*table(saved, false, true)), revision);
-  EXPECT_EQ(illustration_revision({}), illustration_revision(*table(book_of({words("x")}, {}), false, false)));
+  EXPECT_EQ(illustration_revision({}),
+            illustration_revision(*table(book_of({words("x")}, {}), false, false)));
 
   // Incoming books may not leave references open.
   EXPECT_EQ(table(book_of({picture("norecord")}, {}), false, false).error(),
@@ -88,12 +94,25 @@ TEST_F(IllustrationReview, TableDigestsFilesKeepsUnresolvedReferencesAndRefusesB
             "Could not read illustration gone.png: No such file or directory");
   EXPECT_EQ(table(book_of({picture("a")}, {record("a", "../a.png")}), false, true).error(),
             "The illustration has an invalid filename: ../a.png");
-  // A folder standing where the picture should be is no picture, and says so as the project's path guard does.
+  // A folder standing where the picture should be is no picture, and says so as the project's path guard
+  // does.
   fs::create_directories(root_ / "assets" / "shelf.png");
   EXPECT_EQ(table(book_of({picture("a")}, {record("a", "shelf.png")}), false, true).error(),
             "Invalid manifest: Project path 'assets/shelf.png' has the wrong file type");
   EXPECT_EQ(table(book_of({picture("a")}, {record("a", "a.png"), record("a", "b.png")}), false, true).error(),
             "An illustration has duplicate asset identities. Repair it before reimporting.");
+}
+
+// A picture larger than the program ever reads whole is still digested, so the review can tell
+// whether it changed; only its preview is left out.
+TEST_F(IllustrationReview, APictureOfAnySizeIsDigested) {
+  write("huge.png", "");
+  fs::resize_file(root_ / "assets" / "huge.png", persistence::size_cap(persistence::FileKind::Asset) + 1);
+  auto built = table(book_of({picture("h")}, {record("h", "huge.png")}), true, false);
+  ASSERT_TRUE(built) << built.error();
+  ASSERT_TRUE(built->at("h").sha256);
+  EXPECT_EQ(built->at("h").sha256->size(), 64u);
+  EXPECT_FALSE(built->at("h").preview_data_url);
 }
 
 TEST(AssetReferences, TextValuesOfReferenceKeysOnlyAndNothingBeneathThem) {
@@ -102,17 +121,16 @@ TEST(AssetReferences, TextValuesOfReferenceKeysOnlyAndNothingBeneathThem) {
     std::set<std::string> all, plain;
   };
   const Case cases[] = {
-      {R"([{"assetId":"a"},{"x":{"backgroundAssetId":"b"}},{"AssetId":"c"},{"idAssetId":"d"}])", {"a", "b", "c", "d"},
+      {R"([{"assetId":"a"},{"x":{"backgroundAssetId":"b"}},{"AssetId":"c"},{"idAssetId":"d"}])",
+       {"a", "b", "c", "d"},
        {"a"}},
       {R"({"assetId":""})", {""}, {""}},  // an empty text is still an id
       {R"({"assetId":{"assetId":"inner"},"avatarAssetId":[{"assetId":"deep"}]})", {}, {}},
       {R"({"assetId":null,"assetIds":["z"],"xAssetId":7,"other":{"assetId":"o"}})", {"o"}, {"o"}},
   };
   for (const auto& c : cases) {
-    std::set<std::string> all, plain;
-    collect_asset_references(*json::parse(c.json), all, plain);
-    EXPECT_EQ(all, c.all) << c.json;
-    EXPECT_EQ(plain, c.plain) << c.json;
+    EXPECT_EQ(collect_asset_references(*json::parse(c.json)), c.all) << c.json;
+    EXPECT_EQ(collect_plain_asset_references(*json::parse(c.json)), c.plain) << c.json;
   }
 }
 
@@ -124,13 +142,15 @@ TEST(AssetReferences, TheComparisonFormReplacesTextReferencesOnly) {
     const char* form;
   } cases[] = {
       {R"({"id":"b","assetId":"x","caption":"c"})", R"({"assetId":{"sha256":"d"},"caption":"c"})"},
-      {R"({"rows":[{"id":"r","avatarAssetId":"x"}],"assetId":"y"})", R"({"assetId":"y","rows":[{"avatarAssetId":{"sha256":"d"}}]})"},
+      {R"({"rows":[{"id":"r","avatarAssetId":"x"}],"assetId":"y"})",
+       R"({"assetId":"y","rows":[{"avatarAssetId":{"sha256":"d"}}]})"},
       // A reference key holding no text is kept as it is, bar its ids.
       {R"({"avatarAssetId":{"assetId":"x","id":"i"}})", R"({"avatarAssetId":{"assetId":"x"}})"},
       {R"({"assetId":[{"assetId":"x"}]})", R"({"assetId":[{"assetId":"x"}]})"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(json::write_compact(illustration_comparison_form(*json::parse(c.block), table)), c.form) << c.block;
+    EXPECT_EQ(json::write_compact(substitute_asset_references(*json::parse(c.block), table)), c.form)
+        << c.block;
 }
 
 TEST_F(IllustrationReview, AnEmptyAssetIdIsAReferenceWithoutARecord) {
@@ -138,15 +158,17 @@ TEST_F(IllustrationReview, AnEmptyAssetIdIsAReferenceWithoutARecord) {
   ASSERT_TRUE(saved) << saved.error();
   ASSERT_EQ(saved->size(), 1u);
   EXPECT_EQ(json::write_compact(saved->at("").value), R"({"unresolvedAsset":""})");
-  EXPECT_EQ(table(book_of({picture("")}, {}), false, false).error(), "An incoming illustration has no image record.");
+  EXPECT_EQ(table(book_of({picture("")}, {}), false, false).error(),
+            "An incoming illustration has no image record.");
 }
 
 TEST_F(IllustrationReview, PreviewFitsTheSquareWithItsAspectKept) {
   domain::RgbaPicture wide{.width = 4, .height = 2, .pixels = std::vector<std::uint8_t>(32, 200)};
   write("wide.png", *domain::encode_png(wide));
   write("broken.png", "\x89PNG not really");
-  auto built = table(book_of({picture("w"), picture("b")}, {record("w", "wide.png"), record("b", "broken.png")}),
-                     true, false);
+  auto built =
+      table(book_of({picture("w"), picture("b")}, {record("w", "wide.png"), record("b", "broken.png")}), true,
+            false);
   ASSERT_TRUE(built) << built.error();
   const auto& url = *built->at("w").preview_data_url;
   const std::string prefix = "data:image/png;base64,";
@@ -169,7 +191,7 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
 
   // The row as the author sees it: position from 1, the block's caption, the record's alt text,
   // width 100 by default, the block's settings with the picture's record.
-  auto same = review_chapter_images(&only_chapter(saved), nullptr, saved_table, {});
+  auto same = review_chapter_image_pair(&only_chapter(saved), nullptr, saved_table, {});
   ASSERT_TRUE(same && *same);
   EXPECT_EQ((*same)->json,
             R"({"changed":true,"existing":[{"block":2,"filename":"a.png","altText":"Alt","caption":"Cap",)"
@@ -182,26 +204,31 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
     bool changed;
   };
   const Case cases[] = {
-      {"a file renamed with the same bytes", book_of({words("y"), picture("a", "Cap")}, {record("a", "renamed.png", "Alt")}),
-       false},
-      {"another id for the same record and bytes", book_of({words("y"), picture("z", "Cap")}, {record("z", "a.png", "Alt")}),
-       false},
-      {"the picture moved to another block", book_of({picture("a", "Cap"), words("y")}, {record("a", "a.png", "Alt")}), true},
-      {"the block's caption changed", book_of({words("y"), picture("a", "New")}, {record("a", "a.png", "Alt")}), true},
-      {"the record's alt text changed", book_of({words("y"), picture("a", "Cap")}, {record("a", "a.png", "Other")}), true},
-      {"the file's bytes changed", book_of({words("y"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")}), true},
+      {"a file renamed with the same bytes",
+       book_of({words("y"), picture("a", "Cap")}, {record("a", "renamed.png", "Alt")}), false},
+      {"another id for the same record and bytes",
+       book_of({words("y"), picture("z", "Cap")}, {record("z", "a.png", "Alt")}), false},
+      {"the picture moved to another block",
+       book_of({picture("a", "Cap"), words("y")}, {record("a", "a.png", "Alt")}), true},
+      {"the block's caption changed",
+       book_of({words("y"), picture("a", "New")}, {record("a", "a.png", "Alt")}), true},
+      {"the record's alt text changed",
+       book_of({words("y"), picture("a", "Cap")}, {record("a", "a.png", "Other")}), true},
+      {"the file's bytes changed", book_of({words("y"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")}),
+       true},
   };
   for (const auto& c : cases) {
     auto incoming_table = table(c.incoming, false, false);
     ASSERT_TRUE(incoming_table) << c.what << ": " << incoming_table.error();
-    auto images = review_chapter_images(&only_chapter(saved), &only_chapter(c.incoming), saved_table, *incoming_table);
+    auto images = review_chapter_image_pair(&only_chapter(saved), &only_chapter(c.incoming), saved_table,
+                                            *incoming_table);
     ASSERT_TRUE(images && *images) << c.what;
     EXPECT_EQ((*images)->changed, c.changed) << c.what;
   }
 
   // Chapters without pictures carry no "images"; a changed picture marks an otherwise equal
   // chapter changed in the review.
-  EXPECT_FALSE(*review_chapter_images(&only_chapter(saved), nullptr, {}, {}));
+  EXPECT_FALSE(*review_chapter_image_pair(&only_chapter(saved), nullptr, {}, {}));
   auto swapped = book_of({words("x"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")});
   auto review = review_chapters(saved, {only_chapter(swapped)}, saved_table, *table(swapped, false, false));
   ASSERT_TRUE(review) << review.error();
@@ -210,6 +237,28 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   EXPECT_EQ((*rows)[0]["changed"], json::Value(true));
   EXPECT_EQ((*rows)[0]["images"]["changed"], json::Value(true));
   EXPECT_EQ((*rows)[0]["images"]["incoming"][0]["filename"], json::Value("b2.png"));
+}
+
+// The rows of a review get their pictures from the saved chapter of their id and the incoming
+// chapter at their position; a row whose chapters show no picture is left as it was.
+TEST_F(IllustrationReview, RowsAreFilledFromTheirChapters) {
+  write("a.png", "first");
+  auto saved = book_of({words("x"), picture("a", "Cap")}, {record("a", "a.png", "Alt")});
+  auto plain = book_of({words("x")}, {});
+  const auto saved_table = *table(saved, false, true);
+  std::vector<ReviewedChapter> rows(3);
+  rows[0].existing_id = only_chapter(saved).id;  // its incoming chapter has no picture
+  rows[1].incoming_index = 5;                    // past the end, no saved chapter
+  rows[2].existing_id = "elsewhere";
+  ASSERT_TRUE(review_chapter_images(rows, saved, {only_chapter(plain)}, saved_table, {}));
+  ASSERT_TRUE(rows[0].images);
+  EXPECT_TRUE(rows[0].changed);
+  EXPECT_NE(rows[0].images->json.find(R"("existing":[{"block":2,"filename":"a.png")"), std::string::npos);
+  EXPECT_NE(rows[0].images->json.find(R"("incoming":[])"), std::string::npos);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_FALSE(rows[i].images) << i;
+    EXPECT_FALSE(rows[i].changed) << i;
+  }
 }
 
 }  // namespace

@@ -245,6 +245,24 @@ void check_cover_panel_artwork(const model::Book& book, const std::filesystem::p
   }
 }
 
+namespace {
+
+CoverArtFiles& installed_files() {
+  static CoverArtFiles files{
+      [](const std::filesystem::path&) -> Result<std::string> {
+        return make_error("Pictures cannot be read here.");
+      },
+      [](std::string_view) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> { return std::nullopt; },
+      [](std::string_view) -> std::optional<DecodedArtwork> { return std::nullopt; }};
+  return files;
+}
+
+}  // namespace
+
+void set_cover_art_files(CoverArtFiles files) { installed_files() = std::move(files); }
+
+const CoverArtFiles& installed_cover_art_files() { return installed_files(); }
+
 PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
                                            std::uint32_t page_count, const CoverArtFiles& files) {
   const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
@@ -405,8 +423,8 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout,
 }
 
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
-                              const std::filesystem::path& project, const CoverArtFiles& files,
-                              std::string_view panel) {
+                              const std::filesystem::path& project, std::string_view panel,
+                              const CoverArtFiles& files) {
   PanelArtCheck check;
   const Rect* rect = &layout.spine;
   std::optional<std::string> asset_id = layout.spine_artwork_asset_id;
@@ -440,10 +458,8 @@ PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book
   return check;
 }
 
-Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
-                                                    const std::filesystem::path& project,
-                                                    std::uint32_t page_count, const CoverArtFiles& files,
-                                                    const SpineLineSetter& spine_lines) {
+CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
+                                            std::uint32_t page_count, const CoverArtFiles& files) {
   const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
   const PreflightReport items = cover_wrap_checklist_items(book, project, page_count, files);
   const CoverGeometry& g = layout.geometry;
@@ -489,10 +505,10 @@ Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
     spine.state = "noText";
   else
     spine.state = "tooNarrow";
-  if (layout.spine_text && spine_lines) out.spine_lines = spine_lines(layout);
+  out.spine_lines = typeset_spine_lines(book, project, layout);
 
   for (const char* panel : {"front cover", "back cover", "spine"})
-    out.art.push_back(check_panel_art(layout, book, project, files, panel));
+    out.art.push_back(check_panel_art(layout, book, project, panel, files));
 
   if (!barcode_fits(layout)) {
     out.barcode.state = "doesNotFit";

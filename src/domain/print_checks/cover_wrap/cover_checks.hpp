@@ -39,6 +39,11 @@ struct CoverArtFiles {
   std::function<std::optional<DecodedArtwork>(std::string_view bytes)> decode;
 };
 
+// The facilities the checks use when the caller names none: those the application installs at
+// start-up; before that, every file reads as unreadable and no picture is measured or decoded.
+void set_cover_art_files(CoverArtFiles files);
+const CoverArtFiles& installed_cover_art_files();
+
 // The file of the book's first asset with that id, under the project's "assets" folder, when the
 // file system reports an entry there; a name that is absolute or climbs out of the folder counts
 // as absent. No content is read.
@@ -49,7 +54,8 @@ std::optional<std::filesystem::path> read_project_asset(const model::Book& book,
 // The preflight of the wrap for the printed page count. Never fails: a missing or unreadable file
 // is a finding.
 PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
-                                           std::uint32_t page_count, const CoverArtFiles& files);
+                                           std::uint32_t page_count,
+                                           const CoverArtFiles& files = installed_cover_art_files());
 
 // The findings of one panel ("front cover" or "back cover") printed in `printed`, appended to
 // `findings`; a missing artwork is a warning or an error as the caller says.
@@ -64,7 +70,7 @@ struct LuminanceStats {
 // The back cover's artwork decoded, when it is an image asset whose file is there and decodes.
 std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
                                                     const std::filesystem::path& project,
-                                                    const CoverArtFiles& files);
+                                                    const CoverArtFiles& files = installed_cover_art_files());
 // A rectangle in fractions of an image's width and height.
 struct ImageFraction {
   double x = 0, y = 0, width = 0, height = 0;
@@ -77,7 +83,7 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layo
 // decodes and the block lies on it.
 std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
                                                 const std::filesystem::path& project,
-                                                const CoverArtFiles& files);
+                                                const CoverArtFiles& files = installed_cover_art_files());
 // Over a rectangle given in fractions of the image, sampled on a 24 × 24 grid.
 std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y,
                                                      double width, double height);
@@ -143,17 +149,19 @@ struct CoverWrapChecklist {
 };
 SORVEL_JSON_RECORD(CoverWrapChecklist);
 
-// The spine's typeset lines for the layout (title and author fitted to the spine text box).
-using SpineLineSetter = std::function<std::vector<SpineLine>(const CoverWrapGeometry& layout)>;
+// The spine's title and author lines as the wrap sets them in the book's fonts; none when the
+// geometry has no spine text.
+std::vector<SpineLine> typeset_spine_lines(const model::Book& book, const std::filesystem::path& project,
+                                           const CoverWrapGeometry& layout);
 
-// Fails only with the cover geometry's sentence for a trim size or spine that cannot be drawn.
-Result<CoverWrapChecklist> cover_wrap_checklist_for(const model::Book& book,
-                                                    const std::filesystem::path& project,
-                                                    std::uint32_t page_count, const CoverArtFiles& files,
-                                                    const SpineLineSetter& spine_lines);
+// Never fails: every problem is a state or a finding.
+CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
+                                            std::uint32_t page_count,
+                                            const CoverArtFiles& files = installed_cover_art_files());
+// `panel` is "front cover", "back cover" or "spine".
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
-                              const std::filesystem::path& project, const CoverArtFiles& files,
-                              std::string_view panel);
+                              const std::filesystem::path& project, std::string_view panel,
+                              const CoverArtFiles& files = installed_cover_art_files());
 
 std::string cover_wrap_checklist_to_json(const CoverWrapChecklist& checklist);
 

@@ -421,6 +421,14 @@ std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book,
                                   layout.spine_text->second);
 }
 
+std::vector<SpineLine> typeset_spine_lines(const model::Book& book, const std::filesystem::path& project,
+                                           const CoverWrapGeometry& layout) {
+  std::vector<SpineLine> lines;
+  for (const auto& item : measure_spine_text(book, project, layout))
+    lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
+  return lines;
+}
+
 std::string cover_wrap_write_error(const std::string& io_error) {
   return "Cannot write the cover wrap PDF: " + io_error;
 }

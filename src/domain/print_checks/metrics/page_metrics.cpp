@@ -10,18 +10,28 @@ namespace {
 
 std::mutex typesetter_mutex;
 BookTypesetter installed_typesetter;
+ExportMarkReader installed_mark_reader;
 PrintRenderer installed_renderer;
 constexpr const char* kNoComposition = "The print composition is not available in this build.";
 
-Result<TypesetSummary> typeset(const model::Book& book, const std::filesystem::path& project,
-                               const EarlierFolios& earlier) {
+Result<TypesetSummary> typeset_book(const model::Book& book, const std::filesystem::path& project,
+                                    const EarlierFolios& earlier, const ExportMark& mark) {
   BookTypesetter typesetter;
   {
     std::lock_guard lock(typesetter_mutex);
     typesetter = installed_typesetter;
   }
   if (!typesetter) return make_error(kNoComposition);
-  return typesetter(book, project, earlier);
+  return typesetter(book, project, earlier, mark);
+}
+
+ExportMark export_mark(const std::filesystem::path& project) {
+  ExportMarkReader reader;
+  {
+    std::lock_guard lock(typesetter_mutex);
+    reader = installed_mark_reader;
+  }
+  return reader ? reader(project) : ExportMark();
 }
 
 template <class Map, class Write>
@@ -45,6 +55,11 @@ void append_map(std::string& out, std::string_view key, const Map& map, Write wr
 void set_book_typesetter(BookTypesetter typesetter) {
   std::lock_guard lock(typesetter_mutex);
   installed_typesetter = std::move(typesetter);
+}
+
+void set_export_mark_reader(ExportMarkReader reader) {
+  std::lock_guard lock(typesetter_mutex);
+  installed_mark_reader = std::move(reader);
 }
 
 void set_print_renderer(PrintRenderer renderer) {
@@ -75,20 +90,22 @@ PageMetrics page_metrics_of(const model::Book& book, std::uint32_t page_count, b
 }
 
 Result<PageMetrics> measure_page_metrics(const model::Book& book, const std::filesystem::path& project) {
-  auto run = typeset(book, project, {});
+  const ExportMark mark = export_mark(project);
+  auto run = typeset_book(book, project, {}, mark);
   if (!run) return std::move(run).take_error();
   if (!run->index_folios.empty()) {
     EarlierFolios earlier;
     earlier.index.emplace(run->index_folios, run->index_pages);
-    auto second = typeset(book, project, earlier);
+    auto second = typeset_book(book, project, earlier, mark);
     if (!second) return std::move(second).take_error();
     run = std::move(second);
   }
   return page_metrics_of(book, run->page_count, run->large_print);
 }
 
-Result<FolioMap> compose_folio_map(const model::Book& book, const std::filesystem::path& project) {
-  auto first = typeset(book, project, {});
+Result<FolioMap> build_folio_map(const model::Book& book, const std::filesystem::path& project) {
+  const ExportMark mark = export_mark(project);
+  auto first = typeset_book(book, project, {}, mark);
   if (!first) return std::move(first).take_error();
   std::uint32_t page_count = first->page_count;
   if (!first->index_folios.empty()) {
@@ -96,7 +113,7 @@ Result<FolioMap> compose_folio_map(const model::Book& book, const std::filesyste
     EarlierFolios earlier;
     earlier.contents_folios = first->contents_folios;
     earlier.index.emplace(first->index_folios, first->index_pages);
-    auto second = typeset(book, project, earlier);
+    auto second = typeset_book(book, project, earlier, mark);
     if (!second) return std::move(second).take_error();
     page_count = second->page_count;
   }
@@ -105,7 +122,7 @@ Result<FolioMap> compose_folio_map(const model::Book& book, const std::filesyste
                   std::move(first->index_folios), std::move(first->index_pages)};
 }
 
-std::string folio_map_to_json(const FolioMap& map) {
+std::string write_folio_map_json(const FolioMap& map) {
   std::string out = "{\"pageCount\":" + std::to_string(map.page_count);
   auto text = [](std::string& o, const std::string& v) { json::append_quoted(o, v); };
   auto number = [](std::string& o, std::uint32_t v) { o += std::to_string(v); };

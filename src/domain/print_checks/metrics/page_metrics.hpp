@@ -32,11 +32,21 @@ struct EarlierFolios {
   std::optional<std::pair<std::map<std::string, std::string>, std::map<std::string, std::uint32_t>>> index;
 };
 
-// One whole typesetting run with fresh caches. The print composition installs its own at
-// start-up; until it does, measuring answers that printing is not available.
-using BookTypesetter = std::function<Result<TypesetSummary>(
-    const model::Book& book, const std::filesystem::path& project, const EarlierFolios& earlier)>;
+// The address the authorship mark of an export links to, when the book prints one.
+using ExportMark = std::optional<std::string>;
+
+// One whole typesetting run with fresh caches, printing the mark it is given. The print
+// composition installs its own at start-up; until it does, measuring answers that printing is
+// not available.
+using BookTypesetter =
+    std::function<Result<TypesetSummary>(const model::Book& book, const std::filesystem::path& project,
+                                         const EarlierFolios& earlier, const ExportMark& mark)>;
 void set_book_typesetter(BookTypesetter typesetter);
+
+// Reads the project's authorship mark for exports; installed beside the typesetter. A
+// measurement reads it once and gives every run the same mark. Without one there is no mark.
+using ExportMarkReader = std::function<ExportMark(const std::filesystem::path& project)>;
+void set_export_mark_reader(ExportMarkReader reader);
 
 // The print PDF of a book as bytes, as the print composition renders it; installed beside the
 // typesetter.
@@ -55,11 +65,11 @@ struct FolioMap {
 
 // A book with index folios is typeset twice, so the index prints the pages its entries landed on.
 Result<PageMetrics> measure_page_metrics(const model::Book& book, const std::filesystem::path& project);
-Result<FolioMap> compose_folio_map(const model::Book& book, const std::filesystem::path& project);
+Result<FolioMap> build_folio_map(const model::Book& book, const std::filesystem::path& project);
 
 // The page settings of the book's print export settings, as stored.
 PageMetrics page_metrics_of(const model::Book& book, std::uint32_t page_count, bool large_print);
 
-std::string folio_map_to_json(const FolioMap& map);
+std::string write_folio_map_json(const FolioMap& map);
 
 }  // namespace sorvel::domain

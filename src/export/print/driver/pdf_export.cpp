@@ -276,7 +276,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
                           figure_on_white_paper);
   }
   std::optional<std::string> link;
-  if (auto certificate = exporting::provenance_certificate_for_exports(request.project))
+  if (request.provenance_link)
+    link = *request.provenance_link;
+  else if (auto certificate = exporting::provenance_certificate_for_exports(request.project))
     link = std::move(certificate->verify_url);
   std::optional<ApparatusCopy> apparatus =
       render_print_apparatus(source, p::load_apparatus_file(request.project));

@@ -52,7 +52,10 @@ struct PdfExportRequest {
   std::filesystem::path project;
   bool watermark = false;
   bool preview = false;
-  std::optional<PageFacts> known_facts;           // previews: the facts of their previous run
+  std::optional<PageFacts> known_facts;  // previews: the facts of their previous run
+  // The authorship mark's address when the caller has read it already (a measurement reads it
+  // once for all its runs); unset, the driver reads it from the project.
+  std::optional<std::optional<std::string>> provenance_link;
   AnchorPageMap known_passages;                   // previews: the passage ranges of that run
   std::shared_ptr<std::atomic<bool>> superseded;  // previews: set when a newer request arrives
   // Previews: the base of the last full composition, to set only an edited chapter from. The

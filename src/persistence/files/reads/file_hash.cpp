@@ -34,4 +34,14 @@ Result<std::string> content_hash_of_file(const std::filesystem::path& path) {
   return content_hash_of_open_file(opened.file);
 }
 
+Result<std::optional<std::string>> content_hash_of_file_if_present(const std::filesystem::path& path) {
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, std::numeric_limits<std::uint64_t>::max());
+  if (opened.problem == OpenProblem::Missing) return std::optional<std::string>();
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
+  auto digest = content_hash_of_open_file(opened.file);
+  if (!digest) return std::move(digest).take_error();
+  return std::optional<std::string>(std::move(*digest));
+}
+
 }  // namespace sorvel::persistence

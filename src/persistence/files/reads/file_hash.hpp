@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "json/result.hpp"
@@ -16,5 +17,8 @@ Result<std::string> content_hash_of_open_file(const OpenFile& file);
 
 // The same for the regular file at `path` (never through a link), whatever its size.
 Result<std::string> content_hash_of_file(const std::filesystem::path& path);
+
+// The same, or nothing when no file has that name.
+Result<std::optional<std::string>> content_hash_of_file_if_present(const std::filesystem::path& path);
 
 }  // namespace sorvel::persistence

@@ -220,6 +220,16 @@ TEST_F(SeriesTasks, ADamagedOrPendingRegistryIsNeverWrittenOver) {
   EXPECT_EQ(testing::read_text(registry()), " [ ]\n\t");
 }
 
+TEST_F(SeriesTasks, ARegistryOfAnySizeThatWasWrittenReadsBack) {
+  // A member blurb of 9 MB: the registry takes it, so the next task must read it back.
+  model::SeriesBookRef member = ref("/b/One.bookproj", 1);
+  member.blurb = std::string(9 * 1024 * 1024, 'a');
+  store({{"s", "Long", {member}, std::nullopt}});
+  auto renamed = series_rename_task(registry(), "s", "Longer");
+  ASSERT_TRUE(renamed.ok()) << renamed.error();
+  EXPECT_EQ(renamed->books.at(0).blurb, member.blurb);
+}
+
 TEST_F(SeriesTasks, TheMemberFileComesFromTheFirstSeriesHoldingTheBook) {
   const std::vector<model::Series> registry = {
       {"not-a-uuid", "Other", {ref("/elsewhere", 1)}, std::nullopt},

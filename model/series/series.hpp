@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/record.hpp"
@@ -77,6 +78,9 @@ bool series_matches_id_or_world(const Series& series, const std::optional<std::s
 
 // The first series whose `id` equals `series_id` byte for byte; null when none does.
 const Series* find_series_by_id(const std::vector<Series>& series, std::string_view series_id);
+inline Series* find_series_by_id(std::vector<Series>& series, std::string_view series_id) {
+  return const_cast<Series*>(find_series_by_id(std::as_const(series), series_id));
+}
 
 // The project folders of the books of every selected series: series in list order, books in
 // stored order (not by `position`), repeats kept. Takes the list over.

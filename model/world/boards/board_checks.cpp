@@ -6,22 +6,16 @@
 
 #include "model/story/utf.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
+#include "model/world/boards/world_board_strokes.hpp"
 
 namespace sorvel::model {
 
 namespace {
 
-constexpr double kBoardReach = 1'000'000'000.0;  // the largest coordinate on a board
-constexpr std::size_t kMaxStrokes = 4096;
-constexpr std::size_t kMaxStrokePoints = 4096;
-constexpr std::size_t kMaxBoardPoints = 262'144;
 constexpr std::size_t kMaxGroups = 4096;
-constexpr std::size_t kMaxNameLength = 200;
 constexpr std::size_t kMaxNoteLength = 10'000;
 constexpr std::size_t kMaxMapIdLength = 256;
 constexpr int kMaxGroupDepth = 64;
-
-bool on_board(double v) { return std::isfinite(v) && std::fabs(v) <= kBoardReach; }
 
 Result<void> refuse(std::string_view message) { return make_error(std::string(message)); }
 
@@ -30,14 +24,10 @@ bool map_card_ok(const WorldBoardNode& node) {
   if (node.kind != WorldBoardNodeKind::image || utf::is_blank(map_id) ||
       utf::character_count(map_id) > kMaxMapIdLength)
     return false;
-  if (!node.image.empty() || !on_board(node.x) || !on_board(node.y)) return false;
+  if (!node.image.empty() || !is_on_board(node.x) || !is_on_board(node.y)) return false;
   auto size_ok = [](const std::optional<double>& s) { return !s || (*s > 0 && *s <= 1200); };
   if (!size_ok(node.w) || !size_ok(node.h)) return false;
   return !node.rotation || (std::isfinite(*node.rotation) && std::fabs(*node.rotation) <= 360);
-}
-
-bool stroke_name_ok(std::string_view name) {
-  return !utf::is_blank(name) && utf::character_count(name) <= kMaxNameLength;
 }
 
 bool junction_is_empty(const WorldBoardNode& n) {
@@ -69,25 +59,6 @@ Result<void> check_canvas_map_cards(const WorldBoard& board) {
   return {};
 }
 
-Result<void> check_canvas_strokes(const WorldBoard& board) {
-  if (board.strokes.size() > kMaxStrokes) return refuse(kCanvasStrokesRefused);
-  std::unordered_set<std::string_view> ids;
-  std::size_t points = 0;
-  for (const WorldBoardStroke& s : board.strokes) {
-    if (s.id.empty()) return refuse(kCanvasStrokesRefused);
-    points += s.points.size();
-    if (!ids.insert(s.id).second || !stroke_name_ok(s.name) || !is_hex_color(s.color))
-      return refuse(kCanvasStrokesRefused);
-    if (!std::isfinite(s.width) || s.width < 0.5 || s.width > 64) return refuse(kCanvasStrokesRefused);
-    if (s.points.empty() || s.points.size() > kMaxStrokePoints || points > kMaxBoardPoints)
-      return refuse(kCanvasStrokesRefused);
-    for (const auto& p : s.points) {
-      if (!on_board(p[0]) || !on_board(p[1])) return refuse(kCanvasStrokesRefused);
-    }
-  }
-  return {};
-}
-
 Result<void> check_canvas_cards_and_links(const WorldBoard& board) {
   std::unordered_set<std::string_view> junctions;
   for (const WorldBoardNode& node : board.nodes) {
@@ -103,7 +74,7 @@ Result<void> check_canvas_cards_and_links(const WorldBoard& board) {
     }
   }
   for (const WorldBoardEdge& edge : board.edges) {
-    if (edge.bend && (!on_board((*edge.bend)[0]) || !on_board((*edge.bend)[1])))
+    if (edge.bend && (!is_on_board((*edge.bend)[0]) || !is_on_board((*edge.bend)[1])))
       return refuse(kCanvasBendsRefused);
   }
   for (const WorldBoardNode& node : board.nodes) {
@@ -136,14 +107,15 @@ Result<void> check_canvas_groups(const WorldBoard& board) {
   std::unordered_set<std::string_view> grouped_nodes;
   std::unordered_set<std::string_view> grouped_groups;
   for (const WorldBoardGroup& g : board.groups) {
-    if (g.id.empty() || nodes.contains(g.id) || !stroke_name_ok(g.name))
+    if (g.id.empty() || nodes.contains(g.id) || !is_board_name(g.name))
       return make_error(canvas_group_error());
-    if (utf::character_count(g.note) > kMaxNoteLength || !on_board(g.x) || !on_board(g.y))
+    if (utf::character_count(g.note) > kMaxNoteLength || !is_on_board(g.x) || !is_on_board(g.y))
       return make_error(canvas_group_error());
     for (const std::string& id : g.node_ids) {
       auto node = nodes.find(id);
       if (node == nodes.end() || !grouped_nodes.insert(id).second) return make_error(canvas_group_error());
-      if (!on_board(node->second->x) || !on_board(node->second->y)) return make_error(canvas_group_error());
+      if (!is_on_board(node->second->x) || !is_on_board(node->second->y))
+        return make_error(canvas_group_error());
     }
     for (const std::string& id : g.group_ids) {
       if (!groups.contains(id) || !grouped_groups.insert(id).second) return make_error(canvas_group_error());

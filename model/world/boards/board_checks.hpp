@@ -10,14 +10,12 @@
 
 #include "json/result.hpp"
 #include "model/world/boards/board_records.hpp"
+#include "model/world/boards/world_board_strokes.hpp"
 
 namespace sorvel::model {
 
 inline constexpr std::string_view kCanvasMapCardsRefused =
     "Canvas map cards need a bounded image card and a valid map document ID.";
-inline constexpr std::string_view kCanvasStrokesRefused =
-    "Canvas strokes need unique IDs, names, hexadecimal colors, widths from 0.5 to 64, and bounded finite "
-    "points.";
 inline constexpr std::string_view kCanvasJunctionsRefused =
     "Canvas junctions cannot contain card content or bindings.";
 inline constexpr std::string_view kStoryLinksRefused = "Story links must connect cards, not junctions.";
@@ -34,17 +32,11 @@ Result<void> validate_canvas_board(const WorldBoard& board);
 // not blank and at most 256 characters, a bounded place, size (0 to 1200) and turn (±360).
 Result<void> check_canvas_map_cards(const WorldBoard& board);
 
-// At most 4096 strokes and 262,144 points in all; each stroke a unique id, a name of 1 to 200
-// characters, a colour "#rrggbb", a width from 0.5 to 64 and 1 to 4096 bounded points.
-Result<void> check_canvas_strokes(const WorldBoard& board);
-
 // Junctions carry nothing, story links avoid junctions, bends stay on the board, only notes
 // have a shape.
 Result<void> check_canvas_cards_and_links(const WorldBoard& board);
 
-// The stroke check and the card and connector check under their other names (the module of
-// the stroke check is world_board_strokes).
-inline Result<void> check_board_strokes(const WorldBoard& board) { return check_canvas_strokes(board); }
+// The card and connector check under its other name.
 inline Result<void> check_board_cards_and_connectors(const WorldBoard& board) {
   return check_canvas_cards_and_links(board);
 }

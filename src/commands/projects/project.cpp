@@ -279,7 +279,7 @@ app::Answer relink_recent_project(app::Call& call) {
     }
     // The series that list the book follow it to its new folder; that change stays even when the
     // recents update below fails.
-    if (auto moved = p::relink_series_member_paths(*registry, old_path, new_path); !moved)
+    if (auto moved = p::relink_series_book_path(*registry, old_path, new_path); !moved)
       return std::move(moved).take_error();
     auto updated = p::update_recent_projects(*folder, new_path, loaded->manifest, p::kRecentProjectsLimit,
                                              fs::path(old_path));
@@ -368,7 +368,7 @@ app::Answer rename_project(app::Call& call) {
       // The series that list this book follow it to its new folder.
       if (!registry) {
         warnings.push_back({"RENAME_SERIES_NOT_UPDATED", registry.error()});
-      } else if (auto moved = p::relink_series_member_paths(*registry, path, new_path); !moved) {
+      } else if (auto moved = p::relink_series_book_path(*registry, path, new_path); !moved) {
         warnings.push_back({"RENAME_SERIES_NOT_UPDATED", moved.error()});
       } else if (*moved == 0 && in_series) {
         warnings.push_back({"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""});

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "json/utf8/digit_values.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::domain {
 
@@ -28,6 +29,18 @@ bool page_object_target_lists_match(const model::PrintArtworkScope& s, const Art
          contains(s.section_ids, p.chapter_id) || contains(s.section_ids, p.section_id);
 }
 
+std::string double_each_char(std::string_view text) {
+  std::string out;
+  out.reserve(2 * text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    model::utf::next(text, i);
+    out += text.substr(start, i - start);
+    out += text.substr(start, i - start);
+  }
+  return out;
+}
+
 std::optional<Rgb> read_colour_text(std::string_view text) {
   auto blank = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -37,7 +50,7 @@ std::optional<Rgb> read_colour_text(std::string_view text) {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   std::string digits;
   if (text.size() == 3) {
-    for (char c : text) digits.append(2, c);
+    digits = double_each_char(text);
   } else if (text.size() == 6) {
     digits = std::string(text);
   } else {

@@ -28,7 +28,11 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-// Hexadecimal colour text: blanks around it and any leading "#" ignored, 3 or 6 digits.
+// Every character written twice: "abc" gives "aabbcc".
+std::string double_each_char(std::string_view text);
+
+// Hexadecimal colour text: blanks around it and any leading "#" ignored, 3 digits (each doubled)
+// or 6.
 std::optional<Rgb> read_colour_text(std::string_view text);
 
 // ---- which pages ---------------------------------------------------------------------------

@@ -132,14 +132,14 @@ std::size_t DocumentFonts::recent_index(std::uint32_t shaping, std::string_view 
   return short_text_hash(shaping, text) % recent_slots;
 }
 
-void DocumentFonts::record_missing(std::string_view text) {
-  settle();
-  missing_.record(text, recording_);
-}
-
 const std::set<char32_t>& DocumentFonts::missing_characters() const {
   settle();
   return missing_.all;
+}
+
+const std::map<char32_t, std::string>& DocumentFonts::missing_contexts() const {
+  settle();
+  return missing_.contexts;
 }
 
 const std::set<char32_t>& DocumentFonts::missing_characters_of(const FontTable& table) const {
@@ -171,9 +171,8 @@ void DocumentFonts::settle() const {
   if (deferred_) deferred_->settle();
 }
 
-bool DocumentFonts::defer(pw::PdfLayer& layer, const std::vector<ShapedPiece>& pieces,
-                          std::string_view text, float size_pt, double x_pt, double y_pt,
-                          const EmitOptions& options) {
+bool DocumentFonts::defer(pw::PdfLayer& layer, const std::vector<ShapedPiece>& pieces, std::string_view text,
+                          float size_pt, double x_pt, double y_pt, const EmitOptions& options) {
   if (!deferred_) return false;
   for (const ShapedPiece& piece : pieces)
     if (piece.emoji) return false;
@@ -217,7 +216,8 @@ std::string joined(const std::vector<std::string>& names) {
 std::string searched_faces_note(const FontTable& table) {
   std::vector<ExportFontFace> distinct;
   for (ExportFontFace& face : face_files_of_sets(table))
-    if (std::find(distinct.begin(), distinct.end(), face) == distinct.end()) distinct.push_back(std::move(face));
+    if (std::find(distinct.begin(), distinct.end(), face) == distinct.end())
+      distinct.push_back(std::move(face));
   std::vector<std::string> labels;
   for (const ExportFontFace& face : distinct) {
     std::string label = face_label(face);
@@ -232,7 +232,9 @@ std::string searched_faces_note(const FontTable& table) {
 
 namespace {
 
-std::optional<std::string> glyph_report(const std::set<char32_t>& missing, const FontTable* table) {
+std::optional<std::string> glyph_report(const std::set<char32_t>& missing,
+                                        const std::map<char32_t, std::string>& contexts,
+                                        const FontTable* table) {
   if (missing.empty()) return std::nullopt;
   std::string report = "The book's fonts cannot show these characters: ";
   std::size_t listed = 0;
@@ -247,6 +249,7 @@ std::optional<std::string> glyph_report(const std::set<char32_t>& missing, const
     report += "\"";
     append_utf8(report, c);
     report += "\" (" + std::string(code) + ")";
+    if (auto context = contexts.find(c); context != contexts.end()) report += " in “" + context->second + "”";
   }
   report += ".";
   if (table) report += searched_faces_note(*table);
@@ -256,11 +259,11 @@ std::optional<std::string> glyph_report(const std::set<char32_t>& missing, const
 }  // namespace
 
 std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts, const FontTable* table) {
-  return glyph_report(fonts.missing_characters(), table);
+  return glyph_report(fonts.missing_characters(), fonts.missing_contexts(), table);
 }
 
 std::optional<std::string> check_set_glyphs(const DocumentFonts& fonts, const FontTable& table) {
-  return glyph_report(fonts.missing_characters_of(table), &table);
+  return glyph_report(fonts.missing_characters_of(table), fonts.missing_contexts(), &table);
 }
 
 void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const LoadedFace& face,

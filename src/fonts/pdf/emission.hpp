@@ -8,18 +8,18 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "pdfwriter/pdf_document.hpp"
 #include "pdfwriter/fonts/pdf_fonts.hpp"
+#include "pdfwriter/pdf_document.hpp"
 #include "pdfwriter/pdf_images.hpp"
 #include "src/fonts/faces/font_set.hpp"
-#include "src/fonts/pdf/run_writing.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
+#include "src/fonts/pdf/run_writing.hpp"
 #include "src/fonts/shaping/measuring.hpp"
 
 namespace sorvel::fonts {
@@ -56,9 +56,10 @@ class DocumentFonts {
 
   // Characters set with no face able to show them (drawn as the missing-glyph box), all of
   // them and by the font table in force when they were set.
-  void record_missing(std::string_view text);
   const std::set<char32_t>& missing_characters() const;
   const std::set<char32_t>& missing_characters_of(const FontTable& table) const;
+  // The text around the first place each missing character was set.
+  const std::map<char32_t, std::string>& missing_contexts() const;
   // The font table text is set in from now on (null: none named).
   void set_recording_table(const FontTable* table) { recording_ = table; }
 
@@ -77,15 +78,14 @@ class DocumentFonts {
   void settle() const;
 
   // For emit_shaped_text: the run drawn in place, settled first.
-  void draw_run(pdfwriter::PdfLayer& layer, const Registered& font, const ShapedPiece& piece, std::string_view text,
-                float size_pt, double x_pt, double y_pt, float character_spacing_pt);
+  void draw_run(pdfwriter::PdfLayer& layer, const Registered& font, const ShapedPiece& piece,
+                std::string_view text, float size_pt, double x_pt, double y_pt, float character_spacing_pt);
   // For emit_shaped_text: queues the text's runs to be written beside; false when it must be
   // drawn in place (nothing written beside, or an emoji among the pieces).
-  bool defer(pdfwriter::PdfLayer& layer, const std::vector<ShapedPiece>& pieces,
-             std::string_view text, float size_pt, double x_pt, double y_pt, const EmitOptions& options);
+  bool defer(pdfwriter::PdfLayer& layer, const std::vector<ShapedPiece>& pieces, std::string_view text,
+             float size_pt, double x_pt, double y_pt, const EmitOptions& options);
 
  private:
-
   pdfwriter::PdfDocument& document_;
   MissingCharacters missing_;
   const FontTable* recording_ = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdfwriter/objects/pdf_objects.hpp"
+#include "src/domain/style/exporter_steps.hpp"
 #include "src/fonts/shaping/coverage_runs.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
@@ -16,11 +17,32 @@ namespace sorvel::fonts {
 
 namespace pw = pdfwriter;
 
-void MissingCharacters::record(std::string_view text, const FontTable* table) {
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = next_code_point(text, i);
+namespace {
+
+constexpr std::size_t kContextBefore = 30;
+constexpr std::size_t kContextLength = 80;
+
+std::string context_at(std::string_view text, std::size_t at) {
+  std::size_t start = at;
+  for (std::size_t back = 0; back < kContextBefore && start > 0; ++back) {
+    do --start;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80);
+  }
+  std::string context;
+  domain::push_chars_limited(text.substr(start), kContextLength, context);
+  return context;
+}
+
+}  // namespace
+
+void MissingCharacters::record(std::string_view text, std::string_view part, const FontTable* table) {
+  if (part.empty()) return;
+  const std::size_t offset = static_cast<std::size_t>(part.data() - text.data());
+  for (std::size_t i = 0; i < part.size();) {
+    const std::size_t at = offset + i;
+    const char32_t c = next_code_point(part, i);
     if (is_coverage_ignorable(c)) continue;
-    all.insert(c);
+    if (all.insert(c).second) contexts.emplace(c, context_at(text, at));
     by_table[table].insert(c);
   }
 }
@@ -138,7 +160,7 @@ void write_run(std::string& written, const RunFont& font, const ShapedPiece& pie
       pw::append_pdf_number(written, -static_cast<double>(target - position) * to_thousandths);
     }
     std::uint16_t glyph = static_cast<std::uint16_t>(g.glyph);
-    if (glyph == 0) missing.record(texts[i], table);
+    if (glyph == 0) missing.record(text, texts[i], table);
     font.glyphs.record(glyph, texts[i]);
     if (!string_open) {
       open_item();

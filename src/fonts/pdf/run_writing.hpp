@@ -22,8 +22,11 @@ namespace sorvel::fonts {
 struct MissingCharacters {
   std::set<char32_t> all;
   std::map<const FontTable*, std::set<char32_t>> by_table;
+  // Where each was first set: up to 80 characters of its text, from 30 before it.
+  std::map<char32_t, std::string> contexts;
 
-  void record(std::string_view text, const FontTable* table);
+  // The characters of `part`, a view into the whole `text` they were set in.
+  void record(std::string_view text, std::string_view part, const FontTable* table);
 };
 
 // What a run's glyphs are measured and named with: the advances come from the face's own font

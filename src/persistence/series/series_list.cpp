@@ -36,7 +36,8 @@ Result<std::vector<model::Series>> read_series_file(const fs::path& registry) {
   // read as empty, or the next change would store a list without its series.
   auto info = followed_metadata(registry);
   if (info && !info->has_value()) return std::vector<model::Series>();
-  auto bytes = read_file(registry, FileKind::Settings, Links::Follow);
+  // Read whole: the registry is written at any size, so a long one must read back.
+  auto bytes = read_whole_file(registry, FileKind::Settings, Links::Follow);
   if (!bytes) return make_error("Your series list could not be read.");
   auto list = json::read_text<std::vector<model::Series>>(*bytes);
   if (!list) return make_error("Your series list file appears to be damaged and could not be read.");

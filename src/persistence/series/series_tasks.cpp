@@ -24,11 +24,6 @@ Result<std::string> series_name(std::string_view name) {
   return trimmed;
 }
 
-model::Series* find_series(std::vector<model::Series>& list, std::string_view id) {
-  auto it = std::find_if(list.begin(), list.end(), [&](const model::Series& s) { return s.id == id; });
-  return it == list.end() ? nullptr : &*it;
-}
-
 std::string_view bare_path(std::string_view path) {
   while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
   return path;
@@ -71,7 +66,7 @@ Result<model::Series> series_rename_task(const fs::path& registry, std::string_v
   if (!trimmed) return std::move(trimmed).take_error();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
-  model::Series* found = find_series(*list, series_id);
+  model::Series* found = model::find_series_by_id(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   found->name = std::move(*trimmed);
   model::Series renamed = *found;
@@ -93,7 +88,7 @@ Result<model::Series> series_remove_book_task(const fs::path& registry, std::str
   StorageGuard guard = storage_lock();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
-  model::Series* found = find_series(*list, series_id);
+  model::Series* found = model::find_series_by_id(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   const auto removed = std::erase_if(found->books, [&](const model::SeriesBookRef& b) {
     return series_store::paths_equivalent(b.project_path, project_path);
@@ -107,8 +102,8 @@ Result<model::Series> series_remove_book_task(const fs::path& registry, std::str
   return changed;
 }
 
-Result<std::uint64_t> relink_series_member_paths(const fs::path& registry, std::string_view old_path,
-                                                 std::string_view new_path) {
+Result<std::uint64_t> relink_series_book_path(const fs::path& registry, std::string_view old_path,
+                                              std::string_view new_path) {
   StorageGuard guard = storage_lock();
   if (old_path == new_path) return std::uint64_t{0};
   auto list = load_series_list(registry);
@@ -171,7 +166,7 @@ Result<model::Series> add_series_book(const fs::path& registry, std::string_view
   if (auto r = check_book_project_folder(fs::path(project_path)); !r) return std::move(r).take_error();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
-  model::Series* found = find_series(*list, series_id);
+  model::Series* found = model::find_series_by_id(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   for (const model::SeriesBookRef& book : found->books) {
     if (series_store::paths_equivalent(book.project_path, project_path))
@@ -193,7 +188,7 @@ Result<model::Series> reorder_series_books(const fs::path& registry, std::string
   StorageGuard guard = storage_lock();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
-  model::Series* found = find_series(*list, series_id);
+  model::Series* found = model::find_series_by_id(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   if (ordered_paths.size() != found->books.size()) return make_error(std::string(kMismatch));
   std::vector<model::SeriesBookRef> pool = found->books;
@@ -221,7 +216,7 @@ Result<model::Series> set_series_book_details(const fs::path& registry, std::str
   StorageGuard guard = storage_lock();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
-  model::Series* found = find_series(*list, series_id);
+  model::Series* found = model::find_series_by_id(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   auto it = std::find_if(found->books.begin(), found->books.end(), [&](const model::SeriesBookRef& b) {
     return series_store::paths_equivalent(b.project_path, project_path);

@@ -42,8 +42,8 @@ Result<model::Series> series_remove_book_task(const std::filesystem::path& regis
 
 // Points every member entry of a moved book, in every series, at its new folder; answers how many
 // entries were rewritten. Nothing is written when none matched; the new folder must be a book.
-Result<std::uint64_t> relink_series_member_paths(const std::filesystem::path& registry,
-                                                 std::string_view old_path, std::string_view new_path);
+Result<std::uint64_t> relink_series_book_path(const std::filesystem::path& registry,
+                                              std::string_view old_path, std::string_view new_path);
 
 // Whether a folder can join a series: an existing `.bookproj` folder whose project loads (or,
 // without a manifest, whose `book.json` reads as a book).

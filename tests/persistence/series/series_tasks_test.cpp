@@ -144,7 +144,7 @@ TEST_F(SeriesTasks, RelinkRewritesEveryMatchingEntry) {
   const fs::path moved = make_project("Moved");
   store({{"a", "A", {ref("/old/Book.bookproj", 1), ref("/other", 2)}, std::nullopt},
          {"b", "B", {ref("/old/Book.bookproj\\", 4)}, std::nullopt}});
-  auto count = relink_series_member_paths(registry(), "/old/Book.bookproj/", moved.string());
+  auto count = relink_series_book_path(registry(), "/old/Book.bookproj/", moved.string());
   ASSERT_TRUE(count.ok()) << count.error();
   EXPECT_EQ(*count, 2u);
   EXPECT_EQ(stored()[0].books[0], ref(moved.string(), 1));
@@ -153,16 +153,16 @@ TEST_F(SeriesTasks, RelinkRewritesEveryMatchingEntry) {
 
   // No match: nothing checked or written, even for a folder that is not a book.
   const std::string before = testing::read_text(registry());
-  EXPECT_EQ(*relink_series_member_paths(registry(), "/unknown", "/not/a/book"), 0u);
+  EXPECT_EQ(*relink_series_book_path(registry(), "/unknown", "/not/a/book"), 0u);
   // A match whose new folder is not a book: its check's text, and the registry stays.
   EXPECT_EQ(
-      relink_series_member_paths(registry(), moved.string(), (root() / "missing.bookproj").string()).error(),
+      relink_series_book_path(registry(), moved.string(), (root() / "missing.bookproj").string()).error(),
       "That project folder could not be found.");
   EXPECT_EQ(testing::read_text(registry()), before);
 
   // The same text on both sides reads nothing, so even a damaged registry answers 0.
   testing::write_text(registry(), "{}");
-  EXPECT_EQ(*relink_series_member_paths(registry(), "/same", "/same"), 0u);
+  EXPECT_EQ(*relink_series_book_path(registry(), "/same", "/same"), 0u);
 }
 
 TEST_F(SeriesTasks, ProjectFolderChecks) {
@@ -218,6 +218,16 @@ TEST_F(SeriesTasks, ADamagedOrPendingRegistryIsNeverWrittenOver) {
   EXPECT_EQ(write_series_registry(registry(), {}).error(),
             "Reopen the series to finish its pending World transfer before editing.");
   EXPECT_EQ(testing::read_text(registry()), " [ ]\n\t");
+}
+
+TEST_F(SeriesTasks, ARegistryOfAnySizeThatWasWrittenReadsBack) {
+  // A member blurb of 9 MB: the registry takes it, so the next task must read it back.
+  model::SeriesBookRef member = ref("/b/One.bookproj", 1);
+  member.blurb = std::string(9 * 1024 * 1024, 'a');
+  store({{"s", "Long", {member}, std::nullopt}});
+  auto renamed = series_rename_task(registry(), "s", "Longer");
+  ASSERT_TRUE(renamed.ok()) << renamed.error();
+  EXPECT_EQ(renamed->books.at(0).blurb, member.blurb);
 }
 
 TEST_F(SeriesTasks, TheMemberFileComesFromTheFirstSeriesHoldingTheBook) {

@@ -111,6 +111,8 @@ TEST(StyleFontsInPrint, TheTextGuardCoversADesignedChaptersOwnFaces) {
   ASSERT_FALSE(exported);
   EXPECT_NE(exported.error().find("cannot show these characters"), std::string::npos) << exported.error();
   EXPECT_NE(exported.error().find("(U+E123)"), std::string::npos) << exported.error();
+  // The report quotes the text where the character was first set.
+  EXPECT_NE(exported.error().find("(U+E123) in “\uE123.”"), std::string::npos) << exported.error();
 
   // Set by set, the book's own fonts first: a character the book's chapter cannot show is
   // reported alone, with the faces the book's set searched.

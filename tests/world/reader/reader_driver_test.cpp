@@ -269,8 +269,9 @@ TEST_F(DriverFixture, PicturesLoadOnlyAsRegularFilesWithinTheLimit) {
   fs::create_directory(images / "folder.png");
   fs::create_symlink(folder.root / "world.json", images / "outside.png");
   const std::pair<const char*, const char*> cases[] = {
-      {"big.png", "imageTooLarge"},     {"text.png", "imageUnsupported"},    {"folder.png", "imageTooLarge"},
-      {"outside.png", "imageTooLarge"}, {"missing.png", "imageUnavailable"}, {"../world.json", "unsafeImage"},
+      {"big.png", "imageTooLarge"},        {"text.png", "imageUnsupported"},
+      {"folder.png", "imageTooLarge"},     {"outside.png", "imageUnavailable"},
+      {"missing.png", "imageUnavailable"}, {"../world.json", "unsafeImage"},
       {"a:b.png", "unsafeImage"},
   };
   for (const auto& [name, code] : cases) {

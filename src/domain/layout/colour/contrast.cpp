@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/style/artwork.hpp"
 
 namespace sorvel::domain {
@@ -22,17 +21,6 @@ double luminance(std::string_view text) {
 }
 
 }  // namespace
-
-std::string double_each_char(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t start = i;
-    next_character(text, i);
-    out += text.substr(start, i - start);
-    out += text.substr(start, i - start);
-  }
-  return out;
-}
 
 float contrast_ratio(std::string_view a, std::string_view b) {
   double la = luminance(a), lb = luminance(b);

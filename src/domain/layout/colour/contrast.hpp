@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace sorvel::domain {
+#include "src/domain/style/artwork.hpp"  // double_each_char, read_colour_text
 
-// Every character written twice: "abc" gives "aabbcc".
-std::string double_each_char(std::string_view text);
+namespace sorvel::domain {
 
 // The WCAG 2 contrast ratio of two colour texts, 1 (none) to 21; text that is not a colour
 // counts as black.

@@ -61,8 +61,8 @@ ArtworkRect text_safe_area(const model::PrintArtworkLayer& layer, const ArtworkP
 }  // namespace
 
 std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLayer& layer,
-                                                    const ArtworkPageGeometry& page, bool recto, SpreadSide side,
-                                                    const ArtworkImageLoader& load) {
+                                                    const ArtworkPageGeometry& page, bool recto,
+                                                    SpreadSide side, const ArtworkImageLoader& load) {
   const bool border = layer.layer_type == "border";
   if (!border && layer.layout_type == "facing-spread" && side == SpreadSide::single) return std::nullopt;
 
@@ -86,7 +86,7 @@ std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLay
   if (side == SpreadSide::single) {
     box = as_artwork(d::artwork_box(layer, page_frame(page, recto), false));
     fit.box = box;
-    const ArtworkRect fitted = d::fit_artwork_rect(fit);
+    const d::VisibleArtwork parts = d::visible_artwork_parts(page.width, page.height, fit);
     std::vector<ArtworkRect> clips =
         border
             ? d::border_band_rects(d::artwork_layout_type(layer.border_preset), box, layer.border_size, recto)
@@ -95,19 +95,26 @@ std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLay
       const ArtworkRect on_page = intersection(clip, whole_page);
       if (empty(on_page)) continue;
       placed.clip_rects.push_back(on_page);
-      if (auto piece = piece_in(fitted, on_page)) placed.pieces.push_back(*piece);
+      if (!parts.this_page.visible) continue;
+      if (auto piece = piece_in(parts.fitted, intersection(parts.this_page.target, on_page)))
+        placed.pieces.push_back(*piece);
     }
   } else {
     // The spread lays the left page at 0 and the right page at W; this page shows its half.
     const double shift = side == SpreadSide::right ? page.width : 0;
     fit.box = as_artwork(d::artwork_box(layer, spread_frame(page), true));
-    ArtworkRect fitted = d::fit_artwork_rect(fit);
+    const d::VisibleArtwork parts = d::visible_artwork_parts(page.width, page.height, fit);
+    const d::ArtworkPart& part = side == SpreadSide::right ? parts.facing_page : parts.this_page;
+    ArtworkRect fitted = parts.fitted;
     fitted.x -= shift;
     box = {fit.box.x - shift, fit.box.y, fit.box.width, fit.box.height};
     const ArtworkRect clip = intersection(box, whole_page);
     if (!empty(clip)) {
       placed.clip_rects.push_back(clip);
-      if (auto piece = piece_in(fitted, clip)) placed.pieces.push_back(*piece);
+      ArtworkRect shown = part.target;
+      shown.x -= shift;
+      if (part.visible)
+        if (auto piece = piece_in(fitted, intersection(shown, clip))) placed.pieces.push_back(*piece);
     }
     box = clip;
   }
@@ -122,8 +129,8 @@ std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLay
     placed.has_adjustments = placed.brightness != 0 || placed.contrast != 0 || placed.saturation != 0;
   }
 
-  const auto colour = layer.overlay && layer.overlay->colour ? d::read_colour_text(*layer.overlay->colour)
-                                                             : std::nullopt;
+  const auto colour =
+      layer.overlay && layer.overlay->colour ? d::read_colour_text(*layer.overlay->colour) : std::nullopt;
   if (!colour) {
     if (placed.pieces.empty()) return std::nullopt;
     return placed;

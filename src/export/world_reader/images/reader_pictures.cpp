@@ -69,9 +69,9 @@ std::string render_reader_asset_sprite(const ReaderPictures& pictures) {
 
 Result<ReaderImageFile> load_reader_image(const std::filesystem::path& world_file, std::string_view name) {
   if (!is_safe_reader_image_name(name)) return make_error("unsafeImage");
-  // The file is opened with O_NOFOLLOW and judged on the open descriptor (a link, a folder or a
-  // file over the limit answers "imageTooLarge"); nothing is decided on a look taken before.
-  auto bytes = persistence::read_guest_image_bytes(world_file, name);
+  // Resolved as the owner "world", then opened with O_NOFOLLOW and judged on the open descriptor
+  // (a folder, or a file over the limit or swapped for a link, answers "imageTooLarge").
+  auto bytes = persistence::read_world_picture_bytes(world_file, name);
   if (!bytes) return std::move(bytes).take_error();
   auto png = read_image_or_svg(*bytes);
   if (!png) return std::move(png).take_error();

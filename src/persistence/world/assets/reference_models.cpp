@@ -14,6 +14,7 @@
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_folders.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
@@ -114,6 +115,18 @@ Result<std::string> read_guest_image_bytes(const fs::path& world_file, std::stri
   if (!folder) return make_error("imageUnavailable");
   const fs::path path = *folder / std::string(name);
   return read_regular_file(path, kGuestImageBytesLimit, FileKind::Asset,
+                           {"imageTooLarge", {}, "imageUnavailable"});
+}
+
+Result<std::string> read_world_picture_bytes(const fs::path& world_file, std::string_view name) {
+  if (!is_safe_image_name(name)) return make_error("unsafeImage");
+  auto folder = parent_of(world_file);
+  if (!folder) return make_error("imageUnavailable");
+  auto root = canonical_path(*folder);
+  if (!root) return make_error("imageUnavailable");
+  auto path = resolve_transaction_path({{"world", *root}}, "world", "world/" + std::string(name));
+  if (!path) return make_error("imageUnavailable");
+  return read_regular_file(*path, kGuestImageBytesLimit, FileKind::Asset,
                            {"imageTooLarge", {}, "imageUnavailable"});
 }
 

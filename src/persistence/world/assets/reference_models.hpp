@@ -52,6 +52,11 @@ bool is_safe_image_name(std::string_view name);
 // "imageTooLarge" (a folder, a link, a FIFO or more than the limit). Takes no lock.
 Result<std::string> read_guest_image_bytes(const std::filesystem::path& world_file, std::string_view name);
 
+// The same picture as the World reader finds it: "world/{name}" of the owner "world" (the World
+// file's folder) through the owner-path resolution, so a link anywhere on the way, or a World file
+// without a folder, is "imageUnavailable".
+Result<std::string> read_world_picture_bytes(const std::filesystem::path& world_file, std::string_view name);
+
 Result<model::WorldReferenceModel> store_reference_model(const std::filesystem::path& world_file,
                                                          std::string_view name, std::string_view base64,
                                                          Base64Decoder decode, ModelCheck check);

@@ -18,7 +18,7 @@ namespace j = sorvel::json;
 
 namespace {
 
-Result<void> read_composition_version(const j::Value& in, std::uint32_t& out) {
+Result<void> read_bible_composition_version(const j::Value& in, std::uint32_t& out) {
   auto version = j::read_value<std::uint32_t>(in);
   if (!version) return std::move(version).take_error();
   if (version.value() != 1)
@@ -27,7 +27,7 @@ Result<void> read_composition_version(const j::Value& in, std::uint32_t& out) {
   return {};
 }
 
-Result<void> read_source_visibility(const j::Value& in, std::uint32_t& out) {
+Result<void> read_bible_source_visibility(const j::Value& in, std::uint32_t& out) {
   auto book = j::read_value<std::uint32_t>(in);
   if (!book) return std::move(book).take_error();
   if (book.value() == 0) return make_error("Bible source visibility must start at Book 1 or later.");
@@ -59,9 +59,9 @@ using Selections = std::vector<BibleSourceSelection>;
 using Sources = std::vector<BibleSource>;
 
 constexpr j::CustomInfo version_info =
-    j::make_custom<std::uint32_t, read_composition_version, j::to_value<std::uint32_t>>("u32");
+    j::make_custom<std::uint32_t, read_bible_composition_version, j::to_value<std::uint32_t>>("u32");
 constexpr j::CustomInfo visibility_info =
-    j::make_custom<std::uint32_t, read_source_visibility, j::to_value<std::uint32_t>>("u32");
+    j::make_custom<std::uint32_t, read_bible_source_visibility, j::to_value<std::uint32_t>>("u32");
 constexpr j::CustomInfo selections_info =
     j::make_custom<Selections, read_selections, j::to_value<Selections>>("a sequence",
                                                                          &j::type_ops_v<Selections>);

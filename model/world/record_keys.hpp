@@ -23,6 +23,16 @@ Result<std::size_t> world_relation_field_from_key(std::string_view key);
 // `WorldEvent`: firstVisibleIn 0, id 1, title 2, day 3, … note 7; any other key is skipped.
 Result<std::size_t> world_event_field_from_key(std::string_view key);
 
+// `KnowledgePassage`: bookId 0, sectionId 1, nodeId 2, quote 3, selection 4; any other key is
+// skipped.
+Result<std::size_t> knowledge_passage_field_from_key(std::string_view key);
+// `CanonProposition`: id 0, subjectId 1, statement 2, truth 3, basis 4, evidence 5; any other key
+// is skipped.
+Result<std::size_t> canon_proposition_field_from_key(std::string_view key);
+// `ChangeReviewDraft`: id 0, worldId 1, bookId 2, … findings 8, commonFindings 9, dismissals 10;
+// any other key is skipped.
+Result<std::size_t> change_review_draft_field_from_key(std::string_view key);
+
 namespace world_reader {
 // `Selection`: entryIds 0, mediaReferences 1, … includeCanvasDrawings 7, cards 8, mapPresentation 9.
 Result<std::size_t> selection_field_from_key(std::string_view key);

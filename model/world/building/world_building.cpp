@@ -11,7 +11,7 @@
 #include "model/story/utf.hpp"
 #include "model/world/building/world_building_copy.hpp"
 #include "model/world/maps/terrain.hpp"
-#include "src/domain/world_building/record_lists.hpp"
+#include "src/domain/world_building/world_building_checks.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -130,52 +130,7 @@ Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out
     out.entry_table = std::move(*table);
   }
   if (j::Value* layout = in.as_object().find("graphLayout")) out.graph_layout = std::move(*layout);
-  return check_world_building(out);
-}
-
-// --- the checks of a read record ---
-
-using domain::check_id_text_list;
-using domain::check_unique_record_ids;
-using domain::is_record_id_text;
-
-bool languages_fit(const std::vector<j::Value>& languages) {
-  if (languages.size() > 20 || !check_unique_record_ids(languages)) return false;
-  std::size_t lexemes = 0;
-  for (const j::Value& language : languages) {
-    const j::Value* list = language.find("lexemes");
-    if (!list) continue;
-    if (!list->is_array() || !check_unique_record_ids(list->as_array())) return false;
-    lexemes += list->as_array().size();
-    if (lexemes > 10'000) return false;
-    for (const j::Value& lexeme : list->as_array())
-      if (!check_id_text_list(lexeme, "entryIds", 100)) return false;
-  }
-  return true;
-}
-
-bool accounts_fit(const std::map<std::string, std::vector<j::Value>>& accounts) {
-  if (accounts.size() > 10'000) return false;
-  for (const auto& [entry, list] : accounts) {
-    if (!is_record_id_text(entry) || list.size() > 500 || !check_unique_record_ids(list)) return false;
-    for (const j::Value& account : list)
-      if (!check_id_text_list(account, "sourceIds", 8)) return false;
-  }
-  return true;
-}
-
-bool coordinate(const j::Value* v) {
-  if (!v || !v->is_number()) return false;
-  const double d = v->as_double();
-  return std::isfinite(d) && std::fabs(d) <= 100'000.0;
-}
-
-bool graph_fits(const j::Value& layout) {
-  if (!layout.is_array() || layout.as_array().size() > 10'000 || !check_unique_record_ids(layout.as_array()))
-    return false;
-  for (const j::Value& point : layout.as_array())
-    if (!coordinate(point.find("x")) || !coordinate(point.find("y"))) return false;
-  return true;
+  return domain::check_world_building(out);
 }
 
 // --- the writers ---
@@ -228,19 +183,6 @@ Result<WorldBuilding> check_world_building_object(const j::Value& value) {
   WorldBuilding out;
   if (auto r = read_world_building_value(value, out); !r) return std::move(r).take_error();
   return out;
-}
-
-Result<void> check_world_building(const WorldBuilding& data) {
-  if (data.version != 1 || !languages_fit(data.languages) || !accounts_fit(data.accounts_by_entry) ||
-      data.archived_entity_ids.size() > 10'000)
-    return refused();
-  for (const std::string& id : data.archived_entity_ids)
-    if (!is_record_id_text(id)) return refused();
-  if (data.entry_table && !data.entry_table->is_object()) return refused();
-  if (data.graph_layout && !graph_fits(*data.graph_layout)) return refused();
-  if (data.story_atlas && !check_story_atlas(*data.story_atlas)) return refused();
-  if (auto size = domain::check_world_building_size(building_value(data)); !size) return refused();
-  return {};
 }
 
 void write_world_building(const WorldBuilding& data, std::string& out, bool pretty) {

@@ -65,17 +65,11 @@ Result<std::vector<json::Value>> check_object_list(const json::Value* value, std
 
 // The reading of a `worldBuilding` value (never null: the World readers take null as absent):
 // the guard, then an object whose `version` is the whole number 1 and whose keys are among the
-// seven, each section by its rule, then `check_world_building`.
+// seven, each section by its rule, then the record checks (`domain::check_world_building`).
 Result<WorldBuilding> check_world_building_object(const json::Value& value);
 inline Result<WorldBuilding> read_world_building(const json::Value& value) {
   return check_world_building_object(value);
 }
-
-// The checks of a read record: languages with unique non-blank ids and their lexemes, accounts
-// with unique ids and at most 8 source ids, at most 10,000 archived ids, the entry table an
-// object, the graph layout an array of at most 10,000 points with unique ids and coordinates
-// within ±100,000, the story atlas within its limits, and the whole within the size limits.
-Result<void> check_world_building(const WorldBuilding& data);
 
 // The writers: compact or pretty text appended to `out`, and the JSON value form.
 void write_world_building(const WorldBuilding& data, std::string& out, bool pretty);

@@ -1,9 +1,11 @@
 // Field tables of the knowledge, change-review and assistance-decision records.
 #include "model/world/knowledge/knowledge.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
 #include "model/world/named_reader_ops.hpp"
+#include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -174,6 +176,29 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted, {},
                                                   &common_findings_ops),
     j::field<&ChangeReviewDraft::dismissals>("dismissals"));
+
+// The key identifiers every reader of these records finds its fields through.
+Result<std::size_t> knowledge_passage_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_KnowledgePassage, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+Result<std::size_t> canon_proposition_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_CanonProposition, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+Result<std::size_t> change_review_draft_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_ChangeReviewDraft, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+
+namespace {
+[[maybe_unused]] const bool kPassageKeys =
+    j::identify_fields_by(sorvel_json_record_info_KnowledgePassage, knowledge_passage_field_from_key);
+[[maybe_unused]] const bool kPropositionKeys =
+    j::identify_fields_by(sorvel_json_record_info_CanonProposition, canon_proposition_field_from_key);
+[[maybe_unused]] const bool kDraftKeys =
+    j::identify_fields_by(sorvel_json_record_info_ChangeReviewDraft, change_review_draft_field_from_key);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(WorldAssistanceDecision, "WorldAssistanceDecision", j::RecordOptions{},
                          j::field<&WorldAssistanceDecision::id>("id"),

@@ -11,6 +11,7 @@
 #include "model/world/maps/terrain.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world_building/terrain_checks.hpp"
+#include "src/domain/world_building/world_building_checks.hpp"
 
 namespace sorvel::model {
 
@@ -41,7 +42,7 @@ Result<void> world_building_size_guard(const World& world) {
     total += scratch.size();
   }
   if (world.world_building) {
-    if (auto checked = check_world_building(*world.world_building); !checked) return checked;
+    if (auto checked = domain::check_world_building(*world.world_building); !checked) return checked;
     std::string scratch;
     write_world_building(*world.world_building, scratch, false);
     total += scratch.size();

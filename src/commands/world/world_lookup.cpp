@@ -125,7 +125,7 @@ Result<WorldLookup> world_for_book_lookup(const std::string& project_path, const
   }
   std::optional<fs::path> series_folder;
   if (series && series->world_path) series_folder = fs::path(*series->world_path);
-  const auto presence = p::locate_book_worlds(project_path, series_folder);
+  const auto presence = p::world_json_presence(project_path, series_folder);
 
   WorldLookup lookup;
   if (series_folder) {

@@ -24,6 +24,7 @@
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::commands {
@@ -84,13 +85,6 @@ std::vector<const model::Series*> series_listing(const std::vector<model::Series
   return found;
 }
 
-// The book's effective World: the shared World when its file exists, else the book's own.
-std::optional<fs::path> world_json_in_folder(const fs::path& project, const std::optional<fs::path>& shared) {
-  if (shared && p::folder_holds_world_json(*shared)) return *shared / p::kWorldFileName;
-  if (p::folder_holds_world_json(project)) return project / p::kWorldFileName;
-  return std::nullopt;
-}
-
 // The registry's bytes when it is there; none when its metadata cannot be read.
 Result<std::optional<std::string>> registry_snapshot(const fs::path& registry) {
   struct stat info {};
@@ -145,10 +139,10 @@ Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Seri
       return std::move(member).take_error();
     const auto listing = series_listing(all, local->project_path);
     if (listing.size() > 1) return make_error(std::string(kTwoSeries));
-    std::optional<fs::path> shared;
-    if (!listing.empty() && listing[0]->world_path) shared = fs::path(*listing[0]->world_path);
+    std::optional<std::string> shared;
+    if (!listing.empty()) shared = listing[0]->world_path;
     work.expected = fs::path(local->project_path) / p::kWorldFileName;
-    const auto effective = world_json_in_folder(local->project_path, shared);
+    const auto effective = p::world_json_in_folder(local->project_path, shared);
     if (effective && *effective == work.expected)
       work.candidates.push_back({local->project_path, std::nullopt});
     return work;
@@ -159,7 +153,7 @@ Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Seri
   const model::Series* series = listing.empty() ? nullptr : listing[0];
   std::optional<fs::path> shared;
   if (series && series->world_path) shared = fs::path(*series->world_path);
-  const auto presence = p::locate_book_worlds(book.project_path, shared);
+  const auto presence = p::world_json_presence(book.project_path, shared);
   if (presence == p::WorldJsonPresence::Neither) return make_error("This book has no World.");
   const fs::path folder = presence == p::WorldJsonPresence::BookOnly ? fs::path(book.project_path) : *shared;
   work.expected = folder / p::kWorldFileName;

@@ -26,7 +26,10 @@ Result<void> write_reader_file(const fs::path& world_file, const model::World& e
     return make_error(std::string(
         "Some selected reader content cannot be exported yet. Resolve the blocking preflight items."));
   std::string extension = path.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // ASCII letters only: the user's locale has no say in a file name's ending.
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   if (extension != ".html") return make_error(std::string("Choose an HTML file for the local reader."));
   const fs::path parent = path.parent_path();
   if (parent.empty()) return make_error(std::string("Choose a reader output folder."));

@@ -164,7 +164,7 @@ Result<std::vector<model::IndexEntry>> index_project_world_entries(const std::st
 
   std::vector<std::pair<fs::path, const char*>> candidates;
   const fs::path own_world = folder_path / kWorldFileName;
-  switch (locate_book_worlds(folder_path, series_folder)) {
+  switch (world_json_presence(folder_path, series_folder)) {
     case WorldJsonPresence::SeriesOnly:
     case WorldJsonPresence::Both:
       candidates.emplace_back(*series_folder / kWorldFileName, "book");

@@ -67,6 +67,7 @@ TEST_F(ExportTest, APictureMustBeOfTheKindItsNameSays) {
       {"c.svg", R"(<svg>)", false},
       {"d.svg", "<svg\nwidth=\"1\"/>", false},
       {"e.svg", R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg"/>)", false},
+      {"nbsp.svg", "\u00A0\u2003 " + kSvg, true},  // leading White_Space beyond ASCII
       {"f.jpg", std::string("\xFF\xD8\xFF\xE0", 4), false},
       {"noextension", png_of(2, 2), false},
   };
@@ -100,6 +101,8 @@ TEST_F(ExportTest, ADesignFileIsOfOneOfEightKindsAndLandsOutsideTheWorld) {
       {"c.webp", std::string("RIFF\x04\0\0\0WEBPVP8 ", 16), true},
       {"d.svg", "<svg>", true},
       {"e.svg", R"(  <?xml version="1.0"?><svg/>)", true},
+      {"e2.svg", "\u3000<svg/>", true},
+      {"e3.html", "\u2028<html>", true},
       {"f.json", "null", true},
       {"g.html", "\n<!DOCTYPE HTML><title>x</title>", true},
       {"h.html", "<body>", false},

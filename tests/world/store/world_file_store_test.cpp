@@ -596,14 +596,14 @@ TEST_F(WorldStoreTest, PresenceLooksAtBothFolders) {
   const fs::path book = root() / "Book", series = root() / "Series";
   fs::create_directories(book);
   fs::create_directories(series);
-  EXPECT_EQ(locate_book_worlds(book, std::nullopt), WorldJsonPresence::Neither);
-  EXPECT_EQ(locate_book_worlds(book, series), WorldJsonPresence::Neither);
+  EXPECT_EQ(world_json_presence(book, std::nullopt), WorldJsonPresence::Neither);
+  EXPECT_EQ(world_json_presence(book, series), WorldJsonPresence::Neither);
   write_text(series / "world.json", "");
-  EXPECT_EQ(locate_book_worlds(book, series), WorldJsonPresence::SeriesOnly);
-  EXPECT_EQ(locate_book_worlds(book, std::nullopt), WorldJsonPresence::Neither);
+  EXPECT_EQ(world_json_presence(book, series), WorldJsonPresence::SeriesOnly);
+  EXPECT_EQ(world_json_presence(book, std::nullopt), WorldJsonPresence::Neither);
   fs::create_directory(book / "world.json");  // any kind of entry counts
-  EXPECT_EQ(locate_book_worlds(book, series), WorldJsonPresence::Both);
-  EXPECT_EQ(locate_book_worlds(book, root() / "Gone"), WorldJsonPresence::BookOnly);
+  EXPECT_EQ(world_json_presence(book, series), WorldJsonPresence::Both);
+  EXPECT_EQ(world_json_presence(book, root() / "Gone"), WorldJsonPresence::BookOnly);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
@@ -33,9 +34,11 @@ bool is_png(std::string_view bytes) {
   return begins_with_bytes(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
 }
 
+// The text after its leading Unicode White_Space.
 std::string_view after_white_space(std::string_view text) {
-  const auto start = text.find_first_not_of(" \t\r\n\f\v");
-  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+  std::size_t start = 0;
+  while (const std::size_t length = unicode_space_length(text, start)) start += length;
+  return text.substr(start);
 }
 
 bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
@@ -163,15 +166,22 @@ Result<void> export_design_file(const fs::path& world_file, const model::World& 
       export_destination(world_file, output_path, "Choose a regular file for this design export.",
                          "Give the design export a filename.");
   if (!destination) return std::move(destination).take_error();
+  auto bytes = decode_design_file(*destination, base64, readers, decode);
+  if (!bytes) return std::move(bytes).take_error();
+  return write_file_atomically(*destination, *bytes);
+}
+
+Result<std::string> decode_design_file(const fs::path& destination, std::string_view base64,
+                                       const ExportReaders& readers, PlateDecoder decode) {
   if (base64.size() > kExportBase64Limit) return make_error("This design exceeds the 48 MiB export limit.");
   auto bytes = decode(base64);
   if (!bytes) return make_error("The design download could not be decoded.");
   if (bytes->size() > kExportBytesLimit) return make_error("This design exceeds the 48 MiB export limit.");
-  const auto extension = export_extension(*destination);
+  const auto extension = export_extension(destination);
   if (!extension || !design_bytes_match(*extension, *bytes, readers))
     return make_error(
         "Choose the matching PNG, JPEG, WebP, SVG, JSON, HTML, TTF or ZIP format for this design.");
-  return write_file_atomically(*destination, *bytes);
+  return bytes;
 }
 
 }  // namespace sorvel::persistence

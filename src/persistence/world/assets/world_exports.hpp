@@ -52,4 +52,9 @@ Result<void> export_design_file(const std::filesystem::path& world_file, const m
                                 const std::filesystem::path& output_path, std::string_view base64,
                                 const ExportReaders& readers, PlateDecoder decode);
 
+// The design's bytes for `destination`: within the limits, decoded, and of the kind its
+// extension names.
+Result<std::string> decode_design_file(const std::filesystem::path& destination, std::string_view base64,
+                                       const ExportReaders& readers, PlateDecoder decode);
+
 }  // namespace sorvel::persistence

@@ -266,7 +266,7 @@ Result<std::optional<std::string>> read_merge_source(const fs::path& path, std::
 std::optional<fs::path> world_json_in_folder(const fs::path& book_folder,
                                              const std::optional<std::string>& series_world) {
   const std::optional<fs::path> shared = series_world ? std::optional<fs::path>(*series_world) : std::nullopt;
-  switch (locate_book_worlds(book_folder, shared)) {
+  switch (world_json_presence(book_folder, shared)) {
     case WorldJsonPresence::SeriesOnly:
     case WorldJsonPresence::Both:
       return *shared / "world.json";

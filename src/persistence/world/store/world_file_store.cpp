@@ -173,8 +173,8 @@ bool folder_holds_world_json(const fs::path& folder) {
   return info && info->has_value();
 }
 
-WorldJsonPresence locate_book_worlds(const fs::path& book_folder,
-                                     const std::optional<fs::path>& series_folder) {
+WorldJsonPresence world_json_presence(const fs::path& book_folder,
+                                      const std::optional<fs::path>& series_folder) {
   const bool book = folder_holds_world_json(book_folder);
   const bool series = series_folder && folder_holds_world_json(*series_folder);
   if (book && series) return WorldJsonPresence::Both;

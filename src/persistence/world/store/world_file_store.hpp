@@ -28,7 +28,7 @@ enum class WorldJsonPresence { BookOnly = 0, SeriesOnly = 1, Both = 2, Neither =
 // A folder holds `world.json` when the file's metadata can be read (any kind of entry); every
 // failure counts as not holding it.
 bool folder_holds_world_json(const std::filesystem::path& folder);
-WorldJsonPresence locate_book_worlds(const std::filesystem::path& book_folder,
+WorldJsonPresence world_json_presence(const std::filesystem::path& book_folder,
                                       const std::optional<std::filesystem::path>& series_folder);
 
 // The experimental branch whose working World a file is: the verified snapshot and the branch

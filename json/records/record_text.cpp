@@ -194,6 +194,16 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
     r.eat();
     std::string_view w = r.parse_string(scratch);
     int idx = lookup_word(e.words, e.count, w);
+    if (idx < 0 && e.other_values_wrong_type) {
+      // An object of several keys is the wrong type whatever its first key: look past the value.
+      const std::string unknown = unknown_variant(w, e.words, e.count);
+      const char* after_word = r.ptr();
+      r.parse_colon();
+      r.skip_value(false);
+      if (r.peek_ws() == ',') r.fail(invalid_type("map", "map with a single key"));
+      r.set_ptr(after_word);
+      r.fail(unknown);
+    }
     if (idx < 0) r.fail(unknown_variant(w, e.words, e.count));
     r.parse_colon();
     c = r.peek_ws();

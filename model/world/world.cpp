@@ -28,19 +28,22 @@ std::optional<std::string_view> inverse_relation_kind(std::string_view kind) {
   return std::nullopt;
 }
 
-Result<void> read_first_permitted_book(const j::Value& in, void* out) {
+// The one rule of every road: null is none; a whole number of 32 bits, 0 refused.
+Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
+  if (in.is_null()) return std::optional<std::uint32_t>();
   auto book = j::read_value<std::uint32_t>(in);
   if (!book) return std::move(book).take_error();
   if (book.value() == 0) return make_error("First permitted book must be a positive whole number");
-  *static_cast<std::uint32_t*>(out) = book.value();
-  return {};
+  return std::optional<std::uint32_t>(book.value());
 }
 
-Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
-  std::optional<std::uint32_t> out;
-  if (auto r = j::engine::read_value(first_permitted_book_ops, &out, in, {}); !r)
-    return std::move(r).take_error();
-  return out;
+// The number inside a `firstVisibleIn` holder, which has taken null as none already.
+Result<void> read_first_permitted_book(const j::Value& in, void* out) {
+  if (in.is_null()) return make_error(j::invalid_type_message(in, "u32"));
+  auto book = validate_first_visible_in_value(in);
+  if (!book) return std::move(book).take_error();
+  *static_cast<std::uint32_t*>(out) = *book.value();
+  return {};
 }
 
 j::Value first_permitted_book_value(const void* in) {

@@ -189,7 +189,8 @@ inline constexpr json::CustomInfo first_permitted_book_info{
 inline constexpr json::TypeOps first_permitted_book_number_ops = json::custom_ops(&first_permitted_book_info);
 inline constexpr json::TypeOps first_permitted_book_ops =
     json::holder_ops<std::optional<std::uint32_t>>(&first_permitted_book_number_ops);
-// The same reading of one parsed value: null gives none.
+// The rule itself, on one parsed value: null gives none. The holder's reader above calls it, so
+// every road (text, parsed value, buffered content) reads `firstVisibleIn` through it.
 Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const json::Value& in);
 
 // One timed segment of a voice memo's transcript; unknown keys refused.

@@ -157,6 +157,13 @@ TEST(HistoryRecords, BranchAndLinkRecords) {
       {"mode as a two-key object in text", testing::text_error<WorldLinkPreferences>,
        R"({"bookId":"b","mode":{"off":null,"suggest":null},"rules":[]})",
        "invalid type: map, expected map with a single key at line 1 column 32"},
+      // Several keys are the wrong type also when the first is no word; one such key is unknown.
+      {"mode as a two-key object led by no word in text", testing::text_error<WorldLinkPreferences>,
+       R"({"bookId":"b","mode":{"bogus":null,"off":null},"rules":[]})",
+       "invalid type: map, expected map with a single key at line 1 column 34"},
+      {"mode as a one-key object of no word in text", testing::text_error<WorldLinkPreferences>,
+       R"({"bookId":"b","mode":{"bogus":{"a":[1]}},"rules":[]})",
+       "unknown variant `bogus`, expected one of `automatic`, `suggest`, `off` at line 1 column 29"},
       {"mode as a one-member object", value_error<WorldLinkPreferences>,
        R"({"bookId":"b","mode":{"suggest":null},"rules":[]})", ""},
       {"null rules", value_error<WorldLinkPreferences>, R"({"bookId":"b","mode":"off","rules":null})",

@@ -74,5 +74,26 @@ TEST(WorldWalk, TheReadersOfItsKeys) {
   EXPECT_TRUE(keys.pointers().empty());
 }
 
+// Members are read in the parsed object's byte order, so the first failure in that order decides,
+// and a failing member comes before an absent required key.
+TEST(WorldWalk, TheFirstFailingMemberInByteOrderDecides) {
+  const struct {
+    const char* world;
+    const char* error;
+  } cases[] = {
+      {R"({"id":"w","name":"n","createdAt":"c","updatedAt":"u","wikiPages":[{"blocks":5}],"boards":[{}]})",
+       "missing field `id`"},
+      {R"({"wikiPages":[{"blocks":5}],"Zeta":5})", "invalid type: integer `5`, expected a sequence"},
+      {R"({"schemaVersion":0})", kUnsupportedWorldSchemaVersion.data()},
+      {R"({"id":"w","createdAt":"c"})", "missing field `name`"},
+  };
+  for (const auto& c : cases) {
+    json::UnknownKeyPointers keys;
+    auto read = read_world_from_value(parsed(c.world), json::ValuePath::root(), keys);
+    ASSERT_FALSE(read.ok()) << c.world;
+    EXPECT_EQ(read.error(), c.error) << c.world;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -453,10 +453,18 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
 Result<model::Receipt> read_receipt(const std::string& bytes) {
   auto parsed = json::parse(bytes);
   if (!parsed) return std::move(parsed).take_error();
+  if (parsed->is_array()) return read_entry_change_receipt_array(std::move(*parsed));
   return json::take_value<model::Receipt>(std::move(*parsed));
 }
 
 }  // namespace
+
+Result<model::Receipt> read_entry_change_receipt_array(json::Value&& array) {
+  return json::take_value<model::Receipt>(std::move(array));
+}
+Result<model::SavedFile> read_saved_file_array(json::Value&& array) {
+  return json::take_value<model::SavedFile>(std::move(array));
+}
 
 std::optional<std::pair<std::int64_t, std::uint32_t>> rfc3339_instant(std::string_view t) {
   const auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {

@@ -64,6 +64,13 @@ Result<std::string> markdown_receipt_file_name(std::string_view batch_id) {
   return ".world-markdown-" + std::string(batch_id) + ".json";
 }
 
+Result<MarkdownReceipt> read_markdown_import_receipt_array(json::Value&& array) {
+  return json::take_value<MarkdownReceipt>(std::move(array));
+}
+Result<MarkdownDelta> read_import_delta_array(json::Value&& array) {
+  return json::take_value<MarkdownDelta>(std::move(array));
+}
+
 Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_view batch_id,
                                           const std::optional<std::string>& listed) {
   auto name = markdown_receipt_file_name(batch_id);
@@ -73,7 +80,8 @@ Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_vi
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
-  auto receipt = json::take_value<MarkdownReceipt>(std::move(*value));
+  auto receipt = value->is_array() ? read_markdown_import_receipt_array(std::move(*value))
+                                   : json::take_value<MarkdownReceipt>(std::move(*value));
   if (!receipt) return std::move(receipt).take_error();
   if (receipt->version != 1 || receipt->id != batch_id) return make_error("Unsupported import history.");
   return ReadReceipt{std::move(*bytes), std::move(*receipt)};

@@ -45,6 +45,16 @@ json::Value nullable(const std::optional<std::string>& text) {
 
 }  // namespace
 
+Result<model::SeriesTransferRecord> read_series_transfer_record_array(json::Value&& array) {
+  return json::take_value<model::SeriesTransferRecord>(std::move(array));
+}
+Result<model::series_transfer::Request> read_series_transfer_request_array(json::Value&& array) {
+  return json::take_value<model::series_transfer::Request>(std::move(array));
+}
+Result<Identity> read_book_identity_array(json::Value&& array) {
+  return json::take_value<Identity>(std::move(array));
+}
+
 bool same_identity(const Identity& a, const Identity& b) {
   return fs::path(a.root) == fs::path(b.root) && a.manifest_hash == b.manifest_hash &&
          a.book_hash == b.book_hash;

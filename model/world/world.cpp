@@ -2,7 +2,9 @@
 // and map enumerations.
 #include "model/world/world.hpp"
 
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
+#include "model/world/maps/studio_map_parts.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -90,10 +92,23 @@ SORVEL_JSON_RECORD_TABLE(MapPalette, "MapPalette", refusing(), j::field<&MapPale
                          j::field<&MapPalette::forest>("forest"), j::field<&MapPalette::roof>("roof"),
                          j::field<&MapPalette::accent>("accent"));
 
+namespace {
+// A custom style's colours are written by the palette's own writer, of the same form.
+void palette_text(const MapPalette& palette, std::string& out) { write_map_palette(palette, out); }
+void palette_text_pretty(const MapPalette& palette, std::string& out, int depth) {
+  write_map_palette(palette, out, true, depth);
+}
+j::Value palette_value(const MapPalette& palette) { return write_map_palette(palette); }
+constexpr auto& kPaletteWriters =
+    j::named_writers_v<MapPalette, &palette_text, &palette_text_pretty, &palette_value>;
+constexpr j::TypeOps kPaletteOps = j::type_ops_v<MapPalette>;
+[[maybe_unused]] const bool kPaletteNamed = j::write_through(kPaletteOps, kPaletteWriters);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", refusing(),
                          j::field<&MapCustomStyle::name>("name"), j::field<&MapCustomStyle::font>("font"),
                          j::field<&MapCustomStyle::title_font>("titleFont"),
-                         j::field<&MapCustomStyle::colors>("colors"),
+                         j::field<&MapCustomStyle::colors>("colors", j::required, {}, &kPaletteOps),
                          j::field<&MapCustomStyle::show_compass>("showCompass", j::optional_defaulted),
                          j::field<&MapCustomStyle::show_region_outlines>("showRegionOutlines",
                                                                          j::optional_defaulted),

@@ -2,9 +2,11 @@
 // and map enumerations.
 #include "model/world/world.hpp"
 
+#include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "json/text.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
+#include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -103,11 +105,17 @@ constexpr auto& kPaletteWriters =
     j::named_writers_v<MapPalette, &palette_text, &palette_text_pretty, &palette_value>;
 constexpr j::TypeOps kPaletteOps = j::type_ops_v<MapPalette>;
 [[maybe_unused]] const bool kPaletteNamed = j::write_through(kPaletteOps, kPaletteWriters);
+// A custom style's fonts, handed over in a parsed value, are read by the font's own reader.
+constexpr j::NamedReaders kFontReaders{&j::owned_reader<MapFont, &deserialize_map_font_value>, nullptr,
+                                       nullptr};
+constexpr j::TypeOps kFontOps = j::type_ops_v<MapFont>;
+[[maybe_unused]] const bool kFontNamed = j::read_through(kFontOps, kFontReaders);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", refusing(),
-                         j::field<&MapCustomStyle::name>("name"), j::field<&MapCustomStyle::font>("font"),
-                         j::field<&MapCustomStyle::title_font>("titleFont"),
+                         j::field<&MapCustomStyle::name>("name"),
+                         j::field<&MapCustomStyle::font>("font", j::required, {}, &kFontOps),
+                         j::field<&MapCustomStyle::title_font>("titleFont", j::required, {}, &kFontOps),
                          j::field<&MapCustomStyle::colors>("colors", j::required, {}, &kPaletteOps),
                          j::field<&MapCustomStyle::show_compass>("showCompass", j::optional_defaulted),
                          j::field<&MapCustomStyle::show_region_outlines>("showRegionOutlines",

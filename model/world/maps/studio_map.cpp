@@ -2,6 +2,7 @@
 // story reader that puts a studio map's story through its checks.
 #include "model/world/maps/studio_map.hpp"
 
+#include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "model/world/maps/map_story_checks.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
@@ -89,6 +90,30 @@ constexpr auto& kRecipeSizeWriters =
     j::named_writers_v<RecipeSize, &recipe_size_text, &recipe_size_text_pretty, &write_recipe_size_value>;
 constexpr j::TypeOps kRecipeSizeOps = j::type_ops_v<RecipeSize>;
 
+// The enumerations of a studio map and its recipe, handed over in a parsed value, are read by
+// their own readers.
+constexpr j::NamedReaders kMapKindReaders{&j::owned_reader<MapKind, &deserialize_map_kind_value>, nullptr,
+                                          nullptr};
+constexpr j::TypeOps kMapKindOps = j::type_ops_v<MapKind>;
+constexpr j::NamedReaders kMapThemeReaders{&j::owned_reader<MapTheme, &deserialize_map_theme_value>, nullptr,
+                                           nullptr};
+constexpr j::TypeOps kMapThemeOps = j::type_ops_v<MapTheme>;
+constexpr j::NamedReaders kRecipeSizeReaders{&j::owned_reader<RecipeSize, &deserialize_recipe_size_value>,
+                                             nullptr, nullptr};
+constexpr j::NamedReaders kRecipeWaterReaders{&j::owned_reader<RecipeWater, &deserialize_recipe_water_value>,
+                                              nullptr, nullptr};
+constexpr j::TypeOps kRecipeWaterOps = j::type_ops_v<RecipeWater>;
+constexpr j::NamedReaders kBuildingKindReaders{
+    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr};
+constexpr j::TypeOps kBuildingKindOps = j::type_ops_v<MapBuildingKind>;
+constexpr j::TypeOps kOptionalBuildingKindOps =
+    j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
+[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kMapKindOps, kMapKindReaders),
+                                               j::read_through(kMapThemeOps, kMapThemeReaders),
+                                               j::read_through(kRecipeSizeOps, kRecipeSizeReaders),
+                                               j::read_through(kRecipeWaterOps, kRecipeWaterReaders),
+                                               j::read_through(kBuildingKindOps, kBuildingKindReaders)};
+
 [[maybe_unused]] const bool kNamedWriters[] = {j::write_through(kCustomStyleOps, kCustomStyleWriters),
                                                j::write_through(kRecipeOps, kRecipeWriters),
                                                j::write_through(kFeatureOps, kFeatureWriters),
@@ -125,16 +150,19 @@ SORVEL_JSON_RECORD_TABLE(MapParent, "MapParent", j::refuse_unknown_keys(),
 
 SORVEL_JSON_RECORD_TABLE(MapRecipe, "MapRecipe", j::refuse_unknown_keys(), j::field<&MapRecipe::seed>("seed"),
                          j::field<&MapRecipe::size>("size", j::required, {}, &kRecipeSizeOps),
-                         j::field<&MapRecipe::water>("water"), j::field<&MapRecipe::density>("density"),
+                         j::field<&MapRecipe::water>("water", j::required, {}, &kRecipeWaterOps),
+                         j::field<&MapRecipe::density>("density"),
                          j::field<&MapRecipe::levels>("levels", kSome),
-                         j::field<&MapRecipe::building_kind>("buildingKind", kSome));
+                         j::field<&MapRecipe::building_kind>("buildingKind", kSome, {},
+                                                             &kOptionalBuildingKindOps));
 
 // The one field list of the studio map; the wire record and the kept one share it, the kept one
 // adding the check.
 SORVEL_JSON_RECORD_TABLE(
     StudioMapWire, "StudioMapWire", j::refuse_unknown_keys(), j::field<&StudioMapWire::version>("version"),
-    j::field<&StudioMapWire::generator_version>("generatorVersion"), j::field<&StudioMapWire::kind>("kind"),
-    j::field<&StudioMapWire::theme>("theme"),
+    j::field<&StudioMapWire::generator_version>("generatorVersion"),
+    j::field<&StudioMapWire::kind>("kind", j::required, {}, &kMapKindOps),
+    j::field<&StudioMapWire::theme>("theme", j::required, {}, &kMapThemeOps),
     j::field<&StudioMapWire::custom_style>("customStyle", kSome, {}, &kOptionalCustomStyleOps),
     j::field<&StudioMapWire::width>("width"), j::field<&StudioMapWire::height>("height"),
     j::field<&StudioMapWire::recipe>("recipe", j::required, {}, &kRecipeOps),

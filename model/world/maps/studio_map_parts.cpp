@@ -1,5 +1,8 @@
 #include "model/world/maps/studio_map_parts.hpp"
 
+#include <cstdint>
+#include <optional>
+
 #include "json/named_writers.hpp"
 #include "json/text.hpp"
 
@@ -80,9 +83,88 @@ Result<MapCustomStyle> read_map_custom_style_json(std::string_view text) {
   return j::read_text<MapCustomStyle>(text);
 }
 Result<Geometry> read_geometry_json(std::string_view text) { return j::read_text<Geometry>(text); }
-Result<Geometry> read_geometry_content(j::Value&& value) { return j::take_value<Geometry>(std::move(value)); }
-Result<Geometry> read_geometry_map(const j::Value& value) { return j::read_value<Geometry>(value); }
-Result<Geometry> read_geometry_borrowed(const j::Value& value) { return j::read_value<Geometry>(value); }
+namespace {
+
+// The tag words in their declared order, and the variant readers in the same order.
+enum class GeometryType : std::uint8_t { polygon, line, point };
+
+Result<GeometryType> geometry_type(const j::Value& tag) {
+  if (!tag.is_string()) return make_error(j::invalid_type_message(tag, "variant identifier"));
+  static constexpr std::string_view kWords[] = {"polygon", "line", "point"};
+  for (std::size_t i = 0; i < std::size(kWords); ++i)
+    if (tag.as_string() == kWords[i]) return static_cast<GeometryType>(i);
+  return make_error("unknown variant `" + tag.as_string() + "`, expected one of `polygon`, `line`, `point`");
+}
+
+// A variant's body is read as content buffered after its tag, as the shape's text reader reads it.
+template <class Variant>
+Result<Geometry> read_geometry_variant(const j::Value& held) {
+  j::ReadOptions buffered;
+  buffered.buffered_content = true;
+  auto body = j::read_value<Variant>(held, buffered);
+  if (!body) return std::move(body).take_error();
+  return Geometry{std::move(body).value()};
+}
+
+Result<Geometry> read_geometry_body(GeometryType type, const j::Value& held) {
+  switch (type) {
+    case GeometryType::polygon:
+      return read_geometry_polygon(held);
+    case GeometryType::line:
+      return read_geometry_line(held);
+    case GeometryType::point:
+      break;
+  }
+  return read_geometry_point(held);
+}
+
+// The tag first, wherever it stands in an object or first in an array; the rest is held, in its
+// order, for the variant's reader.
+Result<Geometry> read_geometry_tagged(const j::Value& value) {
+  if (value.is_object()) {
+    std::optional<GeometryType> type;
+    j::Object held;
+    for (const j::Member& member : value.as_object().raw_members()) {
+      if (member.first != "type") {
+        held.raw_members().push_back(member);
+        continue;
+      }
+      if (type) return make_error("duplicate field `type`");
+      auto found = geometry_type(member.second);
+      if (!found) return std::move(found).take_error();
+      type = found.value();
+    }
+    if (!type) return make_error("missing field `type`");
+    return read_geometry_body(*type, j::Value(std::move(held)));
+  }
+  if (value.is_array()) {
+    const j::Array& elements = value.as_array();
+    if (elements.empty()) return make_error("missing field `type`");
+    auto type = geometry_type(elements[0]);
+    if (!type) return std::move(type).take_error();
+    return read_geometry_body(type.value(), j::Value(j::Array(elements.begin() + 1, elements.end())));
+  }
+  return make_error(j::invalid_type_message(value, "internally tagged enum Geometry"));
+}
+
+}  // namespace
+
+Result<Geometry> read_geometry_polygon(const j::Value& held) {
+  return read_geometry_variant<GeometryPolygon>(held);
+}
+Result<Geometry> read_geometry_line(const j::Value& held) {
+  return read_geometry_variant<GeometryLine>(held);
+}
+Result<Geometry> read_geometry_point(const j::Value& held) {
+  return read_geometry_variant<GeometryPoint>(held);
+}
+
+Result<Geometry> read_geometry_content(j::Value&& value) {
+  const j::Value owned = std::move(value);
+  return read_geometry_tagged(owned);
+}
+Result<Geometry> read_geometry_map(const j::Value& value) { return read_geometry_tagged(value); }
+Result<Geometry> read_geometry_borrowed(const j::Value& value) { return read_geometry_tagged(value); }
 Result<MapCustomItem> read_map_custom_item(const j::Value& value) {
   return j::read_value<MapCustomItem>(value);
 }

@@ -66,6 +66,11 @@ Result<Geometry> read_geometry_json(std::string_view text);
 Result<Geometry> read_geometry_content(json::Value&& value);
 Result<Geometry> read_geometry_map(const json::Value& value);
 Result<Geometry> read_geometry_borrowed(const json::Value& value);
+// The body of a shape once its `type` is found: the other members of its object (in their order)
+// or the elements after the tag of its array, read as that variant's record.
+Result<Geometry> read_geometry_polygon(const json::Value& held);
+Result<Geometry> read_geometry_line(const json::Value& held);
+Result<Geometry> read_geometry_point(const json::Value& held);
 // A feature's custom item: an object holding only its `symbol`.
 Result<MapCustomItem> read_map_custom_item(const json::Value& value);
 

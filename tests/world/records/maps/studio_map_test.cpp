@@ -328,7 +328,8 @@ TEST(StudioMapWriting, TheNamedWritersContinueTheDocumentOfTheirHolder) {
   const std::string key = "\"studio\": ";
   ASSERT_NE(pretty.find(key), std::string::npos);
   EXPECT_EQ(pretty.substr(pretty.find(key) + key.size(), alone.size()), alone);
-  EXPECT_NE(alone.find("\n        \"geometry\": {\n          \"type\": \"point\""), std::string::npos) << alone;
+  EXPECT_NE(alone.find("\n        \"geometry\": {\n          \"type\": \"point\""), std::string::npos)
+      << alone;
   std::string compact;
   write_studio_map_text(*drawn.studio, compact);
   EXPECT_NE(json::write_compact(drawn).find("\"studio\":" + compact), std::string::npos);
@@ -337,6 +338,25 @@ TEST(StudioMapWriting, TheNamedWritersContinueTheDocumentOfTheirHolder) {
   write_map_parent_text_pretty(*drawn.studio->parent, parent, 2);
   EXPECT_EQ(parent, "{\n      \"mapId\": \"m\",\n      \"featureId\": \"f\"\n    }");
   testing::expect_round_trip(drawn);
+}
+
+// The variant readers take what is left once the tag is found: an object's other members or an
+// array's elements after the tag, with the variant's own refusals.
+TEST(StudioMapReading, TheShapeBodiesAfterTheirTag) {
+  auto body = [](auto reader, std::string_view text) {
+    auto r = reader(json::parse(text).value());
+    return r ? json::write_compact(r.value()) : r.error();
+  };
+  EXPECT_EQ(body(read_geometry_line, R"({"points":[[0,0],[10,5]]})"),
+            R"({"type":"line","points":[[0.0,0.0],[10.0,5.0]]})");
+  EXPECT_EQ(body(read_geometry_polygon, R"([[[0,0],[1,0],[0,1]]])"),
+            R"({"type":"polygon","points":[[0.0,0.0],[1.0,0.0],[0.0,1.0]]})");
+  EXPECT_EQ(body(read_geometry_point, R"({"points":[[1,2]]})"), "unknown field `points`, expected `point`");
+  EXPECT_EQ(body(read_geometry_point, "[]"),
+            "invalid length 0, expected struct variant Geometry::Point with 1 element");
+  EXPECT_EQ(body(read_geometry_point, R"([[1,2],3])"), "invalid length 2, expected 1 element in sequence");
+  EXPECT_EQ(body(read_geometry_point, R"({"point":[1,2,3]})"),
+            "invalid length 3, expected 2 elements in sequence");
 }
 
 // The studio map, its recipe, parent and features, the palette, the enumerations and the atlas map

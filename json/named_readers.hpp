@@ -44,4 +44,12 @@ Result<void> borrowed_reader(const Value& in, void* out) {
   return {};
 }
 
+// The record entry of `T` on the consumed road: an array by its positional reader
+// `Read(Value&&)`, anything else by the record's table.
+template <class T, auto Read>
+Result<void> positional_entry(Value& in, void* out) {
+  if (in.is_array()) return owned_reader<T, Read>(in, out);
+  return engine::take_value(type_ops_v<T>, out, in);
+}
+
 }  // namespace sorvel::json

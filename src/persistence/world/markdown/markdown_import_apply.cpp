@@ -3,9 +3,11 @@
 #include <cctype>
 #include <map>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
+#include "model/world/operation_record_fields.hpp"
 #include "src/domain/world_steps/document_comparison.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -70,6 +72,14 @@ Result<MarkdownReceipt> read_markdown_import_receipt_array(json::Value&& array) 
 Result<MarkdownDelta> read_import_delta_array(json::Value&& array) {
   return json::take_value<MarkdownDelta>(std::move(array));
 }
+
+namespace {
+// A receipt's changes are read through their record entry, which sends an array here.
+constexpr json::NamedReaders kImportDeltaReaders{
+    &json::positional_entry<MarkdownDelta, &read_import_delta_array>, nullptr, nullptr};
+[[maybe_unused]] const bool kImportDeltaEntryNamed =
+    json::read_through(model::kImportDeltaEntry, kImportDeltaReaders);
+}  // namespace
 
 Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_view batch_id,
                                           const std::optional<std::string>& listed) {

@@ -13,11 +13,28 @@
 
 namespace sorvel::json {
 
+namespace internal {
+class TextReader;
+}
+// The JSON text reader at the position of a value, as the text road hands it to a named reader;
+// what is read there keeps its place in the whole text, its line and column and nesting depth.
+using TextPosition = internal::TextReader;
+
+// One value of `type` read at `at`; the message of a failure carries its place in the text.
+Result<void> read_text_at(const TypeOps& type, void* out, TextPosition& at);
+template <class T>
+Result<T> read_text_at(TextPosition& at) {
+  T out{};
+  if (auto r = read_text_at(type_ops_v<T>, &out, at); !r) return std::move(r).take_error();
+  return out;
+}
+
 struct NamedReaders {
   // Each may be null: that road reads the field by its table.
   Result<void> (*owned)(Value& in, void* out);
   Result<void> (*borrowed)(const Value& in, void* out);
   Result<void> (*tracked)(const Value& in, void* out);
+  Result<void> (*text)(TextPosition& at, void* out);
 };
 
 // Gives the field description `ops` of a record, an enumeration, a choice or a custom type (an
@@ -39,6 +56,14 @@ Result<void> owned_reader(Value& in, void* out) {
 template <class T, auto Read>
 Result<void> borrowed_reader(const Value& in, void* out) {
   auto read = Read(in);
+  if (!read) return std::move(read).take_error();
+  *static_cast<T*>(out) = std::move(read).value();
+  return {};
+}
+
+template <class T, Result<T> (*Read)(TextPosition&)>
+Result<void> text_reader(TextPosition& at, void* out) {
+  auto read = Read(at);
   if (!read) return std::move(read).take_error();
   *static_cast<T*>(out) = std::move(read).value();
   return {};

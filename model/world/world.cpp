@@ -107,7 +107,7 @@ constexpr j::TypeOps kPaletteOps = j::type_ops_v<MapPalette>;
 [[maybe_unused]] const bool kPaletteNamed = j::write_through(kPaletteOps, kPaletteWriters);
 // A custom style's fonts, handed over in a parsed value, are read by the font's own reader.
 constexpr j::NamedReaders kFontReaders{&j::owned_reader<MapFont, &deserialize_map_font_value>, nullptr,
-                                       nullptr};
+                                       nullptr, nullptr};
 constexpr j::TypeOps kFontOps = j::type_ops_v<MapFont>;
 [[maybe_unused]] const bool kFontNamed = j::read_through(kFontOps, kFontReaders);
 }  // namespace

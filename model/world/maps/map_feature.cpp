@@ -74,27 +74,32 @@ constexpr j::TypeOps kOptionalLabelOps = j::holder_ops<std::optional<FeatureLabe
 // every road, the enumerations when the value is handed over.
 constexpr j::NamedReaders kGeometryReaders{&j::owned_reader<Geometry, &read_geometry_content>,
                                            &j::borrowed_reader<Geometry, &read_geometry_borrowed>,
-                                           &j::borrowed_reader<Geometry, &read_geometry_map>};
+                                           &j::borrowed_reader<Geometry, &read_geometry_map>,
+                                           &j::text_reader<Geometry, &read_geometry_json>};
 constexpr j::NamedReaders kFeatureKindReaders{&j::owned_reader<FeatureKind, &deserialize_feature_kind_value>,
-                                              nullptr, nullptr};
+                                              nullptr, nullptr, nullptr};
 constexpr j::TypeOps kFeatureKindOps = j::type_ops_v<FeatureKind>;
 constexpr j::NamedReaders kPlaceKindReaders{&j::owned_reader<MapPlaceKind, &deserialize_map_place_kind_value>,
-                                            nullptr, nullptr};
+                                            nullptr, nullptr, nullptr};
 constexpr j::TypeOps kPlaceKindOps = j::type_ops_v<MapPlaceKind>;
 constexpr j::TypeOps kOptionalPlaceKindOps = j::holder_ops<std::optional<MapPlaceKind>>(&kPlaceKindOps);
 constexpr j::NamedReaders kBuildingKindReaders{
-    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr};
+    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr, nullptr};
 constexpr j::TypeOps kBuildingKindOps = j::type_ops_v<MapBuildingKind>;
 constexpr j::TypeOps kOptionalBuildingKindOps =
     j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
 constexpr j::NamedReaders kItemKindReaders{&j::owned_reader<MapItemKind, &deserialize_map_item_kind_value>,
-                                           nullptr, nullptr};
+                                           nullptr, nullptr, nullptr};
 constexpr j::TypeOps kItemKindOps = j::type_ops_v<MapItemKind>;
 constexpr j::TypeOps kOptionalItemKindOps = j::holder_ops<std::optional<MapItemKind>>(&kItemKindOps);
-[[maybe_unused]] const bool kNamedReaders[] = {
-    j::read_through(kGeometryOps, kGeometryReaders), j::read_through(kFeatureKindOps, kFeatureKindReaders),
-    j::read_through(kPlaceKindOps, kPlaceKindReaders),
-    j::read_through(kBuildingKindOps, kBuildingKindReaders), j::read_through(kItemKindOps, kItemKindReaders)};
+constexpr j::NamedReaders kLabelReaders{nullptr, nullptr, nullptr,
+                                        &j::text_reader<FeatureLabel, &read_feature_label_json>};
+[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kLabelOps, kLabelReaders),
+                                               j::read_through(kGeometryOps, kGeometryReaders),
+                                               j::read_through(kFeatureKindOps, kFeatureKindReaders),
+                                               j::read_through(kPlaceKindOps, kPlaceKindReaders),
+                                               j::read_through(kBuildingKindOps, kBuildingKindReaders),
+                                               j::read_through(kItemKindOps, kItemKindReaders)};
 [[maybe_unused]] const bool kNamedWriters[] = {j::write_through(kCustomItemOps, kCustomItemWriters),
                                                j::write_through(kGeometryOps, kGeometryWriters),
                                                j::write_through(kLabelOps, kLabelWriters)};

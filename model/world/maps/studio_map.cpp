@@ -93,22 +93,28 @@ constexpr j::TypeOps kRecipeSizeOps = j::type_ops_v<RecipeSize>;
 // The enumerations of a studio map and its recipe, handed over in a parsed value, are read by
 // their own readers.
 constexpr j::NamedReaders kMapKindReaders{&j::owned_reader<MapKind, &deserialize_map_kind_value>, nullptr,
-                                          nullptr};
+                                          nullptr, nullptr};
 constexpr j::TypeOps kMapKindOps = j::type_ops_v<MapKind>;
 constexpr j::NamedReaders kMapThemeReaders{&j::owned_reader<MapTheme, &deserialize_map_theme_value>, nullptr,
-                                           nullptr};
+                                           nullptr, nullptr};
 constexpr j::TypeOps kMapThemeOps = j::type_ops_v<MapTheme>;
 constexpr j::NamedReaders kRecipeSizeReaders{&j::owned_reader<RecipeSize, &deserialize_recipe_size_value>,
-                                             nullptr, nullptr};
+                                             nullptr, nullptr, nullptr};
 constexpr j::NamedReaders kRecipeWaterReaders{&j::owned_reader<RecipeWater, &deserialize_recipe_water_value>,
-                                              nullptr, nullptr};
+                                              nullptr, nullptr, nullptr};
 constexpr j::TypeOps kRecipeWaterOps = j::type_ops_v<RecipeWater>;
 constexpr j::NamedReaders kBuildingKindReaders{
-    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr};
+    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr, nullptr};
 constexpr j::TypeOps kBuildingKindOps = j::type_ops_v<MapBuildingKind>;
 constexpr j::TypeOps kOptionalBuildingKindOps =
     j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
-[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kMapKindOps, kMapKindReaders),
+constexpr j::NamedReaders kFeatureReaders{nullptr, nullptr, nullptr,
+                                          &j::text_reader<MapFeature, &read_map_feature_json>};
+constexpr j::NamedReaders kCustomStyleReaders{nullptr, nullptr, nullptr,
+                                              &j::text_reader<MapCustomStyle, &read_map_custom_style_json>};
+[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kFeatureOps, kFeatureReaders),
+                                               j::read_through(kCustomStyleOps, kCustomStyleReaders),
+                                               j::read_through(kMapKindOps, kMapKindReaders),
                                                j::read_through(kMapThemeOps, kMapThemeReaders),
                                                j::read_through(kRecipeSizeOps, kRecipeSizeReaders),
                                                j::read_through(kRecipeWaterOps, kRecipeWaterReaders),

@@ -75,6 +75,15 @@ void write_map_story_records(const MapStory& story, std::string& out, bool inden
 j::Value write_map_story_records(const MapStory& story) { return j::to_value(story); }
 j::Value write_map_floor_detail_value(const MapFloorDetail& detail) { return j::to_value(detail); }
 
+Result<MapFeature> read_map_feature_json(j::TextPosition& at) { return j::read_text_at<MapFeature>(at); }
+Result<FeatureLabel> read_feature_label_json(j::TextPosition& at) {
+  return j::read_text_at<FeatureLabel>(at);
+}
+Result<MapCustomStyle> read_map_custom_style_json(j::TextPosition& at) {
+  return j::read_text_at<MapCustomStyle>(at);
+}
+Result<Geometry> read_geometry_json(j::TextPosition& at) { return j::read_text_at<Geometry>(at); }
+
 Result<MapFeature> read_map_feature_json(std::string_view text) { return j::read_text<MapFeature>(text); }
 Result<FeatureLabel> read_feature_label_json(std::string_view text) {
   return j::read_text<FeatureLabel>(text);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
@@ -55,7 +56,12 @@ json::Value write_map_floor_detail_value(const MapFloorDetail& detail);
 void write_map_story_records(const MapStory& story, std::string& out, bool indented = false, int depth = 0);
 json::Value write_map_story_records(const MapStory& story);
 
-// A feature, its label and a custom style from JSON text, keyed or positional.
+// A feature, its label, a custom style and a shape read at the text reader's place, as the readers
+// of the records holding them read them from `world.json`; and from a text that is only the one.
+Result<MapFeature> read_map_feature_json(json::TextPosition& at);
+Result<FeatureLabel> read_feature_label_json(json::TextPosition& at);
+Result<MapCustomStyle> read_map_custom_style_json(json::TextPosition& at);
+Result<Geometry> read_geometry_json(json::TextPosition& at);
 Result<MapFeature> read_map_feature_json(std::string_view text);
 Result<FeatureLabel> read_feature_label_json(std::string_view text);
 Result<MapCustomStyle> read_map_custom_style_json(std::string_view text);

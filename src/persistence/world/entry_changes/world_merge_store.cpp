@@ -471,7 +471,7 @@ Result<model::SavedFile> read_saved_file_array(json::Value&& array) {
 namespace {
 // A receipt's files are read through their record entry, which sends an array here.
 constexpr json::NamedReaders kSavedFileReaders{
-    &json::positional_entry<model::SavedFile, &read_saved_file_array>, nullptr, nullptr};
+    &json::positional_entry<model::SavedFile, &read_saved_file_array>, nullptr, nullptr, nullptr};
 [[maybe_unused]] const bool kSavedFileEntryNamed =
     json::read_through(model::kSavedFileEntry, kSavedFileReaders);
 }  // namespace

@@ -76,7 +76,7 @@ Result<MarkdownDelta> read_import_delta_array(json::Value&& array) {
 namespace {
 // A receipt's changes are read through their record entry, which sends an array here.
 constexpr json::NamedReaders kImportDeltaReaders{
-    &json::positional_entry<MarkdownDelta, &read_import_delta_array>, nullptr, nullptr};
+    &json::positional_entry<MarkdownDelta, &read_import_delta_array>, nullptr, nullptr, nullptr};
 [[maybe_unused]] const bool kImportDeltaEntryNamed =
     json::read_through(model::kImportDeltaEntry, kImportDeltaReaders);
 }  // namespace

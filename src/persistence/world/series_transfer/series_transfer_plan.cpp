@@ -62,9 +62,9 @@ namespace {
 // through their record entries, which send an array here.
 constexpr json::NamedReaders kTransferRequestReaders{
     &json::positional_entry<model::series_transfer::Request, &read_series_transfer_request_array>, nullptr,
-    nullptr};
+    nullptr, nullptr};
 constexpr json::NamedReaders kBookIdentityReaders{
-    &json::positional_entry<Identity, &read_book_identity_array>, nullptr, nullptr};
+    &json::positional_entry<Identity, &read_book_identity_array>, nullptr, nullptr, nullptr};
 [[maybe_unused]] const bool kEntriesNamed[] = {
     json::read_through(model::kTransferRequestEntry, kTransferRequestReaders),
     json::read_through(model::kTransferIdentityEntry, kBookIdentityReaders),

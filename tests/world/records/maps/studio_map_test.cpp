@@ -340,6 +340,21 @@ TEST(StudioMapWriting, TheNamedWritersContinueTheDocumentOfTheirHolder) {
   testing::expect_round_trip(drawn);
 }
 
+// A fault deep inside a studio map or an atlas map read from text keeps its place in the whole
+// text, on two lines, through the readers of the records that hold it.
+TEST(StudioMapReading, AFaultInsideKeepsItsPlaceInTheWholeText) {
+  const std::string drawn = "{\"id\":\"d\",\"name\":\"n\",\"widthIn\":8,\"heightIn\":8,\"studio\":\n";
+  std::string features =
+      R"("features":[{"id":"a","kind":"land","geometry":{"type":"line","points":[[1,2,3]]}}])";
+  std::string text = studio();
+  text.replace(text.find(R"("features":[])"), std::string(R"("features":[])").size(), features);
+  EXPECT_EQ(testing::text_error<StampDocument>(drawn + text + "}"),
+            "invalid length 3, expected 2 elements in sequence at line 2 column 245");
+  EXPECT_EQ(testing::text_error<WorldMap>(
+                "{\"id\":\"a\",\"name\":\"b\",\"image\":\"c\",\n\"pins\":[{\"id\":\"p\",\"x\":\"0\"}]}"),
+            "invalid type: string \"0\", expected f64 at line 2 column 25");
+}
+
 // The variant readers take what is left once the tag is found: an object's other members or an
 // array's elements after the tag, with the variant's own refusals.
 TEST(StudioMapReading, TheShapeBodiesAfterTheirTag) {

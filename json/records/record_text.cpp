@@ -13,6 +13,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
+#include "json/named_readers.hpp"
 #include "json/records/guarded_text.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
@@ -426,7 +427,13 @@ class ListGrowth {
 void read_text_plain(const TypeOps& t, void* out, TextReader& r);
 
 void read_text_value(const TypeOps& t, void* out, TextReader& r) {
-  read_text_plain(t, out, r);
+  const NamedReaders* named = named_readers_of(t);
+  if (named != nullptr && named->text != nullptr) {
+    // Its message already carries its place in the text.
+    if (Result<void> res = named->text(r, out); !res) throw TextError{res.error()};
+  } else {
+    read_text_plain(t, out, r);
+  }
   if (t.check) {
     Result<void> res = t.check(out);
     if (!res) r.fail(res.error());
@@ -621,6 +628,15 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
 
 }  // namespace
 }  // namespace internal
+
+Result<void> read_text_at(const TypeOps& type, void* out, TextPosition& at) {
+  try {
+    internal::read_text_value(type, out, at);
+    return {};
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::json {
@@ -349,8 +350,35 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
 
 }  // namespace
 
+// Filled while the program's constants are made, before any thread starts; read-only after.
+std::vector<std::pair<const TypeOps*, const NamedReaders*>>& named_readers() {
+  static std::vector<std::pair<const TypeOps*, const NamedReaders*>> list;
+  return list;
+}
+
+// The field's named reader for this road, when it has one; the buffered-content rules and a read
+// that refuses repeated keys keep to the tables.
+bool read_by_name(const TypeOps& t, void* out, const Value& in, const TreeContext& ctx) {
+  if (ctx.content || ctx.refuse_repeats) return false;
+  const NamedReaders* named = named_readers_of(t);
+  if (named == nullptr) return false;
+  Result<void> read;
+  if (ctx.sink != nullptr) {
+    if (named->tracked == nullptr) return false;
+    read = named->tracked(in, out);
+  } else if (ctx.consume) {
+    if (named->owned == nullptr) return false;
+    read = named->owned(const_cast<Value&>(in), out);
+  } else {
+    if (named->borrowed == nullptr) return false;
+    read = named->borrowed(in, out);
+  }
+  if (!read) tree_fail(read.error());
+  return true;
+}
+
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
-  read_tree_plain(t, out, in, ctx);
+  if (!read_by_name(t, out, in, ctx)) read_tree_plain(t, out, in, ctx);
   if (t.check) {
     Result<void> r = t.check(out);
     if (!r) tree_fail(r.error());
@@ -524,4 +552,17 @@ Result<void> take_value(const TypeOps& type, void* out, Value& in) {
 }
 
 }  // namespace engine
+
+bool read_through(const TypeOps& ops, const NamedReaders& readers) {
+  internal::named_readers().emplace_back(&ops, &readers);
+  return true;
+}
+
+const NamedReaders* named_readers_of(const TypeOps& ops) {
+  if (ops.tag < TypeTag::Record) return nullptr;
+  for (const auto& [described, readers] : internal::named_readers())
+    if (described == &ops) return readers;
+  return nullptr;
+}
+
 }  // namespace sorvel::json

@@ -8,10 +8,17 @@
 #include <unordered_map>
 
 #include "json/internal.hpp"
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::json {
 namespace internal {
+
+// Filled while the program's constants are made, before any thread starts; read-only after.
+std::vector<std::pair<const TypeOps*, const NamedWriters*>>& named_writers() {
+  static std::vector<std::pair<const TypeOps*, const NamedWriters*>> list;
+  return list;
+}
 
 namespace {
 
@@ -210,6 +217,10 @@ struct MapWriteCtx {
 };
 
 void write_text(const TypeOps& t, const void* in, TextOut& w) {
+  if (const NamedWriters* named = named_writers_of(t)) {
+    named->text(in, w.out, w.pretty, w.depth);
+    return;
+  }
   switch (t.tag) {
     case TypeTag::Bool:
       if (*static_cast<const bool*>(in)) {
@@ -392,6 +403,7 @@ void value_fields(const RecordInfo& rec, const void* in, std::vector<Member>& me
 Value float_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
 
 Value value_of(const TypeOps& t, const void* in) {
+  if (const NamedWriters* named = named_writers_of(t)) return named->value(in);
   switch (t.tag) {
     case TypeTag::Bool:
       return Value(*static_cast<const bool*>(in));
@@ -496,4 +508,22 @@ void write_text(const TypeOps& type, const void* in, std::string& out, bool pret
 Value to_value(const TypeOps& type, const void* in) { return internal::value_of(type, in); }
 
 }  // namespace engine
+
+bool write_through(const TypeOps& ops, const NamedWriters& writers) {
+  internal::named_writers().emplace_back(&ops, &writers);
+  return true;
+}
+
+const NamedWriters* named_writers_of(const TypeOps& ops) {
+  // Scalars, texts and holders never have writers of their own: most values written skip the list.
+  if (ops.tag < TypeTag::Record) return nullptr;
+  for (const auto& [described, writers] : internal::named_writers())
+    if (described == &ops) return writers;
+  return nullptr;
+}
+
+void write_text_at(const TypeOps& type, const void* in, std::string& out, int depth) {
+  internal::TextOut w{out, true, depth};
+  internal::write_text(type, in, w);
+}
 }  // namespace sorvel::json

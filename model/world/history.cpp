@@ -3,6 +3,7 @@
 #include "model/world/history.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "model/world/operation_record_fields.hpp"
 #include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
@@ -35,6 +36,11 @@ SORVEL_JSON_RECORD_TABLE(SavedFile, "SavedFile", refusing(), j::field<&SavedFile
                          j::field<&SavedFile::path>("path"), j::field<&SavedFile::before>("before"),
                          j::field<&SavedFile::after>("after"));
 
+extern constexpr j::TypeOps kSavedFileEntry = j::type_ops_v<SavedFile>;
+namespace {
+constexpr j::TypeOps kSavedFilesOps = j::holder_ops<std::vector<SavedFile>>(&kSavedFileEntry);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(Receipt, "Receipt", refusing(), j::field<&Receipt::history>("history", j::defaulted),
                          j::field<&Receipt::version>("version"), j::field<&Receipt::id>("id"),
                          j::field<&Receipt::source_revision>("sourceRevision"),
@@ -43,7 +49,8 @@ SORVEL_JSON_RECORD_TABLE(Receipt, "Receipt", refusing(), j::field<&Receipt::hist
                          j::field<&Receipt::source_id>("sourceId"),
                          j::field<&Receipt::source_name>("sourceName", j::defaulted),
                          j::field<&Receipt::target_id>("targetId"),
-                         j::field<&Receipt::prepared_at>("preparedAt"), j::field<&Receipt::files>("files"),
+                         j::field<&Receipt::prepared_at>("preparedAt"),
+                         j::field<&Receipt::files>("files", j::required, {}, &kSavedFilesOps),
                          j::field<&Receipt::undone>("undone"));
 
 SORVEL_JSON_RECORD_TABLE(SnapshotFile, "SnapshotFile", refusing(), j::field<&SnapshotFile::owner>("owner"),
@@ -174,9 +181,16 @@ SORVEL_JSON_RECORD_TABLE(Identity, "Identity", refusing(),
                          j::field<&Identity::manifest_hash>("manifestHash"),
                          j::field<&Identity::book_hash>("bookHash"));
 
+}  // namespace world_promotion
+
+extern constexpr j::TypeOps kBookIdentityEntry = j::type_ops_v<world_promotion::Identity>;
+
+namespace world_promotion {
+
 SORVEL_JSON_RECORD_TABLE(Record, "Record", refusing(), j::field<&Record::version>("version"),
                          j::field<&Record::series_id>("seriesId"), j::field<&Record::id>("id"),
-                         j::field<&Record::registry_hash>("registryHash"), j::field<&Record::book>("book"),
+                         j::field<&Record::registry_hash>("registryHash"),
+                         j::field<&Record::book>("book", j::required, {}, &kBookIdentityEntry),
                          j::field<&Record::shared_root>("sharedRoot", j::required, {}, &j::path_ops),
                          j::field<&Record::origin_hash>("originHash"));
 

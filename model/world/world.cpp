@@ -3,7 +3,11 @@
 #include "model/world/world.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
+#include "model/world/maps/studio_map_parts.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
@@ -95,10 +99,29 @@ SORVEL_JSON_RECORD_TABLE(MapPalette, "MapPalette", refusing(), j::field<&MapPale
                          j::field<&MapPalette::forest>("forest"), j::field<&MapPalette::roof>("roof"),
                          j::field<&MapPalette::accent>("accent"));
 
+namespace {
+// A custom style's colours are written by the palette's own writer, of the same form.
+void palette_text(const MapPalette& palette, std::string& out) { write_map_palette(palette, out); }
+void palette_text_pretty(const MapPalette& palette, std::string& out, int depth) {
+  write_map_palette(palette, out, true, depth);
+}
+j::Value palette_value(const MapPalette& palette) { return write_map_palette(palette); }
+constexpr auto& kPaletteWriters =
+    j::named_writers_v<MapPalette, &palette_text, &palette_text_pretty, &palette_value>;
+constexpr j::TypeOps kPaletteOps = j::type_ops_v<MapPalette>;
+[[maybe_unused]] const bool kPaletteNamed = j::write_through(kPaletteOps, kPaletteWriters);
+// A custom style's fonts, handed over in a parsed value, are read by the font's own reader.
+constexpr j::NamedReaders kFontReaders{&j::owned_reader<MapFont, &deserialize_map_font_value>, nullptr,
+                                       nullptr, nullptr};
+constexpr j::TypeOps kFontOps = j::type_ops_v<MapFont>;
+[[maybe_unused]] const bool kFontNamed = j::read_through(kFontOps, kFontReaders);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", refusing(),
-                         j::field<&MapCustomStyle::name>("name"), j::field<&MapCustomStyle::font>("font"),
-                         j::field<&MapCustomStyle::title_font>("titleFont"),
-                         j::field<&MapCustomStyle::colors>("colors"),
+                         j::field<&MapCustomStyle::name>("name"),
+                         j::field<&MapCustomStyle::font>("font", j::required, {}, &kFontOps),
+                         j::field<&MapCustomStyle::title_font>("titleFont", j::required, {}, &kFontOps),
+                         j::field<&MapCustomStyle::colors>("colors", j::required, {}, &kPaletteOps),
                          j::field<&MapCustomStyle::show_compass>("showCompass", j::optional_defaulted),
                          j::field<&MapCustomStyle::show_region_outlines>("showRegionOutlines",
                                                                          j::optional_defaulted),

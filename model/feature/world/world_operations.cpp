@@ -1,6 +1,8 @@
 // Field tables of the World operation records.
 #include "model/feature/world/world_operations.hpp"
 
+#include "model/world/operation_record_fields.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -31,14 +33,21 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&SeriesTransferReview::asset_bytes>("assetBytes"),
     j::field<&SeriesTransferReview::missing_media>("missingMedia"));
 
-SORVEL_JSON_RECORD_TABLE(SeriesTransferRecord, "Record", j::refuse_unknown_keys(),
-                         j::field<&SeriesTransferRecord::version>("version"),
-                         j::field<&SeriesTransferRecord::request>("request"),
-                         j::field<&SeriesTransferRecord::registry_before>("registryBefore"),
-                         j::field<&SeriesTransferRecord::registry_after>("registryAfter"),
-                         j::field<&SeriesTransferRecord::identities>("identities"),
-                         j::field<&SeriesTransferRecord::destination>("destination", j::required, {},
-                                                                      &j::path_ops));
+extern constexpr j::TypeOps kTransferRequestEntry = j::type_ops_v<series_transfer::Request>;
+extern constexpr j::TypeOps kTransferIdentityEntry = j::type_ops_v<world_promotion::Identity>;
+namespace {
+constexpr j::TypeOps kBookIdentitiesOps =
+    j::holder_ops<std::vector<world_promotion::Identity>>(&kTransferIdentityEntry);
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(
+    SeriesTransferRecord, "Record", j::refuse_unknown_keys(),
+    j::field<&SeriesTransferRecord::version>("version"),
+    j::field<&SeriesTransferRecord::request>("request", j::required, {}, &kTransferRequestEntry),
+    j::field<&SeriesTransferRecord::registry_before>("registryBefore"),
+    j::field<&SeriesTransferRecord::registry_after>("registryAfter"),
+    j::field<&SeriesTransferRecord::identities>("identities", j::required, {}, &kBookIdentitiesOps),
+    j::field<&SeriesTransferRecord::destination>("destination", j::required, {}, &j::path_ops));
 
 SORVEL_JSON_RECORD_TABLE(EntryMergeRequest, "Request", j::RecordOptions{},
                          j::field<&EntryMergeRequest::source_id>("sourceId"),
@@ -65,14 +74,19 @@ SORVEL_JSON_RECORD_TABLE(Delta, "Delta", j::RecordOptions{}, j::field<&Delta::id
                          j::field<&Delta::before>("before", j::optional, j::null_when_absent),
                          j::field<&Delta::after>("after", j::optional, j::null_when_absent));
 
-SORVEL_JSON_RECORD_TABLE(MarkdownImportReceipt, "Receipt", j::refuse_unknown_keys(),
-                         j::field<&MarkdownImportReceipt::version>("version"),
-                         j::field<&MarkdownImportReceipt::id>("id"),
-                         j::field<&MarkdownImportReceipt::world_id>("worldId"),
-                         j::field<&MarkdownImportReceipt::created_at>("createdAt"),
-                         j::field<&MarkdownImportReceipt::entities>("entities"),
-                         j::field<&MarkdownImportReceipt::relations>("relations"),
-                         j::field<&MarkdownImportReceipt::undone>("undone"));
+extern constexpr j::TypeOps kImportDeltaEntry = j::type_ops_v<Delta>;
+namespace {
+constexpr j::TypeOps kImportDeltasOps = j::holder_ops<std::vector<Delta>>(&kImportDeltaEntry);
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(
+    MarkdownImportReceipt, "Receipt", j::refuse_unknown_keys(),
+    j::field<&MarkdownImportReceipt::version>("version"), j::field<&MarkdownImportReceipt::id>("id"),
+    j::field<&MarkdownImportReceipt::world_id>("worldId"),
+    j::field<&MarkdownImportReceipt::created_at>("createdAt"),
+    j::field<&MarkdownImportReceipt::entities>("entities", j::required, {}, &kImportDeltasOps),
+    j::field<&MarkdownImportReceipt::relations>("relations", j::required, {}, &kImportDeltasOps),
+    j::field<&MarkdownImportReceipt::undone>("undone"));
 
 SORVEL_JSON_RECORD_TABLE(CopyReference, "CopyReference", j::RecordOptions{},
                          j::field<&CopyReference::id>("id"), j::field<&CopyReference::name>("name"),

@@ -36,18 +36,36 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&MapRegion::fill_opacity>("fillOpacity", kSome), j::field<&MapRegion::entity>("entity", kSome),
     j::field<&MapRegion::layer>("layer", kSome));
 
-SORVEL_JSON_RECORD_TABLE(WorldMap, "WorldMap", j::RecordOptions{},
-                         j::field<&WorldMap::first_visible_in>("firstVisibleIn", kSome, {},
-                                                               &first_permitted_book_ops),
-                         j::field<&WorldMap::id>("id"), j::field<&WorldMap::name>("name"),
-                         j::field<&WorldMap::image>("image"),
-                         j::field<&WorldMap::width>("width", kDefault, j::omit_when_equal(0)),
-                         j::field<&WorldMap::height>("height", kDefault, j::omit_when_equal(0)),
-                         j::field<&WorldMap::pins>("pins", kDefault, j::omit_empty),
-                         j::field<&WorldMap::layers>("layers", kDefault, j::omit_empty),
-                         j::field<&WorldMap::regions>("regions", kDefault, j::omit_empty),
-                         j::field<&WorldMap::routes>("routes", kDefault, j::omit_empty),
-                         j::field<&WorldMap::scale_calibration>("scaleCalibration", kSome));
+namespace {
+// A map's pins and scale in `world.json` text are read by their own readers.
+constexpr j::NamedReaders kPinReaders{nullptr, nullptr, nullptr, &j::text_reader<MapPin, &read_map_pin_text>};
+constexpr j::TypeOps kPinOps = j::type_ops_v<MapPin>;
+constexpr j::TypeOps kPinsOps = j::holder_ops<std::vector<MapPin>>(&kPinOps);
+constexpr j::NamedReaders kScaleReaders{
+    nullptr, nullptr, nullptr, &j::text_reader<MapScaleCalibration, &read_map_scale_calibration_text>};
+constexpr j::TypeOps kScaleOps = j::type_ops_v<MapScaleCalibration>;
+constexpr j::TypeOps kOptionalScaleOps = j::holder_ops<std::optional<MapScaleCalibration>>(&kScaleOps);
+[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kPinOps, kPinReaders),
+                                               j::read_through(kScaleOps, kScaleReaders)};
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(
+    WorldMap, "WorldMap", j::RecordOptions{},
+    j::field<&WorldMap::first_visible_in>("firstVisibleIn", kSome, {}, &first_permitted_book_ops),
+    j::field<&WorldMap::id>("id"), j::field<&WorldMap::name>("name"), j::field<&WorldMap::image>("image"),
+    j::field<&WorldMap::width>("width", kDefault, j::omit_when_equal(0)),
+    j::field<&WorldMap::height>("height", kDefault, j::omit_when_equal(0)),
+    j::field<&WorldMap::pins>("pins", kDefault, j::omit_empty, &kPinsOps),
+    j::field<&WorldMap::layers>("layers", kDefault, j::omit_empty),
+    j::field<&WorldMap::regions>("regions", kDefault, j::omit_empty),
+    j::field<&WorldMap::routes>("routes", kDefault, j::omit_empty),
+    j::field<&WorldMap::scale_calibration>("scaleCalibration", kSome, {}, &kOptionalScaleOps));
+
+Result<WorldMap> read_world_map_text(j::TextPosition& at) { return j::read_text_at<WorldMap>(at); }
+Result<MapPin> read_map_pin_text(j::TextPosition& at) { return j::read_text_at<MapPin>(at); }
+Result<MapScaleCalibration> read_map_scale_calibration_text(j::TextPosition& at) {
+  return j::read_text_at<MapScaleCalibration>(at);
+}
 
 Result<WorldMap> read_world_map_text(std::string_view text) { return j::read_text<WorldMap>(text); }
 Result<MapPin> read_map_pin_text(std::string_view text) { return j::read_text<MapPin>(text); }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "model/world/maps/map.hpp"
 
@@ -75,7 +76,12 @@ struct WorldMap {
 };
 SORVEL_JSON_RECORD(WorldMap);
 
-// An atlas map, a pin and a scale from JSON text, keyed or positional; errors carry their place.
+// An atlas map, a pin and a scale read at the text reader's place, as the readers of the records
+// holding them read them from `world.json`; and from a text that is only the one. Keyed or
+// positional; errors carry their place.
+Result<WorldMap> read_world_map_text(json::TextPosition& at);
+Result<MapPin> read_map_pin_text(json::TextPosition& at);
+Result<MapScaleCalibration> read_map_scale_calibration_text(json::TextPosition& at);
 Result<WorldMap> read_world_map_text(std::string_view text);
 Result<MapPin> read_map_pin_text(std::string_view text);
 Result<MapScaleCalibration> read_map_scale_calibration_text(std::string_view text);

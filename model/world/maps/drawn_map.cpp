@@ -1,6 +1,9 @@
 // Field tables of the drawn map, its marks, the map creator's settings and the flattened picture.
 #include "model/world/maps/drawn_map.hpp"
 
+#include "json/named_writers.hpp"
+#include "model/world/maps/studio_map_parts.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -15,6 +18,13 @@ Result<void> check_creator_version(const std::uint32_t& version) {
 }
 // Runs as the version is read, so it answers before any later key or element is looked at.
 constexpr j::TypeOps kCreatorVersionOps = j::checked_ops<std::uint32_t, &check_creator_version>();
+
+// The studio map a drawn map holds is written by the studio map's own named writers.
+constexpr auto& kStudioWriters = j::named_writers_v<StudioMap, &write_studio_map_text,
+                                                    &write_studio_map_text_pretty, &write_studio_map_value>;
+constexpr j::TypeOps kStudioMapOps = j::type_ops_v<StudioMap>;
+constexpr j::TypeOps kStudioOps = j::holder_ops<std::optional<StudioMap>>(&kStudioMapOps);
+[[maybe_unused]] const bool kStudioNamed = j::write_through(kStudioMapOps, kStudioWriters);
 
 }  // namespace
 
@@ -52,7 +62,7 @@ SORVEL_JSON_RECORD_TABLE(Flattened, "Flattened", j::RecordOptions{}, j::field<&F
 
 SORVEL_JSON_RECORD_TABLE(StampDocument, "StampDocument", j::RecordOptions{},
                          j::field<&StampDocument::terrain_v2>("terrainV2", kSome),
-                         j::field<&StampDocument::studio>("studio", kSome),
+                         j::field<&StampDocument::studio>("studio", kSome, {}, &kStudioOps),
                          j::field<&StampDocument::creator>("creator", kSome),
                          j::field<&StampDocument::id>("id"), j::field<&StampDocument::name>("name"),
                          j::field<&StampDocument::width_in>("widthIn"),

@@ -4,9 +4,11 @@
 // coordinate ranges, floors and identities are the studio document check's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -86,5 +88,12 @@ struct MapFeature {
   bool operator==(const MapFeature&) const = default;
 };
 SORVEL_JSON_RECORD(MapFeature);
+
+// The field of a key, byte for byte (a feature's 20 keys, a custom style's 8, a palette's 9, each
+// counted from 0 in declared order), or the readers' unknown-field error listing the keys. Every
+// reader of the three records finds its keys through them.
+Result<std::size_t> map_feature_field_from_key(std::string_view key);
+Result<std::size_t> map_custom_style_field_from_key(std::string_view key);
+Result<std::size_t> map_palette_field_from_key(std::string_view key);
 
 }  // namespace sorvel::model

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "model/world/maps/studio_map.hpp"
-#include "src/domain/world/map_story_validation/map_story_shape.hpp"
+#include "src/domain/map_story_validation/map_story_shape.hpp"
 
 namespace sorvel::model {
 

@@ -2,7 +2,11 @@
 // story reader that puts a studio map's story through its checks.
 #include "model/world/maps/studio_map.hpp"
 
+#include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "model/world/maps/map_story_checks.hpp"
+#include "model/world/maps/studio_map_parts.hpp"
+#include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -45,6 +49,84 @@ constexpr j::CustomInfo kStoryInfo =
     j::make_custom<MapStory, &read_story, &story_value>("MapStory", &j::type_ops_v<MapStory>);
 constexpr j::TypeOps kStoryOps = j::custom_ops(&kStoryInfo);
 constexpr j::TypeOps kOptionalStoryOps = j::holder_ops<std::optional<MapStory>>(&kStoryOps);
+void story_text(const MapStory& story, std::string& out) { write_map_story_records(story, out); }
+void story_text_pretty(const MapStory& story, std::string& out, int depth) {
+  write_map_story_records(story, out, true, depth);
+}
+j::Value story_records_value(const MapStory& story) { return write_map_story_records(story); }
+constexpr auto& kStoryWriters =
+    j::named_writers_v<MapStory, &story_text, &story_text_pretty, &story_records_value>;
+
+// The records a studio map holds are written by their own named writers, of the same form.
+constexpr auto& kCustomStyleWriters =
+    j::named_writers_v<MapCustomStyle, &write_map_custom_style_json, &write_map_custom_style_json_pretty,
+                       &write_map_custom_style_value>;
+constexpr j::TypeOps kCustomStyleOps = j::type_ops_v<MapCustomStyle>;
+constexpr j::TypeOps kOptionalCustomStyleOps = j::holder_ops<std::optional<MapCustomStyle>>(&kCustomStyleOps);
+constexpr auto& kRecipeWriters =
+    j::named_writers_v<MapRecipe, &write_map_recipe_text, &write_map_recipe_text_pretty, &write_map_recipe>;
+constexpr j::TypeOps kRecipeOps = j::type_ops_v<MapRecipe>;
+constexpr auto& kFeatureWriters =
+    j::named_writers_v<MapFeature, &write_map_feature_json, &write_map_feature_json_pretty,
+                       &write_map_feature_value>;
+constexpr j::TypeOps kFeatureOps = j::type_ops_v<MapFeature>;
+constexpr j::TypeOps kFeaturesOps = j::holder_ops<std::vector<MapFeature>>(&kFeatureOps);
+constexpr auto& kParentWriters = j::named_writers_v<MapParent, &write_map_parent_text,
+                                                    &write_map_parent_text_pretty, &write_map_parent_value>;
+constexpr j::TypeOps kParentOps = j::type_ops_v<MapParent>;
+constexpr j::TypeOps kOptionalParentOps = j::holder_ops<std::optional<MapParent>>(&kParentOps);
+constexpr auto& kFloorDetailWriters =
+    j::named_writers_v<MapFloorDetail, &write_map_floor_detail_json, &write_map_floor_detail_json_pretty,
+                       &write_map_floor_detail_value>;
+constexpr j::TypeOps kFloorDetailOps = j::type_ops_v<MapFloorDetail>;
+constexpr j::TypeOps kFloorDetailListOps = j::holder_ops<std::vector<MapFloorDetail>>(&kFloorDetailOps);
+constexpr j::TypeOps kFloorDetailsOps =
+    j::holder_ops<std::optional<std::vector<MapFloorDetail>>>(&kFloorDetailListOps);
+
+// The recipe size is its word; its value form comes from the size's own value writer.
+void recipe_size_text(const RecipeSize& size, std::string& out) { j::write_compact(size, out); }
+void recipe_size_text_pretty(const RecipeSize& size, std::string& out, int) { j::write_compact(size, out); }
+constexpr auto& kRecipeSizeWriters =
+    j::named_writers_v<RecipeSize, &recipe_size_text, &recipe_size_text_pretty, &write_recipe_size_value>;
+constexpr j::TypeOps kRecipeSizeOps = j::type_ops_v<RecipeSize>;
+
+// The enumerations of a studio map and its recipe, handed over in a parsed value, are read by
+// their own readers.
+constexpr j::NamedReaders kMapKindReaders{&j::owned_reader<MapKind, &deserialize_map_kind_value>, nullptr,
+                                          nullptr, nullptr};
+constexpr j::TypeOps kMapKindOps = j::type_ops_v<MapKind>;
+constexpr j::NamedReaders kMapThemeReaders{&j::owned_reader<MapTheme, &deserialize_map_theme_value>, nullptr,
+                                           nullptr, nullptr};
+constexpr j::TypeOps kMapThemeOps = j::type_ops_v<MapTheme>;
+constexpr j::NamedReaders kRecipeSizeReaders{&j::owned_reader<RecipeSize, &deserialize_recipe_size_value>,
+                                             nullptr, nullptr, nullptr};
+constexpr j::NamedReaders kRecipeWaterReaders{&j::owned_reader<RecipeWater, &deserialize_recipe_water_value>,
+                                              nullptr, nullptr, nullptr};
+constexpr j::TypeOps kRecipeWaterOps = j::type_ops_v<RecipeWater>;
+constexpr j::NamedReaders kBuildingKindReaders{
+    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr, nullptr};
+constexpr j::TypeOps kBuildingKindOps = j::type_ops_v<MapBuildingKind>;
+constexpr j::TypeOps kOptionalBuildingKindOps =
+    j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
+constexpr j::NamedReaders kFeatureReaders{nullptr, nullptr, nullptr,
+                                          &j::text_reader<MapFeature, &read_map_feature_json>};
+constexpr j::NamedReaders kCustomStyleReaders{nullptr, nullptr, nullptr,
+                                              &j::text_reader<MapCustomStyle, &read_map_custom_style_json>};
+[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kFeatureOps, kFeatureReaders),
+                                               j::read_through(kCustomStyleOps, kCustomStyleReaders),
+                                               j::read_through(kMapKindOps, kMapKindReaders),
+                                               j::read_through(kMapThemeOps, kMapThemeReaders),
+                                               j::read_through(kRecipeSizeOps, kRecipeSizeReaders),
+                                               j::read_through(kRecipeWaterOps, kRecipeWaterReaders),
+                                               j::read_through(kBuildingKindOps, kBuildingKindReaders)};
+
+[[maybe_unused]] const bool kNamedWriters[] = {j::write_through(kCustomStyleOps, kCustomStyleWriters),
+                                               j::write_through(kRecipeOps, kRecipeWriters),
+                                               j::write_through(kFeatureOps, kFeatureWriters),
+                                               j::write_through(kParentOps, kParentWriters),
+                                               j::write_through(kFloorDetailOps, kFloorDetailWriters),
+                                               j::write_through(kRecipeSizeOps, kRecipeSizeWriters),
+                                               j::write_through(kStoryOps, kStoryWriters)};
 
 Result<void> check_kept_studio_map(StudioMap& map) { return validate_map_studio(map); }
 
@@ -73,23 +155,29 @@ SORVEL_JSON_RECORD_TABLE(MapParent, "MapParent", j::refuse_unknown_keys(),
                          j::field<&MapParent::feature_id>("featureId"));
 
 SORVEL_JSON_RECORD_TABLE(MapRecipe, "MapRecipe", j::refuse_unknown_keys(), j::field<&MapRecipe::seed>("seed"),
-                         j::field<&MapRecipe::size>("size"), j::field<&MapRecipe::water>("water"),
+                         j::field<&MapRecipe::size>("size", j::required, {}, &kRecipeSizeOps),
+                         j::field<&MapRecipe::water>("water", j::required, {}, &kRecipeWaterOps),
                          j::field<&MapRecipe::density>("density"),
                          j::field<&MapRecipe::levels>("levels", kSome),
-                         j::field<&MapRecipe::building_kind>("buildingKind", kSome));
+                         j::field<&MapRecipe::building_kind>("buildingKind", kSome, {},
+                                                             &kOptionalBuildingKindOps));
 
 // The one field list of the studio map; the wire record and the kept one share it, the kept one
 // adding the check.
 SORVEL_JSON_RECORD_TABLE(
     StudioMapWire, "StudioMapWire", j::refuse_unknown_keys(), j::field<&StudioMapWire::version>("version"),
-    j::field<&StudioMapWire::generator_version>("generatorVersion"), j::field<&StudioMapWire::kind>("kind"),
-    j::field<&StudioMapWire::theme>("theme"), j::field<&StudioMapWire::custom_style>("customStyle", kSome),
+    j::field<&StudioMapWire::generator_version>("generatorVersion"),
+    j::field<&StudioMapWire::kind>("kind", j::required, {}, &kMapKindOps),
+    j::field<&StudioMapWire::theme>("theme", j::required, {}, &kMapThemeOps),
+    j::field<&StudioMapWire::custom_style>("customStyle", kSome, {}, &kOptionalCustomStyleOps),
     j::field<&StudioMapWire::width>("width"), j::field<&StudioMapWire::height>("height"),
-    j::field<&StudioMapWire::recipe>("recipe"), j::field<&StudioMapWire::features>("features"),
-    j::field<&StudioMapWire::parent>("parent", kSome), j::field<&StudioMapWire::show_grid>("showGrid", kSome),
+    j::field<&StudioMapWire::recipe>("recipe", j::required, {}, &kRecipeOps),
+    j::field<&StudioMapWire::features>("features", j::required, {}, &kFeaturesOps),
+    j::field<&StudioMapWire::parent>("parent", kSome, {}, &kOptionalParentOps),
+    j::field<&StudioMapWire::show_grid>("showGrid", kSome),
     j::field<&StudioMapWire::show_labels>("showLabels", kSome),
     j::field<&StudioMapWire::floors>("floors", kSome),
-    j::field<&StudioMapWire::floor_details>("floorDetails", kSome),
+    j::field<&StudioMapWire::floor_details>("floorDetails", kSome, {}, &kFloorDetailsOps),
     j::field<&StudioMapWire::active_floor>("activeFloor", kSome),
     j::field<&StudioMapWire::story>("story", kSome, {}, &kOptionalStoryOps));
 

@@ -1,49 +1,59 @@
 #include "model/world/maps/studio_map_parts.hpp"
 
+#include <cstdint>
+#include <optional>
+
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 void write_studio_map_text(const StudioMap& map, std::string& out) { j::write_compact(map, out); }
-void write_studio_map_text_pretty(const StudioMap& map, std::string& out) { j::write_pretty(map, out); }
+void write_studio_map_text_pretty(const StudioMap& map, std::string& out, int depth) {
+  j::write_pretty_at(map, out, depth);
+}
 j::Value write_studio_map_value(const StudioMap& map) { return j::to_value(map); }
 void write_map_recipe_text(const MapRecipe& recipe, std::string& out) { j::write_compact(recipe, out); }
-void write_map_recipe_text_pretty(const MapRecipe& recipe, std::string& out) { j::write_pretty(recipe, out); }
+void write_map_recipe_text_pretty(const MapRecipe& recipe, std::string& out, int depth) {
+  j::write_pretty_at(recipe, out, depth);
+}
 j::Value write_map_recipe(const MapRecipe& recipe) { return j::to_value(recipe); }
 void write_map_parent_text(const MapParent& parent, std::string& out) { j::write_compact(parent, out); }
-void write_map_parent_text_pretty(const MapParent& parent, std::string& out) { j::write_pretty(parent, out); }
+void write_map_parent_text_pretty(const MapParent& parent, std::string& out, int depth) {
+  j::write_pretty_at(parent, out, depth);
+}
 j::Value write_map_parent_value(const MapParent& parent) { return j::to_value(parent); }
 void write_map_feature_json(const MapFeature& feature, std::string& out) { j::write_compact(feature, out); }
-void write_map_feature_json_pretty(const MapFeature& feature, std::string& out) {
-  j::write_pretty(feature, out);
+void write_map_feature_json_pretty(const MapFeature& feature, std::string& out, int depth) {
+  j::write_pretty_at(feature, out, depth);
 }
 j::Value write_map_feature_value(const MapFeature& feature) { return j::to_value(feature); }
 void write_feature_label_json(const FeatureLabel& label, std::string& out) { j::write_compact(label, out); }
-void write_feature_label_json_pretty(const FeatureLabel& label, std::string& out) {
-  j::write_pretty(label, out);
+void write_feature_label_json_pretty(const FeatureLabel& label, std::string& out, int depth) {
+  j::write_pretty_at(label, out, depth);
 }
 j::Value write_feature_label_value(const FeatureLabel& label) { return j::to_value(label); }
 void write_map_custom_item_json(const MapCustomItem& item, std::string& out) { j::write_compact(item, out); }
-void write_map_custom_item_json_pretty(const MapCustomItem& item, std::string& out) {
-  j::write_pretty(item, out);
+void write_map_custom_item_json_pretty(const MapCustomItem& item, std::string& out, int depth) {
+  j::write_pretty_at(item, out, depth);
 }
 j::Value write_map_custom_item_value(const MapCustomItem& item) { return j::to_value(item); }
 void write_geometry_json(const Geometry& geometry, std::string& out) { j::write_compact(geometry, out); }
-void write_geometry_json_pretty(const Geometry& geometry, std::string& out) {
-  j::write_pretty(geometry, out);
+void write_geometry_json_pretty(const Geometry& geometry, std::string& out, int depth) {
+  j::write_pretty_at(geometry, out, depth);
 }
 j::Value write_geometry(const Geometry& geometry) { return j::to_value(geometry); }
 void write_map_custom_style_json(const MapCustomStyle& style, std::string& out) {
   j::write_compact(style, out);
 }
-void write_map_custom_style_json_pretty(const MapCustomStyle& style, std::string& out) {
-  j::write_pretty(style, out);
+void write_map_custom_style_json_pretty(const MapCustomStyle& style, std::string& out, int depth) {
+  j::write_pretty_at(style, out, depth);
 }
 j::Value write_map_custom_style_value(const MapCustomStyle& style) { return j::to_value(style); }
-void write_map_palette(const MapPalette& palette, std::string& out, bool indented) {
+void write_map_palette(const MapPalette& palette, std::string& out, bool indented, int depth) {
   if (indented) {
-    j::write_pretty(palette, out);
+    j::write_pretty_at(palette, out, depth);
   } else {
     j::write_compact(palette, out);
   }
@@ -52,10 +62,27 @@ j::Value write_map_palette(const MapPalette& palette) { return j::to_value(palet
 void write_map_floor_detail_json(const MapFloorDetail& detail, std::string& out) {
   j::write_compact(detail, out);
 }
-void write_map_floor_detail_json_pretty(const MapFloorDetail& detail, std::string& out) {
-  j::write_pretty(detail, out);
+void write_map_floor_detail_json_pretty(const MapFloorDetail& detail, std::string& out, int depth) {
+  j::write_pretty_at(detail, out, depth);
 }
+void write_map_story_records(const MapStory& story, std::string& out, bool indented, int depth) {
+  if (indented) {
+    j::write_pretty_at(story, out, depth);
+  } else {
+    j::write_compact(story, out);
+  }
+}
+j::Value write_map_story_records(const MapStory& story) { return j::to_value(story); }
 j::Value write_map_floor_detail_value(const MapFloorDetail& detail) { return j::to_value(detail); }
+
+Result<MapFeature> read_map_feature_json(j::TextPosition& at) { return j::read_text_at<MapFeature>(at); }
+Result<FeatureLabel> read_feature_label_json(j::TextPosition& at) {
+  return j::read_text_at<FeatureLabel>(at);
+}
+Result<MapCustomStyle> read_map_custom_style_json(j::TextPosition& at) {
+  return j::read_text_at<MapCustomStyle>(at);
+}
+Result<Geometry> read_geometry_json(j::TextPosition& at) { return j::read_text_at<Geometry>(at); }
 
 Result<MapFeature> read_map_feature_json(std::string_view text) { return j::read_text<MapFeature>(text); }
 Result<FeatureLabel> read_feature_label_json(std::string_view text) {
@@ -65,9 +92,88 @@ Result<MapCustomStyle> read_map_custom_style_json(std::string_view text) {
   return j::read_text<MapCustomStyle>(text);
 }
 Result<Geometry> read_geometry_json(std::string_view text) { return j::read_text<Geometry>(text); }
-Result<Geometry> read_geometry_content(j::Value&& value) { return j::take_value<Geometry>(std::move(value)); }
-Result<Geometry> read_geometry_map(const j::Value& value) { return j::read_value<Geometry>(value); }
-Result<Geometry> read_geometry_borrowed(const j::Value& value) { return j::read_value<Geometry>(value); }
+namespace {
+
+// The tag words in their declared order, and the variant readers in the same order.
+enum class GeometryType : std::uint8_t { polygon, line, point };
+
+Result<GeometryType> geometry_type(const j::Value& tag) {
+  if (!tag.is_string()) return make_error(j::invalid_type_message(tag, "variant identifier"));
+  static constexpr std::string_view kWords[] = {"polygon", "line", "point"};
+  for (std::size_t i = 0; i < std::size(kWords); ++i)
+    if (tag.as_string() == kWords[i]) return static_cast<GeometryType>(i);
+  return make_error("unknown variant `" + tag.as_string() + "`, expected one of `polygon`, `line`, `point`");
+}
+
+// A variant's body is read as content buffered after its tag, as the shape's text reader reads it.
+template <class Variant>
+Result<Geometry> read_geometry_variant(const j::Value& held) {
+  j::ReadOptions buffered;
+  buffered.buffered_content = true;
+  auto body = j::read_value<Variant>(held, buffered);
+  if (!body) return std::move(body).take_error();
+  return Geometry{std::move(body).value()};
+}
+
+Result<Geometry> read_geometry_body(GeometryType type, const j::Value& held) {
+  switch (type) {
+    case GeometryType::polygon:
+      return read_geometry_polygon(held);
+    case GeometryType::line:
+      return read_geometry_line(held);
+    case GeometryType::point:
+      break;
+  }
+  return read_geometry_point(held);
+}
+
+// The tag first, wherever it stands in an object or first in an array; the rest is held, in its
+// order, for the variant's reader.
+Result<Geometry> read_geometry_tagged(const j::Value& value) {
+  if (value.is_object()) {
+    std::optional<GeometryType> type;
+    j::Object held;
+    for (const j::Member& member : value.as_object().raw_members()) {
+      if (member.first != "type") {
+        held.raw_members().push_back(member);
+        continue;
+      }
+      if (type) return make_error("duplicate field `type`");
+      auto found = geometry_type(member.second);
+      if (!found) return std::move(found).take_error();
+      type = found.value();
+    }
+    if (!type) return make_error("missing field `type`");
+    return read_geometry_body(*type, j::Value(std::move(held)));
+  }
+  if (value.is_array()) {
+    const j::Array& elements = value.as_array();
+    if (elements.empty()) return make_error("missing field `type`");
+    auto type = geometry_type(elements[0]);
+    if (!type) return std::move(type).take_error();
+    return read_geometry_body(type.value(), j::Value(j::Array(elements.begin() + 1, elements.end())));
+  }
+  return make_error(j::invalid_type_message(value, "internally tagged enum Geometry"));
+}
+
+}  // namespace
+
+Result<Geometry> read_geometry_polygon(const j::Value& held) {
+  return read_geometry_variant<GeometryPolygon>(held);
+}
+Result<Geometry> read_geometry_line(const j::Value& held) {
+  return read_geometry_variant<GeometryLine>(held);
+}
+Result<Geometry> read_geometry_point(const j::Value& held) {
+  return read_geometry_variant<GeometryPoint>(held);
+}
+
+Result<Geometry> read_geometry_content(j::Value&& value) {
+  const j::Value owned = std::move(value);
+  return read_geometry_tagged(owned);
+}
+Result<Geometry> read_geometry_map(const j::Value& value) { return read_geometry_tagged(value); }
+Result<Geometry> read_geometry_borrowed(const j::Value& value) { return read_geometry_tagged(value); }
 Result<MapCustomItem> read_map_custom_item(const j::Value& value) {
   return j::read_value<MapCustomItem>(value);
 }

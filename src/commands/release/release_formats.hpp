@@ -20,6 +20,10 @@ struct ReleaseArtifactResult {
   std::string path_or_error;
 };
 
+// The publishing package's answer, compact: {"folder":...,"artifacts":[{"artifact","ok","pathOrError"}...]}.
+std::string write_publish_package_reply(const std::string& folder,
+                                        const std::vector<ReleaseArtifactResult>& artifacts);
+
 using ProgressSink = std::function<void(const ReleaseProgress&)>;
 
 // Writes one product of the release to `output`.

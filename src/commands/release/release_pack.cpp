@@ -153,6 +153,11 @@ Result<std::vector<model::ReleaseArtifact>> build_release_pack(const model::Book
   return artifacts;
 }
 
+std::string write_publish_package_reply(const std::string& folder,
+                                        const std::vector<ReleaseArtifactResult>& artifacts) {
+  return ObjectText().text("folder", folder).raw("artifacts", write_release_results_json(artifacts)).done();
+}
+
 namespace {
 
 app::Answer publish_package(app::Call& call) {
@@ -197,10 +202,7 @@ app::Answer publish_package(app::Call& call) {
       results.push_back(std::move(result));
     }
     p::append_provenance_event(project_path, model::EventKind::export_);
-    return ObjectText()
-        .text("folder", folder->string())
-        .raw("artifacts", write_release_results_json(results))
-        .done();
+    return write_publish_package_reply(folder->string(), results);
   });
 }
 

@@ -52,5 +52,13 @@ TEST_F(ReleaseFormats, EachFailedFormatIsRecordedAndTheLoopGoesOn) {
   }
 }
 
+// The publishing package answers in one compact line, keys in their order and nothing left out.
+TEST(PublishPackageReply, IsCompactWithEveryKeyInOrder) {
+  EXPECT_EQ(write_publish_package_reply("/b/exports/p", {}), R"({"folder":"/b/exports/p","artifacts":[]})");
+  EXPECT_EQ(write_publish_package_reply("a\"b", {{"kobo_epub", true, "/p.epub"}, {"checklist", false, "no"}}),
+            R"({"folder":"a\"b","artifacts":[{"artifact":"kobo_epub","ok":true,"pathOrError":"/p.epub"},)"
+            R"({"artifact":"checklist","ok":false,"pathOrError":"no"}]})");
+}
+
 }  // namespace
 }  // namespace sorvel::commands

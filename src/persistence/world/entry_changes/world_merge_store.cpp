@@ -7,9 +7,11 @@
 #include <optional>
 #include <set>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/world/command_results.hpp"
 #include "model/world/history.hpp"
+#include "model/world/operation_record_fields.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
 #include "src/domain/world_steps/world_file_entry.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -453,9 +455,25 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
 Result<model::Receipt> read_receipt(const std::string& bytes) {
   auto parsed = json::parse(bytes);
   if (!parsed) return std::move(parsed).take_error();
+  if (parsed->is_array()) return read_entry_change_receipt_array(std::move(*parsed));
   return json::take_value<model::Receipt>(std::move(*parsed));
 }
 
+}  // namespace
+
+Result<model::Receipt> read_entry_change_receipt_array(json::Value&& array) {
+  return json::take_value<model::Receipt>(std::move(array));
+}
+Result<model::SavedFile> read_saved_file_array(json::Value&& array) {
+  return json::take_value<model::SavedFile>(std::move(array));
+}
+
+namespace {
+// A receipt's files are read through their record entry, which sends an array here.
+constexpr json::NamedReaders kSavedFileReaders{
+    &json::positional_entry<model::SavedFile, &read_saved_file_array>, nullptr, nullptr, nullptr};
+[[maybe_unused]] const bool kSavedFileEntryNamed =
+    json::read_through(model::kSavedFileEntry, kSavedFileReaders);
 }  // namespace
 
 std::optional<std::pair<std::int64_t, std::uint32_t>> rfc3339_instant(std::string_view t) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "json/result.hpp"
+#include "json/value.hpp"
 #include "model/feature/world/world_operations.hpp"
 #include "model/world/world_document.hpp"
 
@@ -19,6 +20,11 @@ namespace sorvel::persistence {
 
 inline constexpr std::string_view kEntryMergeHistory = ".world-entry-merges";
 inline constexpr std::string_view kEntryDeleteHistory = ".world-entry-deletions";
+
+// The positional forms of a stored receipt and of one of its files, from the parsed array, which
+// they consume; the answer is the record or the first element's failure.
+Result<model::Receipt> read_entry_change_receipt_array(json::Value&& array);
+Result<model::SavedFile> read_saved_file_array(json::Value&& array);
 
 // {"revision", "preparedAt"}
 Result<std::string> read_entry_change(const std::filesystem::path& world_file,

@@ -28,6 +28,11 @@ using MarkdownReceipt = model::MarkdownImportReceipt;
 
 std::string markdown_receipt_json(const MarkdownReceipt& receipt);
 
+// The positional forms of a batch's receipt and of one of its changes, from the parsed array,
+// which they consume; the answer is the record or the first element's failure.
+Result<MarkdownReceipt> read_markdown_import_receipt_array(json::Value&& array);
+Result<MarkdownDelta> read_import_delta_array(json::Value&& array);
+
 struct LoadedWorldForImport {
   std::filesystem::path folder;  // canonical
   std::string bytes;

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <map>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
+#include "model/world/operation_record_fields.hpp"
 #include "src/domain/world_steps/document_comparison.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -64,6 +66,21 @@ Result<std::string> markdown_receipt_file_name(std::string_view batch_id) {
   return ".world-markdown-" + std::string(batch_id) + ".json";
 }
 
+Result<MarkdownReceipt> read_markdown_import_receipt_array(json::Value&& array) {
+  return json::take_value<MarkdownReceipt>(std::move(array));
+}
+Result<MarkdownDelta> read_import_delta_array(json::Value&& array) {
+  return json::take_value<MarkdownDelta>(std::move(array));
+}
+
+namespace {
+// A receipt's changes are read through their record entry, which sends an array here.
+constexpr json::NamedReaders kImportDeltaReaders{
+    &json::positional_entry<MarkdownDelta, &read_import_delta_array>, nullptr, nullptr, nullptr};
+[[maybe_unused]] const bool kImportDeltaEntryNamed =
+    json::read_through(model::kImportDeltaEntry, kImportDeltaReaders);
+}  // namespace
+
 Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_view batch_id,
                                           const std::optional<std::string>& listed) {
   auto name = markdown_receipt_file_name(batch_id);
@@ -73,7 +90,8 @@ Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_vi
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
-  auto receipt = json::take_value<MarkdownReceipt>(std::move(*value));
+  auto receipt = value->is_array() ? read_markdown_import_receipt_array(std::move(*value))
+                                   : json::take_value<MarkdownReceipt>(std::move(*value));
   if (!receipt) return std::move(receipt).take_error();
   if (receipt->version != 1 || receipt->id != batch_id) return make_error("Unsupported import history.");
   return ReadReceipt{std::move(*bytes), std::move(*receipt)};

@@ -82,6 +82,10 @@ Result<json::Value> apply_promotion_restore(const fs::path& registry,
   return std::move(plan->world);
 }
 
+Result<model::world_promotion::Record> read_promotion_restore_record_array(json::Value&& array) {
+  return json::take_value<model::world_promotion::Record>(std::move(array));
+}
+
 Result<bool> recover_promotion_restore(const fs::path& registry) {
   auto guard = storage_lock();
   auto folder = registry_folder(registry, kRestoreRegistryFolderMissing);
@@ -93,7 +97,8 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
   // Parsed first, then read: a wrong element is the reader's text alone, with no position.
   auto parsed = json::parse(**bytes);
   if (!parsed) return std::move(parsed).take_error();
-  auto record = json::take_value<model::world_promotion::Record>(std::move(*parsed));
+  auto record = parsed->is_array() ? read_promotion_restore_record_array(std::move(*parsed))
+                                   : json::take_value<model::world_promotion::Record>(std::move(*parsed));
   if (!record) return std::move(record).take_error();
   if (record->version != 1 || !is_uuid(record->id))
     return make_error("Invalid original World restoration recovery record.");

@@ -10,6 +10,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/feature.hpp"
+#include "model/world/history.hpp"
 
 namespace sorvel::persistence {
 
@@ -25,6 +26,10 @@ Result<model::promotion_restore::Review> prepare_promotion_restore(const std::fi
 Result<json::Value> apply_promotion_restore(const std::filesystem::path& registry,
                                             const model::promotion_restore::Review& review,
                                             bool replace_changed_assets);
+
+// The positional form of the pending-restore record, from the parsed array, which it consumes;
+// the answer is the record or the first element's failure.
+Result<model::world_promotion::Record> read_promotion_restore_record_array(json::Value&& array);
 
 // True when a pending restore was finished or rolled back, false when none was pending.
 Result<bool> recover_promotion_restore(const std::filesystem::path& registry);

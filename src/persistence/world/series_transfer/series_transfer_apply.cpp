@@ -61,7 +61,8 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
   // Parsed first, then read: a wrong element is the reader's text alone, with no position.
   auto parsed = json::parse(**bytes);
   if (!parsed) return std::move(parsed).take_error();
-  auto record = json::take_value<model::SeriesTransferRecord>(std::move(*parsed));
+  auto record = parsed->is_array() ? read_series_transfer_record_array(std::move(*parsed))
+                                   : json::take_value<model::SeriesTransferRecord>(std::move(*parsed));
   if (!record) return std::move(record).take_error();
   if (record->version != 1) return make_error("Unsupported series World recovery record; backups retained.");
   auto scope = resolve_series_transfer_scope(registry, record->request, true);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/series/origin_receipt.hpp"
 #include "model/story/utf.hpp"
+#include "model/world/operation_record_fields.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -43,6 +45,30 @@ json::Value nullable(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value();
 }
 
+}  // namespace
+
+Result<model::SeriesTransferRecord> read_series_transfer_record_array(json::Value&& array) {
+  return json::take_value<model::SeriesTransferRecord>(std::move(array));
+}
+Result<model::series_transfer::Request> read_series_transfer_request_array(json::Value&& array) {
+  return json::take_value<model::series_transfer::Request>(std::move(array));
+}
+Result<Identity> read_book_identity_array(json::Value&& array) {
+  return json::take_value<Identity>(std::move(array));
+}
+
+namespace {
+// The transfer record's request and the book identities of both recovery records are read
+// through their record entries, which send an array here.
+constexpr json::NamedReaders kTransferRequestReaders{
+    &json::positional_entry<model::series_transfer::Request, &read_series_transfer_request_array>, nullptr,
+    nullptr, nullptr};
+constexpr json::NamedReaders kBookIdentityReaders{
+    &json::positional_entry<Identity, &read_book_identity_array>, nullptr, nullptr, nullptr};
+[[maybe_unused]] const bool kEntriesNamed[] = {
+    json::read_through(model::kTransferRequestEntry, kTransferRequestReaders),
+    json::read_through(model::kTransferIdentityEntry, kBookIdentityReaders),
+    json::read_through(model::kBookIdentityEntry, kBookIdentityReaders)};
 }  // namespace
 
 bool same_identity(const Identity& a, const Identity& b) {

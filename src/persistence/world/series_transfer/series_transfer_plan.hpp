@@ -50,6 +50,13 @@ Result<SeriesTransferPlan> plan_series_transfer(const std::filesystem::path& reg
                                                 const model::series_transfer::Request& request,
                                                 const std::string& world_id, const std::string& prepared_at);
 
+// The positional forms of the pending-transfer record, of its request and of a book identity
+// (which the promotion restore's record holds too), from the parsed array, which they consume;
+// the answer is the record or the first element's failure.
+Result<model::SeriesTransferRecord> read_series_transfer_record_array(json::Value&& array);
+Result<model::series_transfer::Request> read_series_transfer_request_array(json::Value&& array);
+Result<model::world_promotion::Identity> read_book_identity_array(json::Value&& array);
+
 // Two identities are the same book when the roots are the same path and both digests agree.
 bool same_identity(const model::world_promotion::Identity& a, const model::world_promotion::Identity& b);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/text.hpp"
+#include "src/domain/map_story_validation/map_story_shape.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -268,6 +269,25 @@ TEST(MapStoryCheck, ReadingAStoryRunsTheContentCheck) {
   auto story = read_map_story_field(v.value());
   ASSERT_TRUE(story.ok()) << story.error();
   EXPECT_EQ(json::write_compact(story.value()), R"({"version":1,"scenes":[]})");
+}
+
+// The shape check on its own: it looks at kinds only, so a day basis without its day and a list
+// left out pass it, and the typed reading is left to refuse what is missing.
+TEST(MapStoryShape, TheShapeCheckLooksAtKindsOnly) {
+  auto shape = [](std::string_view text) {
+    auto v = json::parse(text);
+    auto r = domain::check_map_story_shape(v.value());
+    return r ? std::string() : r.error();
+  };
+  EXPECT_EQ(shape(R"({"version":1,"scenes":[{"id":"s","name":"n","actors":[]}]})"), "");
+  EXPECT_EQ(shape(R"({"features":[],"plates":7})"), invalid("list shape"));
+  auto day = json::parse(R"({"kind":"day"})");
+  EXPECT_TRUE(domain::check_story_time_basis_shape(day.value()).ok());
+  auto listed = domain::story_list_or_empty(nullptr);
+  ASSERT_TRUE(listed.ok());
+  EXPECT_TRUE(listed.value().empty());
+  const json::Value number(2.0);
+  EXPECT_EQ(domain::story_list_or_empty(&number).error(), invalid("list shape"));
 }
 
 }  // namespace

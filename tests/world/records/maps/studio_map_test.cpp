@@ -164,6 +164,26 @@ TEST(StudioMapReading, TheNamedEntriesReadAndCheckLikeTheRecords) {
   EXPECT_EQ(read_map_floor_detail(json::Value(3)).error(), "Floor details must be an object");
 }
 
+// A feature, a custom style and a palette find their keys by position, byte for byte; any other
+// key is the readers' unknown-field error, on the text road as on the value road.
+TEST(StudioMapReading, TheKeysOfAFeatureAStyleAndAPaletteByPosition) {
+  EXPECT_EQ(map_feature_field_from_key("id").value(), 0u);
+  EXPECT_EQ(map_feature_field_from_key("geometry").value(), 6u);
+  EXPECT_EQ(map_feature_field_from_key("stairLinkId").value(), 19u);
+  EXPECT_EQ(map_custom_style_field_from_key("colors").value(), 3u);
+  EXPECT_EQ(map_custom_style_field_from_key("showFrame").value(), 7u);
+  EXPECT_EQ(map_palette_field_from_key("waterLine").value(), 5u);
+  EXPECT_EQ(map_palette_field_from_key("accent").value(), 8u);
+  EXPECT_EQ(map_palette_field_from_key("Accent").error(),
+            "unknown field `Accent`, expected one of `paper`, `land`, `ink`, `muted`, `water`, `waterLine`, "
+            "`forest`, `roof`, `accent`");
+  EXPECT_EQ(map_custom_style_field_from_key("colours").error(),
+            "unknown field `colours`, expected one of `name`, `font`, `titleFont`, `colors`, `showCompass`, "
+            "`showRegionOutlines`, `paperTexture`, `showFrame`");
+  EXPECT_TRUE(map_feature_field_from_key("title").error().starts_with(
+      "unknown field `title`, expected one of `id`, `kind`, `placeKind`"));
+}
+
 // The drawn map that holds a refused studio map is refused with the check's message, on the text
 // road with its position; a drawn map whose studio is null has none.
 TEST(StudioMapReading, ARefusedStudioMapRefusesItsDrawnMap) {
@@ -281,6 +301,77 @@ TEST(StudioMapWriting, TheSmallRecordsThroughTheirNamedEntries) {
   EXPECT_EQ(read_map_custom_item(json::parse(R"({"symbol":"orb","size":1})").value()).error(),
             "unknown field `size`, expected `symbol`");
   EXPECT_EQ(read_map_custom_item(json::Value(1)).error(), "Custom item metadata must be an object");
+}
+
+// A drawn map writes its studio map through the studio map's named writers, and those write
+// what they hold through theirs: the indented writers continue the document from the level they
+// are given, so the studio map written on its own at the drawn map's level is the text the drawn
+// map holds, in both text forms and in the value form.
+TEST(StudioMapWriting, TheNamedWritersContinueTheDocumentOfTheirHolder) {
+  const std::string full =
+      studio(R"(,"customStyle":{"name":"s","font":"lora","titleFont":"manrope","colors":{"paper":"#ffffff",)"
+             R"("land":"#eeeeee","ink":"#000000","muted":"#777777","water":"#0000ff","waterLine":"#0000aa",)"
+             R"("forest":"#00ff00","roof":"#aa0000","accent":"#ff00ff"},"showFrame":false},)"
+             R"("parent":{"mapId":"m","featureId":"f"},"floors":["Ground"],)"
+             R"("floorDetails":[{"elevation":0,"kind":"ground"}],"story":{"version":1,"scenes":[]})");
+  const std::string features =
+      R"("features":[{"id":"a","kind":"landmark","itemKind":"custom","customItem":{"symbol":"orb"},)"
+      R"("geometry":{"type":"point","point":[3,4]},"label":{"x":1,"y":2,"hidden":false},"floor":0}])";
+  std::string text = full;
+  text.replace(text.find(R"("features":[])"), std::string(R"("features":[])").size(), features);
+  const StampDocument drawn =
+      value_read<StampDocument>(R"({"id":"d","name":"n","widthIn":8,"heightIn":8,"studio":)" + text + "}");
+  ASSERT_TRUE(drawn.studio);
+  const std::string pretty = json::write_pretty(drawn);
+  std::string alone;
+  write_studio_map_text_pretty(*drawn.studio, alone, 1);
+  const std::string key = "\"studio\": ";
+  ASSERT_NE(pretty.find(key), std::string::npos);
+  EXPECT_EQ(pretty.substr(pretty.find(key) + key.size(), alone.size()), alone);
+  EXPECT_NE(alone.find("\n        \"geometry\": {\n          \"type\": \"point\""), std::string::npos)
+      << alone;
+  std::string compact;
+  write_studio_map_text(*drawn.studio, compact);
+  EXPECT_NE(json::write_compact(drawn).find("\"studio\":" + compact), std::string::npos);
+  EXPECT_EQ(*json::to_value(drawn).find("studio"), write_studio_map_value(*drawn.studio));
+  std::string parent;
+  write_map_parent_text_pretty(*drawn.studio->parent, parent, 2);
+  EXPECT_EQ(parent, "{\n      \"mapId\": \"m\",\n      \"featureId\": \"f\"\n    }");
+  testing::expect_round_trip(drawn);
+}
+
+// A fault deep inside a studio map or an atlas map read from text keeps its place in the whole
+// text, on two lines, through the readers of the records that hold it.
+TEST(StudioMapReading, AFaultInsideKeepsItsPlaceInTheWholeText) {
+  const std::string drawn = "{\"id\":\"d\",\"name\":\"n\",\"widthIn\":8,\"heightIn\":8,\"studio\":\n";
+  std::string features =
+      R"("features":[{"id":"a","kind":"land","geometry":{"type":"line","points":[[1,2,3]]}}])";
+  std::string text = studio();
+  text.replace(text.find(R"("features":[])"), std::string(R"("features":[])").size(), features);
+  EXPECT_EQ(testing::text_error<StampDocument>(drawn + text + "}"),
+            "invalid length 3, expected 2 elements in sequence at line 2 column 245");
+  EXPECT_EQ(testing::text_error<WorldMap>(
+                "{\"id\":\"a\",\"name\":\"b\",\"image\":\"c\",\n\"pins\":[{\"id\":\"p\",\"x\":\"0\"}]}"),
+            "invalid type: string \"0\", expected f64 at line 2 column 25");
+}
+
+// The variant readers take what is left once the tag is found: an object's other members or an
+// array's elements after the tag, with the variant's own refusals.
+TEST(StudioMapReading, TheShapeBodiesAfterTheirTag) {
+  auto body = [](auto reader, std::string_view text) {
+    auto r = reader(json::parse(text).value());
+    return r ? json::write_compact(r.value()) : r.error();
+  };
+  EXPECT_EQ(body(read_geometry_line, R"({"points":[[0,0],[10,5]]})"),
+            R"({"type":"line","points":[[0.0,0.0],[10.0,5.0]]})");
+  EXPECT_EQ(body(read_geometry_polygon, R"([[[0,0],[1,0],[0,1]]])"),
+            R"({"type":"polygon","points":[[0.0,0.0],[1.0,0.0],[0.0,1.0]]})");
+  EXPECT_EQ(body(read_geometry_point, R"({"points":[[1,2]]})"), "unknown field `points`, expected `point`");
+  EXPECT_EQ(body(read_geometry_point, "[]"),
+            "invalid length 0, expected struct variant Geometry::Point with 1 element");
+  EXPECT_EQ(body(read_geometry_point, R"([[1,2],3])"), "invalid length 2, expected 1 element in sequence");
+  EXPECT_EQ(body(read_geometry_point, R"({"point":[1,2,3]})"),
+            "invalid length 3, expected 2 elements in sequence");
 }
 
 // The studio map, its recipe, parent and features, the palette, the enumerations and the atlas map

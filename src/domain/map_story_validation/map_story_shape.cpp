@@ -1,6 +1,6 @@
 // The story shape check, in the order the story is laid out: features (with their appearances
 // and states), scenes (actors, beats, positions), constraints, anchors, plates (with their view).
-#include "src/domain/world/map_story_validation/map_story_shape.hpp"
+#include "src/domain/map_story_validation/map_story_shape.hpp"
 
 namespace sorvel::domain {
 

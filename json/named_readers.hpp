@@ -1,0 +1,80 @@
+// Records whose named readers other code relies on: once a holder's field description is given
+// readers, every reader of the holder from a parsed value reads that field through them, on the
+// road each is for (the value handed over, the value left intact, the tracked read); the text
+// road and the buffered-content rules stay the engine's. The named readers themselves read
+// through type_ops_v<T>, which has none, so nothing loops.
+#pragma once
+
+#include <utility>
+
+#include "json/record.hpp"
+#include "json/result.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::json {
+
+namespace internal {
+class TextReader;
+}
+// The JSON text reader at the position of a value, as the text road hands it to a named reader;
+// what is read there keeps its place in the whole text, its line and column and nesting depth.
+using TextPosition = internal::TextReader;
+
+// One value of `type` read at `at`; the message of a failure carries its place in the text.
+Result<void> read_text_at(const TypeOps& type, void* out, TextPosition& at);
+template <class T>
+Result<T> read_text_at(TextPosition& at) {
+  T out{};
+  if (auto r = read_text_at(type_ops_v<T>, &out, at); !r) return std::move(r).take_error();
+  return out;
+}
+
+struct NamedReaders {
+  // Each may be null: that road reads the field by its table.
+  Result<void> (*owned)(Value& in, void* out);
+  Result<void> (*borrowed)(const Value& in, void* out);
+  Result<void> (*tracked)(const Value& in, void* out);
+  Result<void> (*text)(TextPosition& at, void* out);
+};
+
+// Gives the field description `ops` of a record, an enumeration, a choice or a custom type (an
+// object of its own, not type_ops_v<T>) its readers; meant for a namespace-scope constant beside
+// the table whose field uses `ops`. Answers true.
+bool read_through(const TypeOps& ops, const NamedReaders& readers);
+
+// The readers given to `ops`, or null.
+const NamedReaders* named_readers_of(const TypeOps& ops);
+
+// `Read(Value&&)` or `Read(const Value&)`, answering Result<T>, as an entry of NamedReaders.
+template <class T, auto Read>
+Result<void> owned_reader(Value& in, void* out) {
+  auto read = Read(std::move(in));
+  if (!read) return std::move(read).take_error();
+  *static_cast<T*>(out) = std::move(read).value();
+  return {};
+}
+template <class T, auto Read>
+Result<void> borrowed_reader(const Value& in, void* out) {
+  auto read = Read(in);
+  if (!read) return std::move(read).take_error();
+  *static_cast<T*>(out) = std::move(read).value();
+  return {};
+}
+
+template <class T, Result<T> (*Read)(TextPosition&)>
+Result<void> text_reader(TextPosition& at, void* out) {
+  auto read = Read(at);
+  if (!read) return std::move(read).take_error();
+  *static_cast<T*>(out) = std::move(read).value();
+  return {};
+}
+
+// The record entry of `T` on the consumed road: an array by its positional reader
+// `Read(Value&&)`, anything else by the record's table.
+template <class T, auto Read>
+Result<void> positional_entry(Value& in, void* out) {
+  if (in.is_array()) return owned_reader<T, Read>(in, out);
+  return engine::take_value(type_ops_v<T>, out, in);
+}
+
+}  // namespace sorvel::json

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& project,
                                                               std::string_view reason) {
   auto lock = storage_lock();
-  auto text = read_file_if_present(project / kApparatusFile, FileKind::Record);
+  auto text = read_whole_file_if_present(project / kApparatusFile, FileKind::Record);
   constexpr const char* kNotRead = "Could not read the saved apparatus, so no snapshot was taken.";
   if (!text) return make_error(kNotRead);
   if (!*text) return std::optional<model::SnapshotMeta>();
@@ -60,7 +60,7 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
   // goes on only where nothing would be lost: a damaged one (which no snapshot keeps) is set
   // aside as a corrupt copy; one that reads, or cannot be read at all, stops the restore.
   if (auto kept = snapshot_apparatus(project, "pre-restore"); !kept) {
-    auto current = read_file_if_present(project / kApparatusFile, FileKind::Record);
+    auto current = read_whole_file_if_present(project / kApparatusFile, FileKind::Record);
     const bool damaged =
         current && *current && (!json::is_valid_utf8(**current) || !model::read_apparatus_json(**current));
     if (damaged) {

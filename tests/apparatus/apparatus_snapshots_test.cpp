@@ -95,11 +95,13 @@ TEST_F(ApparatusSnapshots, ALinkedFolderListsWhatWasKeptThroughIt) {
 }
 
 TEST_F(ApparatusSnapshots, DamagedFileIsNeverKept) {
-  // Text that is not JSON, and bytes that are not even UTF-8: both were read, neither parses.
-  for (const std::string& bytes : {std::string("{"), std::string("{\"sources\":[\"\xff\xfe\"]}")}) {
+  // Text that is not JSON does not parse; bytes that are not UTF-8 cannot be read as its text.
+  const std::pair<std::string, std::string> rows[] = {
+      {"{", "The saved apparatus could not be read, so no snapshot was taken."},
+      {"{\"sources\":[\"\xff\xfe\"]}", "Could not read the saved apparatus, so no snapshot was taken."}};
+  for (const auto& [bytes, error] : rows) {
     std::ofstream(project_ / kApparatusFile, std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_EQ(snapshot_apparatus(project_, "x").error(),
-              "The saved apparatus could not be read, so no snapshot was taken.");
+    EXPECT_EQ(snapshot_apparatus(project_, "x").error(), error);
     EXPECT_FALSE(fs::exists(folder()));
   }
 }

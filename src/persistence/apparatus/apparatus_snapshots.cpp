@@ -17,11 +17,10 @@ Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& pr
   auto lock = storage_lock();
   auto text = read_whole_file_if_present(project / kApparatusFile, FileKind::Record);
   constexpr const char* kNotRead = "Could not read the saved apparatus, so no snapshot was taken.";
-  if (!text) return make_error(kNotRead);
-  if (!*text) return std::optional<model::SnapshotMeta>();
-  // The bytes were read whole; bytes that are not UTF-8 are simply no apparatus.
+  if (text && !*text) return std::optional<model::SnapshotMeta>();
+  // Read as UTF-8 text: bytes that are not UTF-8 could not be read as the apparatus's text.
+  if (!text || !json::is_valid_utf8(**text)) return make_error(kNotRead);
   constexpr const char* kNotAnApparatus = "The saved apparatus could not be read, so no snapshot was taken.";
-  if (!json::is_valid_utf8(**text)) return make_error(kNotAnApparatus);
   auto parsed = model::read_apparatus_json(**text);
   if (!parsed) return make_error(kNotAnApparatus);
   const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());

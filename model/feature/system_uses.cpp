@@ -14,4 +14,6 @@ SORVEL_JSON_RECORD_TABLE(SystemUseFile, "SystemUseFile", j::RecordOptions{},
                          j::field<&SystemUseFile::version>("version"),
                          j::field<&SystemUseFile::uses>("uses", j::defaulted, j::omit_never));
 
+Result<SystemUse> read_system_use_text(std::string_view text) { return j::read_text<SystemUse>(text); }
+
 }  // namespace sorvel::model

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -21,6 +22,7 @@ struct SystemUse {
   bool operator==(const SystemUse&) const = default;
 };
 SORVEL_JSON_RECORD(SystemUse);
+Result<SystemUse> read_system_use_text(std::string_view text);
 
 // The root of `system-uses.json`; `uses` may be left out (no declarations), always written.
 struct SystemUseFile {

@@ -128,6 +128,79 @@ Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const j::Value& value) {
   return j::read_value_checked<std::vector<WikiPageLayout>>(value, &check_wiki_layouts);
 }
 
+Result<WorldMap> deserialize_world_map_value(const j::Value& value) {
+  return j::read_record<WorldMap>(value);
+}
+Result<MapPin> deserialize_map_pin_value(const j::Value& value) { return j::read_record<MapPin>(value); }
+Result<MapScaleCalibration> deserialize_map_scale_calibration_value(const j::Value& value) {
+  return j::read_record<MapScaleCalibration>(value);
+}
+Result<MapPoint> deserialize_map_point_value(const j::Value& value) {
+  return j::read_record<MapPoint>(value);
+}
+Result<MapRoute> deserialize_map_route_value(const j::Value& value) {
+  return j::read_record<MapRoute>(value);
+}
+
+Result<WorldCalendar> deserialize_world_calendar_value(const j::Value& value) {
+  return j::read_value<WorldCalendar>(value);
+}
+Result<CalendarMonth> deserialize_calendar_month_value(const j::Value& value) {
+  return j::read_value<CalendarMonth>(value);
+}
+Result<LeapRule> deserialize_leap_rule_value(const j::Value& value) { return j::read_value<LeapRule>(value); }
+Result<Moon> deserialize_moon_value(const j::Value& value) { return j::read_value<Moon>(value); }
+Result<Era> deserialize_era_value(const j::Value& value) { return j::read_value<Era>(value); }
+
+Result<StampDocument> deserialize_stamp_document_value(const j::Value& value) {
+  return j::read_value<StampDocument>(value);
+}
+Result<MapCreatorSettings> deserialize_map_creator_settings_value(const j::Value& value) {
+  return j::read_value<MapCreatorSettings>(value);
+}
+Result<Flattened> deserialize_flattened_value(const j::Value& value) {
+  return j::read_value<Flattened>(value);
+}
+Result<MapStroke> deserialize_map_stroke_value(const j::Value& value) {
+  return j::read_value<MapStroke>(value);
+}
+Result<MapStamp> deserialize_map_stamp_value(const j::Value& value) { return j::read_value<MapStamp>(value); }
+Result<MapLabel> deserialize_map_label_value(const j::Value& value) { return j::read_value<MapLabel>(value); }
+template <class Style>
+Result<std::map<std::string, Style>> read_map_creator_style_map(const j::Value& value) {
+  return j::read_value<std::map<std::string, Style>>(value);
+}
+template Result<std::map<std::string, MapCreatorStrokeStyle>> read_map_creator_style_map(
+    const j::Value& value);
+template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_creator_style_map(
+    const j::Value& value);
+
+Result<MapFloorDetail> deserialize_map_floor_detail_value(const j::Value& value) {
+  return j::read_value<MapFloorDetail>(value);
+}
+Result<FeatureLabel> deserialize_feature_label_value(const j::Value& value) {
+  return j::read_value<FeatureLabel>(value);
+}
+Result<MapCustomItem> deserialize_map_custom_item_value(const j::Value& value) {
+  return j::read_value<MapCustomItem>(value);
+}
+Result<FeatureKind> feature_kind_from_name(std::string_view name, const j::Value& value) {
+  return j::read_value<FeatureKind>(j::Value(j::Object{{std::string(name), value}}));
+}
+
+Result<WorldLinkRule> deserialize_world_link_rule_value(const j::Value& value) {
+  return j::read_value<WorldLinkRule>(value);
+}
+Result<WorldProperty> read_world_property_text(std::string_view text) {
+  return j::read_text<WorldProperty>(text);
+}
+Result<WorldPropertyTemplate> read_world_property_template_text(std::string_view text) {
+  return j::read_text<WorldPropertyTemplate>(text);
+}
+Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text) {
+  return j::read_text<WorldLinkRule>(text);
+}
+
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text) {
   return j::read_text<std::optional<WorldAtmosphere>>(text);
 }

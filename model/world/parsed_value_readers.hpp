@@ -18,10 +18,13 @@
 #include "model/world/boards/board.hpp"
 #include "model/world/building/theme.hpp"
 #include "model/world/building/wiki_layouts.hpp"
+#include "model/world/calendar/calendar.hpp"
 #include "model/world/knowledge/knowledge.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/map.hpp"
+#include "model/world/maps/map_feature.hpp"
+#include "model/world/maps/studio_map.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
@@ -82,6 +85,49 @@ Result<std::optional<WorldBoardGround>> deserialize_board_ground_option_from_val
 Result<BoardVisualIdentity> read_board_visual_identity(const json::Array& elements);
 // The World's `wikiPages`: read, then held to the rules of the whole list.
 Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const json::Value& value);
+
+// Atlas maps and their pieces.
+Result<WorldMap> deserialize_world_map_value(const json::Value& value);
+Result<MapPin> deserialize_map_pin_value(const json::Value& value);
+Result<MapScaleCalibration> deserialize_map_scale_calibration_value(const json::Value& value);
+Result<MapPoint> deserialize_map_point_value(const json::Value& value);
+Result<MapRoute> deserialize_map_route_value(const json::Value& value);
+
+// The calendar and its parts.
+Result<WorldCalendar> deserialize_world_calendar_value(const json::Value& value);
+Result<CalendarMonth> deserialize_calendar_month_value(const json::Value& value);
+Result<LeapRule> deserialize_leap_rule_value(const json::Value& value);
+Result<Moon> deserialize_moon_value(const json::Value& value);
+Result<Era> deserialize_era_value(const json::Value& value);
+
+// Drawn maps of the map creator and their marks.
+Result<StampDocument> deserialize_stamp_document_value(const json::Value& value);
+Result<MapCreatorSettings> deserialize_map_creator_settings_value(const json::Value& value);
+Result<Flattened> deserialize_flattened_value(const json::Value& value);
+Result<MapStroke> deserialize_map_stroke_value(const json::Value& value);
+Result<MapStamp> deserialize_map_stamp_value(const json::Value& value);
+Result<MapLabel> deserialize_map_label_value(const json::Value& value);
+// `strokeStyles` (Style = MapCreatorStrokeStyle) or `labelStyles` (MapCreatorLabelStyle): a JSON
+// object of style records by name.
+template <class Style>
+Result<std::map<std::string, Style>> read_map_creator_style_map(const json::Value& value);
+extern template Result<std::map<std::string, MapCreatorStrokeStyle>> read_map_creator_style_map(
+    const json::Value& value);
+extern template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_creator_style_map(
+    const json::Value& value);
+
+// Studio map pieces.
+Result<MapFloorDetail> deserialize_map_floor_detail_value(const json::Value& value);
+Result<FeatureLabel> deserialize_feature_label_value(const json::Value& value);
+Result<MapCustomItem> deserialize_map_custom_item_value(const json::Value& value);
+// A feature kind named by `name`, given with `value` as in its one-key object form (absent or null).
+Result<FeatureKind> feature_kind_from_name(std::string_view name, const json::Value& value = json::Value());
+
+// Link rules from a parsed value; properties, templates and link rules from JSON text.
+Result<WorldLinkRule> deserialize_world_link_rule_value(const json::Value& value);
+Result<WorldProperty> read_world_property_text(std::string_view text);
+Result<WorldPropertyTemplate> read_world_property_template_text(std::string_view text);
+Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text);
 
 // The `atmosphere` of a theme in JSON text: the literal null is none.
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text);

@@ -95,11 +95,13 @@ TEST_F(ApparatusSnapshots, ALinkedFolderListsWhatWasKeptThroughIt) {
 }
 
 TEST_F(ApparatusSnapshots, DamagedFileIsNeverKept) {
-  // Text that is not JSON, and bytes that are not even UTF-8: both were read, neither parses.
-  for (const std::string& bytes : {std::string("{"), std::string("{\"sources\":[\"\xff\xfe\"]}")}) {
+  // Text that is not JSON does not parse; bytes that are not UTF-8 cannot be read as its text.
+  const std::pair<std::string, std::string> rows[] = {
+      {"{", "The saved apparatus could not be read, so no snapshot was taken."},
+      {"{\"sources\":[\"\xff\xfe\"]}", "Could not read the saved apparatus, so no snapshot was taken."}};
+  for (const auto& [bytes, error] : rows) {
     std::ofstream(project_ / kApparatusFile, std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_EQ(snapshot_apparatus(project_, "x").error(),
-              "The saved apparatus could not be read, so no snapshot was taken.");
+    EXPECT_EQ(snapshot_apparatus(project_, "x").error(), error);
     EXPECT_FALSE(fs::exists(folder()));
   }
 }
@@ -326,6 +328,45 @@ TEST(Gzip, RoundTripAndDamagedStreams) {
   EXPECT_EQ(gunzip_snapshot(packed).value(), text);
   EXPECT_FALSE(gunzip_snapshot(packed.substr(0, packed.size() / 2)).ok()) << "a cut stream";
   EXPECT_FALSE(gunzip_snapshot(text).ok()) << "not gzip at all";
+}
+
+// Sorvel writes apparatus.json with no limit, so one larger than the 64 MB other records are
+// read within still loads, is kept by a snapshot, is saved over in place and is restored over.
+TEST_F(ApparatusSnapshots, AnApparatusOver64MBIsReadWhole) {
+  const model::ApparatusFile a = with_sources(1);
+  std::string big = model::write_apparatus_json_pretty(a);
+  big.insert(1, (std::size_t{64} << 20) + 16, ' ');
+  { std::ofstream(project_ / kApparatusFile, std::ios::binary) << big; }
+  EXPECT_TRUE(load_apparatus_file(project_) == a);
+  auto peeked = peek_apparatus_file(project_);
+  ASSERT_TRUE(peeked.ok()) << peeked.error();
+  EXPECT_TRUE(*peeked == a);
+
+  auto kept = snapshot_apparatus(project_, "large");
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  ASSERT_TRUE(kept->has_value());
+  EXPECT_EQ((*kept)->word_count, 1u);
+
+  const model::ApparatusFile b = with_sources(2);
+  auto saved = save_apparatus_file(project_, b);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_FALSE(fs::exists(project_ / kCorruptApparatusFile));
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), model::write_apparatus_json_pretty(b));
+
+  // Restoring over the large file keeps it first, and it comes back byte for byte.
+  auto small = snapshot_apparatus(project_, "small");
+  ASSERT_TRUE(small.ok() && small->has_value());
+  { std::ofstream(project_ / kApparatusFile, std::ios::binary) << big; }
+  auto restored = restore_apparatus_snapshot(project_, (*small)->file);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_TRUE(*restored == b);
+  const auto listed = list_apparatus_snapshots(project_);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed.front().reason, "pre-restore");
+  EXPECT_EQ(listed.front().word_count, 1u);
+  auto back = restore_apparatus_snapshot(project_, listed.front().file);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_TRUE(test_support::slurp(project_ / kApparatusFile) == big);
 }
 
 }  // namespace

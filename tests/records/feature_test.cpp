@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "json/text.hpp"
+#include "model/feature/system_uses.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -249,6 +252,35 @@ TEST(FeatureRecords, WriteAndReadBack) {
             R"({"name":"N","email":"e","file":"f","exportedAt":"t"})");
   testing::expect_round_trip(promotion_restore::Asset{"a", "s", 0, UINT64_MAX});
   testing::expect_round_trip(testing::value_read<CompanionRequest>(request(R"("branchLabel":"b")")));
+}
+
+// The assistance kind of a writing event, through its named readers: exact names only, a one-key
+// object with a null payload, and nothing else.
+TEST(FeatureRecords, AiKindReadsByItsOwnRules) {
+  const auto read = [](std::string_view text) -> std::string {
+    auto kind = read_optional_ai_kind_value(json::parse(text).value());
+    if (!kind) return kind.error();
+    return *kind ? std::to_string(static_cast<int>(**kind)) : "none";
+  };
+  const std::string unknown = "`, expected one of `editorial`, `autopilot`, `alt_text`, `launch_kit`";
+  const std::pair<std::string, std::string> rows[] = {
+      {"null", "none"},
+      {R"("alt_text")", "2"},
+      {R"("alt-text")", "unknown variant `alt-text" + unknown},
+      {R"("Editorial")", "unknown variant `Editorial" + unknown},
+      {R"({"autopilot":null})", "1"},
+      {R"({"autopilot":1})", "invalid type: integer `1`, expected unit"},
+      {"{}", "invalid value: map, expected map with a single key"},
+      {R"({"autopilot":null,"editorial":null})", "invalid value: map, expected map with a single key"},
+      {"true", "invalid type: boolean `true`, expected string or map"},
+  };
+  for (const auto& [text, want] : rows) EXPECT_EQ(read(text), want) << text;
+
+  EXPECT_EQ(read_ai_kind_variant("launch_kit").value(), AiKind::launch_kit);
+  const json::Value one(std::int64_t{1});
+  EXPECT_EQ(read_ai_kind_variant("editorial", &one).error(), "invalid type: integer `1`, expected unit");
+  EXPECT_TRUE(read_system_use_text(R"({"sectionId":"s","systemId":"y"})").ok());
+  EXPECT_FALSE(read_system_use_text(R"({"sectionId":"s"})").ok());
 }
 
 }  // namespace

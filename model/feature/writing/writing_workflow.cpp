@@ -76,4 +76,12 @@ SORVEL_JSON_RECORD_TABLE(Challenge, "Challenge", j::RecordOptions{}, j::field<&C
                          j::field<&Challenge::name>("name"), j::field<&Challenge::start>("start"),
                          j::field<&Challenge::end>("end"), j::field<&Challenge::target_words>("targetWords"));
 
+Result<std::optional<AiKind>> read_optional_ai_kind_value(const j::Value& value) {
+  return j::read_value<std::optional<AiKind>>(value);
+}
+
+Result<AiKind> read_ai_kind_variant(std::string_view name, const j::Value* payload) {
+  return j::read_value<AiKind>(j::Value(j::Object{{std::string(name), payload ? *payload : j::Value()}}));
+}
+
 }  // namespace sorvel::model

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -126,6 +127,10 @@ enum class EventKind : std::uint8_t {
 SORVEL_JSON_ENUM(EventKind);
 enum class AiKind : std::uint8_t { editorial, autopilot, alt_text, launch_kit };
 SORVEL_JSON_ENUM(AiKind);
+// The `aiKind` of a writing event: null is none; otherwise the word, or a one-key object naming it.
+Result<std::optional<AiKind>> read_optional_ai_kind_value(const json::Value& value);
+// The kind named by `name` with the payload given beside it (absent or null).
+Result<AiKind> read_ai_kind_variant(std::string_view name, const json::Value* payload = nullptr);
 
 // A writing event as the front end reports it. Only `kind` is required, in either form; the
 // counts refuse null. Keys that are not its own are refused.

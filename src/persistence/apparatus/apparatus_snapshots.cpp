@@ -15,13 +15,12 @@ namespace fs = std::filesystem;
 Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& project,
                                                               std::string_view reason) {
   auto lock = storage_lock();
-  auto text = read_file_if_present(project / kApparatusFile, FileKind::Record);
+  auto text = read_whole_file_if_present(project / kApparatusFile, FileKind::Record);
   constexpr const char* kNotRead = "Could not read the saved apparatus, so no snapshot was taken.";
-  if (!text) return make_error(kNotRead);
-  if (!*text) return std::optional<model::SnapshotMeta>();
-  // The bytes were read whole; bytes that are not UTF-8 are simply no apparatus.
+  if (text && !*text) return std::optional<model::SnapshotMeta>();
+  // Read as UTF-8 text: bytes that are not UTF-8 could not be read as the apparatus's text.
+  if (!text || !json::is_valid_utf8(**text)) return make_error(kNotRead);
   constexpr const char* kNotAnApparatus = "The saved apparatus could not be read, so no snapshot was taken.";
-  if (!json::is_valid_utf8(**text)) return make_error(kNotAnApparatus);
   auto parsed = model::read_apparatus_json(**text);
   if (!parsed) return make_error(kNotAnApparatus);
   const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
@@ -60,7 +59,7 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
   // goes on only where nothing would be lost: a damaged one (which no snapshot keeps) is set
   // aside as a corrupt copy; one that reads, or cannot be read at all, stops the restore.
   if (auto kept = snapshot_apparatus(project, "pre-restore"); !kept) {
-    auto current = read_file_if_present(project / kApparatusFile, FileKind::Record);
+    auto current = read_whole_file_if_present(project / kApparatusFile, FileKind::Record);
     const bool damaged =
         current && *current && (!json::is_valid_utf8(**current) || !model::read_apparatus_json(**current));
     if (damaged) {

@@ -47,7 +47,9 @@ Result<void> set_damaged_apparatus_aside(const std::filesystem::path& project) {
 model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
   auto lock = storage_lock();
   const auto path = project / kApparatusFile;
-  auto text = read_file(path, FileKind::Record);
+  // Read whole at any size: Sorvel writes this file with no limit, and a large one read as
+  // missing would leave the author's sources out of editing and export.
+  auto text = read_whole_file(path, FileKind::Record);
   // Unreadable (or not text at all): work starts from the empty apparatus and nothing is moved.
   if (!text || !json::is_valid_utf8(*text)) return model::ApparatusFile{};
   auto apparatus = model::read_apparatus_json(*text);
@@ -60,7 +62,7 @@ model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
 }
 
 Result<model::ApparatusFile> peek_apparatus_file(const std::filesystem::path& project) {
-  auto text = read_file_if_present(project / kApparatusFile, FileKind::Record);
+  auto text = read_whole_file_if_present(project / kApparatusFile, FileKind::Record);
   if (!text) return make_error(std::string("Could not read ") + kApparatusFile + ": " + text.error());
   if (!*text) return model::ApparatusFile{};
   auto apparatus = model::read_apparatus_json(**text);
@@ -79,7 +81,7 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
   // that cannot be read is never written over (it may be a newer release's, or the author's only
   // copy), a damaged one is set aside as apparatus.corrupt.json first, and a file of a newer
   // format version is not saved over, since this build would drop the keys that release added.
-  auto stored = read_file_if_present(path, FileKind::Record);
+  auto stored = read_whole_file_if_present(path, FileKind::Record);
   if (!stored) {
     return make_error(std::string("The apparatus was not saved: ") + kApparatusFile +
                       " could not be read, so it is left as it is: " + stored.error());

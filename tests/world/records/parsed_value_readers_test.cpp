@@ -151,5 +151,167 @@ TEST(ParsedValueReaders, NullIsNoThemeAndNoAtmosphere) {
             "EOF while parsing a value at line 1 column 3");
 }
 
+// Atlas maps, routes and the map creator's marks through their own named readers.
+TEST(ParsedValueReaders, MapRecordsAnswerAsTheirTables) {
+  struct Row {
+    const char* name;
+    std::string (*read)(std::string_view);
+    std::string input;
+    std::string error;
+  };
+  const std::string kRoute13 = R"([null,"r","n",[],"c","s",null,null,null,null,null,null,null)";
+  const Row rows[] = {
+      {"map of an id, name and image", error_of<deserialize_world_map_value>,
+       R"({"id":"m","name":"n","image":"i"})", ""},
+      {"map first book 0 before missing id", error_of<deserialize_world_map_value>,
+       R"({"firstVisibleIn":0,"name":"n","image":"i"})",
+       "First permitted book must be a positive whole number"},
+      {"map first book -1", error_of<deserialize_world_map_value>,
+       R"({"id":"m","name":"n","image":"i","firstVisibleIn":-1})",
+       "invalid value: integer `-1`, expected u32"},
+      {"map first book 2.0", error_of<deserialize_world_map_value>,
+       R"({"id":"m","name":"n","image":"i","firstVisibleIn":2.0})",
+       "invalid type: floating point `2.0`, expected u32"},
+      {"map pins null", error_of<deserialize_world_map_value>,
+       R"({"id":"m","name":"n","image":"i","pins":null})", "invalid type: null, expected a sequence"},
+      {"map width past u32", error_of<deserialize_world_map_value>,
+       R"({"id":"m","name":"n","image":"i","width":4294967296})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {"map width u32 max", error_of<deserialize_world_map_value>,
+       R"({"id":"m","name":"n","image":"i","width":4294967295,"scaleCalibration":null,"other":[1]})", ""},
+      {"map array of null, id, name, image", error_of<deserialize_world_map_value>, R"([null,"m","n","i"])",
+       ""},
+      {"map array starting with its id", error_of<deserialize_world_map_value>, R"(["m","n","i"])",
+       "invalid type: string \"m\", expected u32"},
+      {"map array of three", error_of<deserialize_world_map_value>, R"([null,"m","n"])",
+       "invalid length 3, expected struct WorldMap with 11 elements"},
+      {"map as a string", error_of<deserialize_world_map_value>, R"("m")",
+       "invalid type: string \"m\", expected struct WorldMap"},
+      {"pin label null", error_of<deserialize_map_pin_value>, R"({"id":"p","x":3,"y":1,"label":null})",
+       "invalid type: null, expected a string"},
+      {"pin of two", error_of<deserialize_map_pin_value>, R"([null,"p"])",
+       "invalid length 2, expected struct MapPin with 8 elements"},
+      {"point with only x", error_of<deserialize_map_point_value>, R"({"x":1})", "missing field `y`"},
+      {"point empty", error_of<deserialize_map_point_value>, "{}", "missing field `x`"},
+      {"point of one", error_of<deserialize_map_point_value>, "[1]",
+       "invalid length 1, expected struct MapPoint with 2 elements"},
+      {"point of three", error_of<deserialize_map_point_value>, "[1,2,3]",
+       "invalid length 3, expected fewer elements in array"},
+      {"scale of two points", error_of<deserialize_map_scale_calibration_value>, "[[0,0],[1,1]]",
+       "invalid length 2, expected struct MapScaleCalibration with 4 elements"},
+      {"scale without unit", error_of<deserialize_map_scale_calibration_value>,
+       R"({"start":[0,0],"end":{"x":1,"y":1},"distance":-3})", ""},
+      {"route of an id", error_of<deserialize_map_route_value>, R"({"id":"r"})", ""},
+      {"route without id, first book 0", error_of<deserialize_map_route_value>, R"({"firstVisibleIn":0})",
+       "First permitted book must be a positive whole number"},
+      {"route terrain a word", error_of<deserialize_map_route_value>, R"({"id":"r","terrain":"hills"})",
+       "invalid type: string \"hills\", expected f64"},
+      {"route line style null", error_of<deserialize_map_route_value>,
+       R"({"id":"r","lineStyle":null,"mode":null})", "invalid type: null, expected a string"},
+      {"route mode a number", error_of<deserialize_map_route_value>, R"({"id":"r","mode":2})",
+       "invalid type: integer `2`, expected a string"},
+      {"route first book 1.5", error_of<deserialize_map_route_value>, R"({"id":"r","firstVisibleIn":1.5})",
+       "invalid type: floating point `1.5`, expected u32"},
+      {"route of one", error_of<deserialize_map_route_value>, "[null]",
+       "invalid length 1, expected struct MapRoute with 13 elements"},
+      {"route of two", error_of<deserialize_map_route_value>, R"([null,"r"])", ""},
+      {"route of thirteen", error_of<deserialize_map_route_value>, kRoute13 + "]", ""},
+      {"route of fourteen", error_of<deserialize_map_route_value>, kRoute13 + ",null]",
+       "invalid length 14, expected fewer elements in array"},
+      {"route null", error_of<deserialize_map_route_value>, "null",
+       "invalid type: null, expected struct MapRoute"},
+      {"stroke points of one number", error_of<deserialize_map_stroke_value>,
+       R"({"id":"s","kind":"k","points":[[0]]})", "invalid length 1, expected an array of length 2"},
+      {"stroke points of three numbers", error_of<deserialize_map_stroke_value>,
+       R"({"id":"s","kind":"k","points":[[0,1,2]]})", "invalid length 3, expected fewer elements in array"},
+      {"stroke point object", error_of<deserialize_map_stroke_value>,
+       R"({"id":"s","kind":"k","points":[{"x":0,"y":0}]})",
+       "invalid type: map, expected an array of length 2"},
+      {"stroke closed 1", error_of<deserialize_map_stroke_value>,
+       R"({"id":"s","kind":"k","points":[],"closed":1,"layer":{}})",
+       "invalid type: integer `1`, expected a boolean"},
+      {"stroke as a string", error_of<deserialize_map_stroke_value>, R"("s")",
+       "invalid type: string \"s\", expected struct MapStroke"},
+      {"stamp of four", error_of<deserialize_map_stamp_value>, R"(["s1","tree",10,20])", ""},
+      {"stamp of three", error_of<deserialize_map_stamp_value>, R"(["s1","tree",10])",
+       "invalid length 3, expected struct MapStamp with 7 elements"},
+      {"stamp variant -1", error_of<deserialize_map_stamp_value>,
+       R"({"id":"s","style":"tree","x":0,"y":0,"variant":-1})", "invalid value: integer `-1`, expected u32"},
+      {"label without x and text", error_of<deserialize_map_label_value>, R"({"id":"l"})",
+       "missing field `text`"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.read(row.input), row.error) << row.name;
+
+  const auto route = deserialize_map_route_value(json::parse(R"({"id":"r","terrain":3,"width":-2})").value());
+  ASSERT_TRUE(route.ok());
+  EXPECT_EQ(route->terrain, 3.0);
+  EXPECT_EQ(route->width, -2.0);
+  const auto stamp = deserialize_map_stamp_value(json::parse(R"(["s1","tree",10,20])").value());
+  ASSERT_TRUE(stamp.ok());
+  EXPECT_EQ(stamp->scale, 1.0);
+  EXPECT_EQ(feature_kind_from_name("nope").error().rfind("unknown variant `nope`, expected one of ", 0), 0u);
+}
+
+// The calendar, the map creator's document, studio pieces and link rules through their named readers.
+TEST(ParsedValueReaders, CalendarCreatorAndStudioRecordsAnswerAsTheirTables) {
+  struct Row {
+    const char* name;
+    std::string (*read)(std::string_view);
+    std::string input;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"calendar of a name", error_of<deserialize_world_calendar_value>, R"({"name":"c","notes":[1]})", ""},
+      {"calendar array of a map and a name", error_of<deserialize_world_calendar_value>, R"([{},"c"])", ""},
+      {"calendar day artwork null", error_of<deserialize_world_calendar_value>,
+       R"({"name":"c","dayArtwork":null})", "invalid type: null, expected a map"},
+      {"calendar week offset -1", error_of<deserialize_world_calendar_value>,
+       R"({"name":"c","weekOffset":-1})", "invalid value: integer `-1`, expected usize"},
+      {"calendar epoch past i64", error_of<deserialize_world_calendar_value>,
+       R"({"name":"c","epochYear":9223372036854775808})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {"leap rule empty", error_of<deserialize_leap_rule_value>, "{}", "missing field `every`"},
+      {"moon cycle 0 before its name", error_of<deserialize_moon_value>, R"({"cycleDays":0})",
+       "A moon cycle must be a positive finite number of days."},
+      {"month days 1.5", error_of<deserialize_calendar_month_value>, R"({"name":"m","days":1.5})",
+       "invalid type: floating point `1.5`, expected u32"},
+      {"era of a number", error_of<deserialize_era_value>, "5",
+       "invalid type: integer `5`, expected struct Era"},
+      {"drawn map empty array", error_of<deserialize_stamp_document_value>, "[]",
+       "invalid length 3, expected struct StampDocument with 13 elements"},
+      {"drawn map of seven", error_of<deserialize_stamp_document_value>,
+       R"([null,null,null,"m1","Coast",8.5,11])", ""},
+      {"drawn map width true", error_of<deserialize_stamp_document_value>,
+       R"({"id":"m","name":"n","widthIn":true,"heightIn":1})", "invalid type: boolean `true`, expected f64"},
+      {"creator settings of a version", error_of<deserialize_map_creator_settings_value>, R"({"version":1})",
+       "missing field `palette`"},
+      {"flattened of a number", error_of<deserialize_flattened_value>, "5",
+       "invalid type: integer `5`, expected struct Flattened"},
+      {"stroke styles of five", error_of<read_map_creator_style_map<MapCreatorStrokeStyle>>,
+       R"({"coast":[true,"#335",0.5,false,1]})", "invalid length 5, expected fewer elements in array"},
+      {"stroke styles of an array", error_of<read_map_creator_style_map<MapCreatorStrokeStyle>>, "[]",
+       "invalid type: sequence, expected a map"},
+      {"label styles of a number", error_of<read_map_creator_style_map<MapCreatorLabelStyle>>, R"({"l":5})",
+       "invalid type: integer `5`, expected struct MapCreatorLabelStyle"},
+      {"floor detail array", error_of<deserialize_map_floor_detail_value>, "[1]",
+       "Floor details must be an object"},
+      {"feature label of one", error_of<deserialize_feature_label_value>, "[1]",
+       "invalid length 1, expected struct FeatureLabel with 5 elements"},
+      {"custom item a word", error_of<deserialize_map_custom_item_value>, R"("orb")",
+       "Custom item metadata must be an object"},
+      {"custom item empty", error_of<deserialize_map_custom_item_value>, "{}", "missing field `symbol`"},
+      {"link rule of three", error_of<deserialize_world_link_rule_value>, R"(["r","p","e"])", ""},
+      {"link rule of two", error_of<deserialize_world_link_rule_value>, R"(["r","p"])",
+       "invalid length 2, expected struct WorldLinkRule with 4 elements"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.read(row.input), row.error) << row.name;
+
+  EXPECT_EQ(read_world_link_rule_text2(R"(["r","p"])").error(),
+            "invalid length 2, expected struct WorldLinkRule with 4 elements at line 1 column 9");
+  EXPECT_TRUE(read_world_property_text(R"({"id":"p","label":"L","type":"select"})").ok());
+  EXPECT_EQ(read_world_property_template_text(R"({"id":"t","name":"n"})").error().rfind("missing field", 0),
+            0u);
+}
+
 }  // namespace
 }  // namespace sorvel::model

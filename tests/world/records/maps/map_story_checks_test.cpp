@@ -290,5 +290,21 @@ TEST(MapStoryShape, TheShapeCheckLooksAtKindsOnly) {
   EXPECT_EQ(domain::story_list_or_empty(&number).error(), invalid("list shape"));
 }
 
+// The story record read by key: its six keys only, `version` required.
+TEST(MapStoryRecord, ReadsItsSixKeysOnly) {
+  const std::pair<std::string, std::string> rows[] = {
+      {R"({"version":1})", ""},
+      {R"({"version":1,"features":null,"plates":[]})", ""},
+      {"{}", "missing field `version`"},
+      {R"({"version":1,"notes":[]})",
+       "unknown field `notes`, expected one of `version`, `features`, `scenes`, `constraints`, `anchors`, "
+       "`plates`"},
+  };
+  for (const auto& [text, want] : rows) {
+    auto story = read_map_story_record(json::parse(text).value());
+    EXPECT_EQ(story ? std::string() : story.error(), want) << text;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::model

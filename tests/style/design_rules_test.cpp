@@ -25,7 +25,7 @@ PrintArtworkLayer layer_with_mode(std::string mode) {
 }
 
 TEST(Artwork, ColourText) {
-  for (const char* white : {"#fff", "fff", "##FFFFFF", "  #ffffff \t"}) {
+  for (const char* white : {"#fff", "fff", "##FFFFFF", "  #ffffff \t", "\xc2\xa0#fff\xe2\x80\x83"}) {
     EXPECT_EQ(read_colour_text(white), (Rgb{255, 255, 255})) << white;
   }
   for (const char* none : {"#ffff", "#fffffff", "", "#ggg", "#"})

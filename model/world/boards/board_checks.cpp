@@ -59,7 +59,7 @@ Result<void> check_canvas_map_cards(const WorldBoard& board) {
   return {};
 }
 
-Result<void> check_canvas_cards_and_links(const WorldBoard& board) {
+Result<void> check_board_cards_and_connectors(const WorldBoard& board) {
   std::unordered_set<std::string_view> junctions;
   for (const WorldBoardNode& node : board.nodes) {
     if (node.kind != WorldBoardNodeKind::junction) continue;
@@ -126,8 +126,8 @@ Result<void> check_canvas_groups(const WorldBoard& board) {
 }
 
 Result<void> validate_canvas_board(const WorldBoard& board) {
-  for (auto check : {&validate_canvas_rooms, &check_canvas_map_cards, &check_canvas_strokes,
-                     &check_canvas_cards_and_links, &check_canvas_groups}) {
+  for (auto check : {&validate_canvas_rooms, &check_canvas_map_cards, &check_board_strokes,
+                     &check_board_cards_and_connectors, &check_canvas_groups}) {
     if (Result<void> r = check(board); !r) return r;
   }
   return {};

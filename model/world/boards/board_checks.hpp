@@ -34,12 +34,7 @@ Result<void> check_canvas_map_cards(const WorldBoard& board);
 
 // Junctions carry nothing, story links avoid junctions, bends stay on the board, only notes
 // have a shape.
-Result<void> check_canvas_cards_and_links(const WorldBoard& board);
-
-// The card and connector check under its other name.
-inline Result<void> check_board_cards_and_connectors(const WorldBoard& board) {
-  return check_canvas_cards_and_links(board);
-}
+Result<void> check_board_cards_and_connectors(const WorldBoard& board);
 
 // The one sentence every group failure answers with.
 std::string canvas_group_error();

@@ -27,7 +27,7 @@ bool is_board_name(std::string_view name) {
   return !utf::is_blank(name) && utf::character_count(name) <= kMaxNameLength;
 }
 
-Result<void> check_canvas_strokes(const WorldBoard& board) {
+Result<void> check_board_strokes(const WorldBoard& board) {
   if (board.strokes.size() > kMaxStrokes) return refused();
   std::unordered_set<std::string_view> ids;
   // Points are counted before they are looked at, so the board's total stops a long list early.

@@ -21,7 +21,6 @@ bool is_board_name(std::string_view name);
 
 // At most 4096 strokes and 262,144 points in all; each stroke a unique id, a name of 1 to 200
 // characters, a colour "#rrggbb", a width from 0.5 to 64 and 1 to 4096 bounded points.
-Result<void> check_canvas_strokes(const WorldBoard& board);
-inline Result<void> check_board_strokes(const WorldBoard& board) { return check_canvas_strokes(board); }
+Result<void> check_board_strokes(const WorldBoard& board);
 
 }  // namespace sorvel::model

@@ -26,7 +26,8 @@ std::vector<MarkupRun> parse_inline_markup(std::string_view text) {
       bool* flag;
       bool on;
     };
-    const Tag tags[] = {{"{i}", &italic, true}, {"{/i}", &italic, false}, {"{b}", &bold, true}, {"{/b}", &bold, false}};
+    const Tag tags[] = {
+        {"{i}", &italic, true}, {"{/i}", &italic, false}, {"{b}", &bold, true}, {"{/b}", &bold, false}};
     bool matched = false;
     for (const Tag& tag : tags) {
       if (rest.substr(0, tag.text.size()) != tag.text) continue;
@@ -45,11 +46,13 @@ std::vector<MarkupRun> parse_inline_markup(std::string_view text) {
   return runs;
 }
 
-std::string strip_inline_markup(std::string_view text) {
+std::string join_span_texts(const std::vector<MarkupRun>& runs) {
   std::string out;
-  for (const MarkupRun& run : parse_inline_markup(text)) out += run.text;
+  for (const MarkupRun& run : runs) out += run.text;
   return out;
 }
+
+std::string strip_inline_markup(std::string_view text) { return join_span_texts(parse_inline_markup(text)); }
 
 std::vector<model::TextRun> text_runs_from_markup(std::string_view text) {
   std::vector<model::TextRun> runs;

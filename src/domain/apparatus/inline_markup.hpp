@@ -23,6 +23,9 @@ struct MarkupRun {
 // of the four tags is kept as text. Never fails; text made only of tags gives no run.
 std::vector<MarkupRun> parse_inline_markup(std::string_view text);
 
+// The texts of the runs one after another, their styles dropped.
+std::string join_span_texts(const std::vector<MarkupRun>& runs);
+
 // The text without its tags.
 std::string strip_inline_markup(std::string_view text);
 

@@ -42,11 +42,7 @@ std::string double_each_char(std::string_view text) {
 }
 
 std::optional<Rgb> read_colour_text(std::string_view text) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  text = model::utf::trim(text);
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   std::string digits;
   if (text.size() == 3) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -136,6 +137,14 @@ std::optional<Mode> mode_with_tolerance(const std::vector<float>& values, float 
   return best;
 }
 
+// The names of the measurements that could not be made, each as a text of its own.
+std::vector<std::string> collect_owned_texts(std::initializer_list<const char*> names) {
+  std::vector<std::string> texts;
+  texts.reserve(names.size());
+  for (const char* name : names) texts.emplace_back(name);
+  return texts;
+}
+
 }  // namespace
 
 std::vector<TextShowSample> read_text_show_samples(std::string_view content) {
@@ -201,13 +210,14 @@ model::PageMeasurement measure_page_layout(std::string_view bytes) {
     m.trim_width_in = measured(page->width / 72.0f, MeasureConfidence::Exact);
     m.trim_height_in = measured(page->height / 72.0f, MeasureConfidence::Exact);
   } else {
-    missing = {"trimWidthIn", "trimHeightIn"};
+    missing = collect_owned_texts({"trimWidthIn", "trimHeightIn"});
   }
   const std::vector<TextShowSample> samples = read_text_show_samples(content_text(bytes));
   if (!page || samples.empty()) {
-    for (const char* name : {"marginTopIn", "marginBottomIn", "marginLeftIn", "marginRightIn", "typeSizePt",
-                             "leadingPt", "measureIn", "paragraphIndentEm"})
-      missing.emplace_back(name);
+    const std::vector<std::string> rest =
+        collect_owned_texts({"marginTopIn", "marginBottomIn", "marginLeftIn", "marginRightIn", "typeSizePt",
+                             "leadingPt", "measureIn", "paragraphIndentEm"});
+    missing.insert(missing.end(), rest.begin(), rest.end());
     return m;
   }
 

@@ -259,9 +259,9 @@ TEST(CanvasChecks, RoomsHoldBoundedMoments) {
   WorldBoard stroked = with_moments(1, 0);
   stroked.strokes.resize(1);
   stroked.strokes[0] = {"s", "S", "#000000", 1.0, std::vector<BoardPoint>(4097, BoardPoint{0, 0})};
-  EXPECT_EQ(check_canvas_strokes(stroked).error(), kStrokes);
+  EXPECT_EQ(check_board_strokes(stroked).error(), kStrokes);
   stroked.strokes[0].points.pop_back();
-  EXPECT_TRUE(check_canvas_strokes(stroked).ok());
+  EXPECT_TRUE(check_board_strokes(stroked).ok());
 }
 
 TEST(CanvasChecks, AmbienceAddresses) {

@@ -174,7 +174,11 @@ Result<ApparatusFile> read_apparatus_from_value(const j::Value& value) {
   return j::read_value<ApparatusFile>(value);
 }
 
-j::Value write_apparatus_value(const ApparatusFile& apparatus) { return j::to_value(apparatus); }
+j::Value write_apparatus_value(const ApparatusFile& apparatus) {
+  j::Value value = j::to_value(apparatus);
+  value.as_object().insert_or_assign("style", citation_style_to_json_value(apparatus.style));
+  return value;
+}
 
 Result<CitationStyle> citation_style_from_name(std::string_view name) {
   return j::read_value<CitationStyle>(j::Value(name));

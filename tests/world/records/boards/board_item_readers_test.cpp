@@ -130,7 +130,8 @@ TEST(BoardItemReaders, ListsFromTextWhereTheReaderStands) {
                           R"([] 1)"};
   for (const char* text : groups) {
     const auto own = json::read_text<std::vector<WorldBoardGroup>>(text);
-    const auto named = read_world_board_group_list_text(std::string_view(text));
+    const auto named =
+        json::read_whole_text<std::vector<WorldBoardGroup>, read_world_board_group_list_text>(text);
     ASSERT_EQ(message(named), message(own)) << text;
     if (own) {
       EXPECT_EQ(named.value(), own.value());

@@ -182,6 +182,9 @@ struct CustomInfo {
   // When set, JSON text is read by it where the reader stands (over `text_reads_as`); its
   // errors come from the cursor, positions included.
   Result<void> (*read_text)(TextCursor& in, void* out) = nullptr;
+  // When set, the compact text form of a record appends this field's whole entry through it
+  // (comma, key and value), given the object written so far; the other forms are unchanged.
+  void (*write_entry)(std::string& object, const void* in) = nullptr;
 };
 
 struct TypeOps {

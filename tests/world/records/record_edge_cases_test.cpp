@@ -573,6 +573,17 @@ TEST(RecordEdgeCases, SeriesMatchValuesEndWithMarginsAndBleed) {
   EXPECT_EQ(json::write_compact(values).substr(json::write_compact(values).find("\"margins\"")),
             R"("margins":{"topIn":0.1,"bottomIn":0.75,"insideIn":null,"outsideIn":1.0},)"
             R"("bleed":{"enabled":true,"sizeMm":3.2}})");
+  // The two field writers on their own: a comma only after an earlier entry.
+  std::string object = "{";
+  write_margins_field(object, values.margins);
+  write_bleed_field(object, *values.bleed);
+  EXPECT_EQ(object, R"({"margins":{"topIn":0.1,"bottomIn":0.75,"insideIn":null,"outsideIn":1.0},)"
+                    R"("bleed":{"enabled":true,"sizeMm":3.2})");
+  // The other forms and the readings are those of the records themselves.
+  values.margins.inside_in = 0.5f;
+  EXPECT_EQ(json::read_text<MatchValues>(json::write_compact(values)).value(), values);
+  EXPECT_EQ(json::read_text<MatchValues>(json::write_pretty(values)).value(), values);
+  EXPECT_EQ(json::read_value<MatchValues>(json::to_value(values)).value(), values);
 }
 
 // The written forms of the canvas experience records: the keys each leaves out, and the same

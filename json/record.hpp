@@ -135,6 +135,7 @@ enum class TypeTag : std::uint8_t {
 struct TypeOps;
 struct RecordInfo;
 class UnknownKeySink;
+class TextCursor;
 
 struct EnumInfo {
   std::string_view name;
@@ -178,6 +179,12 @@ struct CustomInfo {
   const TypeOps* text_reads_as = nullptr;
   // When set, the consumed reading hands the value over to it instead of `read`.
   Result<void> (*take)(Value& in, void* out) = nullptr;
+  // When set, JSON text is read by it where the reader stands (over `text_reads_as`); its
+  // errors come from the cursor, positions included.
+  Result<void> (*read_text)(TextCursor& in, void* out) = nullptr;
+  // When set, the compact text form of a record appends this field's whole entry through it
+  // (comma, key and value), given the object written so far; the other forms are unchanged.
+  void (*write_entry)(std::string& object, const void* in) = nullptr;
 };
 
 struct TypeOps {
@@ -829,6 +836,55 @@ Value to_value(const TypeOps& type, const void* in);
 }  // namespace engine
 
 // Any declared type (record, enumeration, choice, list, map, optional, scalar, Value) from JSON
+namespace internal {
+class TextReader;
+}
+
+// JSON text at the place a reader has come to. Readers of their own read their value from it
+// with the functions below, so that every error names its line and column in the whole text.
+class TextCursor {
+ public:
+  explicit TextCursor(internal::TextReader& reader) : reader_(&reader) {}
+  internal::TextReader& reader() const { return *reader_; }
+
+ private:
+  internal::TextReader* reader_;
+};
+
+namespace engine {
+Result<void> read_text_at(const TypeOps& type, void* out, TextCursor& text);
+Result<void> read_whole_text(std::string_view text, void* out, Result<void> (*read)(TextCursor&, void*));
+}  // namespace engine
+
+// One value of type T from where the cursor stands.
+template <class T>
+Result<T> read_text_at(TextCursor& text) {
+  T out{};
+  Result<void> r = engine::read_text_at(type_ops_v<T>, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+// The opening "[" of a list (else the wrong type, expecting "a sequence"), then, one call per
+// element, whether another element follows; false once the closing "]" is passed.
+Result<void> open_text_list(TextCursor& text);
+Result<bool> next_text_element(TextCursor& text, bool& first);
+// A message of the reader's own at the cursor's position.
+Error text_error_here(const TextCursor& text, std::string_view message);
+
+// A whole text read by a reader of the cursor: nothing may follow the value.
+template <class T, Result<T> (*Read)(TextCursor&)>
+Result<T> read_whole_text(std::string_view text) {
+  T out{};
+  Result<void> r = engine::read_whole_text(text, &out, [](TextCursor& cursor, void* into) -> Result<void> {
+    Result<T> one = Read(cursor);
+    if (!one) return std::move(one).take_error();
+    *static_cast<T*>(into) = std::move(one).value();
+    return {};
+  });
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
 // text: the whole text is the one value; errors end with " at line L column C".
 template <class T>
 Result<T> read_text(std::string_view text) {

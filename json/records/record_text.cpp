@@ -610,6 +610,12 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
     }
     case TypeTag::Custom: {
       const auto* info = static_cast<const CustomInfo*>(t.info);
+      if (info->read_text) {
+        TextCursor cursor(r);
+        Result<void> res = info->read_text(cursor, out);
+        if (!res) throw TextError{std::move(res).take_error().message};  // positioned by the cursor
+        return;
+      }
       if (info->text_reads_as) {
         read_text_value(*info->text_reads_as, out, r);
         return;
@@ -664,5 +670,63 @@ Result<void> read_stored_document_text(const TypeOps& type, void* out, std::stri
   return read_text(type, out, text, false);
 }
 
+Result<void> read_text_at(const TypeOps& type, void* out, TextCursor& text) {
+  try {
+    internal::read_text_value(type, out, text.reader());
+    return {};
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+Result<void> read_whole_text(std::string_view text, void* out, Result<void> (*read)(TextCursor&, void*)) {
+  try {
+    internal::TextReader r(text);
+    TextCursor cursor(r);
+    if (Result<void> res = read(cursor, out); !res) return res;
+    if (r.peek_ws() >= 0) r.fail_peek(internal::kTrailingCharacters);
+    return {};
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
 }  // namespace engine
+
+Result<void> open_text_list(TextCursor& text) {
+  internal::TextReader& r = text.reader();
+  try {
+    int c = r.peek_ws();
+    if (c != '[') {
+      if (c < 0) r.fail_peek(internal::kEofValue);
+      r.fail_invalid_type("a sequence");
+    }
+    r.enter();
+    r.eat();
+    return {};
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+Result<bool> next_text_element(TextCursor& text, bool& first) {
+  internal::TextReader& r = text.reader();
+  try {
+    if (r.next_element(first)) return true;
+    r.eat();
+    r.leave();
+    return false;
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+Error text_error_here(const TextCursor& text, std::string_view message) {
+  try {
+    text.reader().fail(message);
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
 }  // namespace sorvel::json

@@ -183,6 +183,13 @@ bool is_written(const Field& f, const void* p) {
 
 void write_text(const TypeOps& t, const void* in, TextOut& w);
 
+// A custom field, or an optional one, that writes its compact entry itself.
+auto entry_writer(const TypeOps& t) -> void (*)(std::string&, const void*) {
+  const TypeOps* own = t.tag == TypeTag::Optional ? t.elem : &t;
+  if (own->tag != TypeTag::Custom) return nullptr;
+  return static_cast<const CustomInfo*>(own->info)->write_entry;
+}
+
 void write_fields(const RecordInfo& rec, const void* in, TextOut& w, bool& first) {
   void* rec_ptr = const_cast<void*>(in);
   for (std::uint32_t i = 0; i < rec.count; ++i) {
@@ -193,6 +200,12 @@ void write_fields(const RecordInfo& rec, const void* in, TextOut& w, bool& first
       continue;
     }
     if (!is_written(f, p)) continue;
+    if (const auto write_entry = entry_writer(*f.type); write_entry && !w.pretty) {
+      const TypeOps& t = *f.type;
+      write_entry(w.out, t.tag == TypeTag::Optional ? t.at(p, 0) : p);
+      first = false;
+      continue;
+    }
     w.separator(first);
     w.key(f.key);
     write_text(*f.type, p, w);

@@ -50,6 +50,11 @@ struct MatchValues {
 };
 SORVEL_JSON_RECORD(MatchValues);
 
+// The `margins` and `bleed` entries of a book's match values in compact JSON text: each appends
+// a comma unless it is the object's first entry, then its key and its value object.
+void write_margins_field(std::string& object, const MatchMargins& margins);
+void write_bleed_field(std::string& object, const MatchBleed& bleed);
+
 struct SeriesSummaryRow {
   std::string project_path;
   std::uint32_t position = 0;

@@ -1,6 +1,7 @@
-// A field type whose parsed-value readings go through named readers of its own (kept intact,
-// with the skipped keys reported, and, when given, handed over), while JSON text is read in place as `T`, or
-// as the given type (a checked one), so that text errors keep their positions. Written as `T`.
+// A field type whose readings go through named readers of its own (kept intact, with the skipped
+// keys reported, and, when given, handed over and from JSON text where the reader stands); without
+// a text reader JSON text is read in place as `T`, or as the given type (a checked one). Text
+// errors keep their positions either way. Written as `T`.
 #pragma once
 
 #include <string_view>
@@ -12,7 +13,7 @@ namespace sorvel::model {
 
 template <class T, Result<T> (*Read)(const json::Value&),
           Result<T> (*Tracked)(const json::Value&, json::UnknownKeySink&),
-          Result<T> (*Take)(json::Value&&) = nullptr>
+          Result<T> (*Take)(json::Value&&) = nullptr, Result<T> (*Text)(json::TextCursor&) = nullptr>
 constexpr json::CustomInfo named_reader_info(std::string_view name,
                                              const json::TypeOps* text = &json::type_ops_v<T>) {
   json::CustomInfo info{name,
@@ -30,6 +31,14 @@ constexpr json::CustomInfo named_reader_info(std::string_view name,
     return {};
   };
   info.text_reads_as = text;
+  if constexpr (Text != nullptr) {
+    info.read_text = [](json::TextCursor& in, void* out) -> Result<void> {
+      auto read = Text(in);
+      if (!read) return std::move(read).take_error();
+      *static_cast<T*>(out) = std::move(read).value();
+      return {};
+    };
+  }
   if constexpr (Take != nullptr) {
     info.take = [](json::Value& in, void* out) -> Result<void> {
       auto read = Take(std::move(in));

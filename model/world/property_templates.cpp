@@ -150,6 +150,18 @@ Result<std::vector<WorldPropertyTemplate>> checked(Result<std::vector<WorldPrope
 }
 }  // namespace
 
+// A refusal of the checks stands where the list ends, as every error of JSON text names its place.
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_a(json::TextCursor& text) {
+  auto read = json::read_text_at<std::vector<WorldPropertyTemplate>>(text);
+  if (!read) return read;
+  if (auto ok = check_property_templates(read.value()); !ok)
+    return json::text_error_here(text, std::move(ok).take_error().message);
+  return read;
+}
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_b(json::TextCursor& text) {
+  return read_property_templates_a(text);
+}
+// A whole text is read to its end before the list is checked.
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_a(std::string_view text) {
   return checked(json::read_text<std::vector<WorldPropertyTemplate>>(text));
 }

@@ -34,6 +34,8 @@ Result<void> check_property_templates(const std::vector<WorldPropertyTemplate>& 
 // The World's `propertyTemplates` value read as a list and then checked: from JSON text (a, b),
 // from a parsed value handed over (c), borrowed (d), and borrowed with the skipped keys
 // reported (e). A reading error comes back unchanged; a checked list as it was read.
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_a(json::TextCursor& text);
+Result<std::vector<WorldPropertyTemplate>> read_property_templates_b(json::TextCursor& text);
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_a(std::string_view text);
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_b(std::string_view text);
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_c(json::Value&& value);

@@ -75,6 +75,9 @@ constexpr j::CustomInfo kTemplatesInfo = [] {
   j::CustomInfo info{"a sequence",       &read_templates_field,           &templates_value,
                      &kTemplatesTextOps, &read_templates_field_reporting, &kTemplatesTextOps};
   info.take = &take_templates_field;
+  info.read_text = [](j::TextCursor& in, void* out) {
+    return store_templates(read_property_templates_a(in), out);
+  };
   return info;
 }();
 constexpr j::TypeOps kTemplatesOps = j::custom_ops(&kTemplatesInfo);

@@ -7,6 +7,7 @@
 #include "model/story/utf.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/boards/world_board_strokes.hpp"
+#include "src/domain/world_board_groups/world_board_groups.hpp"
 
 namespace sorvel::model {
 
@@ -15,7 +16,6 @@ namespace {
 constexpr std::size_t kMaxGroups = 4096;
 constexpr std::size_t kMaxNoteLength = 10'000;
 constexpr std::size_t kMaxMapIdLength = 256;
-constexpr int kMaxGroupDepth = 64;
 
 Result<void> refuse(std::string_view message) { return make_error(std::string(message)); }
 
@@ -35,19 +35,6 @@ bool junction_is_empty(const WorldBoardNode& n) {
       !n.sampled_from.empty() || !n.palette.empty() || n.binding || n.studio_map_id || n.shape)
     return false;
   return !n.experience || (!n.experience->crop && !n.experience->board_id && !n.experience->profile_id);
-}
-
-bool walk_board_group(std::string_view id, const BoardGroupMap& by_id,
-                      std::unordered_set<std::string_view>& path, int depth) {
-  if (depth > kMaxGroupDepth) return false;
-  if (!path.insert(id).second) return false;
-  auto group = by_id.find(id);
-  if (group == by_id.end()) return false;  // every member names a group once the membership is checked
-  for (const std::string& inner : group->second->group_ids) {
-    if (!walk_board_group(inner, by_id, path, depth + 1)) return false;
-  }
-  path.erase(id);
-  return true;
 }
 
 }  // namespace
@@ -83,14 +70,6 @@ Result<void> check_board_cards_and_connectors(const WorldBoard& board) {
   return {};
 }
 
-bool board_group_nesting_is_valid(const std::vector<WorldBoardGroup>& groups, const BoardGroupMap& by_id) {
-  for (const WorldBoardGroup& group : groups) {
-    std::unordered_set<std::string_view> path;
-    if (!walk_board_group(group.id, by_id, path, 0)) return false;
-  }
-  return true;
-}
-
 std::string canvas_group_error() { return std::string(kCanvasGroupsRefused); }
 
 Result<void> check_canvas_groups(const WorldBoard& board) {
@@ -100,7 +79,7 @@ Result<void> check_canvas_groups(const WorldBoard& board) {
   for (const WorldBoardNode& n : board.nodes) {
     if (!nodes.emplace(n.id, &n).second) return make_error(canvas_group_error());
   }
-  BoardGroupMap groups;
+  domain::BoardGroupMap groups;
   for (const WorldBoardGroup& g : board.groups) {
     if (!groups.emplace(g.id, &g).second) return make_error(canvas_group_error());
   }
@@ -121,7 +100,7 @@ Result<void> check_canvas_groups(const WorldBoard& board) {
       if (!groups.contains(id) || !grouped_groups.insert(id).second) return make_error(canvas_group_error());
     }
   }
-  if (!board_group_nesting_is_valid(board.groups, groups)) return make_error(canvas_group_error());
+  if (!domain::board_group_nesting_is_valid(board.groups, groups)) return make_error(canvas_group_error());
   return {};
 }
 

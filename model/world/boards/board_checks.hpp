@@ -43,9 +43,4 @@ std::string canvas_group_error();
 // and each group in at most one group, no cycle and no line deeper than 64 below a group.
 Result<void> check_canvas_groups(const WorldBoard& board);
 
-// The walk of the groups along `groupIds` from each group in turn: no group met twice on a path
-// and no group more than 64 levels below the one the walk started from.
-using BoardGroupMap = std::unordered_map<std::string_view, const WorldBoardGroup*>;
-bool board_group_nesting_is_valid(const std::vector<WorldBoardGroup>& groups, const BoardGroupMap& by_id);
-
 }  // namespace sorvel::model

@@ -11,6 +11,28 @@ namespace j = sorvel::json;
 
 namespace {
 
+// A list from JSON text, element after element, each by the reader of one; the first failure
+// drops what was read.
+template <class T, Result<T> (*ReadOne)(j::TextCursor&)>
+Result<std::vector<T>> text_list(j::TextCursor& text) {
+  if (Result<void> open = j::open_text_list(text); !open) return std::move(open).take_error();
+  std::vector<T> out;
+  bool first = true;
+  while (true) {
+    Result<bool> more = j::next_text_element(text, first);
+    if (!more) return std::move(more).take_error();
+    if (!more.value()) return out;
+    Result<T> one = ReadOne(text);
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+}
+
+template <class T, Result<T> (*Read)(j::TextCursor&)>
+Result<T> whole_text(std::string_view text) {
+  return j::read_whole_text<T, Read>(text);
+}
+
 std::string invalid_type(const j::Value& value, std::string_view expected) {
   return "invalid type: " + j::describe_value(value) + ", expected " + std::string(expected);
 }
@@ -162,8 +184,14 @@ Result<WorldBoardNode> take_world_board_node_from_object(j::Value&& object) {
   if (!object.is_object()) return make_error(invalid_type(object, "struct WorldBoardNode"));
   return j::take_value<WorldBoardNode>(std::move(object));
 }
+Result<WorldBoardNode> read_world_board_node_text(j::TextCursor& text) {
+  return j::read_text_at<WorldBoardNode>(text);
+}
 Result<WorldBoardNode> read_world_board_node_text(std::string_view text) {
-  return j::read_text<WorldBoardNode>(text);
+  return whole_text<WorldBoardNode, read_world_board_node_text>(text);
+}
+Result<WorldBoardNode> read_world_board_node_text2(j::TextCursor& text) {
+  return read_world_board_node_text(text);
 }
 Result<WorldBoardNode> read_world_board_node_text2(std::string_view text) {
   return read_world_board_node_text(text);
@@ -177,11 +205,17 @@ Result<std::vector<WorldBoardNode>> read_world_board_node_list_tracked(const j::
                                                                        j::UnknownKeySink& unknown_keys) {
   return tracked_list<WorldBoardNode>(value, unknown_keys, deserialize_world_board_node_tracked);
 }
+Result<std::vector<WorldBoardNode>> read_world_board_node_list_text(j::TextCursor& text) {
+  return text_list<WorldBoardNode, read_world_board_node_text>(text);
+}
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_text(std::string_view text) {
-  return j::read_text<std::vector<WorldBoardNode>>(text);
+  return whole_text<std::vector<WorldBoardNode>, read_world_board_node_list_text>(text);
+}
+Result<std::vector<WorldBoardNode>> read_world_board_node_list_text2(j::TextCursor& text) {
+  return text_list<WorldBoardNode, read_world_board_node_text2>(text);
 }
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_text2(std::string_view text) {
-  return read_world_board_node_list_text(text);
+  return whole_text<std::vector<WorldBoardNode>, read_world_board_node_list_text2>(text);
 }
 
 Result<WorldBoardStroke> read_world_board_stroke_from_object(const j::Value& object) {
@@ -196,8 +230,11 @@ Result<WorldBoardStroke> deserialize_world_board_stroke_value(const j::Value& va
     return make_error(invalid_type(value, "struct WorldBoardStroke"));
   return tracked<WorldBoardStroke>(value, unknown_keys);
 }
+Result<WorldBoardStroke> read_world_board_stroke_text(j::TextCursor& text) {
+  return j::read_text_at<WorldBoardStroke>(text);
+}
 Result<WorldBoardStroke> read_world_board_stroke_text(std::string_view text) {
-  return j::read_text<WorldBoardStroke>(text);
+  return whole_text<WorldBoardStroke, read_world_board_stroke_text>(text);
 }
 
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list(const j::Value& array) {
@@ -208,8 +245,11 @@ Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_tracked(const
                                                                            j::UnknownKeySink& unknown_keys) {
   return tracked_list<WorldBoardStroke>(value, unknown_keys, deserialize_world_board_stroke_value);
 }
+Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(j::TextCursor& text) {
+  return text_list<WorldBoardStroke, read_world_board_stroke_text>(text);
+}
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(std::string_view text) {
-  return j::read_text<std::vector<WorldBoardStroke>>(text);
+  return whole_text<std::vector<WorldBoardStroke>, read_world_board_stroke_list_text>(text);
 }
 
 Result<WorldBoardGroup> read_world_board_group_from_object(const j::Value& object) {
@@ -233,8 +273,14 @@ Result<WorldBoardGroup> deserialize_world_board_group_value(const j::Value& valu
   if (value.is_object()) return tracked<WorldBoardGroup>(value, unknown_keys);
   return make_error(invalid_type(value, "struct WorldBoardGroup"));
 }
+Result<WorldBoardGroup> read_world_board_group_text(j::TextCursor& text) {
+  return j::read_text_at<WorldBoardGroup>(text);
+}
 Result<WorldBoardGroup> read_world_board_group_text(std::string_view text) {
-  return j::read_text<WorldBoardGroup>(text);
+  return whole_text<WorldBoardGroup, read_world_board_group_text>(text);
+}
+Result<WorldBoardGroup> read_world_board_group_text2(j::TextCursor& text) {
+  return read_world_board_group_text(text);
 }
 Result<WorldBoardGroup> read_world_board_group_text2(std::string_view text) {
   return read_world_board_group_text(text);
@@ -248,11 +294,17 @@ Result<std::vector<WorldBoardGroup>> read_world_board_group_list_tracked(const j
                                                                          j::UnknownKeySink& unknown_keys) {
   return tracked_list<WorldBoardGroup>(value, unknown_keys, deserialize_world_board_group_value);
 }
+Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text(j::TextCursor& text) {
+  return text_list<WorldBoardGroup, read_world_board_group_text>(text);
+}
 Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text(std::string_view text) {
-  return j::read_text<std::vector<WorldBoardGroup>>(text);
+  return whole_text<std::vector<WorldBoardGroup>, read_world_board_group_list_text>(text);
+}
+Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text2(j::TextCursor& text) {
+  return text_list<WorldBoardGroup, read_world_board_group_text2>(text);
 }
 Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text2(std::string_view text) {
-  return read_world_board_group_list_text(text);
+  return whole_text<std::vector<WorldBoardGroup>, read_world_board_group_list_text2>(text);
 }
 
 }  // namespace sorvel::model

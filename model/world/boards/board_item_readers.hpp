@@ -46,14 +46,18 @@ Result<WorldBoardNode> deserialize_world_board_node_tracked(const json::Value& v
                                                             json::UnknownKeySink& unknown_keys);
 Result<WorldBoardNode> take_world_board_node_from_array(json::Value&& array);
 Result<WorldBoardNode> take_world_board_node_from_object(json::Value&& object);
+Result<WorldBoardNode> read_world_board_node_text(json::TextCursor& text);
 Result<WorldBoardNode> read_world_board_node_text(std::string_view text);
+Result<WorldBoardNode> read_world_board_node_text2(json::TextCursor& text);
 Result<WorldBoardNode> read_world_board_node_text2(std::string_view text);
 
 // A board's or a moment's `nodes`.
 Result<std::vector<WorldBoardNode>> read_world_board_node_list(const json::Value& array);
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_tracked(const json::Value& value,
                                                                        json::UnknownKeySink& unknown_keys);
+Result<std::vector<WorldBoardNode>> read_world_board_node_list_text(json::TextCursor& text);
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_text(std::string_view text);
+Result<std::vector<WorldBoardNode>> read_world_board_node_list_text2(json::TextCursor& text);
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_text2(std::string_view text);
 
 // One stroke.
@@ -61,12 +65,14 @@ Result<WorldBoardStroke> read_world_board_stroke_from_object(const json::Value& 
 Result<WorldBoardStroke> read_world_board_stroke_from_array(const json::Value& array);
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(const json::Value& value,
                                                               json::UnknownKeySink& unknown_keys);
+Result<WorldBoardStroke> read_world_board_stroke_text(json::TextCursor& text);
 Result<WorldBoardStroke> read_world_board_stroke_text(std::string_view text);
 
 // A board's or a moment's `strokes`.
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list(const json::Value& array);
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_tracked(
     const json::Value& value, json::UnknownKeySink& unknown_keys);
+Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(json::TextCursor& text);
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(std::string_view text);
 
 // One group.
@@ -77,14 +83,18 @@ Result<WorldBoardGroup> read_world_board_group_from_array_tracked(const json::Va
                                                                   json::UnknownKeySink& unknown_keys);
 Result<WorldBoardGroup> deserialize_world_board_group_value(const json::Value& value,
                                                             json::UnknownKeySink& unknown_keys);
+Result<WorldBoardGroup> read_world_board_group_text(json::TextCursor& text);
 Result<WorldBoardGroup> read_world_board_group_text(std::string_view text);
+Result<WorldBoardGroup> read_world_board_group_text2(json::TextCursor& text);
 Result<WorldBoardGroup> read_world_board_group_text2(std::string_view text);
 
 // A board's or a moment's `groups`.
 Result<std::vector<WorldBoardGroup>> read_world_board_group_list(const json::Value& array);
 Result<std::vector<WorldBoardGroup>> read_world_board_group_list_tracked(const json::Value& value,
                                                                          json::UnknownKeySink& unknown_keys);
+Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text(json::TextCursor& text);
 Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text(std::string_view text);
+Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text2(json::TextCursor& text);
 Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text2(std::string_view text);
 
 }  // namespace sorvel::model

@@ -40,13 +40,16 @@ Result<std::vector<WorldBoardGroup>> take_group_list(j::Value&& list) {
 }
 constexpr j::CustomInfo kNodeListInfo =
     named_reader_info<std::vector<WorldBoardNode>, read_world_board_node_list,
-                      read_world_board_node_list_tracked, take_node_list>("a sequence");
+                      read_world_board_node_list_tracked, take_node_list, read_world_board_node_list_text>(
+        "a sequence");
 constexpr j::CustomInfo kStrokeListInfo =
     named_reader_info<std::vector<WorldBoardStroke>, read_world_board_stroke_list,
-                      read_world_board_stroke_list_tracked>("a sequence");
+                      read_world_board_stroke_list_tracked, nullptr, read_world_board_stroke_list_text>(
+        "a sequence");
 constexpr j::CustomInfo kGroupListInfo =
     named_reader_info<std::vector<WorldBoardGroup>, read_world_board_group_list,
-                      read_world_board_group_list_tracked, take_group_list>("a sequence");
+                      read_world_board_group_list_tracked, take_group_list, read_world_board_group_list_text>(
+        "a sequence");
 constexpr j::TypeOps kNodes = j::custom_ops(&kNodeListInfo);
 constexpr j::TypeOps kStrokes = j::custom_ops(&kStrokeListInfo);
 constexpr j::TypeOps kGroups = j::custom_ops(&kGroupListInfo);

@@ -80,10 +80,10 @@ WorldBoard moment_board(const WorldBoard& room, const BoardMoment& moment) {
   out.edges = moment.edges;
   out.groups = moment.groups;
   out.strokes = moment.strokes;
-  out.ground = moment.ground;
+  if (moment.ground) out.ground = copy_world_board_ground(*moment.ground);
   if (moment.identity) {
     out.experience.emplace();
-    out.experience->identity = moment.identity;
+    out.experience->identity = copy_board_visual_identity(*moment.identity);
   }
   return out;
 }
@@ -95,6 +95,9 @@ bool is_hex_digit(char c) {
 Result<void> refused() { return make_error(std::string(kCanvasRoomsRefused)); }
 
 }  // namespace
+
+WorldBoardGround copy_world_board_ground(const WorldBoardGround& ground) { return ground; }
+BoardVisualIdentity copy_board_visual_identity(const BoardVisualIdentity& identity) { return identity; }
 
 bool is_hex_color(std::string_view text) {
   if (text.size() != 7 || text[0] != '#') return false;

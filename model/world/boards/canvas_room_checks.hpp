@@ -24,6 +24,10 @@ bool is_hex_color(std::string_view text);
 // author's action.
 bool is_allowed_ambience_url(std::string_view text);
 
+// Deep copies of a moment's ground and look, for the board built from the moment.
+WorldBoardGround copy_world_board_ground(const WorldBoardGround& ground);
+BoardVisualIdentity copy_board_visual_identity(const BoardVisualIdentity& identity);
+
 // The room layer of one board; a moment is checked as a board of its own, and its board's
 // refusal is passed on unchanged.
 Result<void> validate_canvas_rooms(const WorldBoard& board);

@@ -10,11 +10,11 @@
 #include "model/series/member_rows.hpp"
 #include "model/world/boards/board_records.hpp"
 #include "model/world/calendar/calendar.hpp"
-#include "model/world/knowledge/knowledge.hpp"
-#include "model/world/maps/map.hpp"
-#include "model/world/maps/atlas_map.hpp"
-#include "model/world/maps/studio_map.hpp"
 #include "model/world/entries/player_labels.hpp"
+#include "model/world/knowledge/knowledge.hpp"
+#include "model/world/maps/atlas_map.hpp"
+#include "model/world/maps/map.hpp"
+#include "model/world/maps/studio_map.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 
@@ -561,6 +561,35 @@ TEST(RecordEdgeCases, PlayerLabelsArgument) {
 
 // A book's series values end with its margins when it has no bleed; a 32-bit margin is written
 // as the shortest decimal of its own width, and one that is not finite as null.
+// The box-set numbering from JSON text: a word, or an object of one word and null.
+TEST(RecordEdgeCases, BoxSetNumberingFromText) {
+  const struct {
+    const char* text;
+    std::string error;
+  } rows[] = {
+      {R"("continuous")", ""},
+      {R"( { "perBook" : null } )", ""},
+      {R"("Continuous")", "unknown variant `Continuous`, expected `perBook` or `continuous`"},
+      {R"({"Continuous":null})", "unknown variant `Continuous`, expected `perBook` or `continuous`"},
+      {R"({"perBook":1})", "invalid type: integer `1`, expected unit"},
+      {"", "EOF while parsing a value"},
+      {"{", "EOF while parsing a value"},  // where the key, a string value, should begin
+      {R"({"perBook":null)", "EOF while parsing an object"},
+      {"7", "expected value"},
+      {"{}", "expected value"},
+      {R"({"perBook":null,"continuous":null})", "expected value"},
+      {"{7:null}", "key must be a string"},
+      {R"({"perBook" null})", "expected `:`"},
+      {R"({"perBook":nulx})", "expected ident"},
+      {R"({"perBook":nu)", "EOF while parsing a value"},
+  };
+  for (const auto& row : rows) {
+    const auto read = json::read_text<BoxSetNumbering>(row.text);
+    const std::string got = read ? "" : read.error();
+    EXPECT_EQ(got.substr(0, got.find(" at line")), row.error) << row.text;
+  }
+}
+
 TEST(RecordEdgeCases, SeriesMatchValuesEndWithMarginsAndBleed) {
   MatchValues values;
   values.author = "A";
@@ -573,6 +602,17 @@ TEST(RecordEdgeCases, SeriesMatchValuesEndWithMarginsAndBleed) {
   EXPECT_EQ(json::write_compact(values).substr(json::write_compact(values).find("\"margins\"")),
             R"("margins":{"topIn":0.1,"bottomIn":0.75,"insideIn":null,"outsideIn":1.0},)"
             R"("bleed":{"enabled":true,"sizeMm":3.2}})");
+  // The two field writers on their own: a comma only after an earlier entry.
+  std::string object = "{";
+  write_margins_field(object, values.margins);
+  write_bleed_field(object, *values.bleed);
+  EXPECT_EQ(object, R"({"margins":{"topIn":0.1,"bottomIn":0.75,"insideIn":null,"outsideIn":1.0},)"
+                    R"("bleed":{"enabled":true,"sizeMm":3.2})");
+  // The other forms and the readings are those of the records themselves.
+  values.margins.inside_in = 0.5f;
+  EXPECT_EQ(json::read_text<MatchValues>(json::write_compact(values)).value(), values);
+  EXPECT_EQ(json::read_text<MatchValues>(json::write_pretty(values)).value(), values);
+  EXPECT_EQ(json::read_value<MatchValues>(json::to_value(values)).value(), values);
 }
 
 // The written forms of the canvas experience records: the keys each leaves out, and the same

@@ -202,5 +202,24 @@ TEST(PropertyTemplates, TheNamedReadersReadThenCheck) {
             kTemplatesRefused);
 }
 
+// The JSON-text readers read the list where the World's reader stands: a refusal stands where
+// the list ends and an error inside it where it lies, in the whole World text.
+TEST(PropertyTemplates, TheTextReaderReadsWhereTheWorldStands) {
+  const std::string head = R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","propertyTemplates":)";
+  const std::string twice =
+      R"([{"id":"t","kind":"k","name":"n","fields":[]},{"id":"t","kind":"j","name":"n","fields":[]}])";
+  EXPECT_EQ(message(world_from_json_text(head + twice + "}")),
+            std::string(kTemplatesRefused) + " at line 1 column 164");
+  EXPECT_EQ(message(world_from_json_text(head + R"([{"id":7}]})")),
+            "invalid type: integer `7`, expected a string at line 1 column 81");
+  EXPECT_EQ(
+      message(json::read_whole_text<std::vector<WorldPropertyTemplate>, read_property_templates_b>(twice)),
+      std::string(kTemplatesRefused) + " at line 1 column 91");
+  EXPECT_EQ(message(read_property_templates_b(std::string_view(twice + " x"))),
+            "trailing characters at line 1 column 93");
+  EXPECT_EQ(message(read_property_templates_a(std::string_view("[] x"))),
+            "trailing characters at line 1 column 4");
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -118,5 +118,38 @@ TEST(BoardItemReaders, TheWorldsBoardsReadThroughTheLists) {
             "invalid type: integer `7`, expected struct WorldBoardNode at line 1 column 94");
 }
 
+// From JSON text the lists are read where the reader stands, element after element by the
+// reader of one, with the same results and errors, positions included, as the text reader's own.
+TEST(BoardItemReaders, ListsFromTextWhereTheReaderStands) {
+  const char* groups[] = {R"([["g","G",0,0],{"id":"h","name":"H","x":1,"y":2,"layer":0}])",
+                          R"([["g","G",0,0],"x"])",
+                          "[\n  [\"g\", \"G\", 0]\n]",
+                          R"([["g","G",0,0],])",
+                          R"([["g","G",0,0])",
+                          R"({})",
+                          R"([] 1)"};
+  for (const char* text : groups) {
+    const auto own = json::read_text<std::vector<WorldBoardGroup>>(text);
+    const auto named =
+        json::read_whole_text<std::vector<WorldBoardGroup>, read_world_board_group_list_text>(text);
+    ASSERT_EQ(message(named), message(own)) << text;
+    if (own) {
+      EXPECT_EQ(named.value(), own.value());
+    }
+  }
+  const auto strokes =
+      read_world_board_stroke_list_text(std::string_view(R"([["s","S","#000000",2,[[1]]]])"));
+  EXPECT_EQ(message(strokes), "invalid length 1, expected an array of length 2 at line 1 column 26");
+  const auto nodes = read_world_board_node_list_text2(std::string_view("[" + kNode + ",7]"));
+  EXPECT_EQ(message(nodes), "invalid type: integer `7`, expected struct WorldBoardNode at line 1 column 39");
+
+  // Inside a World the board's lists go through the same readers: an error deep in a group
+  // names its place in the whole World text.
+  EXPECT_EQ(message(world_from_json_text(
+                R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","boards":[)"
+                R"({"id":"b","name":"B","nodes":[],"edges":[],"groups":[["g","G",0,"y"]],"strokes":[]}]})")),
+            "invalid type: string \"y\", expected f64 at line 1 column 130");
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -6,6 +6,7 @@
 
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
+#include "src/domain/world_board_groups/world_board_groups.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -230,6 +231,27 @@ TEST(CanvasChecks, GroupsNestSixtyFourLevelsDeep) {
   WorldBoard ring = nested_groups(40);
   ring.groups.front().group_ids = {"g0"};  // the list starts with the deepest group, g39
   EXPECT_EQ(check_canvas_groups(ring).error(), kGroups);
+}
+
+// The nesting walk on its own, given the group map the board check builds: loops and lines
+// deeper than 64 below any group fail, a map that lacks a member fails the walk.
+TEST(CanvasChecks, TheGroupNestingWalk) {
+  const auto valid = [](const WorldBoard& b, bool drop_last = false) {
+    domain::BoardGroupMap by_id;
+    for (const WorldBoardGroup& g : b.groups) by_id.emplace(g.id, &g);
+    if (drop_last) by_id.erase(b.groups.front().id);
+    return domain::board_group_nesting_is_valid(b.groups, by_id);
+  };
+  WorldBoard self = nested_groups(1);
+  self.groups[0].group_ids = {"g0"};
+  WorldBoard pair = nested_groups(2);
+  pair.groups[0].group_ids = {"g0"};  // g1 holds g0, g0 holds g1
+  EXPECT_FALSE(valid(self));
+  EXPECT_FALSE(valid(pair));
+  EXPECT_TRUE(valid(nested_groups(65)));
+  EXPECT_FALSE(valid(nested_groups(66)));
+  EXPECT_TRUE(valid(nested_groups(3)));
+  EXPECT_FALSE(valid(nested_groups(3), true));
 }
 
 TEST(CanvasChecks, RoomsHoldBoundedMoments) {

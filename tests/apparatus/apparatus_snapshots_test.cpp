@@ -334,7 +334,7 @@ TEST(Gzip, RoundTripAndDamagedStreams) {
 // read within still loads, is kept by a snapshot, is saved over in place and is restored over.
 TEST_F(ApparatusSnapshots, AnApparatusOver64MBIsReadWhole) {
   const model::ApparatusFile a = with_sources(1);
-  std::string big = model::write_apparatus_json_pretty(a);
+  std::string big = model::write_apparatus_json(a);
   big.insert(1, (std::size_t{64} << 20) + 16, ' ');
   { std::ofstream(project_ / kApparatusFile, std::ios::binary) << big; }
   EXPECT_TRUE(load_apparatus_file(project_) == a);
@@ -351,7 +351,7 @@ TEST_F(ApparatusSnapshots, AnApparatusOver64MBIsReadWhole) {
   auto saved = save_apparatus_file(project_, b);
   ASSERT_TRUE(saved.ok()) << saved.error();
   EXPECT_FALSE(fs::exists(project_ / kCorruptApparatusFile));
-  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), model::write_apparatus_json_pretty(b));
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), model::write_apparatus_json(b));
 
   // Restoring over the large file keeps it first, and it comes back byte for byte.
   auto small = snapshot_apparatus(project_, "small");

@@ -158,8 +158,11 @@ TEST(EmissionOracle, TextGuardNamesWhatNoFaceCanShow) {
   emit_shaped_text(fonts, made.layer, *serif, {}, "A \u6F22\u5B57 \u6F22", 12, 20, 170);
   auto report = check_text_glyphs(fonts);
   ASSERT_TRUE(report);
-  // In code point order, each once.
-  EXPECT_NE(report->find("\"\u5B57\" (U+5B57), \"\u6F22\" (U+6F22). "), std::string::npos) << *report;
+  // In code point order, each once, quoted where it was first set.
+  EXPECT_NE(report->find("\"\u5B57\" (U+5B57) in \u201CA \u6F22\u5B57 \u6F22\u201D, "
+                         "\"\u6F22\" (U+6F22) in \u201CA \u6F22\u5B57 \u6F22\u201D. "),
+            std::string::npos)
+      << *report;
   EXPECT_EQ(report->find("U+0020"), std::string::npos);
 
   // Given the font table, the report names the faces its sets searched, each file once.
@@ -170,7 +173,7 @@ TEST(EmissionOracle, TextGuardNamesWhatNoFaceCanShow) {
   table.heading = table.body;
   auto named = check_text_glyphs(fonts, &table);
   ASSERT_TRUE(named);
-  EXPECT_NE(named->find("(U+6F22). Faces searched: Gelasio, Gelasio Bold Italic."), std::string::npos) << *named;
+  EXPECT_NE(named->find("\u201D. Faces searched: Gelasio, Gelasio Bold Italic."), std::string::npos) << *named;
   EXPECT_NE(named->find(" Choose a font that has them"), std::string::npos) << *named;
 
   EXPECT_EQ(named->find("Built-in faces"), std::string::npos) << *named;

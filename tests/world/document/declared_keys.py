@@ -110,6 +110,9 @@ def walk_record(schema, value, record, pointer, out, tag, offset=0):
 
 def zero(schema, ref):
     kind = schema.t(ref)["t"]
+    # A field its own rule reads stands, when left out, as the zero of the form it is written in.
+    if kind == "custom" and schema.t(ref)["written_as"]:
+        return zero(schema, schema.t(ref)["written_as"])
     return {"text": "", "list": [], "map": {}, "bool": False, "num": 0}.get(
         kind, schema.t(ref)["words"][0] if kind == "enum" else None
     )

@@ -385,7 +385,7 @@ TEST(ReaderPictures, LoadingRefusesLinksFoldersAndOutsideNames) {
   EXPECT_TRUE(crest->data_url.starts_with("data:image/png;base64,"));
   EXPECT_EQ(crest->width, 20u);
   EXPECT_EQ(code("hostile.svg"), "imageUnsupported");
-  EXPECT_EQ(code("link.png"), "imageTooLarge");
+  EXPECT_EQ(code("link.png"), "imageUnavailable");
   EXPECT_EQ(code("folder.png"), "imageTooLarge");
   EXPECT_EQ(code("missing.png"), "imageUnavailable");
   EXPECT_EQ(code("../secret.png"), "unsafeImage");

@@ -245,6 +245,13 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
   EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), new_text);
   EXPECT_EQ(list_apparatus_snapshots(project_).size(), 1u) << "no pre-restore snapshot for a refused restore";
 
+  // A backslash belongs to the file's own name: the copy restores like any other.
+  fs::copy_file(folder() / old_snapshot->file, folder() / "old\\copy.json.gz");
+  auto copied = restore_apparatus_snapshot(project_, "old\\copy.json.gz");
+  ASSERT_TRUE(copied.ok()) << copied.error();
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), old_text);
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(2)).ok());
+
   auto restored = restore_apparatus_snapshot(project_, old_snapshot->file);
   ASSERT_TRUE(restored.ok()) << restored.error();
   EXPECT_EQ(restored->sources.size(), 1u);

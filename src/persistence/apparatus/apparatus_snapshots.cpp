@@ -12,6 +12,20 @@
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
+namespace {
+
+// A plain file name ending in ".json.gz": its own last path component, so nothing outside the
+// snapshot folder can be named. A backslash is an ordinary character of a file name here.
+bool is_apparatus_snapshot_name(std::string_view file) {
+  constexpr std::string_view kSuffix = ".json.gz";
+  if (file.empty() || !json::is_valid_utf8(file) || file == "." || file == "..") return false;
+  if (file.size() < kSuffix.size() || file.substr(file.size() - kSuffix.size()) != kSuffix) return false;
+  const std::string name(file);
+  return fs::path(name).filename().string() == name;
+}
+
+}  // namespace
+
 Result<std::optional<model::SnapshotMeta>> snapshot_apparatus(const fs::path& project,
                                                               std::string_view reason) {
   auto lock = storage_lock();
@@ -41,8 +55,7 @@ std::vector<model::SnapshotMeta> list_apparatus_snapshots(const fs::path& projec
 
 Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project, std::string_view file) {
   auto lock = storage_lock();
-  if (!is_snapshot_name_to_read(file))
-    return make_error("That snapshot name is not valid.");
+  if (!is_apparatus_snapshot_name(file)) return make_error("That snapshot name is not valid.");
   const fs::path path = project / kApparatusSnapshotsFolder / std::string(file);
   if (auto there = followed_metadata(path); !there || !there->has_value())
     return make_error("That snapshot could not be found. It may have been removed.");

@@ -100,8 +100,8 @@ TEST(NoteProperties, AliasesAreNotExpanded) {
 }
 
 TEST(NoteProperties, PlainScalarsThatReadAsNumbersNullsOrTruthsAreNotTexts) {
-  for (const char* value : {"0x1F", "0O17", ".5", "1e3", "1e999", "-1e999", "1e-999", "1_000", "-1", "+2.5", "-.inf", "+.INF", ".NaN",
-                            "NULL", "~", "True", "FALSE"}) {
+  for (const char* value : {"0x1F", "0O17", ".5", "1e3", "1e999", "-1e999", "1e-999", "1_000", "-1", "+2.5",
+                            "-.inf", "+.INF", ".NaN", "NULL", "~", "True", "FALSE"}) {
     auto read = read_note_properties("n.md", std::string("---\ntags: ") + value + "\n---\n");
     ASSERT_TRUE(read);
     EXPECT_EQ(rows_of(*read), row("tags", "unsupported")) << value;

@@ -1,7 +1,7 @@
 // Pictures and design files through their commands: the bytes must be of the kind the file's
 // extension names and the World must be the saved one; a design file is never written inside
-// the World's own folder, directly or through a link, while a picture goes where the author
-// chose.
+// the World's own folder, directly or through a link, and a picture never over a book's own
+// files.
 #include <gtest/gtest.h>
 
 #include "tests/world/plates/plate_fixture.hpp"
@@ -23,17 +23,28 @@ class ExportTest : public PlateTest {
   fs::path outside() const { return root() / "Exports"; }
 };
 
-// A picture goes wherever the author chose, the World's own folders included: the destination
-// is not examined, and the bytes are decoded and checked before anything is written.
-TEST_F(ExportTest, APictureGoesToAnyFolderTheAuthorChooses) {
+// A picture goes wherever the author chose, except over a book's own files: the World's
+// pictures and the book folder outside its exports folder, directly or through a link.
+TEST_F(ExportTest, APictureGoesAnywhereButABooksOwnFiles) {
   fs::create_directories(images());
-  write_text(images() / "coast.png", png_of(5, 5));
+  const std::string coast = png_of(5, 5);
+  write_text(images() / "coast.png", coast);
   const std::string world_before = read_text(world_file());
   fs::create_symlink(images(), outside() / "into-world");
 
-  const fs::path targets[] = {images() / "coast.png", images() / "new.png", project() / "plate.png",
-                              outside() / "into-world" / "linked.png", outside() / "coast.PNG"};
-  for (const fs::path& target : targets) {
+  const fs::path refused[] = {images() / "coast.png", images() / "new.png", project() / "plate.png",
+                              outside() / "into-world" / "linked.png"};
+  for (const fs::path& target : refused) {
+    EXPECT_NE(error(export_picture(target, png_of(9, 9))).find("is in the book's own folder"),
+              std::string::npos)
+        << target;
+  }
+  EXPECT_EQ(read_text(images() / "coast.png"), coast);
+  EXPECT_FALSE(fs::exists(images() / "new.png"));
+  EXPECT_FALSE(fs::exists(project() / "plate.png"));
+
+  fs::create_directories(project() / "exports");
+  for (const fs::path& target : {outside() / "coast.PNG", project() / "exports" / "plate.png"}) {
     const std::string png = png_of(9, 9);
     auto written = export_picture(target, png);
     ASSERT_TRUE(written) << target << ": " << written.error();
@@ -133,6 +144,12 @@ TEST_F(ExportTest, ADesignFileIsOfOneOfEightKindsAndLandsOutsideTheWorld) {
   EXPECT_EQ(error(export_design(outside() / "n.json", "1", quoted(std::string(1001, 'n')))),
             "The export name is too long.");
   EXPECT_TRUE(export_design(outside() / "n.json", "1", quoted(std::string(1000, 'n'))));
+  // Before anything else: a World that would not even read is not looked at.
+  EXPECT_EQ(error(call("world_export_design_file",
+                       R"({"worldFile":"w.json","expectedWorld":{},"outputPath":"n.json","base64":"",)"
+                       R"("name":)" +
+                           quoted(std::string(1001, 'n')) + "}")),
+            "The export name is too long.");
 }
 
 TEST_F(ExportTest, DesignsAreBoundedTo48MiBAndPicturesAreNot) {

@@ -85,7 +85,8 @@ bool is_number(std::string_view written) {
   double value = 0;
   // A number too large or too small for a double is still written as a number.
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  return (error == std::errc() || error == std::errc::result_out_of_range) && end == number.data() + number.size();
+  return (error == std::errc() || error == std::errc::result_out_of_range) &&
+         end == number.data() + number.size();
 }
 
 bool is_text_scalar(const Node& node) {

@@ -1,7 +1,7 @@
 // Pictures and design files through their commands: the bytes must be of the kind the file's
 // extension names and the World must be the saved one; a design file is never written inside
-// the World's own folder, directly or through a link, and a picture never over a book's own
-// files.
+// the World's own folder, directly or through a link, while a picture goes where the author
+// chose.
 #include <gtest/gtest.h>
 
 #include "tests/world/plates/plate_fixture.hpp"
@@ -23,28 +23,17 @@ class ExportTest : public PlateTest {
   fs::path outside() const { return root() / "Exports"; }
 };
 
-// A picture goes wherever the author chose, except over a book's own files: the World's
-// pictures and the book folder outside its exports folder, directly or through a link.
-TEST_F(ExportTest, APictureGoesAnywhereButABooksOwnFiles) {
+// A picture goes wherever the author chose, the World's own folders included: the destination
+// is not examined, and the bytes are decoded and checked before anything is written.
+TEST_F(ExportTest, APictureGoesToAnyFolderTheAuthorChooses) {
   fs::create_directories(images());
-  const std::string coast = png_of(5, 5);
-  write_text(images() / "coast.png", coast);
+  write_text(images() / "coast.png", png_of(5, 5));
   const std::string world_before = read_text(world_file());
   fs::create_symlink(images(), outside() / "into-world");
 
-  const fs::path refused[] = {images() / "coast.png", images() / "new.png", project() / "plate.png",
-                              outside() / "into-world" / "linked.png"};
-  for (const fs::path& target : refused) {
-    EXPECT_NE(error(export_picture(target, png_of(9, 9))).find("is in the book's own folder"),
-              std::string::npos)
-        << target;
-  }
-  EXPECT_EQ(read_text(images() / "coast.png"), coast);
-  EXPECT_FALSE(fs::exists(images() / "new.png"));
-  EXPECT_FALSE(fs::exists(project() / "plate.png"));
-
-  fs::create_directories(project() / "exports");
-  for (const fs::path& target : {outside() / "coast.PNG", project() / "exports" / "plate.png"}) {
+  const fs::path targets[] = {images() / "coast.png", images() / "new.png", project() / "plate.png",
+                              outside() / "into-world" / "linked.png", outside() / "coast.PNG"};
+  for (const fs::path& target : targets) {
     const std::string png = png_of(9, 9);
     auto written = export_picture(target, png);
     ASSERT_TRUE(written) << target << ": " << written.error();

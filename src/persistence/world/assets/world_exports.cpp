@@ -142,14 +142,13 @@ Result<void> export_world_picture(const fs::path& world_file, const model::World
           check_world_freshness(world_file, expected, "The World changed. Review it before exporting.");
       !fresh)
     return std::move(fresh).take_error();
-  // A picture may go to any folder the author can write to, but never over a book's own files
-  // (its World's pictures among them); its bytes are checked against the kind its name gives.
+  // A picture may go to any folder the author can write to, the World's own included; only its
+  // bytes are checked against the kind its name gives.
   auto bytes = decode(base64);
   if (!bytes) return make_error("The picture could not be read back: " + bytes.error());
   const auto extension = export_extension(path);
   if (!extension || !picture_bytes_match(*extension, *bytes))
     return make_error("Choose a matching SVG or PNG file for the picture.");
-  if (auto outside = ensure_output_outside_book_files(path); !outside) return outside;
   return write_file_atomically(path, *bytes);
 }
 

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/parsed_value_readers.hpp"
+#include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -448,6 +450,19 @@ TEST(StudioMapWriting, TheDocumentAndItsEnumerationsThroughTheirNamedEntries) {
             "invalid length 3, expected struct MapPin with 8 elements at line 1 column 12");
   EXPECT_EQ(read_map_scale_calibration_text(R"({"start":[0,0],"end":[1,1]})").error(),
             "missing field `distance` at line 1 column 27");
+}
+
+// The World's atlas maps in `world.json` text are read by the atlas map's own text reader.
+TEST(AtlasMapText, WorldMapsAreReadThroughTheMapReader) {
+  const json::RecordInfo* world = sorvel_json_record(json::Exact<World>{});
+  const json::Field* maps = nullptr;
+  for (std::uint32_t i = 0; i < world->count; ++i)
+    if (world->fields[i].key == "maps") maps = &world->fields[i];
+  ASSERT_NE(maps, nullptr);
+  ASSERT_NE(maps->type->elem, nullptr);
+  const json::NamedReaders* readers = json::named_readers_of(*maps->type->elem);
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(readers->text, (&json::text_reader<WorldMap, &read_world_map_text>));
 }
 
 }  // namespace

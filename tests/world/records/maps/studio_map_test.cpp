@@ -13,6 +13,7 @@
 #include "json/text.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
+#include "model/world/maps/map.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/parsed_value_readers.hpp"
 #include "model/world/world_document.hpp"
@@ -463,6 +464,20 @@ TEST(AtlasMapText, WorldMapsAreReadThroughTheMapReader) {
   const json::NamedReaders* readers = json::named_readers_of(*maps->type->elem);
   ASSERT_NE(readers, nullptr);
   EXPECT_EQ(readers->text, (&json::text_reader<WorldMap, &read_world_map_text>));
+}
+
+// A custom item's symbol, read from the item's parsed value, goes through the symbol's own reader.
+TEST(MapEnumerationValues, CustomItemSymbolIsReadThroughItsValueReader) {
+  const json::RecordInfo* wire = sorvel_json_record(json::Exact<Wire>{});
+  ASSERT_EQ(wire->count, 1u);
+  const json::NamedReaders* readers = json::named_readers_of(*wire->fields[0].type);
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(readers->owned,
+            (&json::owned_reader<MapCustomItemSymbol, &deserialize_map_custom_item_symbol_value>));
+  EXPECT_EQ(read_custom_item_metadata(json::parse(R"({"symbol":{"plant":null}})").value()).value(),
+            MapCustomItemSymbol::plant);
+  EXPECT_EQ(read_custom_item_metadata(json::parse(R"({"symbol":2})").value()).error(),
+            "invalid type: integer `2`, expected string or map");
 }
 
 }  // namespace

@@ -480,5 +480,23 @@ TEST(MapEnumerationValues, CustomItemSymbolIsReadThroughItsValueReader) {
             "invalid type: integer `2`, expected string or map");
 }
 
+// A floor's kind, read from the floor detail's parsed value, goes through the kind's own reader.
+TEST(MapEnumerationValues, FloorKindIsReadThroughItsValueReader) {
+  const json::CustomInfo* detail = sorvel_json_custom(json::Exact<MapFloorDetail>{});
+  ASSERT_NE(detail->written_as, nullptr);
+  const auto* record = static_cast<const json::RecordInfo*>(detail->written_as->info);
+  ASSERT_EQ(record->count, 2u);
+  ASSERT_EQ(record->fields[1].key, "kind");
+  const json::NamedReaders* readers = json::named_readers_of(*record->fields[1].type);
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(readers->owned, (&json::owned_reader<MapFloorKind, &deserialize_map_floor_kind_value>));
+  EXPECT_EQ(read_map_floor_detail(json::parse(R"({"elevation":0,"kind":{"cellar":null}})").value())->kind,
+            MapFloorKind::cellar);
+  EXPECT_EQ(read_map_floor_detail(json::parse(R"({"elevation":0,"kind":"Cellar"})").value())
+                .error()
+                .rfind("unknown variant `Cellar`", 0),
+            0u);
+}
+
 }  // namespace
 }  // namespace sorvel::model

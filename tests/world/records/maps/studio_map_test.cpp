@@ -498,5 +498,19 @@ TEST(MapEnumerationValues, FloorKindIsReadThroughItsValueReader) {
             0u);
 }
 
+// A feature's custom item, in a parsed value, goes through read_map_custom_item.
+TEST(MapEnumerationValues, FeatureCustomItemIsReadThroughItsReader) {
+  const json::RecordInfo* feature = sorvel_json_record(json::Exact<MapFeature>{});
+  const json::Field* item = nullptr;
+  for (std::uint32_t i = 0; i < feature->count; ++i)
+    if (feature->fields[i].key == "customItem") item = &feature->fields[i];
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->type->elem, nullptr);
+  const json::NamedReaders* readers = json::named_readers_of(*item->type->elem);
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(readers->borrowed, (&json::borrowed_reader<MapCustomItem, &read_map_custom_item>));
+  EXPECT_EQ(readers->owned, (&json::owned_reader<MapCustomItem, &read_map_custom_item>));
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -1,6 +1,7 @@
 // The field table of the World document and its readers and writers.
 #include "model/world/world_document.hpp"
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/building/world_building.hpp"
@@ -87,6 +88,13 @@ constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &che
 // A position is read as the points of maps are: more than two numbers expect fewer elements.
 constexpr j::TypeOps kLayoutOps = j::holder_ops<std::map<std::string, WorldLayoutPosition>>(&kMapPairOps);
 
+// An atlas map in `world.json` text is read by its own reader, at the text reader's place.
+constexpr j::NamedReaders kMapReaders{nullptr, nullptr, nullptr,
+                                      &j::text_reader<WorldMap, &read_world_map_text>};
+constexpr j::TypeOps kMapOps = j::type_ops_v<WorldMap>;
+constexpr j::TypeOps kMapsOps = j::holder_ops<std::vector<WorldMap>>(&kMapOps);
+[[maybe_unused]] const bool kMapReadersNamed = j::read_through(kMapOps, kMapReaders);
+
 constexpr j::Presence kPart = j::optional_defaulted;  // absent or null: none; may end an array
 constexpr j::Presence kList = j::defaulted;           // absent: empty; null refused
 
@@ -112,7 +120,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::layout>("layout", kList, j::omit_empty, &kLayoutOps),
     j::field<&World::calendar>("calendar", kPart), j::field<&World::tracks>("tracks", kList, j::omit_empty),
     j::field<&World::events>("events", kList, j::omit_empty),
-    j::field<&World::maps>("maps", kList, j::omit_empty),
+    j::field<&World::maps>("maps", kList, j::omit_empty, &kMapsOps),
     j::field<&World::drawn_maps>("drawnMaps", kList, j::omit_empty),
     j::field<&World::boards>("boards", kList, j::omit_empty, &kBoardsOps),
     j::field<&World::systems>("systems", kList, j::omit_empty),

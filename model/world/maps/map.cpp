@@ -1,6 +1,9 @@
 // Field tables of the map records, the stroke-style map and the custom-item metadata.
 #include "model/world/maps/map.hpp"
 
+#include "json/named_readers.hpp"
+#include "model/world/parsed_value_readers.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -122,7 +125,17 @@ SORVEL_JSON_RECORD_TABLE(MapStoryPlate, "MapStoryPlate", refusing(), j::field<&M
                          j::field<&MapStoryPlate::name>("name"), j::field<&MapStoryPlate::view>("view"),
                          j::field<&MapStoryPlate::monochrome>("monochrome", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(Wire, "Wire", refusing(), j::field<&Wire::symbol>("symbol"));
+namespace {
+// A custom item's symbol is read by the symbol's own reader from the item's value.
+constexpr j::NamedReaders kSymbolReaders{
+    &j::owned_reader<MapCustomItemSymbol, &deserialize_map_custom_item_symbol_value>, nullptr, nullptr,
+    nullptr};
+constexpr j::TypeOps kSymbolOps = j::type_ops_v<MapCustomItemSymbol>;
+[[maybe_unused]] const bool kSymbolReadersNamed = j::read_through(kSymbolOps, kSymbolReaders);
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(Wire, "Wire", refusing(),
+                         j::field<&Wire::symbol>("symbol", j::required, {}, &kSymbolOps));
 
 Result<MapStrokeStyles> read_map_stroke_styles_from_value(const j::Value& object) {
   return j::read_value<MapStrokeStyles>(object);
@@ -131,7 +144,7 @@ Result<MapStrokeStyles> read_map_stroke_styles_from_value(const j::Value& object
 Result<MapCustomItemSymbol> read_custom_item_metadata(const j::Value& metadata) {
   if (!metadata.is_object()) return make_error("Custom item metadata must be an object");
   // The item is one whole value first: a key its text gave twice counts once, with its last value.
-  auto wire = j::read_value<Wire>(metadata);
+  auto wire = j::take_value<Wire>(j::Value(metadata));
   if (!wire) return std::move(wire).take_error();
   return wire.value().symbol;
 }

@@ -94,7 +94,13 @@ constexpr j::TypeOps kItemKindOps = j::type_ops_v<MapItemKind>;
 constexpr j::TypeOps kOptionalItemKindOps = j::holder_ops<std::optional<MapItemKind>>(&kItemKindOps);
 constexpr j::NamedReaders kLabelReaders{nullptr, nullptr, nullptr,
                                         &j::text_reader<FeatureLabel, &read_feature_label_json>};
+// A custom item handed over in a parsed value is read by the custom item's own reader.
+constexpr j::NamedReaders kCustomItemReaders{&j::owned_reader<MapCustomItem, &read_map_custom_item>,
+                                             &j::borrowed_reader<MapCustomItem, &read_map_custom_item>,
+                                             &j::borrowed_reader<MapCustomItem, &read_map_custom_item>,
+                                             nullptr};
 [[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kLabelOps, kLabelReaders),
+                                               j::read_through(kCustomItemOps, kCustomItemReaders),
                                                j::read_through(kGeometryOps, kGeometryReaders),
                                                j::read_through(kFeatureKindOps, kFeatureKindReaders),
                                                j::read_through(kPlaceKindOps, kPlaceKindReaders),

@@ -15,9 +15,16 @@ namespace {
 
 constexpr j::Presence kSome = j::optional_defaulted;  // absent or null: none
 
+// A floor's kind is read by the kind's own reader from the detail's value.
+constexpr j::NamedReaders kFloorKindReaders{&j::owned_reader<MapFloorKind, &deserialize_map_floor_kind_value>,
+                                            nullptr, nullptr, nullptr};
+constexpr j::TypeOps kFloorKindOps = j::type_ops_v<MapFloorKind>;
+[[maybe_unused]] const bool kFloorKindReadersNamed = j::read_through(kFloorKindOps, kFloorKindReaders);
+
 // A floor detail is read only from an object, and written in its declared key order.
-constexpr j::Field kFloorDetailFields[] = {j::field<&MapFloorDetail::elevation>("elevation"),
-                                           j::field<&MapFloorDetail::kind>("kind")};
+constexpr j::Field kFloorDetailFields[] = {
+    j::field<&MapFloorDetail::elevation>("elevation"),
+    j::field<&MapFloorDetail::kind>("kind", j::required, {}, &kFloorKindOps)};
 constexpr j::RecordInfo kFloorDetailRecord{"MapFloorDetail", kFloorDetailFields,
                                            static_cast<std::uint32_t>(std::size(kFloorDetailFields)),
                                            j::refuse_unknown_keys()};
@@ -145,7 +152,8 @@ Result<MapFloorDetail> read_map_floor_detail(const j::Value& detail) {
   if (!detail.is_object()) return make_error("Floor details must be an object");
   // The detail is one whole value first: a key its text gave twice counts once, with its last value.
   MapFloorDetail out;
-  if (auto r = j::engine::read_value(kFloorDetailWrittenOps, &out, detail, {}); !r)
+  j::Value owned(detail);
+  if (auto r = j::engine::take_value(kFloorDetailWrittenOps, &out, owned); !r)
     return std::move(r).take_error();
   return out;
 }

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
+#include "model/world/maps/map.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/parsed_value_readers.hpp"
+#include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -448,6 +451,65 @@ TEST(StudioMapWriting, TheDocumentAndItsEnumerationsThroughTheirNamedEntries) {
             "invalid length 3, expected struct MapPin with 8 elements at line 1 column 12");
   EXPECT_EQ(read_map_scale_calibration_text(R"({"start":[0,0],"end":[1,1]})").error(),
             "missing field `distance` at line 1 column 27");
+}
+
+// The World's atlas maps in `world.json` text are read by the atlas map's own text reader.
+TEST(AtlasMapText, WorldMapsAreReadThroughTheMapReader) {
+  const json::RecordInfo* world = sorvel_json_record(json::Exact<World>{});
+  const json::Field* maps = nullptr;
+  for (std::uint32_t i = 0; i < world->count; ++i)
+    if (world->fields[i].key == "maps") maps = &world->fields[i];
+  ASSERT_NE(maps, nullptr);
+  ASSERT_NE(maps->type->elem, nullptr);
+  const json::NamedReaders* readers = json::named_readers_of(*maps->type->elem);
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(readers->text, (&json::text_reader<WorldMap, &read_world_map_text>));
+}
+
+// A custom item's symbol, read from the item's parsed value, goes through the symbol's own reader.
+TEST(MapEnumerationValues, CustomItemSymbolIsReadThroughItsValueReader) {
+  const json::RecordInfo* wire = sorvel_json_record(json::Exact<Wire>{});
+  ASSERT_EQ(wire->count, 1u);
+  const json::NamedReaders* readers = json::named_readers_of(*wire->fields[0].type);
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(readers->owned,
+            (&json::owned_reader<MapCustomItemSymbol, &deserialize_map_custom_item_symbol_value>));
+  EXPECT_EQ(read_custom_item_metadata(json::parse(R"({"symbol":{"plant":null}})").value()).value(),
+            MapCustomItemSymbol::plant);
+  EXPECT_EQ(read_custom_item_metadata(json::parse(R"({"symbol":2})").value()).error(),
+            "invalid type: integer `2`, expected string or map");
+}
+
+// A floor's kind, read from the floor detail's parsed value, goes through the kind's own reader.
+TEST(MapEnumerationValues, FloorKindIsReadThroughItsValueReader) {
+  const json::CustomInfo* detail = sorvel_json_custom(json::Exact<MapFloorDetail>{});
+  ASSERT_NE(detail->written_as, nullptr);
+  const auto* record = static_cast<const json::RecordInfo*>(detail->written_as->info);
+  ASSERT_EQ(record->count, 2u);
+  ASSERT_EQ(record->fields[1].key, "kind");
+  const json::NamedReaders* readers = json::named_readers_of(*record->fields[1].type);
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(readers->owned, (&json::owned_reader<MapFloorKind, &deserialize_map_floor_kind_value>));
+  EXPECT_EQ(read_map_floor_detail(json::parse(R"({"elevation":0,"kind":{"cellar":null}})").value())->kind,
+            MapFloorKind::cellar);
+  EXPECT_EQ(read_map_floor_detail(json::parse(R"({"elevation":0,"kind":"Cellar"})").value())
+                .error()
+                .rfind("unknown variant `Cellar`", 0),
+            0u);
+}
+
+// A feature's custom item, in a parsed value, goes through read_map_custom_item.
+TEST(MapEnumerationValues, FeatureCustomItemIsReadThroughItsReader) {
+  const json::RecordInfo* feature = sorvel_json_record(json::Exact<MapFeature>{});
+  const json::Field* item = nullptr;
+  for (std::uint32_t i = 0; i < feature->count; ++i)
+    if (feature->fields[i].key == "customItem") item = &feature->fields[i];
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->type->elem, nullptr);
+  const json::NamedReaders* readers = json::named_readers_of(*item->type->elem);
+  ASSERT_NE(readers, nullptr);
+  EXPECT_EQ(readers->borrowed, (&json::borrowed_reader<MapCustomItem, &read_map_custom_item>));
+  EXPECT_EQ(readers->owned, (&json::owned_reader<MapCustomItem, &read_map_custom_item>));
 }
 
 }  // namespace

@@ -89,8 +89,9 @@ void horizontal_rule(PdfWriterContext& context, const TableLayout& layout, float
   draw_rule(context, context.margin_left_mm, y, context.margin_left_mm + layout.width, y, kRulePt);
 }
 
-// Lines [from, to) of a row on the cursor, with the grid's column rules or the frame's edges.
-void draw_row_lines(PdfWriterContext& context, const TableLayout& layout, const CellLines& cells, float size,
+// Lines [from, to) of a table row on the cursor (a row split over pages is drawn in chunks), with the grid's
+// column rules or the frame's edges.
+void draw_table_row(PdfWriterContext& context, const TableLayout& layout, const CellLines& cells, float size,
                     std::uint8_t face, std::size_t from, std::size_t to) {
   const float left = context.margin_left_mm;
   for (std::size_t i = from; i < to; ++i) {
@@ -126,7 +127,7 @@ void draw_table_header(PdfWriterContext& context, const TableLayout& layout, con
     horizontal_rule(context, layout, context.cursor_y_mm + 0.8f * layout.line);
   }
   if (!header) return;
-  draw_row_lines(context, layout, *header, size, layout.header_face, 0, line_count(*header));
+  draw_table_row(context, layout, *header, size, layout.header_face, 0, line_count(*header));
   if (layout.rules.under_header) {
     horizontal_rule(context, layout, context.cursor_y_mm + 0.3f * layout.line);
     context.cursor_y_mm -= layout.header_gap;
@@ -235,7 +236,7 @@ void draw_table_block(PdfWriterContext& context, const model::TableBlock& table,
       if (!line_fits(context, layout.line)) turn_page();
       const float fit = std::floor((context.cursor_y_mm - limit) / layout.line);
       const std::size_t take = std::min(k - done, static_cast<std::size_t>(std::max(fit, 1.0f)));
-      draw_row_lines(context, layout, cells, size_pt, d::face_regular, done, done + take);
+      draw_table_row(context, layout, cells, size_pt, d::face_regular, done, done + take);
       done += take;
     }
     if (layout.rules.under_rows) horizontal_rule(context, layout, context.cursor_y_mm + 0.3f * layout.line);

@@ -132,6 +132,10 @@ TEST(ExceptionWords, MatchWholeWordsIgnoringCaseAndComposition) {
   auto english = with_hyphenation_exceptions(hyphenator_for_language("en"), {"hyphenation"});
   EXPECT_EQ(hyphenate_word(english, "Hyphenation."), std::vector<std::size_t>{});
   EXPECT_FALSE(hyphenate_word(english, "typesetting").empty());
+  // The print pass's hyphenator: the language's patterns with the book's exception words.
+  const auto pass = setup_hyphenation("en", {"hyphenation"});
+  EXPECT_TRUE(hyphenate_word(pass, "Hyphenation").empty());
+  EXPECT_EQ(hyphenate_word(pass, "typesetting"), hyphenate_word(english, "typesetting"));
 }
 
 TEST(ExceptionWords, WrappedInKeepWordSpansForEpub) {

@@ -103,6 +103,10 @@ Hyphenator with_hyphenation_exceptions(Hyphenator hyphenator, const std::vector<
   return hyphenator;
 }
 
+Hyphenator setup_hyphenation(std::string_view language, const std::vector<std::string>& exceptions) {
+  return with_hyphenation_exceptions(hyphenator_for_language(language), exceptions);
+}
+
 std::optional<std::string> lowercase_keeping_offsets(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -28,6 +28,8 @@ std::shared_ptr<const PatternSet> pattern_set_for_code(std::string_view code);
 
 Hyphenator hyphenator_for_language(std::string_view tag);
 Hyphenator with_hyphenation_exceptions(Hyphenator hyphenator, const std::vector<std::string>& words);
+// The hyphenator of one print pass: the patterns of the book's language with its exception words.
+Hyphenator setup_hyphenation(std::string_view language, const std::vector<std::string>& exceptions);
 
 // Byte offsets (ascending) after which the word may break. Every offset lies between two
 // grapheme clusters, so cutting there never splits a character or a cluster.

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/story/utf.hpp"
+#include "src/export/epub/figures/figure_markup.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
-#include "src/export/epub/figures/figure_markup.hpp"
 
 namespace sorvel::print {
 
@@ -22,15 +23,20 @@ std::size_t column_count(const model::TableBlock& table) {
   return std::max<std::size_t>(columns, 1);
 }
 
-std::vector<std::string> words_of(const std::string& text) {
+// Words as the cell wrapper splits them: at Unicode white space, so an em space or a no-break
+// space between two words lets the column narrow to the wider of them.
+std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t start = i;
     std::size_t end = i;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    if (end > i) words.push_back(text.substr(i, end - i));
-    i = end;
+    while (i < text.size()) {
+      end = i;
+      if (model::utf::is_white_space(model::utf::next(text, i))) break;
+      end = i;
+    }
+    if (end > start) words.emplace_back(text.substr(start, end - start));
   }
   return words;
 }
@@ -41,10 +47,14 @@ struct Rules {
 
 Rules rules_for(TableStyle style) {
   switch (style) {
-    case TableStyle::grid: return {true, true, true, false};
-    case TableStyle::plain: return {};
-    case TableStyle::boxed: return {true, false, false, true};
-    case TableStyle::classic: break;
+    case TableStyle::grid:
+      return {true, true, true, false};
+    case TableStyle::plain:
+      return {};
+    case TableStyle::boxed:
+      return {true, false, false, true};
+    case TableStyle::classic:
+      break;
   }
   return {true, false, false, false};
 }
@@ -53,10 +63,10 @@ using CellLines = std::vector<std::vector<std::string>>;  // per column, its lin
 
 struct TableLayout {
   std::vector<float> widths;
-  float gap = 0;          // between columns: one em
-  float width = 0;        // the whole table
-  float line = 0;         // line height
-  float header_gap = 0;   // below the header rule
+  float gap = 0;         // between columns: one em
+  float width = 0;       // the whole table
+  float line = 0;        // line height
+  float header_gap = 0;  // below the header rule
   Rules rules;
   std::uint8_t header_face = d::face_bold;
 };
@@ -79,8 +89,9 @@ void horizontal_rule(PdfWriterContext& context, const TableLayout& layout, float
   draw_rule(context, context.margin_left_mm, y, context.margin_left_mm + layout.width, y, kRulePt);
 }
 
-// Lines [from, to) of a row on the cursor, with the grid's column rules or the frame's edges.
-void draw_row_lines(PdfWriterContext& context, const TableLayout& layout, const CellLines& cells, float size,
+// Lines [from, to) of a table row on the cursor (a row split over pages is drawn in chunks), with the grid's
+// column rules or the frame's edges.
+void draw_table_row(PdfWriterContext& context, const TableLayout& layout, const CellLines& cells, float size,
                     std::uint8_t face, std::size_t from, std::size_t to) {
   const float left = context.margin_left_mm;
   for (std::size_t i = from; i < to; ++i) {
@@ -90,7 +101,8 @@ void draw_row_lines(PdfWriterContext& context, const TableLayout& layout, const 
       if (i < cells[c].size()) draw_text_at(context, cells[c][i], size, face, x);
       x += layout.widths[c] + layout.gap;
     }
-    const float top = context.cursor_y_mm + 0.8f * layout.line, bottom = context.cursor_y_mm - 0.2f * layout.line;
+    const float top = context.cursor_y_mm + 0.8f * layout.line,
+                bottom = context.cursor_y_mm - 0.2f * layout.line;
     if (layout.rules.between_columns) {
       float edge = left;
       for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
@@ -115,7 +127,7 @@ void draw_table_header(PdfWriterContext& context, const TableLayout& layout, con
     horizontal_rule(context, layout, context.cursor_y_mm + 0.8f * layout.line);
   }
   if (!header) return;
-  draw_row_lines(context, layout, *header, size, layout.header_face, 0, line_count(*header));
+  draw_table_row(context, layout, *header, size, layout.header_face, 0, line_count(*header));
   if (layout.rules.under_header) {
     horizontal_rule(context, layout, context.cursor_y_mm + 0.3f * layout.line);
     context.cursor_y_mm -= layout.header_gap;
@@ -200,7 +212,8 @@ void draw_table_block(PdfWriterContext& context, const model::TableBlock& table,
   const float limit = context.margin_bottom_mm + context.note_reserve_mm;
   const float page = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
   std::vector<CellLines> rows;
-  for (const auto& row : table.rows) rows.push_back(cell_lines(context, row, layout.widths, size_pt, d::face_regular));
+  for (const auto& row : table.rows)
+    rows.push_back(cell_lines(context, row, layout.widths, size_pt, d::face_regular));
 
   // The header with at least the first row's opening lines, when they fit a page at all.
   const float first_row = rows.empty() ? 0 : static_cast<float>(line_count(rows.front())) * layout.line;
@@ -223,7 +236,7 @@ void draw_table_block(PdfWriterContext& context, const model::TableBlock& table,
       if (!line_fits(context, layout.line)) turn_page();
       const float fit = std::floor((context.cursor_y_mm - limit) / layout.line);
       const std::size_t take = std::min(k - done, static_cast<std::size_t>(std::max(fit, 1.0f)));
-      draw_row_lines(context, layout, cells, size_pt, d::face_regular, done, done + take);
+      draw_table_row(context, layout, cells, size_pt, d::face_regular, done, done + take);
       done += take;
     }
     if (layout.rules.under_rows) horizontal_rule(context, layout, context.cursor_y_mm + 0.3f * layout.line);

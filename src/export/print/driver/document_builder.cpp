@@ -223,8 +223,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
       std::make_unique<domain::FontTableMeasurer>(font_table, style.typography.small_caps_tracking_em);
   // Words are hyphenated only where loaded faces measure them; without fonts hyphenation stays off.
   if (face_for_slot(*composition.context, domain::TextSlot{}, domain::face_regular))
-    composition.hyphenator = domain::with_hyphenation_exceptions(
-        domain::hyphenator_for_language(book.metadata.language), book.hyphenation_exceptions);
+    composition.hyphenator = domain::setup_hyphenation(book.metadata.language, book.hyphenation_exceptions);
   composition.layout = std::make_unique<domain::LayoutContext>(
       domain::LayoutContext{*composition.measurer, composition.hyphenator});
   composition.known_facts = request.known_facts ? &*request.known_facts : nullptr;

@@ -5,6 +5,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
+#include "model/world/element_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -56,23 +57,6 @@ Result<T> of_form(const j::Value& value, bool array, std::string_view record,
   if (array ? !value.is_array() : !value.is_object()) return make_error(invalid_type(value, record));
   return read(value);
 }
-
-// The skipped keys of one element, under the element's position in its list.
-class ElementKeys final : public j::UnknownKeySink {
- public:
-  ElementKeys(j::UnknownKeySink& list, std::size_t index) : list_(list), index_(index) {}
-  void unknown_key(std::span<const j::PathSegment> path) override {
-    std::vector<j::PathSegment> full;
-    full.reserve(path.size() + 1);
-    full.push_back(j::PathSegment{{}, index_, true});
-    full.insert(full.end(), path.begin(), path.end());
-    list_.unknown_key(full);
-  }
-
- private:
-  j::UnknownKeySink& list_;
-  std::size_t index_;
-};
 
 // The elements of an intact array, each an array or an object read by `read_one`.
 template <class T>

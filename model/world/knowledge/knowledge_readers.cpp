@@ -5,6 +5,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
+#include "model/world/element_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -21,23 +22,6 @@ Result<T> tracked(const j::Value& value, j::UnknownKeySink& unknown_keys) {
   options.unknown_keys = &unknown_keys;
   return j::read_value<T>(value, options);
 }
-
-// The skipped keys of one element, under the element's position in its list.
-class ElementKeys final : public j::UnknownKeySink {
- public:
-  ElementKeys(j::UnknownKeySink& list, std::size_t index) : list_(list), index_(index) {}
-  void unknown_key(std::span<const j::PathSegment> path) override {
-    std::vector<j::PathSegment> full;
-    full.reserve(path.size() + 1);
-    full.push_back(j::PathSegment{{}, index_, true});
-    full.insert(full.end(), path.begin(), path.end());
-    list_.unknown_key(full);
-  }
-
- private:
-  j::UnknownKeySink& list_;
-  std::size_t index_;
-};
 
 template <class T>
 Result<std::vector<T>> tracked_list(const j::Value& value, j::UnknownKeySink& unknown_keys,

@@ -84,7 +84,7 @@ TEST(PendingOps, AClosedQueueOrConnectionLeavesNothingBehind) {
   g.open = true;
   g.queue.closed = true;
   EXPECT_EQ(std::get<CollabError>(send_guest_op(g.sender, comment(1))).kind, CollabErrorKind::NotInSession);
-  reset_pending_ops(g.queue);
+  g.queue.closed = false;
   EXPECT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(g.sender, json::Value("typing"))));
   EXPECT_TRUE(pending_op_payloads(g.queue).empty());  // not a queued kind
 }

@@ -65,12 +65,4 @@ void resend_pending_ops(const PendingOpQueue& q, const FramePush& push) {
   for (const auto& entry : q.entries) push(entry.frame);
 }
 
-void reset_pending_ops(PendingOpQueue& q) {
-  std::lock_guard lock(q.mutex);
-  q.entries.clear();
-  q.next_op_seq = 1;
-  q.total_size = 0;
-  q.closed = false;
-}
-
 }  // namespace sorvel::collab

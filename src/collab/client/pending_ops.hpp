@@ -49,6 +49,5 @@ void apply_op_ack(PendingOpQueue& queue, std::uint64_t ack_seq);
 std::vector<json::Value> pending_op_payloads(PendingOpQueue& queue);
 // The caller holds the queue's lock; every entry's frame again, oldest first; the entries stay.
 void resend_pending_ops(const PendingOpQueue& queue, const FramePush& push);
-void reset_pending_ops(PendingOpQueue& queue);
 
 }  // namespace sorvel::collab

@@ -350,21 +350,25 @@ app::Answer pending_ops_answer(json::Array pending) {
 app::Answer collab_leave(app::Call& call) {
   bool drain = call.optional_arg<bool>("drain").value_or(false);
   auto& state = call.state<app::CollabState>("state");
-  if (!drain) {
+  auto leave_now = [&] {
     auto taken = take_guest_role(state);
     if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
     return pending_ops_answer({});
-  }
+  };
+  if (!drain) return leave_now();
   std::shared_ptr<GuestClient> client;
+  bool connecting = false;
   {
     std::lock_guard lock(state.mutex);
-    if (state.role.is<Role::Connecting>()) {
-      abandon_join_locked(state);
-      return pending_ops_answer({});
+    connecting = state.role.is<Role::Connecting>();
+    if (!connecting) {
+      if (!state.role.is<Role::Guest>()) return failed(CollabError::of(CollabErrorKind::NotInSession));
+      client = joined_client(state.role);
     }
-    if (!state.role.is<Role::Guest>()) return failed(CollabError::of(CollabErrorKind::NotInSession));
-    client = joined_client(state.role);
   }
+  // A join still opening has nothing to drain: it is left as without waiting, whatever it has
+  // become meanwhile.
+  if (connecting) return leave_now();
   // Waits up to two seconds for the host to confirm the edits that must not be lost.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (;;) {

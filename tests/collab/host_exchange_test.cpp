@@ -195,6 +195,13 @@ TEST(HostExchange, AGuestNameLosesUnicodeWhiteSpaceAtItsEnds) {
   EXPECT_EQ(host_participants(*f.session).back().name, "Mila");
 }
 
+// A code pasted from a message keeps the no-break space around it.
+TEST(HostExchange, ACodeWithUnicodeWhiteSpaceAtItsEndsIsTheSessionsCode) {
+  HostFixture f;
+  EXPECT_EQ(f.hello(std::make_shared<RecordingSink>(), "\u00a0abcd2345\u2002").result,
+            HandshakeResult::Joined);
+}
+
 // Wrong codes from one peer are answered at once three times, then each further check waits
 // twice as long as the one before, up to a minute; the right code is answered late, never refused.
 TEST(HostExchange, WrongCodesFromOnePeerAreSlowedButTheRightCodeStillJoins) {

@@ -99,7 +99,10 @@ struct CollabState {
   // Raised at every reservation and whenever a pending one is abandoned; a start or join installs
   // its role only while it still holds its ticket, and a session's events reach the front end only
   // while the counter equals its ticket.
-  std::atomic<std::uint64_t> generation{0};
+  // Shared, so that a session's event filter checks it without reaching for the record itself.
+  std::shared_ptr<std::atomic<std::uint64_t>> shared_generation =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::atomic<std::uint64_t>& generation = *shared_generation;
   // The clock of the sessions' waits and heartbeats; empty: the system's (tests set their own).
   std::function<std::chrono::steady_clock::time_point()> clock;
 };

@@ -1,5 +1,7 @@
 // The collaboration commands of two applications on one machine: one hosts a book on the
 // local network, the other joins it with the invitation, and operations flow both ways.
+#include "src/commands/collab/collab_commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,6 +70,24 @@ struct Window {
   testing::FakeShell shell;
   AppContext app;
 };
+
+// A session that outlives the role record still reaches the front end while its generation
+// holds; only the end of a session, which would free the role, needs the record and is dropped.
+TEST(CollabCommands, ASessionsEventsNeedTheRoleRecordOnlyToFreeTheRole) {
+  Window w;
+  CollabState gone;  // not the application's own record: held by nothing
+  gone.role = CollabRole::Guest{};
+  gone.generation = 4;
+  auto filter = commands::make_session_event_filter(w.app, gone, 4);
+  filter("collab-guest-op", collab::EventPayload(json::Value(1)));
+  filter("collab-session-closed", collab::EventPayload(json::Value(2)));
+  gone.generation = 5;
+  filter("collab-guest-op", collab::EventPayload(json::Value(3)));
+  ASSERT_EQ(w.events.events().size(), 1u);
+  EXPECT_EQ(w.events.events()[0].name, "collab-guest-op");
+  EXPECT_EQ(w.events.events()[0].payload_json, "1");
+  EXPECT_TRUE(gone.role.is<CollabRole::Guest>());
+}
 
 TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   auto root = std::filesystem::temp_directory_path() / ("collab-commands-" + std::to_string(::getpid()));

@@ -184,6 +184,24 @@ TEST(HostExchange, ANinthGuestIsRefusedAsFull) {
   EXPECT_EQ(host_participants(*f.session).size(), 9u);
 }
 
+// A name typed on a phone often carries a no-break or ideographic space at its ends.
+TEST(HostExchange, AGuestNameLosesUnicodeWhiteSpaceAtItsEnds) {
+  HostFixture f;
+  auto sink = std::make_shared<RecordingSink>();
+  auto joined = host_connection_handshake(
+      *f.session, f.attempts, "10.0.0.9",
+      HostFixture::frame(hello_body("ABCD2345", "\u00a0\u3000 Mila\u2003\n", own_capabilities())), sink);
+  ASSERT_EQ(joined.result, HandshakeResult::Joined);
+  EXPECT_EQ(host_participants(*f.session).back().name, "Mila");
+}
+
+// A code pasted from a message keeps the no-break space around it.
+TEST(HostExchange, ACodeWithUnicodeWhiteSpaceAtItsEndsIsTheSessionsCode) {
+  HostFixture f;
+  EXPECT_EQ(f.hello(std::make_shared<RecordingSink>(), "\u00a0abcd2345\u2002").result,
+            HandshakeResult::Joined);
+}
+
 // Wrong codes from one peer are answered at once three times, then each further check waits
 // twice as long as the one before, up to a minute; the right code is answered late, never refused.
 TEST(HostExchange, WrongCodesFromOnePeerAreSlowedButTheRightCodeStillJoins) {

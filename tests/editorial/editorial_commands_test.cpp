@@ -2,6 +2,9 @@
 // them: their arguments, their answers and who may call them.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/editorial/editorial.hpp"
 #include "tests/editorial/editorial_fixture.hpp"
@@ -33,6 +36,27 @@ TEST_F(EditorialCommands, OnlyTheAuthorReachesTheSuggestedEdits) {
   EXPECT_EQ(refused("session_suggestions_load", with_project()), "The editing session state is unavailable");
   collab.unusable = false;
   collab.role = app::CollabRole::Idle{};
+}
+
+// A store operation that ends by an exception may have left the review half-changed: the record
+// is then unusable for every later call; an argument refused inside it is no such failure.
+TEST(SuggestionGate, AnOperationThatEndedAbnormallyLeavesTheRecordUnusable) {
+  app::CollabState state;
+  int runs = 0;
+  const std::function<Result<std::string>()> count = [&]() -> Result<std::string> {
+    return std::to_string(++runs);
+  };
+  EXPECT_THROW(
+      commands::suggestion_gate(state, []() -> Result<std::string> { throw app::ArgumentError("bad"); }),
+      app::ArgumentError);
+  EXPECT_EQ(commands::suggestion_gate(state, count).value(), "1");
+  EXPECT_THROW(
+      commands::suggestion_gate(state, []() -> Result<std::string> { throw std::runtime_error("fault"); }),
+      std::runtime_error);
+  auto refused = commands::suggestion_gate(state, count);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The editing session state is unavailable");
+  EXPECT_EQ(runs, 1);
 }
 
 TEST_F(EditorialCommands, SaveSnapshotAndDecide) {

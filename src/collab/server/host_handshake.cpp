@@ -3,19 +3,11 @@
 #include <openssl/rand.h>
 
 #include "src/collab/client/frame_codec.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::collab {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 // A code check after the wait its peer and the session have earned; a wrong code is counted.
 bool code_matches(HostSession& session, CodeAttempts& attempts, const std::string& peer,
@@ -82,7 +74,7 @@ HandshakeOutcome host_connection_handshake(HostSession& session, CodeAttempts& a
     GuestEntry entry;
     entry.id = new_random_uuid();
     entry.resume_token = new_random_uuid();
-    entry.name = trim(hello.name);
+    entry.name = persistence::trim_unicode_space(hello.name);
     entry.replay.budget_bytes = replay_budget_bytes();
     entry.gz = lists_capability(hello.accepts, kCapabilityGzip);
     entry.op_ack = lists_capability(hello.accepts, kCapabilityOpAck);

@@ -4,6 +4,7 @@
 
 #include "json/text.hpp"
 #include "src/collab/client/frame_codec.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::collab {
 
@@ -293,12 +294,7 @@ bool end_session(HostSession& session) {
 bool stop_host_session(HostSession& session) { return end_session(session); }
 
 std::string normalise_invite_code(std::string_view code) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!code.empty() && blank(code.front())) code.remove_prefix(1);
-  while (!code.empty() && blank(code.back())) code.remove_suffix(1);
-  std::string out(code);
+  std::string out = persistence::trim_unicode_space(std::string(code));
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;

@@ -89,18 +89,19 @@ bool install_role(app::CollabState& state, std::uint64_t ticket, Role new_role) 
 
 // The event sink of one session: its events reach the front end only while that session is the
 // current one, and a guest session that ended by itself frees the role. The role record is held
-// weakly: a session that outlives it has nothing more to say.
+// weakly: a session that outlives it still speaks, but has no role to free.
 class SessionEventFilter {
  public:
-  SessionEventFilter(app::AppContext& app, std::weak_ptr<app::CollabState> role, std::uint64_t ticket)
-      : app_(&app), role_(std::move(role)), ticket_(ticket) {}
+  SessionEventFilter(app::AppContext& app, std::weak_ptr<app::CollabState> role,
+                     std::shared_ptr<const std::atomic<std::uint64_t>> generation, std::uint64_t ticket)
+      : app_(&app), role_(std::move(role)), generation_(std::move(generation)), ticket_(ticket) {}
 
   void operator()(std::string_view name, const EventPayload& payload) const {
-    auto held = role_.lock();
-    if (!held) return;
-    app::CollabState& state = *held;
-    if (state.generation.load() != ticket_) return;
+    if (generation_->load() != ticket_) return;
     if (name == "collab-session-closed") {
+      auto held = role_.lock();
+      if (!held) return;
+      app::CollabState& state = *held;
       // The role is free before the front end hears of the end, so that it may join again at
       // once; a join still opening is abandoned (it answers that it was cancelled).
       std::lock_guard lock(state.mutex);
@@ -116,15 +117,20 @@ class SessionEventFilter {
  private:
   app::AppContext* app_;
   std::weak_ptr<app::CollabState> role_;
+  std::shared_ptr<const std::atomic<std::uint64_t>> generation_;
   std::uint64_t ticket_;
 };
 
-SessionEventFilter make_session_event_filter(app::AppContext& app, app::CollabState& state,
-                                             std::uint64_t ticket) {
+}  // namespace
+
+collab::EventEmitter make_session_event_filter(app::AppContext& app, app::CollabState& state,
+                                               std::uint64_t ticket) {
   std::weak_ptr<app::CollabState> role = app.states().shared<app::CollabState>();
   if (role.lock().get() != &state) role = {};  // a record the application does not hold
-  return SessionEventFilter(app, std::move(role), ticket);
+  return SessionEventFilter(app, std::move(role), state.shared_generation, ticket);
 }
+
+namespace {
 
 std::string trimmed(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -344,21 +350,25 @@ app::Answer pending_ops_answer(json::Array pending) {
 app::Answer collab_leave(app::Call& call) {
   bool drain = call.optional_arg<bool>("drain").value_or(false);
   auto& state = call.state<app::CollabState>("state");
-  if (!drain) {
+  auto leave_now = [&] {
     auto taken = take_guest_role(state);
     if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
     return pending_ops_answer({});
-  }
+  };
+  if (!drain) return leave_now();
   std::shared_ptr<GuestClient> client;
+  bool connecting = false;
   {
     std::lock_guard lock(state.mutex);
-    if (state.role.is<Role::Connecting>()) {
-      abandon_join_locked(state);
-      return pending_ops_answer({});
+    connecting = state.role.is<Role::Connecting>();
+    if (!connecting) {
+      if (!state.role.is<Role::Guest>()) return failed(CollabError::of(CollabErrorKind::NotInSession));
+      client = joined_client(state.role);
     }
-    if (!state.role.is<Role::Guest>()) return failed(CollabError::of(CollabErrorKind::NotInSession));
-    client = joined_client(state.role);
   }
+  // A join still opening has nothing to drain: it is left as without waiting, whatever it has
+  // become meanwhile.
+  if (connecting) return leave_now();
   // Waits up to two seconds for the host to confirm the edits that must not be lost.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (;;) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "json/result.hpp"
 #include "src/app/app_context.hpp"
+#include "src/app/managed_states.hpp"
 
 namespace sorvel::commands {
 
@@ -15,6 +17,11 @@ void register_editorial_commands(app::AppContext& app);
 
 // The modules behind it, one per side file.
 void register_session_suggestion_commands(app::AppContext& app);
+// The guard of every suggestion command: the session record's lock, held for the whole store
+// operation; a guest, or a session being started or joined, is refused. An operation that ends by
+// an exception leaves the record unusable, as it may have been left half-changed.
+Result<std::string> suggestion_gate(app::CollabState& state,
+                                    const std::function<Result<std::string>()>& operation);
 void register_comment_commands(app::AppContext& app);
 void register_continuity_commands(app::AppContext& app);
 void register_style_sheet_commands(app::AppContext& app);

@@ -15,19 +15,6 @@ namespace {
 namespace p = sorvel::persistence;
 using Job = std::function<Result<std::string>()>;
 
-// The guard of every suggestion command: the session record's lock, held for the whole store
-// operation; a guest, or a session being started or joined, is refused.
-Result<std::string> suggestion_gate(app::CollabState& state, const Job& operation) {
-  std::lock_guard lock(state.mutex);
-  if (state.unusable) return make_error("The editing session state is unavailable");
-  if (state.role.is<app::CollabRole::Connecting>() || state.role.is<app::CollabRole::Guest>()) {
-    return make_error(
-        "Only the author can save or review suggested edits. Guests send suggestions through the editing "
-        "session.");
-  }
-  return operation();
-}
-
 Result<std::string> document_text(Result<model::Document> document) {
   if (!document) return std::move(document).take_error();
   return p::serialize_suggestions_document_compact(*document);
@@ -106,6 +93,24 @@ app::Answer session_suggestions_decide(app::Call& call) {
 }
 
 }  // namespace
+
+Result<std::string> suggestion_gate(app::CollabState& state, const Job& operation) {
+  std::lock_guard lock(state.mutex);
+  if (state.unusable) return make_error("The editing session state is unavailable");
+  if (state.role.is<app::CollabRole::Connecting>() || state.role.is<app::CollabRole::Guest>()) {
+    return make_error(
+        "Only the author can save or review suggested edits. Guests send suggestions through the editing "
+        "session.");
+  }
+  try {
+    return operation();
+  } catch (const app::ArgumentError&) {
+    throw;
+  } catch (...) {
+    state.unusable = true;
+    throw;
+  }
+}
 
 void register_session_suggestion_commands(app::AppContext& app) {
   p::install_suggestion_recovery();

@@ -165,6 +165,29 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   std::filesystem::remove_all(root);
 }
 
+// A sign-in token of white space only, no-break and ideographic spaces included, hosts on the
+// local network: the relay (here one that cannot be reached) is never tried.
+TEST(CollabCommands, ATokenOfWhiteSpaceOnlyHostsOnTheLocalNetwork) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-blank-token-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Tide Mill";
+  auto created = persistence::create_project_folder(root, "Tide Mill", book, false);
+  ASSERT_TRUE(created.ok());
+  ::setenv("SORVEL_RELAY_URL", "ws://127.0.0.1:1/ws", 1);
+  Window host;
+  for (const char* token : {" \\t ", "\u00a0", "\u3000 \u2002"}) {
+    auto started = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                      created.value().folder.string() + R"(","token":")" +
+                                                      token + R"("})");
+    ASSERT_TRUE(started.ok()) << token << ": " << started.error();
+    EXPECT_EQ(json::parse(started.value()).value().find("transport")->as_string(), "lan") << token;
+    ASSERT_TRUE(host.call("collab_host_stop").ok());
+  }
+  ::unsetenv("SORVEL_RELAY_URL");
+  std::filesystem::remove_all(root);
+}
+
 // A session address is tried as given; one that names nothing reachable is reported as such, and
 // the role is free again.
 TEST(CollabCommands, AJoinToAnAddressThatNamesNothingCannotReachIt) {

@@ -14,6 +14,7 @@
 #include "src/collab/relay/relay_address.hpp"
 #include "src/collab/server/invitations.hpp"
 #include "src/commands/collab/session_book_title.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -132,12 +133,6 @@ collab::EventEmitter make_session_event_filter(app::AppContext& app, app::Collab
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
-
 // The network side of a stopped host: flushing the end to the guests and joining the loops.
 // It waits on the network, so it runs with the role lock released.
 void shut_down_live_host(const std::shared_ptr<LiveHost>& host) {
@@ -173,7 +168,8 @@ app::Answer collab_host_start(app::Call& call) {
   NetRuntime& runtime = shared_net_runtime();
   HostServerOptions server_options;
   server_options.connection = connection_options(state);
-  const std::string relay_token = token ? trimmed(*token) : std::string();
+  // A token of white space only, a no-break space among it, means the local network.
+  const std::string relay_token = token ? persistence::trim_unicode_space(*token) : std::string();
   if (!relay_token.empty()) {
     const SteadyTime latest = server_options.connection.clock() + kRoomOpenLimit;
     auto room =

@@ -14,6 +14,7 @@ using testing::RecordingSink;
 TEST(ReplayBudget, ReadsAPositiveDecimalOrFallsBackToFourMebibytes) {
   const std::pair<std::optional<std::string_view>, std::uint64_t> cases[] = {
       {" 1024\t", 1024},
+      {"\u00a0512\u3000", 512},
       {"+2048", 2048},
       {"0", 4194304},
       {"", 4194304},

@@ -36,12 +36,8 @@ Clock system_clock() {
 
 std::uint64_t parse_replay_budget(std::optional<std::string_view> text) {
   if (!text) return kDefaultReplayBudget;
-  std::string_view t = *text;
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!t.empty() && blank(t.front())) t.remove_prefix(1);
-  while (!t.empty() && blank(t.back())) t.remove_suffix(1);
+  const std::string kept = persistence::trim_unicode_space(std::string(*text));
+  std::string_view t = kept;
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty()) return kDefaultReplayBudget;
   std::uint64_t value = 0;

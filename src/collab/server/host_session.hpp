@@ -75,7 +75,8 @@ struct ReplayBuffer {
   std::uint64_t budget_bytes = kDefaultReplayBudget;
 };
 
-// SORVEL_REPLAY_BUDGET_BYTES: an unsigned decimal ("+" allowed, blanks trimmed), not 0; else 4 MiB.
+// SORVEL_REPLAY_BUDGET_BYTES: an unsigned decimal ("+" allowed, Unicode white space trimmed), not 0;
+// else 4 MiB.
 std::uint64_t replay_budget_bytes();
 std::uint64_t parse_replay_budget(std::optional<std::string_view> text);
 void replay_push(ReplayBuffer& buffer, std::uint64_t seq, std::string frame);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <limits>
 #include <map>
 #include <set>
@@ -138,7 +139,8 @@ struct GuestRecord {
   }
 };
 
-std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runtime, GuestRecord& record) {
+std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runtime, GuestRecord& record,
+                                           std::chrono::milliseconds connect_timeout = kGuestConnectTimeout) {
   GuestOptions options;
   options.backoff = [&record](std::uint32_t attempt) {
     std::lock_guard lock(record.mutex);
@@ -146,6 +148,7 @@ std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runti
     return 1ms;
   };
   auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
+  endpoint.connect_timeout = connect_timeout;
   auto joined =
       join_session(runtime, endpoint, options, [&record](std::string_view name, json::Value payload) {
         {
@@ -304,6 +307,26 @@ TEST(GuestReconnect, AStopDuringAnAttemptEndsItWithoutAnEvent) {
     EXPECT_FALSE(record.ended());
     EXPECT_EQ(record.resuming_attempts(), std::vector<std::int64_t>{1});
   }
+}
+
+// A stop while an attempt's connection is still opening ends the reconnection at once, long
+// before that connection's own deadline, and without an event.
+TEST(GuestReconnect, AStopWhileTheConnectionIsOpeningEndsTheReconnectionAtOnce) {
+  ScriptedHost host({});
+  NetRuntime runtime(2);
+  GuestRecord record;
+  auto client = join_scripted(host, runtime, record, 90s);
+  host.hold_new_connections();  // the next connection never gets its handshake answered
+  client->cut_connection();
+  ASSERT_TRUE(host.wait_until_stalled());
+  client->shutdown_guest_client();
+  auto left = std::async(std::launch::async, [&] { client->join(); });
+  // The guard only ends a hung run: the reconnection would otherwise wait out the 90 seconds.
+  EXPECT_EQ(left.wait_for(30s), std::future_status::ready);
+  left.wait();
+  std::lock_guard lock(record.mutex);
+  EXPECT_FALSE(record.ended());
+  EXPECT_EQ(record.resuming_attempts(), std::vector<std::int64_t>{1});
 }
 
 std::string sequenced(std::uint64_t seq, const WireBody& body) {

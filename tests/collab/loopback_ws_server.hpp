@@ -3,6 +3,7 @@
 // scripted host the collaboration tests talk to are built on it.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <chrono>
@@ -49,6 +50,15 @@ class LoopbackWsServer {
       boost::asio::post(executor, [this, socket = std::make_shared<boost::asio::ip::tcp::socket>(
                                              std::move(socket))] { upgrade(std::move(*socket)); });
     }
+  }
+
+  // The connections accepted from now on are held open without an answer to their handshake.
+  void hold_new_connections() { upgrades_ = false; }
+
+  // Waits (at most a minute of real time) until a connection is held without an answer.
+  bool wait_until_stalled() {
+    std::unique_lock lock(mutex_);
+    return accepted_.wait_for(lock, std::chrono::minutes(1), [&] { return !stalled_.empty(); });
   }
 
   // Waits (at most a minute of real time) until a connection has been accepted, upgraded or not.
@@ -126,7 +136,7 @@ class LoopbackWsServer {
   }
 
   std::condition_variable accepted_;
-  bool upgrades_;
+  std::atomic<bool> upgrades_;
   ConnectionOptions accept_options_;
   bool stop_done_ = false;
   NetRuntime runtime_{2};

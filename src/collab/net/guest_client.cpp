@@ -411,7 +411,13 @@ bool GuestClient::reconnect_guest() {
       std::unique_lock lock(mutex_);
       if (changed_.wait_for(lock, options_.backoff(n), [this] { return stopped_; })) return false;
     }
-    auto opened = connect_guest(*runtime_, endpoint_, options_.connection);
+    // A guest that leaves while the connection is still opening ends the reconnection at once.
+    ConnectionOptions opening = options_.connection;
+    opening.give_up = [weak] {
+      auto g = weak.lock();
+      return !g || g->stopped();
+    };
+    auto opened = connect_guest(*runtime_, endpoint_, opening);
     auto* cp = std::get_if<std::shared_ptr<WsConnection>>(&opened);
     if (!cp) continue;
     auto c = *cp;

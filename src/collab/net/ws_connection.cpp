@@ -326,7 +326,8 @@ CollabResult<std::shared_ptr<WsConnection>> connect_with(const WsAddress& addres
   const Clock clock = options.clock;
   const auto poll = options.clock_poll;
   const SteadyTime until = clock() + deadline;
-  while (opened.wait_for(poll) != std::future_status::ready && clock() < until) {
+  const auto given_up = [&options] { return options.give_up && options.give_up(); };
+  while (opened.wait_for(poll) != std::future_status::ready && clock() < until && !given_up()) {
   }
   if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     c->abort();

@@ -34,6 +34,8 @@ struct ConnectionOptions {
   // Certificates to trust in place of the system's for wss:// (a test's own authority); empty:
   // the system's.
   std::string ca_file;
+  // Asked while a client connection is still opening: true gives it up at once (the guest left).
+  std::function<bool()> give_up;
 };
 
 // Received text messages in order of arrival; it ends when the connection's reader ends.

@@ -286,7 +286,13 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
     const std::string target = property_string(args, "path");
     if (property_json(args, "with", "null") != "null")
       return fail("Not allowed to open \"" + target + "\" with a program of the page's choice.");
-    if (auto checked = cfg::check_open_target(target); !checked) return fail(checked.error());
+    // The plug-in's own entry of the plug-in settings, looked up by its key.
+    const auto entry = context_.configuration.plugins.find("shell");
+    const json::Value none;
+    if (auto checked = cfg::check_open_target(
+            entry == context_.configuration.plugins.end() ? none : entry->second, target);
+        !checked)
+      return fail(checked.error());
     std::string uri = target;
     if (target.front() == '/') {
       char* file_uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);

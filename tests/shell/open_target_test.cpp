@@ -5,7 +5,21 @@
 #include <cstdio>
 #include <string>
 
+#include "src/appconfig/app_configuration.hpp"
+
 using namespace sorvel::appconfig;
+using sorvel::json::Object;
+using sorvel::json::Value;
+
+namespace {
+
+// The shell plug-in's entry of the plug-in settings, as the window looks it up.
+const Value& shell_entry() {
+  static const Value entry = build_configuration().plugins.at("shell");
+  return entry;
+}
+
+}  // namespace
 
 TEST(OpenTarget, PatternAnchoredAtTheStartOpensLinksAndAbsoluteOrDrivePaths) {
   char dir_template[] = "/tmp/sorvel-open-XXXXXX";
@@ -51,12 +65,30 @@ TEST(OpenTarget, PatternAnchoredAtTheStartOpensLinksAndAbsoluteOrDrivePaths) {
       {"/caf\xC3", false, false},  // not UTF-8 text
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(matches_open_pattern(c.target), c.matches) << c.target;
-    const auto checked = check_open_target(c.target);
+    EXPECT_EQ(matches_open_pattern(kOpenPattern, c.target), c.matches) << c.target;
+    const auto checked = check_open_target(shell_entry(), c.target);
     EXPECT_EQ(checked.ok(), c.opens) << c.target;
     if (!checked.ok()) {
       EXPECT_NE(checked.error().find("Not allowed to open"), std::string::npos);
     }
   }
   rmdir(existing.c_str());
+}
+
+// The open command follows the pattern its own entry holds, not a copy of its own.
+TEST(OpenTarget, TheCommandTestsThePatternOfTheShellEntry) {
+  const Value phones(Object{{"open", Value(R"(tel:\S+)")}});
+  const struct {
+    Value entry;
+    std::string target;
+    bool opens;
+  } cases[] = {
+      {phones, "tel:0123", true},
+      {phones, "https://sorvel.app/", false},
+      {phones, "/tmp", false},
+      {Value(Object{{"open", Value("(")}}), "tel:0123", false},  // a pattern that does not compile
+      {Value(Object{}), "https://sorvel.app/", false},           // no pattern: nothing opens
+      {Value(), "/tmp", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_open_target(c.entry, c.target).ok(), c.opens) << c.target;
 }

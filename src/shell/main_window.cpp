@@ -69,7 +69,7 @@ Result<void> ViewCallingWindow::set_zoom(double factor) {
 void MainWindow::on_app_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
   cfg::ServeOptions options;
-  options.policy = self->context_.served_policy();
+  options.policy = cfg::served_policy(self->context_.configuration.security);
   options.modification = self->context_.configuration.security.modification;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   cfg::AppResponse r = cfg::serve_app_request(*self->context_.assets, uri, options);

@@ -146,6 +146,13 @@ std::string write_policy(const PolicyMap& map) {
 
 }  // namespace
 
+bool PolicyModification::allows(std::string_view directive) const {
+  if (const bool* on = std::get_if<bool>(&setting)) return *on;
+  for (const std::string& untouched : std::get<std::vector<std::string>>(setting))
+    if (untouched == directive) return false;
+  return true;
+}
+
 std::string_view release_policy() { return kReleasePolicy; }
 
 std::string_view development_policy() { return kDevelopmentPolicy; }
@@ -158,9 +165,9 @@ std::optional<std::string> page_policy_header(std::string_view final_key, std::s
   std::vector<std::string_view> scripts, styles;
   for (const CspDigest& d : assets.digests_for_page(final_key))
     (d.kind == CspDigest::Kind::script ? scripts : styles).push_back(d.source);
-  if (modification.script_src)
+  if (modification.allows("script-src"))
     extend(map, "script-src", replace_nonces(page_text, kScriptNoncePlaceholder), scripts);
-  if (modification.style_src)
+  if (modification.allows("style-src"))
     extend(map, "style-src", replace_nonces(page_text, kStyleNoncePlaceholder), styles);
   return write_policy(map);
 }

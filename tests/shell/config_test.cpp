@@ -38,6 +38,8 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_TRUE(c.windows[0].allow_link_preview);
   EXPECT_FALSE(c.main_binary_name || c.tray_icon || c.global_script_interface || c.toolkit_application_id);
   EXPECT_TRUE(c.security.capabilities.empty() && c.security.headers.empty());
+  // One switch for all directives, on: script-src and style-src may both be extended.
+  EXPECT_EQ(c.security.modification.setting, (std::variant<bool, std::vector<std::string>>(true)));
   EXPECT_EQ(c.packaging.webview_install_mode, "downloadBootstrapper");
   EXPECT_FALSE(c.packaging.webview_fixed_runtime);
 

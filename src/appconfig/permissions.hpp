@@ -25,11 +25,17 @@ struct ScopeValues {
 // The scope value {"url": pattern}.
 json::Value url_scope_value(std::string_view pattern);
 
+// A permission's scope: an optional list of allowed values and an optional list of denied ones.
+struct PermissionScope {
+  std::optional<std::vector<json::Value>> allow;
+  std::optional<std::vector<json::Value>> deny;
+};
+
 struct Permission {
   std::string identifier;
   std::vector<std::string> allow;  // command names
   std::vector<std::string> deny;
-  std::optional<ScopeValues> scope;
+  PermissionScope scope;
   // Absent in every catalogue here: no description, every platform, no version.
   std::optional<std::string> description;
   std::optional<std::vector<std::string>> platforms;

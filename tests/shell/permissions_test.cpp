@@ -43,6 +43,9 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
     EXPECT_TRUE(cat.sets.empty()) << name;
     for (const auto& [id, p] : cat.permissions) {
       EXPECT_FALSE(p.description || p.platforms || p.version) << name << ":" << id;
+      // No scope lists, apart from the opener's default URLs (allowed values only).
+      EXPECT_EQ(bool(p.scope.allow), name == "opener" && id == "allow-default-urls") << name << ":" << id;
+      EXPECT_FALSE(p.scope.deny) << name << ":" << id;
     }
   }
   EXPECT_EQ(core, 326u);
@@ -63,10 +66,10 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
                                       "allow-download-and-install"}));
   const Permission& urls = c.at("opener").permissions.at("allow-default-urls");
   EXPECT_TRUE(urls.allow.empty());
-  EXPECT_EQ(texts(urls.scope->allow),
+  ASSERT_TRUE(urls.scope.allow);
+  EXPECT_EQ(texts(*urls.scope.allow),
             (std::vector<std::string>{R"({"url":"mailto:*"})", R"({"url":"tel:*"})", R"({"url":"http://*"})",
                                       R"({"url":"https://*"})"}));
-  EXPECT_TRUE(urls.scope->deny.empty());
 }
 
 TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {

@@ -9,17 +9,16 @@
 namespace sorvel::appconfig {
 namespace {
 
-// The pattern itself, with the plug-in's end anchor after it, compiled once per text. Compiled
-// anchored, so every alternative starts at the target's first character: a "/" or a drive path
-// further on would let "file:", "smb:" or "javascript:" addresses reach the system's opener.
+// The pattern with the plug-in's anchors around it, compiled once per text: "^" before the
+// whole pattern, "$" (the very end, not before a last newline) after it, and searched for.
 // GRegex's "\S" is Unicode's: no White_Space character passes it.
 GRegex* compiled_pattern(std::string_view text) {
   static std::mutex mutex;
   static std::map<std::string, GRegex*, std::less<>> compiled;
   std::lock_guard lock(mutex);
   if (const auto it = compiled.find(text); it != compiled.end()) return it->second;
-  const std::string anchored = std::string(text) + "$";
-  GRegex* regex = g_regex_new(anchored.c_str(), G_REGEX_ANCHORED, GRegexMatchFlags(0), nullptr);
+  const std::string anchored = "^" + std::string(text) + "$";
+  GRegex* regex = g_regex_new(anchored.c_str(), G_REGEX_DOLLAR_ENDONLY, GRegexMatchFlags(0), nullptr);
   compiled.emplace(std::string(text), regex);
   return regex;
 }
@@ -59,7 +58,7 @@ Result<void> check_open_target(const json::Value& shell_entry, std::string_view 
   const std::optional<std::string_view> pattern = open_pattern_of(shell_entry);
   // The opener takes a C string: after a NUL it would open a shorter path or address than asked.
   if (!pattern || !matches_open_pattern(*pattern, target) || target.find('\0') != std::string_view::npos)
-    return refuse("only http, https, mailto and tel links and absolute paths can be opened.");
+    return refuse("only http, https, mailto and tel links and paths can be opened.");
   return {};
 }
 

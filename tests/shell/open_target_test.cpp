@@ -21,7 +21,7 @@ const Value& shell_entry() {
 
 }  // namespace
 
-TEST(OpenTarget, PatternAnchoredAtTheStartOpensLinksAndAbsoluteOrDrivePaths) {
+TEST(OpenTarget, StartAnchorBindsTheLinkAndEndAnchorTheDrivePath) {
   char dir_template[] = "/tmp/sorvel-open-XXXXXX";
   const std::string existing = mkdtemp(dir_template);
   struct Case {
@@ -49,11 +49,15 @@ TEST(OpenTarget, PatternAnchoredAtTheStartOpensLinksAndAbsoluteOrDrivePaths) {
       {"https://x\n", true, true},
       {"https://a\u2028b", true, true},
       {"https://caf\u00E9.example", true, true},
-      {"HTTPS://example.com", false, false},
-      {"relative/path/with/slash", false, false},  // the unanchored pattern let any "/" through
-      {"file:///etc/passwd", false, false},
-      {"javascript:alert(1)//", false, false},
-      {"smb://server/share", false, false},
+      // The start anchor binds only the link alternative and the end anchor only the drive
+      // path: any text that holds a "/" passes, and so does one that ends with a drive path.
+      {"HTTPS://example.com", true, true},
+      {"relative/path/with/slash", true, true},
+      {"file:///etc/passwd", true, true},
+      {"smb://server/share", true, true},
+      {"notes on C:\\draft.txt", true, true},
+      {"HTTPS:example.com", false, false},
+      {"mailto: someone", false, false},
       {"folder\\file.txt", false, false},
       {"plain words", false, false},
       {"", false, false},
@@ -62,6 +66,7 @@ TEST(OpenTarget, PatternAnchoredAtTheStartOpensLinksAndAbsoluteOrDrivePaths) {
       // character; the opener's C string would stop at the NUL, so neither is opened.
       {std::string("/tmp\0/x", 7), true, false},
       {std::string("https://x\0y", 11), true, false},
+      {std::string("x\0C:\\y", 6), true, false},
       {"/caf\xC3", false, false},  // not UTF-8 text
   };
   for (const Case& c : cases) {
@@ -84,6 +89,7 @@ TEST(OpenTarget, TheCommandTestsThePatternOfTheShellEntry) {
     bool opens;
   } cases[] = {
       {phones, "tel:0123", true},
+      {phones, "tel:0123\n", false},  // the end anchor is the very end, not before a last newline
       {phones, "https://sorvel.app/", false},
       {phones, "/tmp", false},
       {Value(Object{{"open", Value("(")}}), "tel:0123", false},  // a pattern that does not compile

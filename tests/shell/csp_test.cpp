@@ -140,3 +140,14 @@ TEST(ContentSecurityPolicy, DirectivesNamedAsUntouchedAreNotExtended) {
   ASSERT_EQ(styles.size(), sources_of(configured, "style-src").size() + 1);
   EXPECT_EQ(styles.back().rfind("'nonce-", 0), 0u);
 }
+
+// The policy is read piece by piece between semicolons: each piece trimmed of Unicode white
+// space, then split at single blanks, so a doubled blank stays an empty source.
+TEST(ContentSecurityPolicy, PiecesAreTrimmedOfUnicodeWhiteSpaceAndSplitAtSingleBlanks) {
+  std::string page = "<p></p>";
+  const auto header = page_policy_header(
+      "/index.html", page, "default-src 'self';\u00A0img-src  'self' data:\u2003; media-src 'self'\n",
+      PolicyModification{false}, fixture_front_end());
+  ASSERT_TRUE(header);
+  EXPECT_EQ(*header, "default-src 'self'; img-src  'self' data:; media-src 'self'");
+}

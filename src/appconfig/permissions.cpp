@@ -278,11 +278,6 @@ const std::string* url_of(const json::Value& value) {
   return url != nullptr && url->is_string() ? &url->as_string() : nullptr;
 }
 
-struct CapabilityEntry {
-  std::string reference;  // "catalogue:identifier"
-  std::optional<ScopeValues> scope;
-};
-
 class Resolver {
  public:
   Resolver(const CatalogueMap& catalogues, AccessTable& table) : catalogues_(catalogues), table_(table) {}
@@ -326,6 +321,14 @@ class Resolver {
       merged.allow.insert(merged.allow.end(), allow->begin(), allow->end());
     if (const auto& deny = permission.scope.deny)
       merged.deny.insert(merged.deny.end(), deny->begin(), deny->end());
+    // A permission of scope values alone holds for every command of its plug-in.
+    if (permission.allow.empty() && permission.deny.empty()) {
+      if (merged.allow.empty() && merged.deny.empty()) return;
+      ScopeValues& global = table_.global_scopes[plugin];
+      global.allow.insert(global.allow.end(), merged.allow.begin(), merged.allow.end());
+      global.deny.insert(global.deny.end(), merged.deny.begin(), merged.deny.end());
+      return;
+    }
     if (!merged.allow.empty() || !merged.deny.empty()) {
       number = next_scope_++;
       table_.scopes.emplace(*number, std::move(merged));
@@ -409,9 +412,16 @@ CatalogueMap build_catalogues() {
   return map;
 }
 
-Result<AccessTable> resolve_capability(const CatalogueMap& catalogues) {
+Result<AccessTable> resolve_grants(const CatalogueMap& catalogues,
+                                   const std::vector<CapabilityEntry>& entries) {
   AccessTable table;
   Resolver resolver(catalogues, table);
+  for (const auto& entry : entries)
+    if (auto r = resolver.resolve(entry.reference, entry.scope); !r) return std::move(r).take_error();
+  return table;
+}
+
+Result<AccessTable> resolve_capability(const CatalogueMap& catalogues) {
   const std::vector<CapabilityEntry> capability = {
       {"core:default", std::nullopt},
       {"deep-link:default", std::nullopt},
@@ -426,9 +436,7 @@ Result<AccessTable> resolve_capability(const CatalogueMap& catalogues) {
       {"http:default", url_scope("/*")},
       {"shell:allow-open", std::nullopt},
   };
-  for (const auto& entry : capability)
-    if (auto r = resolver.resolve(entry.reference, entry.scope); !r) return std::move(r).take_error();
-  return table;
+  return resolve_grants(catalogues, capability);
 }
 
 Result<std::vector<const CommandGrant*>> check_access(const AccessTable& table, std::string_view command,

@@ -80,6 +80,19 @@ struct AccessTable {
 
 enum class BuildKind { release, development };
 
+// One permission or set of a capability, "catalogue:identifier", with the scope the capability
+// gives it.
+struct CapabilityEntry {
+  std::string reference;
+  std::optional<ScopeValues> scope;
+};
+
+// Grants to the window "main" for local pages, resolved from the entries in their order. A
+// permission that names no command grants nothing and adds its scope values to its plug-in's
+// global scope; every other permission with scope values gets the next scope number.
+Result<AccessTable> resolve_grants(const CatalogueMap& catalogues,
+                                   const std::vector<CapabilityEntry>& entries);
+
 // The application's capability: one grant to the window "main" for local pages, the same table
 // in every build (a release build's devtools toggle finds no developer tools to open).
 Result<AccessTable> resolve_capability(const CatalogueMap& catalogues);

@@ -78,7 +78,7 @@ int start_window_program(const FrontEndAssets& assets, const std::function<int(W
   }
   Result<AppContext>& context = *on_thread;
   if (!context) {
-    std::fprintf(stderr, "sorvel: the generated configuration panicked during creation: %s\n",
+    std::fprintf(stderr, "sorvel: the application context failed during creation: %s\n",
                  context.error().c_str());
     return 101;
   }

@@ -15,17 +15,23 @@ int main(int argc, char** argv) {
   // plug-ins and the commands are registered only once it is there.
   const int code = sorvel::shell::start_with_built_in_configuration([&](sorvel::appconfig::WindowStart start) {
     app::AppContext context;
+    // The deep-link plug-in's own entry of the plug-in settings, looked up by its key.
+    const auto& plugins = start.context->configuration.plugins;
+    const auto entry = plugins.find("deep-link");
+    const sorvel::json::Value deep_link_settings =
+        entry == plugins.end() ? sorvel::json::Value() : entry->second;
     auto options = commands::program_startup_options();
     // A second launch hands over its links and brings this window forward.
-    options.register_single_instance_guard = commands::single_instance_guard(argc, argv, [&context] {
-      if (app::Shell* shell = context.shell)
-        (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
-    });
+    options.register_single_instance_guard =
+        commands::single_instance_guard(argc, argv, deep_link_settings, [&context] {
+          if (app::Shell* shell = context.shell)
+            (void)shell->run_on_main_thread([shell] { shell->present_main_window(); });
+        });
     app::start_application(context, options);
     // The set-up step sends the start-up links once the main window takes events.
     sorvel::shell::StartupLinks links;
     links.startup_links = [&]() -> std::optional<std::vector<std::string>> {
-      return commands::startup_deep_links(argc, argv);
+      return commands::startup_deep_links(argc, argv, deep_link_settings);
     };
     links.start_delivery = [&](std::vector<std::string> found) {
       commands::deliver_startup_deep_links(context, std::move(found));

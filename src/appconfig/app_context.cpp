@@ -24,7 +24,7 @@ Result<void> check_absolute_url(std::string_view text) {
   return make_error(std::move(message));
 }
 
-Result<AppContext> build_app_context(FrontEndAssets assets, BuildKind kind) {
+Result<AppContext> build_app_context(FrontEndAssets assets) {
   AppContext context;
   context.configuration = build_configuration();
   if (auto url = check_absolute_url(context.configuration.build.dev_url); !url)
@@ -39,7 +39,6 @@ Result<AppContext> build_app_context(FrontEndAssets assets, BuildKind kind) {
   if (!access) return std::move(access).take_error();
   context.authority.access = std::move(*access);
   context.default_window_icon = default_window_icon();
-  context.kind = kind;
   return context;
 }
 

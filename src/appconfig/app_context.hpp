@@ -35,20 +35,19 @@ struct AppContext {
   std::unique_ptr<const FrontEndAssets> assets;
   // Scripts the shell would add to every page: absent, pages get no global interface object.
   std::optional<std::vector<std::string>> global_interface_scripts;
-
-  BuildKind kind = kThisBuild;
-
-  // The policy pages are served with: development builds use the development policy.
-  std::string_view served_policy() const {
-    return kind == BuildKind::development ? configuration.security.dev_csp : configuration.security.csp;
-  }
 };
+
+// The policy pages are served with: a release build serves the release policy only, a
+// development build the development policy.
+inline std::string_view served_policy(const SecuritySettings& security, BuildKind kind = kThisBuild) {
+  return kind == BuildKind::development ? security.dev_csp : security.csp;
+}
 
 // An absolute URL with a host ("http://localhost:1420/"), or the parser's reason why not.
 Result<void> check_absolute_url(std::string_view text);
 
 // Takes the asset table's descriptor over. Fails only when a fixed value does not validate (the
 // version, the development address).
-Result<AppContext> build_app_context(FrontEndAssets assets, BuildKind kind = kThisBuild);
+Result<AppContext> build_app_context(FrontEndAssets assets);
 
 }  // namespace sorvel::appconfig

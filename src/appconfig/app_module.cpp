@@ -48,11 +48,11 @@ Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::functi
   return {};
 }
 
-Result<Result<AppContext>> build_app_context_on_own_thread(const FrontEndAssets& assets, BuildKind kind) {
+Result<Result<AppContext>> build_app_context_on_own_thread(const FrontEndAssets& assets) {
   std::optional<Result<AppContext>> built;
   const auto build = [&] {
     try {
-      built.emplace(build_app_context(assets, kind));
+      built.emplace(build_app_context(assets));
     } catch (const std::exception& e) {  // out of memory, say: the build is aborted all the same
       built.emplace(make_error(e.what()));
     }
@@ -70,16 +70,15 @@ std::optional<WindowConfig> take_main_window(AppContext& context) {
   return std::nullopt;
 }
 
-int start_window_program(const FrontEndAssets& assets, const std::function<int(WindowStart)>& rest,
-                         BuildKind kind) {
-  auto on_thread = build_app_context_on_own_thread(assets, kind);
+int start_window_program(const FrontEndAssets& assets, const std::function<int(WindowStart)>& rest) {
+  auto on_thread = build_app_context_on_own_thread(assets);
   if (!on_thread) {  // start-up stops before anything was built
     std::fprintf(stderr, "sorvel: %s\n", on_thread.error().c_str());
     return 1;
   }
   Result<AppContext>& context = *on_thread;
   if (!context) {
-    std::fprintf(stderr, "sorvel: the generated configuration panicked during creation: %s\n",
+    std::fprintf(stderr, "sorvel: the application context failed during creation: %s\n",
                  context.error().c_str());
     return 101;
   }

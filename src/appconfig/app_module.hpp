@@ -23,8 +23,7 @@ Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::functi
 
 // `build_app_context` run on a thread with an 8 MiB stack, the caller waiting for it. The outer
 // error is a thread that could not be started; the inner one a failure while building.
-Result<Result<AppContext>> build_app_context_on_own_thread(const FrontEndAssets& assets,
-                                                           BuildKind kind = kThisBuild);
+Result<Result<AppContext>> build_app_context_on_own_thread(const FrontEndAssets& assets);
 
 // The entry labelled "main" whose `create` flag is set: its flag is cleared in the context (the
 // shell does not open it by itself) and a copy is returned for the start-up to open.
@@ -43,8 +42,7 @@ struct WindowStart {
 // plug-ins, the commands, the window and its loop) and its exit code is answered. When the
 // configuration cannot be made, its line goes to standard error, `rest` never runs and the exit
 // code is 1 (the thread could not start) or 101 (the build failed on it).
-int start_window_program(const FrontEndAssets& assets, const std::function<int(WindowStart)>& rest,
-                         BuildKind kind = kThisBuild);
+int start_window_program(const FrontEndAssets& assets, const std::function<int(WindowStart)>& rest);
 
 // The JSON answer of the application module's `name`, `version`, `identifier` or
 // `default_window_icon` (an object with `width`, `height` and the `rgba` bytes, or null without

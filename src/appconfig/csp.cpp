@@ -63,44 +63,57 @@ constexpr std::string_view kDevelopmentPolicy =
 
 using PolicyMap = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-std::string_view trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-PolicyMap parse_policy(std::string_view text) {
-  PolicyMap map;
-  while (true) {
-    const std::size_t semi = text.find(';');
-    std::string_view piece = trim(text.substr(0, semi));
-    if (!piece.empty()) {
-      std::vector<std::string> parts;
-      std::size_t start = 0;
-      while (start <= piece.size()) {
-        const std::size_t blank = piece.find(' ', start);
-        const std::string_view part =
-            piece.substr(start, blank == std::string_view::npos ? blank : blank - start);
-        if (!part.empty()) parts.emplace_back(part);
-        if (blank == std::string_view::npos) break;
-        start = blank + 1;
-      }
-      std::string name = std::move(parts.front());
-      parts.erase(parts.begin());
-      map.emplace_back(std::move(name), std::move(parts));
-    }
-    if (semi == std::string_view::npos) break;
-    text.remove_prefix(semi + 1);
-  }
-  return map;
-}
-
 std::vector<std::string>& directive(PolicyMap& map, std::string_view name) {
   for (auto& [key, sources] : map)
     if (key == name) return sources;
   map.emplace_back(std::string(name), std::vector<std::string>{});
   return map.back().second;
+}
+
+// Unicode's White_Space characters, as UTF-8.
+constexpr std::string_view kWhiteSpace[] = {
+    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+
+std::string_view trim(std::string_view s) {
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (std::string_view w : kWhiteSpace) {
+      if (s.starts_with(w)) {
+        s.remove_prefix(w.size());
+        cut = true;
+      }
+      if (s.ends_with(w)) {
+        s.remove_suffix(w.size());
+        cut = true;
+      }
+    }
+  }
+  return s;
+}
+
+// Each piece between semicolons, trimmed and split at single blanks: its first part names the
+// directive, the rest are its sources. A directive named twice keeps the later sources.
+PolicyMap parse_policy(std::string_view text) {
+  PolicyMap map;
+  while (true) {
+    const std::size_t semi = text.find(';');
+    const std::string_view piece = trim(text.substr(0, semi));
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+      const std::size_t blank = piece.find(' ', start);
+      parts.emplace_back(piece.substr(start, blank == std::string_view::npos ? blank : blank - start));
+      if (blank == std::string_view::npos) break;
+      start = blank + 1;
+    }
+    std::string name = std::move(parts.front());
+    parts.erase(parts.begin());
+    directive(map, name) = std::move(parts);
+    if (semi == std::string_view::npos) break;
+    text.remove_prefix(semi + 1);
+  }
+  return map;
 }
 
 std::uint64_t random_nonce() {
@@ -146,6 +159,13 @@ std::string write_policy(const PolicyMap& map) {
 
 }  // namespace
 
+bool PolicyModification::allows(std::string_view directive) const {
+  if (const bool* on = std::get_if<bool>(&setting)) return *on;
+  for (const std::string& untouched : std::get<std::vector<std::string>>(setting))
+    if (untouched == directive) return false;
+  return true;
+}
+
 std::string_view release_policy() { return kReleasePolicy; }
 
 std::string_view development_policy() { return kDevelopmentPolicy; }
@@ -158,9 +178,9 @@ std::optional<std::string> page_policy_header(std::string_view final_key, std::s
   std::vector<std::string_view> scripts, styles;
   for (const CspDigest& d : assets.digests_for_page(final_key))
     (d.kind == CspDigest::Kind::script ? scripts : styles).push_back(d.source);
-  if (modification.script_src)
+  if (modification.allows("script-src"))
     extend(map, "script-src", replace_nonces(page_text, kScriptNoncePlaceholder), scripts);
-  if (modification.style_src)
+  if (modification.allows("style-src"))
     extend(map, "style-src", replace_nonces(page_text, kStyleNoncePlaceholder), styles);
   return write_policy(map);
 }

@@ -5,15 +5,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "src/appconfig/front_end_assets.hpp"
 
 namespace sorvel::appconfig {
 
-// Which directives the shell may extend while serving a page.
+// Whether the shell may extend a directive while serving a page: one switch for every directive,
+// or the names of the directives that must stay untouched. Here the switch, on.
 struct PolicyModification {
-  bool script_src = true;
-  bool style_src = true;
+  std::variant<bool, std::vector<std::string>> setting = true;
+
+  bool allows(std::string_view directive) const;
 };
 
 // Placeholders a page may carry; each occurrence becomes a fresh nonce when served.

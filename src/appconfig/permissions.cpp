@@ -221,7 +221,7 @@ std::string hyphenated(std::string_view command) {
 
 // A permission without description, platform list or version, as every one here is.
 void add_permission(Catalogue& catalogue, std::string id, std::vector<std::string> allow,
-                    std::vector<std::string> deny, std::optional<ScopeValues> scope = std::nullopt) {
+                    std::vector<std::string> deny, PermissionScope scope = {}) {
   Permission permission;
   permission.identifier = id;
   permission.allow = std::move(allow);
@@ -236,6 +236,21 @@ Catalogue make_catalogue(const PluginCommands& plugin) {
   for (std::string_view command : plugin.commands) {
     add_permission(catalogue, "allow-" + hyphenated(command), {std::string(command)}, {});
     add_permission(catalogue, "deny-" + hyphenated(command), {}, {std::string(command)});
+  }
+  // The dialog's ask and confirm are forms of its message command.
+  if (plugin.catalogue == "dialog") {
+    for (std::string_view form : {"ask", "confirm"}) {
+      add_permission(catalogue, "allow-" + std::string(form), {"message"}, {});
+      add_permission(catalogue, "deny-" + std::string(form), {}, {"message"});
+    }
+  }
+  // The opener's default URLs: allowed values only, no command.
+  if (plugin.catalogue == "opener") {
+    PermissionScope default_urls;
+    default_urls.allow.emplace();
+    for (std::string_view pattern : {"mailto:*", "tel:*", "http://*", "https://*"})
+      default_urls.allow->push_back(url_scope_value(pattern));
+    add_permission(catalogue, "allow-default-urls", {}, {}, std::move(default_urls));
   }
   if (plugin.default_members)
     catalogue.default_set =
@@ -262,11 +277,6 @@ const std::string* url_of(const json::Value& value) {
   const json::Value* url = value.is_object() ? value.find("url") : nullptr;
   return url != nullptr && url->is_string() ? &url->as_string() : nullptr;
 }
-
-struct CapabilityEntry {
-  std::string reference;  // "catalogue:identifier"
-  std::optional<ScopeValues> scope;
-};
 
 class Resolver {
  public:
@@ -307,9 +317,17 @@ class Resolver {
     std::optional<std::uint64_t> number;
     ScopeValues merged;
     if (scope) merged = *scope;
-    if (permission.scope) {
-      merged.allow.insert(merged.allow.end(), permission.scope->allow.begin(), permission.scope->allow.end());
-      merged.deny.insert(merged.deny.end(), permission.scope->deny.begin(), permission.scope->deny.end());
+    if (const auto& allow = permission.scope.allow)
+      merged.allow.insert(merged.allow.end(), allow->begin(), allow->end());
+    if (const auto& deny = permission.scope.deny)
+      merged.deny.insert(merged.deny.end(), deny->begin(), deny->end());
+    // A permission of scope values alone holds for every command of its plug-in.
+    if (permission.allow.empty() && permission.deny.empty()) {
+      if (merged.allow.empty() && merged.deny.empty()) return;
+      ScopeValues& global = table_.global_scopes[plugin];
+      global.allow.insert(global.allow.end(), merged.allow.begin(), merged.allow.end());
+      global.deny.insert(global.deny.end(), merged.deny.begin(), merged.deny.end());
+      return;
     }
     if (!merged.allow.empty() || !merged.deny.empty()) {
       number = next_scope_++;
@@ -391,23 +409,19 @@ CatalogueMap build_catalogues() {
   map.emplace("core", std::move(core));
   for (const auto& plugin : kCore) map.emplace(std::string(plugin.catalogue), make_catalogue(plugin));
   for (const auto& plugin : kPlugins) map.emplace(std::string(plugin.catalogue), make_catalogue(plugin));
-
-  // The dialog's ask and confirm are forms of its message command.
-  Catalogue& dialog = map.at("dialog");
-  for (std::string_view form : {"ask", "confirm"}) {
-    add_permission(dialog, "allow-" + std::string(form), {"message"}, {});
-    add_permission(dialog, "deny-" + std::string(form), {}, {"message"});
-  }
-  ScopeValues default_urls;
-  for (std::string_view pattern : {"mailto:*", "tel:*", "http://*", "https://*"})
-    default_urls.allow.push_back(url_scope_value(pattern));
-  add_permission(map.at("opener"), "allow-default-urls", {}, {}, std::move(default_urls));
   return map;
 }
 
-Result<AccessTable> resolve_capability(const CatalogueMap& catalogues) {
+Result<AccessTable> resolve_grants(const CatalogueMap& catalogues,
+                                   const std::vector<CapabilityEntry>& entries) {
   AccessTable table;
   Resolver resolver(catalogues, table);
+  for (const auto& entry : entries)
+    if (auto r = resolver.resolve(entry.reference, entry.scope); !r) return std::move(r).take_error();
+  return table;
+}
+
+Result<AccessTable> resolve_capability(const CatalogueMap& catalogues) {
   const std::vector<CapabilityEntry> capability = {
       {"core:default", std::nullopt},
       {"deep-link:default", std::nullopt},
@@ -422,9 +436,7 @@ Result<AccessTable> resolve_capability(const CatalogueMap& catalogues) {
       {"http:default", url_scope("/*")},
       {"shell:allow-open", std::nullopt},
   };
-  for (const auto& entry : capability)
-    if (auto r = resolver.resolve(entry.reference, entry.scope); !r) return std::move(r).take_error();
-  return table;
+  return resolve_grants(catalogues, capability);
 }
 
 Result<std::vector<const CommandGrant*>> check_access(const AccessTable& table, std::string_view command,

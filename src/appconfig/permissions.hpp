@@ -25,11 +25,17 @@ struct ScopeValues {
 // The scope value {"url": pattern}.
 json::Value url_scope_value(std::string_view pattern);
 
+// A permission's scope: an optional list of allowed values and an optional list of denied ones.
+struct PermissionScope {
+  std::optional<std::vector<json::Value>> allow;
+  std::optional<std::vector<json::Value>> deny;
+};
+
 struct Permission {
   std::string identifier;
   std::vector<std::string> allow;  // command names
   std::vector<std::string> deny;
-  std::optional<ScopeValues> scope;
+  PermissionScope scope;
   // Absent in every catalogue here: no description, every platform, no version.
   std::optional<std::string> description;
   std::optional<std::vector<std::string>> platforms;
@@ -73,6 +79,19 @@ struct AccessTable {
 };
 
 enum class BuildKind { release, development };
+
+// One permission or set of a capability, "catalogue:identifier", with the scope the capability
+// gives it.
+struct CapabilityEntry {
+  std::string reference;
+  std::optional<ScopeValues> scope;
+};
+
+// Grants to the window "main" for local pages, resolved from the entries in their order. A
+// permission that names no command grants nothing and adds its scope values to its plug-in's
+// global scope; every other permission with scope values gets the next scope number.
+Result<AccessTable> resolve_grants(const CatalogueMap& catalogues,
+                                   const std::vector<CapabilityEntry>& entries);
 
 // The application's capability: one grant to the window "main" for local pages, the same table
 // in every build (a release build's devtools toggle finds no developer tools to open).

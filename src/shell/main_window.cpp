@@ -69,7 +69,7 @@ Result<void> ViewCallingWindow::set_zoom(double factor) {
 void MainWindow::on_app_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
   cfg::ServeOptions options;
-  options.policy = self->context_.served_policy();
+  options.policy = cfg::served_policy(self->context_.configuration.security);
   options.modification = self->context_.configuration.security.modification;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   cfg::AppResponse r = cfg::serve_app_request(*self->context_.assets, uri, options);
@@ -286,7 +286,13 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
     const std::string target = property_string(args, "path");
     if (property_json(args, "with", "null") != "null")
       return fail("Not allowed to open \"" + target + "\" with a program of the page's choice.");
-    if (auto checked = cfg::check_open_target(target); !checked) return fail(checked.error());
+    // The plug-in's own entry of the plug-in settings, looked up by its key.
+    const auto entry = context_.configuration.plugins.find("shell");
+    const json::Value none;
+    if (auto checked = cfg::check_open_target(
+            entry == context_.configuration.plugins.end() ? none : entry->second, target);
+        !checked)
+      return fail(checked.error());
     std::string uri = target;
     if (target.front() == '/') {
       char* file_uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);

@@ -20,7 +20,7 @@
 using namespace sorvel::appconfig;
 
 TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
-  const auto context = build_app_context(fixture_front_end(), BuildKind::release);
+  const auto context = build_app_context(fixture_front_end());
   ASSERT_TRUE(context.ok()) << context.error();
   const AppConfiguration& c = context->configuration;
   ASSERT_EQ(c.windows.size(), 1u);
@@ -38,6 +38,8 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_TRUE(c.windows[0].allow_link_preview);
   EXPECT_FALSE(c.main_binary_name || c.tray_icon || c.global_script_interface || c.toolkit_application_id);
   EXPECT_TRUE(c.security.capabilities.empty() && c.security.headers.empty());
+  // One switch for all directives, on: script-src and style-src may both be extended.
+  EXPECT_EQ(c.security.modification.setting, (std::variant<bool, std::vector<std::string>>(true)));
   EXPECT_EQ(c.packaging.webview_install_mode, "downloadBootstrapper");
   EXPECT_FALSE(c.packaging.webview_fixed_runtime);
 
@@ -66,9 +68,8 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_FALSE(context->global_interface_scripts);
   EXPECT_EQ(context->default_window_icon.width, 32u);
   EXPECT_EQ(context->default_window_icon.pixels.size(), 4096u);
-  EXPECT_EQ(context->served_policy(), release_policy());
-  EXPECT_EQ(build_app_context(fixture_front_end(), BuildKind::development)->served_policy(),
-            development_policy());
+  EXPECT_EQ(served_policy(c.security, BuildKind::release), release_policy());
+  EXPECT_EQ(served_policy(c.security, BuildKind::development), development_policy());
 }
 
 TEST(AppContext, WindowIconHasTheApplicationIconsOpaqueAndClearPixels) {
@@ -83,15 +84,14 @@ TEST(AppContext, WindowIconHasTheApplicationIconsOpaqueAndClearPixels) {
   EXPECT_EQ(opaque, 932);
   EXPECT_EQ(clear, 16);
   // Referred to in place: the context holds the same bytes, not a copy.
-  EXPECT_EQ(build_app_context(fixture_front_end(), BuildKind::release)->default_window_icon.pixels.data(),
-            icon.pixels.data());
+  EXPECT_EQ(build_app_context(fixture_front_end())->default_window_icon.pixels.data(), icon.pixels.data());
 }
 
 // The context owns the asset table it was given, in an allocation of its own, while the files
 // stay where the program holds them.
 TEST(AppContext, OwnsTheAssetTableItWasGivenAndRefersToTheFilesInPlace) {
   const FrontEndAssets& given = fixture_front_end();
-  const auto context = build_app_context(given, BuildKind::release);
+  const auto context = build_app_context(given);
   ASSERT_TRUE(context.ok()) << context.error();
   ASSERT_TRUE(context->assets);
   EXPECT_NE(static_cast<const void*>(&*context->assets), static_cast<const void*>(&given));
@@ -100,7 +100,7 @@ TEST(AppContext, OwnsTheAssetTableItWasGivenAndRefersToTheFilesInPlace) {
 }
 
 TEST(AppContext, AppModuleAnswersFromThePackageDetailsIdentityAndIcon) {
-  const auto context = build_app_context(fixture_front_end(), BuildKind::release);
+  const auto context = build_app_context(fixture_front_end());
   ASSERT_TRUE(context.ok());
   EXPECT_EQ(app_module_answer(*context, "name"), "\"Sorvel\"");
   EXPECT_EQ(app_module_answer(*context, "version"), "\"1.45.2\"");
@@ -124,7 +124,7 @@ TEST(AppContext, AppModuleAnswersFromThePackageDetailsIdentityAndIcon) {
 }
 
 TEST(AppContext, StartUpTakesTheMainWindowOutAndClearsItsCreateFlag) {
-  auto context = build_app_context(fixture_front_end(), BuildKind::release);
+  auto context = build_app_context(fixture_front_end());
   ASSERT_TRUE(context.ok());
   ASSERT_TRUE(context->configuration.windows[0].create);
   const auto main = take_main_window(*context);
@@ -149,7 +149,7 @@ TEST(AppContext, IsBuiltOnAThreadOfItsOwnWithAnEightMebibyteStack) {
               }).ok());
   EXPECT_GE(stack, kContextBuilderStack);
   EXPECT_NE(where, std::this_thread::get_id());
-  const auto on_thread = build_app_context_on_own_thread(fixture_front_end(), BuildKind::release);
+  const auto on_thread = build_app_context_on_own_thread(fixture_front_end());
   ASSERT_TRUE(on_thread.ok()) << on_thread.error();
   const auto& context = *on_thread;
   ASSERT_TRUE(context.ok()) << context.error();
@@ -163,19 +163,16 @@ TEST(AppContext, IsBuiltOnAThreadOfItsOwnWithAnEightMebibyteStack) {
 TEST(AppContext, TheRestOfStartUpRunsOnlyOnceTheConfigurationIsBuilt) {
   const std::thread::id caller = std::this_thread::get_id();
   int calls = 0;
-  const int code = start_window_program(
-      fixture_front_end(),
-      [&](WindowStart start) {
-        ++calls;
-        EXPECT_EQ(std::this_thread::get_id(), caller);
-        EXPECT_TRUE(start.context);
-        if (!start.context) return 1;
-        EXPECT_EQ(start.context->configuration.build.dev_url, "http://localhost:1420/");
-        EXPECT_FALSE(start.context->configuration.windows[0].create);
-        EXPECT_TRUE(start.main_entry && start.main_entry->label == "main");
-        return 7;
-      },
-      BuildKind::release);
+  const int code = start_window_program(fixture_front_end(), [&](WindowStart start) {
+    ++calls;
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    EXPECT_TRUE(start.context);
+    if (!start.context) return 1;
+    EXPECT_EQ(start.context->configuration.build.dev_url, "http://localhost:1420/");
+    EXPECT_FALSE(start.context->configuration.windows[0].create);
+    EXPECT_TRUE(start.main_entry && start.main_entry->label == "main");
+    return 7;
+  });
   EXPECT_EQ(code, 7);
   EXPECT_EQ(calls, 1);
 }

@@ -117,7 +117,37 @@ TEST(ContentSecurityPolicy, NoncesAreDrawnPerPlaceholderAndPlacedBeforeTheDigest
   EXPECT_EQ(sources_of(parse(*header), "style-src"), sources_of(parse(release_policy()), "style-src"));
 
   std::string untouched = page;
-  const auto fixed = page_policy_header("/index.html", untouched, release_policy(), {false, false}, assets);
+  const auto fixed =
+      page_policy_header("/index.html", untouched, release_policy(), PolicyModification{false}, assets);
   EXPECT_EQ(*fixed, release_policy());
   EXPECT_FALSE(page_policy_header("/index.html", untouched, std::nullopt, {}, assets));
+}
+
+// The setting may instead name the directives that stay untouched: those keep their placeholders
+// and sources, the others are extended.
+TEST(ContentSecurityPolicy, DirectivesNamedAsUntouchedAreNotExtended) {
+  const FrontEndAssets& assets = fixture_front_end();
+  const std::string script(kScriptNoncePlaceholder), style(kStyleNoncePlaceholder);
+  std::string page = "<script nonce=\"" + script + "\"></script><style nonce=\"" + style + "\"></style>";
+  const PolicyModification keep_scripts{std::vector<std::string>{"script-src"}};
+  const auto header = page_policy_header("/index.html", page, release_policy(), keep_scripts, assets);
+  ASSERT_TRUE(header);
+  const Directives configured = parse(release_policy()), served = parse(*header);
+  EXPECT_EQ(sources_of(served, "script-src"), sources_of(configured, "script-src"));
+  EXPECT_NE(page.find(script), std::string::npos);
+  EXPECT_EQ(page.find(style), std::string::npos);
+  const auto styles = sources_of(served, "style-src");
+  ASSERT_EQ(styles.size(), sources_of(configured, "style-src").size() + 1);
+  EXPECT_EQ(styles.back().rfind("'nonce-", 0), 0u);
+}
+
+// The policy is read piece by piece between semicolons: each piece trimmed of Unicode white
+// space, then split at single blanks, so a doubled blank stays an empty source.
+TEST(ContentSecurityPolicy, PiecesAreTrimmedOfUnicodeWhiteSpaceAndSplitAtSingleBlanks) {
+  std::string page = "<p></p>";
+  const auto header = page_policy_header(
+      "/index.html", page, "default-src 'self';\u00A0img-src  'self' data:\u2003; media-src 'self'\n",
+      PolicyModification{false}, fixture_front_end());
+  ASSERT_TRUE(header);
+  EXPECT_EQ(*header, "default-src 'self'; img-src  'self' data:; media-src 'self'");
 }

@@ -43,6 +43,9 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
     EXPECT_TRUE(cat.sets.empty()) << name;
     for (const auto& [id, p] : cat.permissions) {
       EXPECT_FALSE(p.description || p.platforms || p.version) << name << ":" << id;
+      // No scope lists, apart from the opener's default URLs (allowed values only).
+      EXPECT_EQ(bool(p.scope.allow), name == "opener" && id == "allow-default-urls") << name << ":" << id;
+      EXPECT_FALSE(p.scope.deny) << name << ":" << id;
     }
   }
   EXPECT_EQ(core, 326u);
@@ -63,10 +66,10 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
                                       "allow-download-and-install"}));
   const Permission& urls = c.at("opener").permissions.at("allow-default-urls");
   EXPECT_TRUE(urls.allow.empty());
-  EXPECT_EQ(texts(urls.scope->allow),
+  ASSERT_TRUE(urls.scope.allow);
+  EXPECT_EQ(texts(*urls.scope.allow),
             (std::vector<std::string>{R"({"url":"mailto:*"})", R"({"url":"tel:*"})", R"({"url":"http://*"})",
                                       R"({"url":"https://*"})"}));
-  EXPECT_TRUE(urls.scope->deny.empty());
 }
 
 TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {
@@ -207,4 +210,29 @@ TEST(AccessTable, FetchHostsCompareWithoutCaseUnderATurkishLocale) {
        {"https://API.sorvel.app/v1", "HTTPS://api.sorvel.app/v1", "http://LOCALHOST:8000/x"})
     EXPECT_TRUE(check_fetch_url(fetch, url).ok()) << url;
   EXPECT_FALSE(check_fetch_url(fetch, "https://APİ.sorvel.app/v1").ok());
+}
+
+// The opener's default URLs name no command: granted, they hold for the whole plug-in as its
+// global scope, beside whatever its commands are granted.
+TEST(AccessTable, ScopeValuesOfAPermissionWithoutCommandsHoldForTheWholePlugin) {
+  const CatalogueMap catalogues = build_catalogues();
+  const auto alone = resolve_grants(catalogues, {{"opener:allow-default-urls", std::nullopt}});
+  ASSERT_TRUE(alone.ok()) << alone.error();
+  EXPECT_TRUE(alone->allowed.empty());
+  EXPECT_TRUE(alone->scopes.empty());
+  ASSERT_TRUE(alone->global_scopes.contains("opener"));
+  EXPECT_EQ(texts(alone->global_scopes.at("opener").allow),
+            (std::vector<std::string>{R"({"url":"mailto:*"})", R"({"url":"tel:*"})", R"({"url":"http://*"})",
+                                      R"({"url":"https://*"})"}));
+
+  const auto set = resolve_grants(catalogues, {{"opener:default", std::nullopt}});
+  ASSERT_TRUE(set.ok()) << set.error();
+  EXPECT_EQ(set->allowed.size(), 2u);  // open_url and reveal_item_in_dir, not open_path
+  const auto grants = check_access(*set, "plugin:opener|open_url", kMain).value();
+  ASSERT_EQ(grants.size(), 1u);
+  EXPECT_FALSE(grants[0]->scope);
+  const ScopeValues scope = scope_for(*set, "opener", grants);
+  EXPECT_TRUE(check_open_url(scope, "https://example.com/page", false).ok());
+  EXPECT_TRUE(check_open_url(scope, "tel:0123", false).ok());
+  EXPECT_FALSE(check_open_url(scope, "file:///etc/passwd", false).ok());
 }

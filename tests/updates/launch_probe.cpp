@@ -8,6 +8,7 @@
 
 #include "src/app/app_context.hpp"
 #include "src/app/events.hpp"
+#include "src/appconfig/app_configuration.hpp"
 #include "src/commands/desktop/desktop_launch.hpp"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
   {
     sorvel::app::AppContext app(1, 1);
     app.set_event_sink(&events);
-    sorvel::commands::single_instance_guard(argc, argv, [&] { forward = true; })(app);
+    // The deep-link plug-in's entry, as the window takes it from its configuration.
+    const auto plugins = sorvel::appconfig::build_configuration().plugins;
+    sorvel::commands::single_instance_guard(argc, argv, plugins.at("deep-link"), [&] { forward = true; })(app);
     std::printf("ready\n");
     std::fflush(stdout);
     for (int i = 0; i < 200 && events.events().empty(); ++i)

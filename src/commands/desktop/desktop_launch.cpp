@@ -8,21 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "src/appconfig/app_configuration.hpp"
 #include "src/platform/deep_links.hpp"
 #include "src/platform/single_instance.hpp"
 
 namespace sorvel::commands {
 namespace {
-
-std::vector<std::string> configured_schemes() {
-  static const std::vector<std::string> schemes = [] {
-    const auto plugins = appconfig::build_configuration().plugins;
-    const auto it = plugins.find("deep-link");
-    return platform::deep_link_schemes(it == plugins.end() ? json::Value() : it->second);
-  }();
-  return schemes;
-}
 
 // The guard lives as long as the process: later launches may come at any time.
 std::unique_ptr<platform::SingleInstanceGuard>& held_guard() {
@@ -33,10 +23,12 @@ std::unique_ptr<platform::SingleInstanceGuard>& held_guard() {
 }  // namespace
 
 std::function<void(app::AppContext&)> single_instance_guard(int argc, char** argv,
+                                                            const json::Value& deep_link_settings,
                                                             std::function<void()> bring_main_window_forward) {
   std::vector<std::string> arguments(argv, argv + argc);
   return
-      [arguments = std::move(arguments), bring = std::move(bring_main_window_forward)](app::AppContext& app) {
+      [arguments = std::move(arguments), schemes = platform::deep_link_schemes(deep_link_settings),
+       bring = std::move(bring_main_window_forward)](app::AppContext& app) {
         auto folder = platform::single_instance_folder();
         if (!folder) {
           std::fprintf(stderr, "Sorvel runs without its single-instance guard: %s\n", folder.error().c_str());
@@ -44,7 +36,6 @@ std::function<void(app::AppContext&)> single_instance_guard(int argc, char** arg
         }
         std::error_code ec;
         const std::string working_folder = std::filesystem::current_path(ec).string();
-        const std::vector<std::string> schemes = configured_schemes();
         auto start = platform::start_single_instance(
             *folder, {arguments, working_folder}, [&app, schemes, bring](platform::SecondLaunch launch) {
               platform::handle_second_instance(
@@ -67,9 +58,9 @@ std::function<void(app::AppContext&)> single_instance_guard(int argc, char** arg
 
 void release_single_instance_guard() { held_guard().reset(); }
 
-std::vector<std::string> startup_deep_links(int argc, char** argv) {
+std::vector<std::string> startup_deep_links(int argc, char** argv, const json::Value& deep_link_settings) {
   std::vector<std::string> arguments(argc > 1 ? argv + 1 : argv, argv + argc);
-  return platform::deep_links_in(arguments, configured_schemes());
+  return platform::deep_links_in(arguments, platform::deep_link_schemes(deep_link_settings));
 }
 
 void deliver_startup_deep_links(app::AppContext& app, std::vector<std::string> links) {

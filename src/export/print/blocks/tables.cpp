@@ -6,7 +6,6 @@
 #include "model/story/utf.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
-#include "src/export/print/blocks/lines/length_wrap.hpp"
 
 namespace sorvel::print {
 
@@ -75,7 +74,7 @@ CellLines cell_lines(const PdfWriterContext& context, const std::vector<std::str
                      const std::vector<float>& widths, float size, std::uint8_t face) {
   CellLines cells(widths.size());
   for (std::size_t c = 0; c < widths.size() && c < texts.size(); ++c)
-    cells[c] = wrap_body_text(context, texts[c], characters_per_line(widths[c], size), widths[c], face, size);
+    cells[c] = layout_wrapped_block(context, texts[c], size, face, widths[c]);
   return cells;
 }
 

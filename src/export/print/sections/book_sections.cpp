@@ -42,8 +42,6 @@ namespace d = sorvel::domain;
 
 namespace {
 
-const d::TextSlot kHeadingSlot{d::TextSlot::Kind::heading, 0, {}};
-
 bool is_generated_apparatus(const std::string& id) {
   return id == domain::apparatus::kBibliographySectionId || id == domain::apparatus::kIndexSectionId;
 }
@@ -394,7 +392,6 @@ class SectionComposer {
     const std::string layout = section_layout_name(front);
     if (is_display_layout(layout)) options.centred = true;
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
-    if (front.role == "title_page") return title_page(layout, front.nodes, options);
     auto drawn = headed_front_matter(front, layout, options);
     // The copyright page's own lines come first, then its ISBN, verification line and code.
     if (drawn && front.role == "copyright") draw_copyright_additions(c_, context_.large_print);
@@ -420,72 +417,6 @@ class SectionComposer {
                             below);
     if (auto drawn = heading(); !drawn) return drawn;
     return draw_section_blocks(c_, front.nodes, options);
-  }
-
-  // The book's title page: its heading is the book's title, subtitle and author, placed with the
-  // section's own lines by the layout (halfway for "centered", on a page of its own for
-  // "title_page", at the top for a layout that places nothing); the publisher at the foot.
-  Result<void> title_page(const std::string& layout, const std::vector<model::ContentNode>& nodes,
-                          BlockLoopOptions options) {
-    options.centred = true;
-    // With a page of its own, or nothing below it, the publisher ends the heading's page.
-    const bool publisher_below_heading = layout == "title_page" || nodes.empty();
-    const auto heading = [&]() -> Result<void> {
-      title_page_lines();
-      if (publisher_below_heading)
-        title_page_publisher();
-      else
-        context_.cursor_y_mm -= half_line();
-      return {};
-    };
-    const auto heading_height = [&](bool) { return title_page_lines_height(); };
-    if (layout_places_opening(layout)) {
-      const auto below = [&]() { below_matter_heading(nodes); };
-      if (auto drawn = placed_opening(layout, nodes, heading, heading_height, options, below); !drawn)
-        return drawn;
-    } else {
-      (void)heading();
-      if (auto drawn = draw_section_blocks(c_, nodes, options); !drawn) return drawn;
-    }
-    if (!publisher_below_heading) title_page_publisher();
-    return {};
-  }
-
-  void title_page_lines() {
-    const auto& metadata = c_.book.metadata;
-    draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot, "center");
-    if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle)) {
-      context_.cursor_y_mm -= context_.line_height(base_) * 0.5f;
-      draw_wrapped_aligned_text(context_, *metadata.subtitle, base_ * 1.3f, d::face_italic, kHeadingSlot,
-                                "center");
-    }
-    context_.cursor_y_mm -= context_.line_height(base_) * 3;
-    draw_wrapped_aligned_text(context_, metadata.author_name, base_ * 1.25f, d::face_regular, kHeadingSlot,
-                              "center");
-  }
-
-  float title_page_lines_height() const {
-    const auto& metadata = c_.book.metadata;
-    float height =
-        wrapped_aligned_text_height(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot);
-    if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle))
-      height += context_.line_height(base_) * 0.5f + wrapped_aligned_text_height(context_, *metadata.subtitle,
-                                                                                 base_ * 1.3f, d::face_italic,
-                                                                                 kHeadingSlot);
-    return height + context_.line_height(base_) * 3 +
-           wrapped_aligned_text_height(context_, metadata.author_name, base_ * 1.25f, d::face_regular,
-                                       kHeadingSlot);
-  }
-
-  // The publisher's line two lines above the foot of the page; on a page of its own when the
-  // lines above have come down to it.
-  void title_page_publisher() {
-    const auto& metadata = c_.book.metadata;
-    if (!metadata.publisher || model::utf::is_blank(*metadata.publisher)) return;
-    const float line_y = context_.margin_bottom_mm + context_.line_height(base_) * 2;
-    if (context_.cursor_y_mm < line_y + context_.line_height(base_)) start_new_page(context_);
-    context_.cursor_y_mm = line_y;
-    draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot, Alignment::centre);
   }
 
   // The height a front- or back-matter title takes, as the section heading measure gives it.

@@ -602,5 +602,44 @@ TEST(SectionLayouts, TheHeldBackBlockCountsInWhereTheOpeningStands) {
   EXPECT_LT(tall_foot, short_foot - 5);
 }
 
+// A chapter that runs on below the chapter before it is set by the ordinary opening: its title
+// stands below the text above by the heading's own space, with no gap of the flow added to it.
+TEST(SectionLayouts, ARunOnChapterTakesOnlyItsHeadingsSpace) {
+  model::Book book;
+  PrintedBlocks printed("run-on-chapter", {}, [&](model::Book& b) {
+    for (auto& style : b.style_profiles) style.chapter_start_new_page = false;
+    b.export_settings.print.include_table_of_contents = false;
+    b.export_settings.print.recto_chapter_start = false;
+    // The book's chapter, short, and a second one after it.
+    for (auto section = b.sections.begin(); section != b.sections.end(); ++section)
+      if (auto* chapter = std::get_if<model::Chapter>(&*section)) {
+        chapter->title = "Qzchapter1";
+        chapter->nodes = {paragraph("p1", "Qzend1")};
+        model::Chapter second = *chapter;
+        second.id = "qz-second";
+        second.title = "Qzchapter2";
+        second.chapter_number.reset();
+        second.nodes = {paragraph("p2", "Qzend2")};
+        b.sections.insert(section + 1, second);
+        break;
+      }
+    book = b;
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Qzend1");
+  ASSERT_GT(page, 0);
+  ASSERT_EQ(printed.page_with("Qzchapter2"), page) << "the second chapter runs on";
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(boxes.count("Qzend1") && boxes.count("Qzchapter2"));
+  // The title's own space above it (its rule's space before, the paragraph's spacing) is under
+  // two lines and a body size at the book's sizes; a further gap of two lines would pass that.
+  const auto& style = book.style_profiles.front();
+  const double base_pt = style.typography.base_font_size_pt;
+  const double line_pt = base_pt * style.typography.line_height_multiplier;
+  const double gap = boxes.at("Qzchapter2").y_min - boxes.at("Qzend1").y_max;
+  EXPECT_GT(gap, 0.5 * base_pt);
+  EXPECT_LT(gap, 2 * line_pt + base_pt) << "gap " << gap << " pt, line " << line_pt << " pt";
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -338,7 +338,7 @@ class SectionComposer {
     last_opened_chapter_ = opening.chapter;
   }
 
-  // The space a chapter that runs on below the section before it leaves above its heading.
+  // Two lines to spare below a chapter's opening before it may run on below the section before it.
   float run_on_gap() const { return context_.line_height(base_) * 2; }
 
   // Whether a chapter begins on a page of its own: when it asks for a side or the style starts
@@ -522,8 +522,6 @@ class SectionComposer {
         context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
         sinkage = 0;
       }
-    } else {
-      context_.cursor_y_mm -= run_on_gap();
     }
     // Half a line below the heading, unless a map plate opens the body at the top of a page; where
     // the body goes on to the next page, the half line stands there, above it.

@@ -500,18 +500,24 @@ class SectionComposer {
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
+    // A chapter opening at the top of a page opens that page whatever its layout, a blank one
+    // included: its running head gives way and its opener background is drawn.
+    const bool fresh = page_is_fresh();
+    if (fresh) {
+      context_.page_opens_chapter = true;
+      // In a volume only a chapter with a style of its own has an opener background. A map
+      // plate takes a page with nothing drawn on it, so its chapter's background is left out.
+      if ((!in_volume_ || designed_) && layout != "map_plate") {
+        if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      }
+    }
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
     if (is_display_layout(layout)) options.centred = true;
 
     // The style's sinkage, at most 20 lines and never past the middle of the text block; with
     // "body only" it lowers the body below a heading that stays at the top of the page.
     float sinkage = 0;
-    if (page_is_fresh()) {
-      context_.page_opens_chapter = true;
-      // In a volume only a chapter with a style of its own has an opener background.
-      if (!in_volume_ || designed_) {
-        if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
-      }
+    if (fresh) {
       float lines = c_.style.chapter_opener_sink_lines.value_or(0.0f);
       lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
       // At most half of the room between the top of the page and the bottom limit.

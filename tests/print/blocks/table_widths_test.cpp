@@ -27,5 +27,24 @@ TEST(TableWidths, EveryUnicodeSpaceSplitsTheWidestWordAsASpaceDoes) {
   }
 }
 
+// Without a font a character is 0.45 em wide: at 10 pt, 1.5875 mm. Both columns are wider than
+// half the room, so they share it by their natural widths; the first is then raised to its one
+// long word, and the two are scaled down together to the room, the first below that word.
+TEST(TableWidths, AColumnRaisedToItsLongestWordIsScaledDownWithTheOthers) {
+  PdfWriterContext context;
+  context.page_width_mm = 60;
+  model::TableBlock table;
+  table.rows = {{std::string(30, 'w'), "a remark of some length that will have to wrap in its column"}};
+  const auto widths = table_column_widths(context, table, 10);
+  ASSERT_EQ(widths.size(), 2u);
+  const float em = 10 * 0.35277778f, character = 0.45f * em;
+  const float room = 60 - em;
+  const float natural0 = 30 * character + 0.01f, natural1 = 60 * character + 0.01f;
+  const float raised0 = 30 * character, shared1 = natural1 * room / (natural0 + natural1);
+  EXPECT_NEAR(widths[0] + widths[1], room, 0.01);
+  EXPECT_NEAR(widths[0], raised0 * room / (raised0 + shared1), 0.01);
+  EXPECT_LT(widths[0], raised0);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -118,6 +118,36 @@ TEST(PrintTables, ARowTallerThanAPageSplitsAndTheHeaderRepeats) {
   }
 }
 
+// A header taller than a page runs over the page break; each of its lines starts at the left
+// margin of the page it lands on, which differs between a recto and a verso here.
+TEST(PrintTables, AHeaderRunningOverAPageKeepsToEachPagesLeftMargin) {
+  std::string heading;
+  for (int i = 0; i < 700; ++i) heading += "mast" + std::to_string(i) + " ";
+  const test_support::PrintedBlocks printed(
+      "table-tall-header", {table_node({heading + "end"}, {{"Quay"}})}, [](model::Book& book) {
+        std::vector<model::PageSettings*> pages{&book.export_settings.print.page_settings};
+        for (auto& profile : book.style_profiles) pages.push_back(&profile.page_settings);
+        for (auto* page : pages) {
+          page->margin_inside_in = 1.2f;
+          page->margin_outside_in = 0.5f;
+        }
+      });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int first = printed.page_with("mast0"), last = printed.page_with("end");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(last, first) << "the header runs onto a further page";
+  const auto left_of = [&](int page) {
+    double left = 1e9;
+    for (const auto& [text, box] : test_support::every_word_box(printed.pdf.string(), page))
+      if (text.rfind("mast", 0) == 0) left = std::min(left, box.x_min);
+    return left;
+  };
+  // The inside margin is on the left of a recto (odd page), the narrower outside one on a verso's.
+  const int recto = first % 2 == 1 ? first : first + 1, verso = first % 2 == 1 ? first + 1 : first;
+  EXPECT_NEAR(left_of(recto), 1.2 * 72, 1.5);
+  EXPECT_LT(left_of(verso), 1.2 * 72 - 20);
+}
+
 // Whether the rendered page has ink (darker than light grey) in the box, given in points.
 bool inked(const test_support::RenderedPage& page, double x0, double y0, double x1, double y1) {
   const double scale = 144.0 / 72.0;

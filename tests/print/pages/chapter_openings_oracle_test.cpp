@@ -156,6 +156,35 @@ TEST_F(ChapterOpenings, TitleColourAndTheFadedOpenerBackgroundShowOnThePage) {
   EXPECT_EQ(plain[0] + plain[1] + plain[2], 3 * 255);
 }
 
+// A chapter laid out "blank" prints nothing of its own, yet its page still opens the chapter: the
+// opener background is drawn on it, and a flip-book hidden on chapter openings leaves it out.
+TEST_F(ChapterOpenings, ABlankChaptersPageStillOpensTheChapter) {
+  auto b = book();
+  add_picture(b, "night", test_support::banded_png(60, 90));
+  chapter(b).opener_background_asset_id = "night";
+  chapter(b).layout = "blank";
+  b.export_settings.print.flipbook_animation =
+      model::PrintFlipbookAnimation{"rising-rocket", "both", true, std::nullopt};
+  auto exported = run_pdf_export({b, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+  int page = 0;
+  for (std::size_t p = 0; p < exported->pages.size() && page == 0; ++p)
+    if (exported->pages[p].section_id == chapter(b).id) page = static_cast<int>(p) + 1;
+  ASSERT_GT(page, 0);
+  const unsigned char* corner = render(page).at(2, 2);
+  EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 255) << "the background covers the page";
+  const auto frames_on = [&](int n) {
+    const std::string listed = run("pdfimages -list -f " + std::to_string(n) + " -l " + std::to_string(n) +
+                                   " '" + pdf().string() + "'");
+    return std::regex_search(listed, std::regex("image +192 +192 "));
+  };
+  EXPECT_FALSE(frames_on(page)) << "no flip-book frame on the opening";
+  bool any = false;
+  for (int p = 1; p <= static_cast<int>(exported->pages.size()); ++p) any = any || frames_on(p);
+  EXPECT_TRUE(any) << "the flip-book runs on the other pages";
+}
+
 // A picture whose file claims no pixels is left out like one that cannot be decoded: the
 // opener background, the header picture and the ornament draw nothing, and the export goes on.
 TEST_F(ChapterOpenings, APictureOfNoPixelsLeavesThePageBareAndTheExportGoesOn) {

@@ -40,9 +40,9 @@ std::vector<std::string> last_lines(const fs::path& pdf) {
   return lines;
 }
 
-// Arabic folios by sheet; every one on a sheet of its own parity, all in one run (folio = sheet
-// less one even number).
-void expect_odd_folios_on_right_hand_pages(const fs::path& pdf, std::size_t at_least) {
+// Arabic folios by sheet, all in one run (folio = sheet less one number); with `sides`, that
+// number is even, so every folio stands on a sheet of its own parity.
+void expect_odd_folios_on_right_hand_pages(const fs::path& pdf, std::size_t at_least, bool sides = true) {
   const auto lines = last_lines(pdf);
   ASSERT_FALSE(lines.empty());
   static const std::regex arabic(R"(\d{1,4})");
@@ -52,7 +52,7 @@ void expect_odd_folios_on_right_hand_pages(const fs::path& pdf, std::size_t at_l
     if (!std::regex_match(lines[i], arabic)) continue;
     const long sheet = static_cast<long>(i) + 1, folio = std::stol(lines[i]);
     ++folios;
-    EXPECT_EQ(folio % 2, sheet % 2) << "folio " << folio << " on sheet " << sheet;
+    if (sides) EXPECT_EQ(folio % 2, sheet % 2) << "folio " << folio << " on sheet " << sheet;
     if (!offset) offset = sheet - folio;
     EXPECT_EQ(sheet - folio, *offset) << "folio " << folio << " on sheet " << sheet;
   }
@@ -83,8 +83,18 @@ class FolioSides : public SampleBookTest {
   }
 };
 
-TEST_F(FolioSides, TheSampleBookSetsOddFoliosOnRightHandPages) {
-  expect_odd_folios_on_right_hand_pages(export_pdf(project_, "sample"), 10);
+// The sample's chapters ask for no side: folio 1 is the first chapter's page, on whichever side
+// the front matter leaves it, and the folios run on from there.
+TEST_F(FolioSides, TheSampleBooksFoliosRunOnFromItsFirstChapter) {
+  const fs::path pdf = export_pdf(project_, "sample");
+  expect_odd_folios_on_right_hand_pages(pdf, 10, false);
+  const auto lines = last_lines(pdf);
+  const auto first = std::find(lines.begin(), lines.end(), "1");
+  ASSERT_NE(first, lines.end());
+  const std::string n = std::to_string(first - lines.begin() + 1);
+  EXPECT_NE(run_tool("pdftotext -f " + n + " -l " + n + " " + shell_quote(pdf.string()) + " -")
+                .out.find("Prose, Verse and Song"),
+            std::string::npos);
 }
 
 TEST_F(FolioSides, TheFirstChapterBeginsTheMainMatterAfterItsPart) {

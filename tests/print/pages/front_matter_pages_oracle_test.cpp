@@ -28,7 +28,8 @@ std::string last_line(const PrintedBlocks& printed, int page) {
 
 model::FrontMatterBlock& front(model::Book& book, const std::string& role) {
   for (auto& section : book.sections)
-    if (auto* block = std::get_if<model::FrontMatterBlock>(&section); block && block->role == role) return *block;
+    if (auto* block = std::get_if<model::FrontMatterBlock>(&section); block && block->role == role)
+      return *block;
   throw std::runtime_error("no " + role);
 }
 
@@ -42,7 +43,7 @@ TEST(FrontMatterPages, TitleAndCopyrightPagesCarryTheirFolioUnlessTheySayNot) {
   for (const auto& c : {Case{"unset", {}, {}, "i", "ii"}, Case{"off", false, false, "", ""},
                         Case{"title-off", false, true, "", "ii"}}) {
     PrintedBlocks printed(std::string("front-folios-") + c.name, {}, [&](model::Book& book) {
-      book.metadata.title = "Quilltitle";
+      front(book, "title_page").nodes = {test_support::paragraph("title-words", "Quilltitle")};
       front(book, "title_page").show_page_number = c.title_folio;
       front(book, "copyright").show_page_number = c.copyright_folio;
     });
@@ -63,17 +64,18 @@ TEST(FrontMatterPages, TitleAndCopyrightPagesCarryTheirFolioUnlessTheySayNot) {
 
 TEST(FrontMatterPages, ATitlePageAfterAHalfTitleTakesTheNextPageUnlessItAsksForARecto) {
   for (const auto& begin_on : {std::optional<std::string>{}, std::optional<std::string>("recto")}) {
-    PrintedBlocks printed(std::string("title-side-") + begin_on.value_or("unset"), {}, [&](model::Book& book) {
-      book.metadata.title = "Quilltitle";
-      front(book, "title_page").begin_on = begin_on;
-      model::FrontMatterBlock half_title;
-      half_title.id = "fm-half-title";
-      half_title.role = "half_title";
-      // A half title prints no heading of its own: its page is known by its line.
-      half_title.title = "Half title";
-      half_title.nodes.push_back(test_support::paragraph("half-words", "Quillhalf"));
-      book.sections.insert(book.sections.begin(), half_title);
-    });
+    PrintedBlocks printed(
+        std::string("title-side-") + begin_on.value_or("unset"), {}, [&](model::Book& book) {
+          front(book, "title_page").nodes = {test_support::paragraph("title-words", "Quilltitle")};
+          front(book, "title_page").begin_on = begin_on;
+          model::FrontMatterBlock half_title;
+          half_title.id = "fm-half-title";
+          half_title.role = "half_title";
+          // A half title prints no heading of its own: its page is known by its line.
+          half_title.title = "Half title";
+          half_title.nodes.push_back(test_support::paragraph("half-words", "Quillhalf"));
+          book.sections.insert(book.sections.begin(), half_title);
+        });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     EXPECT_EQ(printed.page_with("Quillhalf"), 1);
     // The half title names the book too; the title page is the first page after it that does.

@@ -20,7 +20,8 @@ using test_support::run;
 using test_support::paragraph;
 
 // The book's one chapter, titled "Lighthouse", holding only `nodes`, in `layout`.
-std::function<void(model::Book&)> chapter_in(const std::string& layout, std::vector<model::ContentNode> nodes) {
+std::function<void(model::Book&)> chapter_in(const std::string& layout,
+                                             std::vector<model::ContentNode> nodes) {
   return [layout, nodes](model::Book& book) {
     for (auto& section : book.sections)
       if (auto* chapter = std::get_if<model::Chapter>(&section)) {
@@ -65,8 +66,8 @@ Placement placed(const PrintedBlocks& printed, const std::string& last_word) {
 }
 
 // chapter_in, keeping a copy of the book as exported in `kept`.
-std::function<void(model::Book&)> kept_chapter_in(const std::string& layout, std::vector<model::ContentNode> nodes,
-                                                  model::Book& kept) {
+std::function<void(model::Book&)> kept_chapter_in(const std::string& layout,
+                                                  std::vector<model::ContentNode> nodes, model::Book& kept) {
   return [layout, nodes, &kept](model::Book& book) {
     chapter_in(layout, nodes)(book);
     kept = book;
@@ -81,7 +82,8 @@ TEST(SectionLayouts, PlacedLayoutsSetHeadingAndBodyAtTheirHeightOfThePage) {
     double share;  // of the free space of the text block that stands above the opening
   };
   double previous_top = 0;
-  for (const Case& c : {Case{"default", -1}, Case{"upper", 1.0 / 3}, Case{"centered", 0.5}, Case{"page_foot", 1}}) {
+  for (const Case& c :
+       {Case{"default", -1}, Case{"upper", 1.0 / 3}, Case{"centered", 0.5}, Case{"page_foot", 1}}) {
     SCOPED_TRACE(c.layout);
     model::Book book;
     PrintedBlocks printed("layout-" + c.layout, {}, kept_chapter_in(c.layout, body, book));
@@ -104,8 +106,9 @@ TEST(SectionLayouts, PlacedLayoutsSetHeadingAndBodyAtTheirHeightOfThePage) {
 
 TEST(SectionLayouts, ATitlePageLayoutGivesTheHeadingAPageOfItsOwn) {
   model::Book book;
-  PrintedBlocks printed("layout-title-page", {},
-                        kept_chapter_in("title_page", {paragraph("p1", "Keepers climbed the stair at dusk.")}, book));
+  PrintedBlocks printed(
+      "layout-title-page", {},
+      kept_chapter_in("title_page", {paragraph("p1", "Keepers climbed the stair at dusk.")}, book));
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const int title = printed.page_with("Lighthouse");
   ASSERT_GT(title, 0);
@@ -133,7 +136,8 @@ TEST(SectionLayouts, ABlankSectionLeavesItsPageEmpty) {
   ASSERT_LE(page, printed.exported->pages.size());
   EXPECT_FALSE(printed.exported->pages[page - 1].folio_printed);
   const std::string n = std::to_string(page);
-  EXPECT_EQ(run("pdftotext -f " + n + " -l " + n + " '" + printed.pdf.string() + "' - | tr -d ' \\n\\f'"), "");
+  EXPECT_EQ(run("pdftotext -f " + n + " -l " + n + " '" + printed.pdf.string() + "' - | tr -d ' \\n\\f'"),
+            "");
 }
 
 // A volume sets each of its sections on a page of its own, even where chapters would run on.
@@ -208,19 +212,19 @@ TEST(SectionLayouts, ATitlePageHeadingKeepsHalfALineBelowItWithoutABody) {
 // A chapter's opening page counts as one; a back-matter section's does not: a flip-book hidden on
 // chapter openings (pdfimages finds its 192-pixel frames) still runs over the back matter's.
 TEST(SectionLayouts, OnlyAChaptersOpeningPageCountsAsAChapterOpening) {
-  PrintedBlocks printed("opening-flags",
-                        {paragraph("opening", "Openingwords of the chapter."),
-                         paragraph("second", "Secondwords follow them.")},
-                        [](model::Book& book) {
-                          book.export_settings.print.flipbook_animation =
-                              model::PrintFlipbookAnimation{"rising-rocket", "both", true, std::nullopt};
-                          model::BackMatterBlock afterword;
-                          afterword.id = "afterword";
-                          afterword.role = "afterword";
-                          afterword.title = "Afterlight";
-                          afterword.nodes = {paragraph("after", "Lanterns burned along the mole.")};
-                          book.sections.emplace_back(afterword);
-                        });
+  PrintedBlocks printed(
+      "opening-flags",
+      {paragraph("opening", "Openingwords of the chapter."), paragraph("second", "Secondwords follow them.")},
+      [](model::Book& book) {
+        book.export_settings.print.flipbook_animation =
+            model::PrintFlipbookAnimation{"rising-rocket", "both", true, std::nullopt};
+        model::BackMatterBlock afterword;
+        afterword.id = "afterword";
+        afterword.role = "afterword";
+        afterword.title = "Afterlight";
+        afterword.nodes = {paragraph("after", "Lanterns burned along the mole.")};
+        book.sections.emplace_back(afterword);
+      });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const auto frames_on = [&](int page) {
     std::istringstream rows(run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
@@ -230,7 +234,8 @@ TEST(SectionLayouts, OnlyAChaptersOpeningPageCountsAsAChapterOpening) {
       std::istringstream fields(row);
       int sheet = 0, number = 0, width = 0, height = 0;
       std::string type;
-      if (fields >> sheet >> number >> type >> width >> height && type == "image" && width == 192 && height == 192)
+      if (fields >> sheet >> number >> type >> width >> height && type == "image" && width == 192 &&
+          height == 192)
         ++frames;
     }
     return frames;
@@ -277,9 +282,10 @@ TEST(SectionLayouts, AHeadingOnAPageOfItsOwnKeepsThereOnlyTheBlocksListedForIt) 
     std::vector<std::string> listed;
     int first_offset, second_offset;  // pages after the heading's
   };
-  for (const Case& c : {Case{"off", false, {}, 0, 0}, Case{"nothing listed", true, {}, 1, 1},
-                        Case{"the first listed", true, {"p1"}, 0, 1}, Case{"all listed", true, {"p1", "p2"}, 1, 1},
-                        Case{"the second only", true, {"p2"}, 1, 1}}) {
+  for (const Case& c :
+       {Case{"off", false, {}, 0, 0}, Case{"nothing listed", true, {}, 1, 1},
+        Case{"the first listed", true, {"p1"}, 0, 1}, Case{"all listed", true, {"p1", "p2"}, 1, 1},
+        Case{"the second only", true, {"p2"}, 1, 1}}) {
     SCOPED_TRACE(c.name);
     PrintedBlocks printed("own-opening", {}, [&](model::Book& book) {
       chapter_in("default", body)(book);
@@ -306,7 +312,8 @@ TEST(SectionLayouts, ABodySentPastItsHeadingOpensItsPageHalfALineDown) {
     std::string layout;
     bool own_page;
   };
-  for (const Case& c : {Case{"title page", "title_page", false}, Case{"own page, nothing listed", "default", true}}) {
+  for (const Case& c :
+       {Case{"title page", "title_page", false}, Case{"own page, nothing listed", "default", true}}) {
     SCOPED_TRACE(c.name);
     model::Book book;
     PrintedBlocks printed("turned-body", {}, [&](model::Book& b) {
@@ -426,13 +433,13 @@ TEST(SectionLayouts, PagesOfTheirOwnStandHalfwayDownUnlessTheirLayoutSaysOtherwi
     SCOPED_TRACE(std::string(c.role) + " " + c.layout.value_or("none"));
     model::Book book;
     PrintedBlocks printed(std::string("own-pages-") + c.role, {}, [&](model::Book& b) {
-      b.metadata.title = "Quilltitle";
-      b.metadata.subtitle.reset();
-      b.metadata.author_name = "Quillauthor";
-      b.metadata.publisher.reset();
       for (auto& section : b.sections)
-        if (auto* front = std::get_if<model::FrontMatterBlock>(&section); front && front->role == c.role)
+        if (auto* front = std::get_if<model::FrontMatterBlock>(&section); front && front->role == c.role) {
           front->layout = c.layout;
+          // The title page prints its own lines, not the book's details.
+          if (front->role == "title_page")
+            front->nodes = {paragraph("t1", "Quilltitle"), paragraph("t2", "Quillauthor")};
+        }
       if (std::string(c.role) != "title_page") {
         model::FrontMatterBlock page;
         page.id = std::string("fm-") + c.role;
@@ -459,11 +466,13 @@ TEST(SectionLayouts, PagesOfTheirOwnStandHalfwayDownUnlessTheirLayoutSaysOtherwi
 
 // The front matter of the title and copyright pages goes through its layout like any other
 // section: the copyright page's lines stand where its layout puts them, its ISBN below them; the
-// title page's own lines are printed with it, on the next page when it has a page of its own.
+// title page prints its own lines and nothing of the book's details, on the next page when it has
+// a page of its own.
 TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines) {
   const auto front_of = [](model::Book& book, const std::string& role) -> model::FrontMatterBlock& {
     for (auto& section : book.sections)
-      if (auto* front = std::get_if<model::FrontMatterBlock>(&section); front && front->role == role) return *front;
+      if (auto* front = std::get_if<model::FrontMatterBlock>(&section); front && front->role == role)
+        return *front;
     throw std::logic_error("no " + role);
   };
   const auto page_of = [](const PrintedBlocks& printed, const std::string& id) {
@@ -477,7 +486,8 @@ TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines
     std::optional<std::string> layout;
     double top_share;  // where the first line stands in the text block, from its top
   };
-  for (const Case& c : {Case{"no layout: at the top", std::nullopt, 0.0}, Case{"page_foot", "page_foot", 0.85}}) {
+  for (const Case& c :
+       {Case{"no layout: at the top", std::nullopt, 0.0}, Case{"page_foot", "page_foot", 0.85}}) {
     SCOPED_TRACE(c.name);
     model::Book book;
     PrintedBlocks printed(std::string("copyright-layout"), {}, [&](model::Book& b) {
@@ -505,18 +515,25 @@ TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines
       EXPECT_EQ(printed.page_with("ISBN:"), page + 1);
     }
   }
-  for (const std::optional<std::string>& layout : {std::optional<std::string>(), std::optional<std::string>("title_page")}) {
+  for (const std::optional<std::string>& layout :
+       {std::optional<std::string>(), std::optional<std::string>("title_page")}) {
     SCOPED_TRACE(layout.value_or("no layout"));
     PrintedBlocks printed("title-page-lines", {}, [&](model::Book& b) {
       b.metadata.title = "Quilltitle";
+      b.metadata.author_name = "Quillauthor";
+      b.metadata.publisher = "Quillpress";
       auto& title = front_of(b, "title_page");
       title.layout = layout;
       title.nodes = {paragraph("t1", "Quillnovel in three parts.")};
     });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
-    const int title_page = printed.page_with("Quilltitle");
+    const int title_page = page_of(printed, "fm-title");
     ASSERT_GT(title_page, 0);
     EXPECT_EQ(printed.page_with("Quillnovel"), layout ? title_page + 1 : title_page);
+    const std::string pages = run("pdftotext -f " + std::to_string(title_page) + " -l " +
+                                  std::to_string(title_page + 1) + " '" + printed.pdf.string() + "' -");
+    for (const char* detail : {"Quilltitle", "Quillauthor", "Quillpress"})
+      EXPECT_EQ(pages.find(detail), std::string::npos) << detail << "\n" << pages;
   }
 }
 
@@ -524,9 +541,10 @@ TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines
 // with the display layout's look only: centred as the section's title (the section's choices,
 // here no first-line indent, do not reach it).
 TEST(SectionLayouts, TheHeldBackBlockTakesOnlyTheDisplayLayout) {
-  const auto first = paragraph("p1",
-                               "Keepers climbed the stair at dusk and lit the lamp, and the light went out over "
-                               "the water to the boats that waited beyond the bar for the turn of the tide.");
+  const auto first =
+      paragraph("p1",
+                "Keepers climbed the stair at dusk and lit the lamp, and the light went out over "
+                "the water to the boats that waited beyond the bar for the turn of the tide.");
   const auto last = paragraph("p2", "Quillprinted at the harbour press.");
   PrintedBlocks printed("held-back-indent", {}, [&](model::Book& book) {
     chapter_in("book_title", {first, last})(book);
@@ -582,6 +600,45 @@ TEST(SectionLayouts, TheHeldBackBlockCountsInWhereTheOpeningStands) {
   ASSERT_GT(tall_foot, 0);
   // pdftotext counts down from the top of the page: the opening stands higher with the taller foot.
   EXPECT_LT(tall_foot, short_foot - 5);
+}
+
+// A chapter that runs on below the chapter before it is set by the ordinary opening: its title
+// stands below the text above by the heading's own space, with no gap of the flow added to it.
+TEST(SectionLayouts, ARunOnChapterTakesOnlyItsHeadingsSpace) {
+  model::Book book;
+  PrintedBlocks printed("run-on-chapter", {}, [&](model::Book& b) {
+    for (auto& style : b.style_profiles) style.chapter_start_new_page = false;
+    b.export_settings.print.include_table_of_contents = false;
+    b.export_settings.print.recto_chapter_start = false;
+    // The book's chapter, short, and a second one after it.
+    for (auto section = b.sections.begin(); section != b.sections.end(); ++section)
+      if (auto* chapter = std::get_if<model::Chapter>(&*section)) {
+        chapter->title = "Qzchapter1";
+        chapter->nodes = {paragraph("p1", "Qzend1")};
+        model::Chapter second = *chapter;
+        second.id = "qz-second";
+        second.title = "Qzchapter2";
+        second.chapter_number.reset();
+        second.nodes = {paragraph("p2", "Qzend2")};
+        b.sections.insert(section + 1, second);
+        break;
+      }
+    book = b;
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Qzend1");
+  ASSERT_GT(page, 0);
+  ASSERT_EQ(printed.page_with("Qzchapter2"), page) << "the second chapter runs on";
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(boxes.count("Qzend1") && boxes.count("Qzchapter2"));
+  // The title's own space above it (its rule's space before, the paragraph's spacing) is under
+  // two lines and a body size at the book's sizes; a further gap of two lines would pass that.
+  const auto& style = book.style_profiles.front();
+  const double base_pt = style.typography.base_font_size_pt;
+  const double line_pt = base_pt * style.typography.line_height_multiplier;
+  const double gap = boxes.at("Qzchapter2").y_min - boxes.at("Qzend1").y_max;
+  EXPECT_GT(gap, 0.5 * base_pt);
+  EXPECT_LT(gap, 2 * line_pt + base_pt) << "gap " << gap << " pt, line " << line_pt << " pt";
 }
 
 }  // namespace

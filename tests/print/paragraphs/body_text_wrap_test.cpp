@@ -20,5 +20,16 @@ TEST(BodyTextWrap, WithoutABodyFontTheWordsArePackedByLengthWhateverTheWidth) {
   EXPECT_TRUE(wrap_body_text(context, "", 11, 1000, 0, 10).empty());
 }
 
+// A block (a table cell, a caption) wraps at its width alone: without a body font the words are
+// packed into the characters the width holds at 0.45 em each (20 mm at 10 pt: 12).
+TEST(BodyTextWrap, ABlockWrapsAtItsWidthAlone) {
+  PdfWriterContext context;
+  EXPECT_EQ(layout_wrapped_block(context, "alpha beta gamma\u2003delta", 10, 0, 20),
+            (std::vector<std::string>{"alpha beta", "gamma delta"}));
+  EXPECT_EQ(layout_wrapped_block(context, "alpha beta gamma delta", 10, 1, 40),
+            (std::vector<std::string>{"alpha beta gamma delta"}));
+  EXPECT_TRUE(layout_wrapped_block(context, "", 10, 0, 20).empty());
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -5,7 +5,6 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
-#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/plates/colour_text.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
@@ -194,7 +193,7 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
     const float size = context.base_size_pt() * 0.85f;
     const std::uint8_t face = map.caption_style == std::optional<std::string>("normal") ? d::face_regular : d::face_italic;
     const float width = context.content_width_mm();
-    auto lines = wrap_body_text(context, *map.caption, characters_per_line(width, size), width, face, size);
+    auto lines = layout_wrapped_block(context, *map.caption, size, face, width);
     if (lines.empty()) lines.push_back(*map.caption);
     context.cursor_y_mm = context.line_height(size) * static_cast<float>(lines.size()) + context.margin_bottom_mm + 0.01f;
     for (const auto& line : lines) draw_aligned_line_in(context, line, size, face, fonts::FontSlot{}, Alignment::centre);

@@ -6,7 +6,6 @@
 #include "model/story/utf.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
-#include "src/export/print/blocks/lines/length_wrap.hpp"
 
 namespace sorvel::print {
 
@@ -75,7 +74,7 @@ CellLines cell_lines(const PdfWriterContext& context, const std::vector<std::str
                      const std::vector<float>& widths, float size, std::uint8_t face) {
   CellLines cells(widths.size());
   for (std::size_t c = 0; c < widths.size() && c < texts.size(); ++c)
-    cells[c] = wrap_body_text(context, texts[c], characters_per_line(widths[c], size), widths[c], face, size);
+    cells[c] = layout_wrapped_block(context, texts[c], size, face, widths[c]);
   return cells;
 }
 
@@ -93,9 +92,10 @@ void horizontal_rule(PdfWriterContext& context, const TableLayout& layout, float
 // column rules or the frame's edges.
 void draw_table_row(PdfWriterContext& context, const TableLayout& layout, const CellLines& cells, float size,
                     std::uint8_t face, std::size_t from, std::size_t to) {
-  const float left = context.margin_left_mm;
   for (std::size_t i = from; i < to; ++i) {
     if (!line_fits(context, layout.line)) start_new_page(context);
+    // The left margin of the page the line lands on: a verso's and a recto's differ.
+    const float left = context.margin_left_mm;
     float x = left;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (i < cells[c].size()) draw_text_at(context, cells[c][i], size, face, x);

@@ -42,8 +42,6 @@ namespace d = sorvel::domain;
 
 namespace {
 
-const d::TextSlot kHeadingSlot{d::TextSlot::Kind::heading, 0, {}};
-
 bool is_generated_apparatus(const std::string& id) {
   return id == domain::apparatus::kBibliographySectionId || id == domain::apparatus::kIndexSectionId;
 }
@@ -340,7 +338,7 @@ class SectionComposer {
     last_opened_chapter_ = opening.chapter;
   }
 
-  // The space a chapter that runs on below the section before it leaves above its heading.
+  // Two lines to spare below a chapter's opening before it may run on below the section before it.
   float run_on_gap() const { return context_.line_height(base_) * 2; }
 
   // Whether a chapter begins on a page of its own: when it asks for a side or the style starts
@@ -394,7 +392,6 @@ class SectionComposer {
     const std::string layout = section_layout_name(front);
     if (is_display_layout(layout)) options.centred = true;
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
-    if (front.role == "title_page") return title_page(layout, front.nodes, options);
     auto drawn = headed_front_matter(front, layout, options);
     // The copyright page's own lines come first, then its ISBN, verification line and code.
     if (drawn && front.role == "copyright") draw_copyright_additions(c_, context_.large_print);
@@ -420,72 +417,6 @@ class SectionComposer {
                             below);
     if (auto drawn = heading(); !drawn) return drawn;
     return draw_section_blocks(c_, front.nodes, options);
-  }
-
-  // The book's title page: its heading is the book's title, subtitle and author, placed with the
-  // section's own lines by the layout (halfway for "centered", on a page of its own for
-  // "title_page", at the top for a layout that places nothing); the publisher at the foot.
-  Result<void> title_page(const std::string& layout, const std::vector<model::ContentNode>& nodes,
-                          BlockLoopOptions options) {
-    options.centred = true;
-    // With a page of its own, or nothing below it, the publisher ends the heading's page.
-    const bool publisher_below_heading = layout == "title_page" || nodes.empty();
-    const auto heading = [&]() -> Result<void> {
-      title_page_lines();
-      if (publisher_below_heading)
-        title_page_publisher();
-      else
-        context_.cursor_y_mm -= half_line();
-      return {};
-    };
-    const auto heading_height = [&](bool) { return title_page_lines_height(); };
-    if (layout_places_opening(layout)) {
-      const auto below = [&]() { below_matter_heading(nodes); };
-      if (auto drawn = placed_opening(layout, nodes, heading, heading_height, options, below); !drawn)
-        return drawn;
-    } else {
-      (void)heading();
-      if (auto drawn = draw_section_blocks(c_, nodes, options); !drawn) return drawn;
-    }
-    if (!publisher_below_heading) title_page_publisher();
-    return {};
-  }
-
-  void title_page_lines() {
-    const auto& metadata = c_.book.metadata;
-    draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot, "center");
-    if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle)) {
-      context_.cursor_y_mm -= context_.line_height(base_) * 0.5f;
-      draw_wrapped_aligned_text(context_, *metadata.subtitle, base_ * 1.3f, d::face_italic, kHeadingSlot,
-                                "center");
-    }
-    context_.cursor_y_mm -= context_.line_height(base_) * 3;
-    draw_wrapped_aligned_text(context_, metadata.author_name, base_ * 1.25f, d::face_regular, kHeadingSlot,
-                              "center");
-  }
-
-  float title_page_lines_height() const {
-    const auto& metadata = c_.book.metadata;
-    float height =
-        wrapped_aligned_text_height(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot);
-    if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle))
-      height += context_.line_height(base_) * 0.5f + wrapped_aligned_text_height(context_, *metadata.subtitle,
-                                                                                 base_ * 1.3f, d::face_italic,
-                                                                                 kHeadingSlot);
-    return height + context_.line_height(base_) * 3 +
-           wrapped_aligned_text_height(context_, metadata.author_name, base_ * 1.25f, d::face_regular,
-                                       kHeadingSlot);
-  }
-
-  // The publisher's line two lines above the foot of the page; on a page of its own when the
-  // lines above have come down to it.
-  void title_page_publisher() {
-    const auto& metadata = c_.book.metadata;
-    if (!metadata.publisher || model::utf::is_blank(*metadata.publisher)) return;
-    const float line_y = context_.margin_bottom_mm + context_.line_height(base_) * 2;
-    if (context_.cursor_y_mm < line_y + context_.line_height(base_)) start_new_page(context_);
-    context_.cursor_y_mm = line_y;
-    draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot, Alignment::centre);
   }
 
   // The height a front- or back-matter title takes, as the section heading measure gives it.
@@ -569,18 +500,24 @@ class SectionComposer {
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
+    // A chapter opening at the top of a page opens that page whatever its layout, a blank one
+    // included: its running head gives way and its opener background is drawn.
+    const bool fresh = page_is_fresh();
+    if (fresh) {
+      context_.page_opens_chapter = true;
+      // In a volume only a chapter with a style of its own has an opener background. A map
+      // plate takes a page with nothing drawn on it, so its chapter's background is left out.
+      if ((!in_volume_ || designed_) && layout != "map_plate") {
+        if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      }
+    }
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
     if (is_display_layout(layout)) options.centred = true;
 
     // The style's sinkage, at most 20 lines and never past the middle of the text block; with
     // "body only" it lowers the body below a heading that stays at the top of the page.
     float sinkage = 0;
-    if (page_is_fresh()) {
-      context_.page_opens_chapter = true;
-      // In a volume only a chapter with a style of its own has an opener background.
-      if (!in_volume_ || designed_) {
-        if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
-      }
+    if (fresh) {
       float lines = c_.style.chapter_opener_sink_lines.value_or(0.0f);
       lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
       // At most half of the room between the top of the page and the bottom limit.
@@ -591,8 +528,6 @@ class SectionComposer {
         context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
         sinkage = 0;
       }
-    } else {
-      context_.cursor_y_mm -= run_on_gap();
     }
     // Half a line below the heading, unless a map plate opens the body at the top of a page; where
     // the body goes on to the next page, the half line stands there, above it.

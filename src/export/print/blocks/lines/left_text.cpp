@@ -20,13 +20,20 @@ std::vector<std::string> wrap_body_text(const PdfWriterContext& context, std::st
                                    static_cast<fonts::FaceStyle>(face & 3), body, width_mm, false, 0);
 }
 
+std::vector<std::string> layout_wrapped_block(const PdfWriterContext& context, std::string_view text,
+                                              float size_pt, std::uint8_t face, float width_mm) {
+  if (text.empty()) return {};
+  return wrap_body_text(context, text, characters_per_line(width_mm, size_pt), width_mm, face, size_pt);
+}
+
 std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std::string_view text,
                                             std::size_t estimate, float width_mm, float size_pt) {
   if (!(width_mm > 0)) {
     if (text.empty()) return {};
     return {std::string(text)};
   }
-  return wrap_body_text(context, text, std::max<std::size_t>(estimate, 1), width_mm, d::face_regular, size_pt);
+  return wrap_body_text(context, text, std::max<std::size_t>(estimate, 1), width_mm, d::face_regular,
+                        size_pt);
 }
 
 void draw_wrapped_left_text(PdfWriterContext& context, std::string_view text, float size_pt,
@@ -36,7 +43,7 @@ void draw_wrapped_left_text(PdfWriterContext& context, std::string_view text, fl
     draw_aligned_line(context, text, size_pt, face, {}, Alignment::left);
     return;
   }
-  auto lines = wrap_body_text(context, text, characters_per_line(column, size_pt), column, face, size_pt);
+  auto lines = layout_wrapped_block(context, text, size_pt, face, column);
   if (lines.empty()) lines.emplace_back(text);
   for (const auto& line : lines) draw_aligned_line(context, line, size_pt, face, {}, Alignment::left);
 }

@@ -27,4 +27,10 @@ std::vector<std::string> wrap_body_text(const PdfWriterContext& context, std::st
                                         std::size_t line_length, float width_mm, std::uint8_t face,
                                         float size_pt);
 
+// A block of plain text (a table cell, a caption) as lines that fit `width_mm` in the body slot's
+// face at the size: wrap_body_text, with the line length the width holds at 0.45 em a character
+// when no body font is loaded. An empty text has no line.
+std::vector<std::string> layout_wrapped_block(const PdfWriterContext& context, std::string_view text,
+                                              float size_pt, std::uint8_t face, float width_mm);
+
 }  // namespace sorvel::print

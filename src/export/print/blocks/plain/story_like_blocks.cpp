@@ -149,8 +149,7 @@ void draw_label_value_line(PdfWriterContext& context, std::string_view label, st
     draw_wrapped_left_text(context, joined, size_pt, d::face_regular);
     return;
   }
-  auto lines =
-      wrap_body_text(context, text, characters_per_line(room, size_pt), room, d::face_regular, size_pt);
+  auto lines = layout_wrapped_block(context, text, size_pt, d::face_regular, room);
   if (lines.empty()) lines.emplace_back();
   const float line_height = context.line_height(size_pt);
   for (std::size_t k = 0; k < lines.size(); ++k) {

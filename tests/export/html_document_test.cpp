@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_fonts.hpp"
@@ -219,7 +220,7 @@ TEST(HtmlBlocks, AStoryDocumentIsItsTextsAsParagraphsWithBreaks) {
   document.figures = {figure};
   model::ContentNode node;
   static_cast<model::ContentNodeVariant&>(node) = document;
-  const std::string html = story_document_html(node, "en");
+  const std::string html = story_document_html(domain::collect_story_block_text_parts(node, "en"));
   EXPECT_NE(html.find("<p>Memo &amp; notes</p>\n"), std::string::npos) << html;
   EXPECT_NE(html.find("<p>Dear &lt;Ann&gt;,<br/>yours</p>\n"), std::string::npos) << html;
   EXPECT_NE(html.find("<p>Map<br/>key</p>\n"), std::string::npos) << html;

@@ -214,7 +214,7 @@ struct NodeHtml {
     return c.caption ? html_escaped_paragraph_line(*c.caption) : std::string();
   }
   std::string operator()(const model::StoryDocumentBlock&) const {
-    return story_document_html(node, language);
+    return story_document_html(domain::collect_story_block_text_parts(node, language));
   }
   std::string operator()(const model::PlaylistBlock& p) const {
     return text_lines_html(model::collect_block_optional_texts(p));
@@ -223,9 +223,7 @@ struct NodeHtml {
 
 }  // namespace
 
-std::string story_document_html(const model::ContentNode& node, std::string_view language) {
-  return texts_html_with_breaks(domain::collect_story_block_text_parts(node, language));
-}
+std::string story_document_html(const std::vector<std::string>& texts) { return texts_html_with_breaks(texts); }
 
 std::string content_node_html(const model::ContentNode& node, std::string_view language) {
   if (model::block_uses_styled_presentation(node))

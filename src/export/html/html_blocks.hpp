@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/book/book.hpp"
 
@@ -17,7 +18,7 @@ std::string content_node_html(const model::ContentNode& node, std::string_view l
 // A story document's texts (those of its text parts, a figure's caption, date and annotation) as
 // plain paragraphs, each line feed a "<br/>". A document is always drawn styled, so
 // content_node_html comes here only when that choice says otherwise.
-std::string story_document_html(const model::ContentNode& node, std::string_view language);
+std::string story_document_html(const std::vector<std::string>& texts);
 
 // The heading a section shows: a chapter its title when not empty, a part or volume its title
 // always (even empty), front and back matter their display title unless the heading is hidden,

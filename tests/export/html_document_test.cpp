@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_fonts.hpp"
@@ -186,9 +187,9 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
       {texts_with_br_html({"la", "la & la"}), "la<br>la &amp; la<br>"},
   };
   for (const auto& [written, expected] : cases) EXPECT_EQ(written, expected);
-  for (const std::string& empty : {messages_html({}), timeline_entries_html({}), text_lines_html(""),
-                                   texts_html_with_breaks({}), texts_html({}), optional_texts_html({}),
-                                   texts_with_br_html({}), runs_html({}), list_items_html({})})
+  for (const std::string& empty :
+       {messages_html({}), timeline_entries_html({}), text_lines_html(""), texts_html_with_breaks({}),
+        texts_html({}), optional_texts_html({}), texts_with_br_html({}), runs_html({}), list_items_html({})})
     EXPECT_EQ(empty, "");
 }
 
@@ -204,6 +205,25 @@ TEST(HtmlFragments, AStoryFigureIsItsTextsInParagraphsWithNothingBetween) {
   std::string out = "<p>first</p>";
   html_paragraph_lines({"a<", "", "b"}, out);
   EXPECT_EQ(out, "<p>first</p><p>a&lt;</p><p></p><p>b</p>");
+}
+
+// A story document as plain paragraphs: the texts of its parts, each escaped before its line
+// feeds become breaks, a figure's caption among them.
+TEST(HtmlBlocks, AStoryDocumentIsItsTextsAsParagraphsWithBreaks) {
+  model::StoryDocumentBlock document;
+  document.id = "doc";
+  document.title = std::string("Memo & notes");
+  document.runs = {run("Dear <Ann>,\n"), run("yours")};
+  model::StoryFigure figure;
+  figure.id = "fig";
+  figure.caption = std::string("Map\nkey");
+  document.figures = {figure};
+  model::ContentNode node;
+  static_cast<model::ContentNodeVariant&>(node) = document;
+  const std::string html = story_document_html(domain::collect_story_block_text_parts(node, "en"));
+  EXPECT_NE(html.find("<p>Memo &amp; notes</p>\n"), std::string::npos) << html;
+  EXPECT_NE(html.find("<p>Dear &lt;Ann&gt;,<br/>yours</p>\n"), std::string::npos) << html;
+  EXPECT_NE(html.find("<p>Map<br/>key</p>\n"), std::string::npos) << html;
 }
 
 TEST(HtmlFonts, FamilyNamesAndStacks) {

@@ -24,13 +24,22 @@ PrintArtworkLayer layer_with_mode(std::string mode) {
   return l;
 }
 
+// The colour of a text's byte values, as the reader gives it.
+Colour of_bytes(int r, int g, int b) { return Colour{r / 255.0f, g / 255.0f, b / 255.0f}; }
+
 TEST(Artwork, ColourText) {
   for (const char* white : {"#fff", "fff", "##FFFFFF", "  #ffffff \t", "\xc2\xa0#fff\xe2\x80\x83"}) {
-    EXPECT_EQ(read_colour_text(white), (Rgb{255, 255, 255})) << white;
+    EXPECT_EQ(read_colour_text(white), (Colour{1, 1, 1})) << white;
   }
   for (const char* none : {"#ffff", "#fffffff", "", "#ggg", "#"})
     EXPECT_FALSE(read_colour_text(none)) << none;
   EXPECT_EQ(read_colour_text("#333"), read_colour_text("333333"));
+  // Components are fractions of one, not byte values.
+  const auto colour = read_colour_text("#3366cC");
+  ASSERT_TRUE(colour);
+  EXPECT_FLOAT_EQ(colour->r, 0.2f);
+  EXPECT_FLOAT_EQ(colour->g, 0.4f);
+  EXPECT_FLOAT_EQ(colour->b, 0.8f);
 }
 
 TEST(Artwork, ScopeDecidesThePages) {
@@ -261,17 +270,17 @@ TEST(PageDesign, BackgroundColourInkAndOpenerImage) {
   model::PageDecoration d;
   d.background_scope = "chapter";
   d.background_color = "1a1a1a";
-  EXPECT_EQ(page_background_colour(d, true), (Rgb{0x1a, 0x1a, 0x1a}));
+  EXPECT_EQ(page_background_colour(d, true), (of_bytes(0x1a, 0x1a, 0x1a)));
   EXPECT_FALSE(page_background_colour(d, false));
-  EXPECT_EQ(page_background_ink(d, Rgb{0x1a, 0x1a, 0x1a}), "#F5EFE3");
-  EXPECT_FALSE(page_background_ink(d, Rgb{255, 255, 255}));
-  EXPECT_EQ(page_background_ink(d, Rgb{0x80, 0x80, 0x80}), "#F5EFE3");  // luminance about 0.216
+  EXPECT_EQ(page_background_ink(d, of_bytes(0x1a, 0x1a, 0x1a)), "#F5EFE3");
+  EXPECT_FALSE(page_background_ink(d, of_bytes(255, 255, 255)));
+  EXPECT_EQ(page_background_ink(d, of_bytes(0x80, 0x80, 0x80)), "#F5EFE3");  // luminance about 0.216
   // Luminance 0.35000002 in single precision (0.34999995 in double): at the threshold, so no ink.
-  EXPECT_FALSE(page_background_ink(d, Rgb{79, 177, 140}));
+  EXPECT_FALSE(page_background_ink(d, of_bytes(79, 177, 140)));
   d.background_ink = " ";
-  EXPECT_EQ(page_background_ink(d, Rgb{0x1a, 0x1a, 0x1a}), "#F5EFE3");
+  EXPECT_EQ(page_background_ink(d, of_bytes(0x1a, 0x1a, 0x1a)), "#F5EFE3");
   d.background_ink = "#000";
-  EXPECT_EQ(page_background_ink(d, Rgb{0x1a, 0x1a, 0x1a}), "#000");
+  EXPECT_EQ(page_background_ink(d, of_bytes(0x1a, 0x1a, 0x1a)), "#000");
   d.background_scope = "Chapter";
   EXPECT_FALSE(page_background_colour(d, true));
   d.background_scope = "book";
@@ -339,8 +348,11 @@ TEST(BlockRules, NumbersHeadingsAndImages) {
     bool forbidden;
     std::optional<std::string_view> side;
   };
-  const Case cases[] = {{50.4f, false, "left"}, {50.5f, false, std::nullopt}, {5.0f, false, "left"},
-                        {std::nullopt, false, std::nullopt}, {30.0f, true, std::nullopt}};
+  const Case cases[] = {{50.4f, false, "left"},
+                        {50.5f, false, std::nullopt},
+                        {5.0f, false, "left"},
+                        {std::nullopt, false, std::nullopt},
+                        {30.0f, true, std::nullopt}};
   for (const auto& c : cases) {
     model::ImageNode image;
     image.wrap = std::string("left");

@@ -41,7 +41,12 @@ std::string double_each_char(std::string_view text) {
   return out;
 }
 
-std::optional<Rgb> read_colour_text(std::string_view text) {
+Rgb colour_bytes(Colour colour) {
+  const auto byte = [](float c) { return static_cast<std::uint8_t>(std::lround(bound(c * 255.0f, 0, 255))); };
+  return Rgb{byte(colour.r), byte(colour.g), byte(colour.b)};
+}
+
+std::optional<Colour> read_colour_text(std::string_view text) {
   text = model::utf::trim(text);
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   std::string digits;
@@ -52,14 +57,14 @@ std::optional<Rgb> read_colour_text(std::string_view text) {
   } else {
     return std::nullopt;
   }
-  std::uint8_t channels[3];
+  float channels[3];
   for (int i = 0; i < 3; ++i) {
     int hi = json::hex_digit(digits[2 * i]);
     int lo = json::hex_digit(digits[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
-    channels[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    channels[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
   }
-  return Rgb{channels[0], channels[1], channels[2]};
+  return Colour{channels[0], channels[1], channels[2]};
 }
 
 bool page_object_scope_applies(const model::PrintArtworkLayer& layer, const ArtworkPageRole& page) {

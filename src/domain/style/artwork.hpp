@@ -28,12 +28,21 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// A colour read from colour text: red, green and blue, each 0 to 1 (the byte value / 255).
+struct Colour {
+  float r = 0, g = 0, b = 0;
+  bool operator==(const Colour&) const = default;
+};
+
+// The colour's byte values again (each component times 255, rounded), for pixels.
+Rgb colour_bytes(Colour colour);
+
 // Every character written twice: "abc" gives "aabbcc".
 std::string double_each_char(std::string_view text);
 
 // Hexadecimal colour text: blanks around it and any leading "#" ignored, 3 digits (each doubled)
 // or 6.
-std::optional<Rgb> read_colour_text(std::string_view text);
+std::optional<Colour> read_colour_text(std::string_view text);
 
 // ---- which pages ---------------------------------------------------------------------------
 

@@ -81,10 +81,11 @@ bool header_rule_drawn(const std::optional<model::PageFurnitureStyle>& furniture
   return !furniture || furniture->header_rule.value_or(true);
 }
 
-FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile, const model::PrintExportSettings& print,
-                                        float bleed_mm) {
+FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile,
+                                        const model::PrintExportSettings& print, float bleed_mm) {
   const float b = bleed_mm;
-  FurnitureMargins m{print.page_settings.margin_top_in * 25.4f + b, print.page_settings.margin_bottom_in * 25.4f + b};
+  FurnitureMargins m{print.page_settings.margin_top_in * 25.4f + b,
+                     print.page_settings.margin_bottom_in * 25.4f + b};
   if (!(b > 0)) return m;
   const auto& furniture = profile.page_furniture;
   const bool numbers = page_numbers_shown(print, furniture);
@@ -96,9 +97,12 @@ FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile, cons
   const float o = 0.8f * s;
   const float inset = b + 9.525f;  // the printer's safe area: 3/8 inch inside the trim
   // A margin that is not a number gives way to what the furniture needs.
-  auto at_least = [](float current, float need) { return std::isnan(current) ? need : std::max(current, need); };
+  auto at_least = [](float current, float need) {
+    return std::isnan(current) ? need : std::max(current, need);
+  };
   if (numbers && position == "top_outside") {
-    const float need = heads ? s + inset + (allowance + o) + (2 + footer + o) + 2 : s + inset + (footer + o) + 2;
+    const float need =
+        heads ? s + inset + (allowance + o) + (2 + footer + o) + 2 : s + inset + (footer + o) + 2;
     m.top_mm = at_least(m.top_mm, need);
     return m;
   }
@@ -141,18 +145,18 @@ std::optional<std::uint32_t> parse_folio_number(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::optional<Rgb> page_background_colour(const std::optional<model::PageDecoration>& decoration,
-                                          bool chapter_page) {
+std::optional<Colour> page_background_colour(const std::optional<model::PageDecoration>& decoration,
+                                             bool chapter_page) {
   if (!decoration || !decoration->background_scope || !decoration->background_color) return std::nullopt;
   const std::string& scope = *decoration->background_scope;
   if (scope != "book" && !(scope == "chapter" && chapter_page)) return std::nullopt;
   return read_colour_text(*decoration->background_color);
 }
 
-std::optional<std::string> page_background_ink(const model::PageDecoration& decoration, Rgb background) {
+std::optional<std::string> page_background_ink(const model::PageDecoration& decoration, Colour background) {
   if (decoration.background_ink && !blank_text(*decoration.background_ink)) return decoration.background_ink;
-  const float l = 0.2126f * linear(background.r / 255.0f) + 0.7152f * linear(background.g / 255.0f) +
-                  0.0722f * linear(background.b / 255.0f);
+  const float l =
+      0.2126f * linear(background.r) + 0.7152f * linear(background.g) + 0.0722f * linear(background.b);
   if (l < 0.35f) return std::string("#F5EFE3");
   return std::nullopt;
 }

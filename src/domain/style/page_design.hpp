@@ -49,8 +49,8 @@ struct FurnitureMargins {
   float top_mm = 0;
   float bottom_mm = 0;
 };
-FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile, const model::PrintExportSettings& print,
-                                        float bleed_mm);
+FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile,
+                                        const model::PrintExportSettings& print, float bleed_mm);
 
 // A page number in decimal digits, in the furniture's numeral system ("bengali" or ASCII).
 std::string page_number_digits(std::string_view decimal, const std::optional<std::string>& numeral_system);
@@ -63,12 +63,12 @@ std::optional<std::uint32_t> parse_folio_number(std::string_view text);
 // ---- page decoration -------------------------------------------------------------------------
 
 // The flat background colour of a page, when the decoration gives one for it.
-std::optional<Rgb> page_background_colour(const std::optional<model::PageDecoration>& decoration,
-                                          bool chapter_page);
+std::optional<Colour> page_background_colour(const std::optional<model::PageDecoration>& decoration,
+                                             bool chapter_page);
 
 // The text colour on a page with that background: the decoration's own ink, the light ink
 // "#F5EFE3" on a dark background, or none (the normal text colour).
-std::optional<std::string> page_background_ink(const model::PageDecoration& decoration, Rgb background);
+std::optional<std::string> page_background_ink(const model::PageDecoration& decoration, Colour background);
 
 struct OpenerBackground {
   std::string asset_id;

@@ -5,6 +5,7 @@
 #include "model/story/labels.hpp"
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/domain/style/exporter_steps.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
@@ -29,6 +30,7 @@ std::string placeholder_figure(const char* kind, const char* word, const model::
 }
 
 struct NodeHtml {
+  const model::ContentNode& node;
   std::string_view language;
 
   std::string operator()(const model::Paragraph& p) const { return "<p>" + runs_html(p.runs) + "</p>\n"; }
@@ -211,20 +213,22 @@ struct NodeHtml {
   std::string operator()(const model::ListeningCueBlock& c) const {
     return c.caption ? html_escaped_paragraph_line(*c.caption) : std::string();
   }
-  // A story document is always drawn styled, so content_node_html never comes here with one.
-  std::string operator()(const model::StoryDocumentBlock&) const { return {}; }
+  std::string operator()(const model::StoryDocumentBlock&) const {
+    return story_document_html(domain::collect_story_block_text_parts(node, language));
+  }
   std::string operator()(const model::PlaylistBlock& p) const {
     return text_lines_html(model::collect_block_optional_texts(p));
   }
 };
 
-
 }  // namespace
+
+std::string story_document_html(const std::vector<std::string>& texts) { return texts_html_with_breaks(texts); }
 
 std::string content_node_html(const model::ContentNode& node, std::string_view language) {
   if (model::block_uses_styled_presentation(node))
     return story_parts_html(model::story_block_text_parts(node, language));
-  return std::visit(NodeHtml{language}, static_cast<const model::ContentNodeVariant&>(node));
+  return std::visit(NodeHtml{node, language}, static_cast<const model::ContentNodeVariant&>(node));
 }
 
 std::optional<std::string> html_section_title(const model::Section& section, std::string_view language) {
@@ -232,7 +236,8 @@ std::optional<std::string> html_section_title(const model::Section& section, std
     return chapter->title.empty() ? std::nullopt : std::optional<std::string>(chapter->title);
   if (const auto* part = std::get_if<model::Part>(&section)) return part->title;
   if (const auto* volume = std::get_if<model::Volume>(&section)) return volume->title;
-  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return front_matter_title(*front, language);
+  if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
+    return front_matter_title(*front, language);
   return back_matter_title(std::get<model::BackMatterBlock>(section), language);
 }
 

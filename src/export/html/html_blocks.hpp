@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/book/book.hpp"
 
@@ -14,11 +15,17 @@ namespace sorvel::exporting {
 // One block; never fails.
 std::string content_node_html(const model::ContentNode& node, std::string_view language);
 
+// A story document's texts (those of its text parts, a figure's caption, date and annotation) as
+// plain paragraphs, each line feed a "<br/>". A document is always drawn styled, so
+// content_node_html comes here only when that choice says otherwise.
+std::string story_document_html(const std::vector<std::string>& texts);
+
 // The heading a section shows: a chapter its title when not empty, a part or volume its title
 // always (even empty), front and back matter their display title unless the heading is hidden,
 // the section is blank or a title page, or its own title is set but blank; a role's own title is
 // in the book's language.
-std::optional<std::string> html_section_title(const model::Section& section, std::string_view language = "en");
+std::optional<std::string> html_section_title(const model::Section& section,
+                                              std::string_view language = "en");
 
 // The section's heading, a chapter's subtitle, its blocks, and a volume's sections in order.
 void write_html_section(const model::Section& section, std::string& out, std::string_view language);

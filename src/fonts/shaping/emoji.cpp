@@ -63,10 +63,15 @@ ShapedEmoji emoji_from_shaped_glyphs(const std::vector<std::uint32_t>& glyphs) {
     EmojiGlyph glyph;
     glyph.png = std::make_shared<const std::string>(bitmap->image);
     glyph.glyph = static_cast<std::uint16_t>(id);
-    glyph.advance_em = static_cast<float>(face->glyph_advance(id)) / static_cast<float>(face->units_per_em());
     shaped.glyph = std::move(glyph);
   }
   return shaped;
+}
+
+float emoji_advance_em(std::uint16_t glyph) {
+  const FacePtr& face = pinned_emoji_font().face;
+  if (!face) return 1.0f;
+  return static_cast<float>(face->glyph_advance(glyph)) / static_cast<float>(face->units_per_em());
 }
 
 namespace {

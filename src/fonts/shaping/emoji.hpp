@@ -18,8 +18,10 @@ namespace sorvel::fonts {
 struct EmojiGlyph {
   std::shared_ptr<const std::string> png;  // the glyph's PNG image (largest strike)
   std::uint16_t glyph = 0;
-  float advance_em = 1.0f;  // the glyph's advance as a fraction of the em
 };
+
+// The advance of a glyph of the pinned emoji font, as a fraction of the em.
+float emoji_advance_em(std::uint16_t glyph);
 
 // The pinned emoji font: Noto Color Emoji 2.042, carried whole in the program's read-only data
 // with the built-in faces (the build copies it and checks its SHA-256), never looked for among
@@ -35,8 +37,8 @@ inline constexpr const char* kPinnedEmojiFontVersion = "2.042";
 inline constexpr std::uint64_t kPinnedEmojiFontBytes = 10'980'856;
 
 // What shaping one cluster with the pinned font answers: an emoji when it gave exactly one glyph
-// that has a bitmap image in the pinned face (`pinned_emoji_raster`); `cacheable` is false when the answer must not be kept (a glyph id
-// beyond 16 bits).
+// that has a bitmap image in the pinned face (`pinned_emoji_raster`); `cacheable` is false when the answer
+// must not be kept (a glyph id beyond 16 bits).
 struct ShapedEmoji {
   std::optional<EmojiGlyph> glyph;
   bool cacheable = true;

@@ -139,6 +139,17 @@ bool may_hold_emoji(std::string_view doc) {
   return false;
 }
 
+// The texts of a run's text events, joined in order; the other events give nothing. `starts`
+// gets, per event, where its text begins in the joined text.
+std::string join_piece_texts(const std::vector<const Event*>& run, std::vector<std::size_t>& starts) {
+  std::string joined;
+  for (const Event* e : run) {
+    starts.push_back(joined.size());
+    if (e->kind == EventKind::Text) joined += e->source;
+  }
+  return joined;
+}
+
 }  // namespace
 
 Result<std::string> emojify_xhtml(std::string_view document, bool mono, EmojiImageMap& images) {
@@ -150,12 +161,8 @@ Result<std::string> emojify_xhtml(std::string_view document, bool mono, EmojiIma
   int skip = 0;
   std::vector<const Event*> run;
   auto flush = [&]() -> Result<void> {
-    std::string joined;
     std::vector<std::size_t> starts;  // where each text event's text begins in `joined`
-    for (const Event* e : run) {
-      starts.push_back(joined.size());
-      if (e->kind == EventKind::Text) joined += e->source;
-    }
+    const std::string joined = join_piece_texts(run, starts);
     std::vector<ClusterRange> emoji;
     if (!cannot_hold_emoji(joined))
       for (const ClusterRange& c : grapheme_clusters(joined))

@@ -322,7 +322,7 @@ std::vector<ShapedPiece> shape_pieces(const LoadedFace& face, std::span<const Fa
       ShapedPiece piece;
       piece.begin = run.begin;
       piece.end = run.end;
-      piece.advance_pt = run.emoji->advance_em * size_pt;
+      piece.advance_pt = emoji_advance_em(run.emoji->glyph) * size_pt;
       piece.emoji = run.emoji;
       pieces.push_back(std::move(piece));
     } else {

@@ -9,8 +9,8 @@ namespace sorvel::domain {
 
 namespace {
 
-double linear(std::uint8_t value) {
-  double c = value / 255.0;
+double linear(float component) {
+  const double c = component;
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 

@@ -22,7 +22,8 @@ std::optional<std::string> ornament_file_name(std::string_view identifier) {
 std::array<std::uint8_t, 3> ornament_ink_rgb(std::string_view text) {
   auto colour = read_colour_text(text);
   if (!colour) return {0, 0, 0};
-  return {colour->r, colour->g, colour->b};
+  const Rgb bytes = colour_bytes(*colour);
+  return {bytes.r, bytes.g, bytes.b};
 }
 
 std::optional<RgbaPicture> tint_ornament(RgbaPicture picture, const std::optional<std::string>& ink) {

@@ -24,14 +24,15 @@ PageBackgroundPaint page_background_paint(const float (&background)[3], const Se
   for (int i = 0; i < 3; ++i) paint.background[i] = background[i];
   if (page.ink)
     if (auto ink = domain::read_colour_text(*page.ink)) {
-      paint.ink[0] = static_cast<float>(ink->r) / 255.0f;
-      paint.ink[1] = static_cast<float>(ink->g) / 255.0f;
-      paint.ink[2] = static_cast<float>(ink->b) / 255.0f;
+      paint.ink[0] = ink->r;
+      paint.ink[1] = ink->g;
+      paint.ink[2] = ink->b;
     }
   return paint;
 }
 
-std::optional<SectionPageBackground> section_page_background(const std::optional<model::PageDecoration>& decorated) {
+std::optional<SectionPageBackground> section_page_background(
+    const std::optional<model::PageDecoration>& decorated) {
   if (!decorated) return std::nullopt;
   const model::PageDecoration& decoration = *decorated;
   if (!decoration.background_color) return std::nullopt;

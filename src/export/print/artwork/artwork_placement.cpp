@@ -137,9 +137,10 @@ std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLay
   }
   ArtworkOverlayPlacement overlay;
   overlay.fade = *layer.overlay;
-  overlay.colour[0] = colour->r;
-  overlay.colour[1] = colour->g;
-  overlay.colour[2] = colour->b;
+  const d::Rgb bytes = d::colour_bytes(*colour);
+  overlay.colour[0] = bytes.r;
+  overlay.colour[1] = bytes.g;
+  overlay.colour[2] = bytes.b;
   overlay.alpha = clamped(layer.overlay->opacity, 0, 1, 1) * placed.opacity;
   if (side == SpreadSide::single) {
     fit.box = box;

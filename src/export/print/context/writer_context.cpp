@@ -402,7 +402,7 @@ void fill_rect_hex_color(PdfWriterContext& context, std::string_view colour_text
   const auto colour = domain::read_colour_text(colour_text);
   if (!colour) return;
   auto& layer = context.current_layer();
-  set_fill_color(context, {colour->r / 255.0f, colour->g / 255.0f, colour->b / 255.0f});
+  set_fill_color(context, {colour->r, colour->g, colour->b});
   pw::layer_add_operation(layer, "re",
                           {pw::PdfObject(left * pt_per_mm), pw::PdfObject(bottom * pt_per_mm),
                            pw::PdfObject(width * pt_per_mm), pw::PdfObject(height * pt_per_mm)});

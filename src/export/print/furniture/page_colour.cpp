@@ -1,8 +1,8 @@
 #include "src/export/print/furniture/page_colour.hpp"
 
-#include "src/export/print/artwork/page_artwork.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/epub/text/page_background.hpp"
+#include "src/export/print/artwork/page_artwork.hpp"
 
 namespace sorvel::print {
 
@@ -11,10 +11,7 @@ namespace pw = sorvel::pdfwriter;
 
 namespace {
 
-pw::RgbColor rgb_of(d::Rgb colour) {
-  return {static_cast<float>(colour.r) / 255.0f, static_cast<float>(colour.g) / 255.0f,
-          static_cast<float>(colour.b) / 255.0f};
-}
+pw::RgbColor rgb_of(d::Colour colour) { return {colour.r, colour.g, colour.b}; }
 
 }  // namespace
 
@@ -22,8 +19,8 @@ void open_page_colour(PdfWriterContext& context, const std::optional<model::Page
   context.page_color.reset();
   context.default_color = context.book_ink;
   const auto background = exporting::section_page_background(decoration);
-  const bool painted = background && (background->scope == exporting::PageBackgroundScope::book ||
-                                       context.chapter_pages);
+  const bool painted =
+      background && (background->scope == exporting::PageBackgroundScope::book || context.chapter_pages);
   if (const auto colour = painted ? d::read_colour_text(background->color) : std::nullopt) {
     const pw::RgbColor page = rgb_of(*colour);
     const float channels[3] = {page.red, page.green, page.blue};
@@ -45,9 +42,10 @@ void paint_page_background(PdfWriterContext& context) {
   if (context.page_color) {
     auto& layer = context.current_layer();
     set_fill_color(context, *context.page_color);
-    pw::layer_add_operation(layer, "re",
-                            {pw::PdfObject(0.0f), pw::PdfObject(0.0f), pw::PdfObject(context.page_width_mm * points_per_mm),
-                             pw::PdfObject(context.page_height_mm * points_per_mm)});
+    pw::layer_add_operation(
+        layer, "re",
+        {pw::PdfObject(0.0f), pw::PdfObject(0.0f), pw::PdfObject(context.page_width_mm * points_per_mm),
+         pw::PdfObject(context.page_height_mm * points_per_mm)});
     pw::layer_add_operation(layer, "f");
     set_fill_color(context, ink);
   } else if (ink.red != 0 || ink.green != 0 || ink.blue != 0) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "tests/print/book_fixtures.hpp"
 
@@ -24,9 +25,12 @@ class BuildResult : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  Result<BuiltDocument> build(const model::Book& book) {
+  Result<BuiltDocument> build(const model::Book& book, bool record_print_risks = false) {
     PictureSource pictures(root_ / "book", book.assets);
-    return build_pdf_document(BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures});
+    return build_pdf_document(BuildRequest{.record_print_risks = record_print_risks,
+                                           .book = book,
+                                           .project = root_ / "book",
+                                           .pictures = pictures});
   }
 
   fs::path root_;
@@ -104,6 +108,35 @@ TEST_F(BuildResult, ADraftLearnsWhatTheFinalPassLearns) {
     EXPECT_EQ((*draft->block_pages)[i].page, (*final_pass->block_pages)[i].page) << i;
   pdfwriter::drop_pdf_document(draft->document);
   pdfwriter::drop_pdf_document(final_pass->document);
+}
+
+// The risks a pass placed come back with its document when the request asks for them, and only
+// then; a collector waiting in the thread's slot is the driver's to fill, never the pass's.
+TEST_F(BuildResult, PrintRisksComeBackWhenAskedFor) {
+  auto book = test_support::short_novel(2, 2400);
+  test_support::add_png_asset(book, root_ / "book", "plate", test_support::banded_png(300, 200));
+  model::ImageNode figure;
+  figure.id = "figure";
+  figure.asset_id = "plate";
+  figure.display_style = "photograph";
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) chapter->nodes.emplace_back(figure);
+  const auto waiting = domain::begin_print_risk_measurement();
+  auto plain = build(book);
+  auto recorded = build(book, true);
+  domain::take_print_risk_collector();
+  ASSERT_TRUE(plain) << plain.error();
+  ASSERT_TRUE(recorded) << recorded.error();
+  EXPECT_TRUE(plain->print_risks.images.empty() && plain->print_risks.hairlines.empty() &&
+              plain->print_risks.fragments.empty());
+  const auto& risks = recorded->print_risks;
+  ASSERT_EQ(risks.images.size(), 2u) << "one for each chapter's photograph";
+  EXPECT_EQ(risks.images.front().asset_id, "plate");
+  EXPECT_EQ(risks.images.front().pixel_width, 300u);
+  EXPECT_EQ(risks.hairlines.size(), 2u) << "each photograph's edge";
+  ASSERT_FALSE(risks.fragments.empty());
+  EXPECT_LE(risks.fragments.back().page, recorded->pages.size());
+  EXPECT_TRUE(waiting->images.empty() && waiting->hairlines.empty() && waiting->fragments.empty());
 }
 
 TEST_F(BuildResult, TheFontReportNamesTheFamilyOfEachLoadedRole) {

@@ -43,7 +43,6 @@ class BlockPages : public ::testing::Test {
                          .known_facts = std::nullopt,
                          .superseded = nullptr,
                          .pictures = pictures,
-                         .verification_link = std::nullopt,
                          .line_breaks = nullptr,
                          .draft = false,
                          .index_columns = 2,

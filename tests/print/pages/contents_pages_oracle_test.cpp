@@ -224,7 +224,6 @@ TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
                        .known_facts = std::nullopt,  // a first pass: no pages known yet
                        .superseded = nullptr,
                        .pictures = pictures,
-                       .verification_link = std::nullopt,
                        .line_breaks = nullptr,
                        .draft = false,
                        .index_columns = 2,

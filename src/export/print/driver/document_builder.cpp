@@ -227,7 +227,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   composition.layout = std::make_unique<domain::LayoutContext>(
       domain::LayoutContext{*composition.measurer, composition.hyphenator});
   composition.known_facts = request.known_facts ? &*request.known_facts : nullptr;
-  composition.verification_link = request.verification_link;
+  composition.provenance_certificate = request.provenance_certificate;
   composition.watermark = request.watermark;
   composition.index_columns = request.index_columns;
   composition.superseded = request.superseded;
@@ -310,7 +310,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   };
   // A page is finished with its furniture and the author's objects in front of the text; its
   // layered items are restacked, then the artwork and the page's colour go under everything else.
-  auto artwork = PageArtwork::for_book(book, context, request.pictures);
+  ArtworkCache own_artwork_cache;
+  auto artwork = PageArtwork::for_book(book, context, request.pictures,
+                                       request.artwork_cache ? *request.artwork_cache : own_artwork_cache);
   if (artwork) composition.artwork = &*artwork;
   context.page_finisher = [&artwork, &carried_layer, &page_art](PdfWriterContext& c) {
     if (auto& open = c.page_objects->open_layer) {
@@ -327,6 +329,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   };
   context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();
+  // A fresh recorder for each pass that records: only what this pass placed is answered.
+  domain::PrintRiskCollector print_risks;
+  if (request.record_print_risks) context.risk_recorder = &print_risks;
   attach_check_recorders(context);
   if (const ChapterWindow* window = request.window) {
     // The first page stands for the page the section before the chapter ended on: its counters,
@@ -371,6 +376,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
 
   // What the pass learnt goes to the answer as it is: the context and the composition end here.
   BuiltDocument built;
+  built.print_risks = std::move(print_risks);
   built.document = context.document;
   built.facts.page_labels.reserve(context.pages.size());
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);

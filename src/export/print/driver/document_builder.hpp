@@ -12,6 +12,9 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/export/print/artwork/artwork_raster.hpp"
 #include "src/export/print/driver/composition.hpp"
 #include "src/fonts/faces/font_report.hpp"
 #include "src/fonts/faces/font_set.hpp"
@@ -19,13 +22,18 @@
 namespace sorvel::print {
 
 struct BuildRequest {
+  // The pass records what the print-risk report checks, and answers it.
+  bool record_print_risks = false;
   const model::Book& book;
   std::filesystem::path project;
   bool watermark = false;
   std::optional<PageFacts> known_facts{};
   const std::atomic<bool>* superseded = nullptr;
   PictureSource& pictures;
-  std::optional<std::string> verification_link{};
+  // Kept by the driver for all the passes of one export; without it the pass keeps its own.
+  ArtworkCache* artwork_cache = nullptr;
+  // The authorship certificate the copyright page marks, when the book asks for the mark.
+  std::optional<exporting::ExportCertificate> provenance_certificate{};
   LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
   bool draft = false;                     // a pass whose document is only measured, never saved
   std::uint32_t index_columns = 2;
@@ -49,6 +57,7 @@ struct BuildRequest {
 };
 
 struct BuiltDocument {
+  domain::PrintRiskCollector print_risks;  // empty unless the request asked for them
   pdfwriter::SharedPdfDocument document;
   std::vector<PageRecord> pages;
   PageFacts facts;    // every member but the chapter ranges, which the driver derives

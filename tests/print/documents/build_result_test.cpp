@@ -25,11 +25,11 @@ class BuildResult : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  Result<BuiltDocument> build(const model::Book& book, bool record_print_risks = false) {
+  Result<PdfBuildResult> build(const model::Book& book, bool record_print_risks = false) {
     PictureSource pictures(root_ / "book", book.assets);
     return build_pdf_document(BuildRequest{.record_print_risks = record_print_risks,
                                            .book = book,
-                                           .project = root_ / "book",
+                                           .project_folder = root_ / "book",
                                            .pictures = pictures});
   }
 
@@ -73,10 +73,13 @@ TEST_F(BuildResult, ADraftLearnsWhatTheFinalPassLearns) {
     if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && ++chapters == 2)
       chapter->show_page_number = false;
   PictureSource pictures(root_ / "book", book.assets);
-  auto draft = build_pdf_document(BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures,
-                                               .draft = true, .record_block_pages = true});
-  auto final_pass = build_pdf_document(
-      BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures, .record_block_pages = true});
+  auto draft = build_pdf_document(BuildRequest{.book = book,
+                                               .project_folder = root_ / "book",
+                                               .pictures = pictures,
+                                               .draft = true,
+                                               .record_block_pages = true});
+  auto final_pass = build_pdf_document(BuildRequest{
+      .book = book, .project_folder = root_ / "book", .pictures = pictures, .record_block_pages = true});
   ASSERT_TRUE(draft) << draft.error();
   ASSERT_TRUE(final_pass) << final_pass.error();
   EXPECT_GT(draft->facts.anchor_pages.size(), 10u);
@@ -137,6 +140,38 @@ TEST_F(BuildResult, PrintRisksComeBackWhenAskedFor) {
   ASSERT_FALSE(risks.fragments.empty());
   EXPECT_LE(risks.fragments.back().page, recorded->pages.size());
   EXPECT_TRUE(waiting->images.empty() && waiting->hairlines.empty() && waiting->fragments.empty());
+}
+
+// The index of the next pass is told each mark's page by the mark's own id: the label and the
+// number of the page the marked words were set on, and the page count beside them.
+TEST_F(BuildResult, EachIndexMarkComesBackWithThePageItFellOn) {
+  auto book = test_support::short_novel(3, 3000);
+  std::vector<std::string> marks;
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section))
+      for (auto& node : chapter->nodes)
+        if (auto* paragraph = std::get_if<model::Paragraph>(&node); paragraph && !paragraph->runs.empty())
+          if (marks.size() < 40) {
+            marks.push_back("m" + std::to_string(marks.size()));
+            paragraph->runs.back().index_ref = marks.back();
+          }
+  auto built = build(book);
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->last_page_number, built->pages.size());
+  ASSERT_EQ(built->index_page_labels.size(), marks.size());
+  ASSERT_EQ(built->index_page_numbers.size(), marks.size());
+  std::uint32_t first = 0, last = 0;
+  for (const auto& mark : marks) {
+    ASSERT_TRUE(built->index_page_numbers.count(mark)) << mark;
+    const std::uint32_t page = built->index_page_numbers.at(mark);
+    ASSERT_GE(page, 1u);
+    ASSERT_LE(page, built->pages.size());
+    EXPECT_EQ(built->index_page_labels.at(mark), built->pages[page - 1].label) << mark;
+    if (!first) first = page;
+    last = page;
+  }
+  EXPECT_GT(last, first) << "the marks run over several pages";
+  pdfwriter::drop_pdf_document(built->document);
 }
 
 TEST_F(BuildResult, TheFontReportNamesTheFamilyOfEachLoadedRole) {

@@ -49,7 +49,7 @@ const char* const kSuperseded = "Print update superseded";
 
 // Memory running out while the book is set (its text written beside it included) is answered
 // as the writer answers it, not thrown at the caller.
-Result<BuiltDocument> build_within_memory(const BuildRequest& build) {
+Result<PdfBuildResult> build_within_memory(const BuildRequest& build) {
   try {
     return build_pdf_document(build);
   } catch (const std::bad_alloc&) {
@@ -151,7 +151,7 @@ Map restricted(const Map& map, const InRange& in_range) {
 // Whether the chapter set alone leaves every page fact of the book as the base has it: the same
 // pages, labels, anchors, notes and passages on the chapter's pages, and the same state for the
 // section after it.
-bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const BuiltDocument& window,
+bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const PdfBuildResult& window,
                         const std::string& id) {
   const ChapterBounds& now = window.window_exit;
   if (now.first_page != was.first_page || now.exit_page != was.exit_page ||
@@ -232,7 +232,7 @@ AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages) {
   return ranges;
 }
 
-AnchorPageMap build_anchor_page_map(const BuiltDocument& measured) {
+AnchorPageMap build_anchor_page_map(const PdfBuildResult& measured) {
   AnchorPageMap map =
       chapter_page_ranges(measured.chapter_start_pages, static_cast<std::uint32_t>(measured.pages.size()),
                           measured.chapter_start_order);
@@ -362,19 +362,19 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   ArtworkCache artwork_cache;
   std::map<std::string, ChapterBounds> chapter_bounds;
   auto compose = [&](const std::optional<PageFacts>& known, const AnchorPageMap& known_passages,
-                     bool last) -> Result<BuiltDocument> {
+                     const IndexPageMaps& index_page_maps, bool last) -> Result<PdfBuildResult> {
     ++result.passes;
     if (request.on_pass) request.on_pass();
-    const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
+    const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, index_page_maps) : 0;
     BuildRequest build{.record_print_risks = risk_collector != nullptr,
-                       .book = book,
-                       .project = request.project,
-                       .watermark = request.watermark,
                        .known_facts = known,
-                       .superseded = flag,
-                       .pictures = pictures,
+                       .cancel_flag = flag,
+                       .book = book,
+                       .project_folder = request.project,
                        .artwork_cache = &artwork_cache,
                        .provenance_certificate = certificate,
+                       .watermark = request.watermark,
+                       .pictures = pictures,
                        .line_breaks = &line_breaks,
                        .draft = !last};
     build.known_passages = known_passages;
@@ -419,14 +419,14 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     if (request.on_pass) request.on_pass();
     {
       const ChapterWindow window{id, *bounds, &was.pages};
-      BuildRequest build{.book = book,
-                         .project = request.project,
-                         .watermark = request.watermark,
-                         .known_facts = was.facts,
-                         .superseded = flag,
-                         .pictures = pictures,
+      BuildRequest build{.known_facts = was.facts,
+                         .cancel_flag = flag,
+                         .book = book,
+                         .project_folder = request.project,
                          .artwork_cache = &artwork_cache,
-                         .provenance_certificate = certificate};
+                         .provenance_certificate = certificate,
+                         .watermark = request.watermark,
+                         .pictures = pictures};
       build.tag_editable = true;
       build.record_block_pages = true;
       build.fonts = font_table_in_use;
@@ -504,14 +504,18 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   const auto learnt_what_it_knew = [&](const auto& pass) {
     return known && pass.facts == *known && pass.places.passage_ranges == known_passages;
   };
-  auto built = compose(known, known_passages, known.has_value());
+  // The index of a first pass prints the locators of what it was told, else none.
+  IndexPageMaps index_page_maps =
+      known ? index_page_maps_of(known->anchor_labels, known->anchor_pages) : IndexPageMaps{};
+  auto built = compose(known, known_passages, index_page_maps, known.has_value());
   if (!built) return make_error(built.error());
   bool settled = learnt_what_it_knew(*built);
   if (!settled) {
     known = std::move(built->facts);
     known_passages = std::move(built->places.passage_ranges);
+    index_page_maps = {std::move(built->index_page_labels), std::move(built->index_page_numbers)};
     pdfwriter::drop_pdf_document(built->document);
-    built = compose(known, known_passages, true);
+    built = compose(known, known_passages, index_page_maps, true);
     if (!built) return make_error(built.error());
     settled = learnt_what_it_knew(*built);
   }

@@ -37,7 +37,8 @@ Result<print::PdfExportResult> compose_without_driver_checks(const model::Book& 
   print::PictureSource pictures(project, book.assets);
   std::optional<print::PageFacts> known;
   for (int pass = 0; pass < 2; ++pass) {
-    print::BuildRequest request{book, project, false, known, nullptr, pictures, std::nullopt, nullptr, false};
+    print::BuildRequest request{
+        .known_facts = known, .book = book, .project_folder = project, .pictures = pictures};
     auto built = print::build_pdf_document(request);
     if (!built) return make_error(built.error());
     if (pass == 0) {

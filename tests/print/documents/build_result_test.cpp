@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "tests/print/book_fixtures.hpp"
 
@@ -24,9 +25,12 @@ class BuildResult : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  Result<BuiltDocument> build(const model::Book& book) {
+  Result<PdfBuildResult> build(const model::Book& book, bool record_print_risks = false) {
     PictureSource pictures(root_ / "book", book.assets);
-    return build_pdf_document(BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures});
+    return build_pdf_document(BuildRequest{.record_print_risks = record_print_risks,
+                                           .book = book,
+                                           .project_folder = root_ / "book",
+                                           .pictures = pictures});
   }
 
   fs::path root_;
@@ -69,10 +73,13 @@ TEST_F(BuildResult, ADraftLearnsWhatTheFinalPassLearns) {
     if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && ++chapters == 2)
       chapter->show_page_number = false;
   PictureSource pictures(root_ / "book", book.assets);
-  auto draft = build_pdf_document(BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures,
-                                               .draft = true, .record_block_pages = true});
-  auto final_pass = build_pdf_document(
-      BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures, .record_block_pages = true});
+  auto draft = build_pdf_document(BuildRequest{.book = book,
+                                               .project_folder = root_ / "book",
+                                               .pictures = pictures,
+                                               .draft = true,
+                                               .record_block_pages = true});
+  auto final_pass = build_pdf_document(BuildRequest{
+      .book = book, .project_folder = root_ / "book", .pictures = pictures, .record_block_pages = true});
   ASSERT_TRUE(draft) << draft.error();
   ASSERT_TRUE(final_pass) << final_pass.error();
   EXPECT_GT(draft->facts.anchor_pages.size(), 10u);
@@ -104,6 +111,67 @@ TEST_F(BuildResult, ADraftLearnsWhatTheFinalPassLearns) {
     EXPECT_EQ((*draft->block_pages)[i].page, (*final_pass->block_pages)[i].page) << i;
   pdfwriter::drop_pdf_document(draft->document);
   pdfwriter::drop_pdf_document(final_pass->document);
+}
+
+// The risks a pass placed come back with its document when the request asks for them, and only
+// then; a collector waiting in the thread's slot is the driver's to fill, never the pass's.
+TEST_F(BuildResult, PrintRisksComeBackWhenAskedFor) {
+  auto book = test_support::short_novel(2, 2400);
+  test_support::add_png_asset(book, root_ / "book", "plate", test_support::banded_png(300, 200));
+  model::ImageNode figure;
+  figure.id = "figure";
+  figure.asset_id = "plate";
+  figure.display_style = "photograph";
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) chapter->nodes.emplace_back(figure);
+  const auto waiting = domain::begin_print_risk_measurement();
+  auto plain = build(book);
+  auto recorded = build(book, true);
+  domain::take_print_risk_collector();
+  ASSERT_TRUE(plain) << plain.error();
+  ASSERT_TRUE(recorded) << recorded.error();
+  EXPECT_TRUE(plain->print_risks.images.empty() && plain->print_risks.hairlines.empty() &&
+              plain->print_risks.fragments.empty());
+  const auto& risks = recorded->print_risks;
+  ASSERT_EQ(risks.images.size(), 2u) << "one for each chapter's photograph";
+  EXPECT_EQ(risks.images.front().asset_id, "plate");
+  EXPECT_EQ(risks.images.front().pixel_width, 300u);
+  EXPECT_EQ(risks.hairlines.size(), 2u) << "each photograph's edge";
+  ASSERT_FALSE(risks.fragments.empty());
+  EXPECT_LE(risks.fragments.back().page, recorded->pages.size());
+  EXPECT_TRUE(waiting->images.empty() && waiting->hairlines.empty() && waiting->fragments.empty());
+}
+
+// The index of the next pass is told each mark's page by the mark's own id: the label and the
+// number of the page the marked words were set on, and the page count beside them.
+TEST_F(BuildResult, EachIndexMarkComesBackWithThePageItFellOn) {
+  auto book = test_support::short_novel(3, 3000);
+  std::vector<std::string> marks;
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section))
+      for (auto& node : chapter->nodes)
+        if (auto* paragraph = std::get_if<model::Paragraph>(&node); paragraph && !paragraph->runs.empty())
+          if (marks.size() < 40) {
+            marks.push_back("m" + std::to_string(marks.size()));
+            paragraph->runs.back().index_ref = marks.back();
+          }
+  auto built = build(book);
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->last_page_number, built->pages.size());
+  ASSERT_EQ(built->index_page_labels.size(), marks.size());
+  ASSERT_EQ(built->index_page_numbers.size(), marks.size());
+  std::uint32_t first = 0, last = 0;
+  for (const auto& mark : marks) {
+    ASSERT_TRUE(built->index_page_numbers.count(mark)) << mark;
+    const std::uint32_t page = built->index_page_numbers.at(mark);
+    ASSERT_GE(page, 1u);
+    ASSERT_LE(page, built->pages.size());
+    EXPECT_EQ(built->index_page_labels.at(mark), built->pages[page - 1].label) << mark;
+    if (!first) first = page;
+    last = page;
+  }
+  EXPECT_GT(last, first) << "the marks run over several pages";
+  pdfwriter::drop_pdf_document(built->document);
 }
 
 TEST_F(BuildResult, TheFontReportNamesTheFamilyOfEachLoadedRole) {

@@ -35,15 +35,13 @@ class BlockPages : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  Result<BuiltDocument> build(const model::Book& book, bool record) {
+  Result<PdfBuildResult> build(const model::Book& book, bool record) {
     PictureSource pictures(root_ / "book", book.assets);
-    BuildRequest request{.book = book,
-                         .project = root_ / "book",
+    BuildRequest request{.known_facts = std::nullopt,
+                         .book = book,
+                         .project_folder = root_ / "book",
                          .watermark = false,
-                         .known_facts = std::nullopt,
-                         .superseded = nullptr,
                          .pictures = pictures,
-                         .verification_link = std::nullopt,
                          .line_breaks = nullptr,
                          .draft = false,
                          .index_columns = 2,

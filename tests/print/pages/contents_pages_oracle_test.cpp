@@ -218,13 +218,11 @@ TEST_F(ContentsPages, HeadingInTheBooksLanguageAndLeadersToThePagesOfTheSecondPa
 TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
   const auto book = contents_book();
   PictureSource pictures(root_ / "book", book.assets);
-  BuildRequest request{.book = book,
-                       .project = root_ / "book",
+  BuildRequest request{.known_facts = std::nullopt,  // a first pass: no pages known yet
+                       .book = book,
+                       .project_folder = root_ / "book",
                        .watermark = false,
-                       .known_facts = std::nullopt,  // a first pass: no pages known yet
-                       .superseded = nullptr,
                        .pictures = pictures,
-                       .verification_link = std::nullopt,
                        .line_breaks = nullptr,
                        .draft = false,
                        .index_columns = 2,

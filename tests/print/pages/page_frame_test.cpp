@@ -210,7 +210,7 @@ TEST(PageFrame, ChapterRangesEndBeforeTheNextStartAndTheLastAtTheLastPage) {
 // The map a measuring composition gives: chapters by their starts to the interior's last page,
 // passages widened over every page they were met on.
 TEST(PageFrame, TheAnchorPageMapJoinsChapterAndPassageRanges) {
-  BuiltDocument measured;
+  PdfBuildResult measured;
   measured.pages.resize(20);
   measured.chapter_start_pages = {{"a", 3}, {"b", 3}, {"c", 9}};
   measured.chapter_start_order = {"b", "a", "c"};

@@ -58,7 +58,7 @@ class DropCapKeptLines : public ::testing::Test {
   // The saved file of one pass; a draft pass saves nothing.
   std::string build(const model::Book& book, LineBreakCache* kept, bool draft, const std::string& name) {
     PictureSource pictures(root_ / "book", book.assets);
-    BuildRequest request{.book = book, .project = root_ / "book", .pictures = pictures};
+    BuildRequest request{.book = book, .project_folder = root_ / "book", .pictures = pictures};
     request.line_breaks = kept;
     request.draft = draft;
     auto built = build_pdf_document(request);

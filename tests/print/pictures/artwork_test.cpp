@@ -1,6 +1,7 @@
 // Print artwork: where a layer lands on a page (boxes, borders, the halves of a spread, the
 // overlay), the raster's resolution and colour adjustments, and its bounded caches.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "src/domain/layout/pictures/lanczos.hpp"
 
@@ -9,6 +10,7 @@
 
 #include "src/export/print/artwork/artwork_raster.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
+#include "tests/print/book_fixtures.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -146,7 +148,8 @@ TEST(ArtworkRaster, RastersAreSharedPerPageKindAndTheCacheStaysSmall) {
   auto chapter_only = wash;
   chapter_only.id = "c";
   chapter_only.scope.mode = "chapter-opening";
-  ArtworkRenderer renderer({wash, chapter_only}, pictures, kPage);
+  ArtworkCache cache;
+  ArtworkRenderer renderer({wash, chapter_only}, pictures, kPage, cache);
   domain::ArtworkPageRole page;
   page.right_page = true;
   auto first = renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255});
@@ -163,6 +166,33 @@ TEST(ArtworkRaster, RastersAreSharedPerPageKindAndTheCacheStaysSmall) {
   EXPECT_LE(renderer.cached_rasters(), ArtworkRenderer::kRastersKept);
 }
 
+// The driver's cache outlives a pass: the next pass draws the pictures the first one read, turned
+// as it turned them, without reading the file again; a pass with a cache of its own reads it.
+TEST(ArtworkRaster, TheDriversCacheKeepsThePicturesForTheNextPass) {
+  const auto project =
+      std::filesystem::temp_directory_path() / ("sorvel-artwork-cache-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(project);
+  std::filesystem::create_directories(project / "assets");
+  model::Book book;
+  test_support::add_png_asset(book, project, "art", test_support::banded_png(8, 4));
+  ArtworkCache cache;
+  std::shared_ptr<const pw::RgbaImage> read;
+  {
+    PictureSource pictures(project, book.assets);
+    ArtworkRenderer first_pass({}, pictures, kPage, cache);
+    read = first_pass.load_artwork_image("art", 1, false, false);
+  }
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->width, 4u) << "a quarter turn";
+  std::filesystem::remove_all(project);
+  PictureSource pictures(project, book.assets);
+  ArtworkRenderer second_pass({}, pictures, kPage, cache);
+  EXPECT_EQ(second_pass.load_artwork_image("art", 1, false, false), read);
+  ArtworkCache own;
+  ArtworkRenderer alone({}, pictures, kPage, own);
+  EXPECT_FALSE(alone.load_artwork_image("art", 1, false, false));
+}
+
 // The spread mode is the caller's and part of the raster's key: a facing-spread layer shows
 // nothing on a single page and its own half on each page of a spread.
 TEST(ArtworkRaster, TheSpreadModeChoosesTheHalfAndKeysTheRaster) {
@@ -170,7 +200,8 @@ TEST(ArtworkRaster, TheSpreadModeChoosesTheHalfAndKeysTheRaster) {
   auto fade = layer("overlay");
   fade.layout_type = "facing-spread";
   fade.overlay = model::PrintArtworkOverlay{"#000000", 1.0, "bottom", 1.0};
-  ArtworkRenderer renderer({fade}, pictures, kPage);
+  ArtworkCache cache;
+  ArtworkRenderer renderer({fade}, pictures, kPage, cache);
   domain::ArtworkPageRole page;
   page.right_page = true;
   EXPECT_FALSE(renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255}));

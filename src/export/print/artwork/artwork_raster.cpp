@@ -130,7 +130,7 @@ void blur_artwork_pixels(pw::RgbaImage& picture, double sigma) {
 }
 
 template <typename Value>
-const Value* ArtworkRenderer::Cache<Value>::find(const std::string& key) {
+const Value* RecentCache<Value>::find(const std::string& key) {
   auto found = entries.find(key);
   if (found == entries.end()) return nullptr;
   ages.splice(ages.begin(), ages, found->second.second);
@@ -138,7 +138,7 @@ const Value* ArtworkRenderer::Cache<Value>::find(const std::string& key) {
 }
 
 template <typename Value>
-void ArtworkRenderer::Cache<Value>::put(const std::string& key, Value value, std::size_t most) {
+void RecentCache<Value>::put(const std::string& key, Value value, std::size_t most) {
   if (entries.count(key)) return;
   while (entries.size() >= most && !ages.empty()) {
     entries.erase(ages.back());
@@ -149,15 +149,15 @@ void ArtworkRenderer::Cache<Value>::put(const std::string& key, Value value, std
 }
 
 ArtworkRenderer::ArtworkRenderer(std::vector<model::PrintArtworkLayer> layers, PictureSource& pictures,
-                                 ArtworkPageGeometry page)
-    : layers_(std::move(layers)), pictures_(pictures), page_(page) {}
+                                 ArtworkPageGeometry page, ArtworkCache& cache)
+    : layers_(std::move(layers)), pictures_(pictures), page_(page), cache_(&cache) {}
 
 std::shared_ptr<const pw::RgbaImage> ArtworkRenderer::load_artwork_image(const std::string& asset_id,
                                                                          int quarter_turns, bool flip_horizontal,
                                                                          bool flip_vertical) {
   const std::string key = asset_id + "|" + std::to_string(quarter_turns) + (flip_horizontal ? "h" : "") +
                           (flip_vertical ? "v" : "");
-  if (const auto* found = images_.find(key)) return *found;
+  if (const auto* found = cache_->images.find(key)) return *found;
   std::shared_ptr<const pw::RgbaImage> image;
   // The book's pictures were checked before composing; one that cannot be read shows nothing.
   if (auto pixels = pictures_.pixels(asset_id); pixels && *pixels && (*pixels)->width && (*pixels)->height) {
@@ -166,7 +166,7 @@ std::shared_ptr<const pw::RgbaImage> ArtworkRenderer::load_artwork_image(const s
             ? turned(**pixels, quarter_turns & 3, flip_horizontal, flip_vertical)
             : std::move(**pixels));
   }
-  images_.put(key, image, kImagesKept);
+  cache_->images.put(key, image, kImagesKept);
   return image;
 }
 

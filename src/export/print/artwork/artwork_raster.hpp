@@ -40,13 +40,29 @@ void adjust_artwork_pixels(std::vector<std::uint8_t>& rgba, double brightness, d
 // ceil(sigma / 8) times and enlarges it back.
 void blur_artwork_pixels(pdfwriter::RgbaImage& picture, double sigma);
 
+// A small cache of the most recently used entries by key.
+template <typename Value>
+struct RecentCache {
+  std::map<std::string, std::pair<Value, std::list<std::string>::iterator>> entries;
+  std::list<std::string> ages;  // most recently used first
+  const Value* find(const std::string& key);
+  void put(const std::string& key, Value value, std::size_t most);
+  std::size_t size() const { return entries.size(); }
+};
+
+// The artwork's pictures as read and turned, by asset id and turn; kept by the export driver
+// across the passes of one export, which draw the same pictures again.
+struct ArtworkCache {
+  RecentCache<std::shared_ptr<const pdfwriter::RgbaImage>> images;
+};
+
 class ArtworkRenderer {
  public:
   static constexpr std::size_t kRastersKept = 4;
   static constexpr std::size_t kImagesKept = 8;
 
   ArtworkRenderer(std::vector<model::PrintArtworkLayer> layers, PictureSource& pictures,
-                  ArtworkPageGeometry page);
+                  ArtworkPageGeometry page, ArtworkCache& cache);
 
   bool has_layers() const { return !layers_.empty(); }
 
@@ -67,20 +83,11 @@ class ArtworkRenderer {
   std::size_t cached_rasters() const { return rasters_.size(); }
 
  private:
-  template <typename Value>
-  struct Cache {
-    std::map<std::string, std::pair<Value, std::list<std::string>::iterator>> entries;
-    std::list<std::string> ages;  // most recently used first
-    const Value* find(const std::string& key);
-    void put(const std::string& key, Value value, std::size_t most);
-    std::size_t size() const { return entries.size(); }
-  };
-
   std::vector<model::PrintArtworkLayer> layers_;
   PictureSource& pictures_;
   ArtworkPageGeometry page_;
-  Cache<std::shared_ptr<const ArtworkRaster>> rasters_;
-  Cache<std::shared_ptr<const pdfwriter::RgbaImage>> images_;
+  RecentCache<std::shared_ptr<const ArtworkRaster>> rasters_;
+  ArtworkCache* cache_;
 };
 
 }  // namespace sorvel::print

@@ -11,7 +11,7 @@ PageArtwork::PageArtwork(const model::Book& book, ArtworkRenderer renderer, std:
     : designs_(book, *book.export_settings.print.artwork_layers), renderer_(std::move(renderer)), paper_(paper) {}
 
 std::optional<PageArtwork> PageArtwork::for_book(const model::Book& book, const PdfWriterContext& context,
-                                                 PictureSource& pictures) {
+                                                 PictureSource& pictures, ArtworkCache& cache) {
   const auto& layers = book.export_settings.print.artwork_layers;
   if (!layers || layers->empty()) return std::nullopt;
   ArtworkPageGeometry page;
@@ -23,7 +23,7 @@ std::optional<PageArtwork> PageArtwork::for_book(const model::Book& book, const 
   page.top = context.margin_top_mm;
   page.bottom = context.margin_bottom_mm;
   // White paper; a page with a colour of its own gives its colour instead.
-  return PageArtwork(book, ArtworkRenderer(*layers, pictures, page), {255, 255, 255});
+  return PageArtwork(book, ArtworkRenderer(*layers, pictures, page, cache), {255, 255, 255});
 }
 
 d::ArtworkPageRole PageArtwork::page_of(const PdfWriterContext& context) {

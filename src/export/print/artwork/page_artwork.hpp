@@ -17,9 +17,10 @@ namespace sorvel::print {
 
 class PageArtwork {
  public:
-  // Nothing to draw when the book's print settings have no artwork layers.
+  // Nothing to draw when the book's print settings have no artwork layers. The pictures are
+  // read through `cache`, which must outlive the artwork.
   static std::optional<PageArtwork> for_book(const model::Book& book, const PdfWriterContext& context,
-                                             PictureSource& pictures);
+                                             PictureSource& pictures, ArtworkCache& cache);
 
   // Sets the art for the page being finished: the section's pair, prepared afresh when the
   // pages' section, division or paper changes, and a one-page pair for a page unlike the

@@ -8,11 +8,7 @@ namespace sorvel::print {
 namespace d = sorvel::domain;
 
 void attach_check_recorders(PdfWriterContext& context) {
-  // The slots keep the collectors alive for the whole run of the check that installed them.
-  if (auto risk = d::current_print_risk_collector()) {
-    *risk = {};
-    context.risk_recorder = risk.get();
-  }
+  // The slot keeps the collector alive for the whole run of the check that installed it.
   if (auto score = d::current_page_score_collector()) {
     *score = {};
     context.score_recorder = score.get();

@@ -41,8 +41,9 @@ struct SetLine {
   bool ends_with_hyphen = false;
 };
 
-// Takes this thread's recorders (if any) for a new pass and empties them, so only the last
-// pass of a multi-pass composition is what the checks see.
+// Takes this thread's page-score recorder (if any) for a new pass and empties it, so only the
+// last pass of a multi-pass composition is what the score sees. The print-risk recorder is the
+// pass's own, set by the builder when its request asks for the risks.
 void attach_check_recorders(PdfWriterContext& context);
 
 inline bool records_lines(const PdfWriterContext& context) { return context.score_recorder != nullptr; }

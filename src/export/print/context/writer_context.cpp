@@ -474,7 +474,22 @@ void record_waiting_anchors(PdfWriterContext& context) {
   record_anchor_pages(context, std::exchange(context.anchors_waiting, {}));
 }
 
-std::string index_mark_anchor(const std::string& mark_id) { return "index-mark:" + mark_id; }
+namespace {
+constexpr std::string_view kIndexMarkPrefix = "index-mark:";
+}  // namespace
+
+std::string index_mark_anchor(const std::string& mark_id) { return std::string(kIndexMarkPrefix) + mark_id; }
+
+IndexPageMaps index_page_maps_of(const std::map<std::string, std::string>& anchor_labels,
+                                 const std::map<std::string, std::uint32_t>& anchor_pages) {
+  IndexPageMaps maps;
+  for (const auto& [anchor, label] : anchor_labels)
+    if (anchor.starts_with(kIndexMarkPrefix)) maps.labels.emplace(anchor.substr(kIndexMarkPrefix.size()), label);
+  for (const auto& [anchor, page] : anchor_pages)
+    if (anchor.starts_with(kIndexMarkPrefix))
+      maps.page_numbers.emplace(anchor.substr(kIndexMarkPrefix.size()), page);
+  return maps;
+}
 
 void record_index_mark(PdfWriterContext& context, const std::string& mark_id) {
   if (!mark_id.empty()) record_anchor_page(context, index_mark_anchor(mark_id));

@@ -372,4 +372,14 @@ void close_passage(PdfWriterContext& context, const std::string& identifier);
 std::string index_mark_anchor(const std::string& mark_id);
 void record_index_mark(PdfWriterContext& context, const std::string& mark_id);
 
+// The page label and page number of each index mark, by the mark's own id: what the index
+// prints its locators from.
+struct IndexPageMaps {
+  std::map<std::string, std::string> labels;
+  std::map<std::string, std::uint32_t> page_numbers;
+};
+// The index marks among recorded anchors (see index_mark_anchor).
+IndexPageMaps index_page_maps_of(const std::map<std::string, std::string>& anchor_labels,
+                                 const std::map<std::string, std::uint32_t>& anchor_pages);
+
 }  // namespace sorvel::print

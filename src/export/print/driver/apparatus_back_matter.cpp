@@ -31,17 +31,14 @@ std::optional<ApparatusCopy> render_print_apparatus(const model::Book& book, mod
   return copy;
 }
 
-std::size_t append_print_back_matter(ApparatusCopy& copy, const std::optional<PageFacts>& known) {
+std::size_t append_print_back_matter(ApparatusCopy& copy, const IndexPageMaps& index_page_maps) {
   a::PageLabelMap labels;
   a::PageOrderMap order;
-  if (known) {
-    for (const auto& mark : copy.apparatus.index_marks) {
-      const std::string anchor = index_mark_anchor(mark.id);
-      if (auto label = known->anchor_labels.find(anchor); label != known->anchor_labels.end())
-        labels[mark.id] = label->second;
-      if (auto page = known->anchor_pages.find(anchor); page != known->anchor_pages.end())
-        order[mark.id] = page->second;
-    }
+  for (const auto& mark : copy.apparatus.index_marks) {
+    if (auto label = index_page_maps.labels.find(mark.id); label != index_page_maps.labels.end())
+      labels[mark.id] = label->second;
+    if (auto page = index_page_maps.page_numbers.find(mark.id); page != index_page_maps.page_numbers.end())
+      order[mark.id] = page->second;
   }
   auto& sections = copy.book.sections;
   std::optional<model::Section> notes;

@@ -23,9 +23,9 @@ struct ApparatusCopy {
 std::optional<ApparatusCopy> render_print_apparatus(const model::Book& book, model::ApparatusFile apparatus);
 
 // The bibliography and index appended for one pass, before the book's notes section when it
-// closes the book (the notes come last); the locators are the labels `known` holds
-// for the marks (none on a first pass). Answers how many sections were appended.
-std::size_t append_print_back_matter(ApparatusCopy& copy, const std::optional<PageFacts>& known);
+// closes the book (the notes come last); the locators are the labels the pass before recorded
+// for the marks (two empty maps on a first pass). Answers how many sections were appended.
+std::size_t append_print_back_matter(ApparatusCopy& copy, const IndexPageMaps& index_page_maps);
 
 // Takes the sections of append_print_back_matter off again.
 void remove_print_back_matter(ApparatusCopy& copy, std::size_t appended);

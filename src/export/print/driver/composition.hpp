@@ -16,6 +16,7 @@
 #include "src/domain/layout/breaking/paragraph.hpp"
 #include "src/domain/layout/hyphenation/hyphenator.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/context/writer_context.hpp"
 #include "src/export/print/furniture/folios.hpp"
@@ -111,7 +112,8 @@ struct Composition {
   LineStatistics statistics;
   std::map<std::string, NoteEntry> footnote_texts;
   const PageFacts* known_facts = nullptr;  // the request's: what the pass before learnt
-  std::optional<std::string> verification_link;
+  // The authorship certificate the copyright page marks, when the book asks for the mark.
+  std::optional<exporting::ExportCertificate> provenance_certificate;
   std::map<std::string, std::uint32_t> chapter_start_pages;
   std::vector<std::string> chapter_start_order;  // the keys above in the order the book sets them
   std::map<std::string, std::string> section_labels;

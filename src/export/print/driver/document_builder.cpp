@@ -179,7 +179,7 @@ std::set<std::string> flat_figure_ids_of(const model::Book& book) {
   return ids;
 }
 
-Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
+Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   const model::Book& book = request.book;
   if (book.sections.empty())
     return make_error("This book has no sections. Add at least one chapter before exporting.");
@@ -196,7 +196,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   if (unreadable) return make_error(*unreadable);
   const model::StyleProfile style = print_style_of(book);
   const fonts::FontTable own_fonts =
-      request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project);
+      request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project_folder);
   const fonts::FontTable& font_table = request.fonts ? *request.fonts : own_fonts;
 
   ContextGeometry frame;
@@ -227,14 +227,14 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   composition.layout = std::make_unique<domain::LayoutContext>(
       domain::LayoutContext{*composition.measurer, composition.hyphenator});
   composition.known_facts = request.known_facts ? &*request.known_facts : nullptr;
-  composition.verification_link = request.verification_link;
+  composition.provenance_certificate = request.provenance_certificate;
   composition.watermark = request.watermark;
   composition.index_columns = request.index_columns;
-  composition.superseded = request.superseded;
+  composition.superseded = request.cancel_flag;
   composition.line_breaks = request.line_breaks;
   composition.chapter_bounds = request.chapter_bounds;
   composition.window = request.window;
-  composition.project = &request.project;
+  composition.project = &request.project_folder;
   composition.book_fonts = &font_table;
   // A collecting walk has its paragraphs broken beside it, from the layout made above; a walk
   // that ends early stops the breaking before the layout goes.
@@ -310,7 +310,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   };
   // A page is finished with its furniture and the author's objects in front of the text; its
   // layered items are restacked, then the artwork and the page's colour go under everything else.
-  auto artwork = PageArtwork::for_book(book, context, request.pictures);
+  ArtworkCache own_artwork_cache;
+  auto artwork = PageArtwork::for_book(book, context, request.pictures,
+                                       request.artwork_cache ? *request.artwork_cache : own_artwork_cache);
   if (artwork) composition.artwork = &*artwork;
   context.page_finisher = [&artwork, &carried_layer, &page_art](PdfWriterContext& c) {
     if (auto& open = c.page_objects->open_layer) {
@@ -327,6 +329,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   };
   context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();
+  // A fresh recorder for each pass that records: only what this pass placed is answered.
+  domain::PrintRiskCollector print_risks;
+  if (request.record_print_risks) context.risk_recorder = &print_risks;
   attach_check_recorders(context);
   if (const ChapterWindow* window = request.window) {
     // The first page stands for the page the section before the chapter ended on: its counters,
@@ -370,11 +375,16 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   }
 
   // What the pass learnt goes to the answer as it is: the context and the composition end here.
-  BuiltDocument built;
+  PdfBuildResult built;
+  built.print_risks = std::move(print_risks);
   built.document = context.document;
   built.facts.page_labels.reserve(context.pages.size());
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);
+  built.last_page_number = static_cast<std::uint32_t>(context.pages.size());
   built.pages = std::move(context.pages);
+  auto index = index_page_maps_of(context.anchor_labels, context.anchor_pages);
+  built.index_page_labels = std::move(index.labels);
+  built.index_page_numbers = std::move(index.page_numbers);
   built.facts.anchor_labels = std::move(context.anchor_labels);
   built.facts.anchor_pages = std::move(context.anchor_pages);
   built.facts.section_labels = std::move(composition.section_labels);

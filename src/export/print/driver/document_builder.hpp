@@ -12,6 +12,9 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/export/print/artwork/artwork_raster.hpp"
 #include "src/export/print/driver/composition.hpp"
 #include "src/fonts/faces/font_report.hpp"
 #include "src/fonts/faces/font_set.hpp"
@@ -19,13 +22,20 @@
 namespace sorvel::print {
 
 struct BuildRequest {
-  const model::Book& book;
-  std::filesystem::path project;
-  bool watermark = false;
+  // The pass records what the print-risk report checks, and answers it.
+  bool record_print_risks = false;
+  // What the pass before learnt of its pages (none on a first pass): the page objects' anchors,
+  // the sections' labels the contents print and the index marks' pages.
   std::optional<PageFacts> known_facts{};
-  const std::atomic<bool>* superseded = nullptr;
+  const std::atomic<bool>* cancel_flag = nullptr;  // set when a newer export supersedes this one
+  const model::Book& book;
+  std::filesystem::path project_folder;
+  // Kept by the driver for all the passes of one export; without it the pass keeps its own.
+  ArtworkCache* artwork_cache = nullptr;
+  // The authorship certificate the copyright page marks, when the book asks for the mark.
+  std::optional<exporting::ExportCertificate> provenance_certificate{};
+  bool watermark = false;
   PictureSource& pictures;
-  std::optional<std::string> verification_link{};
   LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
   bool draft = false;                     // a pass whose document is only measured, never saved
   std::uint32_t index_columns = 2;
@@ -48,11 +58,15 @@ struct BuildRequest {
   const std::optional<std::string>* unreadable_face = nullptr;
 };
 
-struct BuiltDocument {
+struct PdfBuildResult {
+  domain::PrintRiskCollector print_risks;  // empty unless the request asked for them
   pdfwriter::SharedPdfDocument document;
   std::vector<PageRecord> pages;
   PageFacts facts;    // every member but the chapter ranges, which the driver derives
   PagePlaces places;  // the section pages; the passage ranges are the driver's to derive
+  // By index-mark id, the page each mark fell on: what the next pass's index prints.
+  std::map<std::string, std::string> index_page_labels;
+  std::map<std::string, std::uint32_t> index_page_numbers;
   std::map<std::string, std::uint32_t> chapter_start_pages;
   std::vector<std::string> chapter_start_order;  // the book's order of those chapters
   std::vector<PassageAnchor> passage_anchors;    // in the order met
@@ -63,6 +77,7 @@ struct BuiltDocument {
   std::optional<std::vector<BlockPageSpan>> block_pages;                   // when asked for
   ChapterBounds window_exit;                                               // a window's chapter
   std::vector<fonts::LoadedFamily> font_report;  // the families the book's own fonts were loaded as
+  std::uint32_t last_page_number = 0;            // the physical page count
   std::uint32_t last_folio = 0;                  // the folio the body reached (0: no body began)
   bool large_print = false;
 };
@@ -80,6 +95,6 @@ std::vector<std::string> figure_ids_of(const model::Book& book);
 // The pictures of the figures that are not cut round (which are laid flat on the paper).
 std::set<std::string> flat_figure_ids_of(const model::Book& book);
 
-Result<BuiltDocument> build_pdf_document(const BuildRequest& request);
+Result<PdfBuildResult> build_pdf_document(const BuildRequest& request);
 
 }  // namespace sorvel::print

@@ -10,6 +10,7 @@
 #include "json/record.hpp"
 #include "src/domain/layout/hyphenation/hyphenator.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -48,7 +49,7 @@ const char* const kSuperseded = "Print update superseded";
 
 // Memory running out while the book is set (its text written beside it included) is answered
 // as the writer answers it, not thrown at the caller.
-Result<BuiltDocument> build_within_memory(const BuildRequest& build) {
+Result<PdfBuildResult> build_within_memory(const BuildRequest& build) {
   try {
     return build_pdf_document(build);
   } catch (const std::bad_alloc&) {
@@ -150,7 +151,7 @@ Map restricted(const Map& map, const InRange& in_range) {
 // Whether the chapter set alone leaves every page fact of the book as the base has it: the same
 // pages, labels, anchors, notes and passages on the chapter's pages, and the same state for the
 // section after it.
-bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const BuiltDocument& window,
+bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const PdfBuildResult& window,
                         const std::string& id) {
   const ChapterBounds& now = window.window_exit;
   if (now.first_page != was.first_page || now.exit_page != was.exit_page ||
@@ -231,7 +232,7 @@ AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages) {
   return ranges;
 }
 
-AnchorPageMap build_anchor_page_map(const BuiltDocument& measured) {
+AnchorPageMap build_anchor_page_map(const PdfBuildResult& measured) {
   AnchorPageMap map =
       chapter_page_ranges(measured.chapter_start_pages, static_cast<std::uint32_t>(measured.pages.size()),
                           measured.chapter_start_order);
@@ -241,6 +242,8 @@ AnchorPageMap build_anchor_page_map(const BuiltDocument& measured) {
 
 Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (is_set(request.superseded)) return make_error(kSuperseded);
+  // A print-risk report in progress on this thread is told what the pass that is kept placed.
+  const std::shared_ptr<domain::PrintRiskCollector> risk_collector = domain::current_print_risk_collector();
   // A playlist or cue that names a track the project does not hold stops the print before
   // anything is locked or composed.
   if (auto music = exporting::check_playlist_and_cue_references(request.book, request.project, "print"))
@@ -275,11 +278,13 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     pictures.decode_ahead(figure_ids_of(source), PictureSource::kDefaultBudgetBytes / 2, flat,
                           figure_on_white_paper);
   }
-  std::optional<std::string> link;
-  if (request.provenance_link)
-    link = *request.provenance_link;
-  else if (auto certificate = exporting::provenance_certificate_for_exports(request.project))
-    link = std::move(certificate->verify_url);
+  // A caller that has read the mark already hands only its address, which is all the page prints.
+  std::optional<exporting::ExportCertificate> certificate;
+  if (request.provenance_link) {
+    if (*request.provenance_link) certificate = exporting::ExportCertificate{{}, **request.provenance_link};
+  } else {
+    certificate = exporting::provenance_certificate_for_exports(request.project);
+  }
   std::optional<ApparatusCopy> apparatus =
       render_print_apparatus(source, p::load_apparatus_file(request.project));
   // Endnotes cannot stand where they were written: they go to their section's end or to a notes
@@ -354,14 +359,24 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   PdfExportResult result;
   result.large_print = is_large_print_edition(resolved);
   LineBreakCache line_breaks;
+  ArtworkCache artwork_cache;
   std::map<std::string, ChapterBounds> chapter_bounds;
   auto compose = [&](const std::optional<PageFacts>& known, const AnchorPageMap& known_passages,
-                     bool last) -> Result<BuiltDocument> {
+                     const IndexPageMaps& index_page_maps, bool last) -> Result<PdfBuildResult> {
     ++result.passes;
     if (request.on_pass) request.on_pass();
-    const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
-    BuildRequest build{book, request.project, request.watermark, known, flag, pictures, link, &line_breaks,
-                       !last};
+    const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, index_page_maps) : 0;
+    BuildRequest build{.record_print_risks = risk_collector != nullptr,
+                       .known_facts = known,
+                       .cancel_flag = flag,
+                       .book = book,
+                       .project_folder = request.project,
+                       .artwork_cache = &artwork_cache,
+                       .provenance_certificate = certificate,
+                       .watermark = request.watermark,
+                       .pictures = pictures,
+                       .line_breaks = &line_breaks,
+                       .draft = !last};
     build.known_passages = known_passages;
     build.unreadable_face = unreadable_face_of_book();
     // A preview that knows its pages tags every block's drawing, which the writing view finds the
@@ -404,8 +419,14 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     if (request.on_pass) request.on_pass();
     {
       const ChapterWindow window{id, *bounds, &was.pages};
-      BuildRequest build{book, request.project, request.watermark, was.facts, flag, pictures, link, nullptr,
-                         false};
+      BuildRequest build{.known_facts = was.facts,
+                         .cancel_flag = flag,
+                         .book = book,
+                         .project_folder = request.project,
+                         .artwork_cache = &artwork_cache,
+                         .provenance_certificate = certificate,
+                         .watermark = request.watermark,
+                         .pictures = pictures};
       build.tag_editable = true;
       build.record_block_pages = true;
       build.fonts = font_table_in_use;
@@ -483,17 +504,22 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   const auto learnt_what_it_knew = [&](const auto& pass) {
     return known && pass.facts == *known && pass.places.passage_ranges == known_passages;
   };
-  auto built = compose(known, known_passages, known.has_value());
+  // The index of a first pass prints the locators of what it was told, else none.
+  IndexPageMaps index_page_maps =
+      known ? index_page_maps_of(known->anchor_labels, known->anchor_pages) : IndexPageMaps{};
+  auto built = compose(known, known_passages, index_page_maps, known.has_value());
   if (!built) return make_error(built.error());
   bool settled = learnt_what_it_knew(*built);
   if (!settled) {
     known = std::move(built->facts);
     known_passages = std::move(built->places.passage_ranges);
+    index_page_maps = {std::move(built->index_page_labels), std::move(built->index_page_numbers)};
     pdfwriter::drop_pdf_document(built->document);
-    built = compose(known, known_passages, true);
+    built = compose(known, known_passages, index_page_maps, true);
     if (!built) return make_error(built.error());
     settled = learnt_what_it_knew(*built);
   }
+  if (risk_collector) *risk_collector = std::move(built->print_risks);
   // The lines are all set: their cache goes before the document is written out, which is when
   // the export holds the most.
   line_breaks = LineBreakCache();

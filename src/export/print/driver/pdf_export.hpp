@@ -98,11 +98,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request);
 // page object is anchored to a chapter or passage.
 Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request);
 
-struct BuiltDocument;
+struct PdfBuildResult;
 // The page ranges a measuring composition gives anchored page objects: "chapter/<id>" as
 // `chapter_page_ranges` over its chapter starts and page count, "passage/<id>" as
 // `passage_page_ranges` over the passages it met.
-AnchorPageMap build_anchor_page_map(const BuiltDocument& measured);
+AnchorPageMap build_anchor_page_map(const PdfBuildResult& measured);
 
 // The chapter ranges: each chapter from its first page to the page before the next chapter's
 // start, the last chapter to the last page; never ending before it starts. Chapters that open on

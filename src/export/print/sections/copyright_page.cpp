@@ -67,13 +67,13 @@ void draw_copyright_additions(Composition& composition, bool large_print) {
     context.cursor_y_mm -= line;
     draw_aligned_line(context, "ISBN: " + *isbn, size, d::face_regular, {}, Alignment::left);
   }
-  if (!composition.verification_link) return;
+  if (!composition.provenance_certificate) return;
+  const std::string& link = composition.provenance_certificate->verify_url;
   context.cursor_y_mm -= line;
-  for (const auto& text :
-       wrap_words(context, "Written by hand in Sorvel. Verify: " + *composition.verification_link, size)) {
+  for (const auto& text : wrap_words(context, "Written by hand in Sorvel. Verify: " + link, size)) {
     draw_aligned_line(context, text, size, d::face_regular, {}, Alignment::left);
   }
-  (void)draw_verification_qr(context, *composition.verification_link, line * 0.5f);
+  (void)draw_verification_qr(context, link, line * 0.5f);
 }
 
 }  // namespace sorvel::print

@@ -134,7 +134,11 @@ int print_artwork_fade_type_code(const std::optional<std::string>& fade_type) {
 
 double overlay_strength(const model::PrintArtworkOverlay& overlay, double u, double v, const Rect& box,
                         const Rect& text_area) {
-  const int fade = print_artwork_fade_type_code(overlay.fade_type);
+  return overlay_strength(print_artwork_fade_type_code(overlay.fade_type), overlay.feather.value_or(0), u, v, box,
+                          text_area);
+}
+
+double overlay_strength(int fade, double feather, double u, double v, const Rect& box, const Rect& text_area) {
   const double m = std::max(std::abs(u - 0.5), std::abs(v - 0.5));
   double t;
   if (fade == 1) {
@@ -156,7 +160,7 @@ double overlay_strength(const model::PrintArtworkOverlay& overlay, double u, dou
   } else {
     return 1;
   }
-  const double f = bound(overlay.feather.value_or(0), 0.000001, 1);
+  const double f = bound(feather, 0.000001, 1);
   return bound((t - 0.5) / f + 0.5, 0, 1);
 }
 

@@ -97,6 +97,9 @@ int print_artwork_fade_type_code(const std::optional<std::string>& fade_type);
 // is used by the "text-area" fade only.
 double overlay_strength(const model::PrintArtworkOverlay& overlay, double u, double v, const Rect& box,
                         const Rect& text_area);
+// The same for a fade given by its number and its feather (0..1; a feather of 0 is a step).
+double overlay_strength(int fade_kind, double feather, double u, double v, const Rect& box,
+                        const Rect& text_area);
 
 // The alpha of the tint at a point: strength × overlay opacity × layer opacity; none when the
 // overlay has no valid colour.

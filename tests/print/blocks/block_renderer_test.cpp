@@ -48,7 +48,7 @@ struct OnePage {
   // How far the cursor goes down while the blocks are drawn.
   float drop(const std::vector<model::ContentNode>& nodes) {
     const float start = context().cursor_y_mm;
-    auto drawn = draw_section_blocks(*composition, nodes, {});
+    auto drawn = compose_section_body(*composition, nodes, {});
     EXPECT_TRUE(drawn) << drawn.error();
     return start - context().cursor_y_mm;
   }
@@ -131,7 +131,7 @@ TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsItOntoThePageTheStylesSpacing
     paragraph.id = "last-on-page";
     paragraph.runs = {text_run(text)};
     paragraph.space_after_em = 2;
-    ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
+    ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
     EXPECT_EQ(context.page_count, 2u);
     EXPECT_NEAR(context.cursor_y_mm, top - 2 * em, 0.01f);
   }
@@ -350,7 +350,7 @@ TEST(BlockRenderer, AnEndnoteUnderLargePrintIsKeptAtTheStylesLineSpacing) {
   const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
   const float top = context.page_height_mm - context.margin_top_mm;
   context.cursor_y_mm = bottom + 1.8f * drawn;
-  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{endnote(marker)}, {}));
+  ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{endnote(marker)}, {}));
   EXPECT_EQ(context.page_count, 2u);
   EXPECT_NEAR(context.cursor_y_mm, top - static_cast<float>(lines.size() - 1) * drawn, 0.01f)
       << "one line on the first page, the rest on the next";
@@ -371,9 +371,9 @@ TEST(BlockRenderer, UnderLargePrintASceneBreaksRoomTakesTheBodyLineAtTheStylesSp
   before.runs = {text_run("Seen.")};
   model::SceneBreak scene_break;
   scene_break.id = "break";
-  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{before}, {}));
+  ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{before}, {}));
   context.cursor_y_mm = context.margin_bottom_mm + context.note_reserve_mm + room + 0.2f;
-  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{scene_break}, {}));
+  ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{scene_break}, {}));
   EXPECT_EQ(context.page_count, 1u);
 }
 

@@ -34,7 +34,7 @@ struct FewLinesLeft {
     BlockLoopOptions options;
     options.centred = centred;
     const std::vector<model::ContentNode> nodes{node};
-    auto drawn = draw_section_blocks(*composition, nodes, options);
+    auto drawn = compose_section_body(*composition, nodes, options);
     EXPECT_TRUE(drawn) << drawn.error();
     std::size_t count = 0;
     for (const auto& line : context.line_log) count += line.page == 1;
@@ -102,7 +102,7 @@ TEST(StoryLikeBlocks, AnExcerptsIndentDoesNotNarrowItsLines) {
   excerpt.runs = {model::TextRun{}};
   excerpt.runs.front().text = text;
   const std::vector<model::ContentNode> nodes{excerpt};
-  ASSERT_TRUE(draw_section_blocks(*page.composition, nodes, {}));
+  ASSERT_TRUE(compose_section_body(*page.composition, nodes, {}));
   EXPECT_EQ(context.line_log.size(), 1u);
 }
 

@@ -83,11 +83,31 @@ TEST(ArtworkPlacement, AnOverlayIsPlacedWithoutAPictureButAPictureLessLayerIsNot
   auto placed = place_artwork_layer(wash, kPage, true, SpreadSide::single, wide_picture());
   ASSERT_TRUE(placed);
   EXPECT_TRUE(placed->pieces.empty());
-  ASSERT_TRUE(placed->overlay);
-  EXPECT_EQ(placed->overlay->rect, (ArtworkRect{0, 0, 100, 150}));
-  EXPECT_EQ(placed->overlay->colour[0], 0xaa);
-  EXPECT_EQ(placed->overlay->colour[2], 0xcc);
-  EXPECT_DOUBLE_EQ(placed->overlay->alpha, 0.25);
+  EXPECT_EQ(placed->overlay_kind, std::optional<std::uint8_t>(1));  // "top"
+  EXPECT_EQ(placed->overlay_rect, (ArtworkRect{0, 0, 100, 150}));
+  EXPECT_EQ(placed->overlay_colour[0], 0xaa);
+  EXPECT_EQ(placed->overlay_colour[2], 0xcc);
+  EXPECT_DOUBLE_EQ(placed->overlay_alpha, 0.25);
+  EXPECT_EQ(placed->overlay_feather, 0);
+  // Without a text-safe frame the wash keeps the margin box clear (a recto: inside margin left).
+  EXPECT_EQ(placed->text_safe_origin.x, 15);
+  EXPECT_EQ(placed->text_safe_origin.y, 20);
+  EXPECT_EQ(placed->text_safe_size.width, 100 - 15 - 18);
+  EXPECT_EQ(placed->text_safe_size.height, 150 - 40);
+
+  // The feather is held to 0..1, an unknown fade is kind 0, and a text-safe frame is measured in
+  // fractions of the trim from the trim's corner (past the bleed on a verso).
+  wash.overlay = model::PrintArtworkOverlay{"#abc", 0.5, "sideways", 3.0};
+  wash.text_safe_frame = model::PrintArtworkRect{0.1, 0.25, 0.5, 0.5};
+  placed = place_artwork_layer(wash, kPage, false, SpreadSide::single, wide_picture());
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(placed->overlay_kind, std::optional<std::uint8_t>(0));
+  EXPECT_EQ(placed->overlay_feather, 1);
+  EXPECT_DOUBLE_EQ(placed->text_safe_origin.x, 3 + 0.1 * 97);
+  EXPECT_DOUBLE_EQ(placed->text_safe_origin.y, 3 + 0.25 * 144);
+  EXPECT_DOUBLE_EQ(placed->text_safe_size.width, 0.5 * 97);
+  EXPECT_DOUBLE_EQ(placed->text_safe_size.height, 0.5 * 144);
+
   wash.overlay->colour = "#ggg";
   EXPECT_FALSE(place_artwork_layer(wash, kPage, true, SpreadSide::single, wide_picture()));
 }

@@ -135,22 +135,23 @@ std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLay
     if (placed.pieces.empty()) return std::nullopt;
     return placed;
   }
-  ArtworkOverlayPlacement overlay;
-  overlay.fade = *layer.overlay;
+  placed.overlay_kind = static_cast<std::uint8_t>(d::print_artwork_fade_type_code(layer.overlay->fade_type));
   const d::Rgb bytes = d::colour_bytes(*colour);
-  overlay.colour[0] = bytes.r;
-  overlay.colour[1] = bytes.g;
-  overlay.colour[2] = bytes.b;
-  overlay.alpha = clamped(layer.overlay->opacity, 0, 1, 1) * placed.opacity;
+  placed.overlay_colour[0] = bytes.r;
+  placed.overlay_colour[1] = bytes.g;
+  placed.overlay_colour[2] = bytes.b;
+  placed.overlay_alpha = clamped(layer.overlay->opacity, 0, 1, 1) * placed.opacity;
+  placed.overlay_feather = clamped(layer.overlay->feather, 0, 1, 0);
   if (side == SpreadSide::single) {
     fit.box = box;
     const ArtworkRect covered = intersection(box, d::fit_artwork_rect(fit));
-    overlay.rect = empty(covered) ? box : covered;
+    placed.overlay_rect = empty(covered) ? box : covered;
   } else {
-    overlay.rect = box;
+    placed.overlay_rect = box;
   }
-  overlay.text_safe = text_safe_area(layer, page, recto);
-  placed.overlay = overlay;
+  const ArtworkRect safe = text_safe_area(layer, page, recto);
+  placed.text_safe_origin = {safe.x, safe.y};
+  placed.text_safe_size = {safe.width, safe.height};
   return placed;
 }
 

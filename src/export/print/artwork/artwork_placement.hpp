@@ -32,14 +32,6 @@ struct ArtworkPiece {
   ArtworkRect target;  // on the page
 };
 
-struct ArtworkOverlayPlacement {
-  model::PrintArtworkOverlay fade;  // its kind and feather
-  ArtworkRect rect;                 // what it covers, and the area its fade is measured over
-  std::uint8_t colour[3] = {0, 0, 0};
-  double alpha = 0;       // overlay opacity × layer opacity
-  ArtworkRect text_safe;  // what the "text-area" fade keeps clear
-};
-
 struct ArtworkPlacement {
   std::vector<ArtworkPiece> pieces;
   std::vector<ArtworkRect> clip_rects;
@@ -47,7 +39,20 @@ struct ArtworkPlacement {
   double opacity = 1;
   bool has_adjustments = false;
   double brightness = 0, contrast = 0, saturation = 0, blur = 0;
-  std::optional<ArtworkOverlayPlacement> overlay;
+  // The colour wash: its fade kind (none without a wash), what it covers (and the area its fade
+  // is measured over), its colour, overlay opacity × layer opacity, its feather 0..1, and the
+  // area the "text-area" fade keeps clear.
+  std::optional<std::uint8_t> overlay_kind;
+  ArtworkRect overlay_rect;
+  std::uint8_t overlay_colour[3] = {0, 0, 0};
+  double overlay_alpha = 0;
+  double overlay_feather = 0;
+  struct Point {
+    double x = 0, y = 0;
+  } text_safe_origin;
+  struct Size {
+    double width = 0, height = 0;
+  } text_safe_size;
 };
 
 // The picture of an asset turned by quarter turns clockwise and then flipped; none when it

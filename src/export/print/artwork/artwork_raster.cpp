@@ -212,7 +212,7 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(cons
   };
   for (const auto& p : placements) {
     for (const auto& piece : p.pieces) unite(piece.target);
-    if (p.overlay) unite(p.overlay->rect);
+    if (p.overlay_kind) unite(p.overlay_rect);
   }
   std::shared_ptr<const ArtworkRaster> result;
   if (x1 > x0 && y1 > y0) {
@@ -258,24 +258,29 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(cons
             for (int c = 0; c < 3; ++c) t[c] = to_byte(t[c] * (1 - a) + s[c] * a);
           }
       }
-      if (!p.overlay) continue;
-      const auto& o = *p.overlay;
-      const d::Rect reference{o.rect.x, o.rect.y, std::max(o.rect.width, 1e-9), std::max(o.rect.height, 1e-9)};
-      const d::Rect inner{o.text_safe.x, o.text_safe.y, o.text_safe.width, o.text_safe.height};
+      if (!p.overlay_kind) continue;
+      const ArtworkRect& covered = p.overlay_rect;
+      const d::Rect reference{covered.x, covered.y, std::max(covered.width, 1e-9),
+                              std::max(covered.height, 1e-9)};
+      const d::Rect inner{p.text_safe_origin.x, p.text_safe_origin.y, p.text_safe_size.width,
+                          p.text_safe_size.height};
       const double sx = box.width / out.width, sy = box.height / out.height;
-      const long fx0 = std::max(0L, static_cast<long>(std::floor((o.rect.x - box.x) / sx)));
-      const long fy0 = std::max(0L, static_cast<long>(std::floor((o.rect.y - box.y) / sy)));
-      const long fx1 = std::min<long>(out.width, static_cast<long>(std::ceil((o.rect.x + o.rect.width - box.x) / sx)));
-      const long fy1 = std::min<long>(out.height, static_cast<long>(std::ceil((o.rect.y + o.rect.height - box.y) / sy)));
+      const long fx0 = std::max(0L, static_cast<long>(std::floor((covered.x - box.x) / sx)));
+      const long fy0 = std::max(0L, static_cast<long>(std::floor((covered.y - box.y) / sy)));
+      const long fx1 =
+          std::min<long>(out.width, static_cast<long>(std::ceil((covered.x + covered.width - box.x) / sx)));
+      const long fy1 =
+          std::min<long>(out.height, static_cast<long>(std::ceil((covered.y + covered.height - box.y) / sy)));
       for (long y = fy0; y < fy1; ++y)
         for (long x = fx0; x < fx1; ++x) {
           const double mx = box.x + (x + 0.5) * sx, my = box.y + (y + 0.5) * sy;
           const double u = std::clamp((mx - reference.x) / reference.width, 0.0, 1.0);
           const double v = std::clamp((my - reference.y) / reference.height, 0.0, 1.0);
-          const double w = d::overlay_strength(o.fade, u, v, reference, inner) * o.alpha;
+          const double w = d::overlay_strength(*p.overlay_kind, p.overlay_feather, u, v, reference, inner) *
+                           p.overlay_alpha;
           if (!(w > 0)) continue;
           auto* t = &out.rgb[(std::size_t(y) * out.width + std::size_t(x)) * 3];
-          for (int c = 0; c < 3; ++c) t[c] = to_byte(t[c] * (1 - w) + o.colour[c] * w);
+          for (int c = 0; c < 3; ++c) t[c] = to_byte(t[c] * (1 - w) + p.overlay_colour[c] * w);
         }
     }
     raster->place = {box.x, page_.height - box.y - box.height, box.width, box.height};

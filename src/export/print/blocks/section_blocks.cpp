@@ -750,8 +750,8 @@ std::vector<std::size_t> drop_cap_paragraphs_without_body_font(std::span<const m
   return chosen;
 }
 
-Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
-                                 const BlockLoopOptions& options) {
+Result<void> compose_section_body(Composition& composition, std::span<const model::ContentNode> nodes,
+                                  const BlockLoopOptions& options) {
   LoopState state;
   if (options.lone_block) {
     state.after_break = false;

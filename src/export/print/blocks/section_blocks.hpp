@@ -31,8 +31,8 @@ struct BlockLoopOptions {
   std::size_t split_index = 0;
 };
 
-Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
-                                 const BlockLoopOptions& options);
+Result<void> compose_section_body(Composition& composition, std::span<const model::ContentNode> nodes,
+                                  const BlockLoopOptions& options);
 
 // The words of the runs, each run counted apart (a word whose letters span two runs counts twice).
 std::size_t counted_words(const std::vector<model::TextRun>& runs);

@@ -416,7 +416,7 @@ class SectionComposer {
       return placed_opening(layout, front.nodes, heading, matter_title_height(headed, section), options,
                             below);
     if (auto drawn = heading(); !drawn) return drawn;
-    return draw_section_blocks(c_, front.nodes, options);
+    return compose_section_body(c_, front.nodes, options);
   }
 
   // The height a front- or back-matter title takes, as the section heading measure gives it.
@@ -566,7 +566,7 @@ class SectionComposer {
       // One pass over the whole body, so that what carries from block to block (the drop
       // capital, the first paragraph's look) goes on past the opening page.
       options.split_index = own_opening && on_opening.size() < nodes.size() ? on_opening.size() : 0;
-      return draw_section_blocks(c_, nodes, options);
+      return compose_section_body(c_, nodes, options);
     }
     {
       // A placed opening stands where its measure puts it: no space of the flow above its title.
@@ -590,7 +590,7 @@ class SectionComposer {
     if (std::any_of(on_opening.begin(), on_opening.end(),
                     [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
       options.drop_cap = false;
-    return draw_section_blocks(c_, nodes.subspan(on_opening.size()), options);
+    return compose_section_body(c_, nodes.subspan(on_opening.size()), options);
   }
 
   // "blank" leaves its page empty: no heading, no body, neither folio nor running head;
@@ -631,7 +631,7 @@ class SectionComposer {
       if (!nodes.empty()) start_new_page(context_);
       if (below_title_page) below_title_page();
       if (nodes.empty()) return {};
-      return draw_section_blocks(c_, nodes, options);
+      return compose_section_body(c_, nodes, options);
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
     const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
@@ -639,7 +639,7 @@ class SectionComposer {
     const float total = blocks_height(nodes, options.drop_cap) + heading_height(false) + half_line();
     lower_by((available - total) * std::clamp(opening_vertical_fraction(layout).value_or(0.5f), 0.0f, 1.0f));
     if (auto drawn = heading(); !drawn) return drawn;
-    if (auto drawn = draw_section_blocks(c_, body, options); !drawn) return drawn;
+    if (auto drawn = compose_section_body(c_, body, options); !drawn) return drawn;
     if (!hold) return {};
     // The held-back block ends on the bottom limit.
     const auto last = nodes.last(1);
@@ -650,7 +650,7 @@ class SectionComposer {
     foot.first_paragraph_look = false;
     foot.lone_block = true;
     foot.centred = is_display_layout(layout);
-    return draw_section_blocks(c_, last, foot);
+    return compose_section_body(c_, last, foot);
   }
 
   float page_top() const { return context_.page_height_mm - context_.margin_top_mm; }
@@ -748,7 +748,7 @@ class SectionComposer {
       options.size_scale = 0.9f;
       begin_columns(context_, std::clamp<std::uint32_t>(c_.index_columns, 1, 4), em_mm(c_, 1.5f));
     }
-    auto drawn = draw_section_blocks(c_, back.nodes, options);
+    auto drawn = compose_section_body(c_, back.nodes, options);
     end_columns(context_);
     return drawn;
   }

@@ -194,8 +194,10 @@ TEST_F(BranchTest, ASaveInTheWorkingCopyAuditsIdentities) {
   ASSERT_TRUE(world_lock_guard(world_file, world));
   const std::string before = read_text(world_file);
   EXPECT_EQ(read_json(world_file)["experimentalBranch"]["id"].as_string(), created.snapshot.identity.id);
-  // A save writes the branch record in its own order (the World writer's rule).
-  EXPECT_NE(before.find(identity_text(created.snapshot.identity, "  ")), std::string::npos) << before;
+  // A branch's World is stored from its value: every object's keys, the branch record's too, in
+  // byte order.
+  EXPECT_EQ(before, json::write_pretty(read_json(world_file)));
+  EXPECT_EQ(before.find(identity_text(created.snapshot.identity, "  ")), std::string::npos) << before;
 
   world.entities.push_back(world.entities.front());
   auto refused = world_lock_guard(world_file, world);

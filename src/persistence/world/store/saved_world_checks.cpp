@@ -12,7 +12,6 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/book/branch_identity_text.hpp"
 #include "model/world/building/world_building.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/entries/entry_attachments.hpp"
@@ -437,14 +436,15 @@ Result<std::string> world_document_bytes(const model::World& world, const model:
   }
   // An owned World passes the same audit and read back as any other, but read back first, and
   // the value it was read back from is the one stored, `schemaVersion` at least 37; a branch's
-  // World keeps the record of the branch that owns it.
+  // World keeps the record of the branch that owns it. The value is written as it stands, so
+  // every object's keys, the branch record's too, come out in byte order.
   auto written = read_back.branch_document();
   if (!written) return std::move(written).take_error();
   json::Value& document = *written;
   if (!document.is_object()) return make_error("The World could not be written.");
   if (const auto& branch = owner->metadata.experimental_branch)
     document.as_object().insert_or_assign("experimentalBranch", model::write_experimental_branch(*branch));
-  return model::write_branch_document_json(document);
+  return json::write_pretty(document);
 }
 
 }  // namespace sorvel::persistence

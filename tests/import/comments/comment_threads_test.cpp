@@ -103,6 +103,17 @@ TEST_F(CommentThreads, ImportedCommentsBecomeThreadsFromTheManuscript) {
   EXPECT_EQ(import_comment_threads(root(), {}).file, second.file);
 }
 
+// A comments file that is there but cannot be read takes no thread and counts none; it is left
+// where it is.
+TEST_F(CommentThreads, AnUnreadableCommentsFileTakesNoThread) {
+  std::filesystem::create_directory(root() / "comments.json");
+  const auto imported =
+      import_comment_threads(root(), {{"s", "b", "passage", 0, 0, false, {{"Ann", "a note", std::nullopt}}}});
+  EXPECT_EQ(imported.imported, 0u);
+  EXPECT_TRUE(imported.file.threads.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(root() / "comments.json"));
+}
+
 TEST(CommentMessagesFromImport, BlankTextsGoAndTheRestKeepTheirWordsAndTimes) {
   const auto messages = comment_messages_from_import(
       {{"Ann", " \t\r\n\u3000", std::nullopt}, {"Ann", "  spaced  ", ""}, {"Bo", "late", std::nullopt}},

@@ -1,6 +1,7 @@
 // The cover wrap's preflight and checklist over a 6 × 9 in book with stand-in artwork files:
 // missing and soft artwork, the spine's rules by channel and page count, and the barcode block.
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -285,6 +286,40 @@ TEST_F(CoverChecks, ChecklistStates) {
   EXPECT_NE(json.find("\"spineText\":{\"state\":\"tooNarrow\",\"minPages\":null,\"minTypePt\":7.0,"),
             std::string::npos)
       << json;
+}
+
+
+// The wrap's two drawing primitives as the page's content receives them: a rectangle given in
+// inches lands in points (1 in = 72 pt), filled with the non-zero rule; the placeholder outline is
+// brick red, 1 pt wide, and runs through the four corners back to the first.
+TEST(CoverWrapPrimitives, FillAndPlaceholderOutline) {
+  namespace pw = sorvel::pdfwriter;
+  auto number = [](const pw::PdfObject& object) {
+    if (const auto* real = std::get_if<double>(&object.value)) return *real;
+    return static_cast<double>(std::get<std::int64_t>(object.value));
+  };
+  pw::PdfLayer layer;
+  const Rect rect{1, 2, 0.5, 0.25};
+  fill_cover_rect(layer, rect, {0.957f, 0.937f, 0.902f});
+  stroke_placeholder_rect(layer, rect);
+
+  std::vector<std::string> ops;
+  for (const auto& operation : layer.operations) ops.push_back(operation.op);
+  EXPECT_EQ(ops, (std::vector<std::string>{"rg", "m", "l", "l", "l", "h", "f", "RG", "w", "m", "l", "l", "l",
+                                           "l", "s"}));
+  ASSERT_EQ(ops.size(), 15u);
+  const auto expect_operands = [&](std::size_t at, std::vector<double> expected) {
+    const auto& operands = layer.operations[at].operands;
+    ASSERT_EQ(operands.size(), expected.size()) << layer.operations[at].op;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_NEAR(number(operands[i]), expected[i], 1e-3) << layer.operations[at].op << " " << i;
+  };
+  expect_operands(0, {0.957, 0.937, 0.902});
+  expect_operands(7, {0.651, 0.227, 0.169});
+  expect_operands(8, {1.0});
+  const std::vector<std::vector<double>> corners = {{72, 144}, {108, 144}, {108, 162}, {72, 162}, {72, 144}};
+  for (std::size_t i = 0; i < 4; ++i) expect_operands(1 + i, corners[i]);
+  for (std::size_t i = 0; i < 5; ++i) expect_operands(9 + i, corners[i]);
 }
 
 }  // namespace

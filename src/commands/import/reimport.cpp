@@ -144,7 +144,9 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
   p::append_provenance_event(baseline.project_folder, model::EventKind::import);
   im::record_reimport_source(baseline.project_folder, source_path, im::reimport_format_word(format));
   // Comments on chapters the author skipped fall away here, uncounted.
-  auto kept = im::keep_comments_on_blocks(std::move(incoming->comments), applied.book);
+  auto kept = im::keep_comments_on_blocks(std::move(incoming->comments),
+                                          im::collect_block_ids(applied.book.sections));
+  im::point_comments_at_block_sections(kept, applied.book.sections);
   applied.comments = im::import_comment_threads(baseline.project_folder, kept).imported;
   applied.comments_dropped = incoming->comments_dropped;
   return applied;

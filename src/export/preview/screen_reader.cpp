@@ -1,10 +1,13 @@
 #include "src/export/preview/screen_reader.hpp"
 
+#include <cstdint>
+#include <limits>
 
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/preview/spoken_items.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::exporting {
@@ -21,23 +24,29 @@ struct WorkingFolder {
   }
 };
 
-Result<std::string> read_preview(const PreviewDocument& preview, const std::string& language) {
-  std::error_code ec;
-  if (!fs::is_regular_file(preview.epub, ec)) return make_error("The EPUB could not be opened.");
-  auto archive = archive::ZipArchive::open_file(preview.epub);
+}  // namespace
+
+Result<std::string> read_preview_epub(const PreviewDocument& preview, const std::string& language) {
+  // A file that will not open is told apart from one that opens and holds no readable package.
+  const archive::ZipLimits limits;
+  auto opened = persistence::open_for_reading(preview.epub, persistence::Links::Follow,
+                                              std::numeric_limits<std::uint64_t>::max());
+  if (opened.problem != persistence::OpenProblem::None) return make_error("The EPUB could not be opened.");
+  if (opened.file.size() > limits.max_archive_size) return make_error("The EPUB could not be read.");
+  auto archive = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
   if (!archive) return make_error("The EPUB could not be read.");
   auto document_index = archive->find("OEBPS/" + preview.document);
-  if (!document_index) return make_error("The generated EPUB did not contain the section document it reported.");
+  if (!document_index || !archive->open_entry(*document_index))
+    return make_error("The generated EPUB did not contain the section document it reported.");
   auto document = archive->read(*document_index);
   if (!document || !json::is_valid_utf8(*document)) return make_error("The section document could not be read.");
   auto package_index = archive->find("OEBPS/content.opf");
-  if (!package_index) return make_error("The generated EPUB has no package metadata file.");
+  if (!package_index || !archive->open_entry(*package_index))
+    return make_error("The generated EPUB has no package metadata file.");
   auto package = archive->read(*package_index);
   if (!package || !json::is_valid_utf8(*package)) return make_error("The generated EPUB metadata could not be read.");
   return screen_reader_script_json(read_spoken_items(*document, language), read_accessibility_metadata(*package));
 }
-
-}  // namespace
 
 Result<PreviewDocument> export_preview_epub(const model::Book& book, const fs::path& project, const fs::path& preview,
                                             const std::string& section_id) {
@@ -61,7 +70,7 @@ Result<std::string> build_screen_reader_script(const model::Book& book, const fs
   }
   auto preview = export_preview_epub(book, project, folder.path / "preview.epub", section_id);
   if (!preview) return make_error("The EPUB could not be made, so there is nothing to read: " + preview.error());
-  return read_preview(*preview, book.metadata.language);
+  return read_preview_epub(*preview, book.metadata.language);
 }
 
 }  // namespace sorvel::exporting

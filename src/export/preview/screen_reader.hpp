@@ -21,6 +21,10 @@ struct PreviewDocument {
 Result<PreviewDocument> export_preview_epub(const model::Book& book, const std::filesystem::path& project,
                                             const std::filesystem::path& preview, const std::string& section_id);
 
+// The script of a preview already written: the section's document and the package's accessibility
+// metadata read back from the EPUB, or the sentence naming the step that failed.
+Result<std::string> read_preview_epub(const PreviewDocument& preview, const std::string& language);
+
 // The answer of `screen_reader_script` as JSON text for a book already loaded (with its
 // apparatus rendered), or the sentence that says what went wrong.
 Result<std::string> build_screen_reader_script(const model::Book& book, const std::filesystem::path& project,

@@ -1,8 +1,8 @@
 #include "src/import/comments/comment_threads.hpp"
 
 #include <map>
+#include <variant>
 
-#include "json/record.hpp"
 #include "model/story/utf.hpp"
 #include "src/persistence/comments/comments_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -14,23 +14,17 @@ namespace {
 
 namespace p = sorvel::persistence;
 
-void note_blocks(std::map<std::string, std::string>& owner, const std::string& section_id,
-                 const std::vector<model::ContentNode>& nodes) {
-  for (const auto& node : nodes) {
-    const auto value = json::to_value(node);
-    if (value["id"].is_string()) owner.emplace(value["id"].as_string(), section_id);
-  }
-}
-
-void note_sections(std::map<std::string, std::string>& owner, const std::vector<model::Section>& sections) {
+// Calls `visit(section id, block id)` for every block of the sections, in book order.
+template <typename Visit>
+void for_each_block(const std::vector<model::Section>& sections, const Visit& visit) {
+  const auto blocks = [&](const std::string& section_id, const std::vector<model::ContentNode>& nodes) {
+    for (const auto& node : nodes) std::visit([&](const auto& block) { visit(section_id, block.id); }, node);
+  };
   for (const auto& section : sections) {
-    if (const auto* volume = std::get_if<model::Volume>(&section)) note_sections(owner, volume->sections);
-    if (const auto* chapter = std::get_if<model::Chapter>(&section))
-      note_blocks(owner, chapter->id, chapter->nodes);
-    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
-      note_blocks(owner, front->id, front->nodes);
-    if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
-      note_blocks(owner, back->id, back->nodes);
+    if (const auto* volume = std::get_if<model::Volume>(&section)) for_each_block(volume->sections, visit);
+    if (const auto* chapter = std::get_if<model::Chapter>(&section)) blocks(chapter->id, chapter->nodes);
+    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) blocks(front->id, front->nodes);
+    if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) blocks(back->id, back->nodes);
   }
 }
 
@@ -75,18 +69,28 @@ ImportedThreads import_comment_threads(const std::filesystem::path& project,
   return out;
 }
 
+std::set<std::string> collect_block_ids(const std::vector<model::Section>& sections) {
+  std::set<std::string> ids;
+  for_each_block(sections, [&](const std::string&, const std::string& block_id) { ids.insert(block_id); });
+  return ids;
+}
+
 std::vector<model::ImportedComment> keep_comments_on_blocks(std::vector<model::ImportedComment> comments,
-                                                            const model::Book& book) {
-  std::map<std::string, std::string> owner;
-  note_sections(owner, book.sections);
+                                                            const std::set<std::string>& block_ids) {
   std::vector<model::ImportedComment> kept;
-  for (auto& comment : comments) {
-    auto found = owner.find(comment.block_id);
-    if (found == owner.end()) continue;
-    comment.section_id = found->second;
-    kept.push_back(std::move(comment));
-  }
+  for (auto& comment : comments)
+    if (block_ids.contains(comment.block_id)) kept.push_back(std::move(comment));
   return kept;
+}
+
+void point_comments_at_block_sections(std::vector<model::ImportedComment>& comments,
+                                      const std::vector<model::Section>& sections) {
+  std::map<std::string, std::string> owner;  // the first section that holds a block id
+  for_each_block(sections, [&](const std::string& section_id, const std::string& block_id) {
+    owner.emplace(block_id, section_id);
+  });
+  for (auto& comment : comments)
+    if (auto found = owner.find(comment.block_id); found != owner.end()) comment.section_id = found->second;
 }
 
 }  // namespace sorvel::importers

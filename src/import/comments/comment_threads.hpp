@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,18 @@ std::vector<model::CommentMessage> comment_messages_from_import(
 ImportedThreads import_comment_threads(const std::filesystem::path& project,
                                        const std::vector<model::ImportedComment>& comments);
 
-// The comments whose block is in `block_ids`, in order, each pointed at the section that holds
-// its block in `book` (a paired chapter keeps its saved identity while taking the incoming blocks).
+// The ids of the blocks of these sections: those of chapters, front matter and back matter, and
+// of the sections inside volumes; parts hold no blocks.
+std::set<std::string> collect_block_ids(const std::vector<model::Section>& sections);
+
+// The comments whose block is in `block_ids`, in order; the others are dropped.
 std::vector<model::ImportedComment> keep_comments_on_blocks(std::vector<model::ImportedComment> comments,
-                                                            const model::Book& book);
+                                                            const std::set<std::string>& block_ids);
+
+// Points each comment at the section of `sections` that holds its block: a replaced chapter keeps
+// its saved id while its blocks come from an incoming chapter with an id of its own. A comment
+// whose block is not there keeps its section.
+void point_comments_at_block_sections(std::vector<model::ImportedComment>& comments,
+                                      const std::vector<model::Section>& sections);
 
 }  // namespace sorvel::importers

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "src/import/comments/comment_threads.hpp"
 #include "src/persistence/comments/comments_store.hpp"
@@ -102,6 +103,17 @@ TEST_F(CommentThreads, ImportedCommentsBecomeThreadsFromTheManuscript) {
   EXPECT_EQ(import_comment_threads(root(), {}).file, second.file);
 }
 
+// A comments file that is there but cannot be read takes no thread and counts none; it is left
+// where it is.
+TEST_F(CommentThreads, AnUnreadableCommentsFileTakesNoThread) {
+  std::filesystem::create_directory(root() / "comments.json");
+  const auto imported =
+      import_comment_threads(root(), {{"s", "b", "passage", 0, 0, false, {{"Ann", "a note", std::nullopt}}}});
+  EXPECT_EQ(imported.imported, 0u);
+  EXPECT_TRUE(imported.file.threads.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(root() / "comments.json"));
+}
+
 TEST(CommentMessagesFromImport, BlankTextsGoAndTheRestKeepTheirWordsAndTimes) {
   const auto messages = comment_messages_from_import(
       {{"Ann", " \t\r\n\u3000", std::nullopt}, {"Ann", "  spaced  ", ""}, {"Bo", "late", std::nullopt}},
@@ -114,19 +126,48 @@ TEST(CommentMessagesFromImport, BlankTextsGoAndTheRestKeepTheirWordsAndTimes) {
   EXPECT_TRUE(comment_messages_from_import({{"Ann", "\n", std::nullopt}}, "t").empty());
 }
 
-TEST(CommentThreadsKept, OnlyCommentsOnBlocksOfTheBookPointedAtTheirSection) {
-  model::Book book;
-  model::Chapter chapter;
-  chapter.id = "saved-id";
+model::Paragraph block(std::string id) {
   model::Paragraph paragraph;
-  paragraph.id = "b1";
-  chapter.nodes.push_back(paragraph);
-  book.sections.push_back(chapter);
-  const auto kept = keep_comments_on_blocks({{"incoming-id", "b1", "q", 0, 0, false, {}},
-                                             {"incoming-id", "b2", "q", 0, 0, false, {}}},
-                                            book);
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].section_id, "saved-id");
+  paragraph.id = std::move(id);
+  return paragraph;
+}
+
+template <typename S>
+S section(std::string id, std::vector<std::string> blocks) {
+  S s;
+  s.id = std::move(id);
+  for (auto& b : blocks) s.nodes.push_back(block(std::move(b)));
+  return s;
+}
+
+// A book with every kind of section: parts hold no blocks, a volume's sections hold theirs.
+std::vector<model::Section> outline() {
+  model::Volume volume;
+  volume.id = "v";
+  volume.sections = {model::Part{"p2", "Part Two"}, section<model::Chapter>("v-ch", {"b4", "b5"})};
+  return {section<model::FrontMatterBlock>("front", {"b1"}), model::Part{"p1", "Part One"},
+          section<model::Chapter>("saved-id", {"b2", "b3"}), volume,
+          section<model::BackMatterBlock>("back", {"b6"})};
+}
+
+TEST(CommentThreadsKept, BlockIdsOfEverySectionKindAndOnlyCommentsOnThem) {
+  EXPECT_EQ(collect_block_ids(outline()), (std::set<std::string>{"b1", "b2", "b3", "b4", "b5", "b6"}));
+  EXPECT_TRUE(collect_block_ids({}).empty());
+
+  // Kept in order, their sections untouched; a comment on a block not in the set is dropped.
+  auto kept = keep_comments_on_blocks({{"incoming-id", "b5", "q", 0, 0, false, {}},
+                                       {"incoming-id", "gone", "q", 0, 0, false, {}},
+                                       {"incoming-id", "b2", "q", 0, 0, false, {}}},
+                                      {"b2", "b5"});
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].block_id, "b5");
+  EXPECT_EQ(kept[1].block_id, "b2");
+  EXPECT_EQ(kept[1].section_id, "incoming-id");
+
+  // Each then names the section that holds its block in the book.
+  point_comments_at_block_sections(kept, outline());
+  EXPECT_EQ(kept[0].section_id, "v-ch");
+  EXPECT_EQ(kept[1].section_id, "saved-id");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "pdfwriter/layer_drawing.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -55,6 +56,12 @@ std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book,
                                                      const CoverWrapGeometry& layout);
 
 std::string cover_wrap_result_to_json(const CoverWrapResult& result);
+
+// The wrap's drawing primitives, on a rectangle in inches with the origin at the sheet's
+// bottom-left: a filled rectangle in an RGB colour, and the 1 pt brick-red outline that marks a
+// placeholder.
+void fill_cover_rect(pdfwriter::PdfLayer& layer, const Rect& rect, pdfwriter::RgbColor colour);
+void stroke_placeholder_rect(pdfwriter::PdfLayer& layer, const Rect& rect);
 
 // What the author reads when the cover wrap file cannot be written: the system's own words after
 // "Cannot write the cover wrap PDF: ".

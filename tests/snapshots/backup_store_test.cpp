@@ -185,10 +185,12 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
       {folder, root() / "into/inner",
        "Invalid manifest: Choose a restore location outside the dated backup."},
       {"gone", root() / "x", "Project not found: That backup is no longer in the folder."},
+      {"dangling", root() / "x", "Project not found: That backup is no longer in the folder."},
       {folder, target_ / folder / "inner",
        "Invalid manifest: Choose a restore location outside the dated backup."},
   };
   fs::create_directory(root() / "empty");
+  fs::create_symlink(root() / "nowhere", target_ / "dangling");
   fs::create_directory_symlink(target_ / folder, root() / "into");
   // A drive-like name is refused by its name, even when a folder of that name is there.
   fs::copy(target_ / folder, target_ / "C:drive", fs::copy_options::recursive);

@@ -350,7 +350,8 @@ ProjectResult<fs::path> resolve_backup_folder(const fs::path& target, std::strin
       has_drive_prefix(name) || name.find('\0') != std::string::npos || !json::is_valid_utf8(name))
     return ProjectError::invalid_manifest("That backup name is not valid.");
   const fs::path path = target / name;
-  auto there = link_metadata(path);
+  // Looked up through links: a link left pointing nowhere is no backup.
+  auto there = followed_metadata(path);
   if (!there || !there->has_value())
     return ProjectError::not_found("That backup is no longer in the folder.");
   return path;

@@ -86,6 +86,11 @@ Result<std::vector<FolderEntry>> list_folder_first(const std::filesystem::path& 
   return list_entries(folder, false, {}, most);
 }
 
+Result<std::vector<FolderEntry>> list_folder_first_through_links(const std::filesystem::path& folder,
+                                                                 std::size_t most) {
+  return list_entries(folder, true, {}, most);
+}
+
 Result<std::vector<FolderEntry>> list_folder_entries_named(const std::filesystem::path& folder,
                                                           std::string_view prefix) {
   return list_entries(folder, false, prefix);

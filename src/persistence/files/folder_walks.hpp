@@ -31,6 +31,9 @@ Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder
 // At most the first `most` entries of `folder`, as `list_folder` gives them: a folder of very many
 // entries costs no more than that.
 Result<std::vector<FolderEntry>> list_folder_first(const std::filesystem::path& folder, std::size_t most);
+// The same, with the folder itself reached through links.
+Result<std::vector<FolderEntry>> list_folder_first_through_links(const std::filesystem::path& folder,
+                                                                 std::size_t most);
 
 // The entries of `folder` whose names begin with `prefix`, as `list_folder` gives them; the others
 // are passed over without being looked at (a shared folder such as the temporary one holds many).

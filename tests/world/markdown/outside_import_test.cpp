@@ -53,6 +53,24 @@ TEST_F(WorldCommandTest, HostileVaultsAreRefused) {
   }
 }
 
+// The chosen folder is read as the author named it, through a link too; a folder that is not
+// there, or is a file, answers the system's own words rather than an empty vault.
+TEST_F(WorldCommandTest, TheChosenFolderIsReachedThroughALinkAndAMissingOneAnswersTheSystemsText) {
+  const fs::path vault = root() / "Real";
+  fs::create_directories(vault);
+  write_text(vault / "Note.md", "# Note\n");
+  fs::create_directory_symlink(vault, root() / "Linked");
+  auto linked = persistence::read_obsidian_vault(root() / "Linked");
+  ASSERT_TRUE(linked) << linked.error();
+  EXPECT_EQ(linked->report.notes, std::vector<std::string>{"Note.md"});
+
+  const std::pair<fs::path, int> refused[] = {{root() / "Gone", ENOENT}, {vault / "Note.md", ENOTDIR}};
+  for (const auto& [path, error] : refused) {
+    auto read = persistence::read_obsidian_vault(path);
+    EXPECT_EQ(read ? std::string() : read.error(), persistence::os_error_text(error)) << path;
+  }
+}
+
 // An entry listed but gone when its own metadata is read answers the system's words for a
 // missing file. The process's own descriptor table shows one deterministically: listing it opens
 // a descriptor that is listed and closed again before the entries are looked at.

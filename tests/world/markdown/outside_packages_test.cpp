@@ -468,7 +468,7 @@ TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefused) {
              {.name = "word/media/lie.png", .content = std::string(40u << 20, '\0'), .declared_size = 100});
          return e;
        }(),
-       "The package entry “word/media/lie.png” is damaged."},
+       "DOCX exceeds an expanded package size limit."},
       {"an entry climbing out",
        [&] {
          auto e = package(plain);

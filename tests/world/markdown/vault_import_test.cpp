@@ -312,6 +312,32 @@ TEST(NotionLinks, PagesLinkByRelativePathAndWikiBracketsAreEscapedOutsideCode) {
             "> ```\n> [[w]]\n> ```\n> see \\[[v]]\n");
 }
 
+// Code and display math that open on a list item's own line are code and math too: nothing in
+// them is rewritten, for either source.
+TEST(NoteLinks, CodeAndMathOpenedOnAListItemsLineStayAsWritten) {
+  const std::string kept[] = {
+      "- ```\n  [[Bob]] [Bob](Bob.md)\n  ```\n",
+      "1. ~~~\n   [[Bob]]\n   ~~~\n",
+      "> - ```\n>   [[Bob]]\n>   ```\n",
+      "* $$\n  [Bob](Bob.md)\n  $$\n",
+  };
+  for (const NoteSourceKind kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
+    const auto index = build_note_link_index({"Bob.md", "n.md"}, kind);
+    for (const auto& text : kept) {
+      VaultImportReport report;
+      auto converted = convert_note_links("n.md", text, index, report);
+      ASSERT_TRUE(converted) << converted.error();
+      EXPECT_EQ(*converted, text) << text;
+      EXPECT_EQ(report.converted_links, 0u) << text;
+    }
+  }
+  // A list item's own text still links.
+  const auto index = build_note_link_index({"Bob.md", "n.md"}, NoteSourceKind::Vault);
+  VaultImportReport report;
+  EXPECT_EQ(*convert_note_links("n.md", "- see [[Bob]]\n", index, report),
+            "- see [[" + obsidian_entry_id("Bob.md") + "|Bob]]\n");
+}
+
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
   const std::map<std::string, std::string> files = {
       {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};

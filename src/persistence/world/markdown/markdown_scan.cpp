@@ -47,6 +47,7 @@ std::pair<std::size_t, std::size_t> indentation(std::string_view text, const Lin
 
 bool blank(std::string_view text, const Line& line) { return indentation(text, line).second == line.end; }
 
+
 std::string normalize_label(std::string_view label) {
   std::string out;
   bool space = false;
@@ -569,6 +570,29 @@ void describe_images(std::string_view text, MarkdownScan& scan) {
 
 }  // namespace
 
+// The content of a line past the markers of the list items it opens ("- ", "1. ", "2) "): a fence
+// or display math may stand right after them. Five or more blanks after a marker begin indented
+// code, which is no fence.
+std::string_view past_list_markers(std::string_view content) {
+  while (!content.empty()) {
+    std::size_t marker = 0;
+    if (content[0] == '-' || content[0] == '+' || content[0] == '*') {
+      marker = 1;
+    } else {
+      while (marker < content.size() && marker < 9 && content[marker] >= '0' && content[marker] <= '9') ++marker;
+      if (marker == 0 || marker >= content.size() || (content[marker] != '.' && content[marker] != ')'))
+        return content;
+      ++marker;
+    }
+    if (marker >= content.size() || (content[marker] != ' ' && content[marker] != '\t')) return content;
+    std::size_t blanks = marker;
+    while (blanks < content.size() && content[blanks] == ' ') ++blanks;
+    if (blanks - marker > 4 && content[marker] == ' ') return std::string_view();
+    content.remove_prefix(blanks);
+  }
+  return content;
+}
+
 MarkdownScan scan_markdown(std::string_view text, bool math) {
   MarkdownScan out;
   const std::vector<Line> lines = split_lines(text);
@@ -607,6 +631,8 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
       }
     }
     if (columns < 4) {
+      const std::string_view opened = content;
+      content = past_list_markers(content);
       const char fence = content.empty() ? '\0' : content[0];
       if (fence == '`' || fence == '~') {
         std::size_t run = 0;
@@ -647,6 +673,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         in_paragraph = false;
         continue;
       }
+      content = opened;
       if (!in_paragraph && html_block_start(content)) {
         std::size_t last = i;
         while (last + 1 < lines.size() && !blank(text, lines[last + 1])) ++last;

@@ -45,6 +45,10 @@ struct MarkdownScan {
   std::vector<ScannedImage> nested_images;
 };
 
+// The content of a line past the markers of the list items it opens ("- ", "1. "); empty when
+// indented code follows a marker.
+std::string_view past_list_markers(std::string_view content);
+
 // `math`: text between dollar signs is math (display math between "$$" lines too).
 MarkdownScan scan_markdown(std::string_view text, bool math);
 

@@ -440,8 +440,11 @@ bool is_safe_package_path(std::string_view name) {
 
 Result<std::map<std::string, std::string>> read_docx_package(std::string bytes, DocxImportReport& report) {
   archive::ZipLimits limits;
-  limits.max_entry_size = kPartLimit + 1;
-  limits.max_total_size = kPackageLimit + kEntryLimit;
+  // The part and package limits are counted below as the bytes come, also for an entry that
+  // declares fewer bytes than it holds; the reader's own caps stay out of their way.
+  limits.max_entry_size = 2 * kPackageLimit;
+  limits.max_total_size = 4 * kPackageLimit;
+  limits.exact_sizes = false;
   // The part and package sizes bound the reading; how well a part compresses does not matter.
   limits.max_ratio = 0;
   // Counted from the directory before any entry is looked at, whatever the count.

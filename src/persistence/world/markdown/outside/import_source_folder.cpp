@@ -51,8 +51,16 @@ class FolderReader {
 
   Result<void> read(const std::string& relative, int depth, ImportSourceListing& out) {
     if (depth > kDepthLimit) return fail(" exceeds 32 folder levels.");
+    // The chosen folder is listed as the author named it, through a link too; a folder that is
+    // missing or is no folder answers the system's words. Links below it are refused by entry.
+    if (relative.empty()) {
+      struct stat info {};
+      if (::stat(root_.c_str(), &info) != 0) return make_error(os_error_text(errno));
+      if (!S_ISDIR(info.st_mode)) return make_error(os_error_text(ENOTDIR));
+    }
     // One entry past the limit is enough to fail the reading.
-    auto listed = list_folder_first(relative.empty() ? root_ : root_ / relative, kEntryLimit + 1);
+    auto listed = relative.empty() ? list_folder_first_through_links(root_, kEntryLimit + 1)
+                                   : list_folder_first(root_ / relative, kEntryLimit + 1);
     if (!listed) return std::move(listed).take_error();
     std::vector<FolderEntry> entries = std::move(*listed);
     std::sort(entries.begin(), entries.end(),

@@ -264,7 +264,9 @@ bool is_fenced(std::string_view block) {
   std::size_t at = 0;
   while (at < block.size() && block[at] == '>') at = block.find_first_not_of(' ', at + 1);
   const std::size_t first = block.find_first_not_of(' ', at);
-  return first != std::string_view::npos && first - at < 4 && (block[first] == '`' || block[first] == '~');
+  if (first == std::string_view::npos || first - at >= 4) return false;
+  const std::string_view opened = past_list_markers(block.substr(first));
+  return !opened.empty() && (opened[0] == '`' || opened[0] == '~');
 }
 
 }  // namespace

@@ -573,8 +573,8 @@ TEST_F(ExportCommands, FolioMapAndPageMetricsReportTheIndexAndLargePrint) {
   add_citation_and_index_mark();
   write_apparatus(kApparatus);
   auto map = ok("pdf_folio_map", at);
-  const auto* folio = map["indexFolios"].find("index-mark:m1");
-  const auto* page = map["indexPages"].find("index-mark:m1");
+  const auto* folio = map["indexFolios"].find("m1");
+  const auto* page = map["indexPages"].find("m1");
   ASSERT_NE(folio, nullptr) << json::write_compact(map);
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(folio->as_string().empty());

@@ -16,6 +16,7 @@
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/sheet/gutter_fix.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/export/print/context/writer_context.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -158,9 +159,6 @@ app::Answer apply_gutter_fix(app::Call& call) {
 
 namespace {
 
-// The anchors the composition records for index marks, as the index prints their locators.
-constexpr std::string_view kIndexAnchor = "index-mark:";
-
 // One run of the print composition, as the measuring commands read it: its pages, whether it was
 // set as Large Print, the folios the contents lines print (keyed by section, as the contents
 // reads them), the page each section starts on, and the folio and page of each index mark.
@@ -174,9 +172,12 @@ Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
   if (earlier.contents_folios || earlier.index) {
     print::PageFacts known;
     if (earlier.contents_folios) known.section_labels = *earlier.contents_folios;
+    // The index marks' pages go back as the anchors the composition recorded them under.
     if (earlier.index) {
-      known.anchor_labels = earlier.index->first;
-      known.anchor_pages = earlier.index->second;
+      for (const auto& [mark, label] : earlier.index->first)
+        known.anchor_labels.emplace(print::index_mark_anchor(mark), label);
+      for (const auto& [mark, page] : earlier.index->second)
+        known.anchor_pages.emplace(print::index_mark_anchor(mark), page);
     }
     request.known_facts = std::move(known);
   }
@@ -187,10 +188,10 @@ Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
   summary.large_print = run->large_print;
   summary.contents_folios = run->facts.section_labels;
   summary.section_pages = run->places.section_pages;
-  for (const auto& [anchor, label] : run->facts.anchor_labels)
-    if (anchor.starts_with(kIndexAnchor)) summary.index_folios.emplace(anchor, label);
-  for (const auto& [anchor, page] : run->facts.anchor_pages)
-    if (anchor.starts_with(kIndexAnchor)) summary.index_pages.emplace(anchor, page);
+  // By index-mark id, as the document build answers them.
+  auto index = print::index_page_maps_of(run->facts.anchor_labels, run->facts.anchor_pages);
+  summary.index_folios = std::move(index.labels);
+  summary.index_pages = std::move(index.page_numbers);
   return summary;
 }
 

@@ -274,6 +274,46 @@ TEST(SectionStarts, AChapterThatRunsOnNeverLeavesItsNumberAtTheFootOfAPage) {
   }
 }
 
+// A chapter that runs on below other text asks for room for its opening (with the space above its
+// title) and its first three lines, no more: the last one that still runs on has them and little
+// else to spare.
+TEST(SectionStarts, AChapterIsPutOverOnlyWhenItsOpeningAndFirstLinesDoNotFit) {
+  auto one_line = [](const std::string& id, const std::string& text) {
+    model::Paragraph p;
+    p.id = id;
+    p.runs.emplace_back();
+    p.runs.back().text = text;
+    return model::ContentNode{p};
+  };
+  int least_run_on = 100;
+  for (int lines = 0; lines <= 12; ++lines) {
+    auto book = test_support::short_novel(2, 40);
+    book.sections.erase(book.sections.begin() + 4);
+    book.sections.erase(book.sections.begin() + 2);
+    book.style_profiles.front().chapter_start_new_page = false;
+    book.style_profiles.front().drop_cap.reset();
+    auto& first = chapter_of(book, "chapter-1");
+    first.begin_on = "recto";
+    for (int i = 0; i < 30 + lines; ++i) first.nodes.push_back(one_line("line-" + std::to_string(i), "A short line."));
+    first.nodes.push_back(one_line("last", "Qzlastline."));
+    auto& second = chapter_of(book, "chapter-2");
+    second.title = "Landfall";
+    second.nodes.clear();
+    for (int i = 0; i < 12; ++i) second.nodes.push_back(one_line("row-" + std::to_string(i), "Qzrow here."));
+    PrintedBook printed("room-check", book);
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int end = printed.page_with("Qzlastline"), title = printed.page_with("Landfall");
+    ASSERT_GT(end, 0);
+    if (title != end) continue;
+    std::size_t rows = 0;
+    const std::string text = printed.text(title);
+    for (auto at = text.find("Qzrow"); at != std::string::npos; at = text.find("Qzrow", at + 1)) ++rows;
+    EXPECT_GE(rows, 3u) << "a chapter that runs on keeps three lines below its opening";
+    least_run_on = std::min(least_run_on, static_cast<int>(rows));
+  }
+  EXPECT_LE(least_run_on, 4);
+}
+
 TEST(SectionStarts, FrontMatterCarriesRunningHeadsWhereItsRoleAllows) {
   for (const auto& [role, heads] : {std::pair<std::string, bool>{"preface", true}, {"dedication", false}}) {
     auto book = test_support::short_novel(1, 2400);

@@ -215,6 +215,23 @@ TEST_F(PrintArtwork, SpreadArtOverAWholeChapterShowsOnItsOpeningSpreadOnly) {
   }
 }
 
+// A book whose last chapter is one page opening across a facing spread ends on the spread's
+// right-hand page, which carries the other half.
+TEST_F(PrintArtwork, ALastOnePageChapterOpeningAcrossASpreadGetsItsRightHandPage) {
+  auto book = spread_after_one_page_chapter_book(false);
+  while (!std::holds_alternative<model::Chapter>(book.sections.back())) book.sections.pop_back();
+  const std::string last = std::get<model::Chapter>(book.sections.back()).id;
+  book.export_settings.print.artwork_layers = {{facing_spread_layer("opening", "current-spread", {last})}};
+  auto exported = run_pdf_export({book, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+  const auto range = exported->facts.chapter_ranges.at("chapter/" + last);
+  ASSERT_EQ(range.first % 2, 0u) << "the chapter opens on a left-hand page";
+  ASSERT_EQ(exported->pages.size(), range.first + 1u) << "the book ends on the spread's right-hand page";
+  EXPECT_EQ(images_on(range.first), 1u) << "the spread's left half";
+  EXPECT_EQ(images_on(range.first + 1), 1u) << "the spread's right half";
+}
+
 // A one-page chapter's opening spread ends with the chapter: the next chapter's opening page,
 // right after it, takes none of it, even from a layer that takes right-hand pages.
 TEST_F(PrintArtwork, AChapterOpeningAfterAOnePageSpreadTakesNothingOfThatSpread) {

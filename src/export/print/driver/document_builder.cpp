@@ -360,6 +360,14 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   }
   // The folio the body reached, before the last page's furniture is drawn.
   const std::uint32_t last_folio = context.in_body_matter ? context.body_folio : 0;
+  // A last section opening across a facing spread on its left-hand page still has the spread's
+  // right half to print: it gets the page after.
+  if (artwork && context.page_count % 2 == 0) {
+    const PageRecord& last = context.current_page();
+    if (last.opens_section && !last.blank && !last.section_id.empty() &&
+        artwork->section_has_spread_art(last.section_id))
+      start_new_page(context);
+  }
   finish_last_page(context);
   use_style_fonts(composition, composition.book_style);  // the rest is the book's own
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.

@@ -338,7 +338,8 @@ class SectionComposer {
     last_opened_chapter_ = opening.chapter;
   }
 
-  // Two lines to spare below a chapter's opening before it may run on below the section before it.
+  // What the ordinary opening keeps above its title when it runs on below other text (one and a
+  // half title sizes, less half a line, at the book's sizes): close to two lines.
   float run_on_gap() const { return context_.line_height(base_) * 2; }
 
   // Whether a chapter begins on a page of its own: when it asks for a side or the style starts

@@ -52,7 +52,9 @@ void expect_odd_folios_on_right_hand_pages(const fs::path& pdf, std::size_t at_l
     if (!std::regex_match(lines[i], arabic)) continue;
     const long sheet = static_cast<long>(i) + 1, folio = std::stol(lines[i]);
     ++folios;
-    if (sides) EXPECT_EQ(folio % 2, sheet % 2) << "folio " << folio << " on sheet " << sheet;
+    if (sides) {
+      EXPECT_EQ(folio % 2, sheet % 2) << "folio " << folio << " on sheet " << sheet;
+    }
     if (!offset) offset = sheet - folio;
     EXPECT_EQ(sheet - folio, *offset) << "folio " << folio << " on sheet " << sheet;
   }

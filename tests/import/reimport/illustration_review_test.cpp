@@ -181,6 +181,27 @@ TEST_F(IllustrationReview, PreviewFitsTheSquareWithItsAspectKept) {
   EXPECT_TRUE(built->at("b").sha256);
 }
 
+// The preview's limits are 16000 pixels a side and 64 MiB of pixels: a long panorama within them
+// has its preview, one a pixel wider has none.
+TEST_F(IllustrationReview, PreviewsReachTheirOwnLimits) {
+  const auto strip = [](std::uint32_t width) {
+    return *domain::encode_png(domain::RgbaPicture{
+        .width = width, .height = 2, .pixels = std::vector<std::uint8_t>(std::size_t{width} * 8, 90)});
+  };
+  write("long.png", strip(16000));
+  write("longer.png", strip(16001));
+  auto built =
+      table(book_of({picture("l"), picture("m")}, {record("l", "long.png"), record("m", "longer.png")}), true,
+            false);
+  ASSERT_TRUE(built) << built.error();
+  ASSERT_TRUE(built->at("l").preview_data_url);
+  const std::string prefix = "data:image/png;base64,";
+  auto png = exporting::base64_decode(built->at("l").preview_data_url->substr(prefix.size()));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(domain::raster_pixel_size(*png), (domain::PixelSize{256, 1}));
+  EXPECT_FALSE(built->at("m").preview_data_url);
+}
+
 TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   write("a.png", "same bytes");
   write("renamed.png", "same bytes");

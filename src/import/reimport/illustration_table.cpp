@@ -8,7 +8,6 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/domain/layout/pictures/lanczos.hpp"
-#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/import/reimport/chapter_review.hpp"
@@ -49,28 +48,15 @@ bool bad_file_name(const std::string& name) {
   return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
 }
 
-// PNG and JPEG by the book's picture decoder, which sets no limit of its own below the preview's;
-// the other formats the raster codec reads within its limits.
-std::optional<domain::RgbaPicture> preview_pixels(const std::string& bytes) {
-  const auto format = domain::detect_raster_format(bytes);
-  if (!format) return std::nullopt;
-  if (*format != domain::RasterFormat::png && *format != domain::RasterFormat::jpeg)
-    return domain::decode_raster_rgba(bytes);
-  auto picture = print::decode_picture(bytes);
-  if (!picture) return std::nullopt;
-  return domain::RgbaPicture{picture->width, picture->height, std::move(picture->rgba)};
-}
-
 // A PNG fitted to 256 × 256 with its aspect kept, as a data URL; nothing for anything that does
-// not decode within 16000 pixels a side and 64 MiB of pixels.
+// not decode within 16000 pixels a side and 64 MiB of pixels and of decoder memory.
 std::optional<std::string> preview_data_url(const std::string& bytes) {
-  constexpr std::uint32_t kSide = 16000;
   constexpr std::uint64_t kMemory = 64ull * 1024 * 1024;
-  const auto size = domain::raster_pixel_size(bytes);
-  if (!size || size->width == 0 || size->height == 0 || size->width > kSide || size->height > kSide ||
-      std::uint64_t{size->width} * size->height * 4 > kMemory)
-    return std::nullopt;
-  auto picture = preview_pixels(bytes);
+  constexpr domain::RasterLimits kPreviewLimits{.max_side = 16000,
+                                                .max_pixels = kMemory / 4,
+                                                .max_bytes = UINT64_MAX,
+                                                .max_memory = kMemory};
+  auto picture = domain::decode_raster_rgba(bytes, kPreviewLimits);
   if (!picture || picture->width == 0 || picture->height == 0) return std::nullopt;
   const double scale = std::min(256.0 / picture->width, 256.0 / picture->height);
   const auto side = [&](std::uint32_t length) {

@@ -229,6 +229,42 @@ TEST_F(IllustrationReview, PreviewsReachTheirOwnLimits) {
   EXPECT_FALSE(built->at("h").preview_data_url);
 }
 
+// A GIF of a 1 × 4 canvas whose first frame is interlaced (rows stored 0, 2, 1, 3, coloured by
+// their row), followed by a second frame that declares 16000 × 16000 pixels and stops short.
+std::string gif_with_a_cut_off_second_frame() {
+  std::string out;
+  const auto append = [](GifFileType* gif, const GifByteType* bytes, int count) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), count);
+    return count;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, append, &error);
+  GifColorType colours[4] = {{0, 0, 0}, {80, 80, 80}, {160, 160, 160}, {240, 240, 240}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EXPECT_EQ(EGifPutScreenDesc(gif, 1, 4, 2, 0, map), GIF_OK);
+  EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, 1, 4, true, nullptr), GIF_OK);
+  for (GifPixelType row : {0, 2, 1, 3}) EXPECT_EQ(EGifPutLine(gif, &row, 1), GIF_OK);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  out.pop_back();  // the trailer
+  out += std::string(",\0\0\0\0\x80\x3e\x80\x3e\0\x02\x01\x44\0;", 15);
+  return out;
+}
+
+// Only the first frame is read: what follows it neither costs its declared size nor keeps the
+// picture from its preview.
+TEST_F(IllustrationReview, OnlyTheFirstFrameOfAGifIsRead) {
+  const std::string bytes = gif_with_a_cut_off_second_frame();
+  auto pixels = domain::decode_raster_rgba(bytes);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->pixels.size(), 16u);
+  for (std::size_t row = 0; row < 4; ++row) EXPECT_EQ(pixels->pixels[row * 4], row * 80) << row;
+  write("frames.gif", bytes);
+  auto built = table(book_of({picture("f")}, {record("f", "frames.gif")}), true, false);
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_TRUE(built->at("f").preview_data_url);
+}
+
 TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   write("a.png", "same bytes");
   write("renamed.png", "same bytes");

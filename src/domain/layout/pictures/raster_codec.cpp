@@ -114,6 +114,8 @@ int gif_read(GifFileType* gif, GifByteType* out, int wanted) {
   return static_cast<int>(n);
 }
 
+// The first frame only, read line by line onto the canvas: the frames after it are never read,
+// so a file of many large frames costs no more than its canvas.
 std::optional<RgbaPicture> decode_gif(std::string_view bytes, const RasterLimits& limits) {
   GifSource source{bytes};
   int error = 0;
@@ -124,27 +126,55 @@ std::optional<RgbaPicture> decode_gif(std::string_view bytes, const RasterLimits
     DGifCloseFile(g, &e);
   });
   const PixelSize size{std::uint32_t(gif->SWidth), std::uint32_t(gif->SHeight)};
-  if (!size_allowed(size, limits) || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return std::nullopt;
-  const SavedImage& frame = gif->SavedImages[0];
-  const ColorMapObject* colours = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-  if (colours == nullptr) return std::nullopt;
+  if (!size_allowed(size, limits)) return std::nullopt;
   int transparent = -1;
-  GraphicsControlBlock control;
-  if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) transparent = control.TransparentColor;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return std::nullopt;
+    if (type == TERMINATE_RECORD_TYPE) return std::nullopt;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return std::nullopt;
+      // The graphics control block before the frame names its transparent colour.
+      GraphicsControlBlock control;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
+          DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+        transparent = control.TransparentColor;
+      while (block != nullptr)
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return std::nullopt;
+      continue;
+    }
+    if (type == IMAGE_DESC_RECORD_TYPE) break;
+  }
+  if (DGifGetImageDesc(gif) != GIF_OK) return std::nullopt;
+  const GifImageDesc& d = gif->Image;
+  if (d.Width <= 0 || d.Height <= 0) return std::nullopt;
+  const ColorMapObject* colours = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  if (colours == nullptr) return std::nullopt;
   RgbaPicture picture{size.width, size.height,
                       std::vector<std::uint8_t>(std::size_t{size.width} * size.height * 4, 0)};
-  const auto& d = frame.ImageDesc;
-  for (int y = 0; y < d.Height; ++y) {
-    for (int x = 0; x < d.Width; ++x) {
-      const int px = d.Left + x, py = d.Top + y;
-      if (px < 0 || py < 0 || px >= gif->SWidth || py >= gif->SHeight) continue;
-      const int index = frame.RasterBits[std::size_t(y) * d.Width + x];
-      if (index == transparent || index >= colours->ColorCount) continue;
-      std::uint8_t* out = &picture.pixels[(std::size_t(py) * size.width + px) * 4];
-      out[0] = colours->Colors[index].Red;
-      out[1] = colours->Colors[index].Green;
-      out[2] = colours->Colors[index].Blue;
-      out[3] = 255;
+  std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
+  // An interlaced frame comes in four passes: every 8th row from 0, from 4, every 4th from 2,
+  // every 2nd from 1.
+  constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  const int passes = d.Interlace ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
+      if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) return std::nullopt;
+      const int py = d.Top + y;
+      if (py < 0 || py >= gif->SHeight) continue;
+      for (int x = 0; x < d.Width; ++x) {
+        const int px = d.Left + x;
+        if (px < 0 || px >= gif->SWidth) continue;
+        const int index = line[static_cast<std::size_t>(x)];
+        if (index == transparent || index >= colours->ColorCount) continue;
+        std::uint8_t* out = &picture.pixels[(std::size_t(py) * size.width + px) * 4];
+        out[0] = colours->Colors[index].Red;
+        out[1] = colours->Colors[index].Green;
+        out[2] = colours->Colors[index].Blue;
+        out[3] = 255;
+      }
     }
   }
   return picture;

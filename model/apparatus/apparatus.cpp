@@ -102,9 +102,35 @@ SORVEL_JSON_RECORD_TABLE(
     optional_field<&RightsGrant::cost>("cost"), j::field<&RightsGrant::status>("status", j::defaulted),
     optional_field<&RightsGrant::note>("note"));
 
+namespace {
+// The root's `style`: JSON text is read by read_citation_style_json where the reader stands, a
+// parsed value by the style's names; written as its name.
+constexpr j::CustomInfo kRootStyleInfo = [] {
+  j::CustomInfo info{
+      "enum CitationStyle",
+      [](const j::Value& in, void* out) -> Result<void> {
+        auto read = j::read_value<CitationStyle>(in);
+        if (!read) return std::move(read).take_error();
+        *static_cast<CitationStyle*>(out) = read.value();
+        return {};
+      },
+      [](const void* in) { return citation_style_to_json_value(*static_cast<const CitationStyle*>(in)); },
+      &j::type_ops_v<CitationStyle>};
+  info.text_reads_as = &j::type_ops_v<CitationStyle>;
+  info.read_text = [](j::TextCursor& in, void* out) -> Result<void> {
+    auto read = read_citation_style_json(in);
+    if (!read) return std::move(read).take_error();
+    *static_cast<CitationStyle*>(out) = read.value();
+    return {};
+  };
+  return info;
+}();
+constexpr j::TypeOps kRootStyleOps = j::custom_ops(&kRootStyleInfo);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ApparatusFile, "ApparatusFile", j::RecordOptions{},
                          j::field<&ApparatusFile::version>("version"),
-                         j::field<&ApparatusFile::style>("style", j::defaulted),
+                         j::field<&ApparatusFile::style>("style", j::defaulted, {}, &kRootStyleOps),
                          j::field<&ApparatusFile::sources>("sources", j::defaulted),
                          j::field<&ApparatusFile::citations>("citations", j::defaulted),
                          j::field<&ApparatusFile::index_marks>("indexMarks", j::defaulted),
@@ -184,8 +210,13 @@ Result<CitationStyle> citation_style_from_name(std::string_view name) {
   return j::read_value<CitationStyle>(j::Value(name));
 }
 
+Result<CitationStyle> read_citation_style_json(j::TextCursor& text) {
+  return j::read_text_at<CitationStyle>(text);
+}
+
 Result<CitationStyle> read_citation_style_json(std::string_view text) {
-  return j::read_text<CitationStyle>(text);
+  return j::read_whole_text<CitationStyle, static_cast<Result<CitationStyle> (*)(j::TextCursor&)>(
+                                               &read_citation_style_json)>(text);
 }
 
 j::Value citation_style_to_json_value(CitationStyle style) { return j::to_value(style); }

@@ -254,8 +254,10 @@ std::optional<std::size_t> apparatus_field_identifier(std::string_view key);
 // The style whose name equals `name` exactly, or the unknown-variant message.
 Result<CitationStyle> citation_style_from_name(std::string_view name);
 std::string_view citation_style_name(CitationStyle style);
-// One style as JSON text (its name, or an object whose only key is the name, valued null), and
-// as the parsed text value of its name.
+// One style as JSON text (its name, or an object whose only key is the name, valued null): where
+// the text reader stands (the root's `style`), or a whole text; and as the parsed text value of
+// its name.
+Result<CitationStyle> read_citation_style_json(json::TextCursor& text);
 Result<CitationStyle> read_citation_style_json(std::string_view text);
 json::Value citation_style_to_json_value(CitationStyle style);
 std::string_view source_kind_name(SourceKind kind);

@@ -32,12 +32,21 @@ std::optional<std::string_view> inverse_relation_kind(std::string_view kind) {
   return std::nullopt;
 }
 
+constexpr std::string_view kFirstBookNotPositive = "First permitted book must be a positive whole number";
+
 // The one rule of every road: null is none; a whole number of 32 bits, 0 refused.
+Result<std::optional<std::uint32_t>> read_first_visible_in_json(j::TextCursor& text) {
+  auto book = j::read_text_at<std::optional<std::uint32_t>>(text);
+  if (!book) return std::move(book).take_error();
+  if (*book && **book == 0) return j::text_error_here(text, kFirstBookNotPositive);
+  return book;
+}
+
 Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
   if (in.is_null()) return std::optional<std::uint32_t>();
   auto book = j::read_value<std::uint32_t>(in);
   if (!book) return std::move(book).take_error();
-  if (book.value() == 0) return make_error("First permitted book must be a positive whole number");
+  if (book.value() == 0) return make_error(std::string(kFirstBookNotPositive));
   return std::optional<std::uint32_t>(book.value());
 }
 
@@ -47,6 +56,14 @@ Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   auto book = validate_first_visible_in_value(in);
   if (!book) return std::move(book).take_error();
   *static_cast<std::uint32_t*>(out) = *book.value();
+  return {};
+}
+
+Result<void> read_first_permitted_book_text(j::TextCursor& in, void* out) {
+  auto book = read_first_visible_in_json(in);
+  if (!book) return std::move(book).take_error();
+  if (!*book) return j::text_error_here(in, "invalid type: null, expected u32");
+  *static_cast<std::uint32_t*>(out) = **book;
   return {};
 }
 

@@ -183,14 +183,23 @@ SORVEL_JSON_ENUM(ImportFormat);
 // `std::optional<std::uint32_t>` field: j::field<&T::m>("firstVisibleIn", j::optional_defaulted,
 // {}, &first_permitted_book_ops).
 Result<void> read_first_permitted_book(const json::Value& in, void* out);
+Result<void> read_first_permitted_book_text(json::TextCursor& in, void* out);
 json::Value first_permitted_book_value(const void* in);
-inline constexpr json::CustomInfo first_permitted_book_info{
-    "first permitted book", &read_first_permitted_book, &first_permitted_book_value};
+inline constexpr json::CustomInfo first_permitted_book_info{"first permitted book",
+                                                            &read_first_permitted_book,
+                                                            &first_permitted_book_value,
+                                                            nullptr,
+                                                            nullptr,
+                                                            nullptr,
+                                                            nullptr,
+                                                            &read_first_permitted_book_text};
 inline constexpr json::TypeOps first_permitted_book_number_ops = json::custom_ops(&first_permitted_book_info);
 inline constexpr json::TypeOps first_permitted_book_ops =
     json::holder_ops<std::optional<std::uint32_t>>(&first_permitted_book_number_ops);
-// The rule itself, on one parsed value: null gives none. The holder's reader above calls it, so
-// every road (text, parsed value, buffered content) reads `firstVisibleIn` through it.
+// The rule itself: null gives none. The holder's readers above call it, so every road reads
+// `firstVisibleIn` through it: JSON text where the reader stands (its errors carry their place in
+// the text), and one parsed value (buffered content is parsed first).
+Result<std::optional<std::uint32_t>> read_first_visible_in_json(json::TextCursor& text);
 Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const json::Value& in);
 
 // One timed segment of a voice memo's transcript; unknown keys refused.

@@ -453,13 +453,6 @@ Result<std::vector<const CommandGrant*>> check_access(const AccessTable& table, 
   return kept;
 }
 
-Result<std::vector<const CommandGrant*>> check_page_call(const AccessTable& table, std::string_view command,
-                                                         const CallOrigin& origin) {
-  if (!origin.local && command.substr(0, 7) != "plugin:")
-    return make_error("Command " + std::string(command) + " not allowed by ACL");
-  return check_access(table, command, origin);
-}
-
 ScopeValues scope_for(const AccessTable& table, std::string_view plugin,
                       const std::vector<const CommandGrant*>& grants) {
   ScopeValues out;

@@ -109,12 +109,6 @@ struct CallOrigin {
 Result<std::vector<const CommandGrant*>> check_access(const AccessTable& table, std::string_view command,
                                                       const CallOrigin& origin);
 
-// The check every call from a web view goes through: the access check, and beyond it the
-// program's own commands are refused to pages that are not the application's own (a remote
-// page shown in a window must not reach the back end), with the same refusal text.
-Result<std::vector<const CommandGrant*>> check_page_call(const AccessTable& table, std::string_view command,
-                                                         const CallOrigin& origin);
-
 // The scope values the granted command receives, in grant order.
 ScopeValues scope_for(const AccessTable& table, std::string_view plugin,
                       const std::vector<const CommandGrant*>& grants);

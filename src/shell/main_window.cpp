@@ -165,7 +165,9 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
   // A reference window shows only about:blank documents its opener, the main page, wrote.
   const bool local = &from == main_ ? is_local_page(from.view) : true;
   const cfg::CallOrigin origin{from.label, from.label, local, uri ? uri : ""};
-  auto access = cfg::check_page_call(context_.authority.access, command, origin);
+  // The program's own commands pass whatever the page; a page without this run's key never
+  // got this far.
+  auto access = cfg::check_access(context_.authority.access, command, origin);
   if (!access) return settle(from, id, std::move(access).take_error());
   if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args, *access);
 

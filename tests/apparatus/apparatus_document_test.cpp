@@ -115,6 +115,8 @@ TEST(ApparatusDocument, RootReadsAndRefuses) {
   // Text-only rules: what may stand around the root, and the position of a fault.
   EXPECT_EQ(error_of("\xEF\xBB\xBF{\"version\":2}"), "expected value at line 1 column 1");
   EXPECT_EQ(error_of("{\"version\":2} {}"), "trailing characters at line 1 column 15");
+  EXPECT_EQ(error_of(R"([2,"apa",[],[],[],[2,true,true,"I"],[],false,[],[],1])").substr(0, 19),
+            "trailing characters");
   EXPECT_EQ(error_of("{\n  \"version\": 2,\n  \"style\": \"Chicago\"\n}"),
             "unknown variant `Chicago`, expected one of `chicago-note`, `chicago-author-date`, `apa`, `mla`, "
             "`harvard`, `vancouver` at line 3 column 20");

@@ -52,7 +52,7 @@ TEST(CoverArtFiles, AssetsAreFoundByIdAndMeasuredFromTheirHeaders) {
   book.assets.front().filename = "covers/front.png";
   const Found found = domain::read_project_asset(book, root, std::string("front"));
   EXPECT_EQ(found, Found(assets / "covers" / "front.png"));
-  const auto files = cover_art_files();
+  const auto& files = domain::project_cover_art_files();
   auto read = files.read(*found);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(files.measure(*read), std::make_pair(1600u, 2560u));
@@ -73,10 +73,9 @@ TEST(CoverArtFiles, AFolderUnderTheAssetsNameIsThereButUnreadable) {
   asset.filename = "front.png";
   book.assets.push_back(asset);
   book.metadata.cover_image_asset_id = "front";
-  const auto files = cover_art_files();
   EXPECT_EQ(domain::read_project_asset(book, root, std::string("front")),
             std::optional<fs::path>(fs::canonical(root) / "assets" / "front.png"));
-  const auto report = domain::cover_wrap_checklist_items(book, root, 300, files);
+  const auto report = domain::cover_wrap_checklist_items(book, root, 300);
   ASSERT_FALSE(report.findings.empty());
   EXPECT_EQ(report.findings[0].rule_id, "cover-artwork-unreadable");
   EXPECT_EQ(report.findings[0].location, std::optional<std::string>("front cover"));

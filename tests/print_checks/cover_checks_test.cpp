@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 
+#include "src/domain/layout/pictures/raster_codec.hpp"
+
 namespace sorvel::domain {
 namespace {
 
@@ -231,16 +233,35 @@ TEST_F(CoverChecks, BarcodeAreaOnTheImage) {
   EXPECT_EQ(decoded->width, 20u);
 }
 
-// Without facilities of its own a check uses the installed ones.
-TEST_F(CoverChecks, TheInstalledFilesServeACheckThatNamesNone) {
-  art("front", {1800, 2700}, book_.metadata.cover_image_asset_id);
+// Named by the book and its folder alone, the checks read the project's own files: the size from
+// the picture's header, the tone under the barcode from its pixels.
+TEST_F(CoverChecks, TheProjectsOwnFilesServeTheChecks) {
+  const auto png = [&](const std::string& id, std::uint32_t width, std::uint32_t height,
+                       std::optional<std::string>& slot) {
+    RgbaPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(std::size_t{width} * height * 4, 255);
+    model::ImageAsset asset;
+    asset.id = id;
+    asset.filename = id + ".png";
+    asset.mime_type = "image/png";
+    book_.assets.push_back(asset);
+    std::ofstream(dir_ / "assets" / asset.filename, std::ios::binary) << encode_png(picture).value();
+    slot = id;
+  };
+  png("front", 20, 30, book_.metadata.cover_image_asset_id);
+  png("back", 40, 60, book_.metadata.back_cover_image_asset_id);
+  const CoverWrapChecklist list = cover_wrap_checklist_for(book_, dir_, 300);
+  ASSERT_EQ(list.art.size(), 3u);
+  EXPECT_EQ(list.art[0].width_px, 20u);
+  EXPECT_EQ(list.art[0].state, "lowRes");
+  EXPECT_EQ(list.art[1].height_px, 60u);
+  EXPECT_EQ(list.barcode.state, "clear");
   const auto layout = cover_wrap_dimensions(book_, 300);
-  const CoverArtFiles before = installed_cover_art_files();
-  set_cover_art_files(files_);
-  const PanelArtCheck installed = check_panel_art(layout, book_, dir_, "front cover");
-  set_cover_art_files(before);
-  EXPECT_EQ(installed, check_panel_art(layout, book_, dir_, "front cover", files_));
-  EXPECT_EQ(installed.width_px, 1800u);
+  EXPECT_EQ(check_panel_art(layout, book_, dir_, "back cover"), list.art[1]);
+  EXPECT_EQ(decode_back_cover_art(layout, book_, dir_).value().width, 40u);
+  EXPECT_NEAR(barcode_area_tone(layout, book_, dir_).value().mean, 1.0, 1e-9);
 }
 
 TEST_F(CoverChecks, ChecklistStates) {

@@ -48,7 +48,7 @@ class CoverWrapOracle : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("sorvel-cover-wrap-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
-    no_assets = commands::cover_art_files();  // no assets folder: every artwork is missing
+    no_assets = project_cover_art_files();  // no assets folder: every artwork is missing
     auto book = model::deserialize_book(commands::sample_book_text());
     ASSERT_TRUE(book);
     book_ = *book;
@@ -174,7 +174,7 @@ TEST_F(CoverWrapOracle, JpegArtworkAndMarkedSpine) {
   book_.metadata.spine_image_asset_id = "spine-art";
   fs::create_directories(dir_ / "assets");
   std::ofstream(dir_ / "assets/front.jpg", std::ios::binary) << jpeg;
-  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, commands::cover_art_files());
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, project_cover_art_files());
   ASSERT_TRUE(pdf) << pdf.error();
   EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover", "spine"}));
   auto path = write(pdf->bytes);

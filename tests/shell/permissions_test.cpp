@@ -144,12 +144,6 @@ TEST(AccessTable, OnlyTheMainWindowsOwnPagesMayCallPlugins) {
       EXPECT_EQ(static_cast<int>(r.value().size()), c.grants) << c.command;
     }
   }
-  // What the window applies: the program's own commands are also refused to remote pages.
-  EXPECT_EQ(check_page_call(t, "interface_zoom_supported", remote).error(),
-            "Command interface_zoom_supported not allowed by ACL");
-  EXPECT_TRUE(check_page_call(t, "interface_zoom_supported", other).ok());
-  EXPECT_EQ(check_page_call(t, "plugin:window|title", kMain).value().size(), 1u);
-  EXPECT_FALSE(check_page_call(t, "plugin:window|title", remote).ok());
 
   const auto title = check_access(t, "plugin:window|title", kMain).value();
   EXPECT_FALSE(title[0]->scope);

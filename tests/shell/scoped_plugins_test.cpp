@@ -117,7 +117,7 @@ class ScopedPluginsTest : public ::testing::Test {
   // A call as the window makes it: the access check, then the plug-in with the grants kept.
   Result<std::string> call(const std::string& command, const std::string& args, const std::string& window = "main") {
     const cfg::CallOrigin origin{window, window, true, ""};
-    auto access = cfg::check_page_call(table_, command, origin);
+    auto access = cfg::check_access(table_, command, origin);
     if (!access) return make_error(access.error());
     const std::size_t bar = command.find('|');
     const std::string plugin = command.substr(7, bar - 7), name = command.substr(bar + 1);

@@ -45,6 +45,48 @@ constexpr j::TypeOps kMediaReferencesOps =
     j::checked_ops<std::vector<WorldMediaReference>, &validate_media_references>();
 constexpr j::TypeOps kVoiceMemosOps = j::checked_ops<std::vector<WorldVoiceMemo>, &check_voice_memos>();
 
+// An entry's `referenceModel` and `voiceMemos` are read, on every road, by their named readers:
+// validate_reference_model (the holder has taken null already) and read_voice_memos.
+using VoiceMemos = std::vector<WorldVoiceMemo>;
+template <class T>
+Result<void> store_read(Result<T> read, void* out) {
+  if (!read) return std::move(read).take_error();
+  *static_cast<T*>(out) = std::move(read).value();
+  return {};
+}
+Result<void> store_model(Result<std::optional<WorldReferenceModel>> read, void* out) {
+  if (!read) return std::move(read).take_error();
+  if (!*read) return make_error("invalid type: null, expected struct WorldReferenceModel");
+  *static_cast<WorldReferenceModel*>(out) = std::move(**read);
+  return {};
+}
+constexpr j::CustomInfo kEntryModelInfo = [] {
+  j::CustomInfo info{
+      "struct WorldReferenceModel",
+      [](const j::Value& in, void* out) { return store_model(validate_reference_model(in), out); },
+      [](const void* in) { return j::to_value(*static_cast<const WorldReferenceModel*>(in)); },
+      &j::type_ops_v<WorldReferenceModel>};
+  info.text_reads_as = &kEntryReferenceModelOps;
+  info.read_text = [](j::TextCursor& in, void* out) {
+    return store_model(validate_reference_model(in), out);
+  };
+  return info;
+}();
+constexpr j::TypeOps kEntryModelOps = j::custom_ops(&kEntryModelInfo);
+constexpr j::TypeOps kOptionalEntryModelOps =
+    j::holder_ops<std::optional<WorldReferenceModel>>(&kEntryModelOps);
+
+constexpr j::CustomInfo kEntryMemosInfo = [] {
+  j::CustomInfo info{"a sequence",
+                     [](const j::Value& in, void* out) { return store_read(read_voice_memos(in), out); },
+                     [](const void* in) { return j::to_value(*static_cast<const VoiceMemos*>(in)); },
+                     &j::type_ops_v<VoiceMemos>};
+  info.text_reads_as = &kVoiceMemosOps;
+  info.read_text = [](j::TextCursor& in, void* out) { return store_read(read_voice_memos(in), out); };
+  return info;
+}();
+constexpr j::TypeOps kEntryMemosOps = j::custom_ops(&kEntryMemosInfo);
+
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(WorldEntity, "WorldEntity", j::RecordOptions{}, j::field<&WorldEntity::id>("id"),
@@ -56,11 +98,11 @@ SORVEL_JSON_RECORD_TABLE(WorldEntity, "WorldEntity", j::RecordOptions{}, j::fiel
                          j::field<&WorldEntity::tags>("tags", j::defaulted, j::omit_empty),
                          j::field<&WorldEntity::image>("image", j::defaulted, j::omit_empty),
                          j::field<&WorldEntity::reference_model>("referenceModel", j::optional_defaulted, {},
-                                                                 &kOptionalEntryReferenceModelOps),
+                                                                 &kOptionalEntryModelOps),
                          j::field<&WorldEntity::media_references>("mediaReferences", j::defaulted,
                                                                   j::omit_empty, &kMediaReferencesOps),
                          j::field<&WorldEntity::voice_memos>("voiceMemos", j::defaulted, j::omit_empty,
-                                                             &kVoiceMemosOps),
+                                                             &kEntryMemosOps),
                          j::field<&WorldEntity::pinned>("pinned", j::defaulted, j::omit_false),
                          j::field<&WorldEntity::parent_id>("parentId", j::defaulted, j::omit_empty),
                          j::field<&WorldEntity::created_at>("createdAt", j::defaulted, j::omit_empty),
@@ -97,5 +139,21 @@ Result<std::optional<WorldReferenceModel>> validate_reference_model(const j::Val
   if (!r) return std::move(r).take_error();
   return out;
 }
+
+Result<std::optional<WorldReferenceModel>> validate_reference_model(j::TextCursor& text) {
+  std::optional<WorldReferenceModel> out;
+  Result<void> r = j::engine::read_text_at(kOptionalEntryReferenceModelOps, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(j::TextCursor& text) {
+  VoiceMemos out;
+  Result<void> r = j::engine::read_text_at(kVoiceMemosOps, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(const j::Value& in) { return read_voice_memos_b(in); }
 
 }  // namespace sorvel::model

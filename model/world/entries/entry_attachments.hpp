@@ -43,6 +43,8 @@ bool reference_model_is_valid(const WorldReferenceModel& model);
 // An entry's `referenceModel` from a parsed value: null gives none; anything else is read as a
 // WorldReferenceModel and must pass reference_model_is_valid, else "Invalid 3D reference model.".
 Result<std::optional<WorldReferenceModel>> validate_reference_model(const json::Value& in);
+// The same from JSON text, where the reader stands; errors carry their place in the text.
+Result<std::optional<WorldReferenceModel>> validate_reference_model(json::TextCursor& text);
 
 // A titled link from an entry to a page of an outside music or video service. Unknown keys
 // refused.
@@ -78,5 +80,9 @@ Result<void> validate_media_references(const std::vector<WorldMediaReference>& r
 // element's reader error passed on unchanged), then the list check above.
 Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in);
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in);
+// An entry's `voiceMemos` as every reader of an entry reads it: the list, then check_voice_memos;
+// from JSON text where the reader stands, or from a parsed value (read_voice_memos_b).
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(json::TextCursor& text);
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in);
 
 }  // namespace sorvel::model

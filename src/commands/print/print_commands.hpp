@@ -56,7 +56,4 @@ Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
                                                        const std::string& project_path,
                                                        const std::string& output_path);
 
-// How the cover checks read, measure and decode the artwork files they find.
-domain::CoverArtFiles cover_art_files();
-
 }  // namespace sorvel::commands

@@ -21,7 +21,7 @@ namespace sorvel::commands {
 Result<domain::CoverWrapResult> write_cover_wrap_pdf(const model::Book& book, const std::string& project_path,
                                                      const std::string& output_path,
                                                      std::uint32_t page_count) {
-  auto pdf = domain::render_cover_wrap_pdf(book, project_path, page_count, cover_art_files(),
+  auto pdf = domain::render_cover_wrap_pdf(book, project_path, page_count, domain::project_cover_art_files(),
                                            exporting::branch_identity_label(book));
   if (!pdf) return std::move(pdf).take_error();
   if (auto written = persistence::write_file_atomically_owned(output_path, std::move(pdf->bytes)); !written)

@@ -25,7 +25,6 @@
 #include "src/export/common/project_assets.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
-#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/proof/story_block_proof.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -45,18 +44,6 @@ namespace sorvel::commands {
 
 namespace d = sorvel::domain;
 namespace p = sorvel::persistence;
-
-d::CoverArtFiles cover_art_files() {
-  d::CoverArtFiles files;
-  files.read = [](const std::filesystem::path& file) { return p::read_file(file, p::FileKind::Asset); };
-  files.measure = exporting::image_dimensions;
-  files.decode = [](std::string_view bytes) -> std::optional<d::DecodedArtwork> {
-    auto image = print::decode_picture(bytes);
-    if (!image) return std::nullopt;
-    return d::DecodedArtwork{image->width, image->height, std::move(image->rgba)};
-  };
-  return files;
-}
 
 namespace {
 
@@ -178,7 +165,6 @@ app::Answer story_block_proof(app::Call& call) {
 }  // namespace
 
 void register_print_report_commands(app::AppContext& app) {
-  d::set_cover_art_files(cover_art_files());
   app::register_command(app, "preflight_cover_wrap", preflight_cover_wrap);
   app::register_command(app, "cover_wrap_checklist", cover_wrap_checklist);
   app::register_command(app, "print_risk_report", print_risk_report);

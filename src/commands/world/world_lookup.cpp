@@ -27,17 +27,50 @@ SORVEL_JSON_RECORD_TABLE(SeriesBookEntry, "SeriesBookEntry", j::RecordOptions{},
                          j::field<&SeriesBookEntry::position>("position"),
                          j::field<&SeriesBookEntry::title>("title"));
 
-SORVEL_JSON_RECORD_TABLE(WorldLookup, "WorldLookup", j::RecordOptions{},
-                         j::field<&WorldLookup::branch_label>("branchLabel"),
-                         j::field<&WorldLookup::world>("world"), j::field<&WorldLookup::scope>("scope"),
-                         j::field<&WorldLookup::world_file>("worldFile"),
-                         j::field<&WorldLookup::series_name>("seriesName"),
-                         j::field<&WorldLookup::book_count>("bookCount"),
-                         j::field<&WorldLookup::viewing_position>("viewingPosition"),
-                         j::field<&WorldLookup::series_books>("seriesBooks"),
-                         j::field<&WorldLookup::book_title>("bookTitle"),
-                         j::field<&WorldLookup::has_unmerged_book_world>("hasUnmergedBookWorld"),
-                         j::field<&WorldLookup::missing_world>("missingWorld"));
+std::string series_book_entry_to_json(const SeriesBookEntry& entry) { return j::write_compact(entry); }
+
+namespace {
+// The lookup's `seriesBooks` is read as its list, and its compact entry is written one book at
+// a time by series_book_entry_to_json.
+using SeriesBooks = std::vector<SeriesBookEntry>;
+constexpr j::CustomInfo kSeriesBooksInfo = [] {
+  j::CustomInfo info{"a sequence",
+                     [](const j::Value& in, void* out) -> Result<void> {
+                       auto read = j::read_value<SeriesBooks>(in);
+                       if (!read) return std::move(read).take_error();
+                       *static_cast<SeriesBooks*>(out) = std::move(read).value();
+                       return {};
+                     },
+                     [](const void* in) { return j::to_value(*static_cast<const SeriesBooks*>(in)); },
+                     &j::type_ops_v<SeriesBooks>};
+  info.text_reads_as = &j::type_ops_v<SeriesBooks>;
+  info.write_entry = [](std::string& object, const void* in) {
+    if (object.back() != '{') object += ',';
+    object += R"("seriesBooks":[)";
+    bool first = true;
+    for (const SeriesBookEntry& entry : *static_cast<const SeriesBooks*>(in)) {
+      if (!first) object += ',';
+      first = false;
+      object += series_book_entry_to_json(entry);
+    }
+    object += ']';
+  };
+  return info;
+}();
+constexpr j::TypeOps kSeriesBooksOps = j::custom_ops(&kSeriesBooksInfo);
+constexpr j::TypeOps kOptionalSeriesBooksOps = j::holder_ops<std::optional<SeriesBooks>>(&kSeriesBooksOps);
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(
+    WorldLookup, "WorldLookup", j::RecordOptions{}, j::field<&WorldLookup::branch_label>("branchLabel"),
+    j::field<&WorldLookup::world>("world"), j::field<&WorldLookup::scope>("scope"),
+    j::field<&WorldLookup::world_file>("worldFile"), j::field<&WorldLookup::series_name>("seriesName"),
+    j::field<&WorldLookup::book_count>("bookCount"),
+    j::field<&WorldLookup::viewing_position>("viewingPosition"),
+    j::field<&WorldLookup::series_books>("seriesBooks", j::Presence::Auto, {}, &kOptionalSeriesBooksOps),
+    j::field<&WorldLookup::book_title>("bookTitle"),
+    j::field<&WorldLookup::has_unmerged_book_world>("hasUnmergedBookWorld"),
+    j::field<&WorldLookup::missing_world>("missingWorld"));
 
 namespace {
 

@@ -21,6 +21,8 @@ struct SeriesBookEntry {
   bool operator==(const SeriesBookEntry&) const = default;
 };
 SORVEL_JSON_RECORD(SeriesBookEntry);
+// One book compactly: `position`, then `title` when there is one.
+std::string series_book_entry_to_json(const SeriesBookEntry& entry);
 
 // The answer of the three lookups; absent optional fields are left out of the JSON object.
 struct WorldLookup {

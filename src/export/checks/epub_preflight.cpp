@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "json/utf8/digit_values.hpp"
 #include "json/text.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -16,18 +16,6 @@ using preflight::PreflightRun;
 bool has_error(const std::vector<PreflightFinding>& findings) {
   return std::any_of(findings.begin(), findings.end(),
                      [](const PreflightFinding& f) { return f.severity == PreflightSeverity::error; });
-}
-
-std::uint32_t be32(std::string_view b, std::size_t at) {
-  return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
-}
-
-std::uint32_t be16(std::string_view b, std::size_t at) {
-  return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 8) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1]));
 }
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -47,11 +35,12 @@ PreflightReport preflight_epub_file(const std::filesystem::path& path, model::Ep
   const auto limits = preflight::preflight_limits();
   auto opened = persistence::open_for_reading(path, persistence::Links::Follow, limits.max_archive_size);
   if (opened.problem != persistence::OpenProblem::None) {
-    report.findings.push_back({"zip-open", PreflightSeverity::error,
-                               "Cannot read EPUB file: " + persistence::open_problem_text(path, opened.problem,
-                                                                                          opened.error,
-                                                                                          persistence::FileKind::Asset),
-                               {}});
+    report.findings.push_back(
+        {"zip-open",
+         PreflightSeverity::error,
+         "Cannot read EPUB file: " +
+             persistence::open_problem_text(path, opened.problem, opened.error, persistence::FileKind::Asset),
+         {}});
     return finish();
   }
   const std::uint64_t file_size = opened.file.size();
@@ -104,45 +93,14 @@ std::string preflight_report_to_json(const PreflightReport& report) {
   return out + "]}";
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> image_dimensions(std::string_view b) {
-  static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
-  if (b.size() >= 24 && b.substr(0, 8) == kPng) {
-    if (b.substr(12, 4) != "IHDR") return std::nullopt;
-    return std::pair{be32(b, 16), be32(b, 20)};
-  }
-  if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8)
-    return std::nullopt;
-  std::size_t at = 2;
-  do {
-    if (at >= b.size() || static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
-    if (at + 1 >= b.size()) return std::nullopt;
-    const unsigned marker = static_cast<unsigned char>(b[at + 1]);
-    if (marker == 0xFF) {
-      at += 1;
-    } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-      at += 2;
-    } else if (marker == 0xD9) {
-      return std::nullopt;
-    } else if (marker >= 0xC0 && marker <= 0xC2) {
-      if (at + 9 > b.size()) return std::nullopt;
-      return std::pair{be16(b, at + 7), be16(b, at + 5)};
-    } else {
-      if (at + 4 > b.size()) return std::nullopt;
-      const std::uint32_t length = be16(b, at + 2);
-      if (length < 2) return std::nullopt;
-      at += 2 + length;
-    }
-  } while (at + 1 < b.size());
-  return std::nullopt;
-}
-
 namespace {
 
 // A reference other than the five predefined entities and character references, as written.
 bool holds_other_reference(std::string_view written) {
   for (std::size_t at = written.find('&'); at != std::string_view::npos; at = written.find('&', at + 1)) {
     const std::size_t end = written.find(';', at);
-    const std::string_view name = written.substr(at + 1, end == std::string_view::npos ? written.npos : end - at - 1);
+    const std::string_view name =
+        written.substr(at + 1, end == std::string_view::npos ? written.npos : end - at - 1);
     if (!name.empty() && name[0] == '#') continue;
     if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos") return true;
   }
@@ -169,7 +127,8 @@ bool looks_like_bcp47(std::string_view text) {
   bool first = true;
   while (true) {
     const std::size_t dash = text.find('-', start);
-    const std::string_view piece = text.substr(start, dash == std::string_view::npos ? text.npos : dash - start);
+    const std::string_view piece =
+        text.substr(start, dash == std::string_view::npos ? text.npos : dash - start);
     const std::size_t min = first ? 2 : 1;
     if (piece.size() < min || piece.size() > 8) return false;
     for (char c : piece)

@@ -13,6 +13,7 @@
 
 #include "model/feature/publishing/export_reports.hpp"
 #include "model/style/export_settings.hpp"
+#include "src/domain/layout/pictures/image_dimensions.hpp"
 
 namespace sorvel::archive {
 struct XmlEvent;
@@ -30,8 +31,7 @@ PreflightReport preflight_epub_file(const std::filesystem::path& path, model::Ep
 std::string write_preflight_finding(const PreflightFinding& finding);
 std::string preflight_report_to_json(const PreflightReport& report);
 
-// Width and height of a PNG or JPEG from its header bytes; none for anything else.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> image_dimensions(std::string_view bytes);
+using domain::image_dimensions;
 
 // The value of the first attribute of a start tag whose qualified name is exactly this one
 // (prefix included), unescaped; none when absent or when the value holds a reference to an

@@ -49,15 +49,14 @@ bool bad_file_name(const std::string& name) {
 }
 
 // A PNG fitted to 256 × 256 with its aspect kept, as a data URL; nothing for anything that does
-// not decode within 16000 pixels a side and 64 MiB of pixels.
+// not decode within 16000 pixels a side and 64 MiB of pixels and of decoder memory.
 std::optional<std::string> preview_data_url(const std::string& bytes) {
-  constexpr std::uint32_t kSide = 16000;
   constexpr std::uint64_t kMemory = 64ull * 1024 * 1024;
-  const auto size = domain::raster_pixel_size(bytes);
-  if (!size || size->width == 0 || size->height == 0 || size->width > kSide || size->height > kSide ||
-      std::uint64_t{size->width} * size->height * 4 > kMemory)
-    return std::nullopt;
-  auto picture = domain::decode_raster_rgba(bytes);
+  constexpr domain::RasterLimits kPreviewLimits{.max_side = 16000,
+                                                .max_pixels = kMemory / 4,
+                                                .max_bytes = UINT64_MAX,
+                                                .max_memory = kMemory};
+  auto picture = domain::decode_raster_rgba(bytes, kPreviewLimits);
   if (!picture || picture->width == 0 || picture->height == 0) return std::nullopt;
   const double scale = std::min(256.0 / picture->width, 256.0 / picture->height);
   const auto side = [&](std::uint32_t length) {

@@ -82,7 +82,8 @@ Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline,
   struct stat info {};
   if (::stat(canonical->c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return make_error(coded_import_error("REIMPORT_NOT_A_FILE", source));
-  auto bytes = p::read_file(*canonical, p::FileKind::Asset, p::Links::Follow);
+  // The manuscript is read whole, at any size: the review hashes and keeps exactly what it read.
+  auto bytes = p::read_whole_file(*canonical, p::FileKind::Asset, p::Links::Follow);
   if (!bytes) return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
   auto images = build_illustration_table(baseline.book, baseline.project_folder, baseline.manifest.assets_dir,
                                          {.previews = false, .unresolved_allowed = true});

@@ -1,5 +1,6 @@
 // The pictures of a re-import review: the table of a book's illustrations with their digests,
 // and the per-chapter rows that tell the author which pictures changed.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -179,6 +180,89 @@ TEST_F(IllustrationReview, PreviewFitsTheSquareWithItsAspectKept) {
   // A picture that does not decode has no preview, and that is no error.
   EXPECT_FALSE(built->at("b").preview_data_url);
   EXPECT_TRUE(built->at("b").sha256);
+}
+
+// A GIF of one grey row, `width` pixels long.
+std::string gif_row(int width) {
+  std::string out;
+  const auto append = [](GifFileType* gif, const GifByteType* bytes, int count) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), count);
+    return count;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, append, &error);
+  GifColorType colours[2] = {{90, 90, 90}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(2, colours);
+  std::vector<GifPixelType> row(static_cast<std::size_t>(width), 0);
+  EXPECT_EQ(EGifPutScreenDesc(gif, width, 1, 1, 0, map), GIF_OK);
+  EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, 1, false, nullptr), GIF_OK);
+  EXPECT_EQ(EGifPutLine(gif, row.data(), width), GIF_OK);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// The preview's limits are 16000 pixels a side and 64 MiB of pixels, whatever the format: a long
+// panorama within them has its preview, one a pixel longer has none.
+TEST_F(IllustrationReview, PreviewsReachTheirOwnLimits) {
+  const auto strip = [](std::uint32_t width) {
+    return *domain::encode_png(domain::RgbaPicture{
+        .width = width, .height = 2, .pixels = std::vector<std::uint8_t>(std::size_t{width} * 8, 90)});
+  };
+  write("long.png", strip(16000));
+  write("longer.png", strip(16001));
+  write("long.gif", gif_row(16000));
+  write("longer.gif", gif_row(16001));
+  auto built = table(book_of({picture("l"), picture("m"), picture("g"), picture("h")},
+                             {record("l", "long.png"), record("m", "longer.png"), record("g", "long.gif"),
+                              record("h", "longer.gif")}),
+                     true, false);
+  ASSERT_TRUE(built) << built.error();
+  const std::string prefix = "data:image/png;base64,";
+  for (const char* id : {"l", "g"}) {
+    ASSERT_TRUE(built->at(id).preview_data_url) << id;
+    auto png = exporting::base64_decode(built->at(id).preview_data_url->substr(prefix.size()));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(domain::raster_pixel_size(*png), (domain::PixelSize{256, 1})) << id;
+  }
+  EXPECT_FALSE(built->at("m").preview_data_url);
+  EXPECT_FALSE(built->at("h").preview_data_url);
+}
+
+// A GIF of a 1 × 4 canvas whose first frame is interlaced (rows stored 0, 2, 1, 3, coloured by
+// their row), followed by a second frame that declares 16000 × 16000 pixels and stops short.
+std::string gif_with_a_cut_off_second_frame() {
+  std::string out;
+  const auto append = [](GifFileType* gif, const GifByteType* bytes, int count) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), count);
+    return count;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, append, &error);
+  GifColorType colours[4] = {{0, 0, 0}, {80, 80, 80}, {160, 160, 160}, {240, 240, 240}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EXPECT_EQ(EGifPutScreenDesc(gif, 1, 4, 2, 0, map), GIF_OK);
+  EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, 1, 4, true, nullptr), GIF_OK);
+  for (GifPixelType row : {0, 2, 1, 3}) EXPECT_EQ(EGifPutLine(gif, &row, 1), GIF_OK);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  out.pop_back();  // the trailer
+  out += std::string(",\0\0\0\0\x80\x3e\x80\x3e\0\x02\x01\x44\0;", 15);
+  return out;
+}
+
+// Only the first frame is read: what follows it neither costs its declared size nor keeps the
+// picture from its preview.
+TEST_F(IllustrationReview, OnlyTheFirstFrameOfAGifIsRead) {
+  const std::string bytes = gif_with_a_cut_off_second_frame();
+  auto pixels = domain::decode_raster_rgba(bytes);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->pixels.size(), 16u);
+  for (std::size_t row = 0; row < 4; ++row) EXPECT_EQ(pixels->pixels[row * 4], row * 80) << row;
+  write("frames.gif", bytes);
+  auto built = table(book_of({picture("f")}, {record("f", "frames.gif")}), true, false);
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_TRUE(built->at("f").preview_data_url);
 }
 
 TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {

@@ -357,5 +357,20 @@ TEST_F(ReimportStaging, TheStagedCopyIsWrittenInPlace) {
   EXPECT_EQ(top_level_chapters(read->book)[0].title, "One");
 }
 
+// The manuscript is read whole whatever its size: one past the 1 GB of a picture (a sparse file
+// here, so it takes no disk) is hashed and kept, not refused as unreadable.
+TEST_F(ReimportStaging, AManuscriptOfAnySizeIsReadWhole) {
+  namespace fs = std::filesystem;
+  const fs::path source = root() / "Large.txt";
+  persistence::testing::write_text(source, "");
+  constexpr std::uintmax_t kSize = (std::uintmax_t{1} << 30) + 1;
+  fs::resize_file(source, kSize);
+  ImportBaseline baseline;
+  baseline.project_folder = root();
+  auto basis = build_reimport_review(baseline, source, model::ReimportFormat::txt);
+  ASSERT_TRUE(basis) << basis.error();
+  EXPECT_EQ(basis->source_bytes.size(), kSize);
+}
+
 }  // namespace
 }  // namespace sorvel::importers

@@ -156,5 +156,45 @@ TEST(FirstVisibleBook, ReadFromAParsedValue) {
   EXPECT_EQ(read("2.5").error(), "invalid type: floating point `2.5`, expected u32");
 }
 
+// The text road reads where the reader stands: the same rules, with the place of the fault.
+TEST(FirstVisibleBook, ReadFromJsonText) {
+  const auto read = [](const char* text) {
+    return json::read_whole_text<std::optional<std::uint32_t>, &read_first_visible_in_json>(text);
+  };
+  EXPECT_EQ(read(" 1").value(), std::optional<std::uint32_t>(1));
+  EXPECT_EQ(read("4294967295").value(), std::optional<std::uint32_t>(4294967295u));
+  EXPECT_EQ(read("null").value(), std::nullopt);
+  EXPECT_EQ(read("0").error(), "First permitted book must be a positive whole number at line 1 column 1");
+  EXPECT_EQ(
+      read("4294967296").error().rfind("invalid value: integer `4294967296`, expected u32 at line 1", 0), 0u);
+  EXPECT_EQ(read("2.0").error().rfind("invalid type: floating point `2.0`, expected u32 at line 1", 0), 0u);
+  EXPECT_EQ(read("0 1").error().rfind("First permitted book must be a positive whole number", 0), 0u);
+}
+
+TEST(EntryReaders, ModelAndMemosFromJsonText) {
+  const auto model = [](const std::string& text) {
+    return json::read_whole_text<std::optional<WorldReferenceModel>,
+                                 static_cast<Result<std::optional<WorldReferenceModel>> (*)(
+                                     json::TextCursor&)>(&validate_reference_model)>(text);
+  };
+  EXPECT_EQ(model("null").value(), std::nullopt);
+  auto read = model(R"({"asset":")" + kAsset + R"(","name":"Tower"})");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ((*read)->name, "Tower");
+  EXPECT_EQ(model(R"({"asset":"../x.glb","name":"Tower"})")
+                .error()
+                .rfind("Invalid 3D reference model. at line 1", 0),
+            0u);
+
+  const auto memos = [](const std::string& text) {
+    return json::read_whole_text<std::vector<WorldVoiceMemo>,
+                                 static_cast<Result<std::vector<WorldVoiceMemo>> (*)(json::TextCursor&)>(
+                                     &read_voice_memos)>(text);
+  };
+  EXPECT_TRUE(memos("[]").value().empty());
+  EXPECT_EQ(memos("{}").error().rfind("invalid type: map, expected a sequence", 0), 0u);
+  EXPECT_EQ(read_voice_memos(json::Value(json::Array{})).value().size(), 0u);
+}
+
 }  // namespace
 }  // namespace sorvel::model

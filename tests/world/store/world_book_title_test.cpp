@@ -43,5 +43,19 @@ TEST_F(WorldCommandTest, BookTitleIsTakenFromTheShelfViewOfTheBookFile) {
   EXPECT_EQ(read_trimmed_text_field(damaged), std::nullopt);
 }
 
+TEST(SeriesBookEntryJson, EachBookIsWrittenPositionFirstAndTheLookupListsThemSo) {
+  EXPECT_EQ(series_book_entry_to_json({2, "Book Two"}), R"({"position":2,"title":"Book Two"})");
+  EXPECT_EQ(series_book_entry_to_json({3, std::nullopt}), R"({"position":3})");
+
+  WorldLookup lookup;
+  lookup.scope = "series";
+  lookup.series_books = std::vector<SeriesBookEntry>{{1, "One"}, {2, std::nullopt}};
+  EXPECT_EQ(world_for_book_result_to_json(lookup),
+            R"({"scope":"series","seriesBooks":[{"position":1,"title":"One"},{"position":2}],)"
+            R"("hasUnmergedBookWorld":false})");
+  lookup.series_books.reset();
+  EXPECT_EQ(world_for_book_result_to_json(lookup), R"({"scope":"series","hasUnmergedBookWorld":false})");
+}
+
 }  // namespace
 }  // namespace sorvel::commands

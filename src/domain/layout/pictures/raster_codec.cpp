@@ -19,9 +19,9 @@ std::uint32_t be32(std::string_view b, std::size_t at) {
          (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
 }
 
-bool size_allowed(PixelSize size) {
-  return size.width > 0 && size.height > 0 && size.width <= max_picture_side &&
-         size.height <= max_picture_side && std::uint64_t{size.width} * size.height <= max_picture_pixels;
+bool size_allowed(PixelSize size, const RasterLimits& limits = {}) {
+  return size.width > 0 && size.height > 0 && size.width <= limits.max_side && size.height <= limits.max_side &&
+         std::uint64_t{size.width} * size.height <= limits.max_pixels;
 }
 
 // JPEG: errors jump back out of the library instead of ending the process.
@@ -32,7 +32,8 @@ struct JpegError {
 void jpeg_fail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void jpeg_quiet(j_common_ptr, int) {}
 
-std::optional<RgbaPicture> decode_jpeg(std::string_view bytes, bool header_only, PixelSize* size) {
+std::optional<RgbaPicture> decode_jpeg(std::string_view bytes, bool header_only, PixelSize* size,
+                                       const RasterLimits& limits = {}) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -44,7 +45,7 @@ std::optional<RgbaPicture> decode_jpeg(std::string_view bytes, bool header_only,
     return std::nullopt;
   }
   jpeg_create_decompress(&info);
-  info.mem->max_memory_to_use = static_cast<long>(max_decode_memory);
+  info.mem->max_memory_to_use = static_cast<long>(limits.max_memory);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
@@ -52,7 +53,7 @@ std::optional<RgbaPicture> decode_jpeg(std::string_view bytes, bool header_only,
     return std::nullopt;
   }
   if (size) *size = {info.image_width, info.image_height};
-  if (header_only || !size_allowed({info.image_width, info.image_height})) {
+  if (header_only || !size_allowed({info.image_width, info.image_height}, limits)) {
     jpeg_destroy_decompress(&info);
     return header_only ? std::optional<RgbaPicture>(RgbaPicture{}) : std::nullopt;
   }
@@ -70,12 +71,12 @@ std::optional<RgbaPicture> decode_jpeg(std::string_view bytes, bool header_only,
   return picture;
 }
 
-std::optional<RgbaPicture> decode_png(std::string_view bytes) {
+std::optional<RgbaPicture> decode_png(std::string_view bytes, const RasterLimits& limits) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-  if (!size_allowed({image.width, image.height})) {
+  if (!size_allowed({image.width, image.height}, limits)) {
     png_image_free(&image);
     return std::nullopt;
   }
@@ -89,11 +90,11 @@ std::optional<RgbaPicture> decode_png(std::string_view bytes) {
   return picture;
 }
 
-std::optional<RgbaPicture> decode_webp(std::string_view bytes) {
+std::optional<RgbaPicture> decode_webp(std::string_view bytes, const RasterLimits& limits) {
   int width = 0, height = 0;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   if (!WebPGetInfo(data, bytes.size(), &width, &height)) return std::nullopt;
-  if (!size_allowed({std::uint32_t(width), std::uint32_t(height)})) return std::nullopt;
+  if (!size_allowed({std::uint32_t(width), std::uint32_t(height)}, limits)) return std::nullopt;
   RgbaPicture picture{std::uint32_t(width), std::uint32_t(height), {}};
   picture.pixels.resize(std::size_t(width) * height * 4);
   if (!WebPDecodeRGBAInto(data, bytes.size(), picture.pixels.data(), picture.pixels.size(), width * 4))
@@ -113,7 +114,9 @@ int gif_read(GifFileType* gif, GifByteType* out, int wanted) {
   return static_cast<int>(n);
 }
 
-std::optional<RgbaPicture> decode_gif(std::string_view bytes) {
+// The first frame only, read line by line onto the canvas: the frames after it are never read,
+// so a file of many large frames costs no more than its canvas.
+std::optional<RgbaPicture> decode_gif(std::string_view bytes, const RasterLimits& limits) {
   GifSource source{bytes};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, gif_read, &error);
@@ -123,27 +126,55 @@ std::optional<RgbaPicture> decode_gif(std::string_view bytes) {
     DGifCloseFile(g, &e);
   });
   const PixelSize size{std::uint32_t(gif->SWidth), std::uint32_t(gif->SHeight)};
-  if (!size_allowed(size) || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return std::nullopt;
-  const SavedImage& frame = gif->SavedImages[0];
-  const ColorMapObject* colours = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-  if (colours == nullptr) return std::nullopt;
+  if (!size_allowed(size, limits)) return std::nullopt;
   int transparent = -1;
-  GraphicsControlBlock control;
-  if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) transparent = control.TransparentColor;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return std::nullopt;
+    if (type == TERMINATE_RECORD_TYPE) return std::nullopt;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return std::nullopt;
+      // The graphics control block before the frame names its transparent colour.
+      GraphicsControlBlock control;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
+          DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+        transparent = control.TransparentColor;
+      while (block != nullptr)
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return std::nullopt;
+      continue;
+    }
+    if (type == IMAGE_DESC_RECORD_TYPE) break;
+  }
+  if (DGifGetImageDesc(gif) != GIF_OK) return std::nullopt;
+  const GifImageDesc& d = gif->Image;
+  if (d.Width <= 0 || d.Height <= 0) return std::nullopt;
+  const ColorMapObject* colours = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  if (colours == nullptr) return std::nullopt;
   RgbaPicture picture{size.width, size.height,
                       std::vector<std::uint8_t>(std::size_t{size.width} * size.height * 4, 0)};
-  const auto& d = frame.ImageDesc;
-  for (int y = 0; y < d.Height; ++y) {
-    for (int x = 0; x < d.Width; ++x) {
-      const int px = d.Left + x, py = d.Top + y;
-      if (px < 0 || py < 0 || px >= gif->SWidth || py >= gif->SHeight) continue;
-      const int index = frame.RasterBits[std::size_t(y) * d.Width + x];
-      if (index == transparent || index >= colours->ColorCount) continue;
-      std::uint8_t* out = &picture.pixels[(std::size_t(py) * size.width + px) * 4];
-      out[0] = colours->Colors[index].Red;
-      out[1] = colours->Colors[index].Green;
-      out[2] = colours->Colors[index].Blue;
-      out[3] = 255;
+  std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
+  // An interlaced frame comes in four passes: every 8th row from 0, from 4, every 4th from 2,
+  // every 2nd from 1.
+  constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  const int passes = d.Interlace ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
+      if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) return std::nullopt;
+      const int py = d.Top + y;
+      if (py < 0 || py >= gif->SHeight) continue;
+      for (int x = 0; x < d.Width; ++x) {
+        const int px = d.Left + x;
+        if (px < 0 || px >= gif->SWidth) continue;
+        const int index = line[static_cast<std::size_t>(x)];
+        if (index == transparent || index >= colours->ColorCount) continue;
+        std::uint8_t* out = &picture.pixels[(std::size_t(py) * size.width + px) * 4];
+        out[0] = colours->Colors[index].Red;
+        out[1] = colours->Colors[index].Green;
+        out[2] = colours->Colors[index].Blue;
+        out[3] = 255;
+      }
     }
   }
   return picture;
@@ -185,19 +216,19 @@ std::optional<PixelSize> raster_pixel_size(std::string_view b) {
   return std::nullopt;
 }
 
-std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes) {
-  if (bytes.size() > max_picture_bytes) return std::nullopt;
+std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes, const RasterLimits& limits) {
+  if (bytes.size() > limits.max_bytes) return std::nullopt;
   auto format = detect_raster_format(bytes);
   if (!format) return std::nullopt;
   switch (*format) {
     case RasterFormat::png:
-      return decode_png(bytes);
+      return decode_png(bytes, limits);
     case RasterFormat::jpeg:
-      return decode_jpeg(bytes, false, nullptr);
+      return decode_jpeg(bytes, false, nullptr, limits);
     case RasterFormat::webp:
-      return decode_webp(bytes);
+      return decode_webp(bytes, limits);
     case RasterFormat::gif:
-      return decode_gif(bytes);
+      return decode_gif(bytes, limits);
   }
   return std::nullopt;
 }

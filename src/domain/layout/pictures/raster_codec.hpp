@@ -32,8 +32,17 @@ struct PixelSize {
 // Width and height from the header alone.
 std::optional<PixelSize> raster_pixel_size(std::string_view bytes);
 
-// Decoded as 8-bit RGBA within the limits above; nothing for anything unreadable or too large.
-std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes);
+// What one decoding may take: the longer side, the pixels, the encoded bytes, and the JPEG
+// decoder's working memory. The defaults are the limits above.
+struct RasterLimits {
+  std::uint32_t max_side = max_picture_side;
+  std::uint64_t max_pixels = max_picture_pixels;
+  std::uint64_t max_bytes = max_picture_bytes;
+  std::uint64_t max_memory = max_decode_memory;
+};
+
+// Decoded as 8-bit RGBA within the limits; nothing for anything unreadable or too large.
+std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes, const RasterLimits& limits = {});
 
 // The channels a PNG stores: grey or colour, with or without alpha.
 enum class PngChannels { grey, grey_alpha, rgb, rgba };

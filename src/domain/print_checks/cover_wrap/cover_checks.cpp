@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "src/domain/layout/pictures/image_dimensions.hpp"
+#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::domain {
@@ -245,23 +248,24 @@ void check_cover_panel_artwork(const model::Book& book, const std::filesystem::p
   }
 }
 
-namespace {
-
-CoverArtFiles& installed_files() {
-  static CoverArtFiles files{
-      [](const std::filesystem::path&) -> Result<std::string> {
-        return make_error("Pictures cannot be read here.");
+const CoverArtFiles& project_cover_art_files() {
+  static const CoverArtFiles files{
+      [](const std::filesystem::path& file) {
+        return persistence::read_file(file, persistence::FileKind::Asset);
       },
-      [](std::string_view) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> { return std::nullopt; },
-      [](std::string_view) -> std::optional<DecodedArtwork> { return std::nullopt; }};
+      &image_dimensions,
+      [](std::string_view bytes) -> std::optional<DecodedArtwork> {
+        auto image = print::decode_picture(bytes);
+        if (!image) return std::nullopt;
+        return DecodedArtwork{image->width, image->height, std::move(image->rgba)};
+      }};
   return files;
 }
 
-}  // namespace
-
-void set_cover_art_files(CoverArtFiles files) { installed_files() = std::move(files); }
-
-const CoverArtFiles& installed_cover_art_files() { return installed_files(); }
+PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
+                                           std::uint32_t page_count) {
+  return cover_wrap_checklist_items(book, project, page_count, project_cover_art_files());
+}
 
 PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
                                            std::uint32_t page_count, const CoverArtFiles& files) {
@@ -386,6 +390,11 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
 }
 
 std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+                                                    const std::filesystem::path& project) {
+  return decode_back_cover_art(layout, book, project, project_cover_art_files());
+}
+
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
                                                     const std::filesystem::path& project,
                                                     const CoverArtFiles& files) {
   auto name = read_project_asset(book, project, layout.back_cover_asset_id);
@@ -413,6 +422,11 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layo
 }
 
 std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+                                                const std::filesystem::path& project) {
+  return barcode_area_tone(layout, book, project, project_cover_art_files());
+}
+
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
                                                 const std::filesystem::path& project,
                                                 const CoverArtFiles& files) {
   auto image = decode_back_cover_art(layout, book, project, files);
@@ -420,6 +434,11 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout,
   auto area = barcode_area_in_image(layout, image->width, image->height);
   if (!area) return std::nullopt;
   return region_luminance_stats(*image, area->x, area->y, area->width, area->height);
+}
+
+PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
+                              const std::filesystem::path& project, std::string_view panel) {
+  return check_panel_art(layout, book, project, panel, project_cover_art_files());
 }
 
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
@@ -456,6 +475,11 @@ PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book
     check.state = layout.spine_fill == SpineFill::colour ? "colour" : "plain";
   }
   return check;
+}
+
+CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
+                                            std::uint32_t page_count) {
+  return cover_wrap_checklist_for(book, project, page_count, project_cover_art_files());
 }
 
 CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,

@@ -39,10 +39,10 @@ struct CoverArtFiles {
   std::function<std::optional<DecodedArtwork>(std::string_view bytes)> decode;
 };
 
-// The facilities the checks use when the caller names none: those the application installs at
-// start-up; before that, every file reads as unreadable and no picture is measured or decoded.
-void set_cover_art_files(CoverArtFiles files);
-const CoverArtFiles& installed_cover_art_files();
+// The project's own files: an asset read through the file layer, its size from its header
+// (image_dimensions) and its pixels by the book's picture decoder. The checks below that name no
+// facilities use these; a caller may pass others (a test's pictures).
+const CoverArtFiles& project_cover_art_files();
 
 // The file of the book's first asset with that id, under the project's "assets" folder, when the
 // file system reports an entry there; a name that is absolute or climbs out of the folder counts
@@ -54,8 +54,9 @@ std::optional<std::filesystem::path> read_project_asset(const model::Book& book,
 // The preflight of the wrap for the printed page count. Never fails: a missing or unreadable file
 // is a finding.
 PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
-                                           std::uint32_t page_count,
-                                           const CoverArtFiles& files = installed_cover_art_files());
+                                           std::uint32_t page_count);
+PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
+                                           std::uint32_t page_count, const CoverArtFiles& files);
 
 // The findings of one panel ("front cover" or "back cover") printed in `printed`, appended to
 // `findings`; a missing artwork is a warning or an error as the caller says.
@@ -69,8 +70,10 @@ struct LuminanceStats {
 };
 // The back cover's artwork decoded, when it is an image asset whose file is there and decodes.
 std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+                                                    const std::filesystem::path& project);
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
                                                     const std::filesystem::path& project,
-                                                    const CoverArtFiles& files = installed_cover_art_files());
+                                                    const CoverArtFiles& files);
 // A rectangle in fractions of an image's width and height.
 struct ImageFraction {
   double x = 0, y = 0, width = 0, height = 0;
@@ -82,8 +85,10 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layo
 // The tone of the back cover's artwork under the barcode block, when it has artwork that
 // decodes and the block lies on it.
 std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+                                                const std::filesystem::path& project);
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
                                                 const std::filesystem::path& project,
-                                                const CoverArtFiles& files = installed_cover_art_files());
+                                                const CoverArtFiles& files);
 // Over a rectangle given in fractions of the image, sampled on a 24 × 24 grid.
 std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y,
                                                      double width, double height);
@@ -156,12 +161,15 @@ std::vector<SpineLine> typeset_spine_lines(const model::Book& book, const std::f
 
 // Never fails: every problem is a state or a finding.
 CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
-                                            std::uint32_t page_count,
-                                            const CoverArtFiles& files = installed_cover_art_files());
+                                            std::uint32_t page_count);
+CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
+                                            std::uint32_t page_count, const CoverArtFiles& files);
 // `panel` is "front cover", "back cover" or "spine".
 PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
+                              const std::filesystem::path& project, std::string_view panel);
+PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
                               const std::filesystem::path& project, std::string_view panel,
-                              const CoverArtFiles& files = installed_cover_art_files());
+                              const CoverArtFiles& files);
 
 std::string cover_wrap_checklist_to_json(const CoverWrapChecklist& checklist);
 

@@ -10,7 +10,7 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "model/hash/sha256.hpp"
 #include "src/export/print/checks/check_recording.hpp"
-#include "src/export/print/pictures/picture_decoding.hpp"
+#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/reworked_picture.hpp"
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/page_design.hpp"

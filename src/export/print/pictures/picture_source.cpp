@@ -4,7 +4,7 @@
 
 #include "model/hash/sha256.hpp"
 #include "src/export/print/pictures/converted_pictures.hpp"
-#include "src/export/print/pictures/picture_decoding.hpp"
+#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_pictures.hpp"
 

@@ -227,7 +227,9 @@ Result<void> check_saved_world_versions(const fs::path& world_file) {
   return check_world_json_versions(*stored->value);
 }
 
-Result<void> saved_world_parts(const json::Value& stored) {
+namespace {
+
+Result<void> kept_parts_of(const json::Value& stored) {
   if (!stored.is_object()) return {};
   if (const json::Array* maps = array_member(stored, "drawnMaps")) {
     for (const json::Value& map : *maps) {
@@ -254,11 +256,13 @@ Result<void> saved_world_parts(const json::Value& stored) {
   return {};
 }
 
+}  // namespace
+
 Result<void> saved_world_parts(const fs::path& world_file) {
   auto stored = read_stored_world_file(world_file);
   if (!stored) return std::move(stored).take_error();
   if (!stored->present || !stored->value) return {};
-  return saved_world_parts(*stored->value);
+  return kept_parts_of(*stored->value);
 }
 
 Result<std::optional<model::ExperimentalBranch>> branch_record_of(const json::Value& stored) {

@@ -43,10 +43,9 @@ Result<void> check_world_json_versions(const json::Value& stored);
 // JSON, passes (the World reader of the caller reports damage); otherwise the checks above.
 Result<void> check_saved_world_versions(const std::filesystem::path& world_file);
 
-// The parts this release must keep when it rewrites the file still read: each drawn map's
-// `terrainV2`, `worldBuilding`, and each entity's `voiceMemos` and `mediaReferences`.
-Result<void> saved_world_parts(const json::Value& stored);
-// The same guard of the saved `world.json`: no file, or text that is not JSON, passes.
+// The parts this release must keep when it rewrites the saved `world.json` still read: each
+// drawn map's `terrainV2`, `worldBuilding`, and each entity's `voiceMemos` and
+// `mediaReferences`. No file, or text that is not JSON, passes.
 Result<void> saved_world_parts(const std::filesystem::path& world_file);
 
 // The branch record of the stored document: none, the record, or "Invalid World branch

@@ -139,7 +139,7 @@ Result<std::optional<model::ExperimentalBranch>> check_stored_world(const fs::pa
   if (!stored->value) return make_error(stored->parse_error);
   if (auto versions = check_world_json_versions(*stored->value); !versions)
     return std::move(versions).take_error();
-  if (auto parts = saved_world_parts(*stored->value); !parts) return std::move(parts).take_error();
+  if (auto parts = saved_world_parts(world_file); !parts) return std::move(parts).take_error();
   if (auto readable = model::deserialize_world_value_ref(*stored->value); !readable)
     return kept(readable.error());
   return branch_record_of(*stored->value);

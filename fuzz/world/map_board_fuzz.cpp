@@ -108,7 +108,7 @@ void check_named_readers(const json::Value& value) {
        outcome(model::read_studio_map(value)));
   same("the feature reader differs", outcome(json::read_value<model::MapFeature>(value)),
        outcome(model::deserialize_map_feature_value(value)));
-  if (!value.is_null()) (void)outcome(model::read_map_story_field(value));
+  (void)outcome(model::read_map_story_field(value));
   auto wire = json::read_value<model::StudioMapWire>(value);
   if (wire.ok()) {
     const bool checked = model::validate_map_studio(wire.value()).ok();

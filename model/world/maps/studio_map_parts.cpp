@@ -5,6 +5,7 @@
 
 #include "json/named_writers.hpp"
 #include "json/text.hpp"
+#include "model/world/maps/map.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -175,7 +176,9 @@ Result<Geometry> read_geometry_content(j::Value&& value) {
 Result<Geometry> read_geometry_map(const j::Value& value) { return read_geometry_tagged(value); }
 Result<Geometry> read_geometry_borrowed(const j::Value& value) { return read_geometry_tagged(value); }
 Result<MapCustomItem> read_map_custom_item(const j::Value& value) {
-  return j::read_value<MapCustomItem>(value);
+  auto symbol = read_custom_item_metadata(value);
+  if (!symbol) return std::move(symbol).take_error();
+  return MapCustomItem{symbol.value()};
 }
 
 }  // namespace sorvel::model

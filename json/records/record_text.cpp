@@ -17,6 +17,7 @@
 #include "json/records/guarded_text.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
+#include "json/text_peek.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -720,6 +721,8 @@ Result<bool> next_text_element(TextCursor& text, bool& first) {
     return Error{std::move(e.message)};
   }
 }
+
+int peek_text_byte(TextPosition& at) { return at.peek_ws(); }
 
 Error text_error_here(const TextCursor& text, std::string_view message) {
   try {

@@ -3,6 +3,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "model/world/knowledge/knowledge_readers.hpp"
+#include "model/world/knowledge/knowledge_truth.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
 #include "model/world/named_reader_ops.hpp"
 #include "model/world/record_keys.hpp"
@@ -104,22 +105,32 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOption
                          j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
                          j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted));
 
+namespace {
+// A truth is looked up by its word on every road.
+constexpr j::TypeOps truth_ops = j::type_ops_v<KnowledgeTruth>;
+constexpr j::TypeOps optional_truth_ops = j::holder_ops<std::optional<KnowledgeTruth>>(&truth_ops);
+constexpr j::NamedReaders truth_readers{&j::owned_reader<KnowledgeTruth, &read_knowledge_truth_value>,
+                                        &j::borrowed_reader<KnowledgeTruth, &read_knowledge_truth_value>,
+                                        &j::borrowed_reader<KnowledgeTruth, &read_knowledge_truth_value>,
+                                        &j::text_reader<KnowledgeTruth, &read_knowledge_truth_json>};
+[[maybe_unused]] const bool truth_readers_named = j::read_through(truth_ops, truth_readers);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     CanonProposition, "CanonProposition", j::RecordOptions{}, j::field<&CanonProposition::id>("id"),
     j::field<&CanonProposition::subject_id>("subjectId"), j::field<&CanonProposition::statement>("statement"),
-    j::field<&CanonProposition::truth>("truth"),
+    j::field<&CanonProposition::truth>("truth", j::required, {}, &truth_ops),
     j::field<&CanonProposition::basis>("basis", j::required, {}, &basis_ops),
     j::field<&CanonProposition::evidence>("evidence", j::required, {}, &knowledge_evidence_ops));
 
-SORVEL_JSON_RECORD_TABLE(KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{},
-                         j::field<&KnowledgeRecord::id>("id"), j::field<&KnowledgeRecord::kind>("kind"),
-                         j::field<&KnowledgeRecord::character_id>("characterId", j::optional_defaulted),
-                         j::field<&KnowledgeRecord::proposition_id>("propositionId"),
-                         j::field<&KnowledgeRecord::action>("action"),
-                         j::field<&KnowledgeRecord::truth>("truth", j::optional_defaulted),
-                         j::field<&KnowledgeRecord::basis>("basis", j::required, {}, &basis_ops),
-                         j::field<&KnowledgeRecord::evidence>("evidence", j::required, {},
-                                                              &knowledge_evidence_ops));
+SORVEL_JSON_RECORD_TABLE(
+    KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{}, j::field<&KnowledgeRecord::id>("id"),
+    j::field<&KnowledgeRecord::kind>("kind"),
+    j::field<&KnowledgeRecord::character_id>("characterId", j::optional_defaulted),
+    j::field<&KnowledgeRecord::proposition_id>("propositionId"), j::field<&KnowledgeRecord::action>("action"),
+    j::field<&KnowledgeRecord::truth>("truth", j::optional_defaulted, {}, &optional_truth_ops),
+    j::field<&KnowledgeRecord::basis>("basis", j::required, {}, &basis_ops),
+    j::field<&KnowledgeRecord::evidence>("evidence", j::required, {}, &knowledge_evidence_ops));
 
 SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOptions{},
                          j::field<&KnowledgeDecision::id>("id"),

@@ -56,6 +56,20 @@ Result<void> check_common_findings(const std::optional<std::vector<j::Value>>& f
 constexpr j::TypeOps common_findings_ops =
     j::checked_ops<std::optional<std::vector<j::Value>>, &check_common_findings>();
 
+using CommonFindings = std::optional<std::vector<j::Value>>;
+Result<CommonFindings> review_evidence_tracked(const j::Value& value, j::UnknownKeySink&) {
+  return read_review_evidence_c(value);
+}
+Result<CommonFindings> review_evidence_taken(j::Value&& value) { return read_review_evidence_b(value); }
+// The field goes through the review-evidence readers on every road; JSON text is read in place,
+// so its errors keep their positions, with the same check at the same point.
+constexpr j::CustomInfo common_findings_info =
+    named_reader_info<CommonFindings, read_review_evidence_a, review_evidence_tracked, review_evidence_taken>(
+        "a sequence", &common_findings_ops);
+constexpr j::TypeOps common_findings_field_ops = j::custom_ops(&common_findings_info);
+bool no_common_findings(const CommonFindings& findings) { return !findings; }
+constexpr j::Omit kWithoutCommonFindings = j::omit_if<CommonFindings, &no_common_findings>();
+
 // The basis and evidence of propositions and knowledge records, and the knowledge's records and
 // decisions, go through their named readers.
 Result<std::vector<KnowledgeRecord>> read_records_intact(const j::Value& value) {
@@ -171,8 +185,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ChangeReviewRecord::before>("before"), j::field<&ChangeReviewRecord::after>("after"),
     j::field<&ChangeReviewRecord::target_label>("targetLabel"),
     j::field<&ChangeReviewRecord::findings>("findings"),
-    j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted, {},
-                                                   &common_findings_ops),
+    j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted,
+                                                   kWithoutCommonFindings, &common_findings_field_ops),
     j::field<&ChangeReviewRecord::dismissals>("dismissals"),
     j::field<&ChangeReviewRecord::reverted_at>("revertedAt", j::optional_defaulted));
 
@@ -184,8 +198,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ChangeReviewDraft::before>("before"), j::field<&ChangeReviewDraft::after>("after"),
     j::field<&ChangeReviewDraft::target_label>("targetLabel"),
     j::field<&ChangeReviewDraft::findings>("findings"),
-    j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted, {},
-                                                  &common_findings_ops),
+    j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted,
+                                                  kWithoutCommonFindings, &common_findings_field_ops),
     j::field<&ChangeReviewDraft::dismissals>("dismissals"));
 
 // The key identifiers every reader of these records finds its fields through.
@@ -242,14 +256,20 @@ Result<KnowledgeBasis> read_knowledge_basis(const j::Value& value) {
   return j::read_value<KnowledgeBasis>(value);
 }
 
-Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(const j::Value& value) {
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_a(const j::Value& value) {
   std::optional<std::vector<j::Value>> out;
   Result<void> r = j::engine::read_value(common_findings_ops, &out, value, {});
   if (!r) return std::move(r).take_error();
   return out;
 }
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_b(const j::Value& value) {
+  return read_review_evidence_a(value);
+}
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_c(const j::Value& value) {
+  return read_review_evidence_a(value);
+}
 
-Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(std::string_view text) {
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_a(std::string_view text) {
   std::optional<std::vector<j::Value>> out;
   Result<void> r = j::engine::read_text(common_findings_ops, &out, text);
   if (!r) return std::move(r).take_error();

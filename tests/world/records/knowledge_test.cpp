@@ -270,6 +270,8 @@ TEST(KnowledgeRecords, ChangeReviewsAndAssistanceDecisions) {
   EXPECT_FALSE(std::get<std::optional<double>>(pin.after));
   testing::expect_round_trip(pin);
   testing::expect_round_trip(plain);
+  EXPECT_EQ(json::write_compact(plain).find("commonFindings"), std::string::npos);
+  EXPECT_NE(json::write_compact(pin).find(R"("commonFindings":[])"), std::string::npos);
 
   const WorldAssistanceDecision d = value_read<WorldAssistanceDecision>(
       R"({"id":"d","worldId":"w","scope":"a","scopeId":"s","findingId":"f","reason":"r","decision":"x",)"

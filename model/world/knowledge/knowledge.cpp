@@ -62,10 +62,10 @@ Result<CommonFindings> review_evidence_tracked(const j::Value& value, j::Unknown
 }
 Result<CommonFindings> review_evidence_taken(j::Value&& value) { return read_review_evidence_b(value); }
 // The field goes through the review-evidence readers on every road; JSON text is read in place,
-// so its errors keep their positions, with the same check at the same point.
+// so its errors keep their positions.
 constexpr j::CustomInfo common_findings_info =
-    named_reader_info<CommonFindings, read_review_evidence_a, review_evidence_tracked, review_evidence_taken>(
-        "a sequence", &common_findings_ops);
+    named_reader_info<CommonFindings, read_review_evidence_a, review_evidence_tracked, review_evidence_taken,
+                      read_saved_review_evidence>("a sequence", &common_findings_ops);
 constexpr j::TypeOps common_findings_field_ops = j::custom_ops(&common_findings_info);
 bool no_common_findings(const CommonFindings& findings) { return !findings; }
 constexpr j::Omit kWithoutCommonFindings = j::omit_if<CommonFindings, &no_common_findings>();
@@ -256,24 +256,33 @@ Result<KnowledgeBasis> read_knowledge_basis(const j::Value& value) {
   return j::read_value<KnowledgeBasis>(value);
 }
 
-Result<std::optional<std::vector<j::Value>>> read_review_evidence_a(const j::Value& value) {
+Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(const j::Value& value) {
   std::optional<std::vector<j::Value>> out;
   Result<void> r = j::engine::read_value(common_findings_ops, &out, value, {});
   if (!r) return std::move(r).take_error();
   return out;
 }
-Result<std::optional<std::vector<j::Value>>> read_review_evidence_b(const j::Value& value) {
-  return read_review_evidence_a(value);
+Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(j::TextCursor& text) {
+  std::optional<std::vector<j::Value>> out;
+  Result<void> r = j::engine::read_text_at(common_findings_ops, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
 }
-Result<std::optional<std::vector<j::Value>>> read_review_evidence_c(const j::Value& value) {
-  return read_review_evidence_a(value);
-}
-
-Result<std::optional<std::vector<j::Value>>> read_review_evidence_a(std::string_view text) {
+Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(std::string_view text) {
   std::optional<std::vector<j::Value>> out;
   Result<void> r = j::engine::read_text(common_findings_ops, &out, text);
   if (!r) return std::move(r).take_error();
   return out;
+}
+
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_a(const j::Value& value) {
+  return read_saved_review_evidence(value);
+}
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_b(const j::Value& value) {
+  return read_saved_review_evidence(value);
+}
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_c(const j::Value& value) {
+  return read_saved_review_evidence(value);
 }
 
 }  // namespace sorvel::model

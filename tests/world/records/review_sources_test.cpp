@@ -125,7 +125,7 @@ TEST(ReviewSources, TheReviewRecordsOnTheirOwn) {
   EXPECT_EQ(text(read_review_point("[10,20]")), R"({"x":10.0,"y":20.0})");
 
   auto saved = [](std::string_view in) {
-    auto r = read_review_evidence_a(in);
+    auto r = read_saved_review_evidence(in);
     return r ? (*r ? json::write_compact(json::Value(json::Array(**r))) : std::string("none")) : r.error();
   };
   EXPECT_EQ(saved("null"), "none");

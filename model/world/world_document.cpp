@@ -3,7 +3,6 @@
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
-#include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/building/world_building.hpp"
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
@@ -12,6 +11,7 @@
 #include "model/world/maps/map_story.hpp"
 #include "model/world/named_reader_ops.hpp"
 #include "model/world/property_templates.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -82,7 +82,8 @@ constexpr j::CustomInfo kTemplatesInfo = [] {
   return info;
 }();
 constexpr j::TypeOps kTemplatesOps = j::custom_ops(&kTemplatesInfo);
-constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<WorldBoard>, &check_canvas_room_nesting>();
+constexpr j::TypeOps kBoardsOps =
+    j::checked_ops<std::vector<WorldBoard>, &domain::check_canvas_room_nesting>();
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
 constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();
 // A position is read as the points of maps are: more than two numbers expect fewer elements.

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "model/story/utf.hpp"
-#include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/boards/world_board_strokes.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 #include "src/domain/world_board_groups/world_board_groups.hpp"
 
 namespace sorvel::model {
@@ -105,7 +105,7 @@ Result<void> check_canvas_groups(const WorldBoard& board) {
 }
 
 Result<void> validate_canvas_board(const WorldBoard& board) {
-  for (auto check : {&validate_canvas_rooms, &check_canvas_map_cards, &check_board_strokes,
+  for (auto check : {&domain::validate_canvas_rooms, &check_canvas_map_cards, &check_board_strokes,
                      &check_board_cards_and_connectors, &check_canvas_groups}) {
     if (Result<void> r = check(board); !r) return r;
   }

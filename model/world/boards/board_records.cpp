@@ -50,9 +50,20 @@ constexpr j::CustomInfo kGroupListInfo =
     named_reader_info<std::vector<WorldBoardGroup>, read_world_board_group_list,
                       read_world_board_group_list_tracked, take_group_list, read_world_board_group_list_text>(
         "a sequence");
+// A moment read from JSON text reads its nodes and groups with the second text readers of each.
+constexpr j::CustomInfo kMomentNodeListInfo =
+    named_reader_info<std::vector<WorldBoardNode>, read_world_board_node_list,
+                      read_world_board_node_list_tracked, take_node_list, read_world_board_node_list_text2>(
+        "a sequence");
+constexpr j::CustomInfo kMomentGroupListInfo =
+    named_reader_info<std::vector<WorldBoardGroup>, read_world_board_group_list,
+                      read_world_board_group_list_tracked, take_group_list,
+                      read_world_board_group_list_text2>("a sequence");
 constexpr j::TypeOps kNodes = j::custom_ops(&kNodeListInfo);
 constexpr j::TypeOps kStrokes = j::custom_ops(&kStrokeListInfo);
 constexpr j::TypeOps kGroups = j::custom_ops(&kGroupListInfo);
+constexpr j::TypeOps kMomentNodes = j::custom_ops(&kMomentNodeListInfo);
+constexpr j::TypeOps kMomentGroups = j::custom_ops(&kMomentGroupListInfo);
 }  // namespace
 
 SORVEL_JSON_ENUM_WORDS(WorldBoardEdgeRoute, "curved", "straight", "elbow");
@@ -102,14 +113,17 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardGroup, "WorldBoardGroup", j::RecordOptions{},
 
 // `identity` and `entities` take null as none; a positional moment that ends before them has
 // neither (and fails at `id`, position 2).
-SORVEL_JSON_RECORD_TABLE(
-    BoardMoment, "BoardMoment", refusing(), j::field<&BoardMoment::identity>("identity", kPart),
-    j::field<&BoardMoment::entities>("entities", kPart), j::field<&BoardMoment::id>("id"),
-    j::field<&BoardMoment::name>("name"), j::field<&BoardMoment::basis>("basis"),
-    j::field<&BoardMoment::nodes>("nodes", kText, {}, &kNodes), j::field<&BoardMoment::edges>("edges", kText),
-    j::field<&BoardMoment::groups>("groups", kText, j::omit_empty, &kGroups),
-    j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty, &kStrokes),
-    j::field<&BoardMoment::ground>("ground", kPart), j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
+SORVEL_JSON_RECORD_TABLE(BoardMoment, "BoardMoment", refusing(),
+                         j::field<&BoardMoment::identity>("identity", kPart),
+                         j::field<&BoardMoment::entities>("entities", kPart),
+                         j::field<&BoardMoment::id>("id"), j::field<&BoardMoment::name>("name"),
+                         j::field<&BoardMoment::basis>("basis"),
+                         j::field<&BoardMoment::nodes>("nodes", kText, {}, &kMomentNodes),
+                         j::field<&BoardMoment::edges>("edges", kText),
+                         j::field<&BoardMoment::groups>("groups", kText, j::omit_empty, &kMomentGroups),
+                         j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty, &kStrokes),
+                         j::field<&BoardMoment::ground>("ground", kPart),
+                         j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
 
 SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", refusing(),
                          j::field<&CanvasBoardExperience::variant_group_id>("variantGroupId", kPart),

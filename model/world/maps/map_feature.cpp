@@ -25,10 +25,11 @@ constexpr j::RecordInfo kCustomItemRecord{"MapCustomItem", kCustomItemFields,
                                           j::refuse_unknown_keys()};
 constexpr j::TypeOps kCustomItemWrittenOps = j::record_ops(&kCustomItemRecord);
 
+// Every road, JSON text included (which parses the item first), reads it by its own reader.
 Result<void> read_custom_item(const j::Value& in, MapCustomItem& out) {
-  auto symbol = read_custom_item_metadata(in);
-  if (!symbol) return std::move(symbol).take_error();
-  out.symbol = symbol.value();
+  auto item = read_map_custom_item(in);
+  if (!item) return std::move(item).take_error();
+  out = item.value();
   return {};
 }
 

@@ -41,21 +41,27 @@ j::Value floor_detail_value(const MapFloorDetail& in) {
   return j::engine::to_value(kFloorDetailWrittenOps, &in);
 }
 
-// The story: shape check, records, content check, on every road (the text road parses the story
-// first, so a key given twice keeps its last value).
-Result<void> read_story(const j::Value& in, MapStory& out) {
+// The story: null is none; anything else goes through the shape check, the records and the
+// content check, on every road (the text road parses the story first, so a key given twice keeps
+// its last value).
+Result<void> read_story(const j::Value& in, std::optional<MapStory>& out) {
   auto story = read_map_story_field(in);
   if (!story) return std::move(story).take_error();
   out = std::move(story).value();
   return {};
 }
 
-j::Value story_value(const MapStory& in) { return j::to_value(in); }
+j::Value story_value(const std::optional<MapStory>& in) {
+  return in ? write_map_story_records(*in) : j::Value();
+}
+bool no_story(const std::optional<MapStory>& story) { return !story; }
 
-constexpr j::CustomInfo kStoryInfo =
-    j::make_custom<MapStory, &read_story, &story_value>("MapStory", &j::type_ops_v<MapStory>);
-constexpr j::TypeOps kStoryOps = j::custom_ops(&kStoryInfo);
+// Written by the story's own writers, left out when there is none.
+constexpr j::TypeOps kStoryOps = j::type_ops_v<MapStory>;
 constexpr j::TypeOps kOptionalStoryOps = j::holder_ops<std::optional<MapStory>>(&kStoryOps);
+constexpr j::CustomInfo kStoryFieldInfo =
+    j::make_custom<std::optional<MapStory>, &read_story, &story_value>("MapStory", &kOptionalStoryOps);
+constexpr j::TypeOps kStoryFieldOps = j::custom_ops(&kStoryFieldInfo);
 void story_text(const MapStory& story, std::string& out) { write_map_story_records(story, out); }
 void story_text_pretty(const MapStory& story, std::string& out, int depth) {
   write_map_story_records(story, out, true, depth);
@@ -187,7 +193,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StudioMapWire::floors>("floors", kSome),
     j::field<&StudioMapWire::floor_details>("floorDetails", kSome, {}, &kFloorDetailsOps),
     j::field<&StudioMapWire::active_floor>("activeFloor", kSome),
-    j::field<&StudioMapWire::story>("story", kSome, {}, &kOptionalStoryOps));
+    j::field<&StudioMapWire::story>("story", kSome, j::omit_if<std::optional<MapStory>, &no_story>(),
+                                    &kStoryFieldOps));
 
 constexpr j::RecordInfo sorvel_json_record_info_StudioMap{
     "StudioMapWire", sorvel_json_fields_StudioMapWire,

@@ -64,10 +64,11 @@ TEST(BoardItemReaders, ListsIntactAndTracked) {
             "invalid type: integer `7`, expected struct WorldBoardNode");
   EXPECT_EQ(read_world_board_node_list(parsed("{}")).error(), "invalid type: map, expected a sequence");
   EXPECT_EQ(
-      read_world_board_stroke_list(parsed(R"([{"id":"s","name":"","color":"","width":2,"points":[[1]]}])"))
+      read_board_stroke_list_value(
+          parsed(R"([{"id":"s","name":"","color":"","width":2,"points":[[1]]}])").as_array())
           .error(),
       "invalid length 1, expected an array of length 2");
-  EXPECT_EQ(read_world_board_stroke_list(parsed(R"([["s","","",2]])")).error(),
+  EXPECT_EQ(read_board_stroke_list_value(parsed(R"([["s","","",2]])").as_array()).error(),
             "invalid length 4, expected struct WorldBoardStroke with 5 elements");
   const auto group = read_world_board_group_list(parsed(R"([["g","G",0,0]])"));
   ASSERT_TRUE(group) << group.error();
@@ -86,8 +87,14 @@ TEST(BoardItemReaders, ListsIntactAndTracked) {
       parsed(R"([{"id":"g","name":"G","x":0,"y":0,"layer":1}])"), unknown);
   ASSERT_TRUE(groups) << groups.error();
   EXPECT_EQ(unknown.pointers(), (std::vector<std::string>{"/0/layer", "/1/z"}));
-  EXPECT_EQ(read_world_board_stroke_list_tracked(parsed("{}"), unknown).error(),
-            "invalid type: map, expected a sequence");
+  json::UnknownKeyPointers stroke_keys;
+  auto strokes = read_board_stroke_list_value(
+      parsed(R"([["s","S","#000000",2,[[1,1]]],{"id":"t","name":"T","color":"#000000","width":2,)"
+             R"("points":[[1,1]],"layer":1}])")
+          .as_array(),
+      &stroke_keys);
+  ASSERT_TRUE(strokes) << strokes.error();
+  EXPECT_EQ(stroke_keys.pointers(), (std::vector<std::string>{"/1/layer"}));
   EXPECT_EQ(read_world_board_node_list_text("[" + kNode + "]").value().size(), 1u);
 }
 

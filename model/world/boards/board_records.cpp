@@ -51,7 +51,10 @@ Result<std::vector<WorldBoardStroke>> stroke_list_tracked(const j::Value& list, 
   if (!list.is_array()) return j::read_value<std::vector<WorldBoardStroke>>(list);
   return read_board_stroke_list_value(list.as_array(), &unknown);
 }
-Result<std::vector<WorldBoardStroke>> take_stroke_list(j::Value&& list) { return stroke_list(list); }
+Result<std::vector<WorldBoardStroke>> take_stroke_list(j::Value&& list) {
+  if (!list.is_array()) return j::take_value<std::vector<WorldBoardStroke>>(std::move(list));
+  return read_board_stroke_list_value(std::move(list.as_array()));
+}
 constexpr j::CustomInfo kStrokeListInfo =
     named_reader_info<std::vector<WorldBoardStroke>, stroke_list, stroke_list_tracked, take_stroke_list,
                       read_world_board_stroke_list_text>("a sequence");

@@ -158,5 +158,55 @@ TEST(BoardItemReaders, ListsFromTextWhereTheReaderStands) {
             "invalid type: string \"y\", expected f64 at line 1 column 130");
 }
 
+// A stroke by position and its points, through their own readers; inside a board the points
+// member hands its value to the points reader.
+TEST(BoardItemReaders, StrokePositionsAndPoints) {
+  const std::pair<std::string, std::string> points[] = {
+      {"[[0,0],[10,5.5]]", ""},
+      {"[[0]]", "invalid length 1, expected an array of length 2"},
+      {"[[0,1,2]]", "invalid length 3, expected fewer elements in array"},
+      {R"([{"x":0,"y":0}])", "invalid type: map, expected an array of length 2"},
+      {"null", "invalid type: null, expected a sequence"},
+  };
+  for (const auto& [text, error] : points) {
+    auto read = deserialize_seq_from_json_value_b(parsed(text));
+    EXPECT_EQ(read ? std::string() : read.error(), error) << text;
+  }
+  EXPECT_EQ(deserialize_seq_from_json_value_b(parsed("[[0,0],[10,5.5]]")).value(),
+            (std::vector<BoardPoint>{{0, 0}, {10, 5.5}}));
+
+  const std::pair<std::string, std::string> strokes[] = {
+      {R"(["s","S","#000000",2,[[1,1]]])", ""},
+      {R"(["s","S","#000000",2])", "invalid length 4, expected struct WorldBoardStroke with 5 elements"},
+      {R"(["s","S","#000000",2,[[1,1]],0])", "invalid length 6, expected fewer elements in array"},
+      {R"({"id":"s"})", "invalid type: map, expected struct WorldBoardStroke"},
+  };
+  for (const auto& [text, error] : strokes) {
+    const json::Value value = parsed(text);
+    auto borrowed = read_world_board_stroke_seq_borrowed(value);
+    auto taken = read_world_board_stroke_seq_value(parsed(text));
+    EXPECT_EQ(borrowed ? std::string() : borrowed.error(), error) << text;
+    EXPECT_EQ(taken ? std::string() : taken.error(), error) << text;
+  }
+
+  // One stroke, borrowed or handed over, and a list handed over read alike; an object with a
+  // sink reports its skipped keys, an array has none to report.
+  const std::string list = R"([["s","S","#000000",2,[[1,1]]],)"
+                           R"({"id":"t","name":"T","color":"#000000","width":2,"points":[[1,1]],"z":1}])";
+  const json::Value borrowed = parsed(list);
+  json::UnknownKeyPointers unknown;
+  const auto intact = read_board_stroke_list_value(borrowed.as_array(), &unknown);
+  ASSERT_TRUE(intact) << intact.error();
+  EXPECT_EQ(unknown.pointers(), (std::vector<std::string>{"/1/z"}));
+  json::Value handed = parsed(list);
+  EXPECT_EQ(read_board_stroke_list_value(std::move(handed.as_array())).value(), intact.value());
+  EXPECT_EQ(deserialize_world_board_stroke_value(parsed(R"({"id":"s"})")).error(), "missing field `name`");
+  EXPECT_EQ(deserialize_world_board_stroke_value(parsed("7")).error(),
+            "invalid type: integer `7`, expected struct WorldBoardStroke");
+  json::Value board = parsed(R"({"id":"b","name":"B","strokes":[["s","S","#000000",2,[[1]]]]})");
+  EXPECT_EQ(json::take_value<WorldBoard>(std::move(board)).error(),
+            "invalid length 1, expected an array of length 2");
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -174,7 +174,7 @@ Result<Geometry> read_geometry_content(j::Value&& value) {
 }
 Result<Geometry> read_geometry_map(const j::Value& value) { return read_geometry_tagged(value); }
 Result<Geometry> read_geometry_borrowed(const j::Value& value) { return read_geometry_tagged(value); }
-Result<MapCustomItem> read_map_custom_item(const j::Value& value) {
+Result<MapCustomItem> deserialize_map_custom_item_value(const j::Value& value) {
   return j::read_value<MapCustomItem>(value);
 }
 

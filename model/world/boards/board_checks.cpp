@@ -1,6 +1,7 @@
 #include "model/world/boards/board_checks.hpp"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -47,7 +48,8 @@ Result<void> check_canvas_map_cards(const WorldBoard& board) {
 }
 
 Result<void> check_board_cards_and_connectors(const WorldBoard& board) {
-  std::unordered_set<std::string_view> junctions;
+  // Ordered: each end of a story link is looked up by comparison, never by a hash of the id.
+  std::set<std::string_view> junctions;
   for (const WorldBoardNode& node : board.nodes) {
     if (node.kind != WorldBoardNodeKind::junction) continue;
     if (!junction_is_empty(node)) return refuse(kCanvasJunctionsRefused);

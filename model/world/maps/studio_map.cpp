@@ -16,8 +16,9 @@ namespace {
 constexpr j::Presence kSome = j::optional_defaulted;  // absent or null: none
 
 // A floor's kind is read by the kind's own reader from the detail's value.
-constexpr j::NamedReaders kFloorKindReaders{&j::owned_reader<MapFloorKind, &deserialize_map_floor_kind_value>,
-                                            nullptr, nullptr, nullptr};
+constexpr j::NamedReaders kFloorKindReaders{
+    &j::owned_reader<MapFloorKind, &deserialize_map_floor_kind_value>,
+    &j::copied_reader<MapFloorKind, &deserialize_map_floor_kind_value>, nullptr, nullptr};
 constexpr j::TypeOps kFloorKindOps = j::type_ops_v<MapFloorKind>;
 [[maybe_unused]] const bool kFloorKindReadersNamed = j::read_through(kFloorKindOps, kFloorKindReaders);
 
@@ -31,7 +32,7 @@ constexpr j::RecordInfo kFloorDetailRecord{"MapFloorDetail", kFloorDetailFields,
 constexpr j::TypeOps kFloorDetailWrittenOps = j::record_ops(&kFloorDetailRecord);
 
 Result<void> read_floor_detail(const j::Value& in, MapFloorDetail& out) {
-  auto detail = read_map_floor_detail(in);
+  auto detail = deserialize_map_floor_detail_value(in);
   if (!detail) return std::move(detail).take_error();
   out = detail.value();
   return {};
@@ -105,33 +106,42 @@ constexpr j::TypeOps kRecipeSizeOps = j::type_ops_v<RecipeSize>;
 
 // The enumerations of a studio map and its recipe, handed over in a parsed value, are read by
 // their own readers.
-constexpr j::NamedReaders kMapKindReaders{&j::owned_reader<MapKind, &deserialize_map_kind_value>, nullptr,
-                                          nullptr, nullptr};
+constexpr j::NamedReaders kMapKindReaders{&j::owned_reader<MapKind, &deserialize_map_kind_value>,
+                                          &j::copied_reader<MapKind, &deserialize_map_kind_value>, nullptr,
+                                          nullptr};
 constexpr j::TypeOps kMapKindOps = j::type_ops_v<MapKind>;
-constexpr j::NamedReaders kMapThemeReaders{&j::owned_reader<MapTheme, &deserialize_map_theme_value>, nullptr,
-                                           nullptr, nullptr};
+constexpr j::NamedReaders kMapThemeReaders{&j::owned_reader<MapTheme, &deserialize_map_theme_value>,
+                                           &j::copied_reader<MapTheme, &deserialize_map_theme_value>, nullptr,
+                                           nullptr};
 constexpr j::TypeOps kMapThemeOps = j::type_ops_v<MapTheme>;
 constexpr j::NamedReaders kRecipeSizeReaders{&j::owned_reader<RecipeSize, &deserialize_recipe_size_value>,
-                                             nullptr, nullptr, nullptr};
+                                             &j::copied_reader<RecipeSize, &deserialize_recipe_size_value>,
+                                             nullptr, nullptr};
 constexpr j::NamedReaders kRecipeWaterReaders{&j::owned_reader<RecipeWater, &deserialize_recipe_water_value>,
-                                              nullptr, nullptr, nullptr};
+                                              &j::copied_reader<RecipeWater, &deserialize_recipe_water_value>,
+                                              nullptr, nullptr};
 constexpr j::TypeOps kRecipeWaterOps = j::type_ops_v<RecipeWater>;
 constexpr j::NamedReaders kBuildingKindReaders{
-    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr, nullptr};
+    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>,
+    &j::copied_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr};
 constexpr j::TypeOps kBuildingKindOps = j::type_ops_v<MapBuildingKind>;
 constexpr j::TypeOps kOptionalBuildingKindOps =
     j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
-constexpr j::NamedReaders kFeatureReaders{nullptr, nullptr, nullptr,
-                                          &j::text_reader<MapFeature, &read_map_feature_json>};
-constexpr j::NamedReaders kCustomStyleReaders{nullptr, nullptr, nullptr,
-                                              &j::text_reader<MapCustomStyle, &read_map_custom_style_json>};
-[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kFeatureOps, kFeatureReaders),
-                                               j::read_through(kCustomStyleOps, kCustomStyleReaders),
-                                               j::read_through(kMapKindOps, kMapKindReaders),
-                                               j::read_through(kMapThemeOps, kMapThemeReaders),
-                                               j::read_through(kRecipeSizeOps, kRecipeSizeReaders),
-                                               j::read_through(kRecipeWaterOps, kRecipeWaterReaders),
-                                               j::read_through(kBuildingKindOps, kBuildingKindReaders)};
+constexpr auto& kFeatureReaders =
+    j::value_and_text_readers_v<MapFeature, &deserialize_map_feature_value, &read_map_feature_json>;
+constexpr auto& kCustomStyleReaders =
+    j::value_and_text_readers_v<MapCustomStyle, &deserialize_map_custom_style_value,
+                                &read_map_custom_style_json>;
+[[maybe_unused]] const bool kNamedReaders[] = {
+    j::read_through(kFeatureOps, kFeatureReaders),
+    j::read_through(kCustomStyleOps, kCustomStyleReaders),
+    j::read_through(kMapKindOps, kMapKindReaders),
+    j::read_through(kMapThemeOps, kMapThemeReaders),
+    j::read_through(kRecipeSizeOps, kRecipeSizeReaders),
+    j::read_through(kRecipeWaterOps, kRecipeWaterReaders),
+    j::read_through(kBuildingKindOps, kBuildingKindReaders),
+    j::read_through(kParentOps, j::value_readers_v<MapParent, &deserialize_map_parent_value>),
+    j::read_through(kRecipeOps, j::value_readers_v<MapRecipe, &deserialize_map_recipe_value>)};
 
 [[maybe_unused]] const bool kNamedWriters[] = {j::write_through(kCustomStyleOps, kCustomStyleWriters),
                                                j::write_through(kRecipeOps, kRecipeWriters),
@@ -154,7 +164,7 @@ constexpr j::RecordOptions kept_options() {
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(MapFloorDetail, "MapFloorDetail", read_floor_detail, floor_detail_value,
                                     &kFloorDetailWrittenOps);
 
-Result<MapFloorDetail> read_map_floor_detail(const j::Value& detail) {
+Result<MapFloorDetail> deserialize_map_floor_detail_value(const j::Value& detail) {
   if (!detail.is_object()) return make_error("Floor details must be an object");
   // The detail is one whole value first: a key its text gave twice counts once, with its last value.
   MapFloorDetail out;

@@ -200,5 +200,8 @@ Result<MapCustomItem> read_map_custom_item(const j::Value& value) {
   if (!symbol) return std::move(symbol).take_error();
   return MapCustomItem{symbol.value()};
 }
+Result<MapCustomItem> deserialize_map_custom_item_value(const j::Value& value) {
+  return j::read_value<MapCustomItem>(value);
+}
 
 }  // namespace sorvel::model

@@ -78,6 +78,6 @@ Result<Geometry> read_geometry_polygon(const json::Value& held);
 Result<Geometry> read_geometry_line(const json::Value& held);
 Result<Geometry> read_geometry_point(const json::Value& held);
 // A feature's custom item: an object holding only its `symbol`.
-Result<MapCustomItem> read_map_custom_item(const json::Value& value);
+Result<MapCustomItem> deserialize_map_custom_item_value(const json::Value& value);
 
 }  // namespace sorvel::model

@@ -200,8 +200,9 @@ Result<MapCustomItem> read_map_custom_item(const j::Value& value) {
   if (!symbol) return std::move(symbol).take_error();
   return MapCustomItem{symbol.value()};
 }
+// The parsed-value name of the same reader, not a second copy of it.
 Result<MapCustomItem> deserialize_map_custom_item_value(const j::Value& value) {
-  return j::read_value<MapCustomItem>(value);
+  return read_map_custom_item(value);
 }
 
 }  // namespace sorvel::model

@@ -31,6 +31,10 @@
 
 namespace sorvel::model {
 
+// The first book in which an atlas map, layer, pin or region may be shown (`firstVisibleIn`):
+// null gives none, 0 is refused. Every `firstVisibleIn` field reads its number through it.
+Result<std::optional<std::uint32_t>> first_visible_book_from(const json::Value& in);
+
 // A theme, checked; null is no theme.
 Result<std::optional<WorldTheme>> read_world_theme(const json::Value& value);
 

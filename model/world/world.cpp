@@ -33,18 +33,21 @@ std::optional<std::string_view> inverse_relation_kind(std::string_view kind) {
 }
 
 // The one rule of every road: null is none; a whole number of 32 bits, 0 refused.
-Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
+Result<std::optional<std::uint32_t>> first_visible_book_from(const j::Value& in) {
   if (in.is_null()) return std::optional<std::uint32_t>();
   auto book = j::read_value<std::uint32_t>(in);
   if (!book) return std::move(book).take_error();
   if (book.value() == 0) return make_error("First permitted book must be a positive whole number");
   return std::optional<std::uint32_t>(book.value());
 }
+Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
+  return first_visible_book_from(in);
+}
 
 // The number inside a `firstVisibleIn` holder, which has taken null as none already.
 Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   if (in.is_null()) return make_error(j::invalid_type_message(in, "u32"));
-  auto book = validate_first_visible_in_value(in);
+  auto book = first_visible_book_from(in);
   if (!book) return std::move(book).take_error();
   *static_cast<std::uint32_t*>(out) = *book.value();
   return {};

@@ -32,7 +32,7 @@ constexpr j::RecordInfo kFloorDetailRecord{"MapFloorDetail", kFloorDetailFields,
 constexpr j::TypeOps kFloorDetailWrittenOps = j::record_ops(&kFloorDetailRecord);
 
 Result<void> read_floor_detail(const j::Value& in, MapFloorDetail& out) {
-  auto detail = deserialize_map_floor_detail_value(in);
+  auto detail = read_map_floor_detail(in);
   if (!detail) return std::move(detail).take_error();
   out = detail.value();
   return {};
@@ -164,7 +164,7 @@ constexpr j::RecordOptions kept_options() {
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(MapFloorDetail, "MapFloorDetail", read_floor_detail, floor_detail_value,
                                     &kFloorDetailWrittenOps);
 
-Result<MapFloorDetail> deserialize_map_floor_detail_value(const j::Value& detail) {
+Result<MapFloorDetail> read_map_floor_detail(const j::Value& detail) {
   if (!detail.is_object()) return make_error("Floor details must be an object");
   // The detail is one whole value first: a key its text gave twice counts once, with its last value.
   MapFloorDetail out;
@@ -172,6 +172,10 @@ Result<MapFloorDetail> deserialize_map_floor_detail_value(const j::Value& detail
   if (auto r = j::engine::take_value(kFloorDetailWrittenOps, &out, owned); !r)
     return std::move(r).take_error();
   return out;
+}
+// The parsed-value name of the same reader, not a second copy of it.
+Result<MapFloorDetail> deserialize_map_floor_detail_value(const j::Value& detail) {
+  return read_map_floor_detail(detail);
 }
 
 SORVEL_JSON_RECORD_TABLE(MapParent, "MapParent", j::refuse_unknown_keys(),

@@ -82,5 +82,8 @@ Result<Geometry> read_geometry_point(const json::Value& held);
 // parsed-value name.
 Result<MapCustomItem> read_map_custom_item(const json::Value& value);
 Result<MapCustomItem> deserialize_map_custom_item_value(const json::Value& value);
+// A floor's detail: an object holding its `elevation` and `kind`; every road reads it by
+// read_map_floor_detail.
+Result<MapFloorDetail> read_map_floor_detail(const json::Value& detail);
 
 }  // namespace sorvel::model

@@ -167,6 +167,29 @@ TEST(StudioMapReading, TheNamedEntriesReadAndCheckLikeTheRecords) {
   EXPECT_EQ(deserialize_map_floor_detail_value(json::Value(3)).error(), "Floor details must be an object");
 }
 
+// The text road's reader and the parsed-value name of a custom item and a floor detail are one
+// reader: the same record or the same message.
+TEST(StudioMapReading, ACustomItemAndAFloorDetailReadAlikeByEitherName) {
+  for (const char* text : {R"({"symbol":"orb"})", R"("orb")", "{}", R"({"symbol":"orb","size":1})"}) {
+    auto v = json::parse(text).value();
+    auto a = read_map_custom_item(v);
+    auto b = deserialize_map_custom_item_value(v);
+    ASSERT_EQ(a.ok(), b.ok()) << text;
+    if (a.ok()) EXPECT_EQ(a.value().symbol, b.value().symbol) << text;
+    else EXPECT_EQ(a.error(), b.error()) << text;
+  }
+  EXPECT_EQ(read_map_custom_item(json::Value("orb")).error(), "Custom item metadata must be an object");
+  for (const char* text : {R"({"elevation":-1,"kind":"cellar"})", "[0]", R"({"elevation":128,"kind":"upper"})"}) {
+    auto v = json::parse(text).value();
+    auto a = read_map_floor_detail(v);
+    auto b = deserialize_map_floor_detail_value(v);
+    ASSERT_EQ(a.ok(), b.ok()) << text;
+    if (a.ok()) EXPECT_EQ(a.value().elevation, b.value().elevation) << text;
+    else EXPECT_EQ(a.error(), b.error()) << text;
+  }
+  EXPECT_EQ(read_map_floor_detail(json::parse("[0]").value()).error(), "Floor details must be an object");
+}
+
 // A feature, a custom style and a palette find their keys by position, byte for byte; any other
 // key is the readers' unknown-field error, on the text road as on the value road.
 TEST(StudioMapReading, TheKeysOfAFeatureAStyleAndAPaletteByPosition) {

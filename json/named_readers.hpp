@@ -61,6 +61,13 @@ Result<void> borrowed_reader(const Value& in, void* out) {
   return {};
 }
 
+// `Read(Value&&)` given a copy of a value it may only borrow.
+template <class T, auto Read>
+Result<void> copied_reader(const Value& in, void* out) {
+  Value copy(in);
+  return owned_reader<T, Read>(copy, out);
+}
+
 template <class T, Result<T> (*Read)(TextPosition&)>
 Result<void> text_reader(TextPosition& at, void* out) {
   auto read = Read(at);
@@ -68,6 +75,16 @@ Result<void> text_reader(TextPosition& at, void* out) {
   *static_cast<T*>(out) = std::move(read).value();
   return {};
 }
+
+// The entries of a field read from a parsed value, handed over or kept intact, both by the
+// named reader `Read(const Value&)`; the tracked and text roads stay the table's.
+template <class T, Result<T> (*Read)(const Value&)>
+inline constexpr NamedReaders value_readers_v{&owned_reader<T, Read>, &borrowed_reader<T, Read>, nullptr,
+                                              nullptr};
+// The same, with the JSON text reader `Text` at the text road.
+template <class T, Result<T> (*Read)(const Value&), Result<T> (*Text)(TextPosition&)>
+inline constexpr NamedReaders value_and_text_readers_v{&owned_reader<T, Read>, &borrowed_reader<T, Read>,
+                                                       nullptr, &text_reader<T, Text>};
 
 // The record entry of `T` on the consumed road: an array by its positional reader
 // `Read(Value&&)`, anything else by the record's table.

@@ -13,12 +13,12 @@
 
 #include "fuzz/records/record_checks.hpp"
 #include "model/world/boards/board_checks.hpp"
-#include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/maps/map_story_checks.hpp"
 #include "model/world/maps/studio_map.hpp"
 #include "model/world/parsed_value_readers.hpp"
 #include "model/world/world_document.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 namespace {
 
@@ -75,7 +75,7 @@ void check_in_world(std::string_view in, const Result<json::Value>& parsed, std:
         outcome(model::world_from_json_text(model::world_to_pretty_json(from_text.value())));
     same("a World holding the record does not read back", text_outcome, again);
     (void)model::validate_world_drawn_maps(from_text.value());
-    (void)model::check_canvas_room_nesting(from_text.value().boards);
+    (void)domain::check_canvas_room_nesting(from_text.value().boards);
   }
   if (!parsed.ok()) return;
 
@@ -108,7 +108,7 @@ void check_named_readers(const json::Value& value) {
        outcome(model::read_studio_map(value)));
   same("the feature reader differs", outcome(json::read_value<model::MapFeature>(value)),
        outcome(model::deserialize_map_feature_value(value)));
-  if (!value.is_null()) (void)outcome(model::read_map_story_field(value));
+  (void)outcome(model::read_map_story_field(value));
   auto wire = json::read_value<model::StudioMapWire>(value);
   if (wire.ok()) {
     const bool checked = model::validate_map_studio(wire.value()).ok();
@@ -119,7 +119,7 @@ void check_named_readers(const json::Value& value) {
   auto board = json::read_value<model::WorldBoard>(value);
   if (board.ok()) {
     (void)model::validate_canvas_board(board.value());
-    (void)model::validate_canvas_rooms(board.value());
+    (void)domain::validate_canvas_rooms(board.value());
   }
 }
 

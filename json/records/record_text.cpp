@@ -17,6 +17,7 @@
 #include "json/records/guarded_text.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
+#include "json/text_peek.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -264,8 +265,10 @@ std::size_t read_tag_text(const TaggedInfo& ti, TextReader& r) {
   r.fail_invalid_type("variant identifier");
 }
 
-// The rules' path: the whole tagged value is buffered, then its body is read as content.
-void read_tagged_buffered(const TypeOps& t, void* out, TextReader& r) {
+// The rules' path: the whole tagged value is buffered, its tag found wherever it stands in an
+// object (first in an array), and the rest handed, in its order, to `finish` with the variant.
+template <class Finish>
+void read_tagged_held(const TypeOps& t, TextReader& r, Finish&& finish) {
   const auto& ti = *static_cast<const TaggedInfo*>(t.info);
   int c = r.peek_ws();
   if (c == '{') {
@@ -295,7 +298,7 @@ void read_tagged_buffered(const TypeOps& t, void* out, TextReader& r) {
     r.eat();
     r.leave();
     if (variant == SIZE_MAX) r.fail(missing_field(ti.tag));
-    read_tree_at(r, *t.alternatives[variant], t.emplace_index(out, variant), Value(std::move(body)));
+    finish(variant, Value(std::move(body)));
     return;
   }
   if (c == '[') {
@@ -314,11 +317,18 @@ void read_tagged_buffered(const TypeOps& t, void* out, TextReader& r) {
     }
     r.eat();
     r.leave();
-    read_tree_at(r, *t.alternatives[variant], t.emplace_index(out, variant), Value(std::move(rest)));
+    finish(variant, Value(std::move(rest)));
     return;
   }
   if (c < 0) r.fail_peek(kEofValue);
   r.fail_invalid_type("internally tagged enum " + std::string(ti.name));
+}
+
+// ... its body then read as content.
+void read_tagged_buffered(const TypeOps& t, void* out, TextReader& r) {
+  read_tagged_held(t, r, [&](std::size_t variant, const Value& held) {
+    read_tree_at(r, *t.alternatives[variant], t.emplace_index(out, variant), held);
+  });
 }
 
 void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
@@ -716,6 +726,20 @@ Result<bool> next_text_element(TextCursor& text, bool& first) {
     r.eat();
     r.leave();
     return false;
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+int peek_text_byte(TextPosition& at) { return at.peek_ws(); }
+
+Result<void> read_tagged_text_held(TextPosition& at, const TypeOps& tagged, void* out,
+                                   Result<void> (*body)(std::size_t variant, const Value& held, void* out)) {
+  try {
+    internal::read_tagged_held(tagged, at, [&](std::size_t variant, const Value& held) {
+      if (Result<void> read = body(variant, held, out); !read) at.fail(read.error());
+    });
+    return {};
   } catch (internal::TextError& e) {
     return Error{std::move(e.message)};
   }

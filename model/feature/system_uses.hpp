@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 
 namespace sorvel::model {
@@ -23,6 +24,10 @@ struct SystemUse {
 };
 SORVEL_JSON_RECORD(SystemUse);
 Result<SystemUse> read_system_use_text(std::string_view text);
+// The same where the JSON text reader of the file's `uses` stands.
+Result<SystemUse> read_system_use_text(json::TextPosition& at);
+// One system use from a parsed value: an object by key, an array by position.
+Result<SystemUse> deserialize_system_use_value(const json::Value& value);
 
 // The root of `system-uses.json`; `uses` may be left out (no declarations), always written.
 struct SystemUseFile {

@@ -5,12 +5,13 @@ namespace j = sorvel::json;
 
 SORVEL_JSON_RECORD_TABLE(LedgerEvent, "LedgerEvent", j::refuse_unknown_keys(),
                          j::field<&LedgerEvent::seq>("seq"), j::field<&LedgerEvent::ts>("ts"),
-                         j::field<&LedgerEvent::kind>("kind"),
+                         j::field<&LedgerEvent::kind>("kind", j::required, {}, &event_kind_field_ops),
                          j::field<&LedgerEvent::section_id>("sectionId", j::optional, j::null_when_absent),
                          j::field<&LedgerEvent::words_added>("wordsAdded"),
                          j::field<&LedgerEvent::words_removed>("wordsRemoved"),
                          j::field<&LedgerEvent::paste_words>("pasteWords"),
-                         j::field<&LedgerEvent::ai_kind>("aiKind", j::optional, j::null_when_absent),
+                         j::field<&LedgerEvent::ai_kind>("aiKind", j::optional, j::null_when_absent,
+                                                         &optional_ai_kind_field_ops),
                          j::field<&LedgerEvent::span_words>("spanWords"),
                          j::field<&LedgerEvent::prev_hash>("prevHash"), j::field<&LedgerEvent::hash>("hash"));
 

@@ -43,7 +43,11 @@ Result<MapParent> deserialize_map_parent_value(const j::Value& value) {
 Result<StudioMapWire> deserialize_studio_map_wire_value(const j::Value& value) {
   return j::read_value<StudioMapWire>(value);
 }
-Result<StudioMap> read_studio_map(const j::Value& value) { return j::read_value<StudioMap>(value); }
+Result<StudioMap> read_studio_map(const j::Value& value) {
+  auto wire = deserialize_studio_map_wire_value(value);
+  if (!wire) return std::move(wire).take_error();
+  return accept_studio_map(std::move(wire).value());
+}
 Result<MapRecipe> deserialize_map_recipe_value(const j::Value& value) {
   return j::read_value<MapRecipe>(value);
 }
@@ -52,6 +56,21 @@ Result<MapCustomStyle> deserialize_map_custom_style_value(const j::Value& value)
 }
 Result<MapFeature> deserialize_map_feature_value(const j::Value& value) {
   return j::read_value<MapFeature>(value);
+}
+Result<FeatureKind> feature_kind_from_name(std::string_view name, const j::Value& value) {
+  return j::read_value<FeatureKind>(j::Value(j::Object{{std::string(name), value}}));
+}
+Result<MapPlaceKind> map_place_kind_from_name(std::string_view name, const j::Value& value) {
+  return j::read_value<MapPlaceKind>(j::Value(j::Object{{std::string(name), value}}));
+}
+Result<MapBuildingKind> map_building_kind_from_name(std::string_view name, const j::Value& value) {
+  return j::read_value<MapBuildingKind>(j::Value(j::Object{{std::string(name), value}}));
+}
+Result<MapItemKind> map_item_kind_from_name(std::string_view name, const j::Value& value) {
+  return j::read_value<MapItemKind>(j::Value(j::Object{{std::string(name), value}}));
+}
+Result<MapCustomItemSymbol> map_custom_item_symbol_from_name(std::string_view name, const j::Value& value) {
+  return j::read_value<MapCustomItemSymbol>(j::Value(j::Object{{std::string(name), value}}));
 }
 Result<MapKind> deserialize_map_kind_value(j::Value&& value) {
   return j::take_value<MapKind>(std::move(value));
@@ -69,19 +88,24 @@ Result<RecipeWater> deserialize_recipe_water_value(j::Value&& value) {
   return j::take_value<RecipeWater>(std::move(value));
 }
 Result<MapBuildingKind> deserialize_map_building_kind_value(j::Value&& value) {
-  return j::take_value<MapBuildingKind>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapBuildingKind, &map_building_kind_from_name>(pending);
 }
 Result<FeatureKind> deserialize_feature_kind_value(j::Value&& value) {
-  return j::take_value<FeatureKind>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<FeatureKind, &feature_kind_from_name>(pending);
 }
 Result<MapPlaceKind> deserialize_map_place_kind_value(j::Value&& value) {
-  return j::take_value<MapPlaceKind>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapPlaceKind, &map_place_kind_from_name>(pending);
 }
 Result<MapItemKind> deserialize_map_item_kind_value(j::Value&& value) {
-  return j::take_value<MapItemKind>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapItemKind, &map_item_kind_from_name>(pending);
 }
 Result<MapCustomItemSymbol> deserialize_map_custom_item_symbol_value(j::Value&& value) {
-  return j::take_value<MapCustomItemSymbol>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapCustomItemSymbol, &map_custom_item_symbol_from_name>(pending);
 }
 Result<MapFloorKind> deserialize_map_floor_kind_value(j::Value&& value) {
   return j::take_value<MapFloorKind>(std::move(value));
@@ -110,10 +134,14 @@ Result<WorldPropertyTemplate> deserialize_world_property_template_value(const j:
   return j::read_value<WorldPropertyTemplate>(value);
 }
 Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& value) {
-  return j::read_value<WorldPropertyType>(value);
+  j::PendingValue pending(value);
+  return next_world_property_type_value(pending);
 }
 Result<WorldPropertyType> world_property_type_from_name(std::string_view name, const j::Value& value) {
   return j::read_value<WorldPropertyType>(j::Value(j::Object{{std::string(name), value}}));
+}
+Result<WorldPropertyType> next_world_property_type_value(j::PendingValue& pending) {
+  return j::next_variant_value<WorldPropertyType, &world_property_type_from_name>(pending);
 }
 Result<BoardScene> deserialize_board_scene_value_2(const j::Value& value) {
   return j::read_value<BoardScene>(value);
@@ -175,17 +203,8 @@ template Result<std::map<std::string, MapCreatorStrokeStyle>> read_map_creator_s
 template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_creator_style_map(
     const j::Value& value);
 
-Result<MapFloorDetail> deserialize_map_floor_detail_value(const j::Value& value) {
-  return j::read_value<MapFloorDetail>(value);
-}
 Result<FeatureLabel> deserialize_feature_label_value(const j::Value& value) {
   return j::read_value<FeatureLabel>(value);
-}
-Result<MapCustomItem> deserialize_map_custom_item_value(const j::Value& value) {
-  return j::read_value<MapCustomItem>(value);
-}
-Result<FeatureKind> feature_kind_from_name(std::string_view name, const j::Value& value) {
-  return j::read_value<FeatureKind>(j::Value(j::Object{{std::string(name), value}}));
 }
 
 Result<WorldLinkRule> deserialize_world_link_rule_value(const j::Value& value) {
@@ -199,6 +218,16 @@ Result<WorldPropertyTemplate> read_world_property_template_text(std::string_view
 }
 Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text) {
   return j::read_text<WorldLinkRule>(text);
+}
+
+Result<WorldProperty> read_world_property_text(j::TextPosition& at) {
+  return j::read_text_at<WorldProperty>(at);
+}
+Result<WorldPropertyTemplate> read_world_property_template_text(j::TextPosition& at) {
+  return j::read_text_at<WorldPropertyTemplate>(at);
+}
+Result<WorldLinkRule> read_world_link_rule_text2(j::TextPosition& at) {
+  return j::read_text_at<WorldLinkRule>(at);
 }
 
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text) {

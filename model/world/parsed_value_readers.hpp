@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
+#include "json/pending_value.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/bible/companion.hpp"
@@ -28,6 +30,10 @@
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
+
+// The first book in which an atlas map, layer, pin or region may be shown (`firstVisibleIn`):
+// null gives none, 0 is refused. Every `firstVisibleIn` field reads its number through it.
+Result<std::optional<std::uint32_t>> first_visible_book_from(const json::Value& in);
 
 // A theme, checked; null is no theme.
 Result<std::optional<WorldTheme>> read_world_theme(const json::Value& value);
@@ -77,6 +83,9 @@ Result<WorldPropertyType> deserialize_world_property_type_value(const json::Valu
 // A property type named by `name`, given with `value` as in its one-key object form (null for
 // every type, which carries nothing).
 Result<WorldPropertyType> world_property_type_from_name(std::string_view name, const json::Value& value);
+// The pending value of an object member as a property type: a word, or an object whose one key
+// names the type; anything else expects "string or map"; a value already taken is missing.
+Result<WorldPropertyType> next_world_property_type_value(json::PendingValue& pending);
 // A room's book scene inside the World's tracked reading: by position or by key.
 Result<BoardScene> deserialize_board_scene_value_2(const json::Value& value);
 // A board's or a moment's ground; null is none.
@@ -117,17 +126,29 @@ extern template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_cre
     const json::Value& value);
 
 // Studio map pieces.
-Result<MapFloorDetail> deserialize_map_floor_detail_value(const json::Value& value);
 Result<FeatureLabel> deserialize_feature_label_value(const json::Value& value);
-Result<MapCustomItem> deserialize_map_custom_item_value(const json::Value& value);
-// A feature kind named by `name`, given with `value` as in its one-key object form (absent or null).
+// A feature's kinds and a custom item's symbol named by `name`, given with `value` as in their
+// one-key object form (absent or null); the value readers above take the name and the value
+// through them.
 Result<FeatureKind> feature_kind_from_name(std::string_view name, const json::Value& value = json::Value());
+Result<MapPlaceKind> map_place_kind_from_name(std::string_view name,
+                                              const json::Value& value = json::Value());
+Result<MapBuildingKind> map_building_kind_from_name(std::string_view name,
+                                                    const json::Value& value = json::Value());
+Result<MapItemKind> map_item_kind_from_name(std::string_view name, const json::Value& value = json::Value());
+Result<MapCustomItemSymbol> map_custom_item_symbol_from_name(std::string_view name,
+                                                             const json::Value& value = json::Value());
 
 // Link rules from a parsed value; properties, templates and link rules from JSON text.
 Result<WorldLinkRule> deserialize_world_link_rule_value(const json::Value& value);
 Result<WorldProperty> read_world_property_text(std::string_view text);
 Result<WorldPropertyTemplate> read_world_property_template_text(std::string_view text);
 Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text);
+// The same where the JSON text reader of a list or a record stands: the elements of the World's
+// templates, a template's properties and a book's link rules.
+Result<WorldProperty> read_world_property_text(json::TextPosition& at);
+Result<WorldPropertyTemplate> read_world_property_template_text(json::TextPosition& at);
+Result<WorldLinkRule> read_world_link_rule_text2(json::TextPosition& at);
 
 // The `atmosphere` of a theme in JSON text: the literal null is none.
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text);

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "json/named_readers.hpp"
 #include "model/bible/bible.hpp"
+#include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 
@@ -143,6 +145,23 @@ Result<void> check_property_templates(const std::vector<WorldPropertyTemplate>& 
 }
 
 namespace {
+// The list's elements are read by the template's own readers, from a parsed value and from text.
+constexpr json::TypeOps kTemplateOps = json::type_ops_v<WorldPropertyTemplate>;
+constexpr json::TypeOps kTemplateListOps =
+    json::holder_ops<std::vector<WorldPropertyTemplate>>(&kTemplateOps);
+[[maybe_unused]] const bool kTemplateReadersNamed = json::read_through(
+    kTemplateOps,
+    json::value_and_text_readers_v<WorldPropertyTemplate, &deserialize_world_property_template_value,
+                                   &read_world_property_template_text>);
+
+Result<std::vector<WorldPropertyTemplate>> list_read(const json::Value& value,
+                                                     const json::ReadOptions& options) {
+  std::vector<WorldPropertyTemplate> out;
+  if (auto r = json::engine::read_value(kTemplateListOps, &out, value, options); !r)
+    return std::move(r).take_error();
+  return out;
+}
+
 Result<std::vector<WorldPropertyTemplate>> checked(Result<std::vector<WorldPropertyTemplate>> read) {
   if (!read) return read;
   if (auto ok = check_property_templates(read.value()); !ok) return std::move(ok).take_error();
@@ -152,8 +171,10 @@ Result<std::vector<WorldPropertyTemplate>> checked(Result<std::vector<WorldPrope
 
 // A refusal of the checks stands where the list ends, as every error of JSON text names its place.
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_a(json::TextCursor& text) {
-  auto read = json::read_text_at<std::vector<WorldPropertyTemplate>>(text);
-  if (!read) return read;
+  std::vector<WorldPropertyTemplate> list;
+  if (auto r = json::engine::read_text_at(kTemplateListOps, &list, text); !r)
+    return std::move(r).take_error();
+  Result<std::vector<WorldPropertyTemplate>> read = std::move(list);
   if (auto ok = check_property_templates(read.value()); !ok)
     return json::text_error_here(text, std::move(ok).take_error().message);
   return read;
@@ -163,22 +184,26 @@ Result<std::vector<WorldPropertyTemplate>> read_property_templates_b(json::TextC
 }
 // A whole text is read to its end before the list is checked.
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_a(std::string_view text) {
-  return checked(json::read_text<std::vector<WorldPropertyTemplate>>(text));
+  std::vector<WorldPropertyTemplate> list;
+  if (auto r = json::engine::read_text(kTemplateListOps, &list, text); !r) return std::move(r).take_error();
+  return checked(std::move(list));
 }
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_b(std::string_view text) {
   return read_property_templates_a(text);
 }
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_c(json::Value&& value) {
-  return checked(json::take_value<std::vector<WorldPropertyTemplate>>(std::move(value)));
+  std::vector<WorldPropertyTemplate> out;
+  if (auto r = json::engine::take_value(kTemplateListOps, &out, value); !r) return std::move(r).take_error();
+  return checked(std::move(out));
 }
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_d(const json::Value& value) {
-  return checked(json::read_value<std::vector<WorldPropertyTemplate>>(value));
+  return checked(list_read(value, {}));
 }
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_e(const json::Value& value,
                                                                      json::UnknownKeySink& unknown_keys) {
   json::ReadOptions options;
   options.unknown_keys = &unknown_keys;
-  return checked(json::read_value<std::vector<WorldPropertyTemplate>>(value, options));
+  return checked(list_read(value, options));
 }
 
 }  // namespace sorvel::model

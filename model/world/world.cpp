@@ -42,18 +42,21 @@ Result<std::optional<std::uint32_t>> read_first_visible_in_json(j::TextCursor& t
   return book;
 }
 
-Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
+Result<std::optional<std::uint32_t>> first_visible_book_from(const j::Value& in) {
   if (in.is_null()) return std::optional<std::uint32_t>();
   auto book = j::read_value<std::uint32_t>(in);
   if (!book) return std::move(book).take_error();
   if (book.value() == 0) return make_error(std::string(kFirstBookNotPositive));
   return std::optional<std::uint32_t>(book.value());
 }
+Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Value& in) {
+  return first_visible_book_from(in);
+}
 
 // The number inside a `firstVisibleIn` holder, which has taken null as none already.
 Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   if (in.is_null()) return make_error(j::invalid_type_message(in, "u32"));
-  auto book = validate_first_visible_in_value(in);
+  auto book = first_visible_book_from(in);
   if (!book) return std::move(book).take_error();
   *static_cast<std::uint32_t*>(out) = *book.value();
   return {};
@@ -163,9 +166,28 @@ Result<std::size_t> world_relation_field_from_key(std::string_view key) {
 [[maybe_unused]] const bool kWorldRelationKeys =
     j::identify_fields_by(sorvel_json_record_info_WorldRelation, world_relation_field_from_key);
 
+namespace {
+// A property's type, a template's properties and the rules of writing links, from a parsed
+// value, are read by their own readers, and the properties and rules from JSON text too.
+constexpr j::TypeOps kPropertyTypeOps = j::type_ops_v<WorldPropertyType>;
+constexpr j::TypeOps kPropertyOps = j::type_ops_v<WorldProperty>;
+constexpr j::TypeOps kPropertiesOps = j::holder_ops<std::vector<WorldProperty>>(&kPropertyOps);
+constexpr j::TypeOps kLinkRuleOps = j::type_ops_v<WorldLinkRule>;
+constexpr j::TypeOps kLinkRulesOps = j::holder_ops<std::vector<WorldLinkRule>>(&kLinkRuleOps);
+[[maybe_unused]] const bool kPropertyReadersNamed[] = {
+    j::read_through(kPropertyTypeOps,
+                    j::value_readers_v<WorldPropertyType, &deserialize_world_property_type_value>),
+    j::read_through(kPropertyOps,
+                    j::value_and_text_readers_v<WorldProperty, &deserialize_world_property_value,
+                                                &read_world_property_text>),
+    j::read_through(kLinkRuleOps,
+                    j::value_and_text_readers_v<WorldLinkRule, &deserialize_world_link_rule_value,
+                                                &read_world_link_rule_text2>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{},
                          j::field<&WorldProperty::id>("id"), j::field<&WorldProperty::label>("label"),
-                         j::field<&WorldProperty::type>("type"),
+                         j::field<&WorldProperty::type>("type", j::required, {}, &kPropertyTypeOps),
                          j::field<&WorldProperty::prompt>("prompt", j::defaulted, j::omit_empty),
                          j::field<&WorldProperty::default_value>("defaultValue", j::defaulted, j::omit_empty),
                          j::field<&WorldProperty::options>("options", j::defaulted, j::omit_empty),
@@ -176,7 +198,8 @@ SORVEL_JSON_RECORD_TABLE(WorldPropertyTemplate, "WorldPropertyTemplate", j::Reco
                          j::field<&WorldPropertyTemplate::id>("id"),
                          j::field<&WorldPropertyTemplate::kind>("kind"),
                          j::field<&WorldPropertyTemplate::name>("name"),
-                         j::field<&WorldPropertyTemplate::fields>("fields"));
+                         j::field<&WorldPropertyTemplate::fields>("fields", j::required, {},
+                                                                  &kPropertiesOps));
 
 SORVEL_JSON_RECORD_TABLE(Track, "Track", j::RecordOptions{}, j::field<&Track::id>("id"),
                          j::field<&Track::name>("name"),
@@ -226,7 +249,7 @@ SORVEL_JSON_RECORD_TABLE(WorldLinkRule, "WorldLinkRule", j::RecordOptions{},
 SORVEL_JSON_RECORD_TABLE(WorldLinkPreferences, "WorldLinkPreferences", j::RecordOptions{},
                          j::field<&WorldLinkPreferences::book_id>("bookId"),
                          j::field<&WorldLinkPreferences::mode>("mode"),
-                         j::field<&WorldLinkPreferences::rules>("rules"));
+                         j::field<&WorldLinkPreferences::rules>("rules", j::required, {}, &kLinkRulesOps));
 
 SORVEL_JSON_RECORD_TABLE(WorldSystem, "WorldSystem", j::RecordOptions{}, j::field<&WorldSystem::id>("id"),
                          j::field<&WorldSystem::name>("name"),

@@ -3,7 +3,6 @@
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
-#include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/building/world_building.hpp"
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
@@ -11,7 +10,9 @@
 #include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/maps/map_story.hpp"
 #include "model/world/named_reader_ops.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "model/world/property_templates.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -82,18 +83,27 @@ constexpr j::CustomInfo kTemplatesInfo = [] {
   return info;
 }();
 constexpr j::TypeOps kTemplatesOps = j::custom_ops(&kTemplatesInfo);
-constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<WorldBoard>, &check_canvas_room_nesting>();
+constexpr j::TypeOps kBoardsOps =
+    j::checked_ops<std::vector<WorldBoard>, &domain::check_canvas_room_nesting>();
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
 constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();
 // A position is read as the points of maps are: more than two numbers expect fewer elements.
 constexpr j::TypeOps kLayoutOps = j::holder_ops<std::map<std::string, WorldLayoutPosition>>(&kMapPairOps);
 
 // An atlas map in `world.json` text is read by its own reader, at the text reader's place.
-constexpr j::NamedReaders kMapReaders{nullptr, nullptr, nullptr,
-                                      &j::text_reader<WorldMap, &read_world_map_text>};
+// An atlas map, a drawn map and the calendar, from a parsed value, are read by their own readers.
+constexpr auto& kMapReaders =
+    j::value_and_text_readers_v<WorldMap, &deserialize_world_map_value, &read_world_map_text>;
 constexpr j::TypeOps kMapOps = j::type_ops_v<WorldMap>;
 constexpr j::TypeOps kMapsOps = j::holder_ops<std::vector<WorldMap>>(&kMapOps);
-[[maybe_unused]] const bool kMapReadersNamed = j::read_through(kMapOps, kMapReaders);
+constexpr j::TypeOps kDrawnMapOps = j::type_ops_v<StampDocument>;
+constexpr j::TypeOps kDrawnMapsOps = j::holder_ops<std::vector<StampDocument>>(&kDrawnMapOps);
+constexpr j::TypeOps kCalendarOps = j::type_ops_v<WorldCalendar>;
+constexpr j::TypeOps kOptionalCalendarOps = j::holder_ops<std::optional<WorldCalendar>>(&kCalendarOps);
+[[maybe_unused]] const bool kMapReadersNamed[] = {
+    j::read_through(kMapOps, kMapReaders),
+    j::read_through(kDrawnMapOps, j::value_readers_v<StampDocument, &deserialize_stamp_document_value>),
+    j::read_through(kCalendarOps, j::value_readers_v<WorldCalendar, &deserialize_world_calendar_value>)};
 
 constexpr j::Presence kPart = j::optional_defaulted;  // absent or null: none; may end an array
 constexpr j::Presence kList = j::defaulted;           // absent: empty; null refused
@@ -118,10 +128,11 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::entities>("entities", kList, j::omit_empty),
     j::field<&World::relations>("relations", kList, j::omit_empty),
     j::field<&World::layout>("layout", kList, j::omit_empty, &kLayoutOps),
-    j::field<&World::calendar>("calendar", kPart), j::field<&World::tracks>("tracks", kList, j::omit_empty),
+    j::field<&World::calendar>("calendar", kPart, {}, &kOptionalCalendarOps),
+    j::field<&World::tracks>("tracks", kList, j::omit_empty),
     j::field<&World::events>("events", kList, j::omit_empty),
     j::field<&World::maps>("maps", kList, j::omit_empty, &kMapsOps),
-    j::field<&World::drawn_maps>("drawnMaps", kList, j::omit_empty),
+    j::field<&World::drawn_maps>("drawnMaps", kList, j::omit_empty, &kDrawnMapsOps),
     j::field<&World::boards>("boards", kList, j::omit_empty, &kBoardsOps),
     j::field<&World::systems>("systems", kList, j::omit_empty),
     j::field<&World::bible>("bible", kPart, {}, &kBibleOps));

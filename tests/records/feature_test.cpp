@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/feature/system_uses.hpp"
 #include "model/feature/writing/writing_workflow.hpp"
+#include "model/ledger/ledger.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -281,6 +283,45 @@ TEST(FeatureRecords, AiKindReadsByItsOwnRules) {
   EXPECT_EQ(read_ai_kind_variant("editorial", &one).error(), "invalid type: integer `1`, expected unit");
   EXPECT_TRUE(read_system_use_text(R"({"sectionId":"s","systemId":"y"})").ok());
   EXPECT_FALSE(read_system_use_text(R"({"sectionId":"s"})").ok());
+}
+
+// An event's kind and assistance kind, from a parsed value, are the pending value of their
+// members; the ledger's and the front end's events read them through those readers.
+TEST(FeatureRecords, EventKindsReadAsTheNextValue) {
+  const json::Value word("ai_assist");
+  json::PendingValue pending(word);
+  EXPECT_EQ(next_event_kind_value(pending).value(), EventKind::ai_assist);
+  EXPECT_EQ(next_event_kind_value(pending).error(), "value is missing");
+  const json::Value hyphen("ai-assist");
+  json::PendingValue other(hyphen);
+  EXPECT_EQ(
+      next_event_kind_value(other).error(),
+      "unknown variant `ai-assist`, expected one of `genesis`, `session_start`, `session_end`, `delta`, "
+      "`paste`, `import`, `ai_assist`, `export`");
+  const json::Value number(std::int64_t{3});
+  json::PendingValue third(number);
+  EXPECT_EQ(next_event_kind_value(third).error(), "invalid type: integer `3`, expected string or map");
+
+  for (const json::RecordInfo* record :
+       {sorvel_json_record(json::Exact<LedgerEvent>{}), sorvel_json_record(json::Exact<IncomingEvent>{})}) {
+    for (std::uint32_t i = 0; i < record->count; ++i) {
+      const json::Field& field = record->fields[i];
+      if (field.key == "kind") EXPECT_EQ(field.type, &event_kind_field_ops) << record->name;
+      if (field.key == "aiKind") EXPECT_EQ(field.type, &optional_ai_kind_field_ops) << record->name;
+    }
+  }
+  ASSERT_NE(json::named_readers_of(event_kind_field_ops), nullptr);
+  ASSERT_NE(json::named_readers_of(ai_kind_field_ops), nullptr);
+  EXPECT_NE(json::named_readers_of(ai_kind_field_ops)->borrowed, nullptr);
+  const auto event =
+      json::read_value<IncomingEvent>(json::parse(R"({"kind":{"paste":null},"aiKind":"alt_text"})").value());
+  ASSERT_TRUE(event) << event.error();
+  EXPECT_EQ(event->kind, EventKind::paste);
+  EXPECT_EQ(event->ai_kind, AiKind::alt_text);
+  EXPECT_EQ(
+      json::read_value<IncomingEvent>(json::parse(R"({"kind":"delta","aiKind":{"autopilot":1}})").value())
+          .error(),
+      "invalid type: integer `1`, expected unit");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Field tables of the writing-workflow records.
 #include "model/feature/writing/writing_workflow.hpp"
 
+#include "json/named_readers.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -64,24 +66,60 @@ SORVEL_JSON_ENUM_WORDS(EventKind, "genesis", "session_start", "session_end", "de
 SORVEL_JSON_ENUM_WORDS(AiKind, "editorial", "autopilot", "alt_text", "launch_kit");
 
 SORVEL_JSON_RECORD_TABLE(IncomingEvent, "IncomingEvent", j::refuse_unknown_keys(),
-                         j::field<&IncomingEvent::kind>("kind"),
+                         j::field<&IncomingEvent::kind>("kind", j::required, {}, &event_kind_field_ops),
                          j::field<&IncomingEvent::section_id>("sectionId", j::optional_defaulted),
                          j::field<&IncomingEvent::words_added>("wordsAdded", j::defaulted),
                          j::field<&IncomingEvent::words_removed>("wordsRemoved", j::defaulted),
                          j::field<&IncomingEvent::paste_words>("pasteWords", j::defaulted),
-                         j::field<&IncomingEvent::ai_kind>("aiKind", j::optional_defaulted),
+                         j::field<&IncomingEvent::ai_kind>("aiKind", j::optional_defaulted, {},
+                                                           &optional_ai_kind_field_ops),
                          j::field<&IncomingEvent::span_words>("spanWords", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(Challenge, "Challenge", j::RecordOptions{}, j::field<&Challenge::id>("id"),
                          j::field<&Challenge::name>("name"), j::field<&Challenge::start>("start"),
                          j::field<&Challenge::end>("end"), j::field<&Challenge::target_words>("targetWords"));
 
+Result<EventKind> event_kind_from_name(std::string_view name, const j::Value& value) {
+  return j::read_value<EventKind>(j::Value(j::Object{{std::string(name), value}}));
+}
+
+Result<EventKind> next_event_kind_value(j::PendingValue& pending) {
+  return j::next_variant_value<EventKind, &event_kind_from_name>(pending);
+}
+
+namespace {
+Result<AiKind> ai_kind_named(std::string_view name, const j::Value& payload) {
+  return read_ai_kind_variant(name, &payload);
+}
+}  // namespace
+
 Result<std::optional<AiKind>> read_optional_ai_kind_value(const j::Value& value) {
-  return j::read_value<std::optional<AiKind>>(value);
+  if (value.is_null()) return std::optional<AiKind>{};
+  j::PendingValue pending(value);
+  auto kind = j::next_variant_value<AiKind, &ai_kind_named>(pending);
+  if (!kind) return std::move(kind).take_error();
+  return std::optional<AiKind>(kind.value());
 }
 
 Result<AiKind> read_ai_kind_variant(std::string_view name, const j::Value* payload) {
   return j::read_value<AiKind>(j::Value(j::Object{{std::string(name), payload ? *payload : j::Value()}}));
 }
+
+namespace {
+Result<EventKind> event_kind_of(const j::Value& value) {
+  j::PendingValue pending(value);
+  return next_event_kind_value(pending);
+}
+// Null never reaches the kind itself: the optional holding it takes null as none first.
+Result<AiKind> ai_kind_of(const j::Value& value) {
+  auto kind = read_optional_ai_kind_value(value);
+  if (!kind) return std::move(kind).take_error();
+  if (!kind.value()) return j::read_value<AiKind>(value);
+  return *kind.value();
+}
+[[maybe_unused]] const bool kKindReadersNamed[] = {
+    j::read_through(event_kind_field_ops, j::value_readers_v<EventKind, &event_kind_of>),
+    j::read_through(ai_kind_field_ops, j::value_readers_v<AiKind, &ai_kind_of>)};
+}  // namespace
 
 }  // namespace sorvel::model

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/pending_value.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/reading/reading.hpp"
@@ -125,12 +126,24 @@ enum class EventKind : std::uint8_t {
   export_
 };
 SORVEL_JSON_ENUM(EventKind);
+// The kind named by `name`, given with `value` as in its one-key object form (null: it carries
+// nothing).
+Result<EventKind> event_kind_from_name(std::string_view name, const json::Value& value);
+// The pending value of an object member as an event kind: a word, or an object whose one key
+// names the kind; anything else expects "string or map"; a value already taken is missing.
+Result<EventKind> next_event_kind_value(json::PendingValue& pending);
 enum class AiKind : std::uint8_t { editorial, autopilot, alt_text, launch_kit };
 SORVEL_JSON_ENUM(AiKind);
 // The `aiKind` of a writing event: null is none; otherwise the word, or a one-key object naming it.
 Result<std::optional<AiKind>> read_optional_ai_kind_value(const json::Value& value);
 // The kind named by `name` with the payload given beside it (absent or null).
 Result<AiKind> read_ai_kind_variant(std::string_view name, const json::Value* payload = nullptr);
+// The field descriptions of an event's `kind` and `aiKind`: from a parsed value they are read by
+// next_event_kind_value and read_optional_ai_kind_value.
+inline constexpr json::TypeOps event_kind_field_ops = json::type_ops_v<EventKind>;
+inline constexpr json::TypeOps ai_kind_field_ops = json::type_ops_v<AiKind>;
+inline constexpr json::TypeOps optional_ai_kind_field_ops =
+    json::holder_ops<std::optional<AiKind>>(&ai_kind_field_ops);
 
 // A writing event as the front end reports it. Only `kind` is required, in either form; the
 // counts refuse null. Keys that are not its own are refused.

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/world/boards/canvas_room_checks.hpp"
+#include "model/world/boards/room_parts.hpp"
 
 namespace sorvel::model {
 

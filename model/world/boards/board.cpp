@@ -6,7 +6,39 @@ namespace j = sorvel::json;
 
 namespace {
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+
+// A stroke's points, from a parsed value, go through their own reader (given a copy where the
+// value is only borrowed); JSON text is read, and every form written, as the list of points.
+using Points = std::vector<BoardPoint>;
+Result<void> store_points(Result<Points> read, void* out) {
+  if (!read) return std::move(read).take_error();
+  *static_cast<Points*>(out) = std::move(read).value();
+  return {};
+}
+Result<void> read_points(const j::Value& in, void* out) {
+  return store_points(deserialize_seq_from_json_value_b(j::Value(in)), out);
+}
+Result<void> read_points_reporting(const j::Value& in, void* out, j::UnknownKeySink&) {
+  return read_points(in, out);
+}
+Result<void> take_points(j::Value& in, void* out) {
+  return store_points(deserialize_seq_from_json_value_b(std::move(in)), out);
+}
+j::Value points_value(const void* in) { return j::engine::to_value(kBoardPointsOps, in); }
+constexpr j::CustomInfo kStrokePointsInfo = [] {
+  j::CustomInfo info{"a sequence",     &read_points,           &points_value,
+                     &kBoardPointsOps, &read_points_reporting, &kBoardPointsOps};
+  info.take = &take_points;
+  return info;
+}();
+constexpr j::TypeOps kStrokePointsOps = j::custom_ops(&kStrokePointsInfo);
 }  // namespace
+
+Result<std::vector<BoardPoint>> deserialize_seq_from_json_value_b(j::Value&& value) {
+  Points out;
+  if (auto r = j::engine::take_value(kBoardPointsOps, &out, value); !r) return std::move(r).take_error();
+  return out;
+}
 
 SORVEL_JSON_ENUM_WORDS(EdgeArrows, "none", "end", "both");
 SORVEL_JSON_ENUM_WORDS(EdgePattern, "solid", "dashed", "dotted");
@@ -22,7 +54,7 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardStroke, "WorldBoardStroke", j::RecordOptions{
                          j::field<&WorldBoardStroke::id>("id"), j::field<&WorldBoardStroke::name>("name"),
                          j::field<&WorldBoardStroke::color>("color"),
                          j::field<&WorldBoardStroke::width>("width"),
-                         j::field<&WorldBoardStroke::points>("points", j::required, {}, &kBoardPointsOps));
+                         j::field<&WorldBoardStroke::points>("points", j::required, {}, &kStrokePointsOps));
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardGround, "WorldBoardGround", j::RecordOptions{},
                          j::field<&WorldBoardGround::kind>("kind"),

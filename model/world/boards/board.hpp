@@ -36,6 +36,8 @@ inline constexpr json::TypeOps kBoardPointOps = [] {
 inline constexpr json::TypeOps kBoardPointsOps = json::holder_ops<std::vector<BoardPoint>>(&kBoardPointOps);
 inline constexpr json::TypeOps kOptionalBoardPointOps =
     json::holder_ops<std::optional<BoardPoint>>(&kBoardPointOps);
+// A stroke's `points` from a parsed value handed over: an array of board points.
+Result<std::vector<BoardPoint>> deserialize_seq_from_json_value_b(json::Value&& value);
 
 // A board node bound to an entity, pin, event or section; unknown keys skipped.
 struct WorldBoardBinding {

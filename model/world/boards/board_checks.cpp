@@ -1,12 +1,13 @@
 #include "model/world/boards/board_checks.hpp"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <unordered_set>
 
 #include "model/story/utf.hpp"
-#include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/boards/world_board_strokes.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 #include "src/domain/world_board_groups/world_board_groups.hpp"
 
 namespace sorvel::model {
@@ -47,7 +48,8 @@ Result<void> check_canvas_map_cards(const WorldBoard& board) {
 }
 
 Result<void> check_board_cards_and_connectors(const WorldBoard& board) {
-  std::unordered_set<std::string_view> junctions;
+  // Ordered: each end of a story link is looked up by comparison, never by a hash of the id.
+  std::set<std::string_view> junctions;
   for (const WorldBoardNode& node : board.nodes) {
     if (node.kind != WorldBoardNodeKind::junction) continue;
     if (!junction_is_empty(node)) return refuse(kCanvasJunctionsRefused);
@@ -105,7 +107,7 @@ Result<void> check_canvas_groups(const WorldBoard& board) {
 }
 
 Result<void> validate_canvas_board(const WorldBoard& board) {
-  for (auto check : {&validate_canvas_rooms, &check_canvas_map_cards, &check_board_strokes,
+  for (auto check : {&domain::validate_canvas_rooms, &check_canvas_map_cards, &check_board_strokes,
                      &check_board_cards_and_connectors, &check_canvas_groups}) {
     if (Result<void> r = check(board); !r) return r;
   }

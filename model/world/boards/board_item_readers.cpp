@@ -202,17 +202,27 @@ Result<std::vector<WorldBoardNode>> read_world_board_node_list_text2(std::string
   return whole_text<std::vector<WorldBoardNode>, read_world_board_node_list_text2>(text);
 }
 
-Result<WorldBoardStroke> read_world_board_stroke_from_object(const j::Value& object) {
-  return of_form<WorldBoardStroke>(object, false, "struct WorldBoardStroke", intact<WorldBoardStroke>);
+Result<WorldBoardStroke> read_world_board_stroke_seq_value(j::Value&& array) {
+  if (!array.is_array()) return make_error(invalid_type(array, "struct WorldBoardStroke"));
+  return j::take_value<WorldBoardStroke>(std::move(array));
 }
-Result<WorldBoardStroke> read_world_board_stroke_from_array(const j::Value& array) {
-  return of_form<WorldBoardStroke>(array, true, "struct WorldBoardStroke", intact<WorldBoardStroke>);
+Result<WorldBoardStroke> read_world_board_stroke_seq_borrowed(const j::Value& array) {
+  if (!array.is_array()) return make_error(invalid_type(array, "struct WorldBoardStroke"));
+  return intact<WorldBoardStroke>(array);
 }
+// An object's keys are identified by world_board_stroke_field_from_key, which the stroke's table
+// reads through. An array holds no keys, so the sink has nothing to hear from it.
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(const j::Value& value,
-                                                              j::UnknownKeySink& unknown_keys) {
-  if (!value.is_array() && !value.is_object())
-    return make_error(invalid_type(value, "struct WorldBoardStroke"));
-  return tracked<WorldBoardStroke>(value, unknown_keys);
+                                                              j::UnknownKeySink* unknown_keys) {
+  if (value.is_array()) return read_world_board_stroke_seq_borrowed(value);
+  if (!value.is_object()) return make_error(invalid_type(value, "struct WorldBoardStroke"));
+  if (unknown_keys != nullptr) return tracked<WorldBoardStroke>(value, *unknown_keys);
+  return intact<WorldBoardStroke>(value);
+}
+Result<WorldBoardStroke> deserialize_world_board_stroke_value(j::Value&& value) {
+  if (value.is_array()) return read_world_board_stroke_seq_value(std::move(value));
+  if (!value.is_object()) return make_error(invalid_type(value, "struct WorldBoardStroke"));
+  return j::take_value<WorldBoardStroke>(std::move(value));
 }
 Result<WorldBoardStroke> read_world_board_stroke_text(j::TextCursor& text) {
   return j::read_text_at<WorldBoardStroke>(text);
@@ -221,13 +231,26 @@ Result<WorldBoardStroke> read_world_board_stroke_text(std::string_view text) {
   return whole_text<WorldBoardStroke, read_world_board_stroke_text>(text);
 }
 
-Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list(const j::Value& array) {
-  return intact_list<WorldBoardStroke>(array, "struct WorldBoardStroke", read_world_board_stroke_from_array,
-                                       read_world_board_stroke_from_object);
+Result<std::vector<WorldBoardStroke>> read_board_stroke_list_value(const j::Array& elements,
+                                                                   j::UnknownKeySink* unknown_keys) {
+  std::vector<WorldBoardStroke> out;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    std::optional<ElementKeys> keys;
+    if (unknown_keys != nullptr) keys.emplace(*unknown_keys, i);
+    Result<WorldBoardStroke> one = deserialize_world_board_stroke_value(elements[i], keys ? &*keys : nullptr);
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return out;
 }
-Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_tracked(const j::Value& value,
-                                                                           j::UnknownKeySink& unknown_keys) {
-  return tracked_list<WorldBoardStroke>(value, unknown_keys, deserialize_world_board_stroke_value);
+Result<std::vector<WorldBoardStroke>> read_board_stroke_list_value(j::Array&& elements) {
+  std::vector<WorldBoardStroke> out;
+  for (j::Value& element : elements) {
+    Result<WorldBoardStroke> one = deserialize_world_board_stroke_value(std::move(element));
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return out;
 }
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(j::TextCursor& text) {
   return text_list<WorldBoardStroke, read_world_board_stroke_text>(text);

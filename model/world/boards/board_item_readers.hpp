@@ -60,18 +60,23 @@ Result<std::vector<WorldBoardNode>> read_world_board_node_list_text(std::string_
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_text2(json::TextCursor& text);
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_text2(std::string_view text);
 
-// One stroke.
-Result<WorldBoardStroke> read_world_board_stroke_from_object(const json::Value& object);
-Result<WorldBoardStroke> read_world_board_stroke_from_array(const json::Value& array);
+// One stroke by position, from an array handed over or borrowed.
+Result<WorldBoardStroke> read_world_board_stroke_seq_value(json::Value&& array);
+Result<WorldBoardStroke> read_world_board_stroke_seq_borrowed(const json::Value& array);
+// One stroke: an array by position, an object by key; given a sink, the keys it skips go there.
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(const json::Value& value,
-                                                              json::UnknownKeySink& unknown_keys);
+                                                              json::UnknownKeySink* unknown_keys = nullptr);
+// The same from a value handed over.
+Result<WorldBoardStroke> deserialize_world_board_stroke_value(json::Value&& value);
 Result<WorldBoardStroke> read_world_board_stroke_text(json::TextCursor& text);
 Result<WorldBoardStroke> read_world_board_stroke_text(std::string_view text);
 
-// A board's or a moment's `strokes`.
-Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list(const json::Value& array);
-Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_tracked(
-    const json::Value& value, json::UnknownKeySink& unknown_keys);
+// A board's or a moment's `strokes` from the elements of a parsed array, in order; given a
+// sink, each stroke's skipped keys are reported under its position.
+Result<std::vector<WorldBoardStroke>> read_board_stroke_list_value(const json::Array& elements,
+                                                                   json::UnknownKeySink* unknown_keys = nullptr);
+// The same from elements handed over.
+Result<std::vector<WorldBoardStroke>> read_board_stroke_list_value(json::Array&& elements);
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(json::TextCursor& text);
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(std::string_view text);
 

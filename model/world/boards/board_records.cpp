@@ -42,17 +42,40 @@ constexpr j::CustomInfo kNodeListInfo =
     named_reader_info<std::vector<WorldBoardNode>, read_world_board_node_list,
                       read_world_board_node_list_tracked, take_node_list, read_world_board_node_list_text>(
         "a sequence");
+// Strokes, on every road from a parsed value, go through the one stroke list reader.
+Result<std::vector<WorldBoardStroke>> stroke_list(const j::Value& list) {
+  if (!list.is_array()) return j::read_value<std::vector<WorldBoardStroke>>(list);
+  return read_board_stroke_list_value(list.as_array());
+}
+Result<std::vector<WorldBoardStroke>> stroke_list_tracked(const j::Value& list, j::UnknownKeySink& unknown) {
+  if (!list.is_array()) return j::read_value<std::vector<WorldBoardStroke>>(list);
+  return read_board_stroke_list_value(list.as_array(), &unknown);
+}
+Result<std::vector<WorldBoardStroke>> take_stroke_list(j::Value&& list) {
+  if (!list.is_array()) return j::take_value<std::vector<WorldBoardStroke>>(std::move(list));
+  return read_board_stroke_list_value(std::move(list.as_array()));
+}
 constexpr j::CustomInfo kStrokeListInfo =
-    named_reader_info<std::vector<WorldBoardStroke>, read_world_board_stroke_list,
-                      read_world_board_stroke_list_tracked, nullptr, read_world_board_stroke_list_text>(
-        "a sequence");
+    named_reader_info<std::vector<WorldBoardStroke>, stroke_list, stroke_list_tracked, take_stroke_list,
+                      read_world_board_stroke_list_text>("a sequence");
 constexpr j::CustomInfo kGroupListInfo =
     named_reader_info<std::vector<WorldBoardGroup>, read_world_board_group_list,
                       read_world_board_group_list_tracked, take_group_list, read_world_board_group_list_text>(
         "a sequence");
+// A moment read from JSON text reads its nodes and groups with the second text readers of each.
+constexpr j::CustomInfo kMomentNodeListInfo =
+    named_reader_info<std::vector<WorldBoardNode>, read_world_board_node_list,
+                      read_world_board_node_list_tracked, take_node_list, read_world_board_node_list_text2>(
+        "a sequence");
+constexpr j::CustomInfo kMomentGroupListInfo =
+    named_reader_info<std::vector<WorldBoardGroup>, read_world_board_group_list,
+                      read_world_board_group_list_tracked, take_group_list,
+                      read_world_board_group_list_text2>("a sequence");
 constexpr j::TypeOps kNodes = j::custom_ops(&kNodeListInfo);
 constexpr j::TypeOps kStrokes = j::custom_ops(&kStrokeListInfo);
 constexpr j::TypeOps kGroups = j::custom_ops(&kGroupListInfo);
+constexpr j::TypeOps kMomentNodes = j::custom_ops(&kMomentNodeListInfo);
+constexpr j::TypeOps kMomentGroups = j::custom_ops(&kMomentGroupListInfo);
 }  // namespace
 
 SORVEL_JSON_ENUM_WORDS(WorldBoardEdgeRoute, "curved", "straight", "elbow");
@@ -102,14 +125,17 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardGroup, "WorldBoardGroup", j::RecordOptions{},
 
 // `identity` and `entities` take null as none; a positional moment that ends before them has
 // neither (and fails at `id`, position 2).
-SORVEL_JSON_RECORD_TABLE(
-    BoardMoment, "BoardMoment", refusing(), j::field<&BoardMoment::identity>("identity", kPart),
-    j::field<&BoardMoment::entities>("entities", kPart), j::field<&BoardMoment::id>("id"),
-    j::field<&BoardMoment::name>("name"), j::field<&BoardMoment::basis>("basis"),
-    j::field<&BoardMoment::nodes>("nodes", kText, {}, &kNodes), j::field<&BoardMoment::edges>("edges", kText),
-    j::field<&BoardMoment::groups>("groups", kText, j::omit_empty, &kGroups),
-    j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty, &kStrokes),
-    j::field<&BoardMoment::ground>("ground", kPart), j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
+SORVEL_JSON_RECORD_TABLE(BoardMoment, "BoardMoment", refusing(),
+                         j::field<&BoardMoment::identity>("identity", kPart),
+                         j::field<&BoardMoment::entities>("entities", kPart),
+                         j::field<&BoardMoment::id>("id"), j::field<&BoardMoment::name>("name"),
+                         j::field<&BoardMoment::basis>("basis"),
+                         j::field<&BoardMoment::nodes>("nodes", kText, {}, &kMomentNodes),
+                         j::field<&BoardMoment::edges>("edges", kText),
+                         j::field<&BoardMoment::groups>("groups", kText, j::omit_empty, &kMomentGroups),
+                         j::field<&BoardMoment::strokes>("strokes", kText, j::omit_empty, &kStrokes),
+                         j::field<&BoardMoment::ground>("ground", kPart),
+                         j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
 
 SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", refusing(),
                          j::field<&CanvasBoardExperience::variant_group_id>("variantGroupId", kPart),

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "model/story/utf.hpp"
-#include "model/world/boards/canvas_room_checks.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 namespace sorvel::model {
 
@@ -35,7 +35,8 @@ Result<void> check_board_strokes(const WorldBoard& board) {
   for (const WorldBoardStroke& s : board.strokes) {
     if (s.id.empty()) return refused();
     points += s.points.size();
-    if (!ids.insert(s.id).second || !is_board_name(s.name) || !is_hex_color(s.color)) return refused();
+    if (!ids.insert(s.id).second || !is_board_name(s.name) || !domain::is_hex_color(s.color))
+      return refused();
     if (!std::isfinite(s.width) || s.width < 0.5 || s.width > 64) return refused();
     if (s.points.empty() || s.points.size() > kMaxStrokePoints || points > kMaxBoardPoints) return refused();
     for (const auto& p : s.points) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
@@ -43,6 +45,22 @@ constexpr j::CustomInfo moon_offset_info =
 constexpr j::TypeOps moon_cycle_ops = j::custom_ops(&moon_cycle_info);
 constexpr j::TypeOps moon_offset_ops = j::custom_ops(&moon_offset_info);
 
+// The calendar's months, leap rule, moons and eras, from a parsed value, are read by their own
+// readers.
+constexpr j::TypeOps kMonthOps = j::type_ops_v<CalendarMonth>;
+constexpr j::TypeOps kMonthsOps = j::holder_ops<std::vector<CalendarMonth>>(&kMonthOps);
+constexpr j::TypeOps kLeapOps = j::type_ops_v<LeapRule>;
+constexpr j::TypeOps kOptionalLeapOps = j::holder_ops<std::optional<LeapRule>>(&kLeapOps);
+constexpr j::TypeOps kMoonOps = j::type_ops_v<Moon>;
+constexpr j::TypeOps kMoonsOps = j::holder_ops<std::vector<Moon>>(&kMoonOps);
+constexpr j::TypeOps kEraOps = j::type_ops_v<Era>;
+constexpr j::TypeOps kErasOps = j::holder_ops<std::vector<Era>>(&kEraOps);
+[[maybe_unused]] const bool kNamedReaders[] = {
+    j::read_through(kMonthOps, j::value_readers_v<CalendarMonth, &deserialize_calendar_month_value>),
+    j::read_through(kLeapOps, j::value_readers_v<LeapRule, &deserialize_leap_rule_value>),
+    j::read_through(kMoonOps, j::value_readers_v<Moon, &deserialize_moon_value>),
+    j::read_through(kEraOps, j::value_readers_v<Era, &deserialize_era_value>)};
+
 // -0 counts as 0 and is left out too.
 bool is_zero(const double& days) { return days == 0.0; }
 
@@ -71,13 +89,13 @@ SORVEL_JSON_RECORD_TABLE(Era, "Era", j::RecordOptions{}, j::field<&Era::name>("n
 SORVEL_JSON_RECORD_TABLE(WorldCalendar, "WorldCalendar", j::RecordOptions{},
                          j::field<&WorldCalendar::day_artwork>("dayArtwork", j::defaulted, j::omit_empty),
                          j::field<&WorldCalendar::name>("name"),
-                         j::field<&WorldCalendar::months>("months", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::months>("months", j::defaulted, j::omit_empty, &kMonthsOps),
                          j::field<&WorldCalendar::day_names>("dayNames", j::defaulted, j::omit_empty),
                          j::field<&WorldCalendar::week_offset>("weekOffset", j::defaulted,
                                                                j::omit_when_equal(0), &j::usize_ops),
-                         j::field<&WorldCalendar::leap>("leap", j::optional_defaulted),
-                         j::field<&WorldCalendar::moons>("moons", j::defaulted, j::omit_empty),
-                         j::field<&WorldCalendar::eras>("eras", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::leap>("leap", j::optional_defaulted, {}, &kOptionalLeapOps),
+                         j::field<&WorldCalendar::moons>("moons", j::defaulted, j::omit_empty, &kMoonsOps),
+                         j::field<&WorldCalendar::eras>("eras", j::defaulted, j::omit_empty, &kErasOps),
                          j::field<&WorldCalendar::epoch_year>("epochYear", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(WorldEvent, "WorldEvent", j::RecordOptions{},

@@ -3,6 +3,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "model/world/knowledge/knowledge_readers.hpp"
+#include "model/world/knowledge/knowledge_truth.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
 #include "model/world/named_reader_ops.hpp"
 #include "model/world/record_keys.hpp"
@@ -55,6 +56,20 @@ Result<void> check_common_findings(const std::optional<std::vector<j::Value>>& f
 constexpr j::TypeOps common_findings_ops =
     j::checked_ops<std::optional<std::vector<j::Value>>, &check_common_findings>();
 
+using CommonFindings = std::optional<std::vector<j::Value>>;
+Result<CommonFindings> review_evidence_tracked(const j::Value& value, j::UnknownKeySink&) {
+  return read_review_evidence_c(value);
+}
+Result<CommonFindings> review_evidence_taken(j::Value&& value) { return read_review_evidence_b(value); }
+// The field goes through the review-evidence readers on every road; JSON text is read in place,
+// so its errors keep their positions.
+constexpr j::CustomInfo common_findings_info =
+    named_reader_info<CommonFindings, read_review_evidence_a, review_evidence_tracked, review_evidence_taken,
+                      read_saved_review_evidence>("a sequence", &common_findings_ops);
+constexpr j::TypeOps common_findings_field_ops = j::custom_ops(&common_findings_info);
+bool no_common_findings(const CommonFindings& findings) { return !findings; }
+constexpr j::Omit kWithoutCommonFindings = j::omit_if<CommonFindings, &no_common_findings>();
+
 // The basis and evidence of propositions and knowledge records, and the knowledge's records and
 // decisions, go through their named readers.
 Result<std::vector<KnowledgeRecord>> read_records_intact(const j::Value& value) {
@@ -104,22 +119,32 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOption
                          j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
                          j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted));
 
+namespace {
+// A truth is looked up by its word on every road.
+constexpr j::TypeOps truth_ops = j::type_ops_v<KnowledgeTruth>;
+constexpr j::TypeOps optional_truth_ops = j::holder_ops<std::optional<KnowledgeTruth>>(&truth_ops);
+constexpr j::NamedReaders truth_readers{&j::owned_reader<KnowledgeTruth, &read_knowledge_truth_value>,
+                                        &j::borrowed_reader<KnowledgeTruth, &read_knowledge_truth_value>,
+                                        &j::borrowed_reader<KnowledgeTruth, &read_knowledge_truth_value>,
+                                        &j::text_reader<KnowledgeTruth, &read_knowledge_truth_json>};
+[[maybe_unused]] const bool truth_readers_named = j::read_through(truth_ops, truth_readers);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     CanonProposition, "CanonProposition", j::RecordOptions{}, j::field<&CanonProposition::id>("id"),
     j::field<&CanonProposition::subject_id>("subjectId"), j::field<&CanonProposition::statement>("statement"),
-    j::field<&CanonProposition::truth>("truth"),
+    j::field<&CanonProposition::truth>("truth", j::required, {}, &truth_ops),
     j::field<&CanonProposition::basis>("basis", j::required, {}, &basis_ops),
     j::field<&CanonProposition::evidence>("evidence", j::required, {}, &knowledge_evidence_ops));
 
-SORVEL_JSON_RECORD_TABLE(KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{},
-                         j::field<&KnowledgeRecord::id>("id"), j::field<&KnowledgeRecord::kind>("kind"),
-                         j::field<&KnowledgeRecord::character_id>("characterId", j::optional_defaulted),
-                         j::field<&KnowledgeRecord::proposition_id>("propositionId"),
-                         j::field<&KnowledgeRecord::action>("action"),
-                         j::field<&KnowledgeRecord::truth>("truth", j::optional_defaulted),
-                         j::field<&KnowledgeRecord::basis>("basis", j::required, {}, &basis_ops),
-                         j::field<&KnowledgeRecord::evidence>("evidence", j::required, {},
-                                                              &knowledge_evidence_ops));
+SORVEL_JSON_RECORD_TABLE(
+    KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{}, j::field<&KnowledgeRecord::id>("id"),
+    j::field<&KnowledgeRecord::kind>("kind"),
+    j::field<&KnowledgeRecord::character_id>("characterId", j::optional_defaulted),
+    j::field<&KnowledgeRecord::proposition_id>("propositionId"), j::field<&KnowledgeRecord::action>("action"),
+    j::field<&KnowledgeRecord::truth>("truth", j::optional_defaulted, {}, &optional_truth_ops),
+    j::field<&KnowledgeRecord::basis>("basis", j::required, {}, &basis_ops),
+    j::field<&KnowledgeRecord::evidence>("evidence", j::required, {}, &knowledge_evidence_ops));
 
 SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOptions{},
                          j::field<&KnowledgeDecision::id>("id"),
@@ -160,8 +185,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ChangeReviewRecord::before>("before"), j::field<&ChangeReviewRecord::after>("after"),
     j::field<&ChangeReviewRecord::target_label>("targetLabel"),
     j::field<&ChangeReviewRecord::findings>("findings"),
-    j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted, {},
-                                                   &common_findings_ops),
+    j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted,
+                                                   kWithoutCommonFindings, &common_findings_field_ops),
     j::field<&ChangeReviewRecord::dismissals>("dismissals"),
     j::field<&ChangeReviewRecord::reverted_at>("revertedAt", j::optional_defaulted));
 
@@ -173,8 +198,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ChangeReviewDraft::before>("before"), j::field<&ChangeReviewDraft::after>("after"),
     j::field<&ChangeReviewDraft::target_label>("targetLabel"),
     j::field<&ChangeReviewDraft::findings>("findings"),
-    j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted, {},
-                                                  &common_findings_ops),
+    j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted,
+                                                  kWithoutCommonFindings, &common_findings_field_ops),
     j::field<&ChangeReviewDraft::dismissals>("dismissals"));
 
 // The key identifiers every reader of these records finds its fields through.
@@ -237,12 +262,27 @@ Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(const j:
   if (!r) return std::move(r).take_error();
   return out;
 }
-
+Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(j::TextCursor& text) {
+  std::optional<std::vector<j::Value>> out;
+  Result<void> r = j::engine::read_text_at(common_findings_ops, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
 Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(std::string_view text) {
   std::optional<std::vector<j::Value>> out;
   Result<void> r = j::engine::read_text(common_findings_ops, &out, text);
   if (!r) return std::move(r).take_error();
   return out;
+}
+
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_a(const j::Value& value) {
+  return read_saved_review_evidence(value);
+}
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_b(const j::Value& value) {
+  return read_saved_review_evidence(value);
+}
+Result<std::optional<std::vector<j::Value>>> read_review_evidence_c(const j::Value& value) {
+  return read_saved_review_evidence(value);
 }
 
 }  // namespace sorvel::model

@@ -205,12 +205,19 @@ inline Result<KnowledgeBasis> read_knowledge_basis(const char* text) {
 
 // The `commonFindings` of a change review: null gives none; an array is kept as its values once
 // every element has passed the saved-evidence check ("Saved review evidence needs unique
-// identities, exact owners and valid sources."); any other value is the invalid-type error.
+// identities, exact owners and valid sources."); any other value is the invalid-type error. The
+// one reader for every source: a parsed value or JSON text (saved_evidence.hpp has the reader at
+// the text reader's place).
 Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(const json::Value& value);
 Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(std::string_view text);
 inline Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(const char* text) {
   return read_saved_review_evidence(std::string_view(text));
 }
+// Its instance for each way a review is read from a parsed value: a value left intact, a value
+// handed over, and the tracked reading (a finding is held whole, so no key of it is skipped).
+Result<std::optional<std::vector<json::Value>>> read_review_evidence_a(const json::Value& value);
+Result<std::optional<std::vector<json::Value>>> read_review_evidence_b(const json::Value& value);
+Result<std::optional<std::vector<json::Value>>> read_review_evidence_c(const json::Value& value);
 
 // A shared decision on an assistance finding; `scope` and `decision` are judged by the
 // validated reader of the decision list, and `finding` is kept as the JSON value it is.

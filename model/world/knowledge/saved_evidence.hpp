@@ -3,9 +3,11 @@
 // saved as, so their shape is tested here, on the values, when they are read.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/knowledge/knowledge.hpp"
@@ -19,6 +21,10 @@ inline constexpr std::string_view kSavedEvidenceRefused =
 // comparison), and each matches the series-scope decision that would own it. Refused with
 // `kSavedEvidenceRefused`.
 Result<void> check_saved_review_evidence(const std::vector<json::Value>& findings);
+
+// The saved-evidence reader at the text reader's place (the other sources' readers are in
+// knowledge.hpp): errors keep their place in the text.
+Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(json::TextCursor& text);
 
 // Whether a saved finding fits the decision that owns it: its identity and World, non-blank
 // `sourceKey`, `title` and `detail`, a known `classification`, the audited book for an "audit"

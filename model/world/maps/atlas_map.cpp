@@ -1,7 +1,9 @@
 // Field tables of the atlas map, its pins, layers and regions.
 #include "model/world/maps/atlas_map.hpp"
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
+#include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -9,6 +11,9 @@ namespace j = sorvel::json;
 namespace {
 constexpr j::Presence kSome = j::optional_defaulted;  // absent or null: none
 constexpr j::Presence kDefault = j::defaulted;        // absent: empty; null refused
+// A region's points, from a parsed value, are read by the point's own reader.
+constexpr j::TypeOps kPointOps = j::type_ops_v<MapPoint>;
+constexpr j::TypeOps kPointsOps = j::holder_ops<std::vector<MapPoint>>(&kPointOps);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
@@ -31,22 +36,36 @@ SORVEL_JSON_RECORD_TABLE(
     MapRegion, "MapRegion", j::RecordOptions{},
     j::field<&MapRegion::first_visible_in>("firstVisibleIn", kSome, {}, &first_permitted_book_ops),
     j::field<&MapRegion::id>("id"), j::field<&MapRegion::name>("name", kDefault, j::omit_empty),
-    j::field<&MapRegion::points>("points", kDefault, j::omit_empty),
+    j::field<&MapRegion::points>("points", kDefault, j::omit_empty, &kPointsOps),
     j::field<&MapRegion::color>("color", kDefault, j::omit_empty),
     j::field<&MapRegion::fill_opacity>("fillOpacity", kSome), j::field<&MapRegion::entity>("entity", kSome),
     j::field<&MapRegion::layer>("layer", kSome));
 
 namespace {
-// A map's pins and scale in `world.json` text are read by their own readers.
-constexpr j::NamedReaders kPinReaders{nullptr, nullptr, nullptr, &j::text_reader<MapPin, &read_map_pin_text>};
+// A map's pins, layers, regions, routes and scale are read by their own readers: from a parsed
+// value, and the pins and scale from `world.json` text too.
+constexpr auto& kPinReaders =
+    j::value_and_text_readers_v<MapPin, &deserialize_map_pin_value, &read_map_pin_text>;
 constexpr j::TypeOps kPinOps = j::type_ops_v<MapPin>;
 constexpr j::TypeOps kPinsOps = j::holder_ops<std::vector<MapPin>>(&kPinOps);
-constexpr j::NamedReaders kScaleReaders{
-    nullptr, nullptr, nullptr, &j::text_reader<MapScaleCalibration, &read_map_scale_calibration_text>};
+constexpr auto& kScaleReaders =
+    j::value_and_text_readers_v<MapScaleCalibration, &deserialize_map_scale_calibration_value,
+                                &read_map_scale_calibration_text>;
 constexpr j::TypeOps kScaleOps = j::type_ops_v<MapScaleCalibration>;
 constexpr j::TypeOps kOptionalScaleOps = j::holder_ops<std::optional<MapScaleCalibration>>(&kScaleOps);
-[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kPinOps, kPinReaders),
-                                               j::read_through(kScaleOps, kScaleReaders)};
+constexpr j::TypeOps kLayerOps = j::type_ops_v<MapLayer>;
+constexpr j::TypeOps kLayersOps = j::holder_ops<std::vector<MapLayer>>(&kLayerOps);
+constexpr j::TypeOps kRegionOps = j::type_ops_v<MapRegion>;
+constexpr j::TypeOps kRegionsOps = j::holder_ops<std::vector<MapRegion>>(&kRegionOps);
+constexpr j::TypeOps kRouteOps = j::type_ops_v<MapRoute>;
+constexpr j::TypeOps kRoutesOps = j::holder_ops<std::vector<MapRoute>>(&kRouteOps);
+[[maybe_unused]] const bool kNamedReaders[] = {
+    j::read_through(kPinOps, kPinReaders),
+    j::read_through(kScaleOps, kScaleReaders),
+    j::read_through(kPointOps, j::value_readers_v<MapPoint, &deserialize_map_point_value>),
+    j::read_through(kLayerOps, j::value_readers_v<MapLayer, &deserialize_map_layer_value>),
+    j::read_through(kRegionOps, j::value_readers_v<MapRegion, &deserialize_map_region_value>),
+    j::read_through(kRouteOps, j::value_readers_v<MapRoute, &deserialize_map_route_value>)};
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
@@ -56,9 +75,9 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&WorldMap::width>("width", kDefault, j::omit_when_equal(0)),
     j::field<&WorldMap::height>("height", kDefault, j::omit_when_equal(0)),
     j::field<&WorldMap::pins>("pins", kDefault, j::omit_empty, &kPinsOps),
-    j::field<&WorldMap::layers>("layers", kDefault, j::omit_empty),
-    j::field<&WorldMap::regions>("regions", kDefault, j::omit_empty),
-    j::field<&WorldMap::routes>("routes", kDefault, j::omit_empty),
+    j::field<&WorldMap::layers>("layers", kDefault, j::omit_empty, &kLayersOps),
+    j::field<&WorldMap::regions>("regions", kDefault, j::omit_empty, &kRegionsOps),
+    j::field<&WorldMap::routes>("routes", kDefault, j::omit_empty, &kRoutesOps),
     j::field<&WorldMap::scale_calibration>("scaleCalibration", kSome, {}, &kOptionalScaleOps));
 
 Result<WorldMap> read_world_map_text(j::TextPosition& at) { return j::read_text_at<WorldMap>(at); }

@@ -1,8 +1,10 @@
 // Field tables of the drawn map, its marks, the map creator's settings and the flattened picture.
 #include "model/world/maps/drawn_map.hpp"
 
+#include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
+#include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -25,6 +27,72 @@ constexpr auto& kStudioWriters = j::named_writers_v<StudioMap, &write_studio_map
 constexpr j::TypeOps kStudioMapOps = j::type_ops_v<StudioMap>;
 constexpr j::TypeOps kStudioOps = j::holder_ops<std::optional<StudioMap>>(&kStudioMapOps);
 [[maybe_unused]] const bool kStudioNamed = j::write_through(kStudioMapOps, kStudioWriters);
+// ... and read from a parsed value as the wire record, then kept once it passes the check.
+[[maybe_unused]] const bool kStudioReadersNamed =
+    j::read_through(kStudioMapOps, j::value_readers_v<StudioMap, &read_studio_map>);
+
+// The marks, the creator's settings with its layers and style maps, and the flattened picture,
+// from a parsed value, are read by their own readers.
+constexpr j::TypeOps kStrokeOps = j::type_ops_v<MapStroke>;
+constexpr j::TypeOps kStrokesOps = j::holder_ops<std::vector<MapStroke>>(&kStrokeOps);
+constexpr j::TypeOps kStampOps = j::type_ops_v<MapStamp>;
+constexpr j::TypeOps kStampsOps = j::holder_ops<std::vector<MapStamp>>(&kStampOps);
+constexpr j::TypeOps kLabelOps = j::type_ops_v<MapLabel>;
+constexpr j::TypeOps kLabelsOps = j::holder_ops<std::vector<MapLabel>>(&kLabelOps);
+constexpr j::TypeOps kCreatorOps = j::type_ops_v<MapCreatorSettings>;
+constexpr j::TypeOps kOptionalCreatorOps = j::holder_ops<std::optional<MapCreatorSettings>>(&kCreatorOps);
+constexpr j::TypeOps kCreatorLayerOps = j::type_ops_v<MapCreatorLayer>;
+constexpr j::TypeOps kCreatorLayersOps = j::holder_ops<std::vector<MapCreatorLayer>>(&kCreatorLayerOps);
+constexpr j::TypeOps kFlattenedOps = j::type_ops_v<Flattened>;
+constexpr j::TypeOps kOptionalFlattenedOps = j::holder_ops<std::optional<Flattened>>(&kFlattenedOps);
+[[maybe_unused]] const bool kNamedReaders[] = {
+    j::read_through(kStrokeOps, j::value_readers_v<MapStroke, &deserialize_map_stroke_value>),
+    j::read_through(kStampOps, j::value_readers_v<MapStamp, &deserialize_map_stamp_value>),
+    j::read_through(kLabelOps, j::value_readers_v<MapLabel, &deserialize_map_label_value>),
+    j::read_through(kCreatorOps,
+                    j::value_readers_v<MapCreatorSettings, &deserialize_map_creator_settings_value>),
+    j::read_through(kCreatorLayerOps,
+                    j::value_readers_v<MapCreatorLayer, &deserialize_map_creator_layer_value>),
+    j::read_through(kFlattenedOps, j::value_readers_v<Flattened, &deserialize_flattened_value>)};
+
+// A style map: by read_map_creator_style_map from a parsed value handed over or kept intact; the
+// tracked reading reports the keys its styles skip; JSON text is read in place.
+template <class Style>
+Result<void> read_style_map(const j::Value& in, void* out) {
+  auto styles = read_map_creator_style_map<Style>(in);
+  if (!styles) return std::move(styles).take_error();
+  *static_cast<std::map<std::string, Style>*>(out) = std::move(styles).value();
+  return {};
+}
+template <class Style>
+Result<void> read_style_map_reporting(const j::Value& in, void* out, j::UnknownKeySink& sink) {
+  j::ReadOptions options;
+  options.unknown_keys = &sink;
+  return j::engine::read_value(j::type_ops_v<std::map<std::string, Style>>, out, in, options);
+}
+template <class Style>
+Result<void> take_style_map(j::Value& in, void* out) {
+  return read_style_map<Style>(in, out);
+}
+template <class Style>
+j::Value style_map_value(const void* in) {
+  return j::to_value(*static_cast<const std::map<std::string, Style>*>(in));
+}
+template <class Style>
+constexpr j::CustomInfo style_map_info() {
+  j::CustomInfo info{"a map",
+                     &read_style_map<Style>,
+                     &style_map_value<Style>,
+                     &j::type_ops_v<std::map<std::string, Style>>,
+                     &read_style_map_reporting<Style>,
+                     &j::type_ops_v<std::map<std::string, Style>>};
+  info.take = &take_style_map<Style>;
+  return info;
+}
+constexpr j::CustomInfo kStrokeStylesInfo = style_map_info<MapCreatorStrokeStyle>();
+constexpr j::CustomInfo kLabelStylesInfo = style_map_info<MapCreatorLabelStyle>();
+constexpr j::TypeOps kStrokeStylesOps = j::custom_ops(&kStrokeStylesInfo);
+constexpr j::TypeOps kLabelStylesOps = j::custom_ops(&kLabelStylesInfo);
 
 }  // namespace
 
@@ -46,14 +114,14 @@ SORVEL_JSON_RECORD_TABLE(MapCreatorLabelStyle, "MapCreatorLabelStyle", j::Record
                          j::field<&MapCreatorLabelStyle::rotation>("rotation", kSome),
                          j::field<&MapCreatorLabelStyle::halo>("halo", kSome));
 
-SORVEL_JSON_RECORD_TABLE(MapCreatorSettings, "MapCreatorSettings", j::RecordOptions{},
-                         j::field<&MapCreatorSettings::version>("version", j::required, {},
-                                                                &kCreatorVersionOps),
-                         j::field<&MapCreatorSettings::palette>("palette"),
-                         j::field<&MapCreatorSettings::layers>("layers"),
-                         j::field<&MapCreatorSettings::object_layers>("objectLayers"),
-                         j::field<&MapCreatorSettings::stroke_styles>("strokeStyles"),
-                         j::field<&MapCreatorSettings::label_styles>("labelStyles"));
+SORVEL_JSON_RECORD_TABLE(
+    MapCreatorSettings, "MapCreatorSettings", j::RecordOptions{},
+    j::field<&MapCreatorSettings::version>("version", j::required, {}, &kCreatorVersionOps),
+    j::field<&MapCreatorSettings::palette>("palette"),
+    j::field<&MapCreatorSettings::layers>("layers", j::required, {}, &kCreatorLayersOps),
+    j::field<&MapCreatorSettings::object_layers>("objectLayers"),
+    j::field<&MapCreatorSettings::stroke_styles>("strokeStyles", j::required, {}, &kStrokeStylesOps),
+    j::field<&MapCreatorSettings::label_styles>("labelStyles", j::required, {}, &kLabelStylesOps));
 
 SORVEL_JSON_RECORD_TABLE(Flattened, "Flattened", j::RecordOptions{}, j::field<&Flattened::image>("image"),
                          j::field<&Flattened::fingerprint>("fingerprint"),
@@ -63,15 +131,15 @@ SORVEL_JSON_RECORD_TABLE(Flattened, "Flattened", j::RecordOptions{}, j::field<&F
 SORVEL_JSON_RECORD_TABLE(StampDocument, "StampDocument", j::RecordOptions{},
                          j::field<&StampDocument::terrain_v2>("terrainV2", kSome),
                          j::field<&StampDocument::studio>("studio", kSome, {}, &kStudioOps),
-                         j::field<&StampDocument::creator>("creator", kSome),
+                         j::field<&StampDocument::creator>("creator", kSome, {}, &kOptionalCreatorOps),
                          j::field<&StampDocument::id>("id"), j::field<&StampDocument::name>("name"),
                          j::field<&StampDocument::width_in>("widthIn"),
                          j::field<&StampDocument::height_in>("heightIn"),
                          j::field<&StampDocument::paper>("paper", kSome),
                          j::field<&StampDocument::border>("border", kSome),
-                         j::field<&StampDocument::strokes>("strokes", kDefault, j::omit_empty),
-                         j::field<&StampDocument::stamps>("stamps", kDefault, j::omit_empty),
-                         j::field<&StampDocument::labels>("labels", kDefault, j::omit_empty),
-                         j::field<&StampDocument::flattened>("flattened", kSome));
+                         j::field<&StampDocument::strokes>("strokes", kDefault, j::omit_empty, &kStrokesOps),
+                         j::field<&StampDocument::stamps>("stamps", kDefault, j::omit_empty, &kStampsOps),
+                         j::field<&StampDocument::labels>("labels", kDefault, j::omit_empty, &kLabelsOps),
+                         j::field<&StampDocument::flattened>("flattened", kSome, {}, &kOptionalFlattenedOps));
 
 }  // namespace sorvel::model

@@ -9,6 +9,13 @@ namespace j = sorvel::json;
 
 namespace {
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+
+// The points of a scale and of a route, and the map creator's layers, from a parsed value, are
+// read by their own readers.
+constexpr j::TypeOps kPointOps = j::type_ops_v<MapPoint>;
+constexpr j::TypeOps kPointsOps = j::holder_ops<std::vector<MapPoint>>(&kPointOps);
+[[maybe_unused]] const bool kPointReadersNamed =
+    j::read_through(kPointOps, j::value_readers_v<MapPoint, &deserialize_map_point_value>);
 }  // namespace
 
 SORVEL_JSON_ENUM_WORDS(MapConstraintKind, "north-of", "near", "far", "visible-from", "reachable");
@@ -23,8 +30,8 @@ SORVEL_JSON_RECORD_TABLE(MapCreatorStrokeStyle, "MapCreatorStrokeStyle", j::Reco
                          j::field<&MapCreatorStrokeStyle::taper>("taper", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(MapScaleCalibration, "MapScaleCalibration", j::RecordOptions{},
-                         j::field<&MapScaleCalibration::start>("start"),
-                         j::field<&MapScaleCalibration::end>("end"),
+                         j::field<&MapScaleCalibration::start>("start", j::required, {}, &kPointOps),
+                         j::field<&MapScaleCalibration::end>("end", j::required, {}, &kPointOps),
                          j::field<&MapScaleCalibration::distance>("distance"),
                          j::field<&MapScaleCalibration::unit>("unit", j::defaulted, j::omit_empty));
 
@@ -95,7 +102,7 @@ SORVEL_JSON_RECORD_TABLE(MapRoute, "MapRoute", j::RecordOptions{},
                                                                &first_permitted_book_ops),
                          j::field<&MapRoute::id>("id"),
                          j::field<&MapRoute::name>("name", j::defaulted, j::omit_empty),
-                         j::field<&MapRoute::points>("points", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::points>("points", j::defaulted, j::omit_empty, &kPointsOps),
                          j::field<&MapRoute::color>("color", j::defaulted, j::omit_empty),
                          j::field<&MapRoute::line_style>("lineStyle", j::defaulted, j::omit_empty),
                          j::field<&MapRoute::width>("width", j::optional_defaulted),
@@ -128,18 +135,14 @@ SORVEL_JSON_RECORD_TABLE(MapStoryPlate, "MapStoryPlate", refusing(), j::field<&M
 namespace {
 // A custom item's symbol is read by the symbol's own reader from the item's value.
 constexpr j::NamedReaders kSymbolReaders{
-    &j::owned_reader<MapCustomItemSymbol, &deserialize_map_custom_item_symbol_value>, nullptr, nullptr,
-    nullptr};
+    &j::owned_reader<MapCustomItemSymbol, &deserialize_map_custom_item_symbol_value>,
+    &j::copied_reader<MapCustomItemSymbol, &deserialize_map_custom_item_symbol_value>, nullptr, nullptr};
 constexpr j::TypeOps kSymbolOps = j::type_ops_v<MapCustomItemSymbol>;
 [[maybe_unused]] const bool kSymbolReadersNamed = j::read_through(kSymbolOps, kSymbolReaders);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(Wire, "Wire", refusing(),
                          j::field<&Wire::symbol>("symbol", j::required, {}, &kSymbolOps));
-
-Result<MapStrokeStyles> read_map_stroke_styles_from_value(const j::Value& object) {
-  return j::read_value<MapStrokeStyles>(object);
-}
 
 Result<MapCustomItemSymbol> read_custom_item_metadata(const j::Value& metadata) {
   if (!metadata.is_object()) return make_error("Custom item metadata must be an object");

@@ -92,10 +92,6 @@ SORVEL_JSON_RECORD(MapCreatorStrokeStyle);
 // The map creator's `strokeStyles`: style name (any text) to style, in byte order of the names.
 using MapStrokeStyles = std::map<std::string, MapCreatorStrokeStyle>;
 
-// Reads the stroke-style map from a parsed JSON object; the settings' reader refuses a value
-// that is not an object ("a map") before it calls this.
-Result<MapStrokeStyles> read_map_stroke_styles_from_value(const json::Value& object);
-
 // The metadata of a custom map item ("struct Wire"): its symbol alone. Unknown keys refused.
 struct Wire {
   MapCustomItemSymbol symbol = MapCustomItemSymbol::crystal;

@@ -25,10 +25,11 @@ constexpr j::RecordInfo kCustomItemRecord{"MapCustomItem", kCustomItemFields,
                                           j::refuse_unknown_keys()};
 constexpr j::TypeOps kCustomItemWrittenOps = j::record_ops(&kCustomItemRecord);
 
+// Every road, JSON text included (which parses the item first), reads it by its own reader.
 Result<void> read_custom_item(const j::Value& in, MapCustomItem& out) {
-  auto symbol = read_custom_item_metadata(in);
-  if (!symbol) return std::move(symbol).take_error();
-  out.symbol = symbol.value();
+  auto item = read_map_custom_item(in);
+  if (!item) return std::move(item).take_error();
+  out = item.value();
   return {};
 }
 
@@ -77,28 +78,32 @@ constexpr j::NamedReaders kGeometryReaders{&j::owned_reader<Geometry, &read_geom
                                            &j::borrowed_reader<Geometry, &read_geometry_map>,
                                            &j::text_reader<Geometry, &read_geometry_json>};
 constexpr j::NamedReaders kFeatureKindReaders{&j::owned_reader<FeatureKind, &deserialize_feature_kind_value>,
-                                              nullptr, nullptr, nullptr};
+                                              &j::copied_reader<FeatureKind, &deserialize_feature_kind_value>,
+                                              nullptr, nullptr};
 constexpr j::TypeOps kFeatureKindOps = j::type_ops_v<FeatureKind>;
-constexpr j::NamedReaders kPlaceKindReaders{&j::owned_reader<MapPlaceKind, &deserialize_map_place_kind_value>,
-                                            nullptr, nullptr, nullptr};
+constexpr j::NamedReaders kPlaceKindReaders{
+    &j::owned_reader<MapPlaceKind, &deserialize_map_place_kind_value>,
+    &j::copied_reader<MapPlaceKind, &deserialize_map_place_kind_value>, nullptr, nullptr};
 constexpr j::TypeOps kPlaceKindOps = j::type_ops_v<MapPlaceKind>;
 constexpr j::TypeOps kOptionalPlaceKindOps = j::holder_ops<std::optional<MapPlaceKind>>(&kPlaceKindOps);
 constexpr j::NamedReaders kBuildingKindReaders{
-    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr, nullptr};
+    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>,
+    &j::copied_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr};
 constexpr j::TypeOps kBuildingKindOps = j::type_ops_v<MapBuildingKind>;
 constexpr j::TypeOps kOptionalBuildingKindOps =
     j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
 constexpr j::NamedReaders kItemKindReaders{&j::owned_reader<MapItemKind, &deserialize_map_item_kind_value>,
-                                           nullptr, nullptr, nullptr};
+                                           &j::copied_reader<MapItemKind, &deserialize_map_item_kind_value>,
+                                           nullptr, nullptr};
 constexpr j::TypeOps kItemKindOps = j::type_ops_v<MapItemKind>;
 constexpr j::TypeOps kOptionalItemKindOps = j::holder_ops<std::optional<MapItemKind>>(&kItemKindOps);
-constexpr j::NamedReaders kLabelReaders{nullptr, nullptr, nullptr,
-                                        &j::text_reader<FeatureLabel, &read_feature_label_json>};
+constexpr auto& kLabelReaders =
+    j::value_and_text_readers_v<FeatureLabel, &deserialize_feature_label_value, &read_feature_label_json>;
 // A custom item handed over in a parsed value is read by the custom item's own reader.
-constexpr j::NamedReaders kCustomItemReaders{&j::owned_reader<MapCustomItem, &read_map_custom_item>,
-                                             &j::borrowed_reader<MapCustomItem, &read_map_custom_item>,
-                                             &j::borrowed_reader<MapCustomItem, &read_map_custom_item>,
-                                             nullptr};
+constexpr j::NamedReaders kCustomItemReaders{
+    &j::owned_reader<MapCustomItem, &deserialize_map_custom_item_value>,
+    &j::borrowed_reader<MapCustomItem, &deserialize_map_custom_item_value>,
+    &j::borrowed_reader<MapCustomItem, &deserialize_map_custom_item_value>, nullptr};
 [[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kLabelOps, kLabelReaders),
                                                j::read_through(kCustomItemOps, kCustomItemReaders),
                                                j::read_through(kGeometryOps, kGeometryReaders),

@@ -204,14 +204,15 @@ Result<MapStory> read_map_story_record(const json::Value& object) {
   return json::read_value<MapStory>(object);
 }
 
-Result<MapStory> read_map_story_field(const json::Value& story) {
+Result<std::optional<MapStory>> read_map_story_field(const json::Value& story) {
+  if (story.is_null()) return std::optional<MapStory>{};
   if (auto shape = domain::check_map_story_shape(story); !shape) return std::move(shape).take_error();
   // The story is a whole JSON value before its records are read: a key its text gave twice keeps
   // its last value.
   auto typed = story.is_object() ? read_map_story_record(story) : json::read_value<MapStory>(story);
-  if (!typed) return typed;
+  if (!typed) return std::move(typed).take_error();
   if (auto content = validate_map_story(typed.value()); !content) return std::move(content).take_error();
-  return typed;
+  return std::optional<MapStory>(std::move(typed).value());
 }
 
 }  // namespace sorvel::model

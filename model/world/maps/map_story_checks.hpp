@@ -16,9 +16,10 @@ namespace sorvel::model {
 // The content check of a typed story; changes nothing.
 Result<void> validate_map_story(const MapStory& story);
 
-// The `story` of a studio map from its parsed value (not null): shape check, the records, the
-// content check. The first failure's message is the answer.
-Result<MapStory> read_map_story_field(const json::Value& story);
+// The `story` of a studio map from its parsed value: null is no story and nothing is checked;
+// anything else goes through the shape check, the records and the content check, and the first
+// failure's message is the answer.
+Result<std::optional<MapStory>> read_map_story_field(const json::Value& story);
 // The story record by key from a JSON object (the keys of the record only).
 Result<MapStory> read_map_story_record(const json::Value& object);
 

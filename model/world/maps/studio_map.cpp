@@ -16,8 +16,9 @@ namespace {
 constexpr j::Presence kSome = j::optional_defaulted;  // absent or null: none
 
 // A floor's kind is read by the kind's own reader from the detail's value.
-constexpr j::NamedReaders kFloorKindReaders{&j::owned_reader<MapFloorKind, &deserialize_map_floor_kind_value>,
-                                            nullptr, nullptr, nullptr};
+constexpr j::NamedReaders kFloorKindReaders{
+    &j::owned_reader<MapFloorKind, &deserialize_map_floor_kind_value>,
+    &j::copied_reader<MapFloorKind, &deserialize_map_floor_kind_value>, nullptr, nullptr};
 constexpr j::TypeOps kFloorKindOps = j::type_ops_v<MapFloorKind>;
 [[maybe_unused]] const bool kFloorKindReadersNamed = j::read_through(kFloorKindOps, kFloorKindReaders);
 
@@ -41,21 +42,27 @@ j::Value floor_detail_value(const MapFloorDetail& in) {
   return j::engine::to_value(kFloorDetailWrittenOps, &in);
 }
 
-// The story: shape check, records, content check, on every road (the text road parses the story
-// first, so a key given twice keeps its last value).
-Result<void> read_story(const j::Value& in, MapStory& out) {
+// The story: null is none; anything else goes through the shape check, the records and the
+// content check, on every road (the text road parses the story first, so a key given twice keeps
+// its last value).
+Result<void> read_story(const j::Value& in, std::optional<MapStory>& out) {
   auto story = read_map_story_field(in);
   if (!story) return std::move(story).take_error();
   out = std::move(story).value();
   return {};
 }
 
-j::Value story_value(const MapStory& in) { return j::to_value(in); }
+j::Value story_value(const std::optional<MapStory>& in) {
+  return in ? write_map_story_records(*in) : j::Value();
+}
+bool no_story(const std::optional<MapStory>& story) { return !story; }
 
-constexpr j::CustomInfo kStoryInfo =
-    j::make_custom<MapStory, &read_story, &story_value>("MapStory", &j::type_ops_v<MapStory>);
-constexpr j::TypeOps kStoryOps = j::custom_ops(&kStoryInfo);
+// Written by the story's own writers, left out when there is none.
+constexpr j::TypeOps kStoryOps = j::type_ops_v<MapStory>;
 constexpr j::TypeOps kOptionalStoryOps = j::holder_ops<std::optional<MapStory>>(&kStoryOps);
+constexpr j::CustomInfo kStoryFieldInfo =
+    j::make_custom<std::optional<MapStory>, &read_story, &story_value>("MapStory", &kOptionalStoryOps);
+constexpr j::TypeOps kStoryFieldOps = j::custom_ops(&kStoryFieldInfo);
 void story_text(const MapStory& story, std::string& out) { write_map_story_records(story, out); }
 void story_text_pretty(const MapStory& story, std::string& out, int depth) {
   write_map_story_records(story, out, true, depth);
@@ -99,33 +106,42 @@ constexpr j::TypeOps kRecipeSizeOps = j::type_ops_v<RecipeSize>;
 
 // The enumerations of a studio map and its recipe, handed over in a parsed value, are read by
 // their own readers.
-constexpr j::NamedReaders kMapKindReaders{&j::owned_reader<MapKind, &deserialize_map_kind_value>, nullptr,
-                                          nullptr, nullptr};
+constexpr j::NamedReaders kMapKindReaders{&j::owned_reader<MapKind, &deserialize_map_kind_value>,
+                                          &j::copied_reader<MapKind, &deserialize_map_kind_value>, nullptr,
+                                          nullptr};
 constexpr j::TypeOps kMapKindOps = j::type_ops_v<MapKind>;
-constexpr j::NamedReaders kMapThemeReaders{&j::owned_reader<MapTheme, &deserialize_map_theme_value>, nullptr,
-                                           nullptr, nullptr};
+constexpr j::NamedReaders kMapThemeReaders{&j::owned_reader<MapTheme, &deserialize_map_theme_value>,
+                                           &j::copied_reader<MapTheme, &deserialize_map_theme_value>, nullptr,
+                                           nullptr};
 constexpr j::TypeOps kMapThemeOps = j::type_ops_v<MapTheme>;
 constexpr j::NamedReaders kRecipeSizeReaders{&j::owned_reader<RecipeSize, &deserialize_recipe_size_value>,
-                                             nullptr, nullptr, nullptr};
+                                             &j::copied_reader<RecipeSize, &deserialize_recipe_size_value>,
+                                             nullptr, nullptr};
 constexpr j::NamedReaders kRecipeWaterReaders{&j::owned_reader<RecipeWater, &deserialize_recipe_water_value>,
-                                              nullptr, nullptr, nullptr};
+                                              &j::copied_reader<RecipeWater, &deserialize_recipe_water_value>,
+                                              nullptr, nullptr};
 constexpr j::TypeOps kRecipeWaterOps = j::type_ops_v<RecipeWater>;
 constexpr j::NamedReaders kBuildingKindReaders{
-    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr, nullptr};
+    &j::owned_reader<MapBuildingKind, &deserialize_map_building_kind_value>,
+    &j::copied_reader<MapBuildingKind, &deserialize_map_building_kind_value>, nullptr, nullptr};
 constexpr j::TypeOps kBuildingKindOps = j::type_ops_v<MapBuildingKind>;
 constexpr j::TypeOps kOptionalBuildingKindOps =
     j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
-constexpr j::NamedReaders kFeatureReaders{nullptr, nullptr, nullptr,
-                                          &j::text_reader<MapFeature, &read_map_feature_json>};
-constexpr j::NamedReaders kCustomStyleReaders{nullptr, nullptr, nullptr,
-                                              &j::text_reader<MapCustomStyle, &read_map_custom_style_json>};
-[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kFeatureOps, kFeatureReaders),
-                                               j::read_through(kCustomStyleOps, kCustomStyleReaders),
-                                               j::read_through(kMapKindOps, kMapKindReaders),
-                                               j::read_through(kMapThemeOps, kMapThemeReaders),
-                                               j::read_through(kRecipeSizeOps, kRecipeSizeReaders),
-                                               j::read_through(kRecipeWaterOps, kRecipeWaterReaders),
-                                               j::read_through(kBuildingKindOps, kBuildingKindReaders)};
+constexpr auto& kFeatureReaders =
+    j::value_and_text_readers_v<MapFeature, &deserialize_map_feature_value, &read_map_feature_json>;
+constexpr auto& kCustomStyleReaders =
+    j::value_and_text_readers_v<MapCustomStyle, &deserialize_map_custom_style_value,
+                                &read_map_custom_style_json>;
+[[maybe_unused]] const bool kNamedReaders[] = {
+    j::read_through(kFeatureOps, kFeatureReaders),
+    j::read_through(kCustomStyleOps, kCustomStyleReaders),
+    j::read_through(kMapKindOps, kMapKindReaders),
+    j::read_through(kMapThemeOps, kMapThemeReaders),
+    j::read_through(kRecipeSizeOps, kRecipeSizeReaders),
+    j::read_through(kRecipeWaterOps, kRecipeWaterReaders),
+    j::read_through(kBuildingKindOps, kBuildingKindReaders),
+    j::read_through(kParentOps, j::value_readers_v<MapParent, &deserialize_map_parent_value>),
+    j::read_through(kRecipeOps, j::value_readers_v<MapRecipe, &deserialize_map_recipe_value>)};
 
 [[maybe_unused]] const bool kNamedWriters[] = {j::write_through(kCustomStyleOps, kCustomStyleWriters),
                                                j::write_through(kRecipeOps, kRecipeWriters),
@@ -157,6 +173,10 @@ Result<MapFloorDetail> read_map_floor_detail(const j::Value& detail) {
     return std::move(r).take_error();
   return out;
 }
+// The parsed-value name of the same reader, not a second copy of it.
+Result<MapFloorDetail> deserialize_map_floor_detail_value(const j::Value& detail) {
+  return read_map_floor_detail(detail);
+}
 
 SORVEL_JSON_RECORD_TABLE(MapParent, "MapParent", j::refuse_unknown_keys(),
                          j::field<&MapParent::map_id>("mapId"),
@@ -187,7 +207,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StudioMapWire::floors>("floors", kSome),
     j::field<&StudioMapWire::floor_details>("floorDetails", kSome, {}, &kFloorDetailsOps),
     j::field<&StudioMapWire::active_floor>("activeFloor", kSome),
-    j::field<&StudioMapWire::story>("story", kSome, {}, &kOptionalStoryOps));
+    j::field<&StudioMapWire::story>("story", kSome, j::omit_if<std::optional<MapStory>, &no_story>(),
+                                    &kStoryFieldOps));
 
 constexpr j::RecordInfo sorvel_json_record_info_StudioMap{
     "StudioMapWire", sorvel_json_fields_StudioMapWire,

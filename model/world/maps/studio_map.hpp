@@ -53,7 +53,7 @@ struct MapFloorDetail {
   bool operator==(const MapFloorDetail&) const = default;
 };
 SORVEL_JSON_CUSTOM(MapFloorDetail);
-Result<MapFloorDetail> read_map_floor_detail(const json::Value& detail);
+Result<MapFloorDetail> deserialize_map_floor_detail_value(const json::Value& detail);
 
 // The studio map as read. `version`, `generatorVersion`, `kind`, `theme`, `width`, `height`,
 // `recipe` and `features` are required; every other key may be absent or null (none) and is

@@ -5,6 +5,8 @@
 
 #include "json/named_writers.hpp"
 #include "json/text.hpp"
+#include "json/text_peek.hpp"
+#include "model/world/maps/map.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -82,7 +84,6 @@ Result<FeatureLabel> read_feature_label_json(j::TextPosition& at) {
 Result<MapCustomStyle> read_map_custom_style_json(j::TextPosition& at) {
   return j::read_text_at<MapCustomStyle>(at);
 }
-Result<Geometry> read_geometry_json(j::TextPosition& at) { return j::read_text_at<Geometry>(at); }
 
 Result<MapFeature> read_map_feature_json(std::string_view text) { return j::read_text<MapFeature>(text); }
 Result<FeatureLabel> read_feature_label_json(std::string_view text) {
@@ -91,7 +92,12 @@ Result<FeatureLabel> read_feature_label_json(std::string_view text) {
 Result<MapCustomStyle> read_map_custom_style_json(std::string_view text) {
   return j::read_text<MapCustomStyle>(text);
 }
-Result<Geometry> read_geometry_json(std::string_view text) { return j::read_text<Geometry>(text); }
+namespace {
+Result<Geometry> geometry_at(j::TextCursor& text) { return read_geometry_json(text.reader()); }
+}  // namespace
+Result<Geometry> read_geometry_json(std::string_view text) {
+  return j::read_whole_text<Geometry, geometry_at>(text);
+}
 namespace {
 
 // The tag words in their declared order, and the variant readers in the same order.
@@ -156,7 +162,22 @@ Result<Geometry> read_geometry_tagged(const j::Value& value) {
   return make_error(j::invalid_type_message(value, "internally tagged enum Geometry"));
 }
 
+// The body found by the text reader, read by the variant's own reader.
+Result<void> read_held_geometry(std::size_t variant, const j::Value& held, void* out) {
+  auto geometry = read_geometry_body(static_cast<GeometryType>(variant), held);
+  if (!geometry) return std::move(geometry).take_error();
+  *static_cast<Geometry*>(out) = std::move(geometry).value();
+  return {};
+}
+
 }  // namespace
+
+Result<Geometry> read_geometry_json(j::TextPosition& at) {
+  Geometry out;
+  if (auto read = j::read_tagged_text_held(at, j::type_ops_v<Geometry>, &out, &read_held_geometry); !read)
+    return std::move(read).take_error();
+  return out;
+}
 
 Result<Geometry> read_geometry_polygon(const j::Value& held) {
   return read_geometry_variant<GeometryPolygon>(held);
@@ -175,7 +196,13 @@ Result<Geometry> read_geometry_content(j::Value&& value) {
 Result<Geometry> read_geometry_map(const j::Value& value) { return read_geometry_tagged(value); }
 Result<Geometry> read_geometry_borrowed(const j::Value& value) { return read_geometry_tagged(value); }
 Result<MapCustomItem> read_map_custom_item(const j::Value& value) {
-  return j::read_value<MapCustomItem>(value);
+  auto symbol = read_custom_item_metadata(value);
+  if (!symbol) return std::move(symbol).take_error();
+  return MapCustomItem{symbol.value()};
+}
+// The parsed-value name of the same reader, not a second copy of it.
+Result<MapCustomItem> deserialize_map_custom_item_value(const j::Value& value) {
+  return read_map_custom_item(value);
 }
 
 }  // namespace sorvel::model

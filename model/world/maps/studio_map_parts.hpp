@@ -77,7 +77,13 @@ Result<Geometry> read_geometry_borrowed(const json::Value& value);
 Result<Geometry> read_geometry_polygon(const json::Value& held);
 Result<Geometry> read_geometry_line(const json::Value& held);
 Result<Geometry> read_geometry_point(const json::Value& held);
-// A feature's custom item: an object holding only its `symbol`.
+// A feature's custom item: an object holding only its `symbol`. Every road (text, handed over,
+// borrowed, tracked) reads it by read_map_custom_item; deserialize_map_custom_item_value is its
+// parsed-value name.
 Result<MapCustomItem> read_map_custom_item(const json::Value& value);
+Result<MapCustomItem> deserialize_map_custom_item_value(const json::Value& value);
+// A floor's detail: an object holding its `elevation` and `kind`; every road reads it by
+// read_map_floor_detail.
+Result<MapFloorDetail> read_map_floor_detail(const json::Value& detail);
 
 }  // namespace sorvel::model

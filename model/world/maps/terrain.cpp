@@ -17,7 +17,7 @@ Result<void> refused() { return make_error(std::string(kWorldBuildingRefused)); 
 
 constexpr std::string_view kTerrainKeys[] = {"version", "data", "preview"};
 
-Result<void> read_terrain(const j::Value& in, TerrainV2& out) {
+Result<void> read_terrain_record(const j::Value& in, TerrainV2& out) {
   if (auto limits = check_world_building_limits(in); !limits) return limits;
   if (auto members = check_versioned_object(in, kTerrainKeys); !members)
     return std::move(members).take_error();
@@ -46,13 +46,21 @@ constexpr j::RecordInfo kTerrainRecord{
     "TerrainV2", kTerrainFields, static_cast<std::uint32_t>(std::size(kTerrainFields)), {}};
 constexpr j::TypeOps kTerrainWrittenOps = j::record_ops(&kTerrainRecord);
 
+// A drawn map's `terrainV2`, on every road, is handed whole to check_preview_data.
+Result<void> read_terrain(const j::Value& in, TerrainV2& out) {
+  auto terrain = check_preview_data(in);
+  if (!terrain) return std::move(terrain).take_error();
+  out = std::move(terrain).value();
+  return {};
+}
+
 }  // namespace
 
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(TerrainV2, "TerrainV2", read_terrain, terrain_value, &kTerrainWrittenOps);
 
 Result<TerrainV2> check_world_building_value(const j::Value& value) {
   TerrainV2 out;
-  if (auto r = read_terrain(value, out); !r) return std::move(r).take_error();
+  if (auto r = read_terrain_record(value, out); !r) return std::move(r).take_error();
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include "model/world/entries/entity.hpp"
 #include "model/world/entries/entry_attachments.hpp"
 #include "model/world/entries/reference_model_writers.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/entity/ids.hpp"
@@ -145,15 +146,19 @@ TEST(ReferenceModel, EntryReadingChecksTheModel) {
 namespace sorvel::model {
 namespace {
 
+// The atlas maps' name for the rule and the routes' name read alike.
 TEST(FirstVisibleBook, ReadFromAParsedValue) {
-  const auto read = [](const char* text) { return validate_first_visible_in_value(*json::parse(text)); };
-  EXPECT_EQ(read("1").value(), std::optional<std::uint32_t>(1));
-  EXPECT_EQ(read("4294967295").value(), std::optional<std::uint32_t>(4294967295u));
-  EXPECT_EQ(read("null").value(), std::nullopt);
-  EXPECT_EQ(read("0").error(), "First permitted book must be a positive whole number");
-  EXPECT_EQ(read("4294967296").error(), "invalid value: integer `4294967296`, expected u32");
-  EXPECT_EQ(read("-1").error(), "invalid value: integer `-1`, expected u32");
-  EXPECT_EQ(read("2.5").error(), "invalid type: floating point `2.5`, expected u32");
+  for (auto reader : {&first_visible_book_from, &validate_first_visible_in_value}) {
+    const auto read = [reader](const char* text) { return reader(*json::parse(text)); };
+    EXPECT_EQ(read("1").value(), std::optional<std::uint32_t>(1));
+    EXPECT_EQ(read("4294967295").value(), std::optional<std::uint32_t>(4294967295u));
+    EXPECT_EQ(read("null").value(), std::nullopt);
+    EXPECT_EQ(read("0").error(), "First permitted book must be a positive whole number");
+    EXPECT_EQ(read("4294967296").error(), "invalid value: integer `4294967296`, expected u32");
+    EXPECT_EQ(read("-1").error(), "invalid value: integer `-1`, expected u32");
+    EXPECT_EQ(read("2.5").error(), "invalid type: floating point `2.5`, expected u32");
+    EXPECT_EQ(read("2.0").error(), "invalid type: floating point `2.0`, expected u32");
+  }
 }
 
 // The text road reads where the reader stands: the same rules, with the place of the fault.

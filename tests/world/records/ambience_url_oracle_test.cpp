@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/world/boards/canvas_room_checks.hpp"
+#include "model/world/boards/room_parts.hpp"
 
 namespace sorvel::model {
 namespace {

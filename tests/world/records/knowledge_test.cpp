@@ -2,6 +2,7 @@
 // and shared assistance decisions.
 #include "model/world/knowledge/knowledge.hpp"
 
+#include "model/world/knowledge/knowledge_truth.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
 
@@ -138,6 +139,22 @@ std::string finding_with(const std::string& evidence) {
   return R"({"id":"f","classification":"c","title":"t","detail":"d","evidence":[)" + evidence + "]}";
 }
 
+// A truth's name is matched exactly, and the readers of both roads give its message, the text
+// one with the place of the name.
+TEST(KnowledgeRecords, ATruthIsLookedUpByItsExactName) {
+  EXPECT_EQ(knowledge_truth_from_name("unknown").value(), KnowledgeTruth::unknown);
+  EXPECT_EQ(knowledge_truth_from_name("false").value(), KnowledgeTruth::false_);
+  EXPECT_EQ(knowledge_truth_from_name("True").error(),
+            "unknown variant `True`, expected one of `true`, `false`, `unknown`");
+  EXPECT_EQ(text_error<CanonProposition>(R"({"truth":"True"})"),
+            "unknown variant `True`, expected one of `true`, `false`, `unknown` at line 1 column 15");
+  EXPECT_EQ(
+      value_read<CanonProposition>(R"({"id":"p","subjectId":"s","statement":"x","truth":{"unknown":null},)"
+                                   R"("basis":{"kind":"day","day":1},"evidence":{}})")
+          .truth,
+      KnowledgeTruth::unknown);
+}
+
 TEST(KnowledgeRecords, ReviewFindings) {
   testing::run_cases({
       {"finding", value_error<ReviewFinding>, finding_with(""), ""},
@@ -253,6 +270,8 @@ TEST(KnowledgeRecords, ChangeReviewsAndAssistanceDecisions) {
   EXPECT_FALSE(std::get<std::optional<double>>(pin.after));
   testing::expect_round_trip(pin);
   testing::expect_round_trip(plain);
+  EXPECT_EQ(json::write_compact(plain).find("commonFindings"), std::string::npos);
+  EXPECT_NE(json::write_compact(pin).find(R"("commonFindings":[])"), std::string::npos);
 
   const WorldAssistanceDecision d = value_read<WorldAssistanceDecision>(
       R"({"id":"d","worldId":"w","scope":"a","scopeId":"s","findingId":"f","reason":"r","decision":"x",)"

@@ -8,8 +8,12 @@
 
 #include <string>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
+#include "model/feature/system_uses.hpp"
+#include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/record_io.hpp"
+#include "model/world/world_document.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -311,6 +315,172 @@ TEST(ParsedValueReaders, CalendarCreatorAndStudioRecordsAnswerAsTheirTables) {
   EXPECT_TRUE(read_world_property_text(R"({"id":"p","label":"L","type":"select"})").ok());
   EXPECT_EQ(read_world_property_template_text(R"({"id":"t","name":"n"})").error().rfind("missing field", 0),
             0u);
+}
+
+// Every road of a parsed value, inside a World as much as alone, reads these members through
+// the records' own named readers: each member's description hands its values to them.
+template <class Holder>
+const json::TypeOps* member_type(std::string_view key) {
+  const json::RecordInfo* record = sorvel_json_record(json::Exact<Holder>{});
+  for (std::uint32_t i = 0; i < record->count; ++i) {
+    if (record->fields[i].key != key) continue;
+    const json::TypeOps* type = record->fields[i].type;
+    if (type->tag == json::TypeTag::Optional || type->tag == json::TypeTag::List) type = type->elem;
+    return type;
+  }
+  return nullptr;
+}
+
+TEST(ParsedValueReaders, MembersAreReadThroughTheNamedReaders) {
+  using Borrowed = Result<void> (*)(const json::Value&, void*);
+  struct Row {
+    const char* member;
+    const json::TypeOps* type;
+    Borrowed reader;
+  };
+  const Row rows[] = {
+      {"World.maps", member_type<World>("maps"),
+       &json::borrowed_reader<WorldMap, &deserialize_world_map_value>},
+      {"World.drawnMaps", member_type<World>("drawnMaps"),
+       &json::borrowed_reader<StampDocument, &deserialize_stamp_document_value>},
+      {"World.calendar", member_type<World>("calendar"),
+       &json::borrowed_reader<WorldCalendar, &deserialize_world_calendar_value>},
+      {"WorldMap.pins", member_type<WorldMap>("pins"),
+       &json::borrowed_reader<MapPin, &deserialize_map_pin_value>},
+      {"WorldMap.layers", member_type<WorldMap>("layers"),
+       &json::borrowed_reader<MapLayer, &deserialize_map_layer_value>},
+      {"WorldMap.regions", member_type<WorldMap>("regions"),
+       &json::borrowed_reader<MapRegion, &deserialize_map_region_value>},
+      {"WorldMap.routes", member_type<WorldMap>("routes"),
+       &json::borrowed_reader<MapRoute, &deserialize_map_route_value>},
+      {"WorldMap.scaleCalibration", member_type<WorldMap>("scaleCalibration"),
+       &json::borrowed_reader<MapScaleCalibration, &deserialize_map_scale_calibration_value>},
+      {"MapScaleCalibration.start", member_type<MapScaleCalibration>("start"),
+       &json::borrowed_reader<MapPoint, &deserialize_map_point_value>},
+      {"MapRoute.points", member_type<MapRoute>("points"),
+       &json::borrowed_reader<MapPoint, &deserialize_map_point_value>},
+      {"MapRegion.points", member_type<MapRegion>("points"),
+       &json::borrowed_reader<MapPoint, &deserialize_map_point_value>},
+      {"WorldCalendar.months", member_type<WorldCalendar>("months"),
+       &json::borrowed_reader<CalendarMonth, &deserialize_calendar_month_value>},
+      {"WorldCalendar.leap", member_type<WorldCalendar>("leap"),
+       &json::borrowed_reader<LeapRule, &deserialize_leap_rule_value>},
+      {"WorldCalendar.moons", member_type<WorldCalendar>("moons"),
+       &json::borrowed_reader<Moon, &deserialize_moon_value>},
+      {"WorldCalendar.eras", member_type<WorldCalendar>("eras"),
+       &json::borrowed_reader<Era, &deserialize_era_value>},
+      {"StampDocument.studio", member_type<StampDocument>("studio"),
+       &json::borrowed_reader<StudioMap, &read_studio_map>},
+      {"StampDocument.creator", member_type<StampDocument>("creator"),
+       &json::borrowed_reader<MapCreatorSettings, &deserialize_map_creator_settings_value>},
+      {"StampDocument.strokes", member_type<StampDocument>("strokes"),
+       &json::borrowed_reader<MapStroke, &deserialize_map_stroke_value>},
+      {"StampDocument.stamps", member_type<StampDocument>("stamps"),
+       &json::borrowed_reader<MapStamp, &deserialize_map_stamp_value>},
+      {"StampDocument.labels", member_type<StampDocument>("labels"),
+       &json::borrowed_reader<MapLabel, &deserialize_map_label_value>},
+      {"StampDocument.flattened", member_type<StampDocument>("flattened"),
+       &json::borrowed_reader<Flattened, &deserialize_flattened_value>},
+      {"MapCreatorSettings.layers", member_type<MapCreatorSettings>("layers"),
+       &json::borrowed_reader<MapCreatorLayer, &deserialize_map_creator_layer_value>},
+      {"StudioMapWire.kind", member_type<StudioMapWire>("kind"),
+       &json::copied_reader<MapKind, &deserialize_map_kind_value>},
+      {"StudioMapWire.theme", member_type<StudioMapWire>("theme"),
+       &json::copied_reader<MapTheme, &deserialize_map_theme_value>},
+      {"StudioMapWire.features", member_type<StudioMapWire>("features"),
+       &json::borrowed_reader<MapFeature, &deserialize_map_feature_value>},
+      {"StudioMapWire.parent", member_type<StudioMapWire>("parent"),
+       &json::borrowed_reader<MapParent, &deserialize_map_parent_value>},
+      {"MapFeature.kind", member_type<MapFeature>("kind"),
+       &json::copied_reader<FeatureKind, &deserialize_feature_kind_value>},
+      {"MapFeature.itemKind", member_type<MapFeature>("itemKind"),
+       &json::copied_reader<MapItemKind, &deserialize_map_item_kind_value>},
+      {"MapFeature.label", member_type<MapFeature>("label"),
+       &json::borrowed_reader<FeatureLabel, &deserialize_feature_label_value>},
+      {"WorldProperty.type", member_type<WorldProperty>("type"),
+       &json::borrowed_reader<WorldPropertyType, &deserialize_world_property_type_value>},
+      {"WorldPropertyTemplate.fields", member_type<WorldPropertyTemplate>("fields"),
+       &json::borrowed_reader<WorldProperty, &deserialize_world_property_value>},
+      {"WorldLinkPreferences.rules", member_type<WorldLinkPreferences>("rules"),
+       &json::borrowed_reader<WorldLinkRule, &deserialize_world_link_rule_value>},
+      {"SystemUseFile.uses", member_type<SystemUseFile>("uses"),
+       &json::borrowed_reader<SystemUse, &deserialize_system_use_value>},
+  };
+  for (const Row& row : rows) {
+    ASSERT_NE(row.type, nullptr) << row.member;
+    const json::NamedReaders* readers = json::named_readers_of(*row.type);
+    ASSERT_NE(readers, nullptr) << row.member;
+    EXPECT_EQ(readers->borrowed, row.reader) << row.member;
+    EXPECT_NE(readers->owned, nullptr) << row.member;
+  }
+  // The properties, link rules and system uses from JSON text as well.
+  for (const json::TypeOps* type :
+       {member_type<WorldPropertyTemplate>("fields"), member_type<WorldLinkPreferences>("rules"),
+        member_type<SystemUseFile>("uses")}) {
+    const json::NamedReaders* readers = json::named_readers_of(*type);
+    ASSERT_NE(readers, nullptr);
+    EXPECT_NE(readers->text, nullptr);
+  }
+  const auto templates = read_world_property_templates_value(
+      json::parse(R"([{"id":"t","kind":"k","name":"N","fields":[["p","P",{"text":null}]]}])").value());
+  ASSERT_TRUE(templates) << templates.error();
+  EXPECT_EQ(templates->at(0).fields.at(0).type, WorldPropertyType::text);
+}
+
+// A property type is the pending value of its member, taken once.
+TEST(ParsedValueReaders, PropertyTypeAsTheNextValue) {
+  const json::Value word("select");
+  json::PendingValue pending(word);
+  EXPECT_EQ(next_world_property_type_value(pending).value(), WorldPropertyType::select);
+  EXPECT_EQ(next_world_property_type_value(pending).error(), "value is missing");
+  const struct {
+    const char* input;
+    const char* error;
+  } rows[] = {
+      {R"({"entity":null})", ""},
+      {"5", "invalid type: integer `5`, expected string or map"},
+      {"true", "invalid type: boolean `true`, expected string or map"},
+      {"{}", "invalid value: map, expected map with a single key"},
+      {R"({"text":null,"date":null})", "invalid value: map, expected map with a single key"},
+      {R"({"text":1})", "invalid type: integer `1`, expected unit"},
+      {R"("Text")", "unknown variant `Text`, expected one of `text`, `number`, `date`, `select`, `entity`"},
+  };
+  for (const auto& row : rows) {
+    const json::Value value = json::parse(row.input).value();
+    json::PendingValue once(value);
+    auto type = next_world_property_type_value(once);
+    EXPECT_EQ(type ? std::string() : type.error(), row.error) << row.input;
+  }
+}
+
+// A feature's kinds and a custom item's symbol by name, and their value readers through them.
+TEST(ParsedValueReaders, FeatureEnumerationsByName) {
+  EXPECT_EQ(feature_kind_from_name("garden").value(), FeatureKind::garden);
+  EXPECT_EQ(map_place_kind_from_name("waterfall").value(), MapPlaceKind::waterfall);
+  EXPECT_EQ(map_building_kind_from_name("town-hall", json::Value()).value(), MapBuildingKind::town_hall);
+  EXPECT_EQ(map_item_kind_from_name("hospital-bed").value(), MapItemKind::hospital_bed);
+  EXPECT_EQ(map_custom_item_symbol_from_name("orb").value(), MapCustomItemSymbol::orb);
+  EXPECT_EQ(feature_kind_from_name("garden", json::Value(1)).error(),
+            "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(map_item_kind_from_name("hospital_bed")
+                .error()
+                .rfind("unknown variant `hospital_bed`, expected one of `bed`, ", 0),
+            0u);
+  EXPECT_EQ(map_custom_item_symbol_from_name("Orb").error(),
+            "unknown variant `Orb`, expected one of `crystal`, `orb`, `relic`, `device`, `portal`, `sigil`, "
+            "`vessel`, `plant`");
+
+  EXPECT_EQ(deserialize_map_place_kind_value(json::parse(R"({"city":null})").value()).value(),
+            MapPlaceKind::city);
+  EXPECT_EQ(deserialize_feature_kind_value(json::Value(true)).error(),
+            "invalid type: boolean `true`, expected string or map");
+  EXPECT_EQ(deserialize_map_building_kind_value(json::parse("{}").value()).error(),
+            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(
+      deserialize_map_custom_item_symbol_value(json::parse(R"({"orb":null,"relic":null})").value()).error(),
+      "invalid value: map, expected map with a single key");
+  EXPECT_EQ(deserialize_map_item_kind_value(json::parse(R"({"chest":0})").value()).error(),
+            "invalid type: integer `0`, expected unit");
 }
 
 }  // namespace

@@ -64,10 +64,11 @@ TEST(BoardItemReaders, ListsIntactAndTracked) {
             "invalid type: integer `7`, expected struct WorldBoardNode");
   EXPECT_EQ(read_world_board_node_list(parsed("{}")).error(), "invalid type: map, expected a sequence");
   EXPECT_EQ(
-      read_world_board_stroke_list(parsed(R"([{"id":"s","name":"","color":"","width":2,"points":[[1]]}])"))
+      read_board_stroke_list_value(
+          parsed(R"([{"id":"s","name":"","color":"","width":2,"points":[[1]]}])").as_array())
           .error(),
       "invalid length 1, expected an array of length 2");
-  EXPECT_EQ(read_world_board_stroke_list(parsed(R"([["s","","",2]])")).error(),
+  EXPECT_EQ(read_board_stroke_list_value(parsed(R"([["s","","",2]])").as_array()).error(),
             "invalid length 4, expected struct WorldBoardStroke with 5 elements");
   const auto group = read_world_board_group_list(parsed(R"([["g","G",0,0]])"));
   ASSERT_TRUE(group) << group.error();
@@ -86,8 +87,14 @@ TEST(BoardItemReaders, ListsIntactAndTracked) {
       parsed(R"([{"id":"g","name":"G","x":0,"y":0,"layer":1}])"), unknown);
   ASSERT_TRUE(groups) << groups.error();
   EXPECT_EQ(unknown.pointers(), (std::vector<std::string>{"/0/layer", "/1/z"}));
-  EXPECT_EQ(read_world_board_stroke_list_tracked(parsed("{}"), unknown).error(),
-            "invalid type: map, expected a sequence");
+  json::UnknownKeyPointers stroke_keys;
+  auto strokes = read_board_stroke_list_value(
+      parsed(R"([["s","S","#000000",2,[[1,1]]],{"id":"t","name":"T","color":"#000000","width":2,)"
+             R"("points":[[1,1]],"layer":1}])")
+          .as_array(),
+      &stroke_keys);
+  ASSERT_TRUE(strokes) << strokes.error();
+  EXPECT_EQ(stroke_keys.pointers(), (std::vector<std::string>{"/1/layer"}));
   EXPECT_EQ(read_world_board_node_list_text("[" + kNode + "]").value().size(), 1u);
 }
 
@@ -149,6 +156,56 @@ TEST(BoardItemReaders, ListsFromTextWhereTheReaderStands) {
                 R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","boards":[)"
                 R"({"id":"b","name":"B","nodes":[],"edges":[],"groups":[["g","G",0,"y"]],"strokes":[]}]})")),
             "invalid type: string \"y\", expected f64 at line 1 column 130");
+}
+
+// A stroke by position and its points, through their own readers; inside a board the points
+// member hands its value to the points reader.
+TEST(BoardItemReaders, StrokePositionsAndPoints) {
+  const std::pair<std::string, std::string> points[] = {
+      {"[[0,0],[10,5.5]]", ""},
+      {"[[0]]", "invalid length 1, expected an array of length 2"},
+      {"[[0,1,2]]", "invalid length 3, expected fewer elements in array"},
+      {R"([{"x":0,"y":0}])", "invalid type: map, expected an array of length 2"},
+      {"null", "invalid type: null, expected a sequence"},
+  };
+  for (const auto& [text, error] : points) {
+    auto read = deserialize_seq_from_json_value_b(parsed(text));
+    EXPECT_EQ(read ? std::string() : read.error(), error) << text;
+  }
+  EXPECT_EQ(deserialize_seq_from_json_value_b(parsed("[[0,0],[10,5.5]]")).value(),
+            (std::vector<BoardPoint>{{0, 0}, {10, 5.5}}));
+
+  const std::pair<std::string, std::string> strokes[] = {
+      {R"(["s","S","#000000",2,[[1,1]]])", ""},
+      {R"(["s","S","#000000",2])", "invalid length 4, expected struct WorldBoardStroke with 5 elements"},
+      {R"(["s","S","#000000",2,[[1,1]],0])", "invalid length 6, expected fewer elements in array"},
+      {R"({"id":"s"})", "invalid type: map, expected struct WorldBoardStroke"},
+  };
+  for (const auto& [text, error] : strokes) {
+    const json::Value value = parsed(text);
+    auto borrowed = read_world_board_stroke_seq_borrowed(value);
+    auto taken = read_world_board_stroke_seq_value(parsed(text));
+    EXPECT_EQ(borrowed ? std::string() : borrowed.error(), error) << text;
+    EXPECT_EQ(taken ? std::string() : taken.error(), error) << text;
+  }
+
+  // One stroke, borrowed or handed over, and a list handed over read alike; an object with a
+  // sink reports its skipped keys, an array has none to report.
+  const std::string list = R"([["s","S","#000000",2,[[1,1]]],)"
+                           R"({"id":"t","name":"T","color":"#000000","width":2,"points":[[1,1]],"z":1}])";
+  const json::Value borrowed = parsed(list);
+  json::UnknownKeyPointers unknown;
+  const auto intact = read_board_stroke_list_value(borrowed.as_array(), &unknown);
+  ASSERT_TRUE(intact) << intact.error();
+  EXPECT_EQ(unknown.pointers(), (std::vector<std::string>{"/1/z"}));
+  json::Value handed = parsed(list);
+  EXPECT_EQ(read_board_stroke_list_value(std::move(handed.as_array())).value(), intact.value());
+  EXPECT_EQ(deserialize_world_board_stroke_value(parsed(R"({"id":"s"})")).error(), "missing field `name`");
+  EXPECT_EQ(deserialize_world_board_stroke_value(parsed("7")).error(),
+            "invalid type: integer `7`, expected struct WorldBoardStroke");
+  json::Value board = parsed(R"({"id":"b","name":"B","strokes":[["s","S","#000000",2,[[1]]]]})");
+  EXPECT_EQ(json::take_value<WorldBoard>(std::move(board)).error(),
+            "invalid length 1, expected an array of length 2");
 }
 
 }  // namespace

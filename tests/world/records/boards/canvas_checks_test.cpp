@@ -5,13 +5,16 @@
 #include <algorithm>
 
 #include "model/world/boards/board_checks.hpp"
-#include "model/world/boards/canvas_room_checks.hpp"
+#include "model/world/boards/room_parts.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 #include "src/domain/world_board_groups/world_board_groups.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
 namespace {
 
+using domain::kCanvasRoomsRefused;
+using domain::validate_canvas_rooms;
 using testing::value_error;
 
 const std::string kRooms = std::string(kCanvasRoomsRefused);

@@ -38,6 +38,7 @@ TEST(MapStoryShape, AMisplacedKindOfValueIsRefusedBeforeAnyRecordIsRead) {
   };
   testing::run_cases({
       {"only a version", read_story, R"({"version":1})", ""},
+      {"null, no story and no check", read_story, "null", ""},
       {"an array", read_story, R"([1])", object},
       {"a string", read_story, R"("story")", object},
       {"features as an object", read_story, R"({"version":1,"features":{}})", list},
@@ -115,8 +116,8 @@ MapStory sound_story() {
   auto v = json::parse(kSoundStory);
   EXPECT_TRUE(v.ok());
   auto r = read_map_story_field(v.value());
-  EXPECT_TRUE(r.ok()) << r.error();
-  return r ? std::move(r).value() : MapStory{};
+  EXPECT_TRUE(r.ok() && r.value()) << (r ? "no story" : r.error());
+  return r && r.value() ? *std::move(r).value() : MapStory{};
 }
 
 MapFeatureStory feature_story(std::string id) {
@@ -264,11 +265,14 @@ TEST(MapStoryCheck, ReadingAStoryRunsTheContentCheck) {
   EXPECT_EQ(
       read_story(R"({"version":1,"plates":[{"id":"p","name":"n","view":{"perspective":"character"}}]})"),
       invalid("plate view"));
+  auto none = read_map_story_field(json::Value());
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_FALSE(none.value().has_value());
   // An empty list stays empty, an absent one none; both are written as they were.
   auto v = json::parse(R"({"version":1,"scenes":[]})");
   auto story = read_map_story_field(v.value());
-  ASSERT_TRUE(story.ok()) << story.error();
-  EXPECT_EQ(json::write_compact(story.value()), R"({"version":1,"scenes":[]})");
+  ASSERT_TRUE(story.ok() && story.value()) << (story ? "no story" : story.error());
+  EXPECT_EQ(json::write_compact(*story.value()), R"({"version":1,"scenes":[]})");
 }
 
 // The shape check on its own: it looks at kinds only, so a day basis without its day and a list

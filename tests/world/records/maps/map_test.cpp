@@ -2,6 +2,7 @@
 // anchors, plates and custom-item metadata.
 #include "model/world/maps/map.hpp"
 
+#include "model/world/parsed_value_readers.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -66,19 +67,20 @@ TEST(MapRecords, LabelsAndRoutes) {
 }
 
 TEST(MapRecords, StrokeStylesAreOrderedByName) {
-  auto styles = read_map_stroke_styles_from_value(
+  auto styles = read_map_creator_style_map<MapCreatorStrokeStyle>(
       json::parse(R"({"pencil":{"fill":false},"brush":[true,"#000"],"":{}})").value());
   ASSERT_TRUE(styles.ok()) << styles.error();
   ASSERT_EQ(styles->size(), 3u);
   EXPECT_EQ(styles->begin()->first, "");
   EXPECT_EQ(std::next(styles->begin())->first, "brush");
-  EXPECT_TRUE(read_map_stroke_styles_from_value(json::parse("{}").value())->empty());
-  auto bad = read_map_stroke_styles_from_value(json::parse(R"({"pencil":3})").value());
+  EXPECT_TRUE(read_map_creator_style_map<MapCreatorStrokeStyle>(json::parse("{}").value())->empty());
+  auto bad = read_map_creator_style_map<MapCreatorStrokeStyle>(json::parse(R"({"pencil":3})").value());
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error(), "invalid type: integer `3`, expected struct MapCreatorStrokeStyle");
   EXPECT_EQ(std::next(styles->begin())->second, (MapCreatorStrokeStyle{true, "#000", {}, {}}));
-  EXPECT_EQ(read_map_stroke_styles_from_value(json::parse(R"({"coast":null})").value()).error(),
-            "invalid type: null, expected struct MapCreatorStrokeStyle");
+  EXPECT_EQ(
+      read_map_creator_style_map<MapCreatorStrokeStyle>(json::parse(R"({"coast":null})").value()).error(),
+      "invalid type: null, expected struct MapCreatorStrokeStyle");
 }
 
 TEST(MapRecords, StrokeStylesSetOnlyWhatTheyHold) {

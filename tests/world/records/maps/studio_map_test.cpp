@@ -164,7 +164,30 @@ TEST(StudioMapReading, TheNamedEntriesReadAndCheckLikeTheRecords) {
   ASSERT_TRUE(v.ok());
   EXPECT_TRUE(deserialize_studio_map_wire_value(v.value()).ok());
   EXPECT_EQ(read_studio_map(v.value()).error(), invalid("floor selection without named floors"));
-  EXPECT_EQ(read_map_floor_detail(json::Value(3)).error(), "Floor details must be an object");
+  EXPECT_EQ(deserialize_map_floor_detail_value(json::Value(3)).error(), "Floor details must be an object");
+}
+
+// The text road's reader and the parsed-value name of a custom item and a floor detail are one
+// reader: the same record or the same message.
+TEST(StudioMapReading, ACustomItemAndAFloorDetailReadAlikeByEitherName) {
+  for (const char* text : {R"({"symbol":"orb"})", R"("orb")", "{}", R"({"symbol":"orb","size":1})"}) {
+    auto v = json::parse(text).value();
+    auto a = read_map_custom_item(v);
+    auto b = deserialize_map_custom_item_value(v);
+    ASSERT_EQ(a.ok(), b.ok()) << text;
+    if (a.ok()) EXPECT_EQ(a.value().symbol, b.value().symbol) << text;
+    else EXPECT_EQ(a.error(), b.error()) << text;
+  }
+  EXPECT_EQ(read_map_custom_item(json::Value("orb")).error(), "Custom item metadata must be an object");
+  for (const char* text : {R"({"elevation":-1,"kind":"cellar"})", "[0]", R"({"elevation":128,"kind":"upper"})"}) {
+    auto v = json::parse(text).value();
+    auto a = read_map_floor_detail(v);
+    auto b = deserialize_map_floor_detail_value(v);
+    ASSERT_EQ(a.ok(), b.ok()) << text;
+    if (a.ok()) EXPECT_EQ(a.value().elevation, b.value().elevation) << text;
+    else EXPECT_EQ(a.error(), b.error()) << text;
+  }
+  EXPECT_EQ(read_map_floor_detail(json::parse("[0]").value()).error(), "Floor details must be an object");
 }
 
 // A feature, a custom style and a palette find their keys by position, byte for byte; any other
@@ -301,9 +324,10 @@ TEST(StudioMapWriting, TheSmallRecordsThroughTheirNamedEntries) {
   });
   EXPECT_EQ(read_geometry_json(R"({"type":"line","points":[],"type":"line"})").error(),
             "duplicate field `type` at line 1 column 33");
-  EXPECT_EQ(read_map_custom_item(json::parse(R"({"symbol":"orb","size":1})").value()).error(),
+  EXPECT_EQ(deserialize_map_custom_item_value(json::parse(R"({"symbol":"orb","size":1})").value()).error(),
             "unknown field `size`, expected `symbol`");
-  EXPECT_EQ(read_map_custom_item(json::Value(1)).error(), "Custom item metadata must be an object");
+  EXPECT_EQ(deserialize_map_custom_item_value(json::Value(1)).error(),
+            "Custom item metadata must be an object");
 }
 
 // A drawn map writes its studio map through the studio map's named writers, and those write
@@ -490,15 +514,17 @@ TEST(MapEnumerationValues, FloorKindIsReadThroughItsValueReader) {
   const json::NamedReaders* readers = json::named_readers_of(*record->fields[1].type);
   ASSERT_NE(readers, nullptr);
   EXPECT_EQ(readers->owned, (&json::owned_reader<MapFloorKind, &deserialize_map_floor_kind_value>));
-  EXPECT_EQ(read_map_floor_detail(json::parse(R"({"elevation":0,"kind":{"cellar":null}})").value())->kind,
-            MapFloorKind::cellar);
-  EXPECT_EQ(read_map_floor_detail(json::parse(R"({"elevation":0,"kind":"Cellar"})").value())
+  EXPECT_EQ(
+      deserialize_map_floor_detail_value(json::parse(R"({"elevation":0,"kind":{"cellar":null}})").value())
+          ->kind,
+      MapFloorKind::cellar);
+  EXPECT_EQ(deserialize_map_floor_detail_value(json::parse(R"({"elevation":0,"kind":"Cellar"})").value())
                 .error()
                 .rfind("unknown variant `Cellar`", 0),
             0u);
 }
 
-// A feature's custom item, in a parsed value, goes through read_map_custom_item.
+// A feature's custom item, in a parsed value, goes through deserialize_map_custom_item_value.
 TEST(MapEnumerationValues, FeatureCustomItemIsReadThroughItsReader) {
   const json::RecordInfo* feature = sorvel_json_record(json::Exact<MapFeature>{});
   const json::Field* item = nullptr;
@@ -508,8 +534,8 @@ TEST(MapEnumerationValues, FeatureCustomItemIsReadThroughItsReader) {
   ASSERT_NE(item->type->elem, nullptr);
   const json::NamedReaders* readers = json::named_readers_of(*item->type->elem);
   ASSERT_NE(readers, nullptr);
-  EXPECT_EQ(readers->borrowed, (&json::borrowed_reader<MapCustomItem, &read_map_custom_item>));
-  EXPECT_EQ(readers->owned, (&json::owned_reader<MapCustomItem, &read_map_custom_item>));
+  EXPECT_EQ(readers->borrowed, (&json::borrowed_reader<MapCustomItem, &deserialize_map_custom_item_value>));
+  EXPECT_EQ(readers->owned, (&json::owned_reader<MapCustomItem, &deserialize_map_custom_item_value>));
 }
 
 }  // namespace

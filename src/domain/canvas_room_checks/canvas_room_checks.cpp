@@ -1,4 +1,4 @@
-#include "model/world/boards/canvas_room_checks.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 #include <cmath>
 #include <string>
@@ -6,9 +6,12 @@
 
 #include "model/story/utf.hpp"
 #include "model/world/boards/board_checks.hpp"
+#include "model/world/boards/room_parts.hpp"
 #include "model/world/world.hpp"
 
-namespace sorvel::model {
+namespace sorvel::domain {
+
+using namespace model;
 
 namespace {
 
@@ -96,9 +99,6 @@ Result<void> refused() { return make_error(std::string(kCanvasRoomsRefused)); }
 
 }  // namespace
 
-WorldBoardGround copy_world_board_ground(const WorldBoardGround& ground) { return ground; }
-BoardVisualIdentity copy_board_visual_identity(const BoardVisualIdentity& identity) { return identity; }
-
 bool is_hex_color(std::string_view text) {
   if (text.size() != 7 || text[0] != '#') return false;
   for (char c : text.substr(1)) {
@@ -154,4 +154,4 @@ Result<void> check_canvas_room_nesting(const std::vector<WorldBoard>& boards) {
   return {};
 }
 
-}  // namespace sorvel::model
+}  // namespace sorvel::domain

@@ -8,7 +8,9 @@
 #include "json/result.hpp"
 #include "model/world/boards/board_records.hpp"
 
-namespace sorvel::model {
+namespace sorvel::domain {
+
+using model::WorldBoard;
 
 inline constexpr std::string_view kCanvasRoomsRefused =
     "Canvas rooms, visual identities and moments must have valid references and bounded settings.";
@@ -17,16 +19,6 @@ inline constexpr std::string_view kCanvasRoomNestingRefused =
 
 // Exactly "#" and six hexadecimal digits, either case.
 bool is_hex_color(std::string_view text);
-
-// An ambience address a room may name: at most 2048 bytes, an absolute URL by the WHATWG rules
-// (ambience_url.cpp), "https", a host, and neither user name nor password. Any https host is
-// accepted: the address is only stored, and nothing is ever fetched from it without the
-// author's action.
-bool is_allowed_ambience_url(std::string_view text);
-
-// Deep copies of a moment's ground and look, for the board built from the moment.
-WorldBoardGround copy_world_board_ground(const WorldBoardGround& ground);
-BoardVisualIdentity copy_board_visual_identity(const BoardVisualIdentity& identity);
 
 // The room layer of one board; a moment is checked as a board of its own, and its board's
 // refusal is passed on unchanged.
@@ -38,4 +30,4 @@ Result<void> validate_canvas_rooms(const WorldBoard& board);
 bool canvas_room_nesting_is_valid(const std::vector<WorldBoard>& boards);
 Result<void> check_canvas_room_nesting(const std::vector<WorldBoard>& boards);
 
-}  // namespace sorvel::model
+}  // namespace sorvel::domain

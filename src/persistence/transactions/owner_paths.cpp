@@ -1,9 +1,5 @@
 #include "src/persistence/transactions/owner_paths.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include <vector>
 
 #include "src/persistence/files/file_system.hpp"
@@ -31,11 +27,6 @@ Result<fs::path> root_of(const TransactionOwners& owners, const std::string& own
   return root;
 }
 
-bool below_a_file(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) != 0 && errno == ENOTDIR;
-}
-
 Result<fs::path> resolve_below(const fs::path& root, const std::string& relative) {
   if (relative.empty() || relative.find('\\') != std::string::npos)
     return make_error("Invalid transaction path");
@@ -51,16 +42,9 @@ Result<fs::path> resolve_below(const fs::path& root, const std::string& relative
     start = slash + 1;
   }
   fs::path joined = root;
-  bool under_file = false;
   for (const std::string& segment : segments) {
     joined /= segment;
-    if (under_file) continue;
     auto info = link_metadata(joined);
-    // Below a file nothing can be, a link least of all: what is made there later fails on its own.
-    if (!info && below_a_file(joined)) {
-      under_file = true;
-      continue;
-    }
     if (!info) return std::move(info).take_error();
     if (info->has_value() && S_ISLNK((*info)->st_mode)) {
       return make_error("Transaction paths cannot contain symlinks");

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cerrno>
-
-#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/world/portable_backup/portable_export.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
 
@@ -59,19 +56,6 @@ TEST_F(PortableWorldTest, ExportRefusesAChangeAfterReviewAReusedStampAndAnExport
   fs::create_directory_symlink(root() / "elsewhere", book_folder() / "exports");
   EXPECT_FALSE(persistence::export_portable_world(world_file(), "s", *saved, "any"));
   EXPECT_TRUE(fs::is_empty(root() / "elsewhere"));
-}
-
-// A World folder whose "exports" is a file: the review goes ahead, and the export meets the file
-// when it makes the folder and answers the system's text for an entry already there.
-TEST_F(PortableWorldTest, AnExportsFileStopsTheExportWithTheSystemsText) {
-  const fs::path loose = root() / "loose";
-  fs::create_directories(loose);
-  write_text(loose / "world.json", world_text("w9", "Loose"));
-  write_text(loose / "exports", "a file");
-  const auto review = prepare_export(loose / "world.json");
-  EXPECT_EQ(error(run_export(loose / "world.json", review)), persistence::os_error_text(EEXIST));
-  EXPECT_EQ(read_text(loose / "exports"), "a file");
-  EXPECT_EQ(folder_tree(loose).size(), 2u);
 }
 
 TEST_F(PortableWorldTest, AWorldWithAnEmptyIdIsReviewedButNotExported) {

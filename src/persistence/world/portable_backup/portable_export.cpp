@@ -131,9 +131,9 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
   auto destination =
       resolve_transaction_path(owners, std::string(kWorldTransactionOwner), relative_destination);
   if (!destination) return std::move(destination).take_error();
-  // Only an entry that is there stops the plan; one that cannot be looked at (an "exports" that is
-  // a file) is met by the export's own folder creation, with the system's text.
-  if (auto there = link_metadata(*destination); there && there->has_value())
+  auto there = link_metadata(*destination);
+  if (!there) return std::move(there).take_error();
+  if (there->has_value())
     return make_error("A World export with this name already exists. Review a new export.");
 
   PortableExportPlan plan;

@@ -269,14 +269,21 @@ Result<std::string> ZipArchive::read(std::string_view name) {
 }
 
 Result<void> ZipArchive::open_entry(std::size_t index) const {
+  if (index < entries_.size() && !(entries_[index].flags & 0x0001) && entries_[index].method != 0 &&
+      entries_[index].method != 8) {
+    const ZipEntry& entry = entries_[index];
+    return make_error("The package entry " + in_quotes(shown_name(entry)) + " uses compression method " +
+                      std::to_string(entry.method) + ", which Sorvel cannot read.");
+  }
+  return open_entry_header(index);
+}
+
+Result<void> ZipArchive::open_entry_header(std::size_t index) const {
   if (index >= entries_.size()) return make_error("entry not found in ZIP: #" + std::to_string(index));
   const ZipEntry& entry = entries_[index];
   const std::string shown = in_quotes(shown_name(entry));
   if (entry.flags & 0x0001)
     return make_error("The package entry " + shown + " is encrypted, so Sorvel cannot read it.");
-  if (entry.method != 0 && entry.method != 8)
-    return make_error("The package entry " + shown + " uses compression method " + std::to_string(entry.method) +
-                      ", which Sorvel cannot read.");
   auto header = source_->read_at(entry.local_header_offset, 30);
   if (!header || u32(*header, 0) != kLocalSignature) return make_error("The package entry " + shown + " is damaged.");
   return {};

@@ -114,6 +114,8 @@ class ZipArchive {
   // Whether the entry can be opened at all: not encrypted, stored or deflated, and its local
   // header where the directory says it is. Reading it may still fail on damaged data.
   Result<void> open_entry(std::size_t index) const;
+  // The same without the method test, for a caller that names an unreadable method itself.
+  Result<void> open_entry_header(std::size_t index) const;
 
   // The whole decompressed content of an entry, within the limits.
   Result<std::string> read(std::size_t index);

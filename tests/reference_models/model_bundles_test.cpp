@@ -143,15 +143,28 @@ TEST(ModelBundles, HostilePackagesAreRefusedWithoutExpandingThem) {
   std::string link = zip_of({{"m.obj", obj}, {"l.txt", "/etc/passwd"}});
   patch_central_u32(link, 1, 38, 0120777u << 16);
   EXPECT_EQ(verdict(link), "Invalid or duplicate model resource filename.");
-  // An entry that cannot be opened is refused before its name is looked at, even one that would
-  // be skipped.
-  for (const char* name : {"n.txt", "__MACOSX/._n.txt"}) {
-    std::string shrunk = zip_of({{"m.obj", obj}, {name, "x"}});
-    // The central directory follows the data; its method field becomes bzip2's.
-    const std::size_t central = shrunk.rfind(name) - 46;
-    shrunk.replace(central + 10, 2, std::string("\x0c\x00", 2));
-    EXPECT_EQ(verdict(shrunk), "Unreadable model bundle entry.") << name;
-  }
+  // An entry that cannot be opened (encrypted) is refused before its name is looked at, even one
+  // that would be skipped; another compression method is named as such, and only for a kept entry.
+  // The central directory follows the data: its flags at 8, its method at 10.
+  const auto patched = [&](const char* name, std::size_t at, const char* bytes) {
+    std::string zip = zip_of({{"m.obj", obj}, {name, "x"}});
+    zip.replace(zip.rfind(name) - 46 + at, 2, std::string(bytes, 2));
+    return zip;
+  };
+  const struct {
+    const char* name;
+    std::size_t at;
+    const char* bytes;
+    std::string error;
+  } unreadable[] = {
+      {"n.txt", 8, "\x01\x00", "Unreadable model bundle entry."},
+      {"__MACOSX/._n.txt", 8, "\x01\x00", "Unreadable model bundle entry."},
+      {"n.txt", 10, "\x0c\x00", "Use an uncompressed or deflated model ZIP."},
+      {"n.txt", 10, "\x0e\x00", "Use an uncompressed or deflated model ZIP."},
+      {"__MACOSX/._n.txt", 10, "\x0c\x00", ""},
+  };
+  for (const auto& c : unreadable)
+    EXPECT_EQ(verdict(patched(c.name, c.at, c.bytes)), c.error) << c.name << " " << c.at;
   // 1,001 files in one folder pass neither the entry count nor the retained count.
   std::map<std::string, std::string> crowd = {{"m.obj", obj}};
   for (int i = 0; i < 1000; ++i) crowd.emplace("f/" + std::to_string(i) + ".txt", "x");

@@ -82,7 +82,8 @@ Result<ModelBundle> read_bundle_entries(archive::ZipArchive& zip) {
   for (std::size_t i = 0; i < zip.entries().size(); ++i) {
     const archive::ZipEntry& entry = zip.entries()[i];
     const bool known_method = entry.method == 0 || entry.method == 8;
-    if (auto opened = zip.open_entry(i); !opened) return make_error("Unreadable model bundle entry.");
+    // The method is judged below, with its own sentence, once the entry is known to be kept.
+    if (auto opened = zip.open_entry_header(i); !opened) return make_error("Unreadable model bundle entry.");
     if (is_directory_name(entry.raw_name)) continue;
     const std::string name = entry_text_name(entry);
     if (is_skipped_name(name)) continue;

@@ -535,11 +535,15 @@ TEST_F(LedgerTest, SetAsideFilesAreReadInTheGivenOrderAndUnreadableOnesSaySo) {
   const std::string good = set_aside_name(mine.segment_id, mine.head);
   const std::string bad = set_aside_name(broken.segment_id, broken.head);
 
+  // Sorvel keeps only files there: a link, even to a good copy, is not followed.
+  fs::create_symlink(folder / good, folder / "link.json");
+
   // The names are taken as given, the one that names no file among them.
-  const auto entries = read_set_aside_entries(book_, {"text.json", good, "gone.json", bad, "empty.json"});
-  ASSERT_EQ(entries.size(), 5u);
+  const auto entries =
+      read_set_aside_entries(book_, {"text.json", good, "gone.json", bad, "empty.json", "link.json"});
+  ASSERT_EQ(entries.size(), 6u);
   const std::vector<std::pair<std::string, int>> expected = {
-      {"text.json", 2}, {good, 1}, {"gone.json", 2}, {bad, 0}, {"empty.json", 2}};
+      {"text.json", 2}, {good, 1}, {"gone.json", 2}, {bad, 0}, {"empty.json", 2}, {"link.json", 2}};
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(expected[i].first);
     EXPECT_EQ(entries[i].file_name, expected[i].first);

@@ -15,6 +15,7 @@
 #include "src/persistence/branches/referenced_files.hpp"
 #include "src/persistence/branches/working_copy_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/world/identities/identity_repair.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 
@@ -205,6 +206,36 @@ TEST_F(BranchTest, ASaveInTheWorkingCopyAuditsIdentities) {
   EXPECT_EQ(refused.error().rfind("World identities need repair before writing: \"/entities: ", 0), 0u)
       << refused.error();
   EXPECT_EQ(read_text(world_file), before);
+}
+
+// An identity repair of a branch's World writes it as a save does: every object's keys, the
+// branch record's too, in byte order.
+TEST_F(BranchTest, AnIdentityRepairInTheWorkingCopyWritesKeysInByteOrder) {
+  auto created = branch_ok(make_book());
+  const fs::path world_file = fs::path(created.project_path) / "world.json";
+  edit_json(world_file, [](json::Value& value) {
+    json::Array& entities = value.as_object().find("entities")->as_array();
+    json::Value twin = entities.front();
+    twin.as_object().insert_or_assign("name", json::Value("Bea"));
+    entities.push_back(std::move(twin));
+  });
+  auto opened = load_world_file(world_file);
+  ASSERT_TRUE(opened.ok() && opened->has_value()) << (opened.ok() ? "" : opened.error());
+  auto source = read_identity_repair(world_file, **opened);
+  ASSERT_TRUE(source.ok()) << source.error();
+  auto draft_value = json::parse(source->json);
+  ASSERT_TRUE(draft_value.ok());
+  draft_value->as_object().find("entities")->as_array().back().as_object().insert_or_assign("id",
+                                                                                          json::Value("e2"));
+  const std::string draft = json::write_pretty(*draft_value);
+  auto review = prepare_identity_repair(world_file, **opened, source->revision, draft);
+  ASSERT_TRUE(review.ok()) << review.error();
+  auto applied = apply_identity_repair(world_file, **opened, source->revision, draft, review->revision);
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  const std::string after = read_text(world_file);
+  EXPECT_EQ(read_json(world_file)["experimentalBranch"]["id"].as_string(), created.snapshot.identity.id);
+  EXPECT_EQ(after, json::write_pretty(read_json(world_file)));
+  EXPECT_EQ(after.find(identity_text(created.snapshot.identity, "  ")), std::string::npos) << after;
 }
 
 // The rename publishes the branch; a folder sync that fails after it does not make a committed

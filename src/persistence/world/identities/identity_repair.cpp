@@ -3,7 +3,6 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/utf8/lenient_utf8.hpp"
-#include "model/book/branch_identity_text.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -180,7 +179,9 @@ Result<IdentityRepairPlan> plan_identity_repair(const fs::path& world_file, cons
   if (*origin && repaired->is_object())
     repaired->as_object().insert_or_assign("experimentalBranch",
                                            model::write_experimental_branch((*origin)->snapshot.identity));
-  std::string bytes = model::write_branch_document_json(*repaired);
+  // Written as a generic value, as a save of an owned World writes it: every object's keys, the
+  // branch record's too, in byte order.
+  std::string bytes = json::write_pretty(*repaired);
   if (bytes.size() > kIdentityRepairByteLimit) return make_error("Repaired World exceeds the 32 MiB limit.");
   auto changes = collect_json_changes(&saved->value, &*repaired);
   if (!changes) return std::move(changes).take_error();

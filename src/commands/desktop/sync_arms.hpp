@@ -18,6 +18,21 @@ Result<std::filesystem::path> documents_folder();
 // "INTERFACE_ZOOM_WINDOW", "INTERFACE_ZOOM_INVALID" and "INTERFACE_ZOOM_FAILED" otherwise.
 Result<void> apply_interface_zoom(app::CallingWindow& window, double scale);
 
+// Runs `operation` with the collaboration lock already held. An operation that ends by an
+// exception leaves the session record unusable: what it changed half-way is not known, so every
+// later guarded call refuses. A rejected argument is a refusal, not such an end.
+template <class T, class Operation>
+Result<T> run_marking_unusable_on_throw(app::CollabState& state, const Operation& operation) {
+  try {
+    return operation();
+  } catch (const app::ArgumentError&) {
+    throw;
+  } catch (...) {
+    state.unusable = true;
+    throw;
+  }
+}
+
 // Which sessions a guard refuses: one hosted or joined, or also a start or a join still
 // connecting (the World commands refuse every role but idle).
 enum class RefusedSessions { hosted_or_joined, any_role };
@@ -25,9 +40,7 @@ enum class RefusedSessions { hosted_or_joined, any_role };
 // Runs `operation` under the collaboration lock, refusing while a live editing session is
 // hosted or joined, so no session can start while it runs. A start or a join still connecting
 // holds no session yet: it installs its role only after the operation lets go of the lock. An
-// operation that ends by an exception leaves the session record unusable: what it changed
-// half-way is not known, so every later guarded call refuses. A rejected argument is a refusal,
-// not such an end.
+// exception ends it as `run_marking_unusable_on_throw` says.
 template <class T>
 Result<T> with_session_guard(app::CollabState& state, const std::function<Result<T>()>& operation,
                              RefusedSessions refused = RefusedSessions::hosted_or_joined) {
@@ -38,14 +51,7 @@ Result<T> with_session_guard(app::CollabState& state, const std::function<Result
   if (session) {
     return make_error("Finish the editing session before reviewing or replacing saved project data");
   }
-  try {
-    return operation();
-  } catch (const app::ArgumentError&) {
-    throw;
-  } catch (...) {
-    state.unusable = true;
-    throw;
-  }
+  return run_marking_unusable_on_throw<T>(state, operation);
 }
 
 }  // namespace sorvel::commands

@@ -3,6 +3,7 @@
 // guest, or a session still being set up, can neither read nor change the author's review.
 #include "src/app/arguments.hpp"
 #include "src/app/managed_states.hpp"
+#include "src/commands/desktop/sync_arms.hpp"
 #include "src/commands/editorial/editorial.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/persistence/suggestion_store/suggestion_recovery.hpp"
@@ -102,14 +103,7 @@ Result<std::string> suggestion_gate(app::CollabState& state, const Job& operatio
         "Only the author can save or review suggested edits. Guests send suggestions through the editing "
         "session.");
   }
-  try {
-    return operation();
-  } catch (const app::ArgumentError&) {
-    throw;
-  } catch (...) {
-    state.unusable = true;
-    throw;
-  }
+  return run_marking_unusable_on_throw<std::string>(state, operation);
 }
 
 void register_session_suggestion_commands(app::AppContext& app) {

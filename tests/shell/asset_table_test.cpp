@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <span>
 #include <vector>
 
 #include "src/appconfig/app_protocol.hpp"
@@ -50,6 +51,16 @@ std::string sha256_source(const std::string& data) {
   return "'sha256-" + std::string(reinterpret_cast<char*>(b64)) + "'";
 }
 
+// The window size code a Brotli stream's first byte announces (RFC 7932, 9.1); 0 for none.
+int window_bits(std::span<const unsigned char> stream) {
+  if (stream.empty()) return 0;
+  const unsigned b = stream[0];
+  if ((b & 1) == 0) return 16;
+  if (const unsigned n = (b >> 1) & 7; n != 0) return static_cast<int>(17 + n);
+  const unsigned m = (b >> 4) & 7;
+  return m == 0 ? 17 : m == 1 ? 0 : static_cast<int>(8 + m);
+}
+
 std::string header(const AppResponse& r, std::string_view name) {
   for (const auto& [k, v] : r.headers)
     if (k == name) return v;
@@ -91,9 +102,11 @@ TEST(SipHash, MatchesReferenceVectorsAndOpenSsl) {
 TEST(AssetTable, EveryFileIsFoundWithItsBytesAndNothingElse) {
   const FrontEndAssets& assets = fixture_front_end();
   const auto listed = assets.list_files();
-  ASSERT_EQ(listed.size(), 11u);
+  ASSERT_EQ(listed.size(), 12u);
   for (const auto& [key, stored] : listed) {
     EXPECT_EQ(assets.get_file(key), fixture_file(std::string(key))) << key;
+    // Every file, the empty one too, is one stream with a 4 MiB window.
+    EXPECT_EQ(window_bits(stored), 22) << key;
     EXPECT_EQ(assets.files.find(key)->key, key);
   }
   // The incompressible file sits in uncompressed meta-blocks: stored a little larger.

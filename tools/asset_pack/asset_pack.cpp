@@ -43,7 +43,27 @@ std::string read_file(const fs::path& path) {
   return out.str();
 }
 
+// An empty file through the streaming encoder: the one-shot call writes its fixed empty stream,
+// whose header names a 64 KiB window instead of the 4 MiB one every stored file announces.
+std::string compress_empty() {
+  BrotliEncoderState* encoder = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!encoder) throw std::runtime_error("Brotli compression failed");
+  BrotliEncoderSetParameter(encoder, BROTLI_PARAM_QUALITY, 9);
+  BrotliEncoderSetParameter(encoder, BROTLI_PARAM_LGWIN, 22);
+  uint8_t buffer[16];
+  size_t avail_in = 0, avail_out = sizeof buffer;
+  const uint8_t* next_in = nullptr;
+  uint8_t* next_out = buffer;
+  const bool ok = BrotliEncoderCompressStream(encoder, BROTLI_OPERATION_FINISH, &avail_in, &next_in, &avail_out,
+                                              &next_out, nullptr) &&
+                  BrotliEncoderIsFinished(encoder);
+  BrotliEncoderDestroyInstance(encoder);
+  if (!ok) throw std::runtime_error("Brotli compression failed");
+  return std::string(reinterpret_cast<const char*>(buffer), sizeof buffer - avail_out);
+}
+
 std::string compress(const std::string& data) {
+  if (data.empty()) return compress_empty();
   std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
   if (size == 0) size = data.size() + 1024;
   std::string out(size, '\0');

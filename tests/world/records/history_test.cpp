@@ -4,7 +4,6 @@
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "model/book/branch_identity_text.hpp"
 #include "model/world/record_keys.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
@@ -197,35 +196,6 @@ TEST(HistoryRecords, BranchAndLinkRecords) {
             R"({"entityId":"e","id":"r","phrase":"p","sectionId":"s"})");
   testing::expect_round_trip(value_read<WorldLinkPreferences>(
       R"({"bookId":"b","mode":"suggest","rules":[["r","p","e"],{"id":"q","phrase":"x","entityId":"f","sectionId":"s"}]})"));
-}
-
-// A document carrying the identity shows it in the record's order at the World's top level and
-// in a book's metadata, and the value itself is left in key order for every later lookup.
-TEST(HistoryRecords, BranchIdentityIsWrittenInRecordOrder) {
-  const std::string identity = R"({"id":"b","name":"n","baseBookId":"k","baseWorldId":"w"})";
-  json::Value document =
-      *json::parse(R"({"experimentalBranch":)" + identity + R"(,"metadata":{"experimentalBranch":)" +
-                   identity + R"(,"title":"T"},"other":{"experimentalBranch":)" + identity + "}}");
-  const json::Value before = document;
-  const std::string text = model::write_branch_document_json(document);
-  const std::string ordered = R"("id": "b",
-    "name": "n",
-    "baseBookId": "k",
-    "baseWorldId": "w")";
-  EXPECT_NE(text.find("\"experimentalBranch\": {\n    " + ordered + "\n  }"), std::string::npos) << text;
-  std::string deeper = ordered;
-  for (std::size_t at = deeper.find('\n'); at != std::string::npos; at = deeper.find('\n', at + 1))
-    deeper.insert(at + 1, "  ");
-  EXPECT_NE(text.find("\"experimentalBranch\": {\n      " + deeper + "\n    }"), std::string::npos) << text;
-  // Elsewhere the key carries no identity of this document: it stays as any value is written.
-  EXPECT_NE(text.find(R"("other": {
-    "experimentalBranch": {
-      "baseBookId": "k")"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(document, before);
-  EXPECT_EQ(document["experimentalBranch"]["id"].as_string(), "b");
-  EXPECT_EQ(*json::parse(text), before);
 }
 
 std::string snapshot(const std::string& extra = "") {

@@ -68,6 +68,13 @@ TEST(SpokenItems, AccessibilityMetadataFromThePackage) {
   EXPECT_EQ(metadata.access_mode, (std::vector<std::string>{"textual", "visual"}));
   EXPECT_EQ(metadata.accessibility_summary, "Second &amp; <b>last</b>");
   EXPECT_EQ(metadata.conforms_to, "EPUB");
+  // Values are trimmed of Unicode white space, as every other trimmed text is; a no-break or
+  // ideographic space around a value is no part of it.
+  EXPECT_EQ(collect_meta_property_values(
+                "<meta property=\"schema:accessMode\">\xC2\xA0 textual\xE3\x80\x80</meta>"
+                "<meta property=\"schema:accessMode\"> \xE2\x80\x83 </meta>",
+                "schema:accessMode"),
+            (std::vector<std::string>{"textual", ""}));
   EXPECT_EQ(screen_reader_script_json({{SpokenItemKind::heading, "T", 1u, std::nullopt}}, read_accessibility_metadata("")),
             "{\"announcements\":[{\"kind\":\"heading\",\"text\":\"T\",\"level\":1}],\"metadata\":{\"accessMode\":[],"
             "\"accessModeSufficient\":[],\"accessibilityFeature\":[],\"accessibilityHazard\":[],"

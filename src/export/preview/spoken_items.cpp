@@ -4,6 +4,7 @@
 
 #include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -347,7 +348,7 @@ std::vector<std::string> collect_meta_property_values(std::string_view package, 
     if (gt == std::string_view::npos) break;
     const std::size_t end = package.find("</meta>", gt + 1);
     if (end == std::string_view::npos) break;
-    values.emplace_back(trim_ascii(package.substr(gt + 1, end - gt - 1)));
+    values.emplace_back(model::utf::trim(package.substr(gt + 1, end - gt - 1)));
     pos = end + 7;
   }
   return values;

@@ -151,6 +151,10 @@ SORVEL_JSON_RECORD_TABLE(ReviewEvidence, "Fields",
                          j::field<&ReviewEvidence::reference>("reference"),
                          j::field<&ReviewEvidence::label>("label"), j::field<&ReviewEvidence::text>("text"));
 
+Result<ReviewEvidence> read_review_evidence_value(const j::Value& value) {
+  return j::read_value<ReviewEvidence>(value);
+}
+
 SORVEL_JSON_RECORD_TABLE(ReviewPoint, "ReviewPoint", j::RecordOptions{}, j::field<&ReviewPoint::x>("x"),
                          j::field<&ReviewPoint::y>("y"));
 

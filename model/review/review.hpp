@@ -125,6 +125,11 @@ SORVEL_JSON_RECORD(ReviewEvidence);
 
 Result<ReviewEvidence> review_evidence_from_fields(Fields fields);
 
+// One evidence item of a finding, from its parsed value: an object by its keys (visited in byte
+// order, unknown keys dropped), an array by position, then the reference check. Every list of
+// `evidence` reads its elements through here, whether it came from text or from a value.
+Result<ReviewEvidence> read_review_evidence_value(const json::Value& value);
+
 // Whether a reference fits the evidence: a non-blank entity, at least one span, every span on
 // the text part that the block kind names ("runs", "content" or "items"), not empty, within the
 // text counted in UTF-16 units, and in order without overlap (list items by item, then start).

@@ -169,6 +169,44 @@ TEST(ReviewRecords, ReadValues) {
   EXPECT_FALSE(is_manuscript_block_kind("SocialPost"));
 }
 
+// A finding's evidence item read from its parsed value, as every finding reader reads it.
+TEST(ReviewRecords, EvidenceItemsFromTheirValues) {
+  constexpr const char* kBadReference =
+      "Review references need an exact manuscript source and valid captured text ranges.";
+  const auto read = [](const std::string& text) {
+    return read_review_evidence_value(json::parse(text).value());
+  };
+  struct Row {
+    std::string input;
+    std::string error;  // empty: accepted
+  };
+  const std::vector<Row> rows = {
+      {R"({"kind":"note","id":" ","label":"L","text":"T","extra":[1]})", ""},
+      {R"({"kind":"manuscript","id":"e1","nodeId":"n","nodeKind":"paragraph","label":"L","text":"hello",)"
+       R"("reference":{"entityId":"w","spans":[{"field":"runs","start":0,"end":3},)"
+       R"({"field":"runs","start":4,"end":5}]}})",
+       ""},
+      {R"({"kind":"manuscript","id":"e1","nodeId":"n","nodeKind":"paragraph","label":"L","text":"hello",)"
+       R"("reference":{"entityId":"w","spans":[{"field":"runs","start":0,"end":3},)"
+       R"({"field":"runs","start":3,"end":5}]}})",
+       kBadReference},
+      {R"({"kind":"k","id":"i","nodeKind":"scene_break","label":"L","text":"T"})", kUnsupportedKind},
+      {"null", "invalid type: null, expected struct Fields"},
+      {R"(["k","i",null,null,null,null,"L"])", "invalid length 7, expected struct Fields with 8 elements"},
+      {R"(["k","i",null,null,null,null,"L","T",1])", "invalid length 9, expected fewer elements in array"},
+      {R"({"kind":"k","id":"i"})", "missing field `label`"},
+  };
+  for (const Row& row : rows) {
+    const auto got = read(row.input);
+    if (row.error.empty()) {
+      EXPECT_TRUE(got) << row.input << ": " << (got ? "" : got.error());
+    } else {
+      ASSERT_FALSE(got) << row.input;
+      EXPECT_EQ(got.error(), row.error) << row.input;
+    }
+  }
+}
+
 TEST(ReviewRecords, WriteAndReadBack) {
   Fields f;
   f.kind = "manuscript";

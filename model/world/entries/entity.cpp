@@ -46,7 +46,7 @@ constexpr j::TypeOps kMediaReferencesOps =
 constexpr j::TypeOps kVoiceMemosOps = j::checked_ops<std::vector<WorldVoiceMemo>, &check_voice_memos>();
 
 // An entry's `referenceModel` and `voiceMemos` are read, on every road, by their named readers:
-// validate_reference_model (the holder has taken null already) and read_voice_memos.
+// validate_reference_model (the holder has taken null already) and read_voice_memos_a / _b.
 using VoiceMemos = std::vector<WorldVoiceMemo>;
 template <class T>
 Result<void> store_read(Result<T> read, void* out) {
@@ -78,11 +78,11 @@ constexpr j::TypeOps kOptionalEntryModelOps =
 
 constexpr j::CustomInfo kEntryMemosInfo = [] {
   j::CustomInfo info{"a sequence",
-                     [](const j::Value& in, void* out) { return store_read(read_voice_memos(in), out); },
+                     [](const j::Value& in, void* out) { return store_read(read_voice_memos_b(in), out); },
                      [](const void* in) { return j::to_value(*static_cast<const VoiceMemos*>(in)); },
                      &j::type_ops_v<VoiceMemos>};
   info.text_reads_as = &kVoiceMemosOps;
-  info.read_text = [](j::TextCursor& in, void* out) { return store_read(read_voice_memos(in), out); };
+  info.read_text = [](j::TextCursor& in, void* out) { return store_read(read_voice_memos_a(in), out); };
   return info;
 }();
 constexpr j::TypeOps kEntryMemosOps = j::custom_ops(&kEntryMemosInfo);
@@ -147,13 +147,11 @@ Result<std::optional<WorldReferenceModel>> validate_reference_model(j::TextCurso
   return out;
 }
 
-Result<std::vector<WorldVoiceMemo>> read_voice_memos(j::TextCursor& text) {
+Result<std::vector<WorldVoiceMemo>> read_voice_memos_a(j::TextCursor& text) {
   VoiceMemos out;
   Result<void> r = j::engine::read_text_at(kVoiceMemosOps, &out, text);
   if (!r) return std::move(r).take_error();
   return out;
 }
-
-Result<std::vector<WorldVoiceMemo>> read_voice_memos(const j::Value& in) { return read_voice_memos_b(in); }
 
 }  // namespace sorvel::model

@@ -74,7 +74,7 @@ Result<void> validate_media_references(const std::vector<WorldMediaReference>& r
   std::unordered_set<std::string_view> ids;
   for (const WorldMediaReference& r : references) {
     const bool ok = is_canonical_uuid_text(r.id) && ids.insert(r.id).second && is_title(r.title) &&
-                    is_note(r.note) && is_supported_media_url(r.url);
+                    is_note(r.note) && is_allowed_media_url(r.url);
     if (!ok) return make_error(std::string(kInvalidMediaReferences));
   }
   return {};

@@ -80,9 +80,8 @@ Result<void> validate_media_references(const std::vector<WorldMediaReference>& r
 // element's reader error passed on unchanged), then the list check above.
 Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in);
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in);
-// An entry's `voiceMemos` as every reader of an entry reads it: the list, then check_voice_memos;
-// from JSON text where the reader stands, or from a parsed value (read_voice_memos_b).
-Result<std::vector<WorldVoiceMemo>> read_voice_memos(json::TextCursor& text);
-Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in);
+// An entry's `voiceMemos` from JSON text where the reader stands, as every text reader of an
+// entry reads it: the list, then check_voice_memos; errors carry their place in the text.
+Result<std::vector<WorldVoiceMemo>> read_voice_memos_a(json::TextCursor& text);
 
 }  // namespace sorvel::model

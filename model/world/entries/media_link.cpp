@@ -115,7 +115,7 @@ bool youtube_page(std::string_view path, std::string_view query, bool has_query)
 
 bool is_spotify_item_id(std::string_view text) { return text.size() == 22 && all_of(text, is_ascii_alnum); }
 
-bool is_supported_media_url(std::string_view url) {
+bool is_allowed_media_url(std::string_view url) {
   if (url.size() > kMaxUrlBytes) return false;
   constexpr std::string_view kScheme = "https://";
   if (url.substr(0, kScheme.size()) != kScheme) return false;

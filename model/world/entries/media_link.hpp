@@ -28,6 +28,6 @@ bool is_spotify_item_id(std::string_view text);
 //   https://www.youtube.com/playlist?list={10 to 128}[&index=..][&t={s}s]
 //       (ids of letters, digits, "_" or "-"; index 1 to 100000, only with list; t 1 to 604800)
 // Anything else, including the same page written another way, is refused.
-bool is_supported_media_url(std::string_view url);
+bool is_allowed_media_url(std::string_view url);
 
 }  // namespace sorvel::model

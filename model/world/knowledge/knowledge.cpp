@@ -22,7 +22,7 @@ constexpr j::RecordOptions variant_body() {
 // A finding's evidence item is taken whole as a value, then read and checked from it.
 Result<void> read_evidence_item(const j::Value& in, ReviewEvidence& out) {
   // Taken whole, a key its text gave twice keeps its last value.
-  auto evidence = j::read_value<ReviewEvidence>(in);
+  auto evidence = read_review_evidence_value(in);
   if (!evidence) return std::move(evidence).take_error();
   out = std::move(evidence).value();
   return {};

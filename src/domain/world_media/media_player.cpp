@@ -23,7 +23,7 @@ bool same_origin_and_path(const MediaUrl& a, const MediaUrl& b) {
 }  // namespace
 
 Result<MediaUrl> media_embed_url(std::string_view link) {
-  if (!model::is_supported_media_url(link)) return make_error("Invalid World media source.");
+  if (!model::is_allowed_media_url(link)) return make_error("Invalid World media source.");
   auto url = parse_media_url(link);
   if (!url) return make_error("Invalid World media source.");
   if (url->host == model::apple_music_web_host) {

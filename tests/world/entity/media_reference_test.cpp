@@ -141,7 +141,7 @@ TEST(MediaLink, AcceptedForms) {
       {"https://open.spotify.com\\track/4uLU6hMCjMI75M1A2tKUQC", false},
       {" " + kSpotify, false},
   };
-  for (const Row& r : rows) EXPECT_EQ(is_supported_media_url(r.url), r.allowed) << r.url;
+  for (const Row& r : rows) EXPECT_EQ(is_allowed_media_url(r.url), r.allowed) << r.url;
 }
 
 }  // namespace

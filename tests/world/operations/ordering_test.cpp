@@ -95,9 +95,9 @@ TEST(WorldOrdering, OwnerLookupsMatchOwnerAndPathExactly) {
   EXPECT_EQ(find_owner_file(files, "book", "/a")->digest, "d1");
   EXPECT_EQ(find_owner_file(files, "book", "/b"), nullptr);
 
-  EXPECT_TRUE(manuscripts_link_to_any(manuscripts, {"e3", "x"}));
-  EXPECT_FALSE(manuscripts_link_to_any(manuscripts, {"E3"}));
-  EXPECT_FALSE(manuscripts_link_to_any({}, {"e1"}));
+  EXPECT_TRUE(batch_ids_referenced(manuscripts, {"e3", "x"}));
+  EXPECT_FALSE(batch_ids_referenced(manuscripts, {"E3"}));
+  EXPECT_FALSE(batch_ids_referenced({}, {"e1"}));
 }
 
 TEST(WorldOrdering, NameAndFloorTests) {

@@ -103,8 +103,8 @@ bool has_world_entry(const std::vector<std::string>& names) {
   return std::find(names.begin(), names.end(), "world") != names.end();
 }
 
-bool manuscripts_link_to_any(const std::vector<OwningManuscript>& manuscripts,
-                             const std::set<std::string>& ids) {
+bool batch_ids_referenced(const std::vector<OwningManuscript>& manuscripts,
+                          const std::set<std::string>& ids) {
   for (const OwningManuscript& m : manuscripts) {
     for (const std::string& link : m.entry_links) {
       if (ids.count(link)) return true;

@@ -104,8 +104,7 @@ bool has_world_entry(const std::vector<std::string>& names);
 
 // Whether any World reference of any of the manuscripts names one of the ids (exact text); the
 // undo of a Markdown import is refused with `kBatchEntryLinked` when one names an entry it created.
-bool manuscripts_link_to_any(const std::vector<OwningManuscript>& manuscripts,
-                             const std::set<std::string>& ids);
+bool batch_ids_referenced(const std::vector<OwningManuscript>& manuscripts, const std::set<std::string>& ids);
 inline constexpr std::string_view kBatchEntryLinked =
     "A manuscript now links to an imported entry. Remove that link before undoing.";
 

@@ -131,7 +131,7 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
   {
     auto owners = read_world_with_owner(world_file, registry);
     if (!owners) return std::move(owners).take_error();
-    if (domain::manuscripts_link_to_any(owning_manuscripts(owners->owners), created))
+    if (domain::batch_ids_referenced(owning_manuscripts(owners->owners), created))
       return make_error(std::string(domain::kBatchEntryLinked));
   }
   json::Value world = loaded->value;

@@ -40,6 +40,11 @@ bool check_evidence_facts(const std::vector<json::Value>& facts, std::string_vie
 // boolean `assumed`.
 bool check_evidence_inputs(const std::vector<json::Value>& inputs);
 
+// The two checks under the names the finding test calls them by: a finding's `evidence` for the
+// owner's World, and its `inputs`.
+bool world_facts_are_valid(const std::vector<json::Value>& facts, std::string_view world_id);
+bool calculation_inputs_are_valid(const std::vector<json::Value>& inputs);
+
 // Whether an entry source that names a custom field gives the field's name: a `fieldName`
 // string that is not blank.
 bool names_entity_field(const json::Value& target);

@@ -31,8 +31,9 @@ constexpr j::RecordInfo kFloorDetailRecord{"MapFloorDetail", kFloorDetailFields,
                                            j::refuse_unknown_keys()};
 constexpr j::TypeOps kFloorDetailWrittenOps = j::record_ops(&kFloorDetailRecord);
 
+// Every road reads a floor detail by its parsed-value reader, which is read_map_floor_detail.
 Result<void> read_floor_detail(const j::Value& in, MapFloorDetail& out) {
-  auto detail = read_map_floor_detail(in);
+  auto detail = deserialize_map_floor_detail_value(in);
   if (!detail) return std::move(detail).take_error();
   out = detail.value();
   return {};
@@ -173,7 +174,8 @@ Result<MapFloorDetail> read_map_floor_detail(const j::Value& detail) {
     return std::move(r).take_error();
   return out;
 }
-// The parsed-value name of the same reader, not a second copy of it.
+// The parsed-value name of the same reader, not a second copy of it; the studio map's readers call
+// it for every element of `floorDetails`.
 Result<MapFloorDetail> deserialize_map_floor_detail_value(const j::Value& detail) {
   return read_map_floor_detail(detail);
 }

@@ -84,24 +84,28 @@ TEST(SavedReviewEvidence, IdentitiesAndOwners) {
   }
 }
 
-// The two checks the evidence readers call, by themselves: an empty list passes, and one item
-// that fails makes the whole list fail.
+// The two checks the evidence readers call, by themselves and under the finding test's names for
+// them: an empty list passes, and one item that fails makes the whole list fail.
 TEST(SavedReviewEvidence, TheFactAndInputChecksAnswerForTheWholeList) {
   const json::Value fact = parsed(
       R"({"worldId":"w","label":"l","quote":"q","storedValue":"3","target":{"kind":"pin","mapId":"m","pinId":"p"}})");
   const json::Value blank_pin = parsed(
       R"({"worldId":"w","label":"l","quote":"q","storedValue":"3","target":{"kind":"pin","mapId":"m","pinId":"  "}})");
-  EXPECT_TRUE(check_evidence_facts({}, "w"));
-  EXPECT_TRUE(check_evidence_facts({fact, fact}, "w"));
-  EXPECT_FALSE(check_evidence_facts({fact}, "W"));
-  EXPECT_FALSE(check_evidence_facts({fact, blank_pin}, "w"));
+  for (auto facts_pass : {&check_evidence_facts, &world_facts_are_valid}) {
+    EXPECT_TRUE(facts_pass({}, "w"));
+    EXPECT_TRUE(facts_pass({fact, fact}, "w"));
+    EXPECT_FALSE(facts_pass({fact}, "W"));
+    EXPECT_FALSE(facts_pass({fact, blank_pin}, "w"));
+  }
 
   const json::Value input = parsed(R"({"label":"pace","value":"4 km/h","assumed":false})");
-  EXPECT_TRUE(check_evidence_inputs({}));
-  EXPECT_TRUE(check_evidence_inputs({input, parsed(R"({"label":"calibration","value":""})")}));
-  EXPECT_FALSE(check_evidence_inputs({input, parsed(R"({"label":"speed","value":"4"})")}));
-  EXPECT_FALSE(check_evidence_inputs({parsed(R"({"label":"pace","value":"4","assumed":"yes"})")}));
-  EXPECT_FALSE(check_evidence_inputs({parsed(R"({"label":"pace","value":"4","assumed":null})")}));
+  for (auto inputs_pass : {&check_evidence_inputs, &calculation_inputs_are_valid}) {
+    EXPECT_TRUE(inputs_pass({}));
+    EXPECT_TRUE(inputs_pass({input, parsed(R"({"label":"calibration","value":""})")}));
+    EXPECT_FALSE(inputs_pass({input, parsed(R"({"label":"speed","value":"4"})")}));
+    EXPECT_FALSE(inputs_pass({parsed(R"({"label":"pace","value":"4","assumed":"yes"})")}));
+    EXPECT_FALSE(inputs_pass({parsed(R"({"label":"pace","value":"4","assumed":null})")}));
+  }
 }
 
 TEST(SavedReviewEvidence, FactsNameTheirWorldAndTarget) {

@@ -2,6 +2,7 @@
 // and, but for the board itself, the written key order.
 #include "model/world/boards/board_records.hpp"
 
+#include "json/named_readers.hpp"
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/board_item_readers.hpp"
 #include "model/world/named_reader_ops.hpp"
@@ -71,6 +72,25 @@ constexpr j::CustomInfo kMomentGroupListInfo =
     named_reader_info<std::vector<WorldBoardGroup>, read_world_board_group_list,
                       read_world_board_group_list_tracked, take_group_list,
                       read_world_board_group_list_text2>("a sequence");
+// A card's kind and shape are read by their own value readers on every road from a parsed value.
+Result<WorldBoardShape> node_shape_value(const j::Value& value) {
+  auto shape = deserialize_world_board_shape_from_value(value);
+  if (!shape) return std::move(shape).take_error();
+  if (!*shape) return j::read_value<WorldBoardShape>(value);  // null: the holder reads it as none
+  return **shape;
+}
+constexpr j::TypeOps kNodeKind = j::type_ops_v<WorldBoardNodeKind>;
+constexpr j::TypeOps kNodeShape = j::type_ops_v<WorldBoardShape>;
+constexpr j::TypeOps kOptionalNodeShape = j::holder_ops<std::optional<WorldBoardShape>>(&kNodeShape);
+constexpr j::NamedReaders kNodeKindReaders{
+    &j::owned_reader<WorldBoardNodeKind, &next_world_board_node_kind_value>,
+    &j::borrowed_reader<WorldBoardNodeKind, &next_world_board_node_kind_value>,
+    &j::borrowed_reader<WorldBoardNodeKind, &next_world_board_node_kind_value>, nullptr};
+constexpr j::NamedReaders kNodeShapeReaders{&j::owned_reader<WorldBoardShape, &node_shape_value>,
+                                            &j::borrowed_reader<WorldBoardShape, &node_shape_value>,
+                                            &j::borrowed_reader<WorldBoardShape, &node_shape_value>, nullptr};
+[[maybe_unused]] const bool kNodeValueReadersNamed =
+    j::read_through(kNodeKind, kNodeKindReaders) && j::read_through(kNodeShape, kNodeShapeReaders);
 constexpr j::TypeOps kNodes = j::custom_ops(&kNodeListInfo);
 constexpr j::TypeOps kStrokes = j::custom_ops(&kStrokeListInfo);
 constexpr j::TypeOps kGroups = j::custom_ops(&kGroupListInfo);
@@ -84,12 +104,13 @@ SORVEL_JSON_ENUM_WORDS(WorldBoardShape, "rectangle", "ellipse", "diamond");
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardNode, "WorldBoardNode", j::RecordOptions{},
                          j::field<&WorldBoardNode::experience>("experience", kPart),
-                         j::field<&WorldBoardNode::id>("id"), j::field<&WorldBoardNode::kind>("kind"),
+                         j::field<&WorldBoardNode::id>("id"),
+                         j::field<&WorldBoardNode::kind>("kind", j::required, {}, &kNodeKind),
                          j::field<&WorldBoardNode::x>("x"), j::field<&WorldBoardNode::y>("y"),
                          j::field<&WorldBoardNode::text>("text", kText, j::omit_empty),
                          j::field<&WorldBoardNode::entity_id>("entityId", kText, j::omit_empty),
                          j::field<&WorldBoardNode::color>("color", kText, j::omit_empty),
-                         j::field<&WorldBoardNode::shape>("shape", kPart),
+                         j::field<&WorldBoardNode::shape>("shape", kPart, {}, &kOptionalNodeShape),
                          j::field<&WorldBoardNode::w>("w", kPart), j::field<&WorldBoardNode::h>("h", kPart),
                          j::field<&WorldBoardNode::image>("image", kText, j::omit_empty),
                          j::field<&WorldBoardNode::studio_map_id>("studioMapId", kPart),

@@ -148,6 +148,17 @@ TEST(KnowledgeRecords, ATruthIsLookedUpByItsExactName) {
             "unknown variant `True`, expected one of `true`, `false`, `unknown`");
   EXPECT_EQ(text_error<CanonProposition>(R"({"truth":"True"})"),
             "unknown variant `True`, expected one of `true`, `false`, `unknown` at line 1 column 15");
+  // In JSON text only a word or a one-key object names a truth: anything else expects a value.
+  for (const char* truth : {"true", R"({"unknown":null,"true":null})", "1"})
+    EXPECT_EQ(text_error<CanonProposition>(std::string(R"({"truth":)") + truth + "}")
+                  .rfind("expected value at line 1", 0),
+              0u)
+        << truth;
+  EXPECT_EQ(text_error<CanonProposition>(R"({"truth":{"unknown":2}})")
+                .rfind("invalid type: integer `2`, expected unit", 0),
+            0u);
+  EXPECT_EQ(text_error<CanonProposition>(R"({"id":"p","id":"p"})").rfind("duplicate field `id` at line 1", 0),
+            0u);
   EXPECT_EQ(
       value_read<CanonProposition>(R"({"id":"p","subjectId":"s","statement":"x","truth":{"unknown":null},)"
                                    R"("basis":{"kind":"day","day":1},"evidence":{}})")

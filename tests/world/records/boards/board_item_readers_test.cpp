@@ -3,6 +3,7 @@
 #include "model/world/boards/board_item_readers.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/world/records/paths.hpp"
 
@@ -57,6 +58,41 @@ TEST(BoardItemReaders, NodesOneByOne) {
   EXPECT_EQ(next_world_board_shape_element_tracked(shapes, next).value(), std::nullopt);
   EXPECT_EQ(world_board_node_field_from_key("studioMapId").value(), 12u);
   EXPECT_EQ(world_board_node_field_from_key("Id").value(), json::kNoField);
+}
+
+// A card's kind and shape are read by their value readers on every road from a parsed value.
+TEST(BoardItemReaders, NodeKindAndShapeGoThroughTheirValueReaders) {
+  const json::RecordInfo& node = sorvel_json_record_info_WorldBoardNode;
+  auto readers = [&](std::string_view key) -> const json::NamedReaders* {
+    for (std::uint32_t i = 0; i < node.count; ++i) {
+      const json::TypeOps* type = node.fields[i].type;
+      if (node.fields[i].key != key) continue;
+      if (type->elem != nullptr && key == "shape") type = type->elem;
+      return json::named_readers_of(*type);
+    }
+    return nullptr;
+  };
+  const json::NamedReaders* kind = readers("kind");
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->borrowed, (&json::borrowed_reader<WorldBoardNodeKind, &next_world_board_node_kind_value>));
+  EXPECT_NE(kind->owned, nullptr);
+  EXPECT_NE(kind->tracked, nullptr);
+  const json::NamedReaders* shape = readers("shape");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_NE(shape->borrowed, nullptr);
+  EXPECT_NE(shape->tracked, nullptr);
+  const auto diamond = read_world_board_node_from_object(
+      parsed(R"({"id":"n","kind":{"image":null},"x":12,"y":2,"shape":{"diamond":null},"w":null})"));
+  ASSERT_TRUE(diamond) << diamond.error();
+  EXPECT_EQ(diamond->kind, WorldBoardNodeKind::image);
+  EXPECT_EQ(diamond->shape, WorldBoardShape::diamond);
+  EXPECT_EQ(diamond->x, 12.0);
+  EXPECT_FALSE(diamond->w);
+  for (const char* shape_text : {"7", "true", "[]"})
+    EXPECT_EQ(message(read_world_board_node_from_object(
+                  parsed(std::string(R"({"id":"n","kind":"note","x":0,"y":0,"shape":)") + shape_text + "}"))),
+              "invalid type: " + json::describe_value(parsed(shape_text)) + ", expected string or map")
+        << shape_text;
 }
 
 TEST(BoardItemReaders, ListsIntactAndTracked) {

@@ -38,8 +38,7 @@ StreamState& state_of(void* data) { return *static_cast<StreamState*>(data); }
 void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto& state = state_of(data);
   if (state.fault) return;
-  TagAttributes list;
-  for (std::size_t i = 0; attributes[i]; i += 2) list.emplace_back(attributes[i], attributes[i + 1]);
+  const TagAttributes list = collect_tag_attributes(attributes);
   const auto raw = state.current_raw();
   const bool empty = raw.size() >= 2 && raw.substr(raw.size() - 2) == "/>";
   state.check(state.handler->on_start(name, list, empty));
@@ -138,6 +137,12 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
   }
   XML_ParserFree(state.parser);
   return fault;
+}
+
+TagAttributes collect_tag_attributes(const char* const* attributes) {
+  TagAttributes list;
+  for (std::size_t i = 0; attributes[i]; i += 2) list.emplace_back(attributes[i], attributes[i + 1]);
+  return list;
 }
 
 void append_xml_escaped(std::string& out, std::string_view text) {

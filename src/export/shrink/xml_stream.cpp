@@ -98,8 +98,15 @@ void on_doctype_start(void* data, const XML_Char*, const XML_Char*, const XML_Ch
   const auto end =
       static_cast<std::size_t>(index) + static_cast<std::size_t>(XML_GetCurrentByteCount(state.parser));
   const auto start = state.document.rfind("<!DOCTYPE", end);
-  if (start != std::string_view::npos)
-    state.check(state.handler->on_other(state.document.substr(start, end - start)));
+  if (start == std::string_view::npos) return;
+  const std::string_view text = state.document.substr(start, end - start);
+  // A "[" anywhere in the declaration is refused as an internal subset would be.
+  if (text.find('[') != std::string_view::npos) {
+    state.fault = XmlStreamFault{std::string(kCustomEntitiesRefused), false};
+    XML_StopParser(state.parser, XML_FALSE);
+    return;
+  }
+  state.check(state.handler->on_other(text));
 }
 
 void on_skipped_entity(void* data, const XML_Char*, int is_parameter_entity) {

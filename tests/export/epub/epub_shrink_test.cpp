@@ -178,6 +178,11 @@ TEST(PackageInventory, ElementsCarryTheirAttributesAsWritten) {
   ASSERT_EQ(elements->size(), 1u);
   EXPECT_EQ((*elements)[0].local_name, "item");
   EXPECT_EQ((*elements)[0].attributes, collect_tag_attributes(attributes));
+  // A declaration holding "[" is refused even outside an internal subset.
+  auto bracket = read_xml_elements("<!DOCTYPE p SYSTEM \"x[1].dtd\"><p/>", "x.opf");
+  ASSERT_FALSE(bracket);
+  EXPECT_EQ(bracket.error(), "Custom XML entities are not supported by safe shrink");
+  EXPECT_TRUE(read_xml_elements("<!DOCTYPE p PUBLIC \"-//X//EN\" \"x.dtd\"><p/>", "x.opf"));
 }
 
 TEST(PackageInventory, KindsComeFromTheManifestFirst) {

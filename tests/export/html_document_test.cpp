@@ -424,6 +424,16 @@ TEST_F(HtmlDocument, APictureThatCannotBeCarriedStopsTheDocument) {
   auto html = write_html_document(book_, project_);
   ASSERT_FALSE(html);
   EXPECT_EQ(html.error(), "HTML image folder is missing");
+
+  // An assets folder that is a link is read where its canonical path leads.
+  const fs::path elsewhere = project_.string() + "-pictures";
+  fs::create_directories(elsewhere);
+  spit(elsewhere / "photo.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
+  fs::create_directory_symlink(elsewhere, project_ / "assets");
+  auto linked = write_html_document(book_, project_);
+  fs::remove_all(elsewhere);
+  ASSERT_TRUE(linked) << linked.error();
+  EXPECT_NE(linked->find("data:image/png;base64,iVBORw0KGgpwaXhlbHM="), std::string::npos);
 }
 
 TEST_F(HtmlDocument, ABookWithoutProfilesGetsThePlainDocument) {

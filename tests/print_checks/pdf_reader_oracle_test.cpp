@@ -182,6 +182,8 @@ TEST_F(PdfReaderOracle, PageCountFromTheTreeRootAgreesWithPopplerAndRefusesBroke
 
 TEST_F(PdfReaderOracle, TitleFixUpRewritesOnlyWhatNeedsIt) {
   EXPECT_EQ(utf16be_text_string("A\U0001D11E"), std::string("\xfe\xff\x00\x41\xd8\x34\xdd\x1e", 8));
+  // The writer's own PDF text string: a cut sequence is one U+FFFD, not a byte passed through.
+  EXPECT_EQ(utf16be_text_string("a\xC3"), std::string("\xfe\xff\x00\x61\xff\xfd", 6));
   ASSERT_EQ(run("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o '" + (dir_ / "gs.pdf").string() +
                 "' -c '[ /Title (Plain) /Author (Ann) /DOCINFO pdfmark showpage'"),
             0);

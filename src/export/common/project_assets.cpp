@@ -34,11 +34,11 @@ bool lies_under(const std::filesystem::path& path, const std::filesystem::path& 
 
 AssetFile resolve_asset_file(const std::filesystem::path& project, const std::string& filename) {
   namespace fs = std::filesystem;
-  // The folder comes through the guarded resolver (no link, inside the project) first.
-  auto folder = persistence::resolve_project_child_path(project, "assets", persistence::ChildKind::Folder);
+  // Reading only: the folder is taken where its canonical path leads, a link the author made
+  // included; every file must then lie beneath it.
   std::error_code error;
-  const fs::path assets = folder ? fs::canonical(*folder, error) : fs::path();
-  if (!folder || error || !fs::is_directory(assets, error)) return {AssetFileFault::folder_missing, {}};
+  const fs::path assets = fs::canonical(project / "assets", error);
+  if (error) return {AssetFileFault::folder_missing, {}};
   // A NUL would cut the name short where it reaches the system, so such a name names no file.
   if (filename.find('\0') != std::string::npos) return {AssetFileFault::file_missing, {}};
   const fs::path file = fs::canonical(assets / filename, error);

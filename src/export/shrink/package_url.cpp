@@ -462,7 +462,7 @@ Result<std::optional<ResolvedReference>> resolve_package_reference(std::string_v
   auto url = parse_url_reference(trimmed, *base);
   if (!url) return make_error("Invalid resource URI: " + url.error());
   if (url->scheme == "javascript") return make_error("Scripted EPUBs cannot safely be shrunk");
-  if (url->scheme != "https" || url->host != kPackageHost || url->port) return std::optional<ResolvedReference>();
+  if (url->scheme != "https" || url->host != kPackageHost) return std::optional<ResolvedReference>();
   std::string_view path = url->path;
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   auto decoded = percent_decode_path(path);

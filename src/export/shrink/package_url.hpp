@@ -3,7 +3,7 @@
 // The root of the archive stands for "https://package.invalid/" (a host under the reserved
 // ".invalid" domain, which never resolves), so a reference written in a document resolves the
 // way a reading system would resolve it, and counts as inside the package exactly when it
-// lands on that host (on its default port). Resolution follows the WHATWG URL rules for the
+// lands on that host over "https", whatever its port. Resolution follows the WHATWG URL rules for the
 // cases an EPUB can hold: absolute URLs of any scheme (the non-special ones with an opaque
 // path), scheme-relative, path-absolute and path-relative references, credentials and ports,
 // backslashes in special URLs, queries and fragments, dot segments (also percent-encoded), the

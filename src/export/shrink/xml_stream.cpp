@@ -38,8 +38,7 @@ StreamState& state_of(void* data) { return *static_cast<StreamState*>(data); }
 void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto& state = state_of(data);
   if (state.fault) return;
-  TagAttributes list;
-  for (std::size_t i = 0; attributes[i]; i += 2) list.emplace_back(attributes[i], attributes[i + 1]);
+  const TagAttributes list = collect_tag_attributes(attributes);
   const auto raw = state.current_raw();
   const bool empty = raw.size() >= 2 && raw.substr(raw.size() - 2) == "/>";
   state.check(state.handler->on_start(name, list, empty));
@@ -99,8 +98,15 @@ void on_doctype_start(void* data, const XML_Char*, const XML_Char*, const XML_Ch
   const auto end =
       static_cast<std::size_t>(index) + static_cast<std::size_t>(XML_GetCurrentByteCount(state.parser));
   const auto start = state.document.rfind("<!DOCTYPE", end);
-  if (start != std::string_view::npos)
-    state.check(state.handler->on_other(state.document.substr(start, end - start)));
+  if (start == std::string_view::npos) return;
+  const std::string_view text = state.document.substr(start, end - start);
+  // A "[" anywhere in the declaration is refused as an internal subset would be.
+  if (text.find('[') != std::string_view::npos) {
+    state.fault = XmlStreamFault{std::string(kCustomEntitiesRefused), false};
+    XML_StopParser(state.parser, XML_FALSE);
+    return;
+  }
+  state.check(state.handler->on_other(text));
 }
 
 void on_skipped_entity(void* data, const XML_Char*, int is_parameter_entity) {
@@ -138,6 +144,12 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
   }
   XML_ParserFree(state.parser);
   return fault;
+}
+
+TagAttributes collect_tag_attributes(const char* const* attributes) {
+  TagAttributes list;
+  for (std::size_t i = 0; attributes[i]; i += 2) list.emplace_back(attributes[i], attributes[i + 1]);
+  return list;
 }
 
 void append_xml_escaped(std::string& out, std::string_view text) {

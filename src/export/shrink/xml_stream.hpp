@@ -19,6 +19,11 @@ namespace sorvel::exporting::shrink {
 // (qualified name as written, value with its references replaced), in document order.
 using TagAttributes = std::vector<std::pair<std::string, std::string>>;
 
+// The attributes of one start or empty-element tag as the reader hands them over (name, value
+// pairs ending in a null name), in document order. The reader has already refused a tag whose
+// attributes cannot be read (broken syntax, a reference it cannot resolve), so this cannot fail.
+TagAttributes collect_tag_attributes(const char* const* attributes);
+
 // Every event is passed over unless the reader of a document overrides it.
 class XmlStreamHandler {
  public:

@@ -167,6 +167,24 @@ TEST(PackageInventory, RefusesWhatItCannotAccountFor) {
   for (const auto& c : cases) EXPECT_EQ(inventory_error(c.entries), c.error) << c.what;
 }
 
+// A tag's attributes as written: qualified names with their prefixes, references replaced in the
+// values, in document order; the element by its local name.
+TEST(PackageInventory, ElementsCarryTheirAttributesAsWritten) {
+  const char* attributes[] = {"xlink:href", "a&b.png", "media-type", "image/png", nullptr};
+  EXPECT_EQ(collect_tag_attributes(attributes),
+            (TagAttributes{{"xlink:href", "a&b.png"}, {"media-type", "image/png"}}));
+  auto elements = read_xml_elements("<opf:item xlink:href=\"a&amp;b.png\" media-type=\"image/&#112;ng\"/>", "x.opf");
+  ASSERT_TRUE(elements) << elements.error();
+  ASSERT_EQ(elements->size(), 1u);
+  EXPECT_EQ((*elements)[0].local_name, "item");
+  EXPECT_EQ((*elements)[0].attributes, collect_tag_attributes(attributes));
+  // A declaration holding "[" is refused even outside an internal subset.
+  auto bracket = read_xml_elements("<!DOCTYPE p SYSTEM \"x[1].dtd\"><p/>", "x.opf");
+  ASSERT_FALSE(bracket);
+  EXPECT_EQ(bracket.error(), "Custom XML entities are not supported by safe shrink");
+  EXPECT_TRUE(read_xml_elements("<!DOCTYPE p PUBLIC \"-//X//EN\" \"x.dtd\"><p/>", "x.opf"));
+}
+
 TEST(PackageInventory, KindsComeFromTheManifestFirst) {
   auto inventory = read_package_inventory(
       {entry("META-INF/container.xml", kContainer),

@@ -207,6 +207,22 @@ TEST_F(StyledStoryBlocks, PartsBecomeHeadingsParagraphsFiguresRulesAndLines) {
   EXPECT_EQ(markup(d).find("aria-hidden"), std::string::npos);
 }
 
+// A picture of the book that the package leaves out (its file is gone, say) is no picture here:
+// no figure points at a file the package lacks.
+TEST_F(StyledStoryBlocks, FiguresShowOnlyThePicturesThePackageCarries) {
+  const std::vector<model::ImageAsset> packed = {book.assets[1]};
+  context.images = &packed;
+  model::StoryDocumentBlock d;
+  d.variant = "gallery";
+  auto with_alt = figure("f2", "photo");
+  with_alt.alt_text = "Ann";
+  d.figures = {figure("f1", "photo"), with_alt, figure("f3", "blank")};
+  const std::string xhtml = markup(d);
+  EXPECT_EQ(xhtml.find("street.png"), std::string::npos) << xhtml;
+  EXPECT_NE(xhtml.find("<p style=\"font-style:italic\">Ann</p><figure "), std::string::npos) << xhtml;
+  EXPECT_NE(xhtml.find("<img src=\"images/blank.png\""), std::string::npos) << xhtml;
+}
+
 TEST(ConversationBubbles, ColoursFallBackToTheSidesOwn) {
   EXPECT_EQ(conversation_bubble_style("#ABC", true), conversation_bubble_style("#aabbcc", true));
   EXPECT_EQ(conversation_bubble_style("#aabbcc", false), (BubbleColour{0xaa, 0xbb, 0xcc}));

@@ -172,14 +172,16 @@ TEST(UrlStandardCases, Hosts) {
   for (const UrlCase& c : cases) EXPECT_EQ(parsed(c.input, base), c.href) << c.input;
 }
 
-// An address on the package host is inside the package only on the default port.
-TEST(UrlStandardCases, ThePackageIsOneOriginOnly) {
-  for (const char* reference : {"https://package.invalid:443/a.png", "https://u:p@package.invalid/a.png"}) {
+// An "https" address on the package host is inside the package, whatever its port or
+// credentials; another scheme on that host is not.
+TEST(UrlStandardCases, ThePackageIsItsHostOverHttps) {
+  for (const char* reference : {"https://package.invalid:443/a.png", "https://u:p@package.invalid/a.png",
+                                "https://package.invalid:8443/a.png"}) {
     auto resolved = resolve_package_reference("c.xhtml", reference);
     ASSERT_TRUE(resolved && *resolved) << reference;
     EXPECT_EQ((*resolved)->path, "a.png");
   }
-  auto elsewhere = resolve_package_reference("c.xhtml", "https://package.invalid:8443/a.png");
+  auto elsewhere = resolve_package_reference("c.xhtml", "http://package.invalid/a.png");
   ASSERT_TRUE(elsewhere);
   EXPECT_FALSE(*elsewhere);
 }

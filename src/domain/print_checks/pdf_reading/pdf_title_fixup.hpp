@@ -10,7 +10,8 @@
 
 namespace sorvel::domain {
 
-// UTF-16BE with FE FF in front; characters above U+FFFF as surrogate pairs.
+// The bytes of the PDF text string of the writer (`pdfwriter::pdf_text_string`): FE FF and the
+// text in UTF-16BE, characters above U+FFFF as surrogate pairs, a malformed byte as U+FFFD.
 std::string utf16be_text_string(std::string_view utf8);
 
 // The bytes unchanged when title and author are plain ASCII (and `always_title` is off);

@@ -1,5 +1,6 @@
 #include "src/export/epub/story_blocks/styled_blocks.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "model/story/story_text.hpp"
@@ -153,8 +154,19 @@ std::string text_part_xhtml(const model::StoryTextRunsPart& part, const model::C
          concat_rendered_items(part.runs, context) + "</" + element + ">";
 }
 
+// The picture among those the package carries (the book's assets when the caller names none), so
+// that no figure points at a file the package lacks.
+const model::ImageAsset* packed_asset(const MarkupContext& context, const std::string& id) {
+  const std::vector<model::ImageAsset>* assets = context.images ? context.images
+                                                 : context.book ? &context.book->assets
+                                                                : nullptr;
+  if (!assets) return nullptr;
+  const auto found = std::find_if(assets->begin(), assets->end(), [&](const auto& a) { return a.id == id; });
+  return found == assets->end() ? nullptr : &*found;
+}
+
 std::string figure_xhtml(const model::StoryFigure& figure, MarkupContext& context) {
-  const model::ImageAsset* asset = context.book ? find_asset(*context.book, figure.asset_id) : nullptr;
+  const model::ImageAsset* asset = packed_asset(context, figure.asset_id);
   // The alt text as the author wrote it, the figure's own before the picture's: a figure is not
   // an image block, whose caller trims its alt text first.
   if (!asset) {

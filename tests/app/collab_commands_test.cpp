@@ -562,9 +562,9 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
     RelayMsg from;
     from.kind = RelayKind::FromGuest;
     from.guest_id = "relay-guest-1";
-    const std::size_t bare = collab::write_relay_msg(from).size();
+    const std::size_t bare = collab::encode_relay_message(from).size();
     from.frame.assign(RelayStandIn::kRelayMessageLimit + 1 - bare, 'a');
-    return collab::write_relay_msg(from);
+    return collab::encode_relay_message(from);
   };
   const struct {
     const char* cause;
@@ -582,7 +582,7 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
          RelayMsg refused;
          refused.kind = RelayKind::RoomErr;
          refused.reason = "auth";
-         relay.send_to_host(collab::write_relay_msg(refused));
+         relay.send_to_host(collab::encode_relay_message(refused));
        }},
   };
   for (const auto& c : cases) {

@@ -409,7 +409,7 @@ Result<std::string> write_wire_msg(const WireMsg& msg) {
   return out;
 }
 
-json::Value wire_msg_to_value(const WireMsg& msg) {
+json::Value wire_message_to_json(const WireMsg& msg) {
   auto text = write_wire_msg(msg);
   if (!text.ok()) return json::Value();
   auto value = json::parse(*text);

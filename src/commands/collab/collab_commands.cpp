@@ -26,7 +26,7 @@ using Role = app::CollabRole;
 // The payload of the host role: the invitation it answered and the running host.
 struct HostSession {
   CollabInvitation invitation;
-  std::shared_ptr<HostHub> session;
+  std::shared_ptr<HostHub> hub;
   std::shared_ptr<HostServer> server;
   std::shared_ptr<RelayHost> relay;
 };
@@ -141,7 +141,7 @@ void shut_down_live_host(const std::shared_ptr<HostSession>& host) {
 }
 
 void stop_live_host(const std::shared_ptr<HostSession>& host) {
-  stop_host_hub(*host->session);
+  stop_host_hub(*host->hub);
   shut_down_live_host(host);
 }
 
@@ -176,8 +176,8 @@ app::Answer collab_host_start(app::Call& call) {
         open_relay_room(runtime, relay, relay_token, host_name, title, server_options.connection, latest);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
-    live->session = new_host_hub(opened.code, host_name, title, events, server_options.connection.clock);
-    live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
+    live->hub = new_host_hub(opened.code, host_name, title, events, server_options.connection.clock);
+    live->server = std::make_shared<HostServer>(runtime, live->hub, server_options);
     live->relay = start_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
@@ -186,7 +186,7 @@ app::Answer collab_host_start(app::Call& call) {
                        code ? std::optional<std::string_view>(*code) : std::nullopt, server_options);
     if (auto* e = std::get_if<CollabError>(&started)) return refuse(*e);
     auto& lan = std::get<LanHost>(started);
-    live->session = std::move(lan.session);
+    live->hub = std::move(lan.session);
     live->server = std::move(lan.server);
     invitation = std::move(lan.invitation);
   }
@@ -204,7 +204,7 @@ template <class F>
 Done with_hosted_session(app::CollabState& state, F f) {
   std::lock_guard lock(state.mutex);
   if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
-  return f(*hosted(state.role)->session);
+  return f(*hosted(state.role)->hub);
 }
 
 Done with_host_kick(app::CollabState& state, const std::string& guest_id) {
@@ -235,7 +235,7 @@ CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& stat
   if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   auto host = hosted(state.role);
   state.role = Role::Idle{};
-  stop_host_hub(*host->session);
+  stop_host_hub(*host->hub);
   return host;
 }
 
@@ -384,7 +384,7 @@ app::Answer collab_leave(app::Call& call) {
 
 CollabStatus role_status(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
-  if (state.role.is<Role::Host>()) return {"host", host_participants(*hosted(state.role)->session)};
+  if (state.role.is<Role::Host>()) return {"host", host_participants(*hosted(state.role)->hub)};
   if (state.role.is<Role::Guest>()) return {"guest", joined_client(state.role)->guest_participants()};
   return {"idle", {}};
 }

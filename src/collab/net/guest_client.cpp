@@ -318,9 +318,9 @@ GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
     return Loop::End;
   }
   // The message as a JSON object, envelope and body together. One that cannot be written as JSON
-  // comes back null and is dropped: the front end never sees an empty one.
-  json::Value value = wire_message_to_json(*msg);
-  if (!value.is_null()) events_("collab-session-event", std::move(value));
+  // is dropped: the front end never sees an empty one.
+  if (auto text = wire_message_to_json(*msg))
+    events_("collab-session-event", EventPayload::written(std::move(*text)));
   return Loop::Continue;
 }
 

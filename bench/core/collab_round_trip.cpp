@@ -25,7 +25,7 @@ using namespace sorvel::collab;
 namespace {
 
 // The guest's end as a bare queue: the round trip is timed without sockets.
-class QueueSink : public GuestSink {
+class QueueSink : public GuestLink {
  public:
   explicit QueueSink(std::shared_ptr<OutboundQueue> queue) : queue_(std::move(queue)) {}
   void send(std::string frame) override { queue_->push({OutboundItem::Kind::Frame, std::move(frame)}); }
@@ -57,27 +57,27 @@ void wait_for(std::atomic<int>& acked) {
 
 void over_sockets(int rounds) {
   NetRuntime host_runtime(4), guest_runtime(4);
-  auto session = new_host_session("ABCD2345", "Host", "Book", nullptr);
+  auto session = new_host_hub("ABCD2345", "Host", "Book", nullptr);
   HostServerOptions options;
   options.bind_address = "127.0.0.1";
   auto server = std::make_shared<HostServer>(host_runtime, session, options);
   auto port = std::get<std::uint16_t>(server->listen());
   std::atomic<int> acked{0};
-  std::vector<std::shared_ptr<GuestClient>> clients(guests);
+  std::vector<std::shared_ptr<GuestSession>> clients(guests);
   for (int g = 0; g < guests; ++g) {
     GuestOptions guest_options;
     guest_options.on_ack = [&](std::uint64_t) {
       acked.fetch_add(1, std::memory_order_release);
       acked.notify_all();
     };
-    auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", port, "ABCD2345", "g"));
+    auto endpoint = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", port, "ABCD2345", "g"));
     auto* slot = &clients[g];
     auto joined = join_session(
         guest_runtime, endpoint, guest_options, [slot](std::string_view name, sorvel::json::Value payload) {
           if (name == "collab-session-event" && payload.find("t")->as_string() == "broadcast")
-            (void)(*slot)->send_guest_op(*payload.find("payload"));
+            (void)send_guest_operation(**slot, *payload.find("payload"));
         });
-    clients[g] = std::get<std::shared_ptr<GuestClient>>(joined);
+    clients[g] = std::get<std::shared_ptr<GuestSession>>(joined);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the joins' presence frames
   std::vector<double> micros;
@@ -85,22 +85,22 @@ void over_sockets(int rounds) {
   for (int r = 0; r < rounds; ++r) {
     acked.store(0);
     auto start = std::chrono::steady_clock::now();
-    (void)host_send_payload(*session, payload, std::nullopt);
+    (void)send_to_guests(*session, payload, std::nullopt);
     wait_for(acked);
     micros.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   for (auto& c : clients) {
-    c->shutdown_guest_client();
+    c->close_guest_session();
     c->join();
   }
-  stop_host_session(*session);
+  stop_host_hub(*session);
   server->shut_down();
   report("over loopback sockets", rounds, std::move(micros));
 }
 
 void in_process(int rounds) {
-  auto session = new_host_session("ABCD2345", "Host", "Book", nullptr);
+  auto session = new_host_hub("ABCD2345", "Host", "Book", nullptr);
   CodeAttempts attempts;
   std::vector<std::shared_ptr<OutboundQueue>> to_guest, to_host;
   std::vector<std::string> ids;
@@ -144,7 +144,7 @@ void in_process(int rounds) {
   for (int r = 0; r < rounds; ++r) {
     acked.store(0);
     auto start = std::chrono::steady_clock::now();
-    (void)host_send_payload(*session, payload, std::nullopt);
+    (void)send_to_guests(*session, payload, std::nullopt);
     wait_for(acked);
     micros.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());

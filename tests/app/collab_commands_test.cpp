@@ -141,14 +141,9 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   EXPECT_NE(host.last("collab-guest-op").find("Lovely"), std::string::npos);
   ASSERT_TRUE(host.call("collab_host_send", R"({"payload":{"kind":"insert","text":"Chapter"}})").ok());
   ASSERT_TRUE(guest.saw("collab-session-event", 2));  // the participants, then the broadcast
-  // The message as one JSON object: the envelope's keys with the body's tag and fields.
-  const auto event = json::parse(guest.last("collab-session-event")).value();
-  ASSERT_TRUE(event.is_object());
-  EXPECT_EQ(event.as_object().size(), 4u);
-  EXPECT_EQ(event.find("v")->as_uint(), 1u);
-  EXPECT_EQ(event.find("seq")->as_uint(), 2u);
-  EXPECT_EQ(event.find("t")->as_string(), "broadcast");
-  EXPECT_EQ(json::write_compact(*event.find("payload")), R"({"kind":"insert","text":"Chapter"})");
+  // The message as one JSON object: the envelope's keys, then the body's tag and fields.
+  EXPECT_EQ(guest.last("collab-session-event"),
+            R"({"v":1,"seq":2,"t":"broadcast","payload":{"kind":"insert","text":"Chapter"}})");
 
   auto status = json::parse(guest.call("collab_status").value()).value();
   EXPECT_EQ(status.find("role")->as_string(), "guest");
@@ -562,9 +557,9 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
     RelayMsg from;
     from.kind = RelayKind::FromGuest;
     from.guest_id = "relay-guest-1";
-    const std::size_t bare = collab::write_relay_msg(from).size();
+    const std::size_t bare = collab::encode_relay_message(from).size();
     from.frame.assign(RelayStandIn::kRelayMessageLimit + 1 - bare, 'a');
-    return collab::write_relay_msg(from);
+    return collab::encode_relay_message(from);
   };
   const struct {
     const char* cause;
@@ -582,7 +577,7 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
          RelayMsg refused;
          refused.kind = RelayKind::RoomErr;
          refused.reason = "auth";
-         relay.send_to_host(collab::write_relay_msg(refused));
+         relay.send_to_host(collab::encode_relay_message(refused));
        }},
   };
   for (const auto& c : cases) {

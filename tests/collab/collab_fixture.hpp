@@ -15,7 +15,7 @@
 
 namespace sorvel::collab::testing {
 
-class RecordingSink : public GuestSink {
+class RecordingSink : public GuestLink {
  public:
   void send(std::string frame) override {
     std::lock_guard lock(mutex);
@@ -113,7 +113,7 @@ struct Event {
 struct HostFixture {
   // A held code check moves the manual clock on instead of sleeping, and is summed.
   HostFixture() {
-    attempts.set_hold([this](const HostSession&, std::chrono::milliseconds d) {
+    attempts.set_hold([this](const HostHub&, std::chrono::milliseconds d) {
       held += d;
       clock.advance(d);
     });
@@ -125,7 +125,7 @@ struct HostFixture {
   std::vector<Event> events;
   std::function<void(std::string_view, const json::Value&)> on_event;
   CodeAttempts attempts;
-  std::shared_ptr<HostSession> session = new_host_session(
+  std::shared_ptr<HostHub> session = new_host_hub(
       "ABCD2345", "Hana", "The Book",
       [this](std::string_view name, json::Value payload) {
         if (on_event) on_event(name, payload);

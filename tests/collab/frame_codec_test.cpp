@@ -121,7 +121,9 @@ TEST(FrameCodec, RefusesBadFramesWithTheirErrors) {
     if (c.error == CollabError{}) continue;
     EXPECT_EQ(expect_error(decode_wire_frame(c.frame)), c.error) << c.frame;
   }
-  auto unparsed = expect_error(decode_wire_frame(R"({"v":2,"t":"wave"})"));
+  // Another format's message is known by its number, whatever its body.
+  EXPECT_EQ(expect_error(decode_wire_frame(R"({"v":2,"t":"wave"})")), CollabError::version_mismatch(2));
+  auto unparsed = expect_error(decode_wire_frame(R"({"v":1,"t":"wave"})"));
   EXPECT_EQ(unparsed.text.rfind("could not read a message: ", 0), 0u) << unparsed.text;
   auto payload = expect_error(
       decode_wire_frame(R"({"v":1,"enc":"gz","t":"op","op":")" + base64_encode(not_json) + "\"}"));

@@ -29,7 +29,7 @@ std::string relay_refusal(std::string reason) {
   RelayMsg m;
   m.kind = RelayKind::RoomErr;
   m.reason = std::move(reason);
-  return write_relay_msg(m);
+  return encode_relay_message(m);
 }
 
 const std::string kResumeOk = frame_of(resume_ok_body("guest-1", "Hana", "The Book", 0));
@@ -139,7 +139,7 @@ struct GuestRecord {
   }
 };
 
-std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runtime, GuestRecord& record,
+std::shared_ptr<GuestSession> join_scripted(ScriptedHost& host, NetRuntime& runtime, GuestRecord& record,
                                            std::chrono::milliseconds connect_timeout = kGuestConnectTimeout) {
   GuestOptions options;
   options.backoff = [&record](std::uint32_t attempt) {
@@ -147,7 +147,7 @@ std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runti
     record.backoffs.push_back(attempt);
     return 1ms;
   };
-  auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
+  auto endpoint = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
   endpoint.connect_timeout = connect_timeout;
   auto joined =
       join_session(runtime, endpoint, options, [&record](std::string_view name, json::Value payload) {
@@ -157,8 +157,8 @@ std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runti
         }
         record.changed.notify_all();
       });
-  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined));
-  return std::get<std::shared_ptr<GuestClient>>(joined);
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(joined));
+  return std::get<std::shared_ptr<GuestSession>>(joined);
 }
 
 json::Value suggestion() {
@@ -229,7 +229,7 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
     GuestRecord record;
     auto client = join_scripted(host, runtime, record);
     if (c.unacknowledged_edit) {
-      ASSERT_TRUE(std::holds_alternative<std::monostate>(client->send_guest_op(suggestion())));
+      ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*client, suggestion())));
     }
     client->cut_connection();
     {
@@ -258,7 +258,7 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
       EXPECT_EQ(host.received_when(1, 3),
                 (std::vector<WireKind>{WireKind::Resume, WireKind::Hello, WireKind::Bye}));
     }
-    client->shutdown_guest_client();
+    client->close_guest_session();
     client->join();
   }
 }
@@ -271,7 +271,7 @@ TEST(GuestReconnect, ASessionWithoutAResumeTokenEndsAsLostAtTheFirstLoss) {
   NetRuntime runtime(2);
   GuestRecord record;
   auto client = join_scripted(host, runtime, record);
-  ASSERT_TRUE(std::holds_alternative<std::monostate>(client->send_guest_op(json::Value("edit"))));
+  ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*client, json::Value("edit"))));
   EXPECT_EQ(host.received_when(0, 2), (std::vector<WireKind>{WireKind::Hello, WireKind::Op}));
   client->cut_connection();
   {
@@ -300,7 +300,7 @@ TEST(GuestReconnect, AStopDuringAnAttemptEndsItWithoutAnEvent) {
     auto client = join_scripted(host, runtime, record);
     client->cut_connection();
     host.wait_until_held();
-    client->shutdown_guest_client();
+    client->close_guest_session();
     host.release();
     client->join();
     std::lock_guard lock(record.mutex);
@@ -319,7 +319,7 @@ TEST(GuestReconnect, AStopWhileTheConnectionIsOpeningEndsTheReconnectionAtOnce) 
   host.hold_new_connections();  // the next connection never gets its handshake answered
   client->cut_connection();
   ASSERT_TRUE(host.wait_until_stalled());
-  client->shutdown_guest_client();
+  client->close_guest_session();
   auto left = std::async(std::launch::async, [&] { client->join(); });
   // The guard only ends a hung run: the reconnection would otherwise wait out the 90 seconds.
   EXPECT_EQ(left.wait_for(30s), std::future_status::ready);
@@ -388,7 +388,7 @@ TEST(GuestReconnect, MessagesSeenBeforeAreDroppedAndAGapResumesAfterTheLastOneTa
   GuestOptions options;
   options.backoff = [](std::uint32_t) { return 1ms; };
   auto client = join_session(
-      runtime, std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "C", "Ines")), options,
+      runtime, std::get<SessionEndpoint>(local_endpoint("127.0.0.1", host.port(), "C", "Ines")), options,
       [&record](std::string_view name, json::Value payload) {
         {
           std::lock_guard lock(record.mutex);
@@ -396,8 +396,8 @@ TEST(GuestReconnect, MessagesSeenBeforeAreDroppedAndAGapResumesAfterTheLastOneTa
         }
         record.changed.notify_all();
       });
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(client));
-  auto guest = std::get<std::shared_ptr<GuestClient>>(client);
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(client));
+  auto guest = std::get<std::shared_ptr<GuestSession>>(client);
   EXPECT_EQ(host.resumed_after(), std::optional<std::uint64_t>(4));
   {
     std::unique_lock lock(record.mutex);
@@ -415,7 +415,7 @@ TEST(GuestReconnect, MessagesSeenBeforeAreDroppedAndAGapResumesAfterTheLastOneTa
   const auto listed = guest->guest_participants();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[1].id, "guest-1");
-  guest->shutdown_guest_client();
+  guest->close_guest_session();
   guest->join();
 }
 
@@ -519,24 +519,24 @@ class FloodingHost : public testing::LoopbackWsServer {
 
 // Joins the flooding host with no watchdog and a backoff of a millisecond; `on_event` is told
 // every "collab-session-event" with its count, on the guest's loop, which waits meanwhile.
-std::shared_ptr<GuestClient> join_flooding(FloodingHost& host, NetRuntime& runtime,
-                                           std::function<void(int, GuestClient&)> on_event) {
+std::shared_ptr<GuestSession> join_flooding(FloodingHost& host, NetRuntime& runtime,
+                                           std::function<void(int, GuestSession&)> on_event) {
   GuestOptions options;
   options.connection.idle_timeout = 24h;
   options.connection.clock_poll = 24h;
   options.backoff = [](std::uint32_t) { return 1ms; };
-  auto endpoint = std::get<GuestConnectParams>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
+  auto endpoint = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
   struct Shared {
     std::mutex mutex;
     std::condition_variable joined;
-    std::shared_ptr<GuestClient> client;
+    std::shared_ptr<GuestSession> client;
     int events = 0;
   };
   auto shared = std::make_shared<Shared>();
   auto made =
       join_session(runtime, endpoint, options, [shared, on_event](std::string_view name, const json::Value&) {
         if (name != "collab-session-event") return;
-        std::shared_ptr<GuestClient> guest;
+        std::shared_ptr<GuestSession> guest;
         {
           std::unique_lock lock(shared->mutex);
           shared->joined.wait_for(lock, 60s, [&] { return shared->client != nullptr; });
@@ -544,14 +544,14 @@ std::shared_ptr<GuestClient> join_flooding(FloodingHost& host, NetRuntime& runti
         }
         if (guest) on_event(++shared->events, *guest);
       });
-  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(made));
-  if (!std::holds_alternative<std::shared_ptr<GuestClient>>(made)) return nullptr;
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(made));
+  if (!std::holds_alternative<std::shared_ptr<GuestSession>>(made)) return nullptr;
   {
     std::lock_guard lock(shared->mutex);
-    shared->client = std::get<std::shared_ptr<GuestClient>>(made);
+    shared->client = std::get<std::shared_ptr<GuestSession>>(made);
   }
   shared->joined.notify_all();
-  return std::get<std::shared_ptr<GuestClient>>(made);
+  return std::get<std::shared_ptr<GuestSession>>(made);
 }
 
 // A host that never stops sending holds the guest's own operation back for one batch of incoming
@@ -560,9 +560,9 @@ TEST(GuestLoop, AFloodOfIncomingMessagesHoldsAnOperationBackForOneBatchAtMost) {
   FloodingHost host;
   NetRuntime runtime(2);
   bool flood_waiting = false, sent_in_time = false;
-  auto client = join_flooding(host, runtime, [&](int event, GuestClient& guest) {
+  auto client = join_flooding(host, runtime, [&](int event, GuestSession& guest) {
     if (event == 1) {
-      guest.send_guest_op(json::Value("edit"));
+      send_guest_operation(guest, json::Value("edit"));
       flood_waiting = host.flood_taken();
     } else if (event == 65) {
       sent_in_time = !host.operations(0).empty();
@@ -570,7 +570,7 @@ TEST(GuestLoop, AFloodOfIncomingMessagesHoldsAnOperationBackForOneBatchAtMost) {
   });
   ASSERT_TRUE(client);
   EXPECT_EQ(host.operations(0), std::vector<json::Value>{json::Value("edit")});
-  client->shutdown_guest_client();
+  client->close_guest_session();
   client->join();
   EXPECT_TRUE(flood_waiting);
   EXPECT_TRUE(sent_in_time);
@@ -582,18 +582,18 @@ TEST(GuestLoop, WhatWasQueuedAfterAFrameForALostConnectionGoesOutAfterTheResume)
   FloodingHost host(std::vector<std::string>{});
   NetRuntime runtime(2);
   bool flood_waiting = false, cut = false;
-  auto client = join_flooding(host, runtime, [&](int event, GuestClient& guest) {
+  auto client = join_flooding(host, runtime, [&](int event, GuestSession& guest) {
     if (event == 1) flood_waiting = host.flood_taken();
     // The last message of the loop's batch: its next pass takes both operations at once.
     if (event != 64) return;
-    guest.send_guest_op(json::Value("first"));
-    guest.send_guest_op(json::Value("second"));
+    send_guest_operation(guest, json::Value("first"));
+    send_guest_operation(guest, json::Value("second"));
     guest.cut_connection();
     cut = host.connection_ended(0);
   });
   ASSERT_TRUE(client);
   EXPECT_EQ(host.operations(1), std::vector<json::Value>{json::Value("second")});
-  client->shutdown_guest_client();
+  client->close_guest_session();
   client->join();
   EXPECT_TRUE(flood_waiting);
   EXPECT_TRUE(cut);

@@ -79,9 +79,9 @@ struct LoopbackHost {
       auto room = std::get<RelayRoom>(
           open_relay_room(runtime, relay->address(), "token", "Hana", "The Book", options.connection));
       code = room.code;
-      session = new_host_session(code, "Hana", "The Book", emitter, clock);
+      session = new_host_hub(code, "Hana", "The Book", emitter, clock);
       server = std::make_shared<HostServer>(runtime, session, options);
-      relay_host = spawn_relay_host(server, room.connection);
+      relay_host = start_relay_host(server, room.connection);
     } else {
       auto lan = std::get<LanHost>(start_lan_host(runtime, emitter, "Hana", "The Book", code, options));
       session = lan.session;
@@ -90,14 +90,14 @@ struct LoopbackHost {
     }
   }
   ~LoopbackHost() {
-    stop_host_session(*session);
+    stop_host_hub(*session);
     if (relay_host) relay_host->shut_down();
     server->shut_down();
   }
-  GuestConnectParams endpoint(const std::string& name, std::optional<std::string> given_code = std::nullopt) {
+  SessionEndpoint endpoint(const std::string& name, std::optional<std::string> given_code = std::nullopt) {
     std::string c = given_code.value_or(code == "ABCD2345" ? "abcd2345" : code);
-    if (relay) return std::get<GuestConnectParams>(relay_endpoint(relay->address(), c, name));
-    return std::get<GuestConnectParams>(local_endpoint("127.0.0.1", port, c, name));
+    if (relay) return std::get<SessionEndpoint>(relay_endpoint(relay->address(), c, name));
+    return std::get<SessionEndpoint>(local_endpoint("127.0.0.1", port, c, name));
   }
   std::size_t count(std::string_view name) {
     std::lock_guard lock(mutex);
@@ -113,7 +113,7 @@ struct LoopbackHost {
   std::mutex mutex;
   std::vector<testing::Event> events;
   std::function<void(std::string_view, const json::Value&)> on_event;
-  std::shared_ptr<HostSession> session;
+  std::shared_ptr<HostHub> session;
   std::shared_ptr<HostServer> server;
   std::shared_ptr<RelayHost> relay_host;
   std::uint16_t port = 0;
@@ -121,10 +121,10 @@ struct LoopbackHost {
 
 struct LoopbackGuest {
   std::shared_ptr<Received> received = std::make_shared<Received>();
-  std::shared_ptr<GuestClient> client;
+  std::shared_ptr<GuestSession> client;
 };
 
-CollabResult<std::shared_ptr<GuestClient>> join(LoopbackHost& host, NetRuntime& runtime,
+CollabResult<std::shared_ptr<GuestSession>> join(LoopbackHost& host, NetRuntime& runtime,
                                                 const std::string& name, std::shared_ptr<Received> received,
                                                 Waiter& waiter,
                                                 std::optional<std::string> code = std::nullopt) {
@@ -157,14 +157,14 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
   host.on_event = [&](std::string_view name, const json::Value& payload) {
     if (name != "collab-guest-op") return;
     front.post([&host, op = *payload.find("op")] {
-      ASSERT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*host.session, op, {})));
+      ASSERT_TRUE(std::holds_alternative<std::monostate>(send_to_guests(*host.session, op, {})));
     });
   };
   std::vector<LoopbackGuest> guests(8);
   for (std::size_t g = 0; g < guests.size(); ++g) {
     auto joined = join(host, guest_runtime, "Guest " + std::to_string(g), guests[g].received, host.waiter);
-    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined));
-    guests[g].client = std::get<std::shared_ptr<GuestClient>>(joined);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(joined));
+    guests[g].client = std::get<std::shared_ptr<GuestSession>>(joined);
   }
   constexpr int kOps = 1000;
   std::vector<std::thread> senders;
@@ -172,11 +172,11 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
     senders.emplace_back([&, g] {
       for (int n = 1; n <= kOps; ++n)
         ASSERT_TRUE(std::holds_alternative<std::monostate>(
-            guests[g].client->send_guest_op(op_of("g" + std::to_string(g), n))));
+            send_guest_operation(*guests[g].client, op_of("g" + std::to_string(g), n))));
     });
   for (int n = 1; n <= kOps; ++n)
     ASSERT_TRUE(
-        std::holds_alternative<std::monostate>(host_send_payload(*host.session, op_of("host", n), {})));
+        std::holds_alternative<std::monostate>(send_to_guests(*host.session, op_of("host", n), {})));
   for (auto& t : senders) t.join();
 
   const std::size_t total = kOps * (guests.size() + 1);
@@ -211,7 +211,7 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
     return true;
   }));
   for (auto& g : guests) {
-    g.client->shutdown_guest_client();
+    g.client->close_guest_session();
     g.client->join();
   }
   ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == guests.size(); }));
@@ -222,14 +222,14 @@ TEST_P(EverySession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
   NetRuntime guest_runtime(2);
   LoopbackGuest guest;
   guest.client =
-      std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "Ines", guest.received, host.waiter));
+      std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "Ines", guest.received, host.waiter));
   constexpr int kBroadcasts = 700, kOps = 300;
   std::thread host_sender([&] {
-    for (int n = 1; n <= kBroadcasts; ++n) host_send_payload(*host.session, op_of("host", n), {});
+    for (int n = 1; n <= kBroadcasts; ++n) send_to_guests(*host.session, op_of("host", n), {});
   });
   for (int n = 1; n <= kOps; ++n) {
     if (n == 100 || n == 200) guest.client->cut_connection();
-    ASSERT_TRUE(std::holds_alternative<std::monostate>(guest.client->send_guest_op(op_of("ines", n))));
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*guest.client, op_of("ines", n))));
   }
   host_sender.join();
   ASSERT_TRUE(host.waiter.until([&] {
@@ -261,19 +261,19 @@ TEST_P(EverySession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
 TEST_P(EverySession, ANinthGuestAndAWrongCodeAreRefused) {
   LoopbackHost host(GetParam());
   NetRuntime guest_runtime(2);
-  std::vector<std::shared_ptr<GuestClient>> guests;
+  std::vector<std::shared_ptr<GuestSession>> guests;
   auto received = std::make_shared<Received>();
   auto wrong = join(host, guest_runtime, "Nobody", received, host.waiter, "WRONGCODE");
   ASSERT_TRUE(std::holds_alternative<CollabError>(wrong));
-  EXPECT_EQ(std::get<CollabError>(wrong).kind, CollabErrorKind::InviteMismatch);
+  EXPECT_EQ(std::get<CollabError>(wrong).kind, CollabErrorKind::WrongCode);
   for (int g = 0; g < 8; ++g)
     guests.push_back(
-        std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "G", received, host.waiter)));
+        std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "G", received, host.waiter)));
   auto ninth = join(host, guest_runtime, "Ninth", received, host.waiter);
   ASSERT_TRUE(std::holds_alternative<CollabError>(ninth));
   EXPECT_EQ(std::get<CollabError>(ninth).kind, CollabErrorKind::SessionFull);
   // The host's end reaches every guest as the end of the session.
-  stop_host_session(*host.session);
+  stop_host_hub(*host.session);
   ASSERT_TRUE(host.waiter.until([&] {
     std::lock_guard lock(received->mutex);
     return std::count(received->events.begin(), received->events.end(), "collab-session-closed") == 8;
@@ -288,14 +288,14 @@ TEST_P(EverySession, AQuietGuestTakesTheFirstPresenceWithoutFurtherTraffic) {
   NetRuntime guest_runtime(2);
   auto received = std::make_shared<Received>();
   auto guest =
-      std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "Quiet", received, host.waiter));
+      std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "Quiet", received, host.waiter));
   ASSERT_TRUE(host.waiter.until([&] {
     std::lock_guard lock(received->mutex);
     return std::count(received->events.begin(), received->events.end(), "collab-session-event") == 1;
   }));
   ASSERT_EQ(guest->guest_participants().size(), 2u);
   EXPECT_EQ(guest->guest_participants()[1].name, "Quiet");
-  guest->shutdown_guest_client();
+  guest->close_guest_session();
   guest->join();
 }
 
@@ -428,7 +428,7 @@ QueueRun send_400_mib(bool other_reads) {
   constexpr std::size_t kBroadcasts = 400;
   for (std::size_t n = 1; n <= kBroadcasts; ++n) {
     EXPECT_TRUE(eventually([&] { return reader.broadcasts + 8 >= n; }));
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*host.session, payload, {})));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(send_to_guests(*host.session, payload, {})));
     run.most_queued_for_reader = std::max(run.most_queued_for_reader, queued_for("Reader"));
     run.most_queued_for_other = std::max(run.most_queued_for_other, queued_for("Other"));
   }
@@ -472,11 +472,11 @@ TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) 
   LoopbackHost host(Transport::Relay);
   NetRuntime guest_runtime(2);
   auto received = std::make_shared<Received>();
-  std::vector<std::shared_ptr<GuestClient>> guests;
+  std::vector<std::shared_ptr<GuestSession>> guests;
   for (int g = 0; g < 2; ++g)
     guests.push_back(
-        std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "G", received, host.waiter)));
-  stop_host_session(*host.session);
+        std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "G", received, host.waiter)));
+  stop_host_hub(*host.session);
   ASSERT_TRUE(host.waiter.until([&] {
     std::lock_guard lock(received->mutex);
     return std::count(received->events.begin(), received->events.end(), "collab-session-closed") == 2;
@@ -513,7 +513,7 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
   NetRuntime runtime(2);
   std::mutex mutex;
   std::vector<std::string> events;
-  auto session = new_host_session("ROOM7K2P", "Hana", "The Book", [&](std::string_view name, json::Value) {
+  auto session = new_host_hub("ROOM7K2P", "Hana", "The Book", [&](std::string_view name, json::Value) {
     std::lock_guard lock(mutex);
     events.emplace_back(name);
   });
@@ -523,21 +523,21 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
   };
   auto server = std::make_shared<HostServer>(runtime, session, HostServerOptions{});
   auto relay = std::make_shared<HeldRelay>();
-  auto relay_host = spawn_relay_host(server, relay);
+  auto relay_host = start_relay_host(server, relay);
   RelayMsg arrived;
   arrived.kind = RelayKind::GuestArrived;
   arrived.guest_id = "relay-guest-1";
-  relay->inbound().push(write_relay_msg(arrived));
+  relay->inbound().push(encode_relay_message(arrived));
   RelayMsg hello = arrived;
   hello.kind = RelayKind::FromGuest;
   hello.frame = testing::HostFixture::frame(hello_body("ROOM7K2P", "Ines", {}));
-  relay->inbound().push(write_relay_msg(hello));
+  relay->inbound().push(encode_relay_message(hello));
   ASSERT_TRUE(eventually([&] { return count("collab-guest-joined") == 1; }));
 
   const json::Value payload(json::Object{{"text", json::Value(std::string(1 << 20, 'x'))}});
   std::uint64_t most_queued = 0;
   for (int n = 0; n < 100 && host_participants(*session).size() == 2; ++n) {
-    ASSERT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*session, payload, {})));
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_to_guests(*session, payload, {})));
     std::lock_guard lock(session->guests_mutex());
     for (const auto& entry : session->guests_locked())
       most_queued = std::max(most_queued, entry.sink->queued_bytes());
@@ -549,14 +549,14 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
   // What is left on the relay connection: no frame for the guest, and the request to drop it.
   std::size_t frames_for_guest = 0, drops = 0;
   while (auto item = relay->outbound().try_pop()) {
-    auto msg = parse_relay_msg(item->frame);
+    auto msg = parse_relay_message(item->frame);
     if (!msg) continue;
     frames_for_guest += msg->kind == RelayKind::ToGuest;
     drops += msg->kind == RelayKind::DropGuest && msg->guest_id == "relay-guest-1";
   }
   EXPECT_EQ(frames_for_guest, 0u);
   EXPECT_EQ(drops, 1u);
-  stop_host_session(*session);
+  stop_host_hub(*session);
   relay_host->shut_down();
 }
 
@@ -565,7 +565,7 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
 TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
   LoopbackHost host(Transport::Relay);
   NetRuntime guest_runtime(2);
-  auto opened = connect_guest(guest_runtime, host.endpoint("Big"), {});
+  auto opened = connect_to_session(guest_runtime, host.endpoint("Big"), {});
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
   auto guest = std::get<std::shared_ptr<WsConnection>>(opened);
   guest->send(testing::HostFixture::frame(hello_body(host.code, "Big", {})));
@@ -587,7 +587,7 @@ TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
   wrapped.kind = RelayKind::FromGuest;
   wrapped.guest_id = "relay-guest-1";
   wrapped.frame = big;
-  ASSERT_GT(write_relay_msg(wrapped).size(), kFrameLimit);
+  ASSERT_GT(encode_relay_message(wrapped).size(), kFrameLimit);
 
   guest->send(big);
   guest->send(op_frame("after"));
@@ -639,8 +639,8 @@ TEST(LoopbackSession, AHostWhoseListenerKeepsFailingStopsAndClosesItsPort) {
   ::close(late);
 }
 
-// The room request goes nowhere when the relay connection is already gone: a failure to send.
-TEST(RelaySession, ARoomRequestThatCannotBeSentIsUnreachable) {
+// The room request goes nowhere when the relay connection is already gone: the room did not open.
+TEST(RelaySession, ARoomRequestThatCannotBeSentFailsToOpenTheRoom) {
   testing::RelayStandIn relay;
   NetRuntime runtime(2);
   auto address = parse_ws_address(relay.address());
@@ -656,7 +656,7 @@ TEST(RelaySession, ARoomRequestThatCannotBeSentIsUnreachable) {
   ConnectionOptions options;
   auto room = request_relay_room(connection, "token", "Hana", "The Book", options);
   ASSERT_TRUE(std::holds_alternative<CollabError>(room));
-  EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::Unreachable);
+  EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::OnlineOpenFailed);
 }
 
 // Advances the test clock until the opening answers; gives the clock's reading then.
@@ -700,17 +700,17 @@ TEST(RelaySession, ARoomThatIsNotOpenedInTimeFailsOnTheClock) {
   CollabErrorKind kind{};
   // A relay that takes the room request and never answers: 15 seconds for the answer.
   auto silent = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverAnswers, kind);
-  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
+  EXPECT_EQ(kind, CollabErrorKind::OnlineOpenFailed);
   EXPECT_GE(silent - SteadyTime{}, 15s);
   EXPECT_LT(silent - SteadyTime{}, 17s);
   // A slow connection does not shorten that wait: it counts from the request on.
   auto late = open_on_test_clock(testing::RelayStandIn::Behaviour::UpgradesLate, kind);
-  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
+  EXPECT_EQ(kind, CollabErrorKind::OnlineOpenFailed);
   EXPECT_GE(late - SteadyTime{}, 27s);
   EXPECT_LT(late - SteadyTime{}, 29s);
   // A relay that takes the connection and never opens the WebSocket: the connection's 30 seconds.
   auto stalled = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverUpgrades, kind);
-  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
+  EXPECT_EQ(kind, CollabErrorKind::OnlineOpenFailed);
   EXPECT_GE(stalled - SteadyTime{}, 30s);
 }
 

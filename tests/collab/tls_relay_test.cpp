@@ -99,33 +99,33 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
   std::mutex mutex;
   std::condition_variable arrived;
   std::vector<std::string> ops;
-  auto session = new_host_session(code, "Hana", "The Book", [&](std::string_view name, json::Value payload) {
+  auto session = new_host_hub(code, "Hana", "The Book", [&](std::string_view name, json::Value payload) {
     if (name != "collab-guest-op") return;
     std::lock_guard lock(mutex);
     ops.push_back(payload.find("op")->find("text")->as_string());
     arrived.notify_all();
   });
   auto server = std::make_shared<HostServer>(runtime, session, server_options);
-  auto relay_host = spawn_relay_host(server, std::get<RelayRoom>(room).connection);
+  auto relay_host = start_relay_host(server, std::get<RelayRoom>(room).connection);
 
   GuestOptions guest_options;
   guest_options.connection = trusting("right");
-  auto endpoint = std::get<GuestConnectParams>(relay_endpoint(front.address(), code, "Ines"));
+  auto endpoint = std::get<SessionEndpoint>(relay_endpoint(front.address(), code, "Ines"));
   auto joined = join_session(runtime, endpoint, guest_options, [](std::string_view, json::Value) {});
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined))
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(joined))
       << collab_error_message(std::get<CollabError>(joined));
-  auto guest = std::get<std::shared_ptr<GuestClient>>(joined);
+  auto guest = std::get<std::shared_ptr<GuestSession>>(joined);
   EXPECT_EQ(guest->joined().host_name, "Hana");
-  ASSERT_TRUE(std::holds_alternative<std::monostate>(guest->send_guest_op(
+  ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*guest, 
       json::Value(json::Object{{"kind", json::Value("note")}, {"text", json::Value("over TLS")}}))));
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(arrived.wait_for(lock, 60s, [&] { return !ops.empty(); }));  // a guard against a hang only
     EXPECT_EQ(ops.front(), "over TLS");
   }
-  guest->shutdown_guest_client();
+  guest->close_guest_session();
   guest->join();
-  stop_host_session(*session);
+  stop_host_hub(*session);
   relay_host->shut_down();
   server->shut_down();
 }
@@ -142,11 +142,11 @@ TEST_F(RelayOverTls, ACertificateForAnotherNameOrVouchedForByNobodyIsRefused) {
     ASSERT_TRUE(front.listening());
     auto room = open_relay_room(runtime, front.address(), "token", "Hana", "The Book", trusting(c.trusted));
     ASSERT_TRUE(std::holds_alternative<CollabError>(room)) << c.served;
-    EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::RelayUnavailable) << c.served;
+    EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::OnlineOpenFailed) << c.served;
     GuestOptions guest_options;
     guest_options.connection = trusting(c.trusted);
     auto joined = join_session(
-        runtime, std::get<GuestConnectParams>(relay_endpoint(front.address(), "ROOM2345", "Ines")),
+        runtime, std::get<SessionEndpoint>(relay_endpoint(front.address(), "ROOM2345", "Ines")),
         guest_options, [](std::string_view, json::Value) {});
     EXPECT_TRUE(std::holds_alternative<CollabError>(joined)) << c.served;
   }

@@ -72,11 +72,11 @@ TEST(WireMsg, ReadsTheTableOfFramesAndWritesThemBackInKeyOrder) {
     auto written = write_wire_msg(*msg);
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(*written, c.rewritten);
-    // What is written reads back to the same message, and its value form is the same object.
+    // What is written reads back to the same message, and the front end gets the same object.
     auto again = read_wire_msg(*written);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(*again, *msg);
-    EXPECT_EQ(wire_msg_to_value(*msg), json::parse(*written).value());
+    EXPECT_EQ(wire_message_to_json(*msg), *written);
   }
 }
 

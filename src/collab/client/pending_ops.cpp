@@ -4,17 +4,17 @@
 
 namespace sorvel::collab {
 
-CollabResult<std::monostate> send_guest_op(GuestOpSender& sender, const json::Value& payload) {
+CollabResult<std::monostate> send_guest_operation(GuestOperations& session, const json::Value& payload) {
   WireMsg msg;
   msg.body = op_body(payload);
-  if (!sender.op_ack) {
+  if (!session.op_ack()) {
     auto frame = encode_wire_frame(msg, false);
     if (auto* error = std::get_if<CollabError>(&frame)) return *error;
-    if (!sender.push(std::move(std::get<std::string>(frame))))
+    if (!session.push_frame(std::move(std::get<std::string>(frame))))
       return CollabError::of(CollabErrorKind::NotInSession);
     return std::monostate{};
   }
-  PendingOpQueue& q = *sender.pending;
+  PendingOperations& q = session.pending();
   std::lock_guard lock(q.mutex);
   if (q.closed) return CollabError::of(CollabErrorKind::NotInSession);
   msg.op_seq = q.next_op_seq;
@@ -24,7 +24,7 @@ CollabResult<std::monostate> send_guest_op(GuestOpSender& sender, const json::Va
   std::uint64_t after = q.total_size + size < q.total_size ? UINT64_MAX : q.total_size + size;
   if (after > kPendingBound) return CollabError::of(CollabErrorKind::EditsPending);
   std::string frame = std::move(std::get<std::string>(plain));
-  if (sender.gz) {
+  if (session.gz()) {
     auto packed = encode_wire_frame(msg, true);
     if (auto* error = std::get_if<CollabError>(&packed)) return *error;
     frame = std::move(std::get<std::string>(packed));
@@ -32,7 +32,7 @@ CollabResult<std::monostate> send_guest_op(GuestOpSender& sender, const json::Va
   q.entries.push_back({frame, q.next_op_seq, size});
   q.next_op_seq += 1;
   q.total_size += size;
-  if (!sender.push(std::move(frame))) {
+  if (!session.push_frame(std::move(frame))) {
     q.entries.pop_back();
     q.next_op_seq -= 1;
     q.total_size -= size;
@@ -41,7 +41,7 @@ CollabResult<std::monostate> send_guest_op(GuestOpSender& sender, const json::Va
   return std::monostate{};
 }
 
-void apply_op_ack(PendingOpQueue& q, std::uint64_t ack_seq) {
+void apply_op_ack(PendingOperations& q, std::uint64_t ack_seq) {
   std::lock_guard lock(q.mutex);
   if (ack_seq >= q.next_op_seq) return;
   while (!q.entries.empty() && q.entries.front().op_seq <= ack_seq) {
@@ -50,7 +50,8 @@ void apply_op_ack(PendingOpQueue& q, std::uint64_t ack_seq) {
   }
 }
 
-std::vector<json::Value> pending_op_payloads(PendingOpQueue& q) {
+std::vector<json::Value> pending_operations(GuestOperations& session) {
+  PendingOperations& q = session.pending();
   std::lock_guard lock(q.mutex);
   std::vector<json::Value> out;
   for (const auto& entry : q.entries) {
@@ -61,7 +62,7 @@ std::vector<json::Value> pending_op_payloads(PendingOpQueue& q) {
   return out;
 }
 
-void resend_pending_ops(const PendingOpQueue& q, const FramePush& push) {
+void resend_pending_operations(const PendingOperations& q, const FramePush& push) {
   for (const auto& entry : q.entries) push(entry.frame);
 }
 

@@ -2,6 +2,7 @@
 // sent, bounded to 33 MiB, forgotten on acknowledgement and sent again after a resumption.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -24,7 +25,7 @@ struct PendingOp {
   std::uint64_t size = 0;  // the uncompressed frame's length + 256
 };
 
-struct PendingOpQueue {
+struct PendingOperations {
   std::mutex mutex;  // "pending operations"
   std::deque<PendingOp> entries;
   std::uint64_t next_op_seq = 1;
@@ -32,22 +33,31 @@ struct PendingOpQueue {
   bool closed = false;
 };
 
-// Queues one frame on the client's outbound queue; false when that queue is closed.
+// Queues one frame on a connection's outgoing queue; false when that queue has ended.
 using FramePush = std::function<bool(std::string frame)>;
 
-struct GuestOpSender {
-  bool gz = false;
-  bool op_ack = false;
-  PendingOpQueue* pending = nullptr;
-  FramePush push;
+// What a joined session's operations go through: the capabilities agreed at the join, the
+// operations the host has not yet acknowledged, and the session's outgoing channel.
+class GuestOperations {
+ public:
+  virtual ~GuestOperations() = default;
+  bool gz() const { return gz_; }
+  bool op_ack() const { return op_ack_; }
+  PendingOperations& pending() { return pending_; }
+  // Puts one frame on the session's outgoing channel; false when the channel has ended.
+  virtual bool push_frame(std::string frame) = 0;
+
+ protected:
+  std::atomic<bool> gz_{false}, op_ack_{false};  // agreed at the join, for the life of the session
+  PendingOperations pending_;
 };
 
-CollabResult<std::monostate> send_guest_op(GuestOpSender& sender, const json::Value& payload);
+CollabResult<std::monostate> send_guest_operation(GuestOperations& session, const json::Value& payload);
 // Forgets the front entries numbered at most ack_seq, when ack_seq is below next_op_seq.
-void apply_op_ack(PendingOpQueue& queue, std::uint64_t ack_seq);
+void apply_op_ack(PendingOperations& queue, std::uint64_t ack_seq);
 // The payloads of the pending queued operations (suggestionOp, commentOp, action), oldest first.
-std::vector<json::Value> pending_op_payloads(PendingOpQueue& queue);
+std::vector<json::Value> pending_operations(GuestOperations& session);
 // The caller holds the queue's lock; every entry's frame again, oldest first; the entries stay.
-void resend_pending_ops(const PendingOpQueue& queue, const FramePush& push);
+void resend_pending_operations(const PendingOperations& queue, const FramePush& push);
 
 }  // namespace sorvel::collab

@@ -409,11 +409,10 @@ Result<std::string> write_wire_msg(const WireMsg& msg) {
   return out;
 }
 
-json::Value wire_msg_to_value(const WireMsg& msg) {
+std::optional<std::string> wire_message_to_json(const WireMsg& msg) {
   auto text = write_wire_msg(msg);
-  if (!text.ok()) return json::Value();
-  auto value = json::parse(*text);
-  return value.ok() ? std::move(value).value() : json::Value();
+  if (!text.ok()) return std::nullopt;
+  return std::move(text).value();
 }
 
 bool is_queued_operation(const WireMsg& msg) {

@@ -90,7 +90,9 @@ WireBody body_with_payload(const WireBody& body, json::Value payload);
 Result<WireMsg> read_wire_msg(std::string_view text);
 // Compact JSON with "v" first, then "enc", "seq", "opSeq" when present, "t", then the kind's keys.
 Result<std::string> write_wire_msg(const WireMsg& msg);
-json::Value wire_msg_to_value(const WireMsg& msg);
+// The message as the one JSON object the front end receives, its keys in the order written above;
+// nothing when it cannot be written.
+std::optional<std::string> wire_message_to_json(const WireMsg& msg);
 
 // A queued operation: an Op whose "op" is an object with "kind" "suggestionOp", "commentOp" or
 // "action" (exactly). Its loss is what the author must hear of.

@@ -62,10 +62,10 @@ std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt) {
   }
 }
 
-CollabResult<GuestConnectParams> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
+CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
                                                 std::string name) {
   // Whatever the host names is tried as it is: one that cannot be reached fails the connection.
-  GuestConnectParams endpoint;
+  SessionEndpoint endpoint;
   endpoint.address.host = std::string(host);
   if (host.size() >= 2 && host.starts_with("[") && host.ends_with("]"))
     endpoint.address.host = std::string(host.substr(1, host.size() - 2));
@@ -75,12 +75,12 @@ CollabResult<GuestConnectParams> local_endpoint(std::string_view host, std::uint
   return endpoint;
 }
 
-CollabResult<GuestConnectParams> relay_endpoint(std::string_view relay_address, std::string code,
+CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
                                                 std::string name) {
   auto checked = check_relay_address(relay_address);
   if (!checked) return CollabError::of(CollabErrorKind::Unreachable);
   const RelayEndpoint* relay = &*checked;
-  GuestConnectParams endpoint;
+  SessionEndpoint endpoint;
   endpoint.address = WsAddress{relay->secure, relay->host, relay->port, relay->path};
   endpoint.relay = true;
   endpoint.code = std::move(code);
@@ -88,8 +88,8 @@ CollabResult<GuestConnectParams> relay_endpoint(std::string_view relay_address, 
   return endpoint;
 }
 
-CollabResult<std::shared_ptr<WsConnection>> connect_guest(NetRuntime& runtime,
-                                                          const GuestConnectParams& endpoint,
+CollabResult<std::shared_ptr<WsConnection>> connect_to_session(NetRuntime& runtime,
+                                                          const SessionEndpoint& endpoint,
                                                           const ConnectionOptions& options) {
   auto opened = connect_ws(runtime.io(), endpoint.address, endpoint.connect_timeout, options);
   auto* c = std::get_if<std::shared_ptr<WsConnection>>(&opened);
@@ -98,16 +98,16 @@ CollabResult<std::shared_ptr<WsConnection>> connect_guest(NetRuntime& runtime,
   join.kind = RelayKind::JoinRoom;
   join.code = endpoint.code;
   join.name = endpoint.name;
-  (*c)->send(write_relay_msg(join));
+  (*c)->send(encode_relay_message(join));
   return opened;
 }
 
-CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, GuestConnectParams endpoint,
+CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
                                                         GuestOptions options, EventEmitter events) {
-  auto opened = connect_guest(runtime, endpoint, options.connection);
+  auto opened = connect_to_session(runtime, endpoint, options.connection);
   if (auto* e = std::get_if<CollabError>(&opened)) return *e;
   auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
-  auto refuse = [&](CollabError e) -> CollabResult<std::shared_ptr<GuestClient>> {
+  auto refuse = [&](CollabError e) -> CollabResult<std::shared_ptr<GuestSession>> {
     connection->abort();
     return e;
   };
@@ -118,7 +118,7 @@ CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, Gue
   if (auto* e = std::get_if<CollabError>(&answer)) return refuse(*e);
   const WireBody& body = std::get<WireBody>(answer);
 
-  std::shared_ptr<GuestClient> client(new GuestClient());
+  std::shared_ptr<GuestSession> client(new GuestSession());
   client->runtime_ = &runtime;
   client->endpoint_ = std::move(endpoint);
   client->options_ = std::move(options);
@@ -129,29 +129,29 @@ CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, Gue
   client->joined_ = {body.self_id, body.host_name, body.book_title};
   client->resume_token_ = body.offered_token;
   client->connection_ = connection;
-  std::weak_ptr<GuestClient> weak = client;
+  std::weak_ptr<GuestSession> weak = client;
   connection->inbound().set_notify([weak] {
     if (auto c = weak.lock()) c->wake();
   });
-  client->loop_ = std::thread([client] { client->guest_session_loop(); });
+  client->loop_ = std::thread([client] { client->run_guest_connection(); });
   return client;
 }
 
-GuestClient::~GuestClient() {
+GuestSession::~GuestSession() {
   if (loop_.joinable()) loop_.detach();
 }
 
-std::vector<Participant> GuestClient::guest_participants() {
+std::vector<Participant> GuestSession::guest_participants() {
   std::lock_guard lock(participants_mutex_);
   return participants_;
 }
 
-std::string GuestClient::self_id() {
+std::string GuestSession::self_id() {
   std::lock_guard lock(mutex_);
   return joined_.self_id;
 }
 
-bool GuestClient::push_frame(std::string frame) {
+bool GuestSession::push_frame(std::string frame) {
   {
     std::lock_guard lock(mutex_);
     if (outgoing_closed_) return false;
@@ -162,7 +162,7 @@ bool GuestClient::push_frame(std::string frame) {
   return true;
 }
 
-void GuestClient::wake() {
+void GuestSession::wake() {
   {
     std::lock_guard lock(mutex_);
     ++wakeups_;
@@ -170,13 +170,7 @@ void GuestClient::wake() {
   changed_.notify_all();
 }
 
-CollabResult<std::monostate> GuestClient::send_guest_op(const json::Value& payload) {
-  GuestOpSender sender{gz_, op_ack_, &pending_,
-                       [this](std::string frame) { return push_frame(std::move(frame)); }};
-  return collab::send_guest_op(sender, payload);
-}
-
-void GuestClient::shutdown_guest_client() {
+void GuestSession::close_guest_session() {
   std::shared_ptr<WsConnection> attempt;
   {
     std::lock_guard lock(mutex_);
@@ -195,7 +189,7 @@ void GuestClient::shutdown_guest_client() {
   if (attempt) attempt->abort();
 }
 
-void GuestClient::drop_channel() {
+void GuestSession::drop_channel() {
   std::shared_ptr<WsConnection> attempt;
   {
     std::lock_guard lock(mutex_);
@@ -209,11 +203,11 @@ void GuestClient::drop_channel() {
   if (attempt) attempt->abort();
 }
 
-void GuestClient::join() {
+void GuestSession::join() {
   if (loop_.joinable() && loop_.get_id() != std::this_thread::get_id()) loop_.join();
 }
 
-void GuestClient::cut_connection() {
+void GuestSession::cut_connection() {
   std::shared_ptr<WsConnection> c;
   {
     std::lock_guard lock(mutex_);
@@ -222,7 +216,7 @@ void GuestClient::cut_connection() {
   if (c) c->abort();
 }
 
-void GuestClient::guest_session_loop() {
+void GuestSession::run_guest_connection() {
   std::uint64_t seen = 0;
   // What the host sent right after its helloOk came in before the connection could wake this
   // loop: the first pass reads it without waiting.
@@ -294,14 +288,14 @@ void GuestClient::guest_session_loop() {
       if (stopped_) return;
     }
     if (!resume_token_) {
-      close_guest_session("lost");
+      report_session_closed("lost");
       return;
     }
     if (!reconnect_guest()) return;
   }
 }
 
-GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
+GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
   auto decoded = decode_wire_frame(frame);
   auto* msg = std::get_if<WireMsg>(&decoded);
   if (!msg) return Loop::Continue;
@@ -320,17 +314,17 @@ GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
     participants_ = msg->body.participants;
   }
   if (msg->body.kind == WireKind::Ended) {
-    close_guest_session("ended");
+    report_session_closed("ended");
     return Loop::End;
   }
   // The message as a JSON object, envelope and body together. One that cannot be written as JSON
-  // comes back null and is dropped: the front end never sees an empty one.
-  json::Value value = wire_msg_to_value(*msg);
-  if (!value.is_null()) events_("collab-session-event", std::move(value));
+  // is dropped: the front end never sees an empty one.
+  if (auto text = wire_message_to_json(*msg))
+    events_("collab-session-event", EventPayload::written(std::move(*text)));
   return Loop::Continue;
 }
 
-std::string write_join_result(const JoinResult& joined) {
+std::string write_join_result(const JoinedSession& joined) {
   std::string out = "{\"selfId\":";
   json::append_quoted(out, joined.self_id);
   out += ",\"hostName\":";
@@ -341,7 +335,7 @@ std::string write_join_result(const JoinResult& joined) {
   return out;
 }
 
-void GuestClient::close_guest_session(std::string_view reason) {
+void GuestSession::report_session_closed(std::string_view reason) {
   json::Array payloads;
   {
     std::lock_guard pending(pending_.mutex);
@@ -367,43 +361,43 @@ namespace {
 // A fresh join's answer that ends the reconnection: the relay no longer knows the room, the
 // code is no longer right, or the host has ended the session.
 bool ends_the_session(CollabErrorKind kind) {
-  return kind == CollabErrorKind::InviteMismatch || kind == CollabErrorKind::SessionEnded;
+  return kind == CollabErrorKind::WrongCode || kind == CollabErrorKind::SessionEnded;
 }
 
 }  // namespace
 
 CollabResult<WireBody> read_hello_answer(const std::string& text) {
-  if (auto kind = relay_room_error(text)) return CollabError::of(*kind);
+  if (auto kind = check_relay_refusal(text)) return CollabError::of(*kind);
   auto decoded = decode_wire_frame(text);
   if (auto* e = std::get_if<CollabError>(&decoded)) return *e;
   const WireBody& body = std::get<WireMsg>(decoded).body;
   if (body.kind == WireKind::HelloErr) {
     if (body.reason == "full") return CollabError::of(CollabErrorKind::SessionFull);
     if (body.reason == "ended") return CollabError::of(CollabErrorKind::SessionEnded);
-    if (body.reason == "wrongCode") return CollabError::of(CollabErrorKind::InviteMismatch);
+    if (body.reason == "wrongCode") return CollabError::of(CollabErrorKind::WrongCode);
     return CollabError::unreadable("the host refused the invitation (" + body.reason + ")");
   }
   if (body.kind != WireKind::HelloOk) return CollabError::unreadable("the host answered out of turn");
   return body;
 }
 
-bool GuestClient::stopped() {
+bool GuestSession::stopped() {
   std::lock_guard lock(mutex_);
   return stopped_;
 }
 
 // The connection of the attempt in progress, so that a stop can drop it and end its waits.
-bool GuestClient::hold_attempt(const std::shared_ptr<WsConnection>& c) {
+bool GuestSession::hold_attempt(const std::shared_ptr<WsConnection>& c) {
   std::lock_guard lock(mutex_);
   if (stopped_) return false;
   attempt_ = c;
   return true;
 }
 
-bool GuestClient::reconnect_guest() {
+bool GuestSession::reconnect_guest() {
   const std::string token = *resume_token_;
   const std::uint64_t last = last_seq_;
-  std::weak_ptr<GuestClient> weak = shared_from_this();
+  std::weak_ptr<GuestSession> weak = shared_from_this();
   for (std::uint32_t n = 1;; n = n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1) {
     if (stopped()) return false;
     events_("collab-session-resuming", object({{"attempt", json::Value(static_cast<std::int64_t>(n))}}));
@@ -417,7 +411,7 @@ bool GuestClient::reconnect_guest() {
       auto g = weak.lock();
       return !g || g->stopped();
     };
-    auto opened = connect_guest(*runtime_, endpoint_, opening);
+    auto opened = connect_to_session(*runtime_, endpoint_, opening);
     auto* cp = std::get_if<std::shared_ptr<WsConnection>>(&opened);
     if (!cp) continue;
     auto c = *cp;
@@ -438,7 +432,7 @@ bool GuestClient::reconnect_guest() {
     if (step == ReconnectOutcome::Retry) continue;
     if (step == ReconnectOutcome::Stopped) return false;
     if (step == ReconnectOutcome::SessionOver) {
-      close_guest_session("ended");
+      report_session_closed("ended");
       return false;
     }
     c->inbound().set_notify([weak] {
@@ -451,14 +445,14 @@ bool GuestClient::reconnect_guest() {
 
 // One attempt on a fresh connection: resume, and when the host no longer knows this guest, a
 // hello on the same connection. body gets the host's resumeOk or helloOk.
-GuestClient::ReconnectOutcome GuestClient::attempt_resume(WsConnection& c, const std::string& token,
+GuestSession::ReconnectOutcome GuestSession::attempt_resume(WsConnection& c, const std::string& token,
                                                           std::uint64_t last, WireBody& body) {
   auto reply = send_and_await_reply(c, resume_body(endpoint_.code, token, last), options_.answer_wait);
   if (std::holds_alternative<CollabError>(reply)) return ReconnectOutcome::Retry;
   if (stopped()) return ReconnectOutcome::Stopped;
   const std::string answer = std::move(std::get<std::string>(reply));
-  if (auto kind = relay_room_error(answer))
-    return *kind == CollabErrorKind::InviteMismatch ? ReconnectOutcome::SessionOver : ReconnectOutcome::Retry;
+  if (auto kind = check_relay_refusal(answer))
+    return *kind == CollabErrorKind::WrongCode ? ReconnectOutcome::SessionOver : ReconnectOutcome::Retry;
   auto decoded = decode_wire_frame(answer);
   auto* msg = std::get_if<WireMsg>(&decoded);
   if (!msg) return ReconnectOutcome::Retry;
@@ -483,7 +477,7 @@ GuestClient::ReconnectOutcome GuestClient::attempt_resume(WsConnection& c, const
   return ReconnectOutcome::Rejoined;
 }
 
-bool GuestClient::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying) {
+bool GuestSession::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying) {
   {
     std::lock_guard pending(pending_.mutex);
     {
@@ -495,7 +489,7 @@ bool GuestClient::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uin
       connection_ = c;
       ++wakeups_;
     }
-    resend_pending_ops(pending_, [&](std::string frame) {
+    resend_pending_operations(pending_, [&](std::string frame) {
       c->send(std::move(frame));
       return true;
     });
@@ -507,7 +501,7 @@ bool GuestClient::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uin
 
 // A fresh start: the host no longer knows this guest. Edits the host may never have seen end
 // the session instead, so that the author is told about them.
-bool GuestClient::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const WireBody& hello_ok) {
+bool GuestSession::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const WireBody& hello_ok) {
   bool durable = false;
   {
     std::lock_guard pending(pending_.mutex);
@@ -534,7 +528,7 @@ bool GuestClient::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const W
   if (durable) {
     if (!stopped()) c->send(unsequenced_frame(bye_body()));
     c->close();
-    close_guest_session("unconfirmedEdits");
+    report_session_closed("unconfirmedEdits");
     return false;
   }
   changed_.notify_all();

@@ -22,7 +22,7 @@ namespace sorvel::collab {
 inline constexpr std::chrono::seconds kGuestConnectTimeout{6};
 inline constexpr std::chrono::seconds kGuestAnswerWait{10};
 
-struct GuestConnectParams {
+struct SessionEndpoint {
   WsAddress address;
   bool relay = false;
   std::string code;
@@ -31,11 +31,11 @@ struct GuestConnectParams {
 };
 
 // "ws://{host}:{port}/" for a host checked as an address or a host name.
-CollabResult<GuestConnectParams> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
+CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
                                                 std::string name);
 
 // Through the relay at this address (a secure address, or a plain one on this machine).
-CollabResult<GuestConnectParams> relay_endpoint(std::string_view relay_address, std::string code,
+CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
                                                 std::string name);
 
 struct GuestOptions {
@@ -48,41 +48,37 @@ struct GuestOptions {
 };
 std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt);
 
-struct JoinResult {
+struct JoinedSession {
   std::string self_id, host_name, book_title;
 };
 // The join's answer: {"selfId", "hostName", "bookTitle"} in that order.
-std::string write_join_result(const JoinResult& joined);
+std::string write_join_result(const JoinedSession& joined);
 
 // The part of a joined session the commands use; the loop runs on a thread of its own.
-class GuestClient : public std::enable_shared_from_this<GuestClient> {
+class GuestSession : public GuestOperations, public std::enable_shared_from_this<GuestSession> {
  public:
-  ~GuestClient();
-  bool gz() const { return gz_; }
-  bool op_ack() const { return op_ack_; }
-  PendingOpQueue& pending() { return pending_; }
+  ~GuestSession();
   std::vector<Participant> guest_participants();
-  const JoinResult& joined() const { return joined_; }
+  const JoinedSession& joined() const { return joined_; }
   std::string self_id();
 
-  CollabResult<std::monostate> send_guest_op(const json::Value& payload);
+  bool push_frame(std::string frame) override;
   // Says bye, closes the connection and gives up a reconnect in progress; no event follows.
-  void shutdown_guest_client();
+  void close_guest_session();
   // The commands' record of the session is gone: its channel ends, and so does the loop, with
   // no bye and no event.
   void drop_channel();
-  // Waits for the loop to end (after shutdown_guest_client, drop_channel or the end of the session).
+  // Waits for the loop to end (after close_guest_session, drop_channel or the end of the session).
   void join();
   // Drops the current connection's socket at once, as a lost network does.
   void cut_connection();
 
  private:
-  friend CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime&, GuestConnectParams,
+  friend CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime&, SessionEndpoint,
                                                                  GuestOptions, EventEmitter);
-  GuestClient() = default;
-  bool push_frame(std::string frame);
+  GuestSession() = default;
   void wake();
-  void guest_session_loop();
+  void run_guest_connection();
   enum class Loop : std::uint8_t { Continue, Lost, End };
   Loop handle_frame(const std::string& frame);
   // Tries again until the session resumes or starts afresh (true), ends, or the guest leaves
@@ -96,14 +92,12 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   bool stopped();
   bool hold_attempt(const std::shared_ptr<WsConnection>& c);
   // Tells the front end the session closed, unless the guest has already left it.
-  void close_guest_session(std::string_view reason);
+  void report_session_closed(std::string_view reason);
 
   NetRuntime* runtime_ = nullptr;
-  GuestConnectParams endpoint_;
+  SessionEndpoint endpoint_;
   GuestOptions options_;
   EventEmitter events_;
-  std::atomic<bool> gz_{false}, op_ack_{false};  // agreed at the join, for the life of the session
-  PendingOpQueue pending_;
 
   std::mutex participants_mutex_;
   std::vector<Participant> participants_;
@@ -117,7 +111,7 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   std::uint64_t wakeups_ = 0;
   std::shared_ptr<WsConnection> connection_;
   std::shared_ptr<WsConnection> attempt_;  // a reconnection's connection not yet taken on
-  JoinResult joined_;
+  JoinedSession joined_;
   std::optional<std::string> resume_token_;
   std::uint64_t last_seq_ = 0;
   std::thread loop_;
@@ -125,7 +119,7 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
 
 // Opens the connection, says hello and waits for the answer; on helloOk the session's loop
 // starts. The errors are those the author hears.
-CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, GuestConnectParams endpoint,
+CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
                                                         GuestOptions options, EventEmitter events);
 
 // The answer to a hello: the host's helloOk, or the error the author hears (a relay's refusal,
@@ -142,8 +136,8 @@ CollabResult<std::string> send_and_await_reply(GuestConnection& connection, cons
                                                std::chrono::milliseconds wait);
 
 // A connection to the session: the local address, or the relay with its room request.
-CollabResult<std::shared_ptr<GuestConnection>> connect_guest(NetRuntime& runtime,
-                                                             const GuestConnectParams& endpoint,
+CollabResult<std::shared_ptr<GuestConnection>> connect_to_session(NetRuntime& runtime,
+                                                             const SessionEndpoint& endpoint,
                                                              const ConnectionOptions& options);
 
 }  // namespace sorvel::collab

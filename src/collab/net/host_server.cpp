@@ -12,13 +12,13 @@ namespace sorvel::collab {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-HostServer::HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options)
+HostServer::HostServer(NetRuntime& runtime, std::shared_ptr<HostHub> session, HostServerOptions options)
     : runtime_(runtime),
       session_(std::move(session)),
       options_(std::move(options)),
       acceptor_(asio::make_strand(runtime.io())) {}
 
-HostServer::HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options,
+HostServer::HostServer(NetRuntime& runtime, std::shared_ptr<HostHub> session, HostServerOptions options,
                        tcp::acceptor listener)
     : runtime_(runtime),
       session_(std::move(session)),
@@ -83,7 +83,7 @@ void HostServer::run_accept_loop() {
           // Sixteen failures in a row end the session; a passing one waits a little first.
           if (++self->accept_failures_ > 15) {
             close_listener();  // before the end is told, so that no one is let in after it
-            (void)stop_host_session(*self->session_);
+            (void)stop_host_hub(*self->session_);
             return;
           }
           auto timer = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(),
@@ -108,7 +108,7 @@ void HostServer::serve_connection(tcp::socket socket) {
 }
 
 void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
-                       std::shared_ptr<GuestSink> sink, std::shared_ptr<WsConnection> connection) {
+                       std::shared_ptr<GuestLink> sink, std::shared_ptr<WsConnection> connection) {
   std::lock_guard lock(mutex_);
   if (shut_) {
     if (connection) connection->abort();
@@ -129,7 +129,7 @@ void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
 }
 
 std::optional<HandshakeOutcome> HostServer::admit_guest(InboundQueue& inbound, const std::string& peer,
-                                                        const std::shared_ptr<GuestSink>& sink) {
+                                                        const std::shared_ptr<GuestLink>& sink) {
   for (;;) {
     std::string first;
     auto status = inbound.pop(first, std::chrono::steady_clock::now() + kFirstFrameWait);
@@ -148,8 +148,8 @@ std::optional<HandshakeOutcome> HostServer::admit_guest(InboundQueue& inbound, c
 }
 
 void HostServer::run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& inbound,
-                                const std::shared_ptr<GuestSink>& sink) {
-  HostSession& session = *session_;
+                                const std::shared_ptr<GuestLink>& sink) {
+  HostHub& session = *session_;
   bool said_bye = false;
   for (;;) {
     std::string frame;
@@ -173,7 +173,7 @@ void HostServer::run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& 
 
 void HostServer::expire_guest_later(const std::string& guest_id, SteadyTime since) {
   run_at(runtime_.io(), options_.connection.clock, since + kGuestGracePeriod, options_.connection.clock_poll,
-         [session = session_, guest_id, since] { expire_guest(*session, guest_id, since); });
+         [session = session_, guest_id, since] { expire_disconnected_guest(*session, guest_id, since); });
 }
 
 void HostServer::shut_down() {

@@ -42,25 +42,25 @@ CollabResult<boost::asio::ip::tcp::acceptor> open_lan_listener(NetRuntime& runti
 // Admission and the per-guest loops of one hosted session, whatever carries the connections.
 class HostServer : public std::enable_shared_from_this<HostServer> {
  public:
-  HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options);
+  HostServer(NetRuntime& runtime, std::shared_ptr<HostHub> session, HostServerOptions options);
   // Over a listener that is already open (open_lan_listener); start_accepting lets guests in.
-  HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options,
+  HostServer(NetRuntime& runtime, std::shared_ptr<HostHub> session, HostServerOptions options,
              boost::asio::ip::tcp::acceptor listener);
 
   // Binds the listener and starts accepting; StartFailed with the system's text.
   CollabResult<std::uint16_t> listen();
   void start_accepting();
   std::uint16_t port() const { return port_; }
-  std::shared_ptr<HostSession> session() const { return session_; }
+  std::shared_ptr<HostHub> session() const { return session_; }
   std::uint64_t guest_queue_limit() const { return options_.guest_queue_limit; }
 
   // Serves one guest connection on a thread of its own: the handshake, then the guest's loop.
   // The frames come from the inbound queue (a socket's, or the relay's for one guest).
-  void serve(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestSink> sink,
+  void serve(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestLink> sink,
              std::shared_ptr<WsConnection> connection = nullptr);
 
   // Closes the listener and every connection and waits for the loops (the session itself is
-  // stopped by stop_host_session).
+  // stopped by stop_host_hub).
   void shut_down();
 
  private:
@@ -70,15 +70,15 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
   void serve_connection(boost::asio::ip::tcp::socket socket);
   // The hello or the resume of a connection; nothing when it was refused or ended first.
   std::optional<HandshakeOutcome> admit_guest(InboundQueue& inbound, const std::string& peer,
-                                              const std::shared_ptr<GuestSink>& sink);
+                                              const std::shared_ptr<GuestLink>& sink);
   // The admitted guest's frames until its connection ends, then its leaving or its grace period.
   void run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& inbound,
-                      const std::shared_ptr<GuestSink>& sink);
+                      const std::shared_ptr<GuestLink>& sink);
   // After the grace period the guest leaves, unless it came back or was removed meanwhile.
   void expire_guest_later(const std::string& guest_id, SteadyTime since);
 
   NetRuntime& runtime_;
-  std::shared_ptr<HostSession> session_;
+  std::shared_ptr<HostHub> session_;
   HostServerOptions options_;
   CodeAttempts attempts_;
   boost::asio::ip::tcp::acceptor acceptor_;

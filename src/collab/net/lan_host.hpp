@@ -16,7 +16,7 @@ namespace sorvel::collab {
 
 struct LanHost {
   CollabInvitation invitation;
-  std::shared_ptr<HostSession> session;
+  std::shared_ptr<HostHub> session;
   std::shared_ptr<HostServer> server;
 };
 

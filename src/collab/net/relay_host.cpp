@@ -11,9 +11,9 @@ namespace sorvel::collab {
 
 namespace {
 
-class RelayGuestSink : public GuestSink {
+class RelayGuestLink : public GuestLink {
  public:
-  RelayGuestSink(std::string id, std::shared_ptr<WsConnection> relay, std::shared_ptr<InboundQueue> inbound,
+  RelayGuestLink(std::string id, std::shared_ptr<WsConnection> relay, std::shared_ptr<InboundQueue> inbound,
                  std::uint64_t limit)
       : id_(std::move(id)), relay_(std::move(relay)), inbound_(std::move(inbound)), limit_(limit) {}
   void send(std::string frame) override {
@@ -22,7 +22,7 @@ class RelayGuestSink : public GuestSink {
     msg.kind = RelayKind::ToGuest;
     msg.guest_id = id_;
     msg.frame = std::move(frame);
-    std::string text = write_relay_msg(msg);
+    std::string text = encode_relay_message(msg);
     const std::uint64_t n = text.size();
     if (!queued_->try_add(n, limit_)) {
       // The relay connection is shared: this guest's frames leave it, and the guest the session.
@@ -38,7 +38,7 @@ class RelayGuestSink : public GuestSink {
     RelayMsg msg;
     msg.kind = RelayKind::DropGuest;
     msg.guest_id = id_;
-    relay_->send(write_relay_msg(msg));
+    relay_->send(encode_relay_message(msg));
     // The host is done with this guest's connection: its incoming frames end here, whether or
     // not the relay later reports the guest gone.
     inbound_->finish();
@@ -61,7 +61,7 @@ CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view re
                                         const std::string& token, const std::string& host_name,
                                         const std::string& book_title, ConnectionOptions options,
                                         std::optional<SteadyTime> latest) {
-  const CollabError unavailable = CollabError::of(CollabErrorKind::RelayUnavailable);
+  const CollabError unavailable = CollabError::of(CollabErrorKind::OnlineOpenFailed);
   auto checked = check_relay_address(relay_address);
   if (!checked) return unavailable;
   const RelayEndpoint* endpoint = &*checked;
@@ -90,15 +90,13 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
   open.token = token;
   open.name = host_name;
   open.book_title = book_title;
-  relay->send(write_relay_msg(open));
+  relay->send(encode_relay_message(open));
   // However long the connection took, the relay has its full wait from the request on.
   SteadyTime until = options.clock() + kRoomAnswerWait;
   if (latest) until = std::min(until, *latest);
-  // The room request that never reached the socket is a failure to send, not the relay's silence.
   auto failed = [&] {
     relay->abort();
-    return CollabError::of(relay->frames_written() == 0 ? CollabErrorKind::Unreachable
-                                                        : CollabErrorKind::RelayUnavailable);
+    return CollabError::of(CollabErrorKind::OnlineOpenFailed);
   };
   std::string answer;
   for (;;) {
@@ -106,22 +104,22 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
     if (status == InboundQueue::Status::Frame) break;
     if (status == InboundQueue::Status::Ended || options.clock() >= until) return failed();
   }
-  auto msg = parse_relay_msg(answer);
+  auto msg = parse_relay_message(answer);
   if (msg && msg->kind == RelayKind::RoomOpen) return RelayRoom{msg->code, relay};
   relay->abort();
-  if (msg && msg->kind == RelayKind::RoomErr) return CollabError::of(relay_refusal_kind(msg->reason));
-  return CollabError::of(CollabErrorKind::RelayUnavailable);
+  if (auto refused = check_relay_refusal(answer)) return CollabError::of(*refused);
+  return CollabError::of(CollabErrorKind::OnlineOpenFailed);
 }
 
 RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay)
     : server_(std::move(server)), relay_(std::move(relay)) {}
 
 void RelayHost::start() {
-  task_ = std::thread([self = shared_from_this()] { self->relay_host_loop(); });
+  task_ = std::thread([self = shared_from_this()] { self->run_relay_host(); });
 }
 
-void RelayHost::relay_host_loop() {
-  HostSession& session = *server_->session();
+void RelayHost::run_relay_host() {
+  HostHub& session = *server_->session();
   std::map<std::string, std::shared_ptr<InboundQueue>> guests;
   for (;;) {
     if (session.ended()) break;
@@ -130,7 +128,7 @@ void RelayHost::relay_host_loop() {
         relay_->inbound().pop(text, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
     if (status == InboundQueue::Status::TimedOut) continue;
     if (status == InboundQueue::Status::Ended) break;
-    auto msg = parse_relay_msg(text);
+    auto msg = parse_relay_message(text);
     if (!msg) continue;
     if (msg->kind == RelayKind::RoomErr) break;
     if (msg->kind == RelayKind::GuestArrived) {
@@ -139,7 +137,7 @@ void RelayHost::relay_host_loop() {
       guests[msg->guest_id] = inbound;
       server_->serve(
           inbound, "relay:" + msg->guest_id,
-          std::make_shared<RelayGuestSink>(msg->guest_id, relay_, inbound, server_->guest_queue_limit()));
+          std::make_shared<RelayGuestLink>(msg->guest_id, relay_, inbound, server_->guest_queue_limit()));
     } else if (msg->kind == RelayKind::FromGuest) {
       if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
     } else if (msg->kind == RelayKind::GuestGone) {
@@ -152,11 +150,11 @@ void RelayHost::relay_host_loop() {
   // Stopping the session queued the guests' ended frames and dropGuest notices before this.
   relay_->inbound().drop_receiver();
   relay_->close();
-  if (!session.ended()) (void)stop_host_session(session);
+  if (!session.ended()) (void)stop_host_hub(session);
   for (auto& [id, inbound] : guests) inbound->finish();
 }
 
-std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
+std::shared_ptr<RelayHost> start_relay_host(std::shared_ptr<HostServer> server,
                                             std::shared_ptr<WsConnection> relay) {
   auto host = std::make_shared<RelayHost>(std::move(server), std::move(relay));
   host->start();

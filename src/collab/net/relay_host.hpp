@@ -28,7 +28,7 @@ struct RelayRoom {
 // Opens a room at the relay address: the connection is given at most 30 seconds, then the answer
 // to openRoom at most 15 seconds from the moment it was sent, both on the options' clock. A
 // refusal gives the relay's kind, a room request that could not be sent Unreachable, and
-// everything else that fails RelayUnavailable. With `latest`, nothing waits past that moment.
+// everything else that fails OnlineOpenFailed. With `latest`, nothing waits past that moment.
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
                                         const std::string& book_title, ConnectionOptions options,
@@ -48,14 +48,14 @@ class RelayHost : public std::enable_shared_from_this<RelayHost> {
   void shut_down();
 
  private:
-  void relay_host_loop();
+  void run_relay_host();
   std::shared_ptr<HostServer> server_;
   std::shared_ptr<WsConnection> relay_;
   std::thread task_;
 };
 
 // Starts the host's relay loop on the open relay connection, as its own task, and returns at once.
-std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
+std::shared_ptr<RelayHost> start_relay_host(std::shared_ptr<HostServer> server,
                                             std::shared_ptr<WsConnection> relay);
 
 }  // namespace sorvel::collab

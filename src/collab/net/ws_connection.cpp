@@ -133,13 +133,13 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
   void set_peer(std::string peer) { peer_ = std::move(peer); }
 
   // Starts the reader, the writer and the watchdog; called on the connection's strand.
-  void spawn_connection_tasks() {
+  void start_connection_pumps() {
     auto self = this->shared_from_this();
     ws_.control_callback([this](websocket::frame_type, beast::string_view) { touch(); });
     last_seen_->touch(options_.clock());
-    asio::co_spawn(ws_.get_executor(), self->connection_reader(self), asio::detached);
-    asio::co_spawn(ws_.get_executor(), self->connection_writer(self), asio::detached);
-    asio::co_spawn(ws_.get_executor(), self->connection_heartbeat(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), self->read_pump(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), self->write_pump(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), self->watch_connection(self), asio::detached);
   }
 
   void abort() override {
@@ -167,7 +167,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
     watch_timer_.cancel();
   }
 
-  asio::awaitable<void> connection_reader(std::shared_ptr<Connection>) {
+  asio::awaitable<void> read_pump(std::shared_ptr<Connection>) {
     beast::flat_buffer buffer;
     for (;;) {
       auto [ec, n] = co_await ws_.async_read(buffer, kTuple);
@@ -181,7 +181,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
     watch_timer_.cancel();
   }
 
-  asio::awaitable<void> connection_writer(std::shared_ptr<Connection>) {
+  asio::awaitable<void> write_pump(std::shared_ptr<Connection>) {
     for (;;) {
       if (aborted_) break;
       auto item = outbound_->try_pop();
@@ -229,7 +229,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
         asio::detached);
   }
 
-  asio::awaitable<void> connection_heartbeat(std::shared_ptr<Connection>) {
+  asio::awaitable<void> watch_connection(std::shared_ptr<Connection>) {
     ConnectionHeartbeat heartbeat(options_.idle_timeout, options_.clock(), last_seen_);
     auto poll = std::min<std::chrono::milliseconds>(options_.clock_poll, options_.idle_timeout / 3);
     for (;;) {
@@ -313,7 +313,7 @@ asio::awaitable<bool> open_client(std::shared_ptr<Connection<Ws>> c, WsAddress a
   if (host_header.find(':') != std::string::npos) host_header = "[" + host_header + "]";
   auto [wec] = co_await ws.async_handshake(host_header + ":" + address.port, address.path, kTuple);
   if (wec) co_return false;
-  c->spawn_connection_tasks();
+  c->start_connection_pumps();
   co_return true;
 }
 
@@ -348,7 +348,7 @@ CollabResult<std::shared_ptr<WsConnection>> connect_with(const WsAddress& addres
 
 }  // namespace
 
-std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection,
+std::shared_ptr<GuestLink> connection_sink(std::shared_ptr<WsConnection> connection,
                                            std::uint64_t queue_limit) {
   return std::make_shared<GuestOutbox>(std::move(connection), queue_limit);
 }
@@ -371,7 +371,7 @@ void accept_ws_connection(tcp::socket socket, ConnectionOptions options,
           done(nullptr);
           co_return;
         }
-        c->spawn_connection_tasks();
+        c->start_connection_pumps();
         done(c);
       },
       asio::detached);

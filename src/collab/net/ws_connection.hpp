@@ -96,7 +96,7 @@ class WsConnection {
 // writer empties in order; once that queue is closed a frame is dropped without a word. A frame
 // that would take the bytes waiting there past queue_limit cuts the connection off instead, and
 // drops what is queued.
-class GuestOutbox : public GuestSink {
+class GuestOutbox : public GuestLink {
  public:
   GuestOutbox(std::shared_ptr<WsConnection> connection, std::uint64_t queue_limit);
   void send(std::string frame) override;
@@ -111,7 +111,7 @@ class GuestOutbox : public GuestSink {
   std::atomic<bool> overflowed_{false};
 };
 
-std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection,
+std::shared_ptr<GuestLink> connection_sink(std::shared_ptr<WsConnection> connection,
                                            std::uint64_t queue_limit = kGuestQueueLimit);
 
 // The server's opening handshake (at most 10 seconds), then the pumps. done gets the live

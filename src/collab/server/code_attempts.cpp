@@ -5,9 +5,9 @@
 namespace sorvel::collab {
 
 CodeAttempts::CodeAttempts(CodeAttemptPolicy policy)
-    : policy_(policy), hold_([](const HostSession& session, std::chrono::milliseconds d) { (void)session.wait_ended_for(d); }) {}
+    : policy_(policy), hold_([](const HostHub& session, std::chrono::milliseconds d) { (void)session.wait_ended_for(d); }) {}
 
-bool CodeAttempts::wait_turn(const HostSession& session, const std::string& peer, SteadyTime now) {
+bool CodeAttempts::wait_turn(const HostHub& session, const std::string& peer, SteadyTime now) {
   std::chrono::milliseconds wait{0};
   {
     std::lock_guard lock(mutex_);

@@ -35,12 +35,12 @@ struct CodeAttemptPolicy {
 class CodeAttempts {
  public:
   // Waits out a booked turn; returns early once the session has stopped.
-  using Hold = std::function<void(const HostSession&, std::chrono::milliseconds)>;
+  using Hold = std::function<void(const HostHub&, std::chrono::milliseconds)>;
 
   explicit CodeAttempts(CodeAttemptPolicy policy = {});
   // Waits until this peer's next check may be answered and its turn in the session has come.
   // False when that turn is too far off: the check is not booked and gets no answer.
-  bool wait_turn(const HostSession& session, const std::string& peer, SteadyTime now);
+  bool wait_turn(const HostHub& session, const std::string& peer, SteadyTime now);
   void record_failure(const std::string& peer, SteadyTime now);
   void record_success(const std::string& peer);
   // How a turn is waited for: on the session's end by default; tests move their own clock instead.

@@ -4,7 +4,7 @@
 
 namespace sorvel::collab {
 
-GuestFrameResult host_handle_guest_frame(HostSession& session, const std::string& guest_id,
+GuestFrameResult host_handle_guest_frame(HostHub& session, const std::string& guest_id,
                                          std::uint64_t generation, std::string_view frame) {
   auto decoded = decode_wire_frame(frame);
   auto* msg = std::get_if<WireMsg>(&decoded);
@@ -42,12 +42,12 @@ GuestFrameResult host_handle_guest_frame(HostSession& session, const std::string
   return GuestFrameResult::Continue;
 }
 
-std::optional<SteadyTime> host_connection_ended(HostSession& session, const std::string& guest_id,
+std::optional<SteadyTime> host_connection_ended(HostHub& session, const std::string& guest_id,
                                                 std::uint64_t generation, bool leaves) {
   if (!leaves && !session.ended()) {
     if (auto since = mark_guest_disconnected(session, guest_id, generation)) return since;
   }
-  if (auto entry = remove_guest_connection(session, guest_id, generation)) {
+  if (auto entry = remove_guest(session, guest_id, generation)) {
     session.emit("collab-guest-left", json::Value(json::Object{{"guestId", json::Value(entry->id)}}));
     broadcast_presence(session);
     if (entry->sink) entry->sink->close();

@@ -10,7 +10,7 @@ namespace sorvel::collab {
 namespace {
 
 // A code check after the wait its peer and the session have earned; a wrong code is counted.
-bool code_matches(HostSession& session, CodeAttempts& attempts, const std::string& peer,
+bool code_matches(HostHub& session, CodeAttempts& attempts, const std::string& peer,
                   std::string_view code) {
   if (normalise_invite_code(code) == session.code()) {
     attempts.record_success(peer);
@@ -22,7 +22,7 @@ bool code_matches(HostSession& session, CodeAttempts& attempts, const std::strin
 
 // A guest of the list coming back: its token is a random UUID, so there is nothing to guess and
 // it need not queue behind wrong codes.
-bool belongs_to_guest(HostSession& session, const std::string& token) {
+bool belongs_to_guest(HostHub& session, const std::string& token) {
   if (token.empty()) return false;
   std::lock_guard lock(session.guests_mutex());
   for (const auto& entry : session.guests_locked())
@@ -47,9 +47,9 @@ std::string new_random_uuid() {
   return text;
 }
 
-HandshakeOutcome host_connection_handshake(HostSession& session, CodeAttempts& attempts,
+HandshakeOutcome host_connection_handshake(HostHub& session, CodeAttempts& attempts,
                                            const std::string& peer, std::string_view first_frame,
-                                           const std::shared_ptr<GuestSink>& sink) {
+                                           const std::shared_ptr<GuestLink>& sink) {
   auto decoded = decode_wire_frame(first_frame);
   auto* msg = std::get_if<WireMsg>(&decoded);
   if (!msg) return {};

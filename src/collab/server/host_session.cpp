@@ -55,7 +55,7 @@ std::uint64_t replay_budget_bytes() {
   return parse_replay_budget(text ? std::optional<std::string_view>(text) : std::nullopt);
 }
 
-void replay_push(ReplayBuffer& buffer, std::uint64_t seq, std::string frame) {
+void push_replay(ReplayBuffer& buffer, std::uint64_t seq, std::string frame) {
   buffer.total_bytes += frame.size();
   buffer.frames.emplace_back(seq, std::move(frame));
   while (buffer.total_bytes > buffer.budget_bytes && !buffer.frames.empty()) {
@@ -64,7 +64,7 @@ void replay_push(ReplayBuffer& buffer, std::uint64_t seq, std::string frame) {
   }
 }
 
-HostSession::HostSession(std::string code, std::string host_name, std::string book_title, EventEmitter events,
+HostHub::HostHub(std::string code, std::string host_name, std::string book_title, EventEmitter events,
                          Clock clock)
     : code_(std::move(code)),
       host_name_(std::move(host_name)),
@@ -86,21 +86,21 @@ EventPayload::operator json::Value() const {
   return parsed.ok() ? std::move(parsed).value() : json::Value();
 }
 
-void HostSession::emit(std::string_view name, json::Value payload) const {
+void HostHub::emit(std::string_view name, json::Value payload) const {
   if (events_) events_(name, std::move(payload));
 }
 
-bool HostSession::ended() const {
+bool HostHub::ended() const {
   std::lock_guard lock(ended_mutex_);
   return ended_;
 }
 
-bool HostSession::wait_ended_for(std::chrono::milliseconds timeout) const {
+bool HostHub::wait_ended_for(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(ended_mutex_);
   return ended_changed_.wait_for(lock, timeout, [&] { return ended_; });
 }
 
-void HostSession::set_ended_locked() {
+void HostHub::set_ended_locked() {
   {
     std::lock_guard lock(ended_mutex_);
     ended_ = true;
@@ -108,13 +108,13 @@ void HostSession::set_ended_locked() {
   ended_changed_.notify_all();
 }
 
-std::shared_ptr<HostSession> new_host_session(std::string code, std::string host_name, std::string book_title,
+std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,
                                               EventEmitter events, Clock clock) {
-  return std::make_shared<HostSession>(std::move(code), std::move(host_name), std::move(book_title),
+  return std::make_shared<HostHub>(std::move(code), std::move(host_name), std::move(book_title),
                                        std::move(events), std::move(clock));
 }
 
-void send_unsequenced(GuestSink& sink, const WireBody& body) {
+void send_unsequenced(GuestLink& sink, const WireBody& body) {
   WireMsg msg;
   msg.body = body;
   auto frame = encode_wire_frame(msg, false);
@@ -126,12 +126,12 @@ CollabResult<std::monostate> send_sequenced(GuestEntry& entry, const WireBody& b
   if (auto* error = std::get_if<CollabError>(&frame)) return *error;
   std::string& text = std::get<std::string>(frame);
   std::uint64_t seq = entry.next_seq++;
-  replay_push(entry.replay, seq, text);
+  push_replay(entry.replay, seq, text);
   if (entry.sink) send_guest_text(*entry.sink, std::move(text));
   return std::monostate{};
 }
 
-CollabResult<std::monostate> broadcast_body(HostSession& session, const WireBody& body) {
+CollabResult<std::monostate> broadcast_to_guests(HostHub& session, const WireBody& body) {
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
   std::vector<std::string> frames;
@@ -143,40 +143,40 @@ CollabResult<std::monostate> broadcast_body(HostSession& session, const WireBody
   }
   for (std::size_t i = 0; i < guests.size(); ++i) {
     std::uint64_t seq = guests[i].next_seq++;
-    replay_push(guests[i].replay, seq, frames[i]);
+    push_replay(guests[i].replay, seq, frames[i]);
     if (guests[i].sink) send_guest_text(*guests[i].sink, std::move(frames[i]));
   }
   return std::monostate{};
 }
 
-std::vector<Participant> host_participants(HostSession& session) {
+std::vector<Participant> host_participants(HostHub& session) {
   std::vector<Participant> out{{"host", session.host_name(), "host"}};
   std::lock_guard lock(session.guests_mutex());
   for (const auto& entry : session.guests_locked()) out.push_back({entry.id, entry.name, "editor"});
   return out;
 }
 
-void broadcast_presence(HostSession& session) {
-  (void)broadcast_body(session, presence_body(host_participants(session)));
+void broadcast_presence(HostHub& session) {
+  (void)broadcast_to_guests(session, presence_body(host_participants(session)));
 }
 
-CollabResult<std::monostate> host_send_payload(HostSession& session, const json::Value& payload,
+CollabResult<std::monostate> send_to_guests(HostHub& session, const json::Value& payload,
                                                const std::optional<std::string>& to) {
-  if (!to) return broadcast_body(session, broadcast_body_of(payload));
+  if (!to) return broadcast_to_guests(session, broadcast_body_of(payload));
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
   auto it = find_entry(guests, [&](const GuestEntry& e) { return e.id == *to; });
-  if (it == guests.end()) return CollabError::of(CollabErrorKind::AlreadyLeft);
+  if (it == guests.end()) return CollabError::of(CollabErrorKind::GuestGone);
   return send_sequenced(*it, state_body(payload));
 }
 
-CollabResult<std::monostate> kick_guest(HostSession& session, const std::string& guest_id) {
+CollabResult<std::monostate> kick_guest(HostHub& session, const std::string& guest_id) {
   std::optional<GuestEntry> taken;
   {
     std::lock_guard lock(session.guests_mutex());
     auto& guests = session.guests_locked();
     auto it = find_entry(guests, [&](const GuestEntry& e) { return e.id == guest_id; });
-    if (it == guests.end()) return CollabError::of(CollabErrorKind::AlreadyLeft);
+    if (it == guests.end()) return CollabError::of(CollabErrorKind::GuestGone);
     taken = std::move(*it);
     guests.erase(it);
   }
@@ -187,9 +187,9 @@ CollabResult<std::monostate> kick_guest(HostSession& session, const std::string&
   return std::monostate{};
 }
 
-std::variant<ResumedGuest, std::string> resume_guest(HostSession& session, const std::string& token,
+std::variant<ResumedGuest, std::string> resume_guest(HostHub& session, const std::string& token,
                                                      std::uint64_t last_seq,
-                                                     std::shared_ptr<GuestSink> sink) {
+                                                     std::shared_ptr<GuestLink> sink) {
   std::unique_lock lock(session.guests_mutex());
   if (session.ended()) return std::string("ended");
   auto& guests = session.guests_locked();
@@ -214,7 +214,7 @@ std::variant<ResumedGuest, std::string> resume_guest(HostSession& session, const
       if (seq > last_seq) replay.push_back(&frame);
   }
   entry.generation += 1;
-  std::shared_ptr<GuestSink> old_sink = std::exchange(entry.sink, std::move(sink));
+  std::shared_ptr<GuestLink> old_sink = std::exchange(entry.sink, std::move(sink));
   entry.disconnected_since.reset();
   send_unsequenced(*entry.sink,
                    resume_ok_body(entry.id, session.host_name(), session.book_title(), replay.size()));
@@ -223,7 +223,7 @@ std::variant<ResumedGuest, std::string> resume_guest(HostSession& session, const
   return ResumedGuest{entry.id, entry.generation};
 }
 
-std::optional<SteadyTime> mark_guest_disconnected(HostSession& session, const std::string& id,
+std::optional<SteadyTime> mark_guest_disconnected(HostHub& session, const std::string& id,
                                                   std::uint64_t generation) {
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
@@ -233,7 +233,7 @@ std::optional<SteadyTime> mark_guest_disconnected(HostSession& session, const st
   return it->disconnected_since;
 }
 
-void expire_guest(HostSession& session, const std::string& id, SteadyTime since) {
+void expire_disconnected_guest(HostHub& session, const std::string& id, SteadyTime since) {
   {
     std::lock_guard lock(session.guests_mutex());
     auto& guests = session.guests_locked();
@@ -247,7 +247,7 @@ void expire_guest(HostSession& session, const std::string& id, SteadyTime since)
   broadcast_presence(session);
 }
 
-std::optional<GuestEntry> remove_guest_connection(HostSession& session, const std::string& id,
+std::optional<GuestEntry> remove_guest(HostHub& session, const std::string& id,
                                                   std::uint64_t generation) {
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
@@ -258,18 +258,14 @@ std::optional<GuestEntry> remove_guest_connection(HostSession& session, const st
   return entry;
 }
 
-bool is_current_connection(HostSession& session, const std::string& id, std::uint64_t generation) {
+bool is_current_connection(HostHub& session, const std::string& id, std::uint64_t generation) {
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
   return find_entry(guests, [&](const GuestEntry& e) { return e.id == id && e.generation == generation; }) !=
          guests.end();
 }
 
-namespace {
-
-// Ends the session: every guest is told and let go, then "collab-host-stopped" goes out. False
-// when it had already ended.
-bool end_session(HostSession& session) {
+bool stop_host_hub(HostHub& session) {
   {
     std::lock_guard lock(session.guests_mutex());
     if (session.ended()) return false;
@@ -284,10 +280,6 @@ bool end_session(HostSession& session) {
   session.emit("collab-host-stopped", json::Value());
   return true;
 }
-
-}  // namespace
-
-bool stop_host_session(HostSession& session) { return end_session(session); }
 
 std::string normalise_invite_code(std::string_view code) {
   std::string out = persistence::trim_unicode_space(std::string(code));

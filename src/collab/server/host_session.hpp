@@ -47,9 +47,9 @@ class EventPayload {
 using EventEmitter = std::function<void(std::string_view name, EventPayload payload)>;
 
 // The outbound side of one connection: send queues a frame, close asks the connection to close.
-class GuestSink {
+class GuestLink {
  public:
-  virtual ~GuestSink() = default;
+  virtual ~GuestLink() = default;
   virtual void send(std::string frame) = 0;
   virtual void close() = 0;
   // Bytes queued for the guest and not yet written.
@@ -61,7 +61,7 @@ class GuestSink {
 // Hands one text frame to the guest, the one road for every frame the host sends: appended to
 // the guest's queue in call order, or dropped without a word once the guest's connection has
 // closed it. Never waits for the network.
-inline void send_guest_text(GuestSink& sink, std::string text) { sink.send(std::move(text)); }
+inline void send_guest_text(GuestLink& sink, std::string text) { sink.send(std::move(text)); }
 
 inline constexpr std::uint64_t kDefaultReplayBudget = 4'194'304;
 // What may wait to be written to one guest: two frames of the largest size. A guest that lets
@@ -79,7 +79,7 @@ struct ReplayBuffer {
 // else 4 MiB.
 std::uint64_t replay_budget_bytes();
 std::uint64_t parse_replay_budget(std::optional<std::string_view> text);
-void replay_push(ReplayBuffer& buffer, std::uint64_t seq, std::string frame);
+void push_replay(ReplayBuffer& buffer, std::uint64_t seq, std::string frame);
 
 struct GuestEntry {
   std::string id;
@@ -87,7 +87,7 @@ struct GuestEntry {
   std::string resume_token;
   ReplayBuffer replay;
   std::optional<SteadyTime> disconnected_since;
-  std::shared_ptr<GuestSink> sink;
+  std::shared_ptr<GuestLink> sink;
   std::uint64_t next_seq = 1;
   std::uint64_t generation = 0;
   std::uint64_t last_op_seq = 0;
@@ -95,9 +95,9 @@ struct GuestEntry {
   bool op_ack = false;
 };
 
-class HostSession {
+class HostHub {
  public:
-  HostSession(std::string code, std::string host_name, std::string book_title, EventEmitter events,
+  HostHub(std::string code, std::string host_name, std::string book_title, EventEmitter events,
               Clock clock);
 
   const std::string& code() const { return code_; }
@@ -126,37 +126,37 @@ class HostSession {
   bool ended_ = false;
 };
 
-std::shared_ptr<HostSession> new_host_session(std::string code, std::string host_name, std::string book_title,
+std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,
                                               EventEmitter events, Clock clock = system_clock());
 
-void send_unsequenced(GuestSink& sink, const WireBody& body);
+void send_unsequenced(GuestLink& sink, const WireBody& body);
 // The caller holds the guest-table lock, or owns an entry it took out of the table.
 CollabResult<std::monostate> send_sequenced(GuestEntry& entry, const WireBody& body);
-CollabResult<std::monostate> broadcast_body(HostSession& session, const WireBody& body);
-std::vector<Participant> host_participants(HostSession& session);
-void broadcast_presence(HostSession& session);
-CollabResult<std::monostate> host_send_payload(HostSession& session, const json::Value& payload,
+CollabResult<std::monostate> broadcast_to_guests(HostHub& session, const WireBody& body);
+std::vector<Participant> host_participants(HostHub& session);
+void broadcast_presence(HostHub& session);
+CollabResult<std::monostate> send_to_guests(HostHub& session, const json::Value& payload,
                                                const std::optional<std::string>& to);
-CollabResult<std::monostate> kick_guest(HostSession& session, const std::string& guest_id);
+CollabResult<std::monostate> kick_guest(HostHub& session, const std::string& guest_id);
 
 struct ResumedGuest {
   std::string id;
   std::uint64_t generation = 0;
 };
 // A refusal is "ended", "unknownToken" or "gap".
-std::variant<ResumedGuest, std::string> resume_guest(HostSession& session, const std::string& token,
-                                                     std::uint64_t last_seq, std::shared_ptr<GuestSink> sink);
-std::optional<SteadyTime> mark_guest_disconnected(HostSession& session, const std::string& id,
+std::variant<ResumedGuest, std::string> resume_guest(HostHub& session, const std::string& token,
+                                                     std::uint64_t last_seq, std::shared_ptr<GuestLink> sink);
+std::optional<SteadyTime> mark_guest_disconnected(HostHub& session, const std::string& id,
                                                   std::uint64_t generation);
-void expire_guest(HostSession& session, const std::string& id, SteadyTime since);
-std::optional<GuestEntry> remove_guest_connection(HostSession& session, const std::string& id,
+void expire_disconnected_guest(HostHub& session, const std::string& id, SteadyTime since);
+std::optional<GuestEntry> remove_guest(HostHub& session, const std::string& id,
                                                   std::uint64_t generation);
-bool is_current_connection(HostSession& session, const std::string& id, std::uint64_t generation);
+bool is_current_connection(HostHub& session, const std::string& id, std::uint64_t generation);
 // Ends the session (every guest is told, "collab-host-stopped" goes out); true when this call
 // ended it, false when it had already ended. A session that ends by itself (the relay went away,
 // the listener failed for good) is stopped the same way and stays the hosted one until the
 // author stops it.
-bool stop_host_session(HostSession& session);
+bool stop_host_hub(HostHub& session);
 
 // Codes are compared after trimming and turning ASCII letters to upper case.
 std::string normalise_invite_code(std::string_view code);

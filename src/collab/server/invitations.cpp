@@ -60,7 +60,7 @@ std::uint32_t ipv4_number(const std::string& text) {
 
 }  // namespace
 
-std::string generate_invite_code() {
+std::string generate_session_code() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) std::abort();
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
@@ -72,7 +72,7 @@ std::string generate_invite_code() {
 
 std::string author_code_or_generated(std::string_view code) {
   std::string normal = normalise_invite_code(code);
-  return normal.empty() ? generate_invite_code() : normal;
+  return normal.empty() ? generate_session_code() : normal;
 }
 
 bool is_valid_session_host(std::string_view host) {

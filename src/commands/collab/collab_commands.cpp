@@ -24,20 +24,20 @@ using namespace sorvel::collab;
 using Role = app::CollabRole;
 
 // The payload of the host role: the invitation it answered and the running host.
-struct LiveHost {
+struct HostSession {
   CollabInvitation invitation;
-  std::shared_ptr<HostSession> session;
+  std::shared_ptr<HostHub> hub;
   std::shared_ptr<HostServer> server;
   std::shared_ptr<RelayHost> relay;
 };
 
 // The session record of a guest: when it goes, the session's channel ends with it.
 struct LiveGuest {
-  explicit LiveGuest(std::shared_ptr<GuestClient> c) : client(std::move(c)) {}
+  explicit LiveGuest(std::shared_ptr<GuestSession> c) : client(std::move(c)) {}
   LiveGuest(const LiveGuest&) = delete;
   LiveGuest& operator=(const LiveGuest&) = delete;
   ~LiveGuest() { client->drop_channel(); }
-  std::shared_ptr<GuestClient> client;
+  std::shared_ptr<GuestSession> client;
 };
 
 app::Answer failed(const CollabError& error) { return make_error(collab_error_message(error)); }
@@ -53,11 +53,11 @@ ConnectionOptions connection_options(app::CollabState& state) {
   return options;
 }
 
-std::shared_ptr<LiveHost> hosted(const Role& role) {
-  return std::static_pointer_cast<LiveHost>(std::get<Role::Host>(role.state).session);
+std::shared_ptr<HostSession> hosted(const Role& role) {
+  return std::static_pointer_cast<HostSession>(std::get<Role::Host>(role.state).session);
 }
 
-std::shared_ptr<GuestClient> joined_client(const Role& role) {
+std::shared_ptr<GuestSession> joined_client(const Role& role) {
   return std::static_pointer_cast<LiveGuest>(std::get<Role::Guest>(role.state).session)->client;
 }
 
@@ -135,13 +135,13 @@ namespace {
 
 // The network side of a stopped host: flushing the end to the guests and joining the loops.
 // It waits on the network, so it runs with the role lock released.
-void shut_down_live_host(const std::shared_ptr<LiveHost>& host) {
+void shut_down_live_host(const std::shared_ptr<HostSession>& host) {
   if (host->relay) host->relay->shut_down();
   host->server->shut_down();
 }
 
-void stop_live_host(const std::shared_ptr<LiveHost>& host) {
-  stop_host_session(*host->session);
+void stop_live_host(const std::shared_ptr<HostSession>& host) {
+  stop_host_hub(*host->hub);
   shut_down_live_host(host);
 }
 
@@ -163,7 +163,7 @@ app::Answer collab_host_start(app::Call& call) {
   auto titled = session_book_title(project_path);
   if (!titled) return refuse({CollabErrorKind::StartFailed, titled.error(), 0, 0, 0});
   const std::string title = std::move(*titled);
-  auto live = std::make_shared<LiveHost>();
+  auto live = std::make_shared<HostSession>();
   CollabInvitation invitation;
   NetRuntime& runtime = shared_net_runtime();
   HostServerOptions server_options;
@@ -176,9 +176,9 @@ app::Answer collab_host_start(app::Call& call) {
         open_relay_room(runtime, relay, relay_token, host_name, title, server_options.connection, latest);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
-    live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
-    live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
-    live->relay = spawn_relay_host(live->server, opened.connection);
+    live->hub = new_host_hub(opened.code, host_name, title, events, server_options.connection.clock);
+    live->server = std::make_shared<HostServer>(runtime, live->hub, server_options);
+    live->relay = start_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
     auto started =
@@ -186,7 +186,7 @@ app::Answer collab_host_start(app::Call& call) {
                        code ? std::optional<std::string_view>(*code) : std::nullopt, server_options);
     if (auto* e = std::get_if<CollabError>(&started)) return refuse(*e);
     auto& lan = std::get<LanHost>(started);
-    live->session = std::move(lan.session);
+    live->hub = std::move(lan.session);
     live->server = std::move(lan.server);
     invitation = std::move(lan.invitation);
   }
@@ -204,16 +204,16 @@ template <class F>
 Done with_hosted_session(app::CollabState& state, F f) {
   std::lock_guard lock(state.mutex);
   if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
-  return f(*hosted(state.role)->session);
+  return f(*hosted(state.role)->hub);
 }
 
 Done with_host_kick(app::CollabState& state, const std::string& guest_id) {
-  return with_hosted_session(state, [&](HostSession& s) { return kick_guest(s, guest_id); });
+  return with_hosted_session(state, [&](HostHub& s) { return kick_guest(s, guest_id); });
 }
 
 Done with_host_send(app::CollabState& state, const json::Value& payload,
                     const std::optional<std::string>& to) {
-  return with_hosted_session(state, [&](HostSession& s) { return host_send_payload(s, payload, to); });
+  return with_hosted_session(state, [&](HostHub& s) { return send_to_guests(s, payload, to); });
 }
 
 app::Answer answer_of(const Done& done) {
@@ -225,17 +225,17 @@ app::Answer answer_of(const Done& done) {
 // can reserve before its guests have been told and its own "collab-host-stopped" has gone out
 // (the counter does not move for a stop). The stopped host comes back for its network side to
 // be let go outside the lock. Connecting: the start in progress is abandoned (no host comes back).
-CollabResult<std::shared_ptr<LiveHost>> take_host_role(app::CollabState& state) {
+CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
   if (state.role.is<Role::Connecting>()) {
     state.role = Role::Idle{};
     state.generation += 1;
-    return std::shared_ptr<LiveHost>();
+    return std::shared_ptr<HostSession>();
   }
   if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   auto host = hosted(state.role);
   state.role = Role::Idle{};
-  stop_host_session(*host->session);
+  stop_host_hub(*host->hub);
   return host;
 }
 
@@ -254,7 +254,7 @@ app::Answer collab_host_stop(app::Call& call) {
   auto taken = take_host_role(call.state<app::CollabState>("state"));
   if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
   // An ended session takes no one in, so its listener may close after the lock.
-  if (auto& host = std::get<std::shared_ptr<LiveHost>>(taken)) shut_down_live_host(host);
+  if (auto& host = std::get<std::shared_ptr<HostSession>>(taken)) shut_down_live_host(host);
   return app::null_answer();
 }
 
@@ -279,12 +279,12 @@ app::Answer collab_join(app::Call& call) {
   if (auto* e = std::get_if<CollabError>(&endpoint)) return refuse(*e);
   GuestOptions guest_options;
   guest_options.connection = connection_options(state);
-  auto joined = join_session(shared_net_runtime(), std::get<GuestConnectParams>(endpoint), guest_options,
+  auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), guest_options,
                              std::move(events));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
-  auto client = std::get<std::shared_ptr<GuestClient>>(joined);
+  auto client = std::get<std::shared_ptr<GuestSession>>(joined);
   auto leave_and_join = [client] {
-    client->shutdown_guest_client();
+    client->close_guest_session();
     client->join();
   };
   if (!install_role(state, ticket, Role::Guest{std::make_shared<LiveGuest>(client), leave_and_join}))
@@ -295,7 +295,7 @@ app::Answer collab_join(app::Call& call) {
 Done with_guest_send(app::CollabState& state, const json::Value& payload) {
   std::lock_guard lock(state.mutex);
   if (!state.role.is<Role::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
-  return joined_client(state.role)->send_guest_op(payload);
+  return send_guest_operation(*joined_client(state.role), payload);
 }
 
 app::Answer collab_guest_send(app::Call& call) {
@@ -306,7 +306,7 @@ app::Answer collab_guest_send(app::Call& call) {
 // Caller holds the role lock, with the guest role. The bye and the close go out before the
 // session's record goes and ends its channel; the connection then ends without an event.
 void close_guest_role_locked(app::CollabState& state) {
-  joined_client(state.role)->shutdown_guest_client();
+  joined_client(state.role)->close_guest_session();
   state.role = Role::Idle{};
 }
 
@@ -330,11 +330,11 @@ Done take_guest_role(app::CollabState& state) {
 // Leaves the guest session it was given, with its durable operations still pending; nothing when
 // that session has already ended or been replaced.
 std::optional<json::Array> take_guest_role_after_drain(app::CollabState& state,
-                                                       const std::shared_ptr<GuestClient>& client) {
+                                                       const std::shared_ptr<GuestSession>& client) {
   std::lock_guard lock(state.mutex);
   if (!state.role.is<Role::Guest>() || joined_client(state.role) != client) return std::nullopt;
   json::Array pending;
-  for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
+  for (auto& payload : pending_operations(*client)) pending.push_back(std::move(payload));
   close_guest_role_locked(state);
   return pending;
 }
@@ -352,7 +352,7 @@ app::Answer collab_leave(app::Call& call) {
     return pending_ops_answer({});
   };
   if (!drain) return leave_now();
-  std::shared_ptr<GuestClient> client;
+  std::shared_ptr<GuestSession> client;
   bool connecting = false;
   {
     std::lock_guard lock(state.mutex);
@@ -384,7 +384,7 @@ app::Answer collab_leave(app::Call& call) {
 
 CollabStatus role_status(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
-  if (state.role.is<Role::Host>()) return {"host", host_participants(*hosted(state.role)->session)};
+  if (state.role.is<Role::Host>()) return {"host", host_participants(*hosted(state.role)->hub)};
   if (state.role.is<Role::Guest>()) return {"guest", joined_client(state.role)->guest_participants()};
   return {"idle", {}};
 }

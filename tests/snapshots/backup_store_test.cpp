@@ -188,7 +188,10 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
       {"dangling", root() / "x", "Project not found: That backup is no longer in the folder."},
       {folder, target_ / folder / "inner",
        "Invalid manifest: Choose a restore location outside the dated backup."},
+      {folder, root() / "into", "Invalid manifest: There is already something at "},
+      {folder, root() / "pointing nowhere", "Invalid manifest: A copy already exists at "},
   };
+  fs::create_symlink(root() / "nowhere", root() / "pointing nowhere");
   fs::create_directory(root() / "empty");
   fs::create_symlink(root() / "nowhere", target_ / "dangling");
   fs::create_directory_symlink(target_ / folder, root() / "into");
@@ -202,6 +205,8 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
     ASSERT_FALSE(r.ok()) << c.folder;
     EXPECT_EQ(r.error_text().substr(0, c.text.size()), c.text);
   }
+  EXPECT_EQ(fs::read_symlink(root() / "pointing nowhere"), root() / "nowhere");
+  EXPECT_FALSE(fs::exists(root() / "nowhere"));
   // A target that cannot be looked up (under a file) is not "something there": the restore goes
   // on and fails where it would write, leaving the file alone.
   write_text(root() / "plain.txt", "kept");

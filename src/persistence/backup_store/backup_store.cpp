@@ -361,9 +361,9 @@ ProjectResult<fs::path> restore_backup_copy(const fs::path& target, std::string_
                                             const fs::path& destination) {
   auto backup = resolve_backup_folder(target, folder);
   if (!backup) return backup.error();
-  // Only an entry that is really there stops the restore; a target whose look-up fails goes on,
-  // and the steps that write report the failure in the system's words.
-  if (auto there = link_metadata(destination); there && there->has_value())
+  // Only a target whose metadata reads (links followed) stops the restore here; a link pointing
+  // nowhere, or a target whose look-up fails, goes on, and the copy refuses to land on it.
+  if (auto there = followed_metadata(destination); there && there->has_value())
     return ProjectError::invalid_manifest("There is already something at " + shown(destination) +
                                           ". Restoring never writes over a book you still have.");
   auto parent = parent_of(destination);

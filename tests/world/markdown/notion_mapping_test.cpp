@@ -337,6 +337,12 @@ TEST(NotionExport, AnExportFolderBecomesAWorldWithItsReportAssetsAndFolders) {
                 SORVEL_SOURCE_DIR "/tests/world/markdown/notion_table_cells.py",
                 "'" + (root / (ships + ".csv")).string() + "' '" + table.string() + "'"),
             "same\n");
+  // A folder reached through "." or ".." has no name of its own to give the World.
+  for (const fs::path& unnamed : {root / ".", root / ships / "..", root / ships / "../"}) {
+    auto refused = map_notion_export(unnamed);
+    ASSERT_FALSE(refused) << unnamed << " named " << world_of(*refused)["name"].as_string();
+    EXPECT_EQ(refused.error(), "Choose a named Notion export folder.") << unnamed;
+  }
   fs::remove_all(root.parent_path());
 }
 

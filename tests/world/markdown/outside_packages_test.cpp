@@ -347,6 +347,18 @@ TEST_F(OutsidePackagesTest, AGifPictureOfAWordFileBecomesAPng) {
   ASSERT_TRUE(world);
   const std::string body = (*world)["entities"][0]["body"].as_string();
   EXPECT_NE(body.find("](<" + pictures[0].substr(6) + ">)"), std::string::npos) << body;
+
+  // A GIF whose header reads but whose picture does not decode refuses the import with the
+  // picture reader's code.
+  write_text(root() / "media.bin", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13));
+  test_support::run("cd '" + root().string() +
+                    "' && python3 -c 'import zipfile\n"
+                    "src=zipfile.ZipFile(\"dot.docx\"); out=zipfile.ZipFile(\"cut.docx\",\"w\")\n"
+                    "for i in src.infolist(): out.writestr(i, open(\"media.bin\",\"rb\").read() "
+                    "if i.filename.endswith(\".gif\") else src.read(i))\n"
+                    "out.close()'");
+  auto cut = persistence::map_docx_world(root() / "cut.docx");
+  EXPECT_EQ(cut ? std::string("mapped") : cut.error(), "Could not convert a DOCX image: imageUnsupported");
 }
 
 TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithItsPicture) {

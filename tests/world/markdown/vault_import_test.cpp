@@ -338,6 +338,56 @@ TEST(NoteLinks, CodeAndMathOpenedOnAListItemsLineStayAsWritten) {
             "- see [[" + obsidian_entry_id("Bob.md") + "|Bob]]\n");
 }
 
+// Code and HTML stand where CommonMark puts them: a fence in a list item's indented content, a
+// fence ended by the quote or item that holds it, a quote marker inside a fence, indented code in
+// an item, HTML blocks by their kind. In a Notion page brackets outside fenced code are escaped;
+// a vault link outside code and HTML is converted.
+TEST(NoteLinks, CodeBlocksEndAndBeginWithTheirContainers) {
+  const struct {
+    const char* text;
+    const char* notion;
+  } pages[] = {
+      {"- a\n\n    ```\n    [[x]]\n    ```\n", "- a\n\n    ```\n    [[x]]\n    ```\n"},
+      {"- a\n  - b\n\n      ~~~\n      [[x]]\n      ~~~\n", "- a\n  - b\n\n      ~~~\n      [[x]]\n      ~~~\n"},
+      {"> ```\n> [[x]]\nsee [[y]]\n", "> ```\n> [[x]]\nsee \\[[y]]\n"},
+      {"- ```\n  [[x]]\nsee [[y]]\n", "- ```\n  [[x]]\nsee \\[[y]]\n"},
+      {"```\n> ```\n[[x]]\n```\n", "```\n> ```\n[[x]]\n```\n"},
+      {"    [[x]]\n", "    \\[[x]]\n"},
+      {"- a\n\n      [[x]]\n", "- a\n\n      \\[[x]]\n"},
+  };
+  const auto pages_index = build_note_link_index({"Bob.md", "n.md"}, NoteSourceKind::NotionExport);
+  for (const auto& c : pages) {
+    VaultImportReport report;
+    auto converted = convert_note_links("n.md", c.text, pages_index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(*converted, c.notion) << c.text;
+  }
+
+  const std::string bob = "[[" + obsidian_entry_id("Bob.md") + "|Bob]]";
+  const struct {
+    const char* text;
+    std::string vault;
+  } notes[] = {
+      {"- a\n\n    [Bob](Bob.md)\n", "- a\n\n    " + bob + "\n"},
+      {"- a\n\n      [Bob](Bob.md)\n", "- a\n\n      [Bob](Bob.md)\n"},
+      {"> - a\n>\n>       [[Bob]]\n", "> - a\n>\n>       [[Bob]]\n"},
+      {"> ```\n> [[Bob]]\n[[Bob]]\n", "> ```\n> [[Bob]]\n" + bob + "\n"},
+      // HTML blocks start and end as CommonMark's seven kinds do.
+      {"<span>see [[Bob]]</span>\n", "<span>see " + bob + "</span>\n"},
+      {"<!--\n\n[[Bob]]\n-->\n[[Bob]]\n", "<!--\n\n[[Bob]]\n-->\n" + bob + "\n"},
+      {"text\n<!-- [[Bob]] -->\n\n[[Bob]]\n", "text\n<!-- [[Bob]] -->\n\n" + bob + "\n"},
+      {"<div>\n[[Bob]]\n\n[[Bob]]\n", "<div>\n[[Bob]]\n\n" + bob + "\n"},
+      {"<a href=\"x\">\n[[Bob]]\n", "<a href=\"x\">\n[[Bob]]\n"},
+  };
+  const auto notes_index = build_note_link_index({"Bob.md", "n.md"}, NoteSourceKind::Vault);
+  for (const auto& c : notes) {
+    VaultImportReport report;
+    auto converted = convert_note_links("n.md", c.text, notes_index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(*converted, c.vault) << c.text;
+  }
+}
+
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
   const std::map<std::string, std::string> files = {
       {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};

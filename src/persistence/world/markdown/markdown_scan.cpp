@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <optional>
 
 #include "src/persistence/world/markdown/markdown_entities.hpp"
@@ -456,10 +457,134 @@ std::optional<std::pair<std::string, Definition>> definition(std::string_view li
   return std::make_pair(normalize_label(label), Definition{destination, title});
 }
 
-bool html_block_start(std::string_view rest) {
-  if (rest.size() < 2 || rest[0] != '<') return false;
-  const char c = rest[1];
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '/' || c == '!' || c == '?';
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool blank_char(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The tag name at `at`, lower-cased, and where it ends.
+std::pair<std::string, std::size_t> tag_name(std::string_view text, std::size_t at) {
+  const std::size_t start = at;
+  if (at >= text.size() || !ascii_letter(text[at])) return {std::string(), start};
+  while (at < text.size() && (ascii_letter(text[at]) || ascii_digit(text[at]) || text[at] == '-')) ++at;
+  return {lowered(text.substr(start, at - start)), at};
+}
+
+// A whole open tag ("<a href='x'>", "<br/>") or closing tag ("</a>") at the start of `text`,
+// and only blanks after it.
+bool lone_complete_tag(std::string_view text) {
+  std::size_t at = 1;
+  const bool closing = at < text.size() && text[at] == '/';
+  if (closing) ++at;
+  auto [name, after] = tag_name(text, at);
+  if (name.empty()) return false;
+  at = after;
+  const auto skip_blanks = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && blank_char(text[at])) ++at;
+    return at > from;
+  };
+  if (!closing) {
+    while (true) {
+      const std::size_t before = at;
+      if (!skip_blanks() || at >= text.size()) {
+        at = before;
+        break;
+      }
+      const char c = text[at];
+      if (!(ascii_letter(c) || c == '_' || c == ':')) {
+        at = before;
+        break;
+      }
+      while (at < text.size() && (ascii_letter(text[at]) || ascii_digit(text[at]) ||
+                                  text[at] == '_' || text[at] == '.' || text[at] == ':' || text[at] == '-'))
+        ++at;
+      const std::size_t after_name = at;
+      skip_blanks();
+      if (at < text.size() && text[at] == '=') {
+        ++at;
+        skip_blanks();
+        if (at >= text.size()) return false;
+        if (text[at] == '"' || text[at] == '\'') {
+          const std::size_t close = text.find(text[at], at + 1);
+          if (close == std::string_view::npos) return false;
+          at = close + 1;
+        } else {
+          const std::size_t from = at;
+          while (at < text.size() && !blank_char(text[at]) &&
+                 std::string_view("\"'=<>`").find(text[at]) == std::string_view::npos)
+            ++at;
+          if (at == from) return false;
+        }
+      } else {
+        at = after_name;
+      }
+    }
+    skip_blanks();
+    if (at < text.size() && text[at] == '/') ++at;
+  } else {
+    skip_blanks();
+  }
+  if (at >= text.size() || text[at] != '>') return false;
+  ++at;
+  while (at < text.size() && blank_char(text[at])) ++at;
+  return at == text.size() && name != "script" && name != "style" && name != "pre" && name != "textarea";
+}
+
+// The kind of HTML block a line opens, numbered as CommonMark numbers its seven start
+// conditions, or 0. Kinds 1 to 5 end at the line holding their end marker, 6 and 7 at a blank
+// line; kind 7 cannot interrupt a paragraph.
+int html_block_kind(std::string_view rest) {
+  if (rest.size() < 2 || rest[0] != '<') return 0;
+  static const char* const kRaw[] = {"script", "pre", "style", "textarea"};
+  static const char* const kBlock[] = {
+      "address", "article", "aside", "base", "basefont", "blockquote", "body", "caption", "center",
+      "col", "colgroup", "dd", "details", "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption",
+      "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head",
+      "header", "hr", "html", "iframe", "legend", "li", "link", "main", "menu", "menuitem", "nav",
+      "noframes", "ol", "optgroup", "option", "p", "param", "section", "source", "summary", "table",
+      "tbody", "td", "tfoot", "th", "thead", "title", "tr", "track", "ul"};
+  const auto name_ends = [&](std::size_t at) {
+    return at == rest.size() || rest[at] == ' ' || rest[at] == '\t' || rest[at] == '>';
+  };
+  {
+    auto [name, after] = tag_name(rest, 1);
+    for (const char* raw : kRaw)
+      if (name == raw && name_ends(after)) return 1;
+  }
+  if (rest.starts_with("<!--")) return 2;
+  if (rest.starts_with("<?")) return 3;
+  if (rest.size() > 2 && rest[1] == '!' && ascii_letter(rest[2])) return 4;
+  if (rest.starts_with("<![CDATA[")) return 5;
+  {
+    auto [name, after] = tag_name(rest, rest[1] == '/' ? 2 : 1);
+    if (!name.empty() && (name_ends(after) || rest.substr(after).starts_with("/>")))
+      for (const char* block : kBlock)
+        if (name == block) return 6;
+  }
+  return lone_complete_tag(rest) ? 7 : 0;
+}
+
+// Whether the line ends an HTML block of kinds 1 to 5.
+bool ends_html_block(int kind, std::string_view line) {
+  switch (kind) {
+    case 1: {
+      const std::string low = lowered(line);
+      return low.find("</script>") != std::string::npos || low.find("</pre>") != std::string::npos ||
+             low.find("</style>") != std::string::npos || low.find("</textarea>") != std::string::npos;
+    }
+    case 2: return line.find("-->") != std::string_view::npos;
+    case 3: return line.find("?>") != std::string_view::npos;
+    case 4: return line.find('>') != std::string_view::npos;
+    case 5: return line.find("]]>") != std::string_view::npos;
+    default: return false;
+  }
 }
 
 // The descriptions of the pictures as CommonMark reads them (no extensions): text and code
@@ -568,92 +693,168 @@ void describe_images(std::string_view text, MarkdownScan& scan) {
   tie_descriptions(reader.pictures, true, scan.nested_images);
 }
 
-}  // namespace
+// The block quote markers that open a line, at most `limit` of them: each may stand after up to
+// three blanks and takes one blank after it. `rest` is where the line's content begins.
+struct QuotePrefix {
+  std::size_t depth = 0;
+  std::size_t rest = 0;
+};
 
-// The content of a line past the markers of the list items it opens ("- ", "1. ", "2) "): a fence
-// or display math may stand right after them. Five or more blanks after a marker begin indented
-// code, which is no fence.
-std::string_view past_list_markers(std::string_view content) {
-  while (!content.empty()) {
-    std::size_t marker = 0;
-    if (content[0] == '-' || content[0] == '+' || content[0] == '*') {
-      marker = 1;
-    } else {
-      while (marker < content.size() && marker < 9 && content[marker] >= '0' && content[marker] <= '9') ++marker;
-      if (marker == 0 || marker >= content.size() || (content[marker] != '.' && content[marker] != ')'))
-        return content;
-      ++marker;
-    }
-    if (marker >= content.size() || (content[marker] != ' ' && content[marker] != '\t')) return content;
-    std::size_t blanks = marker;
-    while (blanks < content.size() && content[blanks] == ' ') ++blanks;
-    if (blanks - marker > 4 && content[marker] == ' ') return std::string_view();
-    content.remove_prefix(blanks);
+QuotePrefix quote_prefix(std::string_view text, const Line& line, std::size_t limit) {
+  QuotePrefix out{0, line.start};
+  while (out.depth < limit) {
+    std::size_t at = out.rest;
+    for (int blanks = 0; blanks < 3 && at < line.end && text[at] == ' '; ++blanks) ++at;
+    if (at >= line.end || text[at] != '>') break;
+    ++at;
+    if (at < line.end && (text[at] == ' ' || text[at] == '\t')) ++at;
+    out.rest = at;
+    ++out.depth;
   }
-  return content;
+  return out;
 }
+
+// Columns of indentation from `at` and the offset of the first other character.
+std::pair<std::size_t, std::size_t> indentation_from(std::string_view text, std::size_t at, std::size_t end) {
+  std::size_t columns = 0;
+  while (at < end && (text[at] == ' ' || text[at] == '\t')) {
+    columns = text[at] == '\t' ? columns + 4 - columns % 4 : columns + 1;
+    ++at;
+  }
+  return {columns, at};
+}
+
+// The width of one list item marker at the start of `content` with the blanks after it (one
+// blank only when five or more follow, which begin indented code), or 0 when none stands there.
+std::size_t list_marker_width(std::string_view content) {
+  std::size_t marker = 0;
+  if (!content.empty() && (content[0] == '-' || content[0] == '+' || content[0] == '*')) {
+    marker = 1;
+  } else {
+    while (marker < content.size() && marker < 9 && content[marker] >= '0' && content[marker] <= '9') ++marker;
+    if (marker == 0 || marker >= content.size() || (content[marker] != '.' && content[marker] != ')')) return 0;
+    ++marker;
+  }
+  if (marker == content.size()) return marker + 1;
+  if (content[marker] != ' ' && content[marker] != '\t') return 0;
+  std::size_t blanks = marker;
+  while (blanks < content.size() && (content[blanks] == ' ' || content[blanks] == '\t')) ++blanks;
+  if (blanks == content.size() || blanks - marker > 4) return marker + 1;
+  return blanks;
+}
+
+// A line that opens a fenced code block: three or more backticks (none in the rest of the line)
+// or tildes.
+bool opens_fence(std::string_view content) {
+  if (content.empty() || (content[0] != '`' && content[0] != '~')) return false;
+  std::size_t run = 0;
+  while (run < content.size() && content[run] == content[0]) ++run;
+  return run >= 3 && !(content[0] == '`' && content.substr(run).find('`') != std::string_view::npos);
+}
+
+// An open list item: the quote depth it stands in and the column its content begins at.
+struct OpenItem {
+  std::size_t depth = 0;
+  std::size_t column = 0;
+};
+
+}  // namespace
 
 MarkdownScan scan_markdown(std::string_view text, bool math) {
   MarkdownScan out;
   const std::vector<Line> lines = split_lines(text);
   std::map<std::string, Definition> definitions;
   std::vector<SourceSpan> paragraphs;
+  std::vector<OpenItem> items;
+  // The content column of the innermost item open at `depth`, 0 when none is.
+  const auto item_column = [&](std::size_t depth) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+      if (it->depth == depth) return it->column;
+    return std::size_t{0};
+  };
+  const auto close_deeper = [&](std::size_t depth) {
+    while (!items.empty() && items.back().depth > depth) items.pop_back();
+  };
 
   bool in_paragraph = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
-    auto [columns, first] = indentation(text, line);
+    const QuotePrefix quoted = quote_prefix(text, line, std::numeric_limits<std::size_t>::max());
+    const std::size_t depth = quoted.depth;
+    auto [columns, first] = indentation_from(text, quoted.rest, line.end);
     const std::string_view rest = text.substr(first, line.end - first);
     if (first == line.end) {
+      // A blank line goes on in a list item, but no quote runs on without its marker.
+      close_deeper(depth);
       in_paragraph = false;
       continue;
     }
-    if (columns >= 4 && !in_paragraph) {
+    std::string_view content = rest;
+    const std::size_t content_start = first;
+    const bool starts_block = list_marker_width(rest) > 0 || opens_fence(rest) || rest[0] == '#' ||
+                              (math && rest.starts_with("$$"));
+    // A line that only continues a paragraph leaves the items around it open.
+    if (!in_paragraph || starts_block) {
+      close_deeper(depth);
+      while (!items.empty() && items.back().depth == depth && items.back().column > columns) items.pop_back();
+    }
+    const std::size_t base = item_column(depth);
+    const std::size_t relative = columns >= base ? columns - base : 0;
+    if (relative >= 4 && !in_paragraph) {
+      // Indented code, in the item or quote it stands in.
       std::size_t last = i;
       for (std::size_t j = i + 1; j < lines.size(); ++j) {
-        if (blank(text, lines[j])) continue;
-        if (indentation(text, lines[j]).first < 4) break;
+        const QuotePrefix inner = quote_prefix(text, lines[j], depth);
+        if (inner.depth < depth) break;
+        const auto [c2, f2] = indentation_from(text, inner.rest, lines[j].end);
+        if (f2 == lines[j].end) continue;
+        if (c2 < base + 4) break;
         last = j;
       }
       out.code_blocks.push_back({line.start, lines[last].end});
       i = last;
       continue;
     }
-    // Block quote and list markers only shift where the content starts.
-    std::string_view content = rest;
-    std::size_t content_start = first;
-    while (!content.empty() && content[0] == '>') {
-      content.remove_prefix(1);
-      ++content_start;
-      while (!content.empty() && content[0] == ' ') {
-        content.remove_prefix(1);
-        ++content_start;
-      }
-    }
-    if (columns < 4) {
+    if (relative < 4) {
       const std::string_view opened = content;
-      content = past_list_markers(content);
-      const char fence = content.empty() ? '\0' : content[0];
-      if (fence == '`' || fence == '~') {
+      // The list items this line opens; a fence or display math may follow their markers.
+      std::size_t column = columns;
+      while (const std::size_t width = list_marker_width(content)) {
+        column += width;
+        items.push_back({depth, column});
+        content.remove_prefix(std::min(width, content.size()));
+        if (!content.empty() && content[0] == ' ') break;  // indented code after the marker
+      }
+      if (opens_fence(content)) {
+        const char fence = content[0];
         std::size_t run = 0;
         while (run < content.size() && content[run] == fence) ++run;
-        if (run >= 3 && !(fence == '`' && content.substr(run).find('`') != std::string_view::npos)) {
+        {
+          // The block ends at its closing fence, or where the item or quote holding it ends.
+          const std::size_t inside = item_column(depth);
           std::size_t last = lines.size() - 1;
           for (std::size_t j = i + 1; j < lines.size(); ++j) {
-            auto [c2, f2] = indentation(text, lines[j]);
-            std::string_view r2 = text.substr(f2, lines[j].end - f2);
-            while (!r2.empty() && r2[0] == '>') {
-              r2.remove_prefix(1);
-              while (!r2.empty() && r2[0] == ' ') r2.remove_prefix(1);
+            const QuotePrefix inner = quote_prefix(text, lines[j], depth);
+            if (inner.depth < depth) {
+              last = j - 1;
+              break;
             }
+            const auto [c2, f2] = indentation_from(text, inner.rest, lines[j].end);
+            if (f2 == lines[j].end) continue;
+            if (c2 < inside) {
+              last = j - 1;
+              break;
+            }
+            const std::string_view r2 = text.substr(f2, lines[j].end - f2);
             std::size_t run2 = 0;
             while (run2 < r2.size() && r2[run2] == fence) ++run2;
-            if (c2 < 4 && run2 >= run && r2.find_first_not_of(" \t", run2) == std::string_view::npos) {
+            if (c2 - inside < 4 && run2 >= run && r2.find_first_not_of(" \t", run2) == std::string_view::npos) {
               last = j;
               break;
             }
           }
           out.code_blocks.push_back({line.start, lines[last].end});
+          out.fenced_code_blocks.push_back({line.start, lines[last].end});
           i = last;
           in_paragraph = false;
           continue;
@@ -674,11 +875,20 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         continue;
       }
       content = opened;
-      if (!in_paragraph && html_block_start(content)) {
+      if (const int kind = html_block_kind(content); kind != 0 && (kind != 7 || !in_paragraph)) {
         std::size_t last = i;
-        while (last + 1 < lines.size() && !blank(text, lines[last + 1])) ++last;
+        if (kind <= 5) {
+          // To the line that holds the end marker, this one included, or to the end.
+          const auto line_text = [&](std::size_t j) {
+            return j == i ? content : text.substr(lines[j].start, lines[j].end - lines[j].start);
+          };
+          while (!ends_html_block(kind, line_text(last)) && last + 1 < lines.size()) ++last;
+        } else {
+          while (last + 1 < lines.size() && !blank(text, lines[last + 1])) ++last;
+        }
         out.inline_literals.push_back({line.start, lines[last].end});
         i = last;
+        in_paragraph = false;
         continue;
       }
       if (!in_paragraph) {

@@ -37,6 +37,7 @@ struct ScannedImage {
 
 struct MarkdownScan {
   std::vector<SourceSpan> code_blocks;
+  std::vector<SourceSpan> fenced_code_blocks;  // those of `code_blocks` opened by a fence
   std::vector<SourceSpan> inline_literals;  // code spans, math, inline HTML, HTML blocks
   std::vector<SourceSpan> definitions;      // link reference definitions
   std::vector<ScannedLink> links;
@@ -44,10 +45,6 @@ struct MarkdownScan {
   // Pictures written inside another picture's description, each with its own description.
   std::vector<ScannedImage> nested_images;
 };
-
-// The content of a line past the markers of the list items it opens ("- ", "1. "); empty when
-// indented code follows a marker.
-std::string_view past_list_markers(std::string_view content);
 
 // `math`: text between dollar signs is math (display math between "$$" lines too).
 MarkdownScan scan_markdown(std::string_view text, bool math);

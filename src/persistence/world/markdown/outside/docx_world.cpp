@@ -4,7 +4,7 @@
 #include "json/utf8/ascii_case.hpp"
 #include "json/utf8/lenient_utf8.hpp"
 #include "model/story/utf.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/world_reader/images/picture_conversion.hpp"
 #include "src/import/docx_importer/docx_importer.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -201,10 +201,9 @@ Result<DocxMapping> map_docx_document(const fs::path& source, std::uint64_t asse
       return make_error("Missing DOCX image format.");
     if (json::ascii_lower(extension) == ".gif") {
       // A GIF travels as PNG, which every reader of the World shows.
-      auto converted = domain::reencode_raster_as_png(*image);
-      if (const auto* code = std::get_if<std::string>(&converted))
-        return make_error("Could not convert a DOCX image: " + *code);
-      *image = std::move(std::get<domain::ReencodedPicture>(converted).png);
+      auto converted = exporting::world_reader::art::read_image_or_svg(*image);
+      if (!converted) return make_error("Could not convert a DOCX image: " + converted.error());
+      *image = std::move(*converted);
       extension = ".png";
       count_simplified(mapping.report, "imageFormat");
     }

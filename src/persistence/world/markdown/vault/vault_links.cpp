@@ -1,6 +1,7 @@
 #include "src/persistence/world/markdown/vault/vault_links.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "json/utf8/ascii_case.hpp"
 #include "src/fonts/catalogue/vault_files.hpp"
@@ -259,16 +260,6 @@ std::size_t odd_backslashes_before(std::string_view text, std::size_t at) {
   return count % 2;
 }
 
-// A code block opened by a fence rather than by indentation.
-bool is_fenced(std::string_view block) {
-  std::size_t at = 0;
-  while (at < block.size() && block[at] == '>') at = block.find_first_not_of(' ', at + 1);
-  const std::size_t first = block.find_first_not_of(' ', at);
-  if (first == std::string_view::npos || first - at >= 4) return false;
-  const std::string_view opened = past_list_markers(block.substr(first));
-  return !opened.empty() && (opened[0] == '`' || opened[0] == '~');
-}
-
 }  // namespace
 
 NoteLinkIndex build_note_link_index(const std::vector<std::string>& note_paths, NoteSourceKind kind) {
@@ -416,7 +407,7 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
 
   // Code, pictures and links in the order they begin: a link inside a picture's text belongs to
   // the picture and stays as written, while code inside a link's own text comes after the link.
-  enum class Kind { CodeBlock, Literal, Image, Link };
+  enum class Kind { CodeBlock, FencedBlock, Literal, Image, Link };
   struct Event {
     std::size_t start = 0;
     std::size_t end = 0;
@@ -424,7 +415,10 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
     const ScannedLink* link = nullptr;
   };
   std::vector<Event> events;
-  for (const auto& span : scan.code_blocks) events.push_back({span.start, span.end, Kind::CodeBlock});
+  std::set<std::size_t> fenced;
+  for (const auto& span : scan.fenced_code_blocks) fenced.insert(span.start);
+  for (const auto& span : scan.code_blocks)
+    events.push_back({span.start, span.end, fenced.contains(span.start) ? Kind::FencedBlock : Kind::CodeBlock});
   for (const auto& span : scan.inline_literals) events.push_back({span.start, span.end, Kind::Literal});
   for (const auto& image : scan.images) events.push_back({image.span.start, image.span.end, Kind::Image});
   for (const auto& link : scan.links) events.push_back({link.span.start, link.span.end, Kind::Link, &link});
@@ -443,9 +437,8 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
   for (const auto& event : events) {
     if (event.kind != Kind::Link) {
       add_nonempty_protected_span(protect, event.start, event.end);
-      const bool literal = event.kind == Kind::CodeBlock
-                               ? is_fenced(text.substr(event.start, event.end - event.start))
-                               : event.kind == Kind::Literal && text[event.start] == '`';
+      const bool literal =
+          event.kind == Kind::FencedBlock || (event.kind == Kind::Literal && text[event.start] == '`');
       if (!vault && literal) add_nonempty_protected_span(guard, event.start, event.end);
       continue;
     }

@@ -230,7 +230,9 @@ Result<NotionMapping> map_notion_export(const std::filesystem::path& export_fold
   const std::filesystem::path named =
       export_folder.has_filename() ? export_folder : export_folder.parent_path();
   const std::string name = named.filename().string();
-  if (name.empty() || !json::is_valid_utf8(name)) return make_error("Choose a named Notion export folder.");
+  // "." and ".." stand for a folder without naming it.
+  if (name.empty() || name == "." || name == ".." || !json::is_valid_utf8(name))
+    return make_error("Choose a named Notion export folder.");
   return map_notion_files(json::lenient_utf8(export_folder.string()), name, std::move(listing->files),
                           std::move(listing->folders), std::move(listing->excluded));
 }

@@ -189,7 +189,7 @@ TEST_F(ExportCommands, TargetsAreDedupedInOrderAndOneTargetWritesThePathItself) 
 }
 
 // The watermark flag of the command reaches the EPUB writer: its stylesheet carries the
-// colophon's rules only then.
+// colophon's rules only then, and epubcheck accepts the marked book.
 TEST_F(ExportCommands, TheEpubWatermarkFlagReachesTheWriter) {
   auto css_rules = [&](const fs::path& epub) {
     return run_tool("unzip -p " + shell_quote(epub.string()) + " '*.css' | grep -c 'colophon-page'").out;
@@ -199,6 +199,8 @@ TEST_F(ExportCommands, TheEpubWatermarkFlagReachesTheWriter) {
   ok("export_epub", args(marked, ",\"targets\":[\"generic\"],\"watermark\":true"));
   EXPECT_EQ(css_rules(plain), "0\n");
   EXPECT_NE(css_rules(marked), "0\n");
+  const ToolRun check = epubcheck_each({marked})[0];
+  EXPECT_EQ(check.status, 0) << check.out;
 }
 
 TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {

@@ -188,6 +188,21 @@ TEST_F(ExportCommands, TargetsAreDedupedInOrderAndOneTargetWritesThePathItself) 
             "Project folder not found: " + (root_ / "nowhere").string());
 }
 
+// The watermark flag of the command reaches the EPUB writer: its stylesheet carries the
+// colophon's rules only then, and epubcheck accepts the marked book.
+TEST_F(ExportCommands, TheEpubWatermarkFlagReachesTheWriter) {
+  auto css_rules = [&](const fs::path& epub) {
+    return run_tool("unzip -p " + shell_quote(epub.string()) + " '*.css' | grep -c 'colophon-page'").out;
+  };
+  const fs::path plain = root_ / "exports/plain.epub", marked = root_ / "exports/marked.epub";
+  ok("export_epub", args(plain, ",\"targets\":[\"generic\"]"));
+  ok("export_epub", args(marked, ",\"targets\":[\"generic\"],\"watermark\":true"));
+  EXPECT_EQ(css_rules(plain), "0\n");
+  EXPECT_NE(css_rules(marked), "0\n");
+  const ToolRun check = epubcheck_each({marked})[0];
+  EXPECT_EQ(check.status, 0) << check.out;
+}
+
 TEST_F(ExportCommands, ManuscriptsReadBackByPandocAndUnrtf) {
   const auto book = ok("open_project", "{\"path\":" + json_string(project_) + "}")["book"];
   std::vector<std::string> titles;

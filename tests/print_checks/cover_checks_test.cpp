@@ -309,6 +309,24 @@ TEST_F(CoverChecks, ChecklistStates) {
       << json;
 }
 
+// Artwork at the panel's full resolution is "ok"; a spine with neither artwork nor colour is
+// "plain"; a barcode block 0.0002 in over the back trim does not fit, one within 0.0001 does;
+// a chequerboard under the block is dark before it is busy.
+TEST_F(CoverChecks, ChecklistEdgesOfArtSpineAndBarcode) {
+  art("front", {2000, 3000}, book_.metadata.cover_image_asset_id);
+  book_.metadata.spine_color.reset();
+  auto list = cover_wrap_checklist_for(book_, dir_, 120, files_);
+  EXPECT_EQ(list.art[0].state, "ok");
+  EXPECT_NEAR(*list.art[0].dpi, 324.2, 0.05);
+  EXPECT_EQ(list.art[2].state, "plain");
+
+  art("back", {2000, 3000, 255, true}, book_.metadata.back_cover_image_asset_id);
+  EXPECT_EQ(cover_wrap_checklist_for(book_, dir_, 120, files_).barcode.state, "dark");
+  for (const auto& [trim, state] : {std::pair{2.2498f, "doesNotFit"}, std::pair{2.24995f, "dark"}}) {
+    book_.export_settings.print.page_settings.trim_width_in = trim;
+    EXPECT_EQ(cover_wrap_checklist_for(book_, dir_, 120, files_).barcode.state, state) << trim;
+  }
+}
 
 // The wrap's two drawing primitives as the page's content receives them: a rectangle given in
 // inches lands in points (1 in = 72 pt), filled with the non-zero rule; the placeholder outline is

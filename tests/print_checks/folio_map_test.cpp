@@ -54,6 +54,41 @@ TEST(FolioMap, TheSecondPassTakesTheFirstPassContentsAndIndex) {
             R"("indexFolios":{"index-mark:a":"7"},"indexPages":{"index-mark:a":7}})");
 }
 
+// The metrics' second pass is given the index alone, never the contents folios, and its failure
+// is the answer; margins are reported as stored.
+TEST(PageMetrics, TheSecondPassTakesTheIndexOnlyAndItsFailureIsTheAnswer) {
+  std::vector<EarlierFolios> calls;
+  bool fail_second = false;
+  set_book_typesetter([&](const model::Book&, const std::filesystem::path&, const EarlierFolios& earlier,
+                          const ExportMark&) -> Result<TypesetSummary> {
+    calls.push_back(earlier);
+    if (calls.size() == 2 && fail_second) return make_error("second pass failed");
+    TypesetSummary run;
+    run.page_count = calls.size() == 1 ? 10 : 12;
+    run.large_print = calls.size() == 2;
+    run.contents_folios = {{"s1", "1"}};
+    run.index_folios = {{"index-mark:a", "7"}};
+    run.index_pages = {{"index-mark:a", 7}};
+    return run;
+  });
+  model::Book book;
+  book.export_settings.print.page_settings.margin_inside_in = 0.3125f;
+  auto metrics = measure_page_metrics(book, "/nowhere");
+  ASSERT_TRUE(metrics) << metrics.error();
+  EXPECT_EQ(metrics->page_count, 12u);
+  EXPECT_TRUE(metrics->large_print);
+  EXPECT_EQ(metrics->margins_in.inside, 0.3125f);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(calls[1].index);
+  EXPECT_FALSE(calls[1].contents_folios);
+  calls.clear();
+  fail_second = true;
+  EXPECT_EQ(measure_page_metrics(book, "/nowhere").error(), "second pass failed");
+  calls.clear();
+  EXPECT_EQ(build_folio_map(book, "/nowhere").error(), "second pass failed");
+  set_book_typesetter(nullptr);
+}
+
 // The live sheet measures the book it is given and reads its binding and bleed from it.
 TEST(LivePrintSpec, MeasuresTheOpenBookAndReadsItsBinding) {
   set_book_typesetter(

@@ -85,6 +85,24 @@ TEST_F(GutterFix, RaisesShortMarginsInBothCopiesAfterASnapshot) {
   EXPECT_EQ(snapshots, 1u);
 }
 
+// Only the print settings fall short: they are raised, the profile is kept, and the fix still
+// snapshots, stamps the book and saves.
+TEST_F(GutterFix, ShortPrintSettingsAloneAreRaisedAndSaved) {
+  auto folder = project(0.5f, 0.3f);
+  auto book = persistence::load_project(folder);
+  ASSERT_TRUE(book);
+  book->book.export_settings.print.page_settings.margin_inside_in = 0.3f;
+  book->book.updated_at = "2020-01-01T00:00:00Z";
+  ASSERT_TRUE(persistence::save_project_files(folder, book->book, book->styles));
+  auto fixed = apply_gutter_fix_to_project(folder.string());
+  ASSERT_TRUE(fixed) << fixed.error();
+  EXPECT_EQ(fixed->export_settings.print.page_settings.margin_inside_in, 0.375f);
+  EXPECT_EQ(active(*fixed).page_settings.margin_inside_in, 0.5f);
+  EXPECT_NE(fixed->updated_at, "2020-01-01T00:00:00Z");
+  EXPECT_EQ(persistence::load_project(folder)->book, *fixed);
+  EXPECT_TRUE(fs::exists(folder / "snapshots" / "index.json"));
+}
+
 TEST_F(GutterFix, LeavesSufficientMarginsAndWritesNothing) {
   for (float inside : {0.5f, 0.37495f}) {
     auto folder = project(inside, 0.3f);

@@ -64,7 +64,8 @@ app::Answer export_epub(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
   auto targets = call.optional_arg<std::vector<model::EpubTarget>>("targets");
-  return task_job([project_path, output_path, targets]() -> Result<std::string> {
+  bool watermark = call.optional_arg<bool>("watermark").value_or(false);
+  return task_job([project_path, output_path, targets, watermark]() -> Result<std::string> {
     return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
       if (targets) {
         std::vector<model::EpubTarget> unique;
@@ -72,7 +73,7 @@ app::Answer export_epub(app::Call& call) {
           if (std::find(unique.begin(), unique.end(), t) == unique.end()) unique.push_back(t);
         if (!unique.empty()) book.export_settings.epub.targets = unique;
       }
-      auto written = export_epub_files(book, project_path, output_path, false);
+      auto written = export_epub_files(book, project_path, output_path, watermark);
       if (!written) return std::move(written).take_error();
       std::string out = "[";
       for (const auto& path : *written) {

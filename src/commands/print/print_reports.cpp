@@ -137,12 +137,9 @@ app::Answer export_brief_pdf(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto lock = p::storage_lock();
     if (auto outside = p::check_export_output(output); !outside) return std::move(outside).take_error();
-    auto bytes = d::render_brief_pdf(brief, std::string("Sorvel ") + SORVEL_VERSION);
-    if (!bytes) return std::move(bytes).take_error();
-    // A failed write leaves any earlier file at the path whole.
-    if (auto written = p::write_file_atomically(output, *bytes); !written)
-      return make_error("Could not save the brief: " + written.error());
-    return json_text(output);
+    auto written = d::write_brief_pdf(output, brief, std::string("Sorvel ") + SORVEL_VERSION);
+    if (!written) return std::move(written).take_error();
+    return json_text(*written);
   });
 }
 

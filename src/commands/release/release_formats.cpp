@@ -1,9 +1,12 @@
 #include "src/commands/release/release_formats.hpp"
 
 #include "src/commands/exports/export_pdf.hpp"
+#include "src/export/common/export_folders.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/release/release_names.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -24,8 +27,8 @@ Result<void> export_epub_for_platform(const model::Book& book, const fs::path& p
 
 }  // namespace
 
-Result<void> export_one_release_format(const model::Book& book, const fs::path& project,
-                                       const fs::path& output, ReleaseFormat format, bool watermark) {
+Result<void> export_release_artifact(const model::Book& book, const fs::path& project,
+                                     const fs::path& output, ReleaseFormat format, bool watermark) {
   switch (format) {
     case ReleaseFormat::kindle_epub:
       return export_epub_for_platform(book, project, output, model::EpubTarget::kindle, false, watermark);
@@ -49,16 +52,23 @@ Result<void> export_one_release_format(const model::Book& book, const fs::path& 
   return make_error("Unknown release format.");
 }
 
-std::vector<ReleaseArtifactResult> export_release_formats(const model::Book& book, const fs::path& project,
-                                                          const fs::path& release_folder,
-                                                          const model::ReleasePreset& preset,
-                                                          const std::string& release_date,
-                                                          const ProgressSink& progress) {
+Result<std::vector<ReleaseArtifactResult>> export_release_artifacts(const model::Book& book,
+                                                                    const fs::path& project,
+                                                                    const model::ReleasePreset& preset,
+                                                                    const fs::path& pack_folder,
+                                                                    const ProgressSink& progress) {
+  namespace p = sorvel::persistence;
+  p::StorageGuard guard = p::storage_lock();
+  if (auto r = p::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
+  // The created folder stays, empty, when it is refused.
+  if (auto r = p::ensure_output_outside_pending_recovery(pack_folder); !r) return std::move(r).take_error();
+  // File names carry the local date; the folder was named by the UTC date.
+  const std::string date = exporting::local_date_text();
   std::vector<ReleaseArtifactResult> results;
   const auto& formats = preset.formats;
   for (std::size_t i = 0; i < formats.size(); ++i) {
-    const fs::path path = release_folder / exporting::release_file_name(book, formats[i], release_date);
-    auto written = export_one_release_format(book, project, path, formats[i], preset.watermark);
+    const fs::path path = pack_folder / exporting::release_artifact_file_name(book, formats[i], date);
+    auto written = export_release_artifact(book, project, path, formats[i], preset.watermark);
     ReleaseArtifactResult result{exporting::release_format_name(formats[i]), written.ok(),
                                  written ? persistence::path_display_text(path) : written.error()};
     progress({result.artifact, i, formats.size(), result.ok});

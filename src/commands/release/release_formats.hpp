@@ -27,17 +27,18 @@ std::string write_publish_package_reply(const std::string& folder,
 using ProgressSink = std::function<void(const ReleaseProgress&)>;
 
 // Writes one product of the release to `output`.
-Result<void> export_one_release_format(const model::Book& book, const std::filesystem::path& project,
-                                       const std::filesystem::path& output, model::ReleaseFormat format,
-                                       bool watermark);
+Result<void> export_release_artifact(const model::Book& book, const std::filesystem::path& project,
+                                     const std::filesystem::path& output, model::ReleaseFormat format,
+                                     bool watermark);
 
-// Every format of the preset into the release folder, in order, with progress after each; a
-// failed format is recorded in its result and the next one goes on. Nothing fails as a whole.
-std::vector<ReleaseArtifactResult> export_release_formats(const model::Book& book,
-                                                          const std::filesystem::path& project,
-                                                          const std::filesystem::path& release_folder,
-                                                          const model::ReleasePreset& preset,
-                                                          const std::string& release_date,
-                                                          const ProgressSink& progress);
+// Every format of the preset into the created pack folder, in order, named with today's local
+// date, with progress after each; a failed format is recorded in its result and the next one goes
+// on. Under the storage lock, the project and the pack folder are refused first when they lie
+// inside a pending recovery: that refusal is the only failure as a whole.
+Result<std::vector<ReleaseArtifactResult>> export_release_artifacts(const model::Book& book,
+                                                                    const std::filesystem::path& project,
+                                                                    const model::ReleasePreset& preset,
+                                                                    const std::filesystem::path& pack_folder,
+                                                                    const ProgressSink& progress);
 
 }  // namespace sorvel::commands

@@ -110,17 +110,17 @@ Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model
                                                                      const std::string& project_path,
                                                                      const model::ReleasePreset& preset,
                                                                      const ProgressSink& progress) {
-  if (auto frame = check_release_frame(project_path, &preset.formats); !frame)
-    return std::move(frame).take_error();
+  // A missing project gets no folders made for it. An empty preset is the command's to refuse:
+  // here it makes its dated folder and answers no products.
+  if (auto frame = check_release_frame(project_path, nullptr); !frame) return std::move(frame).take_error();
   p::StorageGuard guard = p::storage_lock();
   if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
   auto folder = exporting::unique_export_path(
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
   // The pack folder stays once made, also when every product fails.
-  if (auto r = p::ensure_output_outside_pending_recovery(*folder); !r) return std::move(r).take_error();
-  auto results =
-      export_release_formats(book, project_path, *folder, preset, exporting::local_date_text(), progress);
+  auto results = export_release_artifacts(book, project_path, preset, *folder, progress);
+  if (!results) return std::move(results).take_error();
   p::append_provenance_event(project_path, model::EventKind::export_);
   return results;
 }
@@ -182,10 +182,10 @@ app::Answer publish_package(app::Call& call) {
     const ProgressSink progress = [app, total](const ReleaseProgress& record) {
       emit_export_progress(*app, {record.artifact, record.index, total, record.ok});
     };
-    if (auto r = p::ensure_output_outside_pending_recovery(*folder); !r) return std::move(r).take_error();
     const model::ReleasePreset preset{{}, formats, false};
-    auto results =
-        export_release_formats(*book, project_path, *folder, preset, exporting::local_date_text(), progress);
+    auto formats_written = export_release_artifacts(*book, project_path, preset, *folder, progress);
+    if (!formats_written) return std::move(formats_written).take_error();
+    auto results = std::move(*formats_written);
     const std::pair<const char*, std::string> files[] = {
         {"metadata-sheet.txt", exporting::text_branch_notice(*book, sheet_text)},
         {"CHECKLIST.md",

@@ -40,7 +40,7 @@ app::Answer arc_batch_export(app::Call& call) {
     if (recipients.empty()) return make_error("No recipients provided for the ARC batch.");
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
-    auto results = exporting::export_arc_batch(loaded->book, project_path, recipients, press_label);
+    auto results = exporting::export_review_copies(loaded->book, project_path, recipients, press_label);
     if (!results) return std::move(results).take_error();
     // One event for the batch, also when some recipients failed.
     p::append_provenance_event(project_path, model::EventKind::export_);
@@ -54,7 +54,7 @@ app::Answer arc_log_list(app::Call& call) {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
     if (!folder_present(project_path)) return make_error("Project folder not found: " + project_path);
-    auto entries = exporting::read_arc_log_entries(project_path);
+    auto entries = exporting::read_arc_log(project_path);
     if (!entries) return std::move(entries).take_error();
     return exporting::write_arc_log_json(*entries);
   });
@@ -71,7 +71,7 @@ app::Answer arc_read_stamped_epub(app::Call& call) {
         if (!loaded) return make_error(loaded.error_text());
         if (loaded->book.metadata.experimental_branch) {
           const std::string hash = p::content_hash_hex(bytes);
-          auto entries = exporting::read_arc_log_entries(project_path);
+          auto entries = exporting::read_arc_log(project_path);
           if (!entries) return std::move(entries).take_error();
           const bool logged = std::any_of(entries->begin(), entries->end(),
                                           [&](const model::ArcLogEntry& e) { return e.file_sha256 == hash; });

@@ -90,7 +90,7 @@ std::string release_format_label(const model::Book& book, model::ReleaseFormat f
   return "EPUB";
 }
 
-std::string release_file_name(const model::Book& book, model::ReleaseFormat format, std::string_view date) {
+std::string release_artifact_file_name(const model::Book& book, model::ReleaseFormat format, std::string_view date) {
   const bool pdf =
       format == model::ReleaseFormat::print_pdf || format == model::ReleaseFormat::large_print_pdf;
   return safe_title_stem(book.metadata.title) + " \u2013 " + release_format_label(book, format) + " \u2013 " +

@@ -18,7 +18,7 @@ std::string safe_title_stem(std::string_view title);
 // "Kindle EPUB", "Paperback 6×9", "Large print 5.5×8.5", ...
 std::string release_format_label(const model::Book& book, model::ReleaseFormat format);
 
-std::string release_file_name(const model::Book& book, model::ReleaseFormat format, std::string_view date);
+std::string release_artifact_file_name(const model::Book& book, model::ReleaseFormat format, std::string_view date);
 
 // project/exports/<utc date>-<slug of name, or "release">.
 std::filesystem::path release_pack_folder_path(const std::filesystem::path& project,

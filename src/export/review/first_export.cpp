@@ -46,9 +46,9 @@ Result<std::optional<FirstExport>> read_record_file(const fs::path& path) {
     return std::move(text).take_error();
   }
   if (!*text) return std::optional<FirstExport>{};
-  auto record = j::read_record<FirstExport>(**text);
+  auto record = read_first_export(**text);
   if (!record) return std::move(record).take_error();
-  if (!first_export_valid(*record)) return make_error(kInvalid);
+  if (auto checked = check_first_export_record(*record); !checked) return std::move(checked).take_error();
   return std::optional<FirstExport>(std::move(*record));
 }
 
@@ -63,17 +63,19 @@ Result<void> store(const fs::path& path, const FirstExport& record) {
 // The shared reader of stored times: a date that does not exist (31 February) is not one.
 bool is_rfc3339_date_time(std::string_view t) { return persistence::parse_rfc3339(t).has_value(); }
 
-bool first_export_valid(const FirstExport& r) {
+Result<void> check_first_export_record(const FirstExport& r) {
   if (r.book_id.empty() || r.title.size() > 4096 || r.format.size() > 128 || !is_rfc3339_date_time(r.at))
-    return false;
-  if (r.page_count && *r.page_count == 0) return false;
+    return make_error(kInvalid);
+  if (r.page_count && *r.page_count == 0) return make_error(kInvalid);
   if (r.cover_filename) {
     const std::string& name = *r.cover_filename;
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
-      return false;
+      return make_error(kInvalid);
   }
-  return true;
+  return {};
 }
+
+Result<FirstExport> read_first_export(std::string_view text) { return j::read_record<FirstExport>(text); }
 
 Result<std::optional<FirstExport>> load_first_export(const fs::path& project) {
   persistence::StorageGuard guard = persistence::storage_lock();
@@ -91,7 +93,7 @@ Result<FirstExport> record_first_export(const fs::path& project, const j::Value&
   // The first export stays the first: the given record is not even read then.
   if (*stored) return **stored;
   auto record = j::read_value<FirstExport>(given);
-  if (!record || !first_export_valid(*record)) return make_error(kInvalid);
+  if (!record || !check_first_export_record(*record)) return make_error(kInvalid);
   // A book released before never shows the first-export notice.
   FirstExport kept = std::move(*record);
   if (!persistence::load_editions_ledger(project).history.empty()) kept.dismissed = true;

@@ -15,8 +15,12 @@ namespace sorvel::exporting {
 
 using model::FirstExport;
 
-// The rules a stored or given record must keep.
-bool first_export_valid(const FirstExport& record);
+// The rules a stored or given record must keep; "Invalid first export record." otherwise.
+Result<void> check_first_export_record(const FirstExport& record);
+
+// The text of "first-export.json" read as one record (the object or the positional form of seven
+// values), with nothing but white space after it; the JSON reader's message otherwise.
+Result<FirstExport> read_first_export(std::string_view text);
 
 // Whether the text is an RFC 3339 date and time ("T", "t" or a blank between the two).
 bool is_rfc3339_date_time(std::string_view text);

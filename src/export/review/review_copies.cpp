@@ -108,9 +108,9 @@ std::string review_copy_tag(std::string_view name, std::string_view email) {
   return out;
 }
 
-Result<std::vector<ArcCopyResult>> export_arc_batch(const model::Book& book, const fs::path& project,
-                                                    const std::vector<ArcRecipient>& recipients,
-                                                    const std::optional<std::string>& press_label) {
+Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book, const fs::path& project,
+                                                        const std::vector<ArcRecipient>& recipients,
+                                                        const std::optional<std::string>& press_label) {
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r)
     return std::move(r).take_error();
@@ -133,7 +133,7 @@ Result<std::vector<ArcCopyResult>> export_arc_batch(const model::Book& book, con
   return results;
 }
 
-Result<std::vector<ArcLogEntry>> read_arc_log_entries(const fs::path& project) {
+Result<std::vector<ArcLogEntry>> read_arc_log(const fs::path& project) {
   auto path = log_path(project);
   if (!path) return std::move(path).take_error();  // the project's own words, unprefixed
   auto entries = read_arc_log_file(*path);

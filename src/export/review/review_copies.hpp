@@ -37,13 +37,13 @@ using domain::slugify;
 
 // One copy per recipient; a failing recipient does not stop the batch. One error text for the
 // whole batch when the project is inside a pending recovery or the batch folder cannot be made.
-Result<std::vector<ArcCopyResult>> export_arc_batch(const model::Book& book,
-                                                    const std::filesystem::path& project,
-                                                    const std::vector<ArcRecipient>& recipients,
-                                                    const std::optional<std::string>& press_label);
+Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
+                                                        const std::filesystem::path& project,
+                                                        const std::vector<ArcRecipient>& recipients,
+                                                        const std::optional<std::string>& press_label);
 
 // The log, newest first; empty when there is none.
-Result<std::vector<ArcLogEntry>> read_arc_log_entries(const std::filesystem::path& project);
+Result<std::vector<ArcLogEntry>> read_arc_log(const std::filesystem::path& project);
 
 // The batch's answer, one record per recipient, as a compact JSON array.
 std::string write_arc_results_json(const std::vector<ArcCopyResult>& results);

@@ -1,9 +1,12 @@
 // The per-format loop of a release: every format gets its result and its progress record, and a
-// failing product never ends the loop.
+// failing product never ends the loop; a pending recovery refuses the whole loop before any
+// product. The pack around it: its dated folder, made also for a preset without products.
 #include "src/commands/release/release_formats.hpp"
 
 #include <gtest/gtest.h>
 
+#include "src/commands/release/release_pack.hpp"
+#include "src/export/common/export_folders.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::commands {
@@ -13,12 +16,16 @@ using model::ReleaseFormat;
 
 class ReleaseFormats : public persistence::testing::TempFolderTest {
  protected:
-  // A book folder whose interrupted manuscript import refuses every output inside it.
-  std::filesystem::path pending_project() {
+  std::filesystem::path project() {
     const auto project = root() / "Novel";
     std::filesystem::create_directories(project / "exports" / "pack");
-    persistence::testing::write_text(project / ".manuscript-import-transaction", "{}");
     return project;
+  }
+  // A book folder whose interrupted manuscript import refuses every output inside it.
+  std::filesystem::path pending_project() {
+    const auto folder = project();
+    persistence::testing::write_text(folder / ".manuscript-import-transaction", "{}");
+    return folder;
   }
   std::vector<ReleaseProgress> seen;
   ProgressSink sink() {
@@ -27,29 +34,55 @@ class ReleaseFormats : public persistence::testing::TempFolderTest {
 };
 
 TEST_F(ReleaseFormats, NoFormatsExportNothingAndReportNothing) {
-  const auto project = pending_project();
-  const auto results = export_release_formats(model::Book{}, project, project / "exports" / "pack",
-                                              model::ReleasePreset{}, "2026-01-02", sink());
-  EXPECT_TRUE(results.empty());
+  const auto folder = project();
+  const auto results =
+      export_release_artifacts(model::Book{}, folder, model::ReleasePreset{}, folder / "exports" / "pack", sink());
+  ASSERT_TRUE(results) << results.error();
+  EXPECT_TRUE(results->empty());
   EXPECT_TRUE(seen.empty());
 }
 
+// A book without sections fails as every EPUB; each failure is its own result and record.
 TEST_F(ReleaseFormats, EachFailedFormatIsRecordedAndTheLoopGoesOn) {
-  const auto project = pending_project();
+  const auto folder = project();
   const model::ReleasePreset preset{"", {ReleaseFormat::kobo_epub, ReleaseFormat::kobo_epub}, false};
-  const auto results = export_release_formats(model::Book{}, project, project / "exports" / "pack", preset,
-                                              "2026-01-02", sink());
-  ASSERT_EQ(results.size(), 2u);
+  const auto results = export_release_artifacts(model::Book{}, folder, preset, folder / "exports" / "pack", sink());
+  ASSERT_TRUE(results) << results.error();
+  ASSERT_EQ(results->size(), 2u);
   ASSERT_EQ(seen.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(results[i].artifact, "kobo_epub");
-    EXPECT_FALSE(results[i].ok);
-    EXPECT_FALSE(results[i].path_or_error.empty());
+    EXPECT_EQ((*results)[i].artifact, "kobo_epub");
+    EXPECT_FALSE((*results)[i].ok);
+    EXPECT_FALSE((*results)[i].path_or_error.empty());
     EXPECT_EQ(seen[i].artifact, "kobo_epub");
     EXPECT_EQ(seen[i].index, i);
     EXPECT_EQ(seen[i].total, 2u);
     EXPECT_FALSE(seen[i].ok);
   }
+}
+
+TEST_F(ReleaseFormats, APendingRecoveryRefusesTheWholeLoopBeforeAnyProduct) {
+  const auto folder = pending_project();
+  const model::ReleasePreset preset{"", {ReleaseFormat::kobo_epub}, false};
+  const auto results = export_release_artifacts(model::Book{}, folder, preset, folder / "exports" / "pack", sink());
+  ASSERT_FALSE(results);
+  EXPECT_FALSE(results.error().empty());
+  EXPECT_TRUE(seen.empty());
+}
+
+// A preset without products still makes its dated folder and answers an empty list; the same name
+// again takes "-2", and a name with nothing to slug is named "release".
+TEST_F(ReleaseFormats, APackWithoutFormatsMakesItsDatedFolder) {
+  const auto folder = root() / "Novel.bookproj";
+  std::filesystem::create_directories(folder);
+  const std::string date = exporting::utc_date_text();
+  for (const char* name : {"Launch Day", "Launch Day", "?!"}) {
+    auto pack = build_release_pack(model::Book{}, folder, model::ReleasePreset{name, {}, false});
+    ASSERT_TRUE(pack) << pack.error();
+    EXPECT_TRUE(pack->empty());
+  }
+  for (const std::string made : {"-launch-day", "-launch-day-2", "-release"})
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "exports" / (date + made))) << made;
 }
 
 // The publishing package answers in one compact line, keys in their order and nothing left out.

@@ -31,17 +31,17 @@ TEST(ReleaseNames, FileNamesAndFolders) {
   book.export_settings.print.page_settings.trim_width_in = 6;
   book.export_settings.print.page_settings.trim_height_in = 9;
   using F = model::ReleaseFormat;
-  EXPECT_EQ(release_file_name(book, F::print_pdf, "2025-03-04"),
+  EXPECT_EQ(release_artifact_file_name(book, F::print_pdf, "2025-03-04"),
             "Sea \u2013 Paperback 6\u00d79 \u2013 2025-03-04.pdf");
   book.export_settings.print.binding = "hardback";
-  EXPECT_EQ(release_file_name(book, F::print_pdf, "2025-03-04"),
+  EXPECT_EQ(release_artifact_file_name(book, F::print_pdf, "2025-03-04"),
             "Sea \u2013 Hardback 6\u00d79 \u2013 2025-03-04.pdf");
   book.export_settings.print.page_settings.trim_width_in = 5.5f;
   book.export_settings.print.page_settings.trim_height_in = 8.5f;
   EXPECT_EQ(release_format_label(book, F::large_print_pdf), "Large print 5.5\u00d78.5");
-  EXPECT_EQ(release_file_name(book, F::apple_epub, "2025-03-04"),
+  EXPECT_EQ(release_artifact_file_name(book, F::apple_epub, "2025-03-04"),
             "Sea \u2013 Apple Books EPUB \u2013 2025-03-04.epub");
-  EXPECT_EQ(release_file_name(book, F::arc_epub, "d"), "Sea \u2013 Review EPUB \u2013 d.epub");
+  EXPECT_EQ(release_artifact_file_name(book, F::arc_epub, "d"), "Sea \u2013 Review EPUB \u2013 d.epub");
   EXPECT_EQ(release_pack_folder_path("/p", "Launch Day!", "2025-03-04"), "/p/exports/2025-03-04-launch-day");
   EXPECT_EQ(release_pack_folder_path("/p", "?!", "2025-03-04"), "/p/exports/2025-03-04-release");
 }

@@ -63,11 +63,11 @@ TEST(Slugs, EveryLetterLowerCasedAndEveryOtherCharacterItsOwnHyphen) {
 
 TEST(FirstExportRecord, RulesOfAStoredRecord) {
   FirstExport good{"book", "Title", "2025-03-01T10:00:00Z", "epub", std::nullopt, std::nullopt, false};
-  EXPECT_TRUE(first_export_valid(good));
+  EXPECT_TRUE(check_first_export_record(good));
   auto with = [&](auto change) {
     FirstExport r = good;
     change(r);
-    return first_export_valid(r);
+    return check_first_export_record(r).ok();
   };
   EXPECT_TRUE(with([](FirstExport& r) { r.at = "2025-03-01 10:00:00.125+02:00"; }));
   EXPECT_FALSE(with([](FirstExport& r) { r.at = "2025-03-01"; }));
@@ -78,6 +78,37 @@ TEST(FirstExportRecord, RulesOfAStoredRecord) {
   EXPECT_FALSE(with([](FirstExport& r) { r.cover_filename = "covers/a.png"; }));
   EXPECT_FALSE(with([](FirstExport& r) { r.cover_filename = ".."; }));
   EXPECT_FALSE(with([](FirstExport& r) { r.format = std::string(129, 'x'); }));
+  FirstExport bad = good;
+  bad.cover_filename = "";
+  EXPECT_EQ(check_first_export_record(bad).error(), "Invalid first export record.");
+}
+
+// The reader of the file: both forms, the optional fields, the u32 page count and nothing after
+// the value but white space; each refusal in the JSON reader's words.
+TEST(FirstExportRecord, ReadsTheFileInBothFormsAndRefusesWhatDoesNotFit) {
+  const std::string head = R"({"bookId":"b","title":"t","at":"2025-01-01T00:00:00Z","format":"pdf")";
+  auto read = read_first_export(head + R"(,"dismissed":true,"extra":1} )" "\n");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_FALSE(read->page_count);
+  EXPECT_FALSE(read->cover_filename);
+  EXPECT_TRUE(read->dismissed);
+  read = read_first_export(R"(["b","t","2025-01-01T00:00:00Z","pdf",12,null,false])");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->page_count, 12u);
+  const std::pair<std::string, std::string> refused[] = {
+      {head + "}", "missing field `dismissed`"},
+      {head + R"(,"pageCount":-1,"dismissed":false})", "expected u32"},
+      {head + R"(,"pageCount":4294967296,"dismissed":false})", "expected u32"},
+      {head + R"(,"dismissed":false} x)", "trailing characters"},
+      {head + R"(,"format":"epub","dismissed":false})", "duplicate field `format`"},
+      {R"(["b","t","2025-01-01T00:00:00Z","pdf",null,null])", "struct FirstExport with 7 elements"},
+      {R"("b")", "expected struct FirstExport"},
+  };
+  for (const auto& [text, message] : refused) {
+    auto r = read_first_export(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_NE(r.error().find(message), std::string::npos) << r.error();
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/pdf/emission.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::domain {
@@ -34,37 +35,27 @@ std::string upper_cased(std::string_view text) {
   return out;
 }
 
-// The page being written and the height of the next line on it.
-class BriefCursor {
- public:
-  BriefCursor(pw::PdfDocument& document, pw::PdfLayerRef layer) : document_(document), layer_(layer) {}
-  pw::PdfLayerRef layer() const { return layer_; }
-  float y() const { return y_; }
-  Result<void> advance(float mm) {
-    y_ -= mm;
-    if (y_ >= kLowestMm) return {};
-    auto page = pw::add_pdf_page(document_, pw::mm_to_pt(kPageWidthMm), pw::mm_to_pt(kPageHeightMm), "brief");
-    if (!page) return make_error("Could not write the brief: " + page.error().display_text());
-    layer_ = page->layer;
-    y_ = kTopMm;
-    return {};
-  }
+}  // namespace
 
- private:
-  pw::PdfDocument& document_;
-  pw::PdfLayerRef layer_;
-  float y_ = kTopMm;
-};
-
-Result<fonts::FacePtr> brief_face(fonts::FaceStyle style) {
-  auto bytes = fonts::builtin_face_bytes("Work Sans", style);
-  if (!bytes) return make_error("Could not embed the brief font: the Work Sans face is not installed");
-  auto face = fonts::LoadedFace::from_bytes(bytes);
-  if (!face) return make_error("Could not read the brief font's metrics");
-  return fonts::FacePtr(std::move(*face));
+Result<void> advance_brief_cursor(BriefCursor& cursor, pw::PdfDocument& document, float mm) {
+  cursor.y -= mm;
+  if (cursor.y >= kLowestMm) return {};
+  auto page = pw::add_pdf_page(document, pw::mm_to_pt(kPageWidthMm), pw::mm_to_pt(kPageHeightMm), "brief");
+  if (!page) return make_error("Could not write the brief: " + page.error().display_text());
+  cursor.layer = page->layer;
+  cursor.y = kTopMm;
+  return {};
 }
 
-}  // namespace
+Result<fonts::FacePtr> embed_brief_font(fonts::DocumentFonts& document, const fonts::FontBytes& bytes) {
+  if (!bytes) return make_error("Could not embed the brief font: the Work Sans face is not installed");
+  // The writer embeds a face it has parsed, so its metrics are read first.
+  auto face = fonts::LoadedFace::from_bytes(bytes);
+  if (!face) return make_error("Could not read the brief font's metrics");
+  if (auto font = document.font_ref_for_face(**face); !font)
+    return make_error("Could not embed the brief font: " + font.error().display_text());
+  return fonts::FacePtr(std::move(*face));
+}
 
 std::vector<std::string> wrap_brief_text(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
@@ -89,25 +80,22 @@ Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief, const 
   auto made = pw::new_pdf_document(brief.title, pw::mm_to_pt(kPageWidthMm), pw::mm_to_pt(kPageHeightMm), "brief");
   pw::PdfDocument& document = *made.document;
   pw::set_document_info(document, "Sorvel", producer, brief.author_name);
-  auto regular = brief_face(fonts::FaceStyle::Regular);
-  if (!regular) return std::move(regular).take_error();
-  auto bold = brief_face(fonts::FaceStyle::Bold);
-  if (!bold) return std::move(bold).take_error();
   fonts::DocumentFonts embedded(document);
-  for (const auto& face : {*regular, *bold}) {
-    if (auto font = embedded.font_ref_for_face(*face); !font)
-      return make_error("Could not embed the brief font: " + font.error().display_text());
-  }
+  auto regular = embed_brief_font(embedded, fonts::builtin_face_bytes("Work Sans", fonts::FaceStyle::Regular));
+  if (!regular) return std::move(regular).take_error();
+  auto bold = embed_brief_font(embedded, fonts::builtin_face_bytes("Work Sans", fonts::FaceStyle::Bold));
+  if (!bold) return std::move(bold).take_error();
 
-  BriefCursor cursor(document, made.layer);
+  BriefCursor cursor{made.layer, kTopMm};
+  auto advance = [&](float mm) { return advance_brief_cursor(cursor, document, mm); };
   auto draw = [&](const fonts::FacePtr& face, std::string_view text, float size, float x) {
-    fonts::emit_shaped_text(embedded, cursor.layer(), *face, {}, text, size, x, cursor.y());
+    fonts::emit_shaped_text(embedded, cursor.layer, *face, {}, text, size, x, cursor.y);
   };
   // Each line is drawn, then the cursor steps down by the line and any extra space.
   auto line = [&](const fonts::FacePtr& face, std::string_view text, float size, float x, float extra = 0) {
     draw(face, text, size, x);
-    if (auto moved = cursor.advance(kLineStepMm); !moved) return moved;
-    return extra > 0 ? cursor.advance(extra) : Result<void>{};
+    if (auto moved = advance(kLineStepMm); !moved) return moved;
+    return extra > 0 ? advance(extra) : Result<void>{};
   };
   auto wrapped = [&](std::string_view text, std::size_t width, float size, float x) -> Result<void> {
     for (const auto& part : wrap_brief_text(text, width)) {
@@ -121,7 +109,7 @@ Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief, const 
   if (auto r = line(*bold, brief.title, 16, kLeftMm, 1.5f); !r) return std::move(r).take_error();
   if (auto r = line(*regular, byline, 11, kLeftMm, 3); !r) return std::move(r).take_error();
   for (const auto& section : brief.sections) {
-    if (auto r = cursor.advance(2); !r) return std::move(r).take_error();
+    if (auto r = advance(2); !r) return std::move(r).take_error();
     if (auto r = line(*bold, upper_cased(section.title), 9.5f, kLeftMm, 0.5f); !r) return std::move(r).take_error();
     for (const auto& field : section.fields) {
       const std::string text = field.label + ": " + (field.decide ? brief.decide_marker : field.value);
@@ -131,12 +119,22 @@ Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief, const 
       }
     }
   }
-  if (auto r = cursor.advance(3); !r) return std::move(r).take_error();
+  if (auto r = advance(3); !r) return std::move(r).take_error();
   if (auto r = wrapped(brief.footer, 100, 8.5f, kLeftMm); !r) return std::move(r).take_error();
 
   auto saved = pw::save_pdf_document(document);
   if (!saved) return make_error("Could not write the brief: " + saved.error().display_text());
   return std::move(*saved);
+}
+
+Result<std::string> write_brief_pdf(const std::filesystem::path& output, const model::BriefPdfPayload& brief,
+                                    const std::string& producer) {
+  auto bytes = render_brief_pdf(brief, producer);
+  if (!bytes) return std::move(bytes).take_error();
+  // A failed write leaves any earlier file at the path whole.
+  if (auto written = persistence::write_file_atomically(output, *bytes); !written)
+    return make_error("Could not save the brief: " + written.error());
+  return output.string();
 }
 
 }  // namespace sorvel::domain

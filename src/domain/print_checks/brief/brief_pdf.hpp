@@ -3,12 +3,16 @@
 // the two Work Sans faces the program carries.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "json/result.hpp"
 #include "model/style/export_options.hpp"
+#include "pdfwriter/pdf_document.hpp"
+#include "src/fonts/faces/loaded_face.hpp"
+#include "src/fonts/pdf/emission.hpp"
 
 namespace sorvel::domain {
 
@@ -16,7 +20,23 @@ namespace sorvel::domain {
 // stands alone; a text without words gives one empty line.
 std::vector<std::string> wrap_brief_text(std::string_view text, std::size_t width);
 
+// Where the next line goes: the page's layer and the height in millimetres from its foot.
+struct BriefCursor {
+  pdfwriter::PdfLayerRef layer;
+  float y = 277;
+};
+
+// Moves the cursor down by `mm`; below 25.4 mm the next line starts at the top of a new A4 page.
+Result<void> advance_brief_cursor(BriefCursor& cursor, pdfwriter::PdfDocument& document, float mm);
+
+// One face embedded in the document and its metrics read, for drawing.
+Result<fonts::FacePtr> embed_brief_font(fonts::DocumentFonts& document, const fonts::FontBytes& bytes);
+
 // The PDF's bytes; `producer` is the product name and version.
 Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief, const std::string& producer);
+
+// The brief laid out and written to `output`; answers the path as text.
+Result<std::string> write_brief_pdf(const std::filesystem::path& output, const model::BriefPdfPayload& brief,
+                                    const std::string& producer);
 
 }  // namespace sorvel::domain

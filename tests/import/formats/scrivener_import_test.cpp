@@ -188,9 +188,9 @@ TEST(ScrivenerWorldText, QuotesAndListItemsKeepTheirRunsTogether) {
   model::Paragraph paragraph;
   paragraph.id = "p";
   paragraph.runs = runs({" Born ", "at sea."});
-  EXPECT_EQ(world_source_node_text(quote), "Tall ships");
-  EXPECT_EQ(world_source_node_text(list), "First mate\nCook");
-  EXPECT_EQ(world_source_node_text(paragraph), "Born at sea.");
+  EXPECT_EQ(content_node_plain_text(quote), "Tall ships");
+  EXPECT_EQ(content_node_plain_text(list), "First mate\nCook");
+  EXPECT_EQ(content_node_plain_text(paragraph), "Born at sea.");
 }
 
 TEST_F(ScrivenerImport, BinderFailures) {

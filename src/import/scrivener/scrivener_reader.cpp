@@ -116,7 +116,7 @@ std::optional<std::string> read_binder_synopsis(const fs::path& project_folder, 
   if (!folder) return std::nullopt;
   auto bytes = read_project_file(*folder / "synopsis.txt", p::FileKind::Text);
   if (!bytes || !*bytes) return std::nullopt;
-  std::string synopsis = std::string(model::utf::trim(json::lenient_utf8(**bytes)));
+  std::string synopsis = std::string(model::utf::trim(json::replace_invalid_utf8(**bytes)));
   if (synopsis.empty()) return std::nullopt;
   return synopsis;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 
 namespace sorvel::domain::references {
 namespace {
@@ -80,6 +81,18 @@ TEST(NameForms, EachFormOverTheEdgeCases) {
     EXPECT_EQ(contributor_name_given_first(k.c), k.apa_first);
     EXPECT_EQ(harvard_name(k.c), k.harvard);
     EXPECT_EQ(vancouver_name(k.c), k.vancouver);
+  }
+}
+
+// The initials the Harvard and Vancouver forms write: pieces at white space and hyphens, each
+// first character upper-cased in full (ß gives SS).
+TEST(NameForms, DottedAndBareInitials) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"Jean-Paul Marie", "J.P.M.", "JPM"}, {" ann\u00a0--bo ", "A.B.", "AB"}, {"\u00dfo", "SS.", "SS"},
+      {"", "", ""},                          {" \t", "", ""}};
+  for (const auto& [text, dotted, bare] : cases) {
+    EXPECT_EQ(dotted_initials(text), dotted) << text;
+    EXPECT_EQ(bare_initials(text), bare) << text;
   }
 }
 

@@ -42,17 +42,22 @@ std::string apa_initials(std::string_view given) {
   return out;
 }
 
+std::string initials_of(std::string_view text, std::string_view mark) {
+  std::string out;
+  for (const std::string& piece : split_words(text, true)) out += upper_initial(piece) + std::string(mark);
+  return out;
+}
+
 // Harvard and Vancouver: the inverted text cut at its first comma, the rest made initials.
-std::string initials_after_family(const model::Contributor& c, std::string_view mark, std::string_view between) {
+std::string initials_after_family(const model::Contributor& c, std::string (*made)(std::string_view),
+                                  std::string_view between) {
   const std::string inverted = inverted_name(c);
   const auto comma = inverted.find(',');
   if (comma == std::string::npos) return inverted;
   const std::string family = inverted.substr(0, comma);
   const std::string rest = trimmed(std::string_view(inverted).substr(comma + 1));
   if (rest.empty()) return family;
-  std::string initials;
-  for (const std::string& piece : split_words(rest, true)) initials += upper_initial(piece) + std::string(mark);
-  return family + std::string(between) + initials;
+  return family + std::string(between) + made(rest);
 }
 
 }  // namespace
@@ -89,9 +94,13 @@ std::string contributor_name_given_first(const model::Contributor& c) {
   return name.substr(cut + 2) + " " + name.substr(0, cut);
 }
 
-std::string harvard_name(const model::Contributor& c) { return initials_after_family(c, ".", ", "); }
+std::string dotted_initials(std::string_view text) { return initials_of(text, "."); }
 
-std::string vancouver_name(const model::Contributor& c) { return initials_after_family(c, "", " "); }
+std::string bare_initials(std::string_view text) { return initials_of(text, ""); }
+
+std::string harvard_name(const model::Contributor& c) { return initials_after_family(c, dotted_initials, ", "); }
+
+std::string vancouver_name(const model::Contributor& c) { return initials_after_family(c, bare_initials, " "); }
 
 std::string join_names(std::vector<std::string> names, std::string_view conjunction,
                        bool comma_before_conjunction_for_two) {

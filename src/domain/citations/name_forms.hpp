@@ -20,6 +20,11 @@ std::string contributor_name_given_first(const model::Contributor& c);  // J.-P.
 std::string harvard_name(const model::Contributor& c);                  // Sartre, J.P.
 std::string vancouver_name(const model::Contributor& c);                // Sartre JP
 
+// The initials of a text split at white space and at "-": each piece's first character in upper
+// case, with a period after it (J.P.M.) or without (JPM); a blank text gives none.
+std::string dotted_initials(std::string_view text);
+std::string bare_initials(std::string_view text);
+
 // Blank names are dropped; three or more always take the comma before the conjunction.
 std::string join_names(std::vector<std::string> names, std::string_view conjunction,
                        bool comma_before_conjunction_for_two);

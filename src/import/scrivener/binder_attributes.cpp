@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
+
 namespace sorvel::importers {
 namespace {
 
@@ -158,6 +161,33 @@ std::size_t past_declaration(std::string_view xml, std::size_t at) {
   return npos;
 }
 
+// Past the markup that opens at `at` (a tag, a comment, a CDATA section, a processing
+// instruction or a declaration); the end of the input when it is not closed.
+std::size_t past_markup(std::string_view xml, std::size_t at) {
+  const std::string_view rest = xml.substr(at);
+  std::size_t end = npos;
+  if (rest.starts_with("<!--")) {
+    end = past(xml, at + 4, "-->");
+  } else if (rest.starts_with("<![CDATA[")) {
+    end = past(xml, at + 9, "]]>");
+  } else if (rest.starts_with("<?")) {
+    end = past(xml, at + 2, "?>");
+  } else if (rest.starts_with("<!")) {
+    end = past_declaration(xml, at);
+  } else {
+    for (std::size_t i = at + 1; i < xml.size(); ++i) {
+      if (xml[i] == '"' || xml[i] == '\'') {
+        i = xml.find(xml[i], i + 1);
+        if (i == npos) break;
+      } else if (xml[i] == '>') {
+        end = i + 1;
+        break;
+      }
+    }
+  }
+  return end == npos ? xml.size() : end;
+}
+
 }  // namespace
 
 std::optional<std::string> without_malformed_attributes(std::string_view xml) {
@@ -197,6 +227,32 @@ std::optional<std::string> without_malformed_attributes(std::string_view xml) {
   }
   if (!changed) return std::nullopt;
   out.append(xml.substr(copied));
+  return out;
+}
+
+std::optional<std::string> without_invalid_utf8(std::string_view xml) {
+  if (json::is_valid_utf8(xml)) return std::nullopt;
+  std::string out;
+  out.reserve(xml.size());
+  for (std::size_t i = 0; i < xml.size();) {
+    std::size_t end = 0;
+    bool text = false;
+    if (xml[i] == '<') {
+      end = past_markup(xml, i);
+    } else if (xml[i] == '&') {
+      const std::size_t close = xml.find_first_of(";<", i + 1);
+      end = close == npos ? xml.size() : xml[close] == ';' ? close + 1 : close;
+    } else {
+      end = std::min(xml.find_first_of("<&", i), xml.size());
+      text = true;
+    }
+    const std::string_view piece = xml.substr(i, end - i);
+    if (!text)
+      out += json::replace_invalid_utf8(piece);
+    else if (json::is_valid_utf8(piece))
+      out += piece;
+    i = end;
+  }
   return out;
 }
 

@@ -14,4 +14,10 @@ namespace sorvel::importers {
 // for the XML reader to judge.
 std::optional<std::string> without_malformed_attributes(std::string_view xml);
 
+// The binder text made readable where it is not UTF-8, as a reader that takes bytes would see
+// it: a run of text holding an invalid sequence yields nothing and is left out, and in markup
+// (names, attribute values, comments) every invalid sequence becomes U+FFFD. None when the text
+// is UTF-8 throughout.
+std::optional<std::string> without_invalid_utf8(std::string_view xml);
+
 }  // namespace sorvel::importers

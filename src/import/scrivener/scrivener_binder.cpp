@@ -26,7 +26,7 @@ bool has_binder_extension(const fs::path& path) {
 BinderItem read_binder_item_attributes(const std::vector<archive::XmlAttribute>& attributes) {
   BinderItem item;
   for (const auto& attribute : attributes) {
-    const std::string value = json::lenient_utf8(attribute.written);
+    const std::string value = json::replace_invalid_utf8(attribute.written);
     if (attribute.name == "Type")
       item.type = value;
     else if (attribute.name == "UUID" || attribute.name == "ID")
@@ -179,6 +179,9 @@ Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
   options.undeclared_entities_as_references = true;
   // A binder cut short between tags keeps the items it closed; those still open are dropped.
   options.open_elements_at_end = true;
+  // Text that is not UTF-8 loses only the piece that holds it, not the whole binder.
+  const auto readable = without_invalid_utf8(xml);
+  if (readable) xml = *readable;
   // A malformed attribute is skipped; the item keeps the attributes around it.
   const auto cleaned = without_malformed_attributes(xml);
   auto read = archive::read_xml_events(

@@ -78,7 +78,7 @@ bool is_trash(const BinderItem& item) { return item.type == "TrashFolder"; }
 
 }  // namespace
 
-std::string world_source_node_text(const model::ContentNode& node) {
+std::string content_node_plain_text(const model::ContentNode& node) {
   std::string text;
   const auto join = [&text](const std::vector<model::TextRun>& runs) {
     for (const auto& run : runs) text += run.text;
@@ -116,7 +116,7 @@ std::optional<std::string> read_binder_synopsis(const fs::path& project_folder, 
   if (!folder) return std::nullopt;
   auto bytes = read_project_file(*folder / "synopsis.txt", p::FileKind::Text);
   if (!bytes || !*bytes) return std::nullopt;
-  std::string synopsis = std::string(model::utf::trim(json::lenient_utf8(**bytes)));
+  std::string synopsis = std::string(model::utf::trim(json::replace_invalid_utf8(**bytes)));
   if (synopsis.empty()) return std::nullopt;
   return synopsis;
 }
@@ -219,7 +219,7 @@ void walk_binder_for_world(const fs::path& project_folder, const BinderItem& ite
     document.unreadable = std::holds_alternative<UnreadableDocument>(content);
     if (auto* nodes = std::get_if<std::vector<model::ContentNode>>(&content))
       for (const auto& node : *nodes)
-        if (std::string text = world_source_node_text(node); !text.empty())
+        if (std::string text = content_node_plain_text(node); !text.empty())
           document.text += (document.text.empty() ? "" : "\n\n") + text;
     document.synopsis = read_binder_synopsis(project_folder, item.id);
     sources.documents.push_back(std::move(document));

@@ -58,7 +58,7 @@ read_binder_document_content(const std::filesystem::path& project_folder, const 
 
 // A content node's text for a World source: a paragraph's or block quote's runs joined, a
 // list's items one per line, any other node's text pieces one per line; trimmed.
-std::string world_source_node_text(const model::ContentNode& node);
+std::string content_node_plain_text(const model::ContentNode& node);
 
 std::optional<std::string> read_binder_synopsis(const std::filesystem::path& project_folder,
                                                 const std::string& id);

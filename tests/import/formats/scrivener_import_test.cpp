@@ -188,9 +188,9 @@ TEST(ScrivenerWorldText, QuotesAndListItemsKeepTheirRunsTogether) {
   model::Paragraph paragraph;
   paragraph.id = "p";
   paragraph.runs = runs({" Born ", "at sea."});
-  EXPECT_EQ(world_source_node_text(quote), "Tall ships");
-  EXPECT_EQ(world_source_node_text(list), "First mate\nCook");
-  EXPECT_EQ(world_source_node_text(paragraph), "Born at sea.");
+  EXPECT_EQ(content_node_plain_text(quote), "Tall ships");
+  EXPECT_EQ(content_node_plain_text(list), "First mate\nCook");
+  EXPECT_EQ(content_node_plain_text(paragraph), "Born at sea.");
 }
 
 TEST_F(ScrivenerImport, BinderFailures) {
@@ -392,6 +392,24 @@ TEST_F(ScrivenerImport, WorldSourcesAreTheDocumentsOutsideTheDraft) {
   EXPECT_FALSE(mara.unreadable);
   EXPECT_TRUE(read->documents[1].unreadable);
   EXPECT_EQ(read->documents[1].text, "");
+}
+
+// A binder or synopsis holding bytes that are not UTF-8 is still read: an id or a synopsis gets
+// one replacement character for each invalid sequence (a character cut short is one U+FFFD, not
+// one for each of its bytes), and a piece of title text that cannot be decoded gives nothing.
+TEST_F(ScrivenerImport, InvalidUtf8LosesOnlyWhatHoldsIt) {
+  const std::string items = folder_item("dr", "Draft", text_item("a", "Chapter"), "DraftFolder") +
+                            text_item("x\xE2\x82y\xF0\x9F\x98", "Cut") + text_item("s", "Sea") +
+                            text_item("t", "Storm &amp; S\xFF" "ea") + text_item("u", "\xC3");
+  const fs::path folder = project(binder(items));
+  document(folder, "s", R"({\rtf1 Waves.\par})", "Dawn \xE2\x82 at \xF0\x9F\x98sea \xFF");
+  auto read = read_scrivener_world_sources(folder);
+  ASSERT_TRUE(read) << read.error();
+  std::vector<std::string> titles;
+  for (const auto& document : read->documents) titles.push_back(document.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Cut", "Sea", "Storm &", "Untitled"}));
+  EXPECT_EQ(read->documents[0].id, "x\uFFFDy\uFFFD");
+  EXPECT_EQ(read->documents[1].synopsis, "Dawn \uFFFD at \uFFFDsea \uFFFD");
 }
 
 TEST_F(ScrivenerImport, AContentFileReachedThroughALinkIsRead) {

@@ -35,6 +35,18 @@ json::Value image_value(const model::ImageAsset& asset) { return json::to_value(
 
 }  // namespace
 
+std::string book_to_pretty_json(const model::Book& book) { return json::write_pretty(book); }
+
+std::string manifest_to_pretty_json(const model::ProjectManifest& manifest) { return json::write_pretty(manifest); }
+
+Result<void> run_manuscript_import_transaction(const std::filesystem::path& project_folder,
+                                               const persistence::TransactionOwners& owners,
+                                               const std::vector<persistence::FileChange>& files,
+                                               const std::vector<persistence::DirectoryChange>& folders) {
+  if (files.empty() && folders.empty()) return {};
+  return p::commit_file_transaction(project_folder / ".manuscript-import-transaction", owners, files, folders);
+}
+
 Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   auto guard = p::storage_lock();
   // Only the canonical folder is kept: the book is read again below from the bytes we hash.
@@ -57,7 +69,7 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   const p::TransactionOwners owners{{"book", folder}};
   auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
   if (!book_path) return std::move(book_path).take_error();
-  auto book = p::read_book_bytes_if_present(*book_path);
+  auto book = read_regular_file_if_present(*book_path);
   if (!book) return std::move(book).take_error();
   if (!*book) return make_error("The saved manuscript is missing.");
   baseline.book_bytes = std::move(**book);
@@ -84,7 +96,7 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   const p::TransactionOwners owners{{"book", folder}};
   auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
   if (!book_path) return std::move(book_path).take_error();
-  auto book_now = p::read_book_bytes_if_present(*book_path);
+  auto book_now = read_regular_file_if_present(*book_path);
   if (!book_now) return std::move(book_now).take_error();
   if (!*book_now || **book_now != baseline.book_bytes) return make_error(kChanged);
   auto manifest_now = read_regular_file_if_present(folder / "manifest.json");
@@ -94,7 +106,7 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   if (auto state = p::companion_book_state(folder, book); !state) return make_error(state.error_text());
   if (book.id != baseline.book.id || book.metadata.experimental_branch != baseline.book.metadata.experimental_branch)
     return make_error("The imported manuscript does not match its book or branch owner.");
-  if (book.metadata.world_companion != baseline.book.metadata.world_companion)
+  if (json::to_value(book.metadata.world_companion) != json::to_value(baseline.book.metadata.world_companion))
     return make_error(
         "Manuscript import cannot replace the companion generation record. Reopen the companion and import again.");
 
@@ -114,13 +126,13 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   model::ProjectManifest manifest = baseline.manifest;
   manifest.updated_at = p::current_timestamp();
   files.push_back(p::FileChange{"book", baseline.manifest.book_file, p::content_hash_hex(baseline.book_bytes),
-                                json::write_pretty(book)});
+                                book_to_pretty_json(book)});
   files.push_back(p::FileChange{"book", "manifest.json", p::content_hash_hex(baseline.manifest_bytes),
-                                json::write_pretty(manifest)});
+                                manifest_to_pretty_json(manifest)});
   // The saved book as it stands, kept before anything of the import is written.
   if (auto snapshot = p::snapshot_saved_book(folder, snapshot_reason); !snapshot)
     return std::move(snapshot).take_error();
-  return p::commit_file_transaction(folder / ".manuscript-import-transaction", owners, files, folders);
+  return run_manuscript_import_transaction(folder, owners, files, folders);
 }
 
 namespace {

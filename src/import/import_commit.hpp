@@ -12,6 +12,9 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
+#include "src/persistence/transactions/transaction_journal.hpp"
 
 namespace sorvel::importers {
 
@@ -35,6 +38,18 @@ std::string baseline_fingerprint(const ImportBaseline& baseline);
 Result<void> commit_import_transaction(const ImportBaseline& baseline, const std::filesystem::path& staged_images,
                                        const std::vector<model::ImageAsset>& accepted_images,
                                        const model::Book& book, std::string_view snapshot_reason);
+
+// The book and the manifest as the commit writes them: two-space indentation, keys in the order
+// of their files.
+std::string book_to_pretty_json(const model::Book& book);
+std::string manifest_to_pretty_json(const model::ProjectManifest& manifest);
+
+// The import's journalled transaction in ".manuscript-import-transaction" of the project folder;
+// with nothing to change it succeeds without touching anything.
+Result<void> run_manuscript_import_transaction(const std::filesystem::path& project_folder,
+                                               const persistence::TransactionOwners& owners,
+                                               const std::vector<persistence::FileChange>& files,
+                                               const std::vector<persistence::DirectoryChange>& folders);
 
 // Best effort: "reimport-source.json" names the source, its format and its modification time.
 void record_reimport_source(const std::filesystem::path& project_folder, const std::filesystem::path& source,

@@ -16,6 +16,7 @@
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/all_commands.hpp"
+#include "src/import/import_commit.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -216,6 +217,51 @@ TEST_F(ImportCommands, PreparationsAreHeldWithoutLimitAndAnsweredInTheirOrder) {
                                                 R"({"stage":"building","done":4,"total":5})"}));
 }
 
+// A holder of the prepared-import state that ended abnormally leaves it refused: nothing is held,
+// taken or dropped afterwards, and a refused preparation leaves no staging folder behind.
+TEST_F(ImportCommands, AnUnusableImportStateRefusesEveryCommandThatHoldsIt) {
+  const std::string id = prepare_text("a.txt", "Text.");
+  ASSERT_FALSE(id.empty());
+  auto held = app_->states().find<app::ManuscriptImports>();
+  held->unusable = true;
+  const std::string poisoned = "poisoned lock: another task failed inside";
+  EXPECT_EQ(call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}")
+                .error(),
+            poisoned);
+  EXPECT_EQ(call("discard_manuscript_import", R"({"preparationIds":[)" + quoted(id) + "]}").error(), poisoned);
+  EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                 R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" +
+                                                 json::write_compact(pt::book_from(saved_book())) + "}")
+                .error(),
+            poisoned);
+  EXPECT_EQ(held->prepared.size(), 1u);
+  EXPECT_EQ(staging_folders(), 1u);
+}
+
+// The book file changing into a folder between the commit's first reading of the project and its
+// comparison with the baseline: the regular-file reader's refusal, and nothing is written.
+std::atomic<bool> swap_book_on_open{false};
+TEST_F(ImportCommands, ABookFileTurnedIntoAFolderDuringTheCommitIsRefused) {
+  const std::string id = prepare_text("a.txt", "Text.");
+  ASSERT_FALSE(id.empty());
+  const std::string args = R"({"projectPath":)" + quoted(project_.string()) + R"(,"preparationIds":[)" +
+                           quoted(id) + R"(],"book":)" + json::write_compact(pt::book_from(saved_book())) + "}";
+  swap_book_on_open = true;
+  persistence::set_read_hook([](const fs::path& path) {
+    if (path.filename() != "book.json" || !swap_book_on_open.exchange(false)) return;
+    // The open file is read on; the name now holds a folder.
+    fs::rename(path, path.parent_path() / "book.json.away");
+    fs::create_directory(path);
+  });
+  auto committed = call("commit_manuscript_import", args);
+  persistence::set_read_hook(nullptr);
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error(), "Expected a regular manuscript image file: " +
+                                   persistence::path_display_text(fs::canonical(project_) / "book.json"));
+  EXPECT_TRUE(fs::is_directory(project_ / "book.json"));
+  EXPECT_FALSE(fs::exists(project_ / ".manuscript-import-transaction"));
+}
+
 // The baseline and the commit read the saved book without recovering anything: a journal left
 // by a crash is refused (and stays for the next opening of the book), and a folder in the
 // immutable base of a branch is refused as given and through a link.
@@ -378,6 +424,15 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
       }, section));
     EXPECT_EQ(titles, (std::vector<std::string>{"Copyright", "Chapter One", "Chapter Two", "Chapter Three"}));
   }
+}
+
+// A change list with nothing in it is no transaction: no journal folder, no refusal.
+TEST_F(ImportCommands, AnImportTransactionWithNothingToChangeTouchesNothing) {
+  const auto folder = fs::canonical(project_);
+  const std::string before = saved_book();
+  EXPECT_TRUE(run_manuscript_import_transaction(folder, {{"book", folder}}, {}, {}));
+  EXPECT_FALSE(fs::exists(folder / ".manuscript-import-transaction"));
+  EXPECT_EQ(saved_book(), before);
 }
 
 // A temporary folder of the test's own, set as TMPDIR while it lives: other test processes

@@ -378,8 +378,8 @@ TEST(ImportFormats, TheExtensionFollowsTheLastPeriodOfTheName) {
   };
   for (const auto& c : cases) EXPECT_EQ(bool(check_manuscript_format(c.path, c.format)), c.fits) << c.path;
   EXPECT_EQ(check_manuscript_format("/books/story.", "md").error(), "IMPORT_UNSUPPORTED:story.");
-  EXPECT_EQ(reimport_format_from_extension("/books/.md"), "markdown");
-  EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), "docx");
+  EXPECT_EQ(reimport_format_from_extension("/books/.md"), model::ReimportFormat::markdown);
+  EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), model::ReimportFormat::docx);
   EXPECT_EQ(reimport_format_from_extension("/books/notes"), std::nullopt);
 }
 

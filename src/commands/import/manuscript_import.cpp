@@ -38,7 +38,7 @@ struct SourceCheck {
 
 struct ReimportSource {
   std::string path;  // as given
-  std::string format;
+  model::ReimportFormat format = model::ReimportFormat::docx;
 };
 
 struct PreparedImport {
@@ -320,7 +320,7 @@ app::Answer commit_manuscript_import(app::Call& call) {
 app::Answer reimport_last_source(app::Call& call) {
   auto project_path = call.arg<std::string>("projectPath");
   auto status = im::reimport_source_status(project_path);
-  return status ? *status : app::null_answer();
+  return status ? app::record_answer(*status) : app::null_answer();
 }
 
 }  // namespace

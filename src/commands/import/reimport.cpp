@@ -142,7 +142,7 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
       !committed)
     return std::move(committed).take_error();
   p::append_provenance_event(baseline.project_folder, model::EventKind::import);
-  im::record_reimport_source(baseline.project_folder, source_path, im::reimport_format_word(format));
+  im::record_reimport_source(baseline.project_folder, source_path, format);
   // Comments on chapters the author skipped fall away here, uncounted.
   auto kept = im::keep_comments_on_blocks(std::move(incoming->comments),
                                           im::collect_block_ids(applied.book.sections));

@@ -172,7 +172,7 @@ std::optional<ReimportSourceStatus> reimport_source_status(const std::string& pr
   if (!stored) return std::nullopt;
   ReimportSourceStatus status;
   status.path = stored->path;
-  status.file_name = json::lenient_utf8(std::filesystem::path(stored->path).filename().string());
+  status.file_name = json::replace_invalid_utf8(std::filesystem::path(stored->path).filename().string());
   status.format = stored->format;
   const auto now = modified_ms(stored->path);
   status.exists = now.has_value();

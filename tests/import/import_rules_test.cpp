@@ -359,6 +359,8 @@ TEST(ImportErrorCodes, NameTheLastComponentOfThePath) {
       {"/books/Novel.scriv/.", "CODE:Novel.scriv"},
       {"Story.docx", "CODE:Story.docx"},
       {"/books/caf\xe9.txt", "CODE:caf\xEF\xBF\xBD.txt"},
+      // A character cut short is one replacement, not one per byte.
+      {"/books/caf\xe2\x82.txt", "CODE:caf\xEF\xBF\xBD.txt"},
       {"/", "CODE"},
       {"", "CODE"},
       {"/books/..", "CODE"},

@@ -31,7 +31,7 @@ std::string coded_import_error(std::string_view code, const std::filesystem::pat
   const auto slash = text.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
   if (name.empty() || name == "..") return std::string(code);
-  return std::string(code) + ":" + json::lenient_utf8(name);
+  return std::string(code) + ":" + json::replace_invalid_utf8(name);
 }
 
 Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format) {

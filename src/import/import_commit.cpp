@@ -50,14 +50,17 @@ json::Value image_value(const model::ImageAsset& asset) { return json::to_value(
 
 std::string book_to_pretty_json(const model::Book& book) { return json::write_pretty(book); }
 
-std::string manifest_to_pretty_json(const model::ProjectManifest& manifest) { return json::write_pretty(manifest); }
+std::string manifest_to_pretty_json(const model::ProjectManifest& manifest) {
+  return json::write_pretty(manifest);
+}
 
 Result<void> run_manuscript_import_transaction(const std::filesystem::path& project_folder,
                                                const persistence::TransactionOwners& owners,
                                                const std::vector<persistence::FileChange>& files,
                                                const std::vector<persistence::DirectoryChange>& folders) {
   if (files.empty() && folders.empty()) return {};
-  return p::commit_file_transaction(project_folder / ".manuscript-import-transaction", owners, files, folders);
+  return p::commit_file_transaction(project_folder / ".manuscript-import-transaction", owners, files,
+                                    folders);
 }
 
 Result<ImportBaseline> read_import_baseline(const std::string& project_path) {

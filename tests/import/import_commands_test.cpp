@@ -1,12 +1,11 @@
 // The import commands as the front end calls them: prepare, discard, commit, and what stays on
 // disk afterwards.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -226,13 +225,15 @@ TEST_F(ImportCommands, ALiveSessionRefusesPreparingAndCommittingButNotDiscarding
   ASSERT_FALSE(other.empty());
   const auto source = root() / "a.txt";
   const std::string commit = R"({"projectPath":)" + quoted(project_.string()) + R"(,"preparationIds":[)" +
-                             quoted(id) + R"(],"book":)" + json::write_compact(pt::book_from(saved_book())) + "}";
+                             quoted(id) + R"(],"book":)" + json::write_compact(pt::book_from(saved_book())) +
+                             "}";
   const std::string paste = R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}";
   const std::string file = R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
                            quoted(project_.string()) + R"(,"format":"txt"})";
   auto& collab = *app_->states().find<app::CollabState>();
   const std::string session = "Finish the editing session before reviewing or replacing saved project data";
-  for (app::CollabRole role : {app::CollabRole(app::CollabRole::Guest{}), app::CollabRole(app::CollabRole::Host{})}) {
+  for (app::CollabRole role :
+       {app::CollabRole(app::CollabRole::Guest{}), app::CollabRole(app::CollabRole::Host{})}) {
     collab.role = role;
     EXPECT_EQ(call("prepare_manuscript_import", file).error(), session);
     EXPECT_EQ(call("prepare_pasted_manuscript", paste).error(), session);
@@ -275,9 +276,9 @@ TEST_F(ImportCommands, TheCommitChecksItsPreparationsSourcesAndSavedStates) {
   const auto docx = root() / "Template.docx";
   ASSERT_TRUE(call("download_manuscript_template",
                    R"({"format":"docx","outputPath":)" + quoted(docx.string()) + "}"));
-  auto prepared = parsed(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(docx.string()) +
-                                                               R"(,"projectPath":)" + quoted(project_.string()) +
-                                                               R"(,"format":"docx","verifySource":true})"));
+  auto prepared = parsed(call("prepare_manuscript_import",
+                              R"({"sourcePath":)" + quoted(docx.string()) + R"(,"projectPath":)" +
+                                  quoted(project_.string()) + R"(,"format":"docx","verifySource":true})"));
   ASSERT_TRUE(prepared.is_object());
   std::ofstream(docx, std::ios::app) << "edited";
   EXPECT_EQ(commit({prepared["preparationId"].as_string()}).error(), "IMPORT_SOURCE_CHANGED");
@@ -292,7 +293,8 @@ TEST_F(ImportCommands, TheCommitChecksItsPreparationsSourcesAndSavedStates) {
 std::atomic<int> docx_opens{0};
 TEST_F(ImportCommands, AVerifiedDocxChangedDuringItsPreparationIsRefused) {
   const auto docx = root() / "Moving.docx";
-  ASSERT_TRUE(call("download_manuscript_template", R"({"format":"docx","outputPath":)" + quoted(docx.string()) + "}"));
+  ASSERT_TRUE(call("download_manuscript_template",
+                   R"({"format":"docx","outputPath":)" + quoted(docx.string()) + "}"));
   fs::copy_file(docx, root() / "Moving.docx.next");
   std::ofstream(root() / "Moving.docx.next", std::ios::app) << "edited";
   docx_opens = 0;
@@ -319,11 +321,12 @@ TEST_F(ImportCommands, PicturesOfSeveralPreparationsMustAgree) {
     const auto folder = root() / name;
     fs::create_directories(folder / "assets");
     std::string text = pt::book_text();
-    std::ofstream(folder / "book.json") << text.replace(text.find(R"("assets":[])"), 11, R"("assets":[)" + asset + "]");
+    std::ofstream(folder / "book.json")
+        << text.replace(text.find(R"("assets":[])"), 11, R"("assets":[)" + asset + "]");
     std::ofstream(folder / "assets" / "a.png", std::ios::binary) << bytes;
-    auto answer = parsed(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(folder.string()) +
-                                                               R"(,"projectPath":)" + quoted(project_.string()) +
-                                                               R"(,"format":"portable"})"));
+    auto answer = parsed(call("prepare_manuscript_import",
+                              R"({"sourcePath":)" + quoted(folder.string()) + R"(,"projectPath":)" +
+                                  quoted(project_.string()) + R"(,"format":"portable"})"));
     return answer.is_object() ? answer["preparationId"].as_string() : "";
   };
   const std::string plain = R"({"id":"i1","filename":"a.png","mimeType":"image/png"})";
@@ -336,7 +339,8 @@ TEST_F(ImportCommands, PicturesOfSeveralPreparationsMustAgree) {
                                                 R"(,"preparationIds":[)" + quoted(a) + "," + quoted(b) +
                                                 R"(],"book":)" + json::write_compact(merged) + "}");
   };
-  EXPECT_EQ(commit(bundle("one", plain, "A"), bundle("two", described, "A")).error(), "IMPORT_IMAGE_CONFLICT");
+  EXPECT_EQ(commit(bundle("one", plain, "A"), bundle("two", described, "A")).error(),
+            "IMPORT_IMAGE_CONFLICT");
   EXPECT_EQ(commit(bundle("three", plain, "A"), bundle("four", renamed, "B")).error(),
             "Image a.png differs from an existing target image. No images were imported.");
   EXPECT_FALSE(fs::exists(project_ / "assets" / "a.png"));
@@ -354,10 +358,11 @@ TEST_F(ImportCommands, OnlyASingleFileCommitReplacesTheSourceRecord) {
                                                 R"(,"preparationIds":[)" + ids + R"(],"book":)" + book + "}");
   };
   const auto docx = root() / "Novel.docx";
-  ASSERT_TRUE(call("download_manuscript_template", R"({"format":"docx","outputPath":)" + quoted(docx.string()) + "}"));
-  auto prepared = parsed(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(docx.string()) +
-                                                               R"(,"projectPath":)" + quoted(project_.string()) +
-                                                               R"(,"format":"docx"})"));
+  ASSERT_TRUE(call("download_manuscript_template",
+                   R"({"format":"docx","outputPath":)" + quoted(docx.string()) + "}"));
+  auto prepared = parsed(
+      call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(docx.string()) + R"(,"projectPath":)" +
+                                            quoted(project_.string()) + R"(,"format":"docx"})"));
   ASSERT_TRUE(commit(quoted(prepared["preparationId"].as_string())));
   const std::string record = pt::read_text(project_ / "reimport-source.json");
   EXPECT_NE(record.find("\"path\": " + quoted(fs::canonical(docx).string()) + ",\n  \"format\": \"docx\""),
@@ -377,10 +382,12 @@ TEST_F(ImportCommands, AnUnusableImportStateRefusesEveryCommandThatHoldsIt) {
   auto held = app_->states().find<app::ManuscriptImports>();
   held->unusable = true;
   const std::string poisoned = "poisoned lock: another task failed inside";
-  EXPECT_EQ(call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}")
-                .error(),
+  EXPECT_EQ(
+      call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}")
+          .error(),
+      poisoned);
+  EXPECT_EQ(call("discard_manuscript_import", R"({"preparationIds":[)" + quoted(id) + "]}").error(),
             poisoned);
-  EXPECT_EQ(call("discard_manuscript_import", R"({"preparationIds":[)" + quoted(id) + "]}").error(), poisoned);
   EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
                                                  R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" +
                                                  json::write_compact(pt::book_from(saved_book())) + "}")
@@ -397,7 +404,8 @@ TEST_F(ImportCommands, ABookFileTurnedIntoAFolderDuringTheCommitIsRefused) {
   const std::string id = prepare_text("a.txt", "Text.");
   ASSERT_FALSE(id.empty());
   const std::string args = R"({"projectPath":)" + quoted(project_.string()) + R"(,"preparationIds":[)" +
-                           quoted(id) + R"(],"book":)" + json::write_compact(pt::book_from(saved_book())) + "}";
+                           quoted(id) + R"(],"book":)" + json::write_compact(pt::book_from(saved_book())) +
+                           "}";
   swap_book_on_open = true;
   persistence::set_read_hook([](const fs::path& path) {
     if (path.filename() != "book.json" || !swap_book_on_open.exchange(false)) return;

@@ -59,9 +59,14 @@ TEST_F(ProjectGuards, ProjectChildPathsStayInsideWithoutAliases) {
     }
   }
   const std::string invalid = "Invalid transaction path", link = "Transaction paths cannot contain symlinks";
-  for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
-           {"../other/book.json", invalid}, {"assets//x.png", invalid}, {"./book.json", invalid},
-           {"assets\\x.png", invalid}, {"", invalid}, {"/etc/passwd", invalid}, {"linked/x.png", link}}) {
+  for (const auto& [name, reason] :
+       std::vector<std::pair<std::string, std::string>>{{"../other/book.json", invalid},
+                                                        {"assets//x.png", invalid},
+                                                        {"./book.json", invalid},
+                                                        {"assets\\x.png", invalid},
+                                                        {"", invalid},
+                                                        {"/etc/passwd", invalid},
+                                                        {"linked/x.png", link}}) {
     auto resolved = persistence::resolve_project_child_path(project, name, persistence::ChildKind::File);
     ASSERT_FALSE(resolved.ok()) << name;
     EXPECT_EQ(resolved.error_text(), "Invalid manifest: Project path '" + name + aliases + reason);

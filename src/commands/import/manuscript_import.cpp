@@ -79,11 +79,12 @@ std::string json_strings(const std::vector<std::string>& texts) {
 // Written by hand: the eight keys go in their own order.
 std::string write_import_preparation(const ImportPreparation& preparation) {
   const Report& report = preparation.report;
-  return "{\"preparationId\":" + json_string(preparation.preparation_id) + ",\"book\":" + preparation.book_json +
-         ",\"unreadable\":" + json_strings(report.unreadable) +
+  return "{\"preparationId\":" + json_string(preparation.preparation_id) +
+         ",\"book\":" + preparation.book_json + ",\"unreadable\":" + json_strings(report.unreadable) +
          ",\"comments\":" + json::write_compact(json::to_value(report.comments)) +
-         ",\"commentsDropped\":" + std::to_string(report.comments_dropped) + ",\"picturesDropped\":" +
-         std::to_string(report.pictures_dropped) + ",\"leftBehind\":" + json_strings(report.left_behind) +
+         ",\"commentsDropped\":" + std::to_string(report.comments_dropped) +
+         ",\"picturesDropped\":" + std::to_string(report.pictures_dropped) +
+         ",\"leftBehind\":" + json_strings(report.left_behind) +
          ",\"leftBehindDocuments\":" + std::to_string(report.left_behind_documents) + "}";
 }
 
@@ -110,8 +111,8 @@ Result<T> ensure_no_live_session(app::CollabState& collab, Body&& body) {
   return with_session_guard<T>(collab, std::function<Result<T>()>(std::forward<Body>(body)));
 }
 
-Result<std::string> hold_prepared_import(app::ManuscriptImports& imports, std::shared_ptr<PreparedImport> record,
-                                         Report report) {
+Result<std::string> hold_prepared_import(app::ManuscriptImports& imports,
+                                         std::shared_ptr<PreparedImport> record, Report report) {
   ImportPreparation preparation{p::new_uuid_v4(), json::write_compact(record->book), std::move(report)};
   // Held until committed, discarded or the application ends. On a refusal the record goes
   // here, and its staging folder with it.
@@ -227,7 +228,8 @@ Result<void> discard_prepared_imports(app::ManuscriptImports& imports, const std
 
 app::Answer discard_manuscript_import(app::Call& call) {
   auto ids = call.arg<std::vector<std::string>>("preparationIds");
-  if (auto discarded = discard_prepared_imports(call.state<app::ManuscriptImports>("imports"), ids); !discarded)
+  if (auto discarded = discard_prepared_imports(call.state<app::ManuscriptImports>("imports"), ids);
+      !discarded)
     return std::move(discarded).take_error();
   return app::null_answer();
 }
@@ -283,8 +285,8 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
   std::map<std::string, model::ImageAsset> accepted;
   for (const auto& entry : *taken) {
     const auto& prepared = prepared_of(entry);
-    if (auto placed =
-            im::stage_book_images(prepared.staging_folder->path() / "assets", prepared.book, (*staging)->path());
+    if (auto placed = im::stage_book_images(prepared.staging_folder->path() / "assets", prepared.book,
+                                            (*staging)->path());
         !placed)
       return std::move(placed).take_error();
     for (const auto& asset : prepared.book.assets) {
@@ -294,8 +296,8 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
   }
   std::vector<model::ImageAsset> images;
   for (auto& [id, asset] : accepted) images.push_back(std::move(asset));
-  if (auto committed =
-          im::commit_import_transaction(prepared_of(taken->front()).baseline, staged, images, book, "pre-import");
+  if (auto committed = im::commit_import_transaction(prepared_of(taken->front()).baseline, staged, images,
+                                                     book, "pre-import");
       !committed)
     return std::move(committed).take_error();
   p::append_provenance_event(*folder, model::EventKind::import);

@@ -52,7 +52,8 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, con
   };
   for (const RtfBlock& block : blocks) {
     if (!std::holds_alternative<std::monostate>(block.picture)) {
-      if (auto image = rtf_picture_to_image(pictures, block.picture)) current().nodes.push_back(std::move(*image));
+      if (auto image = rtf_picture_to_image(pictures, block.picture))
+        current().nodes.push_back(std::move(*image));
     } else if (block.heading && block.level == 1) {
       if (chapter) sections.emplace_back(std::move(*chapter));
       chapter = new_chapter(block.text, ++chapters_started);

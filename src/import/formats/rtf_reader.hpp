@@ -49,6 +49,7 @@ struct ImportedPictures {
 
 // Writes a block's picture into the folder and answers the image node that shows it; nothing
 // for a block without a picture, and nothing (counted as skipped) for one that cannot be kept.
-std::optional<model::ContentNode> rtf_picture_to_image(ImportedPictures& pictures, const RtfPictureField& picture);
+std::optional<model::ContentNode> rtf_picture_to_image(ImportedPictures& pictures,
+                                                       const RtfPictureField& picture);
 
 }  // namespace sorvel::importers

@@ -52,6 +52,7 @@ struct AmbientTransport {
 struct ManuscriptImports {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<void>> prepared;
+  bool unusable = false;  // set when a holder failed half-way; the commands then refuse
 };
 
 // Prepared World companion books, by id. The companion feature owns the contents.

@@ -25,6 +25,19 @@
 #include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::importers {
+
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(Stored, "Stored", j::RecordOptions{}, j::field<&Stored::path>("path"),
+                         j::field<&Stored::format>("format"), j::field<&Stored::modified_ms>("modifiedMs"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportSourceStatus, "ReimportSourceStatus", j::RecordOptions{},
+                         j::field<&ReimportSourceStatus::path>("path"),
+                         j::field<&ReimportSourceStatus::file_name>("fileName"),
+                         j::field<&ReimportSourceStatus::format>("format"),
+                         j::field<&ReimportSourceStatus::exists>("exists"),
+                         j::field<&ReimportSourceStatus::changed>("changed"));
+
 namespace {
 
 namespace p = sorvel::persistence;
@@ -34,6 +47,21 @@ const std::string kChanged = "The saved manuscript or project changed while prep
 json::Value image_value(const model::ImageAsset& asset) { return json::to_value(asset); }
 
 }  // namespace
+
+std::string book_to_pretty_json(const model::Book& book) { return json::write_pretty(book); }
+
+std::string manifest_to_pretty_json(const model::ProjectManifest& manifest) {
+  return json::write_pretty(manifest);
+}
+
+Result<void> run_manuscript_import_transaction(const std::filesystem::path& project_folder,
+                                               const persistence::TransactionOwners& owners,
+                                               const std::vector<persistence::FileChange>& files,
+                                               const std::vector<persistence::DirectoryChange>& folders) {
+  if (files.empty() && folders.empty()) return {};
+  return p::commit_file_transaction(project_folder / ".manuscript-import-transaction", owners, files,
+                                    folders);
+}
 
 Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   auto guard = p::storage_lock();
@@ -57,7 +85,7 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   const p::TransactionOwners owners{{"book", folder}};
   auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
   if (!book_path) return std::move(book_path).take_error();
-  auto book = p::read_book_bytes_if_present(*book_path);
+  auto book = read_regular_file_if_present(*book_path);
   if (!book) return std::move(book).take_error();
   if (!*book) return make_error("The saved manuscript is missing.");
   baseline.book_bytes = std::move(**book);
@@ -84,7 +112,7 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   const p::TransactionOwners owners{{"book", folder}};
   auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
   if (!book_path) return std::move(book_path).take_error();
-  auto book_now = p::read_book_bytes_if_present(*book_path);
+  auto book_now = read_regular_file_if_present(*book_path);
   if (!book_now) return std::move(book_now).take_error();
   if (!*book_now || **book_now != baseline.book_bytes) return make_error(kChanged);
   auto manifest_now = read_regular_file_if_present(folder / "manifest.json");
@@ -94,7 +122,7 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   if (auto state = p::companion_book_state(folder, book); !state) return make_error(state.error_text());
   if (book.id != baseline.book.id || book.metadata.experimental_branch != baseline.book.metadata.experimental_branch)
     return make_error("The imported manuscript does not match its book or branch owner.");
-  if (book.metadata.world_companion != baseline.book.metadata.world_companion)
+  if (json::to_value(book.metadata.world_companion) != json::to_value(baseline.book.metadata.world_companion))
     return make_error(
         "Manuscript import cannot replace the companion generation record. Reopen the companion and import again.");
 
@@ -114,13 +142,13 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
   model::ProjectManifest manifest = baseline.manifest;
   manifest.updated_at = p::current_timestamp();
   files.push_back(p::FileChange{"book", baseline.manifest.book_file, p::content_hash_hex(baseline.book_bytes),
-                                json::write_pretty(book)});
+                                book_to_pretty_json(book)});
   files.push_back(p::FileChange{"book", "manifest.json", p::content_hash_hex(baseline.manifest_bytes),
-                                json::write_pretty(manifest)});
+                                manifest_to_pretty_json(manifest)});
   // The saved book as it stands, kept before anything of the import is written.
   if (auto snapshot = p::snapshot_saved_book(folder, snapshot_reason); !snapshot)
     return std::move(snapshot).take_error();
-  return p::commit_file_transaction(folder / ".manuscript-import-transaction", owners, files, folders);
+  return run_manuscript_import_transaction(folder, owners, files, folders);
 }
 
 namespace {
@@ -134,55 +162,35 @@ std::optional<std::uint64_t> modified_ms(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::string> reimport_source_status(const std::string& project_path) {
-  std::optional<std::string> text;
-  {
-    auto guard = p::storage_lock();
-    auto read = p::read_file_if_present(std::filesystem::path(project_path) / "reimport-source.json",
-                                        p::FileKind::Record, p::Links::Refuse);
-    if (!read || !*read) return std::nullopt;
-    text = std::move(**read);
-  }
-  // A key given twice makes the record unusable rather than letting the later one win.
-  auto value = json::read_strict_json(*text);
-  if (!value) return std::nullopt;
-  const json::Value *path = nullptr, *format = nullptr, *modified = nullptr;
-  if (value->is_object()) {
-    path = value->as_object().find("path");
-    format = value->as_object().find("format");
-    modified = value->as_object().find("modifiedMs");
-  } else if (value->is_array() && value->as_array().size() == 3) {
-    path = &value->as_array()[0];
-    format = &value->as_array()[1];
-    modified = &value->as_array()[2];
-  }
-  if (!path || !format || !modified || !path->is_string() || !format->is_string() ||
-      modified->kind() != json::Kind::UInt)
-    return std::nullopt;
-  const std::string& kind = format->as_string();
-  if (kind != "docx" && kind != "markdown" && kind != "rtf" && kind != "odt" && kind != "txt") return std::nullopt;
-  const auto now = modified_ms(path->as_string());
-  const bool exists = now.has_value();
-  const bool changed = exists && *now != modified->as_uint();
-  const std::string file_name =
-      json::lenient_utf8(std::filesystem::path(path->as_string()).filename().string());
-  return "{\"path\":" + json::write_pretty(*path) + ",\"fileName\":" + json::write_pretty(json::Value(file_name)) +
-         ",\"format\":" + json::write_pretty(*format) + ",\"exists\":" + (exists ? "true" : "false") +
-         ",\"changed\":" + (changed ? "true" : "false") + "}";
+Result<Stored> read_reimport_source_file(const std::filesystem::path& path) {
+  auto guard = p::storage_lock();
+  auto text = p::read_file(path, p::FileKind::Record, p::Links::Refuse);
+  if (!text) return std::move(text).take_error();
+  // Other keys are skipped; a key given twice is refused rather than letting the later one win.
+  return json::read_record<Stored>(*text);
+}
+
+std::optional<ReimportSourceStatus> reimport_source_status(const std::string& project_path) {
+  auto stored = read_reimport_source_file(std::filesystem::path(project_path) / "reimport-source.json");
+  if (!stored) return std::nullopt;
+  ReimportSourceStatus status;
+  status.path = stored->path;
+  status.file_name = json::replace_invalid_utf8(std::filesystem::path(stored->path).filename().string());
+  status.format = stored->format;
+  const auto now = modified_ms(stored->path);
+  status.exists = now.has_value();
+  status.changed = status.exists && *now != stored->modified_ms;
+  return status;
 }
 
 void record_reimport_source(const std::filesystem::path& project_folder, const std::filesystem::path& source,
-                            const std::string& format) {
+                            model::ReimportFormat format) {
   const auto modified = modified_ms(source);
   if (!modified) return;
   std::error_code error;
   auto canonical = std::filesystem::canonical(source, error);
-  // Keys in the record's own order (a JSON object value would sort them).
-  const std::string path = error ? source.string() : canonical.string();
-  const std::string text = "{\n  \"path\": " + json::write_pretty(json::Value(path)) + ",\n  \"format\": " +
-                           json::write_pretty(json::Value(format)) +
-                           ",\n  \"modifiedMs\": " + std::to_string(*modified) + "\n}";
-  (void)p::write_file_atomically(project_folder / "reimport-source.json", text);
+  const Stored stored{error ? source.string() : canonical.string(), format, *modified};
+  (void)p::write_file_atomically(project_folder / "reimport-source.json", json::write_pretty(stored));
 }
 
 }  // namespace sorvel::importers

@@ -42,6 +42,8 @@ Result<std::unique_ptr<StagingFolder>> StagingFolder::create() {
   return std::unique_ptr<StagingFolder>(new StagingFolder(path, fd));
 }
 
+Result<std::unique_ptr<StagingFolder>> create_import_staging_dir() { return StagingFolder::create(); }
+
 StagingFolder::~StagingFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);

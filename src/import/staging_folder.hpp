@@ -31,6 +31,10 @@ class StagingFolder {
   int lock_fd_ = -1;
 };
 
+// The folder of one new preparation (or re-import, or commit); "Could not prepare manuscript
+// import: …" when it cannot be made.
+Result<std::unique_ptr<StagingFolder>> create_import_staging_dir();
+
 // Removes the staging folders in `temporary` (the system's temporary folder by default) that
 // no live process holds. Answers how many were removed.
 std::size_t sweep_stale_staging_folders(std::filesystem::path temporary = {});

@@ -1,12 +1,11 @@
 // The import commands as the front end calls them: prepare, discard, commit, and what stays on
 // disk afterwards.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/all_commands.hpp"
+#include "src/import/import_commit.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -216,6 +216,212 @@ TEST_F(ImportCommands, PreparationsAreHeldWithoutLimitAndAnsweredInTheirOrder) {
                                                 R"({"stage":"building","done":4,"total":5})"}));
 }
 
+// While a session is hosted or joined, preparing and committing are refused and the preparation
+// stays held; discarding needs no session check.
+TEST_F(ImportCommands, ALiveSessionRefusesPreparingAndCommittingButNotDiscarding) {
+  const std::string id = prepare_text("a.txt", "Text.");
+  const std::string other = prepare_text("b.txt", "Text.");
+  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(other.empty());
+  const auto source = root() / "a.txt";
+  const std::string commit = R"({"projectPath":)" + quoted(project_.string()) + R"(,"preparationIds":[)" +
+                             quoted(id) + R"(],"book":)" + json::write_compact(pt::book_from(saved_book())) +
+                             "}";
+  const std::string paste = R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}";
+  const std::string file = R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
+                           quoted(project_.string()) + R"(,"format":"txt"})";
+  auto& collab = *app_->states().find<app::CollabState>();
+  const std::string session = "Finish the editing session before reviewing or replacing saved project data";
+  for (app::CollabRole role :
+       {app::CollabRole(app::CollabRole::Guest{}), app::CollabRole(app::CollabRole::Host{})}) {
+    collab.role = role;
+    EXPECT_EQ(call("prepare_manuscript_import", file).error(), session);
+    EXPECT_EQ(call("prepare_pasted_manuscript", paste).error(), session);
+    EXPECT_EQ(call("commit_manuscript_import", commit).error(), session);
+  }
+  EXPECT_TRUE(call("discard_manuscript_import", R"({"preparationIds":[)" + quoted(other) + "]}"));
+  collab.role = app::CollabRole::Idle{};
+  collab.unusable = true;
+  EXPECT_EQ(call("commit_manuscript_import", commit).error(), "The editing session state is unavailable");
+  collab.unusable = false;
+  const auto held = app_->states().find<app::ManuscriptImports>();
+  EXPECT_EQ(held->prepared.size(), 1u);
+  EXPECT_TRUE(held->prepared.count(id));
+}
+
+// What the commit checks among its preparations, in order: an id not held leaves the others held;
+// a verified source edited since, or preparations made against different saved states, consume
+// them and leave the project as it was.
+TEST_F(ImportCommands, TheCommitChecksItsPreparationsSourcesAndSavedStates) {
+  auto commit = [&](const std::vector<std::string>& ids) {
+    std::string list;
+    for (const auto& id : ids) list += (list.empty() ? "" : ",") + quoted(id);
+    return call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                R"(,"preparationIds":[)" + list + R"(],"book":)" +
+                                                json::write_compact(pt::book_from(saved_book())) + "}");
+  };
+  const auto held = app_->states().find<app::ManuscriptImports>();
+  const std::string first = prepare_text("a.txt", "Text.");
+  EXPECT_EQ(commit({first, "not-held"}).error(), "IMPORT_PREPARATION_EXPIRED");
+  EXPECT_TRUE(held->prepared.count(first));
+
+  // The author saves the book between two preparations.
+  std::ofstream(project_ / "book.json", std::ios::app) << " ";
+  const std::string second = prepare_text("b.txt", "Text.");
+  const std::string saved = saved_book();
+  EXPECT_EQ(commit({first, second}).error(), "IMPORT_PROJECT_CHANGED");
+  EXPECT_TRUE(held->prepared.empty());
+
+  // A verified DOCX edited after it was prepared.
+  const auto docx = root() / "Template.docx";
+  ASSERT_TRUE(call("download_manuscript_template",
+                   R"({"format":"docx","outputPath":)" + quoted(docx.string()) + "}"));
+  auto prepared = parsed(call("prepare_manuscript_import",
+                              R"({"sourcePath":)" + quoted(docx.string()) + R"(,"projectPath":)" +
+                                  quoted(project_.string()) + R"(,"format":"docx","verifySource":true})"));
+  ASSERT_TRUE(prepared.is_object());
+  std::ofstream(docx, std::ios::app) << "edited";
+  EXPECT_EQ(commit({prepared["preparationId"].as_string()}).error(), "IMPORT_SOURCE_CHANGED");
+  EXPECT_TRUE(held->prepared.empty());
+  EXPECT_EQ(staging_folders(), 0u);
+  EXPECT_EQ(saved_book(), saved);
+  EXPECT_FALSE(fs::exists(project_ / "reimport-source.json"));
+}
+
+// A verified DOCX replaced while it is read: the second reading finds other bytes, nothing is
+// held and the staging folder is gone.
+std::atomic<int> docx_opens{0};
+TEST_F(ImportCommands, AVerifiedDocxChangedDuringItsPreparationIsRefused) {
+  const auto docx = root() / "Moving.docx";
+  ASSERT_TRUE(call("download_manuscript_template",
+                   R"({"format":"docx","outputPath":)" + quoted(docx.string()) + "}"));
+  fs::copy_file(docx, root() / "Moving.docx.next");
+  std::ofstream(root() / "Moving.docx.next", std::ios::app) << "edited";
+  docx_opens = 0;
+  persistence::set_read_hook([](const fs::path& path) {
+    // After the first reading has opened the file, a new one takes its name.
+    if (path.filename() == "Moving.docx" && ++docx_opens == 2)
+      fs::rename(path.parent_path() / "Moving.docx.next", path);
+  });
+  auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(docx.string()) +
+                                                      R"(,"projectPath":)" + quoted(project_.string()) +
+                                                      R"(,"format":"docx","verifySource":true})");
+  persistence::set_read_hook(nullptr);
+  ASSERT_GE(docx_opens.load(), 2);
+  EXPECT_EQ(answer ? *answer : answer.error(), "IMPORT_SOURCE_CHANGED");
+  EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
+  EXPECT_EQ(staging_folders(), 0u);
+}
+
+// Pictures of two dropped book folders: one image id with two different records is refused,
+// identical records are committed once, and two files of one name with different bytes are
+// refused by name.
+TEST_F(ImportCommands, PicturesOfSeveralPreparationsMustAgree) {
+  const auto bundle = [&](const std::string& name, const std::string& asset, const std::string& bytes) {
+    const auto folder = root() / name;
+    fs::create_directories(folder / "assets");
+    std::string text = pt::book_text();
+    std::ofstream(folder / "book.json")
+        << text.replace(text.find(R"("assets":[])"), 11, R"("assets":[)" + asset + "]");
+    std::ofstream(folder / "assets" / "a.png", std::ios::binary) << bytes;
+    auto answer = parsed(call("prepare_manuscript_import",
+                              R"({"sourcePath":)" + quoted(folder.string()) + R"(,"projectPath":)" +
+                                  quoted(project_.string()) + R"(,"format":"portable"})"));
+    return answer.is_object() ? answer["preparationId"].as_string() : "";
+  };
+  const std::string plain = R"({"id":"i1","filename":"a.png","mimeType":"image/png"})";
+  const std::string described = R"({"id":"i1","filename":"a.png","mimeType":"image/png","altText":"Map"})";
+  const std::string renamed = R"({"id":"i2","filename":"a.png","mimeType":"image/png"})";
+  auto merged = pt::book_from(saved_book());
+  merged.assets.push_back(*json::read_record<model::ImageAsset>(plain));
+  auto commit = [&](const std::string& a, const std::string& b) {
+    return call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                R"(,"preparationIds":[)" + quoted(a) + "," + quoted(b) +
+                                                R"(],"book":)" + json::write_compact(merged) + "}");
+  };
+  EXPECT_EQ(commit(bundle("one", plain, "A"), bundle("two", described, "A")).error(),
+            "IMPORT_IMAGE_CONFLICT");
+  EXPECT_EQ(commit(bundle("three", plain, "A"), bundle("four", renamed, "B")).error(),
+            "Image a.png differs from an existing target image. No images were imported.");
+  EXPECT_FALSE(fs::exists(project_ / "assets" / "a.png"));
+  auto committed = commit(bundle("five", plain, "A"), bundle("six", plain, "A"));
+  ASSERT_TRUE(committed) << committed.error();
+  EXPECT_EQ(pt::read_text(project_ / "assets" / "a.png"), "A");
+  EXPECT_EQ(pt::book_from(saved_book()).assets.size(), 1u);
+}
+
+// A single file commit records its source; a commit of two preparations leaves the record as it was.
+TEST_F(ImportCommands, OnlyASingleFileCommitReplacesTheSourceRecord) {
+  const std::string book = json::write_compact(pt::book_from(saved_book()));
+  auto commit = [&](const std::string& ids) {
+    return call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                R"(,"preparationIds":[)" + ids + R"(],"book":)" + book + "}");
+  };
+  const auto docx = root() / "Novel.docx";
+  ASSERT_TRUE(call("download_manuscript_template",
+                   R"({"format":"docx","outputPath":)" + quoted(docx.string()) + "}"));
+  auto prepared = parsed(
+      call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(docx.string()) + R"(,"projectPath":)" +
+                                            quoted(project_.string()) + R"(,"format":"docx"})"));
+  ASSERT_TRUE(commit(quoted(prepared["preparationId"].as_string())));
+  const std::string record = pt::read_text(project_ / "reimport-source.json");
+  EXPECT_NE(record.find("\"path\": " + quoted(fs::canonical(docx).string()) + ",\n  \"format\": \"docx\""),
+            std::string::npos)
+      << record;
+  const std::string a = prepare_text("a.txt", "Text."), b = prepare_text("b.txt", "Text.");
+  auto again = commit(quoted(a) + "," + quoted(b));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(pt::read_text(project_ / "reimport-source.json"), record);
+}
+
+// A holder of the prepared-import state that ended abnormally leaves it refused: nothing is held,
+// taken or dropped afterwards, and a refused preparation leaves no staging folder behind.
+TEST_F(ImportCommands, AnUnusableImportStateRefusesEveryCommandThatHoldsIt) {
+  const std::string id = prepare_text("a.txt", "Text.");
+  ASSERT_FALSE(id.empty());
+  auto held = app_->states().find<app::ManuscriptImports>();
+  held->unusable = true;
+  const std::string poisoned = "poisoned lock: another task failed inside";
+  EXPECT_EQ(
+      call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}")
+          .error(),
+      poisoned);
+  EXPECT_EQ(call("discard_manuscript_import", R"({"preparationIds":[)" + quoted(id) + "]}").error(),
+            poisoned);
+  EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                 R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" +
+                                                 json::write_compact(pt::book_from(saved_book())) + "}")
+                .error(),
+            poisoned);
+  EXPECT_EQ(held->prepared.size(), 1u);
+  EXPECT_EQ(staging_folders(), 1u);
+}
+
+// The book file changing into a folder between the commit's first reading of the project and its
+// comparison with the baseline: the regular-file reader's refusal, and nothing is written.
+std::atomic<bool> swap_book_on_open{false};
+TEST_F(ImportCommands, ABookFileTurnedIntoAFolderDuringTheCommitIsRefused) {
+  const std::string id = prepare_text("a.txt", "Text.");
+  ASSERT_FALSE(id.empty());
+  const std::string args = R"({"projectPath":)" + quoted(project_.string()) + R"(,"preparationIds":[)" +
+                           quoted(id) + R"(],"book":)" + json::write_compact(pt::book_from(saved_book())) +
+                           "}";
+  swap_book_on_open = true;
+  persistence::set_read_hook([](const fs::path& path) {
+    if (path.filename() != "book.json" || !swap_book_on_open.exchange(false)) return;
+    // The open file is read on; the name now holds a folder.
+    fs::rename(path, path.parent_path() / "book.json.away");
+    fs::create_directory(path);
+  });
+  auto committed = call("commit_manuscript_import", args);
+  persistence::set_read_hook(nullptr);
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error(), "Expected a regular manuscript image file: " +
+                                   persistence::path_display_text(fs::canonical(project_) / "book.json"));
+  EXPECT_TRUE(fs::is_directory(project_ / "book.json"));
+  EXPECT_FALSE(fs::exists(project_ / ".manuscript-import-transaction"));
+}
+
 // The baseline and the commit read the saved book without recovering anything: a journal left
 // by a crash is refused (and stays for the next opening of the book), and a folder in the
 // immutable base of a branch is refused as given and through a link.
@@ -378,6 +584,15 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
       }, section));
     EXPECT_EQ(titles, (std::vector<std::string>{"Copyright", "Chapter One", "Chapter Two", "Chapter Three"}));
   }
+}
+
+// A change list with nothing in it is no transaction: no journal folder, no refusal.
+TEST_F(ImportCommands, AnImportTransactionWithNothingToChangeTouchesNothing) {
+  const auto folder = fs::canonical(project_);
+  const std::string before = saved_book();
+  EXPECT_TRUE(run_manuscript_import_transaction(folder, {{"book", folder}}, {}, {}));
+  EXPECT_FALSE(fs::exists(folder / ".manuscript-import-transaction"));
+  EXPECT_EQ(saved_book(), before);
 }
 
 // A temporary folder of the test's own, set as TMPDIR while it lives: other test processes

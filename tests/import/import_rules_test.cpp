@@ -74,7 +74,7 @@ TEST(HeadingRules, PartsNumbersUnnumberedChaptersAndTitleLines) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_part_heading(c.text), c.part) << c.text;
-    EXPECT_EQ(is_number_word(c.text), c.number_word) << c.text;
+    EXPECT_EQ(is_number_words(c.text), c.number_word) << c.text;
     EXPECT_EQ(is_unnumbered_chapter_title(c.text), c.unnumbered) << c.text;
     EXPECT_EQ(looks_like_chapter_title(c.text), c.title_line) << c.text;
     EXPECT_EQ(is_scene_break_text(c.text), c.scene_break) << c.text;
@@ -96,7 +96,7 @@ TEST(HeadingRules, LowerCasingIgnoresTheDefaultLocale) {
 // tonos of capitals that already stand as written.
 TEST(PlainText, CapitalsIgnoreTheDefaultLocale) {
   const auto chapters = test_support::with_icu_default_locale(icu::Locale("el", "GR"), [] {
-    return split_text_into_chapters("Opening.\n\n\u0386\u039D\u039F\u0399\u039E\u0397\nText.\n", true,
+    return split_text_into_sections("Opening.\n\n\u0386\u039D\u039F\u0399\u039E\u0397\nText.\n", true,
                                     "Untitled");
   });
   ASSERT_EQ(chapters.size(), 2u);
@@ -156,16 +156,16 @@ TEST(PlainText, SplitsChaptersAndJoinsLines) {
       "Prologue#3:",
       "Chapter 2: Onward#4: Chapter 3 |",
   };
-  EXPECT_EQ(outline(split_text_into_chapters(text, true, "Untitled")), expected);
-  EXPECT_EQ(outline(split_text_into_chapters("PROLOGUE\nText.\n", false, "Book")),
+  EXPECT_EQ(outline(split_text_into_sections(text, true, "Untitled")), expected);
+  EXPECT_EQ(outline(split_text_into_sections("PROLOGUE\nText.\n", false, "Book")),
             std::vector<std::string>{"Book#1: PROLOGUE Text. |"});
-  EXPECT_TRUE(split_text_into_chapters(" \n\n", true, "Untitled").empty());
+  EXPECT_TRUE(split_text_into_sections(" \n\n", true, "Untitled").empty());
   // Any Unicode white space may follow the division word.
-  EXPECT_EQ(outline(split_text_into_chapters("Chapter\u00A012\nOne.\n\nPart\u30002\nTwo.\n", true, "Book")),
+  EXPECT_EQ(outline(split_text_into_sections("Chapter\u00A012\nOne.\n\nPart\u30002\nTwo.\n", true, "Book")),
             (std::vector<std::string>{"Chapter\u00A012#1: One. |", "Part\u30002#2: Two. |"}));
   // Every alphabetic character counts towards the three letters of a line in capitals, the
   // letter-like Roman numerals among them.
-  EXPECT_EQ(outline(split_text_into_chapters("Opening.\n\n\u2160\u2161\u2162\nText.\n", true, "Untitled")),
+  EXPECT_EQ(outline(split_text_into_sections("Opening.\n\n\u2160\u2161\u2162\nText.\n", true, "Untitled")),
             (std::vector<std::string>{"Untitled#1: Opening. |", "\u2160\u2161\u2162#2: Text. |"}));
 }
 
@@ -359,6 +359,8 @@ TEST(ImportErrorCodes, NameTheLastComponentOfThePath) {
       {"/books/Novel.scriv/.", "CODE:Novel.scriv"},
       {"Story.docx", "CODE:Story.docx"},
       {"/books/caf\xe9.txt", "CODE:caf\xEF\xBF\xBD.txt"},
+      // A character cut short is one replacement, not one per byte.
+      {"/books/caf\xe2\x82.txt", "CODE:caf\xEF\xBF\xBD.txt"},
       {"/", "CODE"},
       {"", "CODE"},
       {"/books/..", "CODE"},
@@ -378,8 +380,8 @@ TEST(ImportFormats, TheExtensionFollowsTheLastPeriodOfTheName) {
   };
   for (const auto& c : cases) EXPECT_EQ(bool(check_manuscript_format(c.path, c.format)), c.fits) << c.path;
   EXPECT_EQ(check_manuscript_format("/books/story.", "md").error(), "IMPORT_UNSUPPORTED:story.");
-  EXPECT_EQ(reimport_format_from_extension("/books/.md"), "markdown");
-  EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), "docx");
+  EXPECT_EQ(reimport_format_from_extension("/books/.md"), model::ReimportFormat::markdown);
+  EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), model::ReimportFormat::docx);
   EXPECT_EQ(reimport_format_from_extension("/books/notes"), std::nullopt);
 }
 

@@ -58,12 +58,18 @@ TEST_F(ProjectGuards, ProjectChildPathsStayInsideWithoutAliases) {
       EXPECT_EQ(resolved.error_text(), c.answer);
     }
   }
-  for (const std::string name : {"../other/book.json", "assets//x.png", "./book.json", "assets\\x.png", "",
-                                 "/etc/passwd", "linked/x.png"}) {
+  const std::string invalid = "Invalid transaction path", link = "Transaction paths cannot contain symlinks";
+  for (const auto& [name, reason] :
+       std::vector<std::pair<std::string, std::string>>{{"../other/book.json", invalid},
+                                                        {"assets//x.png", invalid},
+                                                        {"./book.json", invalid},
+                                                        {"assets\\x.png", invalid},
+                                                        {"", invalid},
+                                                        {"/etc/passwd", invalid},
+                                                        {"linked/x.png", link}}) {
     auto resolved = persistence::resolve_project_child_path(project, name, persistence::ChildKind::File);
     ASSERT_FALSE(resolved.ok()) << name;
-    EXPECT_EQ(resolved.error_text().rfind("Invalid manifest: Project path '" + name + aliases, 0), 0u)
-        << resolved.error_text();
+    EXPECT_EQ(resolved.error_text(), "Invalid manifest: Project path '" + name + aliases + reason);
   }
   EXPECT_EQ(persistence::resolve_project_child_path(root() / "missing", "x", persistence::ChildKind::File)
                 .error_text()

@@ -30,14 +30,26 @@ namespace {
 namespace im = sorvel::importers;
 namespace p = sorvel::persistence;
 
-struct PreparedImport {
-  std::unique_ptr<im::StagingFolder> staging;
-  im::ImportBaseline baseline;
-  model::Book book;
-  std::optional<std::pair<std::string, std::string>> reimport_source;  // path as given, format
-  std::optional<std::pair<std::string, std::string>> source_check;     // path as given, SHA-256
+// The verified source of a DOCX preparation: its path as given and the SHA-256 of its bytes.
+struct SourceCheck {
+  std::string path;
+  std::string sha256;
 };
 
+struct ReimportSource {
+  std::string path;  // as given
+  model::ReimportFormat format = model::ReimportFormat::docx;
+};
+
+struct PreparedImport {
+  std::unique_ptr<im::StagingFolder> staging_folder;
+  im::ImportBaseline baseline;
+  model::Book book;
+  std::optional<ReimportSource> reimport_source;
+  std::optional<SourceCheck> source_check;
+};
+
+// What a preparation reports beside its book; only the answer carries it.
 struct Report {
   std::uint32_t pictures_dropped = 0;
   std::vector<model::ImportedComment> comments;
@@ -45,6 +57,13 @@ struct Report {
   std::vector<std::string> unreadable;
   std::vector<std::string> left_behind;
   std::uint32_t left_behind_documents = 0;
+};
+
+// The answer of both prepare commands.
+struct ImportPreparation {
+  std::string preparation_id;
+  std::string book_json;  // the prepared book, compact
+  Report report;
 };
 
 PreparedImport& prepared_of(const std::shared_ptr<void>& entry) { return *static_cast<PreparedImport*>(entry.get()); }
@@ -57,21 +76,52 @@ std::string json_strings(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-Result<std::string> hold_prepared_import(app::ManuscriptImports& imports, std::shared_ptr<PreparedImport> record,
-                                         const Report& report) {
-  const std::string id = p::new_uuid_v4();
-  const std::string book_json = json::write_compact(record->book);
-  // Held until committed, discarded or the application ends.
-  {
-    std::lock_guard lock(imports.mutex);
-    imports.prepared.emplace(id, std::move(record));
-  }
-  return "{\"preparationId\":" + json_string(id) + ",\"book\":" + book_json +
-         ",\"unreadable\":" + json_strings(report.unreadable) +
+// Written by hand: the eight keys go in their own order.
+std::string write_import_preparation(const ImportPreparation& preparation) {
+  const Report& report = preparation.report;
+  return "{\"preparationId\":" + json_string(preparation.preparation_id) +
+         ",\"book\":" + preparation.book_json + ",\"unreadable\":" + json_strings(report.unreadable) +
          ",\"comments\":" + json::write_compact(json::to_value(report.comments)) +
-         ",\"commentsDropped\":" + std::to_string(report.comments_dropped) + ",\"picturesDropped\":" +
-         std::to_string(report.pictures_dropped) + ",\"leftBehind\":" + json_strings(report.left_behind) +
+         ",\"commentsDropped\":" + std::to_string(report.comments_dropped) +
+         ",\"picturesDropped\":" + std::to_string(report.pictures_dropped) +
+         ",\"leftBehind\":" + json_strings(report.left_behind) +
          ",\"leftBehindDocuments\":" + std::to_string(report.left_behind_documents) + "}";
+}
+
+constexpr const char* kPoisonedLock = "poisoned lock: another task failed inside";
+
+// Runs `work` under the state's lock. A holder that ends by an exception leaves the state
+// refused from then on, as what it changed half-way is not known.
+template <class T, class Work>
+Result<T> with_imports_locked(app::ManuscriptImports& imports, Work&& work) {
+  std::lock_guard lock(imports.mutex);
+  if (imports.unusable) return make_error(kPoisonedLock);
+  try {
+    return work();
+  } catch (...) {
+    imports.unusable = true;
+    throw;
+  }
+}
+
+// Refuses while a live editing session is hosted or joined; the session lock is held while
+// `body` runs, so none can start meanwhile.
+template <class T, class Body>
+Result<T> ensure_no_live_session(app::CollabState& collab, Body&& body) {
+  return with_session_guard<T>(collab, std::function<Result<T>()>(std::forward<Body>(body)));
+}
+
+Result<std::string> hold_prepared_import(app::ManuscriptImports& imports,
+                                         std::shared_ptr<PreparedImport> record, Report report) {
+  ImportPreparation preparation{p::new_uuid_v4(), json::write_compact(record->book), std::move(report)};
+  // Held until committed, discarded or the application ends. On a refusal the record goes
+  // here, and its staging folder with it.
+  auto held = with_imports_locked<void>(imports, [&]() -> Result<void> {
+    imports.prepared.emplace(preparation.preparation_id, std::move(record));
+    return {};
+  });
+  if (!held) return std::move(held).take_error();
+  return write_import_preparation(preparation);
 }
 
 // Written by hand: the payload's keys go in the order stage, done, total.
@@ -87,7 +137,7 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
   auto guard = p::storage_lock();
   auto baseline = im::read_import_baseline(project_path);
   if (!baseline) return std::move(baseline).take_error();
-  auto staging = im::StagingFolder::create();
+  auto staging = im::create_import_staging_dir();
   if (!staging) return std::move(staging).take_error();
   const std::filesystem::path source = source_path;
   if (auto fits = im::check_manuscript_format(source, format); !fits) return std::move(fits).take_error();
@@ -95,19 +145,21 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
   if (verify && format == "docx") {
     auto bytes = p::read_file(source, p::FileKind::Asset, p::Links::Follow);
     if (!bytes) return make_error(im::coded_import_error("IMPORT_CANNOT_READ", source));
-    record->source_check = std::pair{source_path, p::content_hash_hex(*bytes)};
+    record->source_check = SourceCheck{source_path, p::content_hash_hex(*bytes)};
   }
   auto prepared = im::prepare_manuscript(source, (*staging)->path(), format, split,
                                          [&](std::string_view stage, std::uint32_t done, std::uint32_t total) {
                                            emit_import_progress(app, stage, done, total);
                                          });
   if (!prepared) return std::move(prepared).take_error();
-  if (auto reimport = im::reimport_format_from_extension(source)) record->reimport_source = std::pair{source_path, *reimport};
+  if (auto reimport = im::reimport_format_from_extension(source))
+    record->reimport_source = ReimportSource{source_path, *reimport};
   if (record->source_check) {
     auto bytes = p::read_file(source, p::FileKind::Asset, p::Links::Follow);
-    if (!bytes || p::content_hash_hex(*bytes) != record->source_check->second) return make_error("IMPORT_SOURCE_CHANGED");
+    if (!bytes || p::content_hash_hex(*bytes) != record->source_check->sha256)
+      return make_error("IMPORT_SOURCE_CHANGED");
   }
-  record->staging = std::move(*staging);
+  record->staging_folder = std::move(*staging);
   record->baseline = std::move(*baseline);
   record->book = std::move(prepared->book);
   return hold_prepared_import(imports, std::move(record),
@@ -125,11 +177,27 @@ app::Answer prepare_manuscript_import(app::Call& call) {
   const bool verify = call.optional_arg<bool>("verifySource").value_or(false);
   auto& imports = call.state<app::ManuscriptImports>("imports");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_session_guard<std::string>(collab, [&] {
+  auto answer = ensure_no_live_session<std::string>(collab, [&] {
     return prepare_file_import(call.app(), imports, source_path, project_path, format, split, verify);
   });
   if (!answer) return std::move(answer).take_error();
   return *answer;
+}
+
+Result<std::string> prepare_pasted_import(app::ManuscriptImports& imports, const std::string& text,
+                                          const std::string& project_path, im::ChapterSplit split) {
+  auto guard = p::storage_lock();
+  // Any Unicode white space counts: text of only no-break or ideographic spaces is empty too.
+  if (p::trim_unicode_space(text).empty()) return make_error("IMPORT_EMPTY_PASTE");
+  auto baseline = im::read_import_baseline(project_path);
+  if (!baseline) return std::move(baseline).take_error();
+  auto staging = im::create_import_staging_dir();
+  if (!staging) return std::move(staging).take_error();
+  auto record = std::make_shared<PreparedImport>();
+  record->staging_folder = std::move(*staging);
+  record->baseline = std::move(*baseline);
+  record->book = im::text_to_book(text, "", split, "");
+  return hold_prepared_import(imports, std::move(record), Report{});
 }
 
 app::Answer prepare_pasted_manuscript(app::Call& call) {
@@ -138,39 +206,31 @@ app::Answer prepare_pasted_manuscript(app::Call& call) {
   auto split = im::chapter_split_from_text(call.optional_arg<std::string>("chapterSplit"));
   auto& imports = call.state<app::ManuscriptImports>("imports");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_session_guard<std::string>(collab, [&]() -> Result<std::string> {
-    auto guard = p::storage_lock();
-    // Any Unicode white space counts: text of only no-break or ideographic spaces is empty too.
-    if (p::trim_unicode_space(text).empty()) return make_error("IMPORT_EMPTY_PASTE");
-    auto baseline = im::read_import_baseline(project_path);
-    if (!baseline) return std::move(baseline).take_error();
-    auto staging = im::StagingFolder::create();
-    if (!staging) return std::move(staging).take_error();
-    auto record = std::make_shared<PreparedImport>();
-    record->staging = std::move(*staging);
-    record->baseline = std::move(*baseline);
-    record->book = im::text_to_book(text, "", split, "");
-    return hold_prepared_import(imports, std::move(record), Report{});
-  });
+  auto answer = ensure_no_live_session<std::string>(
+      collab, [&] { return prepare_pasted_import(imports, text, project_path, split); });
   if (!answer) return std::move(answer).take_error();
   return *answer;
 }
 
 // Unknown ids are skipped; the dropped imports' folders go after the lock is released.
-void discard_prepared_imports(const std::vector<std::string>& ids, app::ManuscriptImports& imports) {
+Result<void> discard_prepared_imports(app::ManuscriptImports& imports, const std::vector<std::string>& ids) {
   std::vector<std::shared_ptr<void>> dropped;
-  std::lock_guard lock(imports.mutex);
-  for (const auto& id : ids) {
-    auto found = imports.prepared.find(id);
-    if (found == imports.prepared.end()) continue;
-    dropped.push_back(std::move(found->second));
-    imports.prepared.erase(found);
-  }
+  return with_imports_locked<void>(imports, [&]() -> Result<void> {
+    for (const auto& id : ids) {
+      auto found = imports.prepared.find(id);
+      if (found == imports.prepared.end()) continue;
+      dropped.push_back(std::move(found->second));
+      imports.prepared.erase(found);
+    }
+    return {};
+  });
 }
 
 app::Answer discard_manuscript_import(app::Call& call) {
   auto ids = call.arg<std::vector<std::string>>("preparationIds");
-  discard_prepared_imports(ids, call.state<app::ManuscriptImports>("imports"));
+  if (auto discarded = discard_prepared_imports(call.state<app::ManuscriptImports>("imports"), ids);
+      !discarded)
+    return std::move(discarded).take_error();
   return app::null_answer();
 }
 
@@ -200,31 +260,33 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
     return make_error("IMPORT_PREPARATION_MISSING");
   auto folder = p::canonical_path(project_path);
   if (!folder) return std::move(folder).take_error();
-  std::vector<std::shared_ptr<void>> taken;
-  {
-    std::lock_guard lock(imports.mutex);
-    for (const auto& id : ids) {
-      auto found = imports.prepared.find(id);
-      if (found == imports.prepared.end()) return make_error("IMPORT_PREPARATION_EXPIRED");
-      if (prepared_of(found->second).baseline.project_folder != *folder) return make_error("IMPORT_OTHER_PROJECT");
-    }
-    taken = take_prepared_imports(imports, ids);
-  }
-  for (const auto& entry : taken) {
+  auto taken = with_imports_locked<std::vector<std::shared_ptr<void>>>(
+      imports, [&]() -> Result<std::vector<std::shared_ptr<void>>> {
+        for (const auto& id : ids) {
+          auto found = imports.prepared.find(id);
+          if (found == imports.prepared.end()) return make_error("IMPORT_PREPARATION_EXPIRED");
+          if (prepared_of(found->second).baseline.project_folder != *folder)
+            return make_error("IMPORT_OTHER_PROJECT");
+        }
+        return take_prepared_imports(imports, ids);
+      });
+  if (!taken) return std::move(taken).take_error();
+  for (const auto& entry : *taken) {
     const auto& check = prepared_of(entry).source_check;
     if (!check) continue;
-    auto bytes = p::read_file(check->first, p::FileKind::Asset, p::Links::Follow);
-    if (!bytes || p::content_hash_hex(*bytes) != check->second) return make_error("IMPORT_SOURCE_CHANGED");
+    auto bytes = p::read_file(check->path, p::FileKind::Asset, p::Links::Follow);
+    if (!bytes || p::content_hash_hex(*bytes) != check->sha256) return make_error("IMPORT_SOURCE_CHANGED");
   }
-  if (baselines_differ(taken)) return make_error("IMPORT_PROJECT_CHANGED");
+  if (baselines_differ(*taken)) return make_error("IMPORT_PROJECT_CHANGED");
 
-  auto staging = im::StagingFolder::create();
+  auto staging = im::create_import_staging_dir();
   if (!staging) return std::move(staging).take_error();
   const auto staged = (*staging)->path() / "assets";
   std::map<std::string, model::ImageAsset> accepted;
-  for (const auto& entry : taken) {
+  for (const auto& entry : *taken) {
     const auto& prepared = prepared_of(entry);
-    if (auto placed = im::stage_book_images(prepared.staging->path() / "assets", prepared.book, (*staging)->path());
+    if (auto placed = im::stage_book_images(prepared.staging_folder->path() / "assets", prepared.book,
+                                            (*staging)->path());
         !placed)
       return std::move(placed).take_error();
     for (const auto& asset : prepared.book.assets) {
@@ -234,14 +296,14 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
   }
   std::vector<model::ImageAsset> images;
   for (auto& [id, asset] : accepted) images.push_back(std::move(asset));
-  if (auto committed =
-          im::commit_import_transaction(prepared_of(taken.front()).baseline, staged, images, book, "pre-import");
+  if (auto committed = im::commit_import_transaction(prepared_of(taken->front()).baseline, staged, images,
+                                                     book, "pre-import");
       !committed)
     return std::move(committed).take_error();
   p::append_provenance_event(*folder, model::EventKind::import);
-  if (taken.size() == 1)
-    if (const auto& source = prepared_of(taken.front()).reimport_source)
-      im::record_reimport_source(*folder, source->first, source->second);
+  if (taken->size() == 1)
+    if (const auto& source = prepared_of(taken->front()).reimport_source)
+      im::record_reimport_source(*folder, source->path, source->format);
   return book;
 }
 
@@ -251,7 +313,7 @@ app::Answer commit_manuscript_import(app::Call& call) {
   auto book = call.arg<model::Book>("book");
   auto& imports = call.state<app::ManuscriptImports>("imports");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_session_guard<model::Book>(
+  auto answer = ensure_no_live_session<model::Book>(
       collab, [&] { return commit_prepared_imports(imports, project_path, ids, book); });
   if (!answer) return std::move(answer).take_error();
   return app::record_answer(*answer);
@@ -260,7 +322,7 @@ app::Answer commit_manuscript_import(app::Call& call) {
 app::Answer reimport_last_source(app::Call& call) {
   auto project_path = call.arg<std::string>("projectPath");
   auto status = im::reimport_source_status(project_path);
-  return status ? *status : app::null_answer();
+  return status ? app::record_answer(*status) : app::null_answer();
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   if (!read) return std::move(read).take_error();
   const auto& baseline = read->baseline;
   const auto& basis = read->basis;
-  auto staging = im::StagingFolder::create();
+  auto staging = im::create_import_staging_dir();
   if (!staging) return std::move(staging).take_error();
   auto incoming = im::read_reimport_source(format, source_path, basis.source_bytes, (*staging)->path());
   if (!incoming) return std::move(incoming).take_error();
@@ -122,7 +122,7 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
   const auto& basis = read->basis;
   if (!(basis.review == expected)) return make_error("REIMPORT_REVIEW_CHANGED");
   Applied applied{baseline.book, {}};
-  auto staging = im::StagingFolder::create();
+  auto staging = im::create_import_staging_dir();
   if (!staging) return std::move(staging).take_error();
   auto incoming = im::read_reimport_source(format, source_path, basis.source_bytes, (*staging)->path());
   if (!incoming) return std::move(incoming).take_error();
@@ -142,7 +142,7 @@ Result<Applied> apply_reimport(const std::string& project_path, const std::strin
       !committed)
     return std::move(committed).take_error();
   p::append_provenance_event(baseline.project_folder, model::EventKind::import);
-  im::record_reimport_source(baseline.project_folder, source_path, im::reimport_format_word(format));
+  im::record_reimport_source(baseline.project_folder, source_path, format);
   // Comments on chapters the author skipped fall away here, uncounted.
   auto kept = im::keep_comments_on_blocks(std::move(incoming->comments),
                                           im::collect_block_ids(applied.book.sections));

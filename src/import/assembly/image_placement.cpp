@@ -32,7 +32,8 @@ Result<std::optional<std::string>> read_regular_file_if_present(const fs::path& 
   }
   if (!S_ISREG(info.st_mode))
     return make_error("Expected a regular manuscript image file: " + p::path_display_text(path));
-  auto bytes = p::read_file(path, p::FileKind::Asset, p::Links::Refuse);
+  // Whole, at any size: the book file is read here too, and a book opens at whatever size it reached.
+  auto bytes = p::read_whole_file(path, p::FileKind::Asset, p::Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   return std::optional<std::string>(std::move(*bytes));
 }

@@ -37,7 +37,7 @@ Result<void> stage_book_images(const std::filesystem::path& source_folder, const
                                const std::filesystem::path& destination_root);
 
 // The bytes of a plain file; nothing when it is absent. A folder or a link is refused with
-// "Expected a regular manuscript image file: PATH".
+// "Expected a regular manuscript image file: PATH". Read whole, at any size.
 Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path);
 
 }  // namespace sorvel::importers

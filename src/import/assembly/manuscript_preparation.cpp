@@ -31,7 +31,7 @@ std::string coded_import_error(std::string_view code, const std::filesystem::pat
   const auto slash = text.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
   if (name.empty() || name == "..") return std::string(code);
-  return std::string(code) + ":" + json::lenient_utf8(name);
+  return std::string(code) + ":" + json::replace_invalid_utf8(name);
 }
 
 Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format) {
@@ -114,10 +114,13 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
   return prepared;
 }
 
-std::optional<std::string> reimport_format_from_extension(const std::filesystem::path& source) {
+std::optional<model::ReimportFormat> reimport_format_from_extension(const std::filesystem::path& source) {
   const std::string extension = extension_of(source);
-  if (extension == "docx" || extension == "odt" || extension == "rtf" || extension == "txt") return extension;
-  if (extension == "md" || extension == "markdown") return "markdown";
+  if (extension == "docx") return model::ReimportFormat::docx;
+  if (extension == "odt") return model::ReimportFormat::odt;
+  if (extension == "md" || extension == "markdown") return model::ReimportFormat::markdown;
+  if (extension == "rtf") return model::ReimportFormat::rtf;
+  if (extension == "txt") return model::ReimportFormat::txt;
   return std::nullopt;
 }
 

@@ -46,7 +46,7 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
                                               const std::filesystem::path& staging, const std::string& format,
                                               ChapterSplit split, const ImportProgress& progress);
 
-// The re-import format ("docx", "markdown", "rtf", "odt", "txt") the source's extension names.
-std::optional<std::string> reimport_format_from_extension(const std::filesystem::path& source);
+// The re-import format the source's extension names ("md" and "markdown" name markdown).
+std::optional<model::ReimportFormat> reimport_format_from_extension(const std::filesystem::path& source);
 
 }  // namespace sorvel::importers

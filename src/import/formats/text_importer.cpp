@@ -55,7 +55,7 @@ bool is_numbered_division(std::string_view line) {
     const std::string_view token = trim_unicode(rest.substr(0, cut));
     if (token.empty()) continue;
     const bool digits = std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits || is_roman_numeral(token) || is_number_word(token)) return true;
+    if (digits || is_roman_numeral(token) || is_number_words(token)) return true;
   }
   return false;
 }
@@ -92,7 +92,7 @@ bool is_capitals_heading(std::string_view line) {
 
 }  // namespace
 
-std::vector<model::Section> split_text_into_chapters(std::string_view text, bool recognise_headings,
+std::vector<model::Section> split_text_into_sections(std::string_view text, bool recognise_headings,
                                                      const std::string& default_title) {
   while (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
   std::vector<model::Section> chapters;
@@ -144,8 +144,8 @@ std::vector<model::Section> split_text_into_chapters(std::string_view text, bool
 
 model::Book text_to_book(std::string_view text, std::string title, ChapterSplit split,
                          const std::string& single_title) {
-  auto sections = split == ChapterSplit::Never ? split_text_into_chapters(text, false, single_title)
-                                               : split_text_into_chapters(text, true, "Untitled");
+  auto sections = split == ChapterSplit::Never ? split_text_into_sections(text, false, single_title)
+                                               : split_text_into_sections(text, true, "Untitled");
   return new_imported_book(std::move(title), std::move(sections));
 }
 

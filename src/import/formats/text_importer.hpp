@@ -13,7 +13,7 @@
 
 namespace sorvel::importers {
 
-std::vector<model::Section> split_text_into_chapters(std::string_view text, bool recognise_headings,
+std::vector<model::Section> split_text_into_sections(std::string_view text, bool recognise_headings,
                                                      const std::string& default_title);
 
 // A new book from text: headings recognised unless `split` is Never, in which case the whole

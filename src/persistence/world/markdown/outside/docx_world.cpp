@@ -182,7 +182,7 @@ Result<DocxMapping> map_docx_document(const fs::path& source, std::uint64_t asse
   mapping.source = std::move(*bytes);
   if (!mapping.report.blocked.empty() || !mapping.report.missing_media.empty()) return mapping;
 
-  auto staging = importers::StagingFolder::create();
+  auto staging = importers::create_import_staging_dir();
   if (!staging) return std::move(staging).take_error();
   const fs::path staged = (*staging)->path() / "source.docx";
   if (auto written = write_new_file_atomically(staged, mapping.source); !written)

@@ -427,9 +427,14 @@ class WritingRoom : public TestHome {
     EXPECT_NE(inode(book_json), before) << "the book was not saved";
   }
   // Asks the window to close as a window manager would (WM_DELETE_WINDOW) and waits for the
-  // program to end.
+  // program to end. The window takes its new title a moment after its page changes (seconds on a
+  // busy machine), so the window is looked for until it carries TITLE.
   bool close_window(const std::string& title) {
-    const std::string id = run(environment() + "xdotool search --name " + quoted(title) + " | head -1");
+    std::string id;
+    for (int i = 0; i < 300 && id.empty(); ++i) {
+      id = run(environment() + "xdotool search --name " + quoted(title) + " | head -1");
+      if (id.empty()) std::this_thread::sleep_for(100ms);
+    }
     Display* x = XOpenDisplay(display_.c_str());
     if (!x || id.empty()) return false;
     XEvent event{};

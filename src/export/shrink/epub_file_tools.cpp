@@ -47,7 +47,11 @@ struct DecodedImage {
 };
 
 std::optional<DecodedImage> decode(const std::string& bytes) {
-  auto picture = domain::decode_raster_rgba(bytes);
+  // The entry is in memory already, so its encoded size is no reason to leave it undecoded;
+  // the pixel limits still bound the decoded picture.
+  domain::RasterLimits limits;
+  limits.max_bytes = epub_tool_limits().max_entry_size;
+  auto picture = domain::decode_raster_rgba(bytes, limits);
   if (!picture) return std::nullopt;
   const bool translucent = has_translucent_pixels(*picture, bytes);
   return DecodedImage{std::move(*picture), translucent};

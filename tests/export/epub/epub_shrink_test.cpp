@@ -534,11 +534,13 @@ TEST_F(ShrinkFiles, ShrinksWeighsAndRewritesReferences) {
   EXPECT_EQ(slurp(path), before);
 }
 
-// The heaviest pictures are the ones worth shrinking: an entry's encoded size alone never
-// keeps it from being decoded, weighed and scaled down.
-TEST_F(ShrinkFiles, APictureOfMoreThanThirtyTwoMegabytesIsShrunkToo) {
-  auto book = small_book("<img src=\"p.png\" alt=\"\"/>");
+// The heaviest pictures are the ones worth shrinking: neither an entry's encoded size
+// nor a side past 8192 pixels keeps it from being decoded, weighed and scaled down.
+TEST_F(ShrinkFiles, HeavyOrVeryWidePicturesAreShrunkToo) {
+  auto book = small_book("<img src=\"p.png\" alt=\"\"/><img src=\"wide.png\" alt=\"\"/>",
+                         "<item id=\"w\" href=\"wide.png\" media-type=\"image/png\"/>");
   book[5].data = noise_png(3200, 3200, true);
+  book.push_back(entry("OEBPS/wide.png", noise_png(9000, 40, false)));  // a side past 8192 pixels
   ASSERT_GT(book[5].data.size(), 32'000'000u);
   const auto path = write_book(book);
 
@@ -550,12 +552,19 @@ TEST_F(ShrinkFiles, APictureOfMoreThanThirtyTwoMegabytesIsShrunkToo) {
   ASSERT_TRUE(weighed->dimensions);
   EXPECT_EQ(weighed->dimensions->width, 3200u);
   EXPECT_EQ(plan_name(weighed->plan), "resize");
+  const auto wide = std::find_if(report->entries.begin(), report->entries.end(),
+                                 [](const auto& e) { return e.path == "OEBPS/wide.png"; });
+  ASSERT_NE(wide, report->entries.end());
+  EXPECT_TRUE(wide->dimensions);
+  EXPECT_EQ(plan_name(wide->plan), "resize");
 
   auto result = shrink_epub(path);
   ASSERT_TRUE(result) << result.error();
-  ASSERT_EQ(result->images.size(), 2u);  // p.png resized; q.png, named by nothing, dropped
+  ASSERT_EQ(result->images.size(), 3u);  // p.png and wide.png resized; q.png, named by nothing, dropped
   EXPECT_EQ(result->images[0].path, "OEBPS/p.png");
   EXPECT_EQ(result->images[0].action, "resized");
+  EXPECT_EQ(result->images[2].path, "OEBPS/wide.png");
+  EXPECT_EQ(result->images[2].action, "resized");
   auto shrunk = read_epub_entries(path);
   ASSERT_TRUE(shrunk) << shrunk.error();
   const auto shown = std::find_if(shrunk->begin(), shrunk->end(), [](const auto& e) { return e.name == "OEBPS/p.png"; });

@@ -131,6 +131,17 @@ std::optional<std::string_view> stray_end_tag(const StreamState& state) {
   return name;
 }
 
+// The rest of the document from where the reader stopped, when it is text after the root
+// element with no markup in it.
+std::optional<std::string_view> trailing_text(const StreamState& state, XML_Error code) {
+  if (code != XML_ERROR_JUNK_AFTER_DOC_ELEMENT || !state.root_closed || state.depth != 0) return std::nullopt;
+  const auto index = XML_GetCurrentByteIndex(state.parser);
+  if (index < 0 || static_cast<std::size_t>(index) >= state.document.size()) return std::nullopt;
+  const auto rest = state.document.substr(static_cast<std::size_t>(index));
+  if (rest.find('<') != std::string_view::npos) return std::nullopt;
+  return rest;
+}
+
 }  // namespace
 
 std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler) {
@@ -165,6 +176,12 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
     if (const auto stray = stray_end_tag(state); stray) {
       fault->unbalanced = true;
       if (auto ended = handler.on_end(*stray); !ended) fault = XmlStreamFault{ended.error(), false};
+    } else if (const auto rest = trailing_text(state, code); rest) {
+      // Text after the root element, up to the end, is text like any other.
+      if (auto text = handler.on_text(*rest, *rest); !text)
+        fault = XmlStreamFault{text.error(), false};
+      else
+        fault.reset();
     }
   }
   XML_ParserFree(state.parser);

@@ -254,6 +254,8 @@ TEST_F(Rewrites, MarkupRefusesDynamicReferences) {
             "!Custom XML entities are not supported by safe shrink");
   // An end tag with no open element, in a content or a package document.
   EXPECT_EQ(markup("<html><body/></html></html>"), "!Unmatched XML end tag");
+  // Text after the root element is written back like any other text.
+  EXPECT_EQ(markup("<html><body/></html>\n tail &amp; end"), "<html><body/></html>\n tail &amp; end");
   EXPECT_EQ(markup(opf("") + "</package >", true, "OEBPS/content.opf"), "!Unmatched XML end tag");
   // An entity nothing declares cannot be put into style text.
   EXPECT_EQ(markup("<!DOCTYPE html><html><style>p{}&nbsp;</style></html>").rfind("!OEBPS/text/c1.xhtml: ", 0), 0u);

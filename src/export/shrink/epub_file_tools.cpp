@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,7 +48,12 @@ struct DecodedImage {
 };
 
 std::optional<DecodedImage> decode(const std::string& bytes) {
-  auto picture = domain::decode_raster_rgba(bytes);
+  // The entry is in memory already, so neither its encoded size nor a long side is a reason to
+  // leave it undecoded; the pixel count still bounds the decoded picture.
+  domain::RasterLimits limits;
+  limits.max_bytes = epub_tool_limits().max_entry_size;
+  limits.max_side = std::numeric_limits<std::uint32_t>::max();
+  auto picture = domain::decode_raster_rgba(bytes, limits);
   if (!picture) return std::nullopt;
   const bool translucent = has_translucent_pixels(*picture, bytes);
   return DecodedImage{std::move(*picture), translucent};

@@ -18,6 +18,8 @@ struct StreamState {
   XmlStreamHandler* handler = nullptr;
   std::optional<XmlStreamFault> fault;
   bool in_cdata = false;
+  int depth = 0;
+  bool root_closed = false;
 
   std::string_view current_raw() const {
     const auto index = XML_GetCurrentByteIndex(parser);
@@ -41,12 +43,14 @@ void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
   const TagAttributes list = collect_tag_attributes(attributes);
   const auto raw = state.current_raw();
   const bool empty = raw.size() >= 2 && raw.substr(raw.size() - 2) == "/>";
+  ++state.depth;
   state.check(state.handler->on_start(name, list, empty));
 }
 
 void on_end(void* data, const XML_Char* name) {
   auto& state = state_of(data);
   if (state.fault) return;
+  if (--state.depth == 0) state.root_closed = true;
   // The end of an empty-element tag has no bytes of its own.
   if (XML_GetCurrentByteCount(state.parser) == 0) return;
   state.check(state.handler->on_end(name));
@@ -115,6 +119,35 @@ void on_skipped_entity(void* data, const XML_Char*, int is_parameter_entity) {
   state.check(state.handler->on_unresolved_reference(state.current_raw()));
 }
 
+// The name of the end tag at which the reader stopped, when it stands after the root element.
+std::optional<std::string_view> stray_end_tag(const StreamState& state) {
+  if (!state.root_closed || state.depth != 0) return std::nullopt;
+  const auto index = XML_GetCurrentByteIndex(state.parser);
+  if (index < 0 || static_cast<std::size_t>(index) >= state.document.size()) return std::nullopt;
+  // The reader stops at the "/" of "</".
+  auto at = static_cast<std::size_t>(index);
+  if (at > 0 && state.document[at] == '/') --at;
+  const auto rest = state.document.substr(at);
+  if (!rest.starts_with("</")) return std::nullopt;
+  const auto close = rest.find('>');
+  if (close == std::string_view::npos) return std::nullopt;
+  auto name = rest.substr(2, close - 2);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\n' || name.back() == '\r'))
+    name.remove_suffix(1);
+  return name;
+}
+
+// The rest of the document from where the reader stopped, when it is text after the root
+// element with no markup in it.
+std::optional<std::string_view> trailing_text(const StreamState& state, XML_Error code) {
+  if (code != XML_ERROR_JUNK_AFTER_DOC_ELEMENT || !state.root_closed || state.depth != 0) return std::nullopt;
+  const auto index = XML_GetCurrentByteIndex(state.parser);
+  if (index < 0 || static_cast<std::size_t>(index) >= state.document.size()) return std::nullopt;
+  const auto rest = state.document.substr(static_cast<std::size_t>(index));
+  if (rest.find('<') != std::string_view::npos) return std::nullopt;
+  return rest;
+}
+
 }  // namespace
 
 std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler) {
@@ -132,6 +165,9 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
   XML_SetDefaultHandler(state.parser, on_default);
   XML_SetStartDoctypeDeclHandler(state.parser, on_doctype_start);
   XML_SetSkippedEntityHandler(state.parser, on_skipped_entity);
+  // As if an outside DTD (never loaded) could declare them: a reference to an entity nothing
+  // declares, such as XHTML's "&nbsp;" under "<!DOCTYPE html>", is handed on as it stands.
+  XML_UseForeignDTD(state.parser, XML_TRUE);
   const auto status = XML_Parse(state.parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
   std::optional<XmlStreamFault> fault = std::move(state.fault);
   if (!fault && status != XML_STATUS_OK) {
@@ -141,6 +177,18 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
                            true};
     const auto code = XML_GetErrorCode(state.parser);
     fault->unbalanced = code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_JUNK_AFTER_DOC_ELEMENT;
+    // An end tag after the root element has closed is offered as an end tag with no open
+    // element; the document's reader decides what it means.
+    if (const auto stray = stray_end_tag(state); stray) {
+      fault->unbalanced = true;
+      if (auto ended = handler.on_end(*stray); !ended) fault = XmlStreamFault{ended.error(), false};
+    } else if (const auto rest = trailing_text(state, code); rest) {
+      // Text after the root element, up to the end, is text like any other.
+      if (auto text = handler.on_text(*rest, *rest); !text)
+        fault = XmlStreamFault{text.error(), false};
+      else
+        fault.reset();
+    }
   }
   XML_ParserFree(state.parser);
   return fault;

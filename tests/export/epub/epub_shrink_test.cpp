@@ -270,6 +270,13 @@ TEST_F(Rewrites, MarkupRefusesDynamicReferences) {
       "!Scripted EPUBs cannot safely be shrunk");
   EXPECT_EQ(markup("<!DOCTYPE html [<!ENTITY x \"y\">]><html/>"),
             "!Custom XML entities are not supported by safe shrink");
+  // An end tag with no open element, in a content or a package document.
+  EXPECT_EQ(markup("<html><body/></html></html>"), "!Unmatched XML end tag");
+  // Text after the root element is written back like any other text.
+  EXPECT_EQ(markup("<html><body/></html>\n tail &amp; end"), "<html><body/></html>\n tail &amp; end");
+  EXPECT_EQ(markup(opf("") + "</package >", true, "OEBPS/content.opf"), "!Unmatched XML end tag");
+  // An entity nothing declares cannot be put into style text.
+  EXPECT_EQ(markup("<!DOCTYPE html><html><style>p{}&nbsp;</style></html>").rfind("!OEBPS/text/c1.xhtml: ", 0), 0u);
 }
 
 TEST_F(Rewrites, MarkupRewritesReferencesAndKeepsTheRest) {
@@ -289,6 +296,10 @@ TEST_F(Rewrites, MarkupRewritesReferencesAndKeepsTheRest) {
       "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"../images/p.jpg\"/>"
       "<rect fill=\"url(&quot;#grad&quot;)\"/><object type=\"image/jpeg\" "
       "data=\"../images/p.jpg\"></object></svg>");
+  // An entity reference nothing declares is written back as it stands, with or without a
+  // document type declaration.
+  for (const char* text : {"<!DOCTYPE html>\n<html><p>a&nbsp;b&copy;</p></html>", "<html><p>a&nbsp;b&copy;</p></html>"})
+    EXPECT_EQ(markup(text), text);
   EXPECT_TRUE(context_.used_resources.contains("OEBPS/text/c1.xhtml"));
   EXPECT_EQ(markup("<html><style>a > b { background: url(../images/p.png) }</style></html>"),
             "<html><style>a &gt; b { background: url(&quot;../images/p.jpg&quot;) }</style></html>");
@@ -541,6 +552,44 @@ TEST_F(ShrinkFiles, ShrinksWeighsAndRewritesReferences) {
   EXPECT_TRUE(again->images.empty());
   EXPECT_EQ(again->was_bytes, again->now_bytes);
   EXPECT_EQ(slurp(path), before);
+}
+
+// The heaviest pictures are the ones worth shrinking: neither an entry's encoded size
+// nor a side past 8192 pixels keeps it from being decoded, weighed and scaled down.
+TEST_F(ShrinkFiles, HeavyOrVeryWidePicturesAreShrunkToo) {
+  auto book = small_book("<img src=\"p.png\" alt=\"\"/><img src=\"wide.png\" alt=\"\"/>",
+                         "<item id=\"w\" href=\"wide.png\" media-type=\"image/png\"/>");
+  book[5].data = noise_png(3200, 3200, true);
+  book.push_back(entry("OEBPS/wide.png", noise_png(9000, 40, false)));  // a side past 8192 pixels
+  ASSERT_GT(book[5].data.size(), 32'000'000u);
+  const auto path = write_book(book);
+
+  auto report = weigh_epub(path);
+  ASSERT_TRUE(report) << report.error();
+  const auto weighed = std::find_if(report->entries.begin(), report->entries.end(),
+                                    [](const auto& e) { return e.path == "OEBPS/p.png"; });
+  ASSERT_NE(weighed, report->entries.end());
+  ASSERT_TRUE(weighed->dimensions);
+  EXPECT_EQ(weighed->dimensions->width, 3200u);
+  EXPECT_EQ(plan_name(weighed->plan), "resize");
+  const auto wide = std::find_if(report->entries.begin(), report->entries.end(),
+                                 [](const auto& e) { return e.path == "OEBPS/wide.png"; });
+  ASSERT_NE(wide, report->entries.end());
+  EXPECT_TRUE(wide->dimensions);
+  EXPECT_EQ(plan_name(wide->plan), "resize");
+
+  auto result = shrink_epub(path);
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ(result->images.size(), 3u);  // p.png and wide.png resized; q.png, named by nothing, dropped
+  EXPECT_EQ(result->images[0].path, "OEBPS/p.png");
+  EXPECT_EQ(result->images[0].action, "resized");
+  EXPECT_EQ(result->images[2].path, "OEBPS/wide.png");
+  EXPECT_EQ(result->images[2].action, "resized");
+  auto shrunk = read_epub_entries(path);
+  ASSERT_TRUE(shrunk) << shrunk.error();
+  const auto shown = std::find_if(shrunk->begin(), shrunk->end(), [](const auto& e) { return e.name == "OEBPS/p.png"; });
+  ASSERT_NE(shown, shrunk->end());
+  EXPECT_EQ(domain::raster_pixel_size(shown->data), (domain::PixelSize{2048, 2048}));
 }
 
 TEST_F(ShrinkFiles, RefusalsLeaveTheFileAsItWas) {

@@ -25,6 +25,13 @@ TEST(PlaylistDrawing, WithoutFontsTextIsMeasuredByCodePointAndStillWrappedAtWord
        wrap_playlist_text(context, "alpha beta gamma\nlast", 10, 0, kBody, 10.2f * em))
     texts.push_back(line.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"alpha beta", "gamma", "last"}));
+  // An empty piece (a blank line, a trailing line feed, an empty text) gives what the word
+  // wrapper gives for it: no line.
+  texts.clear();
+  for (const PrintLine& line : wrap_playlist_text(context, "a\n\nb\n", 10, 0, kBody, 10.2f * em))
+    texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(wrap_playlist_text(context, "", 10, 0, kBody, 10.2f * em).empty());
 }
 
 // A word wider than the width is cut between clusters into pieces that stay within the width; the

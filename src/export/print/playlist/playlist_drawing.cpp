@@ -92,7 +92,6 @@ std::vector<PrintLine> wrap_playlist_text(const PdfWriterContext& context, std::
     std::vector<std::string> wrapped =
         fonts::wrap_text_to_width(table, piece, size, static_cast<fonts::FaceStyle>(face),
                                   domain::font_slot_for(slot), width, false, 0);
-    if (wrapped.empty()) wrapped.emplace_back(piece);
     for (const std::string& line : wrapped) {
       if (print_text_width(context, line, slot, face, size) <= width + 0.01f)
         out.push_back({line, slot, size, face});

@@ -46,8 +46,7 @@ std::vector<PrintLine> wrap_playlist_text(const PdfWriterContext& context, std::
                                           std::uint8_t face, const domain::TextSlot& slot, float width);
 void draw_text_lines(PdfWriterContext& context, const std::vector<PrintLine>& lines, float x_offset, float width,
                      bool centred);
-// A filled or outlined rectangle from its top-left corner; a filled one no thicker than a
-// hairline is told to the print-risk check.
+// A filled or outlined rectangle from its top-left corner.
 void draw_rect(PdfWriterContext& context, float x, float y, float width, float height, bool fill);
 void draw_hairline(PdfWriterContext& context, float x, float y, float width);
 // Black modules on white with a four-module quiet zone, and a link to the address over it.

@@ -694,53 +694,81 @@ void describe_images(std::string_view text, MarkdownScan& scan) {
 }
 
 // The block quote markers that open a line, at most `limit` of them: each may stand after up to
-// three blanks and takes one blank after it. `rest` is where the line's content begins.
+// three columns of blanks and takes one column of blank after it; a tab there counts to its tab
+// stop, so the columns of it past that one are indentation of the content. `rest` is where the
+// line's content begins, `column` the column of the byte at `rest` and `start` the column the
+// content counts its indentation from.
 struct QuotePrefix {
   std::size_t depth = 0;
   std::size_t rest = 0;
+  std::size_t column = 0;
+  std::size_t start = 0;
 };
 
+std::size_t next_column(char c, std::size_t column) { return c == '\t' ? column + 4 - column % 4 : column + 1; }
+
 QuotePrefix quote_prefix(std::string_view text, const Line& line, std::size_t limit) {
-  QuotePrefix out{0, line.start};
+  QuotePrefix out{0, line.start, 0, 0};
   while (out.depth < limit) {
-    std::size_t at = out.rest;
-    for (int blanks = 0; blanks < 3 && at < line.end && text[at] == ' '; ++blanks) ++at;
+    std::size_t at = out.rest, column = out.column;
+    while (at < line.end && (text[at] == ' ' || text[at] == '\t') && next_column(text[at], column) <= out.start + 3)
+      column = next_column(text[at++], column);
     if (at >= line.end || text[at] != '>') break;
     ++at;
-    if (at < line.end && (text[at] == ' ' || text[at] == '\t')) ++at;
-    out.rest = at;
-    ++out.depth;
+    ++column;
+    std::size_t start = column;
+    if (at < line.end && text[at] == ' ') {
+      ++at;
+      start = ++column;
+    } else if (at < line.end && text[at] == '\t') {
+      start = column + 1;  // the tab stays, less the one column the marker takes
+    }
+    out = {out.depth + 1, at, column, start};
   }
   return out;
 }
 
-// Columns of indentation from `at` and the offset of the first other character.
-std::pair<std::size_t, std::size_t> indentation_from(std::string_view text, std::size_t at, std::size_t end) {
-  std::size_t columns = 0;
-  while (at < end && (text[at] == ' ' || text[at] == '\t')) {
-    columns = text[at] == '\t' ? columns + 4 - columns % 4 : columns + 1;
-    ++at;
-  }
-  return {columns, at};
+// Columns of indentation from `at` (standing at `column`), counted from `start`, and the offset
+// of the first other character.
+std::pair<std::size_t, std::size_t> indentation_from(std::string_view text, std::size_t at, std::size_t end,
+                                                     std::size_t column, std::size_t start) {
+  while (at < end && (text[at] == ' ' || text[at] == '\t')) column = next_column(text[at++], column);
+  return {column > start ? column - start : 0, at};
 }
 
-// The width of one list item marker at the start of `content` with the blanks after it (one
-// blank only when five or more follow, which begin indented code), or 0 when none stands there.
-std::size_t list_marker_width(std::string_view content) {
+std::pair<std::size_t, std::size_t> indentation_from(std::string_view text, const Line& line,
+                                                     const QuotePrefix& quoted) {
+  return indentation_from(text, quoted.rest, line.end, quoted.column, quoted.start);
+}
+
+// One list item marker at the start of `content`, which stands at column `column`: the bytes it
+// takes with the blanks after it and the columns its content moves in by. Five columns of blank
+// or more after the marker take one column and begin indented code (`code`).
+struct ListMarker {
+  std::size_t bytes = 0;
+  std::size_t columns = 0;
+  bool code = false;
+  explicit operator bool() const { return bytes > 0; }
+};
+
+ListMarker list_marker(std::string_view content, std::size_t column) {
   std::size_t marker = 0;
   if (!content.empty() && (content[0] == '-' || content[0] == '+' || content[0] == '*')) {
     marker = 1;
   } else {
     while (marker < content.size() && marker < 9 && content[marker] >= '0' && content[marker] <= '9') ++marker;
-    if (marker == 0 || marker >= content.size() || (content[marker] != '.' && content[marker] != ')')) return 0;
+    if (marker == 0 || marker >= content.size() || (content[marker] != '.' && content[marker] != ')')) return {};
     ++marker;
   }
-  if (marker == content.size()) return marker + 1;
-  if (content[marker] != ' ' && content[marker] != '\t') return 0;
-  std::size_t blanks = marker;
-  while (blanks < content.size() && (content[blanks] == ' ' || content[blanks] == '\t')) ++blanks;
-  if (blanks == content.size() || blanks - marker > 4) return marker + 1;
-  return blanks;
+  if (marker == content.size()) return {marker, marker + 1, false};
+  if (content[marker] != ' ' && content[marker] != '\t') return {};
+  std::size_t blanks = marker, at = column + marker;
+  while (blanks < content.size() && (content[blanks] == ' ' || content[blanks] == '\t'))
+    at = next_column(content[blanks++], at);
+  const std::size_t width = at - (column + marker);
+  if (blanks == content.size()) return {blanks, marker + 1, false};
+  if (width > 4) return {blanks, marker + 1, true};
+  return {blanks, marker + width, false};
 }
 
 // A line that opens a fenced code block: three or more backticks (none in the rest of the line)
@@ -775,13 +803,28 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
   const auto close_deeper = [&](std::size_t depth) {
     while (!items.empty() && items.back().depth > depth) items.pop_back();
   };
+  // The last line of indented code that begins on line `i` in the quote of `depth`, its lines
+  // indented by `base` + 4 columns or more.
+  const auto indented_code_end = [&](std::size_t i, std::size_t depth, std::size_t base) {
+    std::size_t last = i;
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+      const QuotePrefix inner = quote_prefix(text, lines[j], depth);
+      if (inner.depth < depth) break;
+      const auto [c2, f2] = indentation_from(text, lines[j], inner);
+      if (f2 == lines[j].end) continue;
+      if (c2 < base + 4) break;
+      last = j;
+    }
+    return last;
+  };
 
   bool in_paragraph = false;
+  std::size_t paragraph_depth = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     const QuotePrefix quoted = quote_prefix(text, line, std::numeric_limits<std::size_t>::max());
     const std::size_t depth = quoted.depth;
-    auto [columns, first] = indentation_from(text, quoted.rest, line.end);
+    auto [columns, first] = indentation_from(text, line, quoted);
     const std::string_view rest = text.substr(first, line.end - first);
     if (first == line.end) {
       // A blank line goes on in a list item, but no quote runs on without its marker.
@@ -789,10 +832,11 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
       in_paragraph = false;
       continue;
     }
+    // A quote that opens ends the paragraph before it; fewer markers continue it lazily.
+    if (in_paragraph && depth > paragraph_depth) in_paragraph = false;
     std::string_view content = rest;
     const std::size_t content_start = first;
-    const bool starts_block = list_marker_width(rest) > 0 || opens_fence(rest) || rest[0] == '#' ||
-                              (math && rest.starts_with("$$"));
+    const bool starts_block = list_marker(rest, quoted.start + columns) || opens_fence(rest) || rest[0] == '#';
     // A line that only continues a paragraph leaves the items around it open.
     if (!in_paragraph || starts_block) {
       close_deeper(depth);
@@ -800,30 +844,34 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     }
     const std::size_t base = item_column(depth);
     const std::size_t relative = columns >= base ? columns - base : 0;
+    bool item_interrupts = false;  // a list item that ends the paragraph before it
     if (relative >= 4 && !in_paragraph) {
       // Indented code, in the item or quote it stands in.
-      std::size_t last = i;
-      for (std::size_t j = i + 1; j < lines.size(); ++j) {
-        const QuotePrefix inner = quote_prefix(text, lines[j], depth);
-        if (inner.depth < depth) break;
-        const auto [c2, f2] = indentation_from(text, inner.rest, lines[j].end);
-        if (f2 == lines[j].end) continue;
-        if (c2 < base + 4) break;
-        last = j;
-      }
+      const std::size_t last = indented_code_end(i, depth, base);
       out.code_blocks.push_back({line.start, lines[last].end});
       i = last;
       continue;
     }
     if (relative < 4) {
       const std::string_view opened = content;
-      // The list items this line opens; a fence or display math may follow their markers.
+      // The list items this line opens; a fence, HTML or indented code may follow their markers.
       std::size_t column = columns;
-      while (const std::size_t width = list_marker_width(content)) {
-        column += width;
+      bool code_after = false;
+      while (const ListMarker marker = list_marker(content, quoted.start + column)) {
+        column += marker.columns;
         items.push_back({depth, column});
-        content.remove_prefix(std::min(width, content.size()));
-        if (!content.empty() && content[0] == ' ') break;  // indented code after the marker
+        content.remove_prefix(std::min(marker.bytes, content.size()));
+        if (marker.code) {
+          code_after = true;
+          break;
+        }
+      }
+      if (code_after) {
+        const std::size_t last = indented_code_end(i, depth, item_column(depth));
+        out.code_blocks.push_back({line.start, lines[last].end});
+        i = last;
+        in_paragraph = false;
+        continue;
       }
       if (opens_fence(content)) {
         const char fence = content[0];
@@ -839,7 +887,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
               last = j - 1;
               break;
             }
-            const auto [c2, f2] = indentation_from(text, inner.rest, lines[j].end);
+            const auto [c2, f2] = indentation_from(text, lines[j], inner);
             if (f2 == lines[j].end) continue;
             if (c2 < inside) {
               last = j - 1;
@@ -860,14 +908,27 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
           continue;
         }
       }
-      if (math && content.starts_with("$$") && content.find("$$", 2) == std::string_view::npos) {
-        std::size_t last = lines.size() - 1;
-        for (std::size_t j = i + 1; j < lines.size(); ++j) {
-          if (text.substr(lines[j].start, lines[j].end - lines[j].start).find("$$") !=
-              std::string_view::npos) {
-            last = j;
+      const bool opened_item = content.data() != opened.data();
+      // An empty item, or a numbered one that does not start at 1, cannot end a paragraph.
+      item_interrupts = opened_item && content.find_first_not_of(" \t") != std::string_view::npos &&
+                        (!ascii_digit(opened[0]) || opened.substr(0, opened.find_first_of(".)")) == "1");
+      if (const int kind = html_block_kind(content); kind != 0 && (kind != 7 || !in_paragraph || opened_item)) {
+        // To the line that holds the end marker (kinds 1 to 5) or before a blank line (6 and 7),
+        // and never past the quote or item that holds it.
+        const std::size_t inside = item_column(depth);
+        std::size_t last = i;
+        for (std::size_t j = i;; ++j) {
+          if (kind <= 5 &&
+              ends_html_block(kind, j == i ? content : text.substr(lines[j].start, lines[j].end - lines[j].start)))
             break;
-          }
+          if (j + 1 >= lines.size()) break;
+          const QuotePrefix inner = quote_prefix(text, lines[j + 1], depth);
+          if (inner.depth < depth) break;
+          const auto [c2, f2] = indentation_from(text, lines[j + 1], inner);
+          const bool empty = f2 == lines[j + 1].end;
+          if (kind > 5 && empty) break;
+          if (!empty && c2 < inside) break;
+          last = j + 1;
         }
         out.inline_literals.push_back({line.start, lines[last].end});
         i = last;
@@ -875,22 +936,6 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         continue;
       }
       content = opened;
-      if (const int kind = html_block_kind(content); kind != 0 && (kind != 7 || !in_paragraph)) {
-        std::size_t last = i;
-        if (kind <= 5) {
-          // To the line that holds the end marker, this one included, or to the end.
-          const auto line_text = [&](std::size_t j) {
-            return j == i ? content : text.substr(lines[j].start, lines[j].end - lines[j].start);
-          };
-          while (!ends_html_block(kind, line_text(last)) && last + 1 < lines.size()) ++last;
-        } else {
-          while (last + 1 < lines.size() && !blank(text, lines[last + 1])) ++last;
-        }
-        out.inline_literals.push_back({line.start, lines[last].end});
-        i = last;
-        in_paragraph = false;
-        continue;
-      }
       if (!in_paragraph) {
         auto defined = definition(content);
         std::size_t last = i;
@@ -919,10 +964,11 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
       }
     }
     const bool heading = !content.empty() && content[0] == '#';
-    if (in_paragraph && !heading && !paragraphs.empty()) {
+    if (in_paragraph && !heading && !item_interrupts && !paragraphs.empty()) {
       paragraphs.back().end = line.end;
     } else {
       paragraphs.push_back({content_start, line.end});
+      paragraph_depth = depth;
     }
     in_paragraph = !heading;
   }

@@ -389,8 +389,9 @@ TEST(NoteLinks, CodeBlocksEndAndBeginWithTheirContainers) {
 }
 
 // Which links lie inside code, math or HTML, as CommonMark nests its containers (the rows without
-// math as cmark-gfm reads them): HTML blocks end with the quote or item that holds them and
-// begin after a list marker; a tab after ">" or a list marker counts to its tab stop; five
+// math as cmark-gfm reads them): a quote opened in a list item holds code and HTML of its own;
+// HTML blocks end with the quote or item that holds them and begin after a list marker; a tab
+// after ">" or a list marker counts to its tab stop; five
 // columns after a marker begin indented code; display math is inline, so it ends with its
 // paragraph, which a blank line, a quote or a list item ends, and "$$" with no closing "$$" is
 // no math.
@@ -404,6 +405,12 @@ TEST(NoteLinks, LinksInCodeMathAndHtmlWithinQuotesAndListItems) {
       {"> <!--\n[Bob](Bob.md)\n", 1},
       {"> <div>\n- [Bob](Bob.md)\n", 1},
       {"- <div>\n  [Bob](Bob.md)\n", 0},
+      {"- > ```\n  > [Bob](Bob.md)\n", 0},
+      {"- > ```\n  > x\n  > ```\n  > [Bob](Bob.md)\n", 1},
+      {"- > <div>\n  > [Bob](Bob.md)\n", 0},
+      {"- >     [Bob](Bob.md)\n", 0},
+      {"- a\n\n    > ```\n    > [Bob](Bob.md)\n", 0},
+      {"> - > ```\n>   > [Bob](Bob.md)\n", 0},
       {">\t  [Bob](Bob.md)\n", 0},
       {">  \t[Bob](Bob.md)\n", 1},
       {"*\t\tcode [Bob](Bob.md)\n", 0},

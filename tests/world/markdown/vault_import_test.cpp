@@ -388,6 +388,61 @@ TEST(NoteLinks, CodeBlocksEndAndBeginWithTheirContainers) {
   }
 }
 
+// Which links lie inside code, math or HTML, as CommonMark nests its containers (the rows without
+// math as cmark-gfm reads them): a quote opened in a list item holds code and HTML of its own;
+// HTML blocks end with the quote or item that holds them and begin after a list marker; a tab
+// after ">" or a list marker counts to its tab stop; five
+// columns after a marker begin indented code; display math is inline, so it ends with its
+// paragraph, which a blank line, a quote or a list item ends, and "$$" with no closing "$$" is
+// no math.
+TEST(NoteLinks, LinksInCodeMathAndHtmlWithinQuotesAndListItems) {
+  const struct {
+    const char* text;
+    std::size_t converted;
+  } rows[] = {
+      {"> <div>\n[Bob](Bob.md)\n", 1},
+      {"> <div>\n>\n> [Bob](Bob.md)\n", 1},
+      {"> <!--\n[Bob](Bob.md)\n", 1},
+      {"> <div>\n- [Bob](Bob.md)\n", 1},
+      {"- <div>\n  [Bob](Bob.md)\n", 0},
+      {"- > ```\n  > [Bob](Bob.md)\n", 0},
+      {"- > ```\n  > x\n  > ```\n  > [Bob](Bob.md)\n", 1},
+      {"- > <div>\n  > [Bob](Bob.md)\n", 0},
+      {"- >     [Bob](Bob.md)\n", 0},
+      {"- a\n\n    > ```\n    > [Bob](Bob.md)\n", 0},
+      {"> - > ```\n>   > [Bob](Bob.md)\n", 0},
+      {">\t  [Bob](Bob.md)\n", 0},
+      {">  \t[Bob](Bob.md)\n", 1},
+      {"*\t\tcode [Bob](Bob.md)\n", 0},
+      {"-\t\t[Bob](Bob.md)\n", 0},
+      {"-     [Bob](Bob.md)\n", 0},
+      {"- a\n-     [Bob](Bob.md)\n", 0},
+      {"1.      [Bob](Bob.md)\n", 0},
+      {"`a\n> [Bob](Bob.md)`\n", 1},
+      {"$$\n[Bob](Bob.md)\n$$\n", 0},
+      {"$$\n[Bob](Bob.md)\n", 1},
+      {"$$\n[Bob](Bob.md)\n\n[Bob](Bob.md)\n$$\n", 2},
+      {"> $$\n[Bob](Bob.md)\n", 1},
+      {"> a $$\n> [Bob](Bob.md)\n> $$\n", 0},
+      {"$$\n> [Bob](Bob.md)\n$$\n", 1},
+      {"- $$\n  [Bob](Bob.md)\n- [Bob](Bob.md) $$\n", 2},
+  };
+  const auto index = build_note_link_index({"Bob.md", "n.md"}, NoteSourceKind::Vault);
+  const std::string bob = "[[" + obsidian_entry_id("Bob.md") + "|Bob]]";
+  for (const auto& row : rows) {
+    VaultImportReport report;
+    auto converted = convert_note_links("n.md", row.text, index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(report.converted_links, row.converted) << row.text;
+    std::string expected = row.text;
+    if (row.converted > 0)
+      for (std::size_t at = expected.find("[Bob](Bob.md)"); at != std::string::npos;
+           at = expected.find("[Bob](Bob.md)", at + bob.size()))
+        expected.replace(at, 13, bob);
+    EXPECT_EQ(*converted, expected) << row.text;
+  }
+}
+
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
   const std::map<std::string, std::string> files = {
       {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};

@@ -693,54 +693,37 @@ void describe_images(std::string_view text, MarkdownScan& scan) {
   tie_descriptions(reader.pictures, true, scan.nested_images);
 }
 
-// The block quote markers that open a line, at most `limit` of them: each may stand after up to
-// three blanks and takes one blank after it. `rest` is where the line's content begins.
-struct QuotePrefix {
-  std::size_t depth = 0;
-  std::size_t rest = 0;
+// The column after the character `c` that stands at `column`: tabs stop every four columns.
+std::size_t next_column(char c, std::size_t column) { return c == '\t' ? column + 4 - column % 4 : column + 1; }
+
+// One list item marker at the start of `content`, which stands at column `column`: the bytes it
+// takes with the blanks after it and the columns its content moves in by. Five columns of blank
+// or more after the marker take one column and begin indented code (`code`).
+struct ListMarker {
+  std::size_t bytes = 0;
+  std::size_t columns = 0;
+  bool code = false;
+  explicit operator bool() const { return bytes > 0; }
 };
 
-QuotePrefix quote_prefix(std::string_view text, const Line& line, std::size_t limit) {
-  QuotePrefix out{0, line.start};
-  while (out.depth < limit) {
-    std::size_t at = out.rest;
-    for (int blanks = 0; blanks < 3 && at < line.end && text[at] == ' '; ++blanks) ++at;
-    if (at >= line.end || text[at] != '>') break;
-    ++at;
-    if (at < line.end && (text[at] == ' ' || text[at] == '\t')) ++at;
-    out.rest = at;
-    ++out.depth;
-  }
-  return out;
-}
-
-// Columns of indentation from `at` and the offset of the first other character.
-std::pair<std::size_t, std::size_t> indentation_from(std::string_view text, std::size_t at, std::size_t end) {
-  std::size_t columns = 0;
-  while (at < end && (text[at] == ' ' || text[at] == '\t')) {
-    columns = text[at] == '\t' ? columns + 4 - columns % 4 : columns + 1;
-    ++at;
-  }
-  return {columns, at};
-}
-
-// The width of one list item marker at the start of `content` with the blanks after it (one
-// blank only when five or more follow, which begin indented code), or 0 when none stands there.
-std::size_t list_marker_width(std::string_view content) {
+ListMarker list_marker(std::string_view content, std::size_t column) {
   std::size_t marker = 0;
   if (!content.empty() && (content[0] == '-' || content[0] == '+' || content[0] == '*')) {
     marker = 1;
   } else {
     while (marker < content.size() && marker < 9 && content[marker] >= '0' && content[marker] <= '9') ++marker;
-    if (marker == 0 || marker >= content.size() || (content[marker] != '.' && content[marker] != ')')) return 0;
+    if (marker == 0 || marker >= content.size() || (content[marker] != '.' && content[marker] != ')')) return {};
     ++marker;
   }
-  if (marker == content.size()) return marker + 1;
-  if (content[marker] != ' ' && content[marker] != '\t') return 0;
-  std::size_t blanks = marker;
-  while (blanks < content.size() && (content[blanks] == ' ' || content[blanks] == '\t')) ++blanks;
-  if (blanks == content.size() || blanks - marker > 4) return marker + 1;
-  return blanks;
+  if (marker == content.size()) return {marker, marker + 1, false};
+  if (content[marker] != ' ' && content[marker] != '\t') return {};
+  std::size_t blanks = marker, at = column + marker;
+  while (blanks < content.size() && (content[blanks] == ' ' || content[blanks] == '\t'))
+    at = next_column(content[blanks++], at);
+  const std::size_t width = at - (column + marker);
+  if (blanks == content.size()) return {blanks, marker + 1, false};
+  if (width > 4) return {blanks, marker + 1, true};
+  return {blanks, marker + width, false};
 }
 
 // A line that opens a fenced code block: three or more backticks (none in the rest of the line)
@@ -752,11 +735,64 @@ bool opens_fence(std::string_view content) {
   return run >= 3 && !(content[0] == '`' && content.substr(run).find('`') != std::string_view::npos);
 }
 
-// An open list item: the quote depth it stands in and the column its content begins at.
-struct OpenItem {
-  std::size_t depth = 0;
-  std::size_t column = 0;
+// Where the reading of one line stands: the byte `pos`, the column `col` of that byte, and the
+// column `cur` reached, past `col` when a tab at `pos` is partly taken by a container.
+struct Cursor {
+  std::size_t pos = 0;
+  std::size_t col = 0;
+  std::size_t cur = 0;
 };
+
+// The first byte after the blanks at the cursor, its column, and the columns of blank before it.
+struct Blanks {
+  std::size_t first = 0;
+  std::size_t column = 0;
+  std::size_t width = 0;
+};
+
+Blanks blanks_at(std::string_view text, const Cursor& at, std::size_t end) {
+  std::size_t pos = at.pos, col = at.col;
+  while (pos < end && (text[pos] == ' ' || text[pos] == '\t')) col = next_column(text[pos++], col);
+  return {pos, col, col > at.cur ? col - at.cur : 0};
+}
+
+// Takes `columns` columns of blank at the cursor; a tab may be taken in part.
+void take_columns(std::string_view text, Cursor& at, std::size_t columns) {
+  const std::size_t target = at.cur + columns;
+  while (at.cur < target && at.pos < text.size() && (text[at.pos] == ' ' || text[at.pos] == '\t')) {
+    const std::size_t after = next_column(text[at.pos], at.col);
+    if (after <= target) {
+      ++at.pos;
+      at.col = at.cur = after;
+    } else {
+      at.cur = target;
+    }
+  }
+}
+
+// A container a line must continue: a block quote (its ">"), or a list item whose content lies
+// `width` columns in from the content of the container around it.
+struct Container {
+  bool quote = false;
+  std::size_t width = 0;
+};
+
+// Takes the quote marker at the cursor with the one column of blank after it, when one stands there.
+bool take_quote_marker(std::string_view text, Cursor& at, std::size_t end) {
+  const Blanks b = blanks_at(text, at, end);
+  if (b.width > 3 || b.first >= end || text[b.first] != '>') return false;
+  at = {b.first + 1, b.column + 1, b.column + 1};
+  if (at.pos < end && text[at.pos] == ' ') {
+    ++at.pos;
+    at.col = at.cur = at.col + 1;
+  } else if (at.pos < end && text[at.pos] == '\t') {
+    at.cur = at.col + 1;
+  }
+  return true;
+}
+
+// The leaf block that runs on over lines.
+enum class Leaf { None, Paragraph, Fenced, Indented, Html };
 
 }  // namespace
 
@@ -765,167 +801,188 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
   const std::vector<Line> lines = split_lines(text);
   std::map<std::string, Definition> definitions;
   std::vector<SourceSpan> paragraphs;
-  std::vector<OpenItem> items;
-  // The content column of the innermost item open at `depth`, 0 when none is.
-  const auto item_column = [&](std::size_t depth) {
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-      if (it->depth == depth) return it->column;
-    return std::size_t{0};
-  };
-  const auto close_deeper = [&](std::size_t depth) {
-    while (!items.empty() && items.back().depth > depth) items.pop_back();
+  std::vector<Container> containers;
+
+  Leaf leaf = Leaf::None;
+  std::size_t block_start = 0, block_end = 0;  // the open code or HTML block
+  char fence = 0;
+  std::size_t fence_run = 0;
+  int html_kind = 0;
+  const auto close_leaf = [&] {
+    if (leaf == Leaf::Fenced || leaf == Leaf::Indented) {
+      out.code_blocks.push_back({block_start, block_end});
+      if (leaf == Leaf::Fenced) out.fenced_code_blocks.push_back({block_start, block_end});
+    } else if (leaf == Leaf::Html) {
+      out.inline_literals.push_back({block_start, block_end});
+    }
+    leaf = Leaf::None;
   };
 
-  bool in_paragraph = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
-    const QuotePrefix quoted = quote_prefix(text, line, std::numeric_limits<std::size_t>::max());
-    const std::size_t depth = quoted.depth;
-    auto [columns, first] = indentation_from(text, quoted.rest, line.end);
-    const std::string_view rest = text.substr(first, line.end - first);
-    if (first == line.end) {
-      // A blank line goes on in a list item, but no quote runs on without its marker.
-      close_deeper(depth);
-      in_paragraph = false;
+    Cursor at{line.start, 0, 0};
+    // The containers this line continues.
+    std::size_t matched = 0;
+    for (; matched < containers.size(); ++matched) {
+      if (containers[matched].quote) {
+        if (!take_quote_marker(text, at, line.end)) break;
+      } else {
+        const Blanks b = blanks_at(text, at, line.end);
+        if (b.first == line.end) continue;  // a blank line goes on in a list item
+        if (b.width < containers[matched].width) break;
+        take_columns(text, at, containers[matched].width);
+      }
+    }
+    const bool all_matched = matched == containers.size();
+    Blanks b = blanks_at(text, at, line.end);
+    const bool empty = b.first == line.end;
+
+    // Code and HTML blocks go on while every container does.
+    if (all_matched && leaf == Leaf::Fenced) {
+      const std::string_view r = text.substr(b.first, line.end - b.first);
+      std::size_t run = 0;
+      while (run < r.size() && r[run] == fence) ++run;
+      block_end = line.end;
+      if (b.width < 4 && run >= fence_run && r.find_first_not_of(" \t", run) == std::string_view::npos)
+        close_leaf();
       continue;
     }
-    std::string_view content = rest;
-    const std::size_t content_start = first;
-    const bool starts_block = list_marker_width(rest) > 0 || opens_fence(rest) || rest[0] == '#' ||
-                              (math && rest.starts_with("$$"));
-    // A line that only continues a paragraph leaves the items around it open.
-    if (!in_paragraph || starts_block) {
-      close_deeper(depth);
-      while (!items.empty() && items.back().depth == depth && items.back().column > columns) items.pop_back();
+    if (all_matched && leaf == Leaf::Indented && (empty || b.width >= 4)) {
+      if (!empty) block_end = line.end;
+      continue;
     }
-    const std::size_t base = item_column(depth);
-    const std::size_t relative = columns >= base ? columns - base : 0;
-    if (relative >= 4 && !in_paragraph) {
-      // Indented code, in the item or quote it stands in.
+    if (all_matched && leaf == Leaf::Html) {
+      if (html_kind > 5 && empty) {
+        close_leaf();
+        continue;
+      }
+      block_end = line.end;
+      if (html_kind <= 5 && ends_html_block(html_kind, text.substr(line.start, line.end - line.start)))
+        close_leaf();
+      continue;
+    }
+    if (leaf != Leaf::Paragraph) close_leaf();
+
+    if (empty) {
+      // A blank line ends a paragraph and every quote it does not continue.
+      if (leaf == Leaf::Paragraph) leaf = Leaf::None;
+      containers.resize(matched);
+      continue;
+    }
+
+    // New containers: quotes and list items opened on this line.
+    const bool paragraph_before = leaf == Leaf::Paragraph;
+    const std::size_t kept = matched;
+    std::vector<Container> opened;
+    bool code_after_marker = false;
+    Cursor content = at;
+    while (true) {
+      b = blanks_at(text, content, line.end);
+      if (b.width >= 4 || b.first == line.end) break;
+      Cursor next = content;
+      if (take_quote_marker(text, next, line.end)) {
+        opened.push_back({true, 0});
+        content = next;
+        continue;
+      }
+      const std::string_view r = text.substr(b.first, line.end - b.first);
+      const ListMarker marker = list_marker(r, b.column);
+      if (!marker) break;
+      // An empty item, or a numbered one that does not start at 1, cannot end a paragraph.
+      const bool can_interrupt = marker.bytes < r.size() && (!ascii_digit(r[0]) || r.substr(0, r.find_first_of(".)")) == "1");
+      if (paragraph_before && opened.empty() && all_matched && !can_interrupt) break;
+      opened.push_back({false, b.width + marker.columns});
+      // Step over the marker and the blanks it takes.
+      Cursor after{b.first + std::min(marker.bytes, r.size()), 0, 0};
+      std::size_t column = b.column;
+      for (std::size_t k = b.first; k < after.pos; ++k) column = next_column(text[k], column);
+      after.col = column;
+      after.cur = b.column + marker.columns;
+      if (marker.code) {
+        // The item's content starts one column after the marker; the rest is indented code.
+        std::size_t pos = b.first, col = b.column;
+        while (pos < line.end && text[pos] != ' ' && text[pos] != '\t') col = next_column(text[pos++], col);
+        after = {pos, col, b.column + marker.columns};
+        code_after_marker = true;
+      }
+      content = after;
+      if (code_after_marker) break;
+    }
+    b = blanks_at(text, content, line.end);
+    const std::string_view rest = text.substr(b.first, line.end - b.first);
+    const bool starts_block = !opened.empty() || opens_fence(rest) || rest.starts_with('#') ||
+                              (html_block_kind(rest) != 0 && html_block_kind(rest) != 7);
+    // Fewer containers than the paragraph stands in: the line goes on with it lazily.
+    if (paragraph_before && !all_matched && opened.empty() && !starts_block) {
+      paragraphs.back().end = line.end;
+      continue;
+    }
+    containers.resize(kept);
+    containers.insert(containers.end(), opened.begin(), opened.end());
+    const bool in_paragraph = paragraph_before && all_matched && opened.empty();
+    if (!in_paragraph && leaf == Leaf::Paragraph) leaf = Leaf::None;
+
+    if (code_after_marker || (b.width >= 4 && !in_paragraph)) {
+      leaf = Leaf::Indented;
+      block_start = line.start;
+      block_end = line.end;
+      continue;
+    }
+    if (b.width < 4 && opens_fence(rest)) {
+      leaf = Leaf::Fenced;
+      fence = rest[0];
+      fence_run = 0;
+      while (fence_run < rest.size() && rest[fence_run] == fence) ++fence_run;
+      block_start = line.start;
+      block_end = line.end;
+      continue;
+    }
+    if (b.width < 4) {
+      if (const int kind = html_block_kind(rest); kind != 0 && (kind != 7 || !in_paragraph)) {
+        leaf = Leaf::Html;
+        html_kind = kind;
+        block_start = line.start;
+        block_end = line.end;
+        if (kind <= 5 && ends_html_block(kind, rest)) close_leaf();
+        continue;
+      }
+    }
+    if (!in_paragraph && b.width < 4) {
+      auto defined = definition(rest);
       std::size_t last = i;
-      for (std::size_t j = i + 1; j < lines.size(); ++j) {
-        const QuotePrefix inner = quote_prefix(text, lines[j], depth);
-        if (inner.depth < depth) break;
-        const auto [c2, f2] = indentation_from(text, inner.rest, lines[j].end);
-        if (f2 == lines[j].end) continue;
-        if (c2 < base + 4) break;
-        last = j;
-      }
-      out.code_blocks.push_back({line.start, lines[last].end});
-      i = last;
-      continue;
-    }
-    if (relative < 4) {
-      const std::string_view opened = content;
-      // The list items this line opens; a fence or display math may follow their markers.
-      std::size_t column = columns;
-      while (const std::size_t width = list_marker_width(content)) {
-        column += width;
-        items.push_back({depth, column});
-        content.remove_prefix(std::min(width, content.size()));
-        if (!content.empty() && content[0] == ' ') break;  // indented code after the marker
-      }
-      if (opens_fence(content)) {
-        const char fence = content[0];
-        std::size_t run = 0;
-        while (run < content.size() && content[run] == fence) ++run;
-        {
-          // The block ends at its closing fence, or where the item or quote holding it ends.
-          const std::size_t inside = item_column(depth);
-          std::size_t last = lines.size() - 1;
-          for (std::size_t j = i + 1; j < lines.size(); ++j) {
-            const QuotePrefix inner = quote_prefix(text, lines[j], depth);
-            if (inner.depth < depth) {
-              last = j - 1;
-              break;
-            }
-            const auto [c2, f2] = indentation_from(text, inner.rest, lines[j].end);
-            if (f2 == lines[j].end) continue;
-            if (c2 < inside) {
-              last = j - 1;
-              break;
-            }
-            const std::string_view r2 = text.substr(f2, lines[j].end - f2);
-            std::size_t run2 = 0;
-            while (run2 < r2.size() && r2[run2] == fence) ++run2;
-            if (c2 - inside < 4 && run2 >= run && r2.find_first_not_of(" \t", run2) == std::string_view::npos) {
-              last = j;
-              break;
-            }
-          }
-          out.code_blocks.push_back({line.start, lines[last].end});
-          out.fenced_code_blocks.push_back({line.start, lines[last].end});
-          i = last;
-          in_paragraph = false;
-          continue;
-        }
-      }
-      if (math && content.starts_with("$$") && content.find("$$", 2) == std::string_view::npos) {
-        std::size_t last = lines.size() - 1;
-        for (std::size_t j = i + 1; j < lines.size(); ++j) {
-          if (text.substr(lines[j].start, lines[j].end - lines[j].start).find("$$") !=
-              std::string_view::npos) {
-            last = j;
-            break;
+      // A definition may put its destination, or its title, on the next line.
+      std::string_view head = rest;
+      while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
+      const bool bare_label = !defined && head.ends_with("]:");
+      if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size() &&
+          !blank(text, lines[i + 1])) {
+        const std::size_t next_first = indentation(text, lines[i + 1]).second;
+        const std::string_view next = text.substr(next_first, lines[i + 1].end - next_first);
+        if (!next.starts_with('>')) {
+          auto longer = definition(std::string(rest) + " " + std::string(next));
+          if (longer && (bare_label || !longer->second.title.empty())) {
+            defined = std::move(longer);
+            last = i + 1;
           }
         }
-        out.inline_literals.push_back({line.start, lines[last].end});
+      }
+      if (defined) {
+        definitions.emplace(defined->first, defined->second);
+        out.definitions.push_back({line.start, lines[last].end});
         i = last;
-        in_paragraph = false;
+        leaf = Leaf::None;
         continue;
       }
-      content = opened;
-      if (const int kind = html_block_kind(content); kind != 0 && (kind != 7 || !in_paragraph)) {
-        std::size_t last = i;
-        if (kind <= 5) {
-          // To the line that holds the end marker, this one included, or to the end.
-          const auto line_text = [&](std::size_t j) {
-            return j == i ? content : text.substr(lines[j].start, lines[j].end - lines[j].start);
-          };
-          while (!ends_html_block(kind, line_text(last)) && last + 1 < lines.size()) ++last;
-        } else {
-          while (last + 1 < lines.size() && !blank(text, lines[last + 1])) ++last;
-        }
-        out.inline_literals.push_back({line.start, lines[last].end});
-        i = last;
-        in_paragraph = false;
-        continue;
-      }
-      if (!in_paragraph) {
-        auto defined = definition(content);
-        std::size_t last = i;
-        // A definition may put its destination, or its title, on the next line.
-        std::string_view head = content;
-        while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
-        const bool bare_label = !defined && head.ends_with("]:");
-        if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size() &&
-            !blank(text, lines[i + 1])) {
-          const std::size_t next_first = indentation(text, lines[i + 1]).second;
-          const std::string_view next = text.substr(next_first, lines[i + 1].end - next_first);
-          if (!next.starts_with('>')) {
-            auto longer = definition(std::string(content) + " " + std::string(next));
-            if (longer && (bare_label || !longer->second.title.empty())) {
-              defined = std::move(longer);
-              last = i + 1;
-            }
-          }
-        }
-        if (defined) {
-          definitions.emplace(defined->first, defined->second);
-          out.definitions.push_back({line.start, lines[last].end});
-          i = last;
-          continue;
-        }
-      }
     }
-    const bool heading = !content.empty() && content[0] == '#';
+    const bool heading = rest.starts_with('#');
     if (in_paragraph && !heading && !paragraphs.empty()) {
       paragraphs.back().end = line.end;
     } else {
-      paragraphs.push_back({content_start, line.end});
+      paragraphs.push_back({b.first, line.end});
     }
-    in_paragraph = !heading;
+    leaf = heading ? Leaf::None : Leaf::Paragraph;
   }
+  close_leaf();
 
   Inline scanner(text, math, definitions, out);
   for (const auto& paragraph : paragraphs) scanner.scan(paragraph.start, paragraph.end);

@@ -39,6 +39,12 @@ bool is_text(const XmlEvent& event) {
 
 std::string event_text(const XmlEvent& event) { return ar::xml_text_to_string(event).value_or(""); }
 
+// A part read as the document readers read it: a reference to an entity the part never declares
+// ("&nbsp;") adds nothing and the reading goes on; real damage still ends it.
+Result<void> read_part(std::string_view xml, const ar::XmlHandler& handler) {
+  return ar::read_xml_events(xml, handler, ar::lenient_part_options());
+}
+
 std::string join_paragraphs(const std::vector<std::string>& paragraphs) {
   std::string out;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) out += (i > 0 ? "\n" : "") + paragraphs[i];
@@ -189,7 +195,7 @@ std::vector<DocxComment> read_comment_list(std::string_view xml) {
   std::optional<DocxComment> current;
   std::vector<std::string> paragraphs;
   bool in_text = false;
-  (void)ar::read_xml_events(xml, [&](const XmlEvent& event) {
+  (void)read_part(xml, [&](const XmlEvent& event) {
     if (event.kind == XmlEventKind::StartElement) {
       const auto name = local(event);
       if (name == "comment") {
@@ -228,7 +234,7 @@ struct DocxCommentExtension {
 std::map<std::string, DocxCommentExtension> read_comment_extensions(std::string_view xml) {
   std::map<std::string, DocxCommentExtension> entries;
   if (xml.empty()) return entries;
-  (void)ar::read_xml_events(xml, [&](const XmlEvent& event) {
+  (void)read_part(xml, [&](const XmlEvent& event) {
     if (event.kind == XmlEventKind::StartElement && local(event) == "commentEx")
       if (auto para_id = ar::attribute_by_local_name(event, "paraId")) {
         const auto done = attribute(event, "done");
@@ -244,7 +250,7 @@ CommentAnchorTracker read_docx_anchors(std::string_view xml) {
   CommentAnchorTracker tracker;
   bool in_text = false;
   bool in_tab_stops = false;
-  (void)ar::read_xml_events(xml, [&](const XmlEvent& event) {
+  (void)read_part(xml, [&](const XmlEvent& event) {
     const auto name = local(event);
     if (event.kind == XmlEventKind::StartElement) {
       if (name == "p")
@@ -365,7 +371,7 @@ std::vector<ManuscriptComment> read_odt_comments(std::string_view content) {
     }
   };
 
-  (void)ar::read_xml_events(content, [&](const XmlEvent& event) {
+  (void)read_part(content, [&](const XmlEvent& event) {
     const auto name = local(event);
     if (skipping > 0) {
       if (event.kind == XmlEventKind::StartElement) ++skipping;

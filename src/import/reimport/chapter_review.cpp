@@ -298,7 +298,7 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
     for (std::size_t i = 0; i < std::max(old_blocks->size(), new_blocks->size()); ++i) {
       const bool in_old = i < old_blocks->size(), in_new = i < new_blocks->size();
       if (in_old && in_new && (*old_blocks)[i] == (*new_blocks)[i]) continue;
-      BlockChange change{i + 1, std::nullopt, std::nullopt};
+      BlockChange change{i, std::nullopt, std::nullopt};
       if (in_old) change.existing = (*old_blocks)[i];
       if (in_new) change.incoming = (*new_blocks)[i];
       changes.blocks.push_back(std::move(change));

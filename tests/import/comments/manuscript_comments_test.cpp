@@ -82,6 +82,25 @@ TEST(DocxComments, BrokenPartsKeepWhatWasRead) {
   EXPECT_EQ(read[0].anchor.quote, "Kept");
 }
 
+TEST(DocxComments, AnUndeclaredEntityAddsNothingAndTheReadingGoesOn) {
+  const auto doc = document("<w:p>" + run("a&nbsp;b ") + "<w:commentRangeStart w:id=\"2\"/>" + run("late") +
+                            "<w:commentRangeEnd w:id=\"2\"/></w:p>");
+  const auto read =
+      read_docx_comments(doc, comments(comment_xml("1", "x&nbsp;y") + comment_xml("2", "after")), "");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].messages[0].text, "after");
+  EXPECT_EQ(read[0].anchor.paragraph_text, "ab late");
+  EXPECT_EQ(read[0].anchor.quote, "late");
+  EXPECT_EQ(read[1].messages[0].text, "xy");
+  const auto odt = read_odt_comments(
+      R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text>)"
+      R"(<text:p>a&nbsp;b<office:annotation><text:p>c&nbsp;d</text:p></office:annotation></text:p>)"
+      R"(</office:text></office:body></office:document-content>)");
+  ASSERT_EQ(odt.size(), 1u);
+  EXPECT_EQ(odt[0].anchor.paragraph_text, "ab");
+  EXPECT_EQ(odt[0].messages[0].text, "cd");
+}
+
 const char* kOdt = R"(<office:document-content xmlns:office="o" xmlns:text="t" xmlns:dc="dc">
 <office:body><office:text><text:tracked-changes><text:changed-region><text:deletion><text:p>gone words</text:p></text:deletion></text:changed-region></text:tracked-changes>
 <text:p>One<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>Note.</text:p></text:note-body></text:note> two<office:annotation><dc:creator> Bo </dc:creator><dc:date>2024-05-06T07:08:09</dc:date><text:p>first</text:p><text:p/><text:p>line</text:p></office:annotation></text:p>

@@ -131,6 +131,12 @@ TEST_F(ReimportCommands, RefusesSourcesThatDoNotFit) {
   EXPECT_NE(refused.error().find("unknown field"), std::string::npos) << refused.error();
   EXPECT_NE(apply(text_named_md, R"([{"incomingIndex":-1,"action":"accept"}])", expected).error().find("decisions"),
             std::string::npos);
+  // A decision that names its action twice is refused, not taken by its last action.
+  const std::string before = saved_book();
+  auto twice = apply(text_named_md, R"([{"incomingIndex":0,"action":"skip","action":"accept"}])", expected);
+  ASSERT_FALSE(twice);
+  EXPECT_NE(twice.error().find("duplicate field `action`"), std::string::npos) << twice.error();
+  EXPECT_EQ(saved_book(), before);
 }
 
 }  // namespace

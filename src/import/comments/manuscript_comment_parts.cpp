@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
@@ -56,19 +57,22 @@ std::optional<std::string> unless_blank(std::string text) {
   return text;
 }
 
-// The decimal count of an ODF `text:s`: a leading "+" allowed; anything else, or too large, is 1.
-constexpr std::size_t kMaxRepeatedSpaces = 1000;
-
-std::size_t space_count(const std::optional<std::string>& written) {
+// The decimal count of an ODF `text:s`: a leading "+" allowed; missing, malformed or too large
+// for 64 bits is 1.
+std::uint64_t space_count(const std::optional<std::string>& written) {
   if (!written) return 1;
   std::string_view digits = *written;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return 1;
-  // As in the document body: a tiny file must not ask for gigabytes of spaces.
-  return std::min<std::size_t>(std::stoul(std::string(digits)), kMaxRepeatedSpaces);
+  std::uint64_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return 1;
+  return count;
 }
+
+// All the repeated spaces of one part together, as the document reader bounds them: a few bytes
+// of XML must not become gigabytes of text, and within the bound the anchors' paragraphs read as
+// the imported blocks do.
+constexpr std::uint64_t kSpaceBudget = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -358,6 +362,7 @@ std::vector<ManuscriptComment> read_odt_comments(std::string_view content) {
   enum class Field { None, Author, Date } field = Field::None;
   std::uint32_t skipping = 0;  // depth inside a note citation or the tracked-changes record
   std::uint64_t counter = 0;
+  std::uint64_t space_budget = kSpaceBudget;
 
   auto put = [&](const std::string& text) {
     if (!current) {
@@ -397,7 +402,9 @@ std::vector<ManuscriptComment> read_odt_comments(std::string_view content) {
       } else if (current && name == "date") {
         field = Field::Date;
       } else if (event.self_closing && name == "s") {
-        put(std::string(space_count(ar::attribute_by_local_name(event, "c")), ' '));
+        const auto spaces = std::min(space_count(ar::attribute_by_local_name(event, "c")), space_budget);
+        space_budget -= spaces;
+        if (spaces > 0) put(std::string(spaces, ' '));
       } else if (event.self_closing && name == "tab") {
         put("\t");
       } else if (event.self_closing && name == "line-break") {

@@ -126,14 +126,28 @@ TEST(OdtComments, AnnotationsAnchorsAndSkippedParts) {
   EXPECT_FALSE(read[2].resolved);  // only "true" marks an annotation resolved
 }
 
-TEST(OdtComments, RepeatedSpacesAreCappedAsInTheDocumentBody) {
-  const auto read = read_odt_comments(
-      R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text>)"
-      R"(<text:p>a<text:s text:c="999999999"/>b<office:annotation><text:p>c<text:s text:c="+2"/>d</text:p>)"
-      R"(</office:annotation></text:p></office:text></office:body></office:document-content>)");
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].anchor.paragraph_text, "a" + std::string(1000, ' ') + "b");
-  EXPECT_EQ(read[0].messages[0].text, "c  d");
+TEST(OdtComments, RepeatedSpacesAreCountedWithinThePartsBudget) {
+  std::string last_message;
+  const auto spaces_of = [&](const std::string& count) {
+    const auto read = read_odt_comments(
+        R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text><text:p>a)" +
+        (count == "none" ? std::string("<text:s/>") : "<text:s text:c=\"" + count + "\"/>") +
+        R"(b<office:annotation><text:p>c<text:s text:c="+2"/>d</text:p></office:annotation></text:p>)"
+        R"(</office:text></office:body></office:document-content>)");
+    EXPECT_EQ(read.size(), 1u);
+    if (!read.empty()) last_message = read[0].messages[0].text;
+    return read.empty() ? std::string::npos : read[0].anchor.paragraph_text.size() - 2;
+  };
+  for (const auto& [count, spaces] : std::vector<std::pair<std::string, std::size_t>>{
+           {"1500", 1500}, {"0000000005", 5}, {"+3", 3}, {"0", 0}, {"none", 1}, {"x", 1}, {"-2", 1},
+           {"99999999999999999999", 1}}) {
+    EXPECT_EQ(spaces_of(count), spaces) << count;
+    EXPECT_EQ(last_message, "c  d") << count;
+  }
+  // A tiny part asking for billions of spaces gets the document reader's budget, not gigabytes,
+  // and the spaces of the whole part share it.
+  EXPECT_EQ(spaces_of("4000000000"), std::size_t{16} * 1024 * 1024);
+  EXPECT_EQ(last_message, "cd");
 }
 
 // A book of chapters holding paragraphs; ids are "<chapter>.<n>".

@@ -43,7 +43,9 @@ std::string event_text(const XmlEvent& event) { return ar::xml_text_to_string(ev
 // A part read as the document readers read it: a reference to an entity the part never declares
 // ("&nbsp;") adds nothing and the reading goes on; real damage still ends it.
 Result<void> read_part(std::string_view xml, const ar::XmlHandler& handler) {
-  return ar::read_xml_events(xml, handler, ar::lenient_part_options());
+  auto options = ar::lenient_part_options();
+  options.attributes_as_written = true;  // an attribute that cannot be unescaped is kept as written
+  return ar::read_xml_events(xml, handler, options);
 }
 
 std::string join_paragraphs(const std::vector<std::string>& paragraphs) {

@@ -92,6 +92,13 @@ TEST(DocxComments, AnUndeclaredEntityAddsNothingAndTheReadingGoesOn) {
   EXPECT_EQ(read[0].anchor.paragraph_text, "ab late");
   EXPECT_EQ(read[0].anchor.quote, "late");
   EXPECT_EQ(read[1].messages[0].text, "xy");
+  // An attribute that cannot be unescaped is kept as written.
+  const auto named = read_docx_comments(
+      doc, comments(R"(<w:comment w:id="2" w:author="A&nbsp;B &amp; C"><w:p><w:r><w:t>t</w:t></w:r></w:p></w:comment>)"),
+      "");
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].messages[0].author, "A&nbsp;B &amp; C");
+  EXPECT_EQ(read[0].messages[0].author, "Ann");
   const auto odt = read_odt_comments(
       R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text>)"
       R"(<text:p>a&nbsp;b<office:annotation><text:p>c&nbsp;d</text:p></office:annotation></text:p>)"

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "json/utf8/utf8.hpp"
 
 namespace sorvel::archive {
@@ -326,10 +327,30 @@ std::string_view local_name(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
+namespace {
+
+// Whether a value as written holds a reference that names no character ("&nbsp;" in a part
+// without a document type).
+bool has_unresolved_reference(std::string_view written) {
+  for (auto at = written.find('&'); at != std::string_view::npos; at = written.find('&', at + 1)) {
+    const auto end = written.find(';', at);
+    if (end == std::string_view::npos || !entity_reference_text(written.substr(at + 1, end - at - 1)))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string> attribute_by_local_name(const XmlEvent& element, std::string_view name) {
   if (element.attributes == nullptr) return std::nullopt;
-  for (const auto& attribute : *element.attributes)
-    if (local_name(attribute.name) == name) return attribute.value;
+  for (const auto& attribute : *element.attributes) {
+    if (local_name(attribute.name) != name) continue;
+    // A value that cannot be unescaped is taken as written rather than with pieces left out.
+    if (!attribute.written.empty() && has_unresolved_reference(attribute.written))
+      return json::lenient_utf8(attribute.written);
+    return attribute.value;
+  }
   return std::nullopt;
 }
 

@@ -10,11 +10,14 @@
 #include <fstream>
 #include <thread>
 
+#include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/all_commands.hpp"
+#include "src/commands/import/manuscript_import.hpp"
+#include "src/commands/projects/project.hpp"
 #include "src/import/import_commit.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -593,6 +596,34 @@ TEST_F(ImportCommands, AnImportTransactionWithNothingToChangeTouchesNothing) {
   EXPECT_TRUE(run_manuscript_import_transaction(folder, {{"book", folder}}, {}, {}));
   EXPECT_FALSE(fs::exists(folder / ".manuscript-import-transaction"));
   EXPECT_EQ(saved_book(), before);
+}
+
+// The template is a new book like any other, not an imported one: no style profile of its own,
+// the export settings and dates of a new book, fresh ids on every call.
+TEST(ManuscriptTemplate, StartsFromANewBook) {
+  const model::Book fresh = commands::new_book("Your Book Title");
+  const model::Book book = commands::manuscript_template_book();
+  EXPECT_TRUE(book.style_profiles.empty());
+  EXPECT_EQ(book.active_style_profile_id, fresh.active_style_profile_id);
+  EXPECT_EQ(json::write_compact(json::to_value(book.export_settings)),
+            json::write_compact(json::to_value(fresh.export_settings)));
+  EXPECT_EQ(book.created_at, fresh.created_at);
+  EXPECT_EQ(book.metadata.title, "Your Book Title");
+  EXPECT_EQ(book.metadata.author_name, "Your Name");
+  EXPECT_EQ(book.metadata.language, "en-GB");
+  const model::Book again = commands::manuscript_template_book();
+  EXPECT_NE(book.id, again.id);
+  EXPECT_EQ(json::write_compact(json::to_value(book.sections)).size(),
+            json::write_compact(json::to_value(again.sections)).size());
+  EXPECT_NE(std::get<model::Chapter>(book.sections[1]).id, std::get<model::Chapter>(again.sections[1]).id);
+  for (const auto& [text, format] : std::vector<std::pair<std::string, std::optional<commands::TemplateFormat>>>{
+           {" DOCX ", commands::TemplateFormat::docx},
+           {"\u00a0Markdown\u3000", commands::TemplateFormat::markdown},
+           {"md", commands::TemplateFormat::markdown},
+           {"doc", std::nullopt},
+           {"txt", std::nullopt},
+           {"", std::nullopt}})
+    EXPECT_EQ(commands::parse_template_format(text), format) << text;
 }
 
 // A temporary folder of the test's own, set as TMPDIR while it lives: other test processes

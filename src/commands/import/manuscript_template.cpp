@@ -6,6 +6,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/import/manuscript_import.hpp"
+#include "src/commands/projects/project.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/import/assembly/heading_classify.hpp"
@@ -30,6 +31,8 @@ model::Chapter template_chapter(const char* title, std::initializer_list<const c
   chapter.nodes = paragraphs(texts);
   return chapter;
 }
+
+}  // namespace
 
 model::Book manuscript_template_book() {
   model::FrontMatterBlock copyright;
@@ -70,26 +73,41 @@ model::Book manuscript_template_book() {
        "instead of a chapter.",
        "When you are ready, drag this file onto an open book in Sorvel, or use Import manuscript. If you have "
        "several files, select them all — they are added in the order you pick them."}));
-  model::Book book = im::new_imported_book("Your Book Title", std::move(sections));
+  model::Book book = new_book("Your Book Title");
   book.metadata.author_name = "Your Name";
+  book.sections = std::move(sections);
   return book;
 }
 
+std::optional<TemplateFormat> parse_template_format(std::string_view text) {
+  const std::string word = json::ascii_lower(im::trimmed(text));
+  if (word == "docx") return TemplateFormat::docx;
+  if (word == "md" || word == "markdown") return TemplateFormat::markdown;
+  return std::nullopt;
+}
+
+Result<void> build_manuscript_template(TemplateFormat format, const std::filesystem::path& output) {
+  const model::Book book = manuscript_template_book();
+  const Result<void> written = format == TemplateFormat::docx
+                                   ? exporting::write_docx_package(book, output, std::nullopt, std::nullopt)
+                                   : exporting::write_markdown_manuscript(book, output);
+  if (!written) return make_error("The template could not be saved. Check the folder and try again.");
+  return {};
+}
+
+namespace {
+
 app::Answer download_manuscript_template(app::Call& call) {
-  const std::string format = json::ascii_lower(im::trimmed(call.arg<std::string>("format")));
+  const auto format = parse_template_format(call.arg<std::string>("format"));
   const std::filesystem::path output = call.arg<std::string>("outputPath");
-  if (format != "docx" && format != "md" && format != "markdown")
+  if (!format)
     return make_error("Sorvel offers the manuscript template as a Word document (.docx) or Markdown (.md).");
   struct stat info {};
   // A bare file name has the empty folder as its parent, which names no place to write.
   if ((output.has_filename() && !output.has_parent_path()) ||
       (output.has_parent_path() && ::stat(output.parent_path().c_str(), &info) != 0))
     return make_error("That folder could not be found. Choose another location and try again.");
-  const model::Book book = manuscript_template_book();
-  const Result<void> written = format == "docx"
-                                   ? exporting::write_docx_package(book, output, std::nullopt, std::nullopt)
-                                   : exporting::write_manuscript_file(output, exporting::markdown_manuscript(book));
-  if (!written) return make_error("The template could not be saved. Check the folder and try again.");
+  if (auto built = build_manuscript_template(*format, output); !built) return std::move(built).take_error();
   return app::null_answer();
 }
 

@@ -167,7 +167,8 @@ app::Answer reimport_apply(app::Call& call) {
   auto project_path = call.arg<std::string>("projectPath");
   auto source_path = call.arg<std::string>("sourcePath");
   auto format = call.arg<model::ReimportFormat>("format");
-  auto decisions = call.arg<std::vector<model::ReimportDecision>>("decisions");
+  // A decision naming its index or its action twice is refused, not read by its last key.
+  auto decisions = call.arg_refusing_repeated_keys<std::vector<model::ReimportDecision>>("decisions");
   auto expected = call.arg<model::ReimportReview>("expected");
   auto& collab = call.state<app::CollabState>("collab");
   auto answer = with_session_guard<Applied>(

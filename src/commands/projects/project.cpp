@@ -72,18 +72,6 @@ std::string created_json(const model::ProjectManifest& manifest, const model::Bo
   return json::write_compact(model::CreateProjectResult{manifest, book, p::path_display_text(folder)});
 }
 
-// A new, empty book named after its project.
-model::Book new_book(const std::string& name) {
-  model::Book book;
-  book.id = p::new_uuid_v4();
-  book.metadata.title = name;
-  book.metadata.author_name = "";
-  book.metadata.language = "en-GB";
-  book.export_settings.epub.include_table_of_contents = true;
-  book.export_settings.print = model::default_print_export_settings();
-  return book;
-}
-
 void record_recent(const fs::path& project, const model::ProjectManifest& manifest) {
   if (auto folder = data_folder()) {
     (void)p::update_recent_projects(*folder, project, manifest, p::kRecentProjectsLimit);
@@ -487,6 +475,17 @@ app::Answer load_book_for_boxset(app::Call& call) {
 }
 
 }  // namespace
+
+model::Book new_book(const std::string& name) {
+  model::Book book;
+  book.id = p::new_uuid_v4();
+  book.metadata.title = name;
+  book.metadata.author_name = "";
+  book.metadata.language = "en-GB";
+  book.export_settings.epub.include_table_of_contents = true;
+  book.export_settings.print = model::default_print_export_settings();
+  return book;
+}
 
 void register_project_commands(app::AppContext& app) {
   app::register_command(app, "open_project", open_project);

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/book/book.hpp"
 #include "src/app/app_context.hpp"
 
 namespace sorvel::commands {
 
 void register_project_commands(app::AppContext& app);
+
+// A new, empty book with this title: a new id, no author, language "en-GB", the settings of a
+// new book. New projects and the manuscript template start from it.
+model::Book new_book(const std::string& name);
 
 // The sample book carried in the program: its text and its two pictures.
 std::string_view sample_book_text();

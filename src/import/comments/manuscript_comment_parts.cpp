@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
@@ -39,6 +40,14 @@ bool is_text(const XmlEvent& event) {
 
 std::string event_text(const XmlEvent& event) { return ar::xml_text_to_string(event).value_or(""); }
 
+// A part read as the document readers read it: a reference to an entity the part never declares
+// ("&nbsp;") adds nothing and the reading goes on; real damage still ends it.
+Result<void> read_part(std::string_view xml, const ar::XmlHandler& handler) {
+  auto options = ar::lenient_part_options();
+  options.attributes_as_written = true;  // an attribute that cannot be unescaped is kept as written
+  return ar::read_xml_events(xml, handler, options);
+}
+
 std::string join_paragraphs(const std::vector<std::string>& paragraphs) {
   std::string out;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) out += (i > 0 ? "\n" : "") + paragraphs[i];
@@ -50,19 +59,22 @@ std::optional<std::string> unless_blank(std::string text) {
   return text;
 }
 
-// The decimal count of an ODF `text:s`: a leading "+" allowed; anything else, or too large, is 1.
-constexpr std::size_t kMaxRepeatedSpaces = 1000;
-
-std::size_t space_count(const std::optional<std::string>& written) {
+// The decimal count of an ODF `text:s`: a leading "+" allowed; missing, malformed or too large
+// for 64 bits is 1.
+std::uint64_t space_count(const std::optional<std::string>& written) {
   if (!written) return 1;
   std::string_view digits = *written;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return 1;
-  // As in the document body: a tiny file must not ask for gigabytes of spaces.
-  return std::min<std::size_t>(std::stoul(std::string(digits)), kMaxRepeatedSpaces);
+  std::uint64_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return 1;
+  return count;
 }
+
+// All the repeated spaces of one part together, as the document reader bounds them: a few bytes
+// of XML must not become gigabytes of text, and within the bound the anchors' paragraphs read as
+// the imported blocks do.
+constexpr std::uint64_t kSpaceBudget = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -189,7 +201,7 @@ std::vector<DocxComment> read_comment_list(std::string_view xml) {
   std::optional<DocxComment> current;
   std::vector<std::string> paragraphs;
   bool in_text = false;
-  (void)ar::read_xml_events(xml, [&](const XmlEvent& event) {
+  (void)read_part(xml, [&](const XmlEvent& event) {
     if (event.kind == XmlEventKind::StartElement) {
       const auto name = local(event);
       if (name == "comment") {
@@ -228,7 +240,7 @@ struct DocxCommentExtension {
 std::map<std::string, DocxCommentExtension> read_comment_extensions(std::string_view xml) {
   std::map<std::string, DocxCommentExtension> entries;
   if (xml.empty()) return entries;
-  (void)ar::read_xml_events(xml, [&](const XmlEvent& event) {
+  (void)read_part(xml, [&](const XmlEvent& event) {
     if (event.kind == XmlEventKind::StartElement && local(event) == "commentEx")
       if (auto para_id = ar::attribute_by_local_name(event, "paraId")) {
         const auto done = attribute(event, "done");
@@ -244,7 +256,7 @@ CommentAnchorTracker read_docx_anchors(std::string_view xml) {
   CommentAnchorTracker tracker;
   bool in_text = false;
   bool in_tab_stops = false;
-  (void)ar::read_xml_events(xml, [&](const XmlEvent& event) {
+  (void)read_part(xml, [&](const XmlEvent& event) {
     const auto name = local(event);
     if (event.kind == XmlEventKind::StartElement) {
       if (name == "p")
@@ -352,6 +364,7 @@ std::vector<ManuscriptComment> read_odt_comments(std::string_view content) {
   enum class Field { None, Author, Date } field = Field::None;
   std::uint32_t skipping = 0;  // depth inside a note citation or the tracked-changes record
   std::uint64_t counter = 0;
+  std::uint64_t space_budget = kSpaceBudget;
 
   auto put = [&](const std::string& text) {
     if (!current) {
@@ -365,7 +378,7 @@ std::vector<ManuscriptComment> read_odt_comments(std::string_view content) {
     }
   };
 
-  (void)ar::read_xml_events(content, [&](const XmlEvent& event) {
+  (void)read_part(content, [&](const XmlEvent& event) {
     const auto name = local(event);
     if (skipping > 0) {
       if (event.kind == XmlEventKind::StartElement) ++skipping;
@@ -391,7 +404,9 @@ std::vector<ManuscriptComment> read_odt_comments(std::string_view content) {
       } else if (current && name == "date") {
         field = Field::Date;
       } else if (event.self_closing && name == "s") {
-        put(std::string(space_count(ar::attribute_by_local_name(event, "c")), ' '));
+        const auto spaces = std::min(space_count(ar::attribute_by_local_name(event, "c")), space_budget);
+        space_budget -= spaces;
+        if (spaces > 0) put(std::string(spaces, ' '));
       } else if (event.self_closing && name == "tab") {
         put("\t");
       } else if (event.self_closing && name == "line-break") {

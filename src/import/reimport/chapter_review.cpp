@@ -11,7 +11,6 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/story/render.hpp"
 #include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/domain/world_steps/document_comparison.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
@@ -78,8 +77,6 @@ std::string runs_text(const json::Value& runs) {
 const std::set<std::string, std::less<>> kRunKinds = {"paragraph", "block_quote", "Footnote",
                                                       "Epigraph",  "Flashback",   "DreamSequence",
                                                       "Excerpt",   "Redacted",    "NewsArticle"};
-const std::set<std::string, std::less<>> kStoryKinds = {"StoryDocument", "TextConversation", "WrittenNote",
-                                                        "SocialPost",    "Letter",           "DiaryEntry"};
 
 // The block's texts counted or shown separately: the list's items, the story block's pieces.
 std::vector<std::string> text_parts(const model::ContentNode& node, const json::Value& value,
@@ -93,10 +90,7 @@ std::vector<std::string> text_parts(const model::ContentNode& node, const json::
   }
   // Only the author's words of a story block are compared: its labels, titles, dates and
   // speakers are not.
-  if (kStoryKinds.contains(kind)) {
-    if (auto texts = domain::story_block_match_texts(node)) return std::move(*texts);
-    return model::story_block_plain_text(node);
-  }
+  if (auto texts = domain::story_block_plain_texts(node)) return std::move(*texts);
   if (kRunKinds.contains(kind)) {
     const auto& runs = value.find("runs") ? value["runs"] : value["content"];
     return {runs_text(runs)};
@@ -298,7 +292,7 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
     for (std::size_t i = 0; i < std::max(old_blocks->size(), new_blocks->size()); ++i) {
       const bool in_old = i < old_blocks->size(), in_new = i < new_blocks->size();
       if (in_old && in_new && (*old_blocks)[i] == (*new_blocks)[i]) continue;
-      BlockChange change{i + 1, std::nullopt, std::nullopt};
+      BlockChange change{i, std::nullopt, std::nullopt};
       if (in_old) change.existing = (*old_blocks)[i];
       if (in_new) change.incoming = (*new_blocks)[i];
       changes.blocks.push_back(std::move(change));

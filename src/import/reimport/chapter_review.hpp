@@ -36,7 +36,7 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
 // One block position whose content differs: the compared forms of the two sides, a side absent
 // past the end of its chapter.
 struct BlockChange {
-  std::uint64_t block = 0;  // counted from 1
+  std::uint64_t block = 0;  // counted from 0
   std::optional<json::Value> existing;
   std::optional<json::Value> incoming;
 };

@@ -82,6 +82,32 @@ TEST(DocxComments, BrokenPartsKeepWhatWasRead) {
   EXPECT_EQ(read[0].anchor.quote, "Kept");
 }
 
+TEST(DocxComments, AnUndeclaredEntityAddsNothingAndTheReadingGoesOn) {
+  const auto doc = document("<w:p>" + run("a&nbsp;b ") + "<w:commentRangeStart w:id=\"2\"/>" + run("late") +
+                            "<w:commentRangeEnd w:id=\"2\"/></w:p>");
+  const auto read =
+      read_docx_comments(doc, comments(comment_xml("1", "x&nbsp;y") + comment_xml("2", "after")), "");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].messages[0].text, "after");
+  EXPECT_EQ(read[0].anchor.paragraph_text, "ab late");
+  EXPECT_EQ(read[0].anchor.quote, "late");
+  EXPECT_EQ(read[1].messages[0].text, "xy");
+  // An attribute that cannot be unescaped is kept as written.
+  const auto named = read_docx_comments(
+      doc, comments(R"(<w:comment w:id="2" w:author="A&nbsp;B &amp; C"><w:p><w:r><w:t>t</w:t></w:r></w:p></w:comment>)"),
+      "");
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].messages[0].author, "A&nbsp;B &amp; C");
+  EXPECT_EQ(read[0].messages[0].author, "Ann");
+  const auto odt = read_odt_comments(
+      R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text>)"
+      R"(<text:p>a&nbsp;b<office:annotation><text:p>c&nbsp;d</text:p></office:annotation></text:p>)"
+      R"(</office:text></office:body></office:document-content>)");
+  ASSERT_EQ(odt.size(), 1u);
+  EXPECT_EQ(odt[0].anchor.paragraph_text, "ab");
+  EXPECT_EQ(odt[0].messages[0].text, "cd");
+}
+
 const char* kOdt = R"(<office:document-content xmlns:office="o" xmlns:text="t" xmlns:dc="dc">
 <office:body><office:text><text:tracked-changes><text:changed-region><text:deletion><text:p>gone words</text:p></text:deletion></text:changed-region></text:tracked-changes>
 <text:p>One<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>Note.</text:p></text:note-body></text:note> two<office:annotation><dc:creator> Bo </dc:creator><dc:date>2024-05-06T07:08:09</dc:date><text:p>first</text:p><text:p/><text:p>line</text:p></office:annotation></text:p>
@@ -107,14 +133,28 @@ TEST(OdtComments, AnnotationsAnchorsAndSkippedParts) {
   EXPECT_FALSE(read[2].resolved);  // only "true" marks an annotation resolved
 }
 
-TEST(OdtComments, RepeatedSpacesAreCappedAsInTheDocumentBody) {
-  const auto read = read_odt_comments(
-      R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text>)"
-      R"(<text:p>a<text:s text:c="999999999"/>b<office:annotation><text:p>c<text:s text:c="+2"/>d</text:p>)"
-      R"(</office:annotation></text:p></office:text></office:body></office:document-content>)");
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].anchor.paragraph_text, "a" + std::string(1000, ' ') + "b");
-  EXPECT_EQ(read[0].messages[0].text, "c  d");
+TEST(OdtComments, RepeatedSpacesAreCountedWithinThePartsBudget) {
+  std::string last_message;
+  const auto spaces_of = [&](const std::string& count) {
+    const auto read = read_odt_comments(
+        R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text><text:p>a)" +
+        (count == "none" ? std::string("<text:s/>") : "<text:s text:c=\"" + count + "\"/>") +
+        R"(b<office:annotation><text:p>c<text:s text:c="+2"/>d</text:p></office:annotation></text:p>)"
+        R"(</office:text></office:body></office:document-content>)");
+    EXPECT_EQ(read.size(), 1u);
+    if (!read.empty()) last_message = read[0].messages[0].text;
+    return read.empty() ? std::string::npos : read[0].anchor.paragraph_text.size() - 2;
+  };
+  for (const auto& [count, spaces] : std::vector<std::pair<std::string, std::size_t>>{
+           {"1500", 1500}, {"0000000005", 5}, {"+3", 3}, {"0", 0}, {"none", 1}, {"x", 1}, {"-2", 1},
+           {"99999999999999999999", 1}}) {
+    EXPECT_EQ(spaces_of(count), spaces) << count;
+    EXPECT_EQ(last_message, "c  d") << count;
+  }
+  // A tiny part asking for billions of spaces gets the document reader's budget, not gigabytes,
+  // and the spaces of the whole part share it.
+  EXPECT_EQ(spaces_of("4000000000"), std::size_t{16} * 1024 * 1024);
+  EXPECT_EQ(last_message, "cd");
 }
 
 // A book of chapters holding paragraphs; ids are "<chapter>.<n>".

@@ -131,6 +131,32 @@ TEST_F(ReimportCommands, RefusesSourcesThatDoNotFit) {
   EXPECT_NE(refused.error().find("unknown field"), std::string::npos) << refused.error();
   EXPECT_NE(apply(text_named_md, R"([{"incomingIndex":-1,"action":"accept"}])", expected).error().find("decisions"),
             std::string::npos);
+  // A decision that names its action twice is refused, not taken by its last action.
+  const std::string before = saved_book();
+  auto twice = apply(text_named_md, R"([{"incomingIndex":0,"action":"skip","action":"accept"}])", expected);
+  ASSERT_FALSE(twice);
+  EXPECT_NE(twice.error().find("duplicate field `action`"), std::string::npos) << twice.error();
+  EXPECT_EQ(saved_book(), before);
+}
+
+// A live editing session stops all three before anything is read: paths that name nothing get
+// the session's message, not a missing-file code.
+TEST_F(ReimportCommands, ALiveEditingSessionRefusesAllThree) {
+  auto& collab = *app_->states().find<app::CollabState>();
+  collab.role = app::CollabRole::Host{};
+  const std::string gone = quoted((root() / "gone").string());
+  const std::string review = R"({"projectPath":"a","sourcePath":"b","format":"docx","bookSha256":"",)"
+                             R"("manifestSha256":"","sourceSha256":"","imagesSha256":""})";
+  const std::string paths = R"({"projectPath":)" + gone + R"(,"sourcePath":)" + gone + R"(,"format":"docx")";
+  const char* busy = "Finish the editing session before reviewing or replacing saved project data";
+  EXPECT_EQ(call("reimport_preview", paths + "}").error(), busy);
+  EXPECT_EQ(call("reimport_apply", paths + R"(,"decisions":[],"expected":)" + review + "}").error(), busy);
+  EXPECT_EQ(call("reimport_docx", R"({"projectPath":)" + gone + R"(,"docxPath":)" + gone + R"(,"expected":)" +
+                                      review + "}")
+                .error(),
+            busy);
+  collab.role = app::CollabRole::Idle{};
+  EXPECT_EQ(call("reimport_preview", paths + "}").error(), "REIMPORT_PROJECT_MISSING");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   EXPECT_EQ(
       review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
       R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
-      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":1,"existing":null,)"
+      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":0,"existing":null,)"
       R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
   EXPECT_EQ(review->unmatched_existing, R"([{"sectionId":"c","title":"Gone","wordCount":1}])");
   EXPECT_EQ(review->incoming_texts, R"([["Second."],["First words\nhere."],["New text, five words."]])");
@@ -131,7 +131,7 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   auto moved = compare(with_note("n7", "elsewhere"));
   ASSERT_TRUE(moved.changed && moved.changes);
   ASSERT_EQ(moved.changes->blocks.size(), 1u);
-  EXPECT_EQ(moved.changes->blocks[0].block, 1u);  // the first block
+  EXPECT_EQ(moved.changes->blocks[0].block, 0u);  // the first block
   // A title change with the same blocks.
   auto retitled = with_note("n1", "n1");
   retitled.title = "One!";
@@ -177,14 +177,14 @@ TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
   ASSERT_TRUE(rows[0].changes);
   ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
   EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
-            R"({"block":1,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
-  // One block more than the saved chapter: the last position, counted from 1, has no saved side.
+            R"({"block":0,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
+  // One block more than the saved chapter: the last position, counted from 0, has no saved side.
   rows = {{.existing_id = "a", .incoming_index = 0}};
   ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text.", "More."})}));
   ASSERT_TRUE(rows[0].changes);
   ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
   EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
-            R"({"block":2,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"More."}]}})");
+            R"({"block":1,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"More."}]}})");
   // Past the incoming list, or at a section that is no chapter.
   rows = {{.existing_id = "a", .incoming_index = 1}};
   auto missing = compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})});

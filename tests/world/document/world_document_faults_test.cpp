@@ -107,6 +107,45 @@ TEST(WorldReaderFaults, NoReaderLetsANonFiniteNumberIn) {
             "number out of range at line 1 column 73");
 }
 
+// The version gate at its edges gives one answer on every road, in the keyed and the positional
+// form: the text adds only its position, the owned reading refuses what the borrowed one does.
+TEST(WorldReaderFaults, TheSchemaVersionGateAnswersAlikeOnEveryRoad) {
+  const std::string unsupported(kUnsupportedWorldSchemaVersion);
+  const struct {
+    const char* version;
+    std::string message;  // "ok" when it reads
+  } cases[] = {
+      {"null", "ok"},
+      {"1", "ok"},
+      {"37", "ok"},
+      {"0", unsupported},
+      {"38", unsupported},
+      {"4294967295", unsupported},
+      {"4294967296", "invalid value: integer `4294967296`, expected u32"},
+      {"-1", "invalid value: integer `-1`, expected u32"},
+      {"37.0", "invalid type: floating point `37.0`, expected u32"},
+      {"3.7e1", "invalid type: floating point `37.0`, expected u32"},
+      {"\"37\"", "invalid type: string \"37\", expected u32"},
+  };
+  for (const auto& c : cases) {
+    const std::string v = c.version;
+    for (const std::string& text :
+         {R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","schemaVersion":)" + v + "}",
+          R"([null,null,[],[],null,)" + v + R"(,[],[],[],[],"a","n","c","u"])"}) {
+      auto from_text = world_from_json_text(text);
+      const std::string text_answer =
+          from_text ? "ok" : from_text.error().substr(0, from_text.error().rfind(" at line "));
+      EXPECT_EQ(text_answer, c.message) << text;
+      EXPECT_EQ(every_value_road(parsed(text)), c.message) << text;
+      if (c.message == "ok") {
+        const std::optional<std::uint32_t> kept =
+            v == "null" ? std::nullopt : std::optional<std::uint32_t>(std::stoul(v));
+        EXPECT_EQ(from_text->schema_version, kept) << text;
+      }
+    }
+  }
+}
+
 TEST(WorldReaderFaults, TheTrackedReaderReportsTheSkippedKeysAsPointers) {
   const json::Value v = parsed(
       R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","a~b/c":1,"experimentalBranch":{"id":"x"},)"

@@ -39,6 +39,8 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
                                            const ConnectionOptions& options,
                                            std::optional<SteadyTime> latest = std::nullopt);
 
+class RelayChannels;
+
 // The host's relay connection task; it runs until the session stops, the relay refuses the
 // room or the relay connection ends (the last two stop the session).
 class RelayHost : public std::enable_shared_from_this<RelayHost> {
@@ -51,6 +53,7 @@ class RelayHost : public std::enable_shared_from_this<RelayHost> {
   void run_relay_host();
   std::shared_ptr<HostServer> server_;
   std::shared_ptr<WsConnection> relay_;
+  std::shared_ptr<RelayChannels> channels_;
   std::thread task_;
 };
 

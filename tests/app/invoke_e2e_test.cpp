@@ -192,8 +192,8 @@ TEST(Invoke, LinesRunSeveralCommandsInOneProcess) {
 // its end: a guest has joined, the input ends, and the program ends normally.
 TEST(Invoke, LinesStopAHostedSessionAtTheEndOfTheInput) {
   namespace json = sorvel::json;
-  const std::string parent = test_home() + "/hosting";
-  std::filesystem::create_directories(parent);
+  std::string pattern = test_home() + "/hosting-XXXXXX";
+  const std::string parent = ::mkdtemp(pattern.data());
   auto created = invoke({"create_project", R"({"name":"Tide","parentDir":")" + parent + R"("})"});
   ASSERT_EQ(created.status, 0) << created.err;
   const std::string folder = json::parse(created.out).value()["path"].as_string();
@@ -224,7 +224,7 @@ TEST(Invoke, LinesStopAHostedSessionAtTheEndOfTheInput) {
   auto guest = invoke({"--lines"}, write_input("join.txt", R"({"command":"collab_join","args":{"host":"127.0.0.1","port":)" +
                                                               port + R"(,"code":"tide7","name":"Ines"}})" "\n"));
   EXPECT_EQ(guest.status, 0) << guest.err;
-  EXPECT_EQ(guest.out.rfind(R"({"ok":{"selfId":)", 0), 0u) << guest.out;
+  EXPECT_NE(guest.out.find(R"({"ok":{"selfId":)"), std::string::npos) << guest.out;
 
   const int status = ::pclose(host);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -13,6 +13,7 @@
 #include "src/app/command_table.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/app/events.hpp"
+#include "src/app/lifecycle/exit_guard.hpp"
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/parsed_payload.hpp"
 #include "src/commands/all_commands.hpp"
@@ -69,6 +70,7 @@ int run_one(const std::string& name, const std::string& args) {
     AppContext app;
     start_headless(app, events);
     answer = invoke_and_wait(app, CommandRequest{name, args, false, nullptr});
+    on_exit(app);  // as the window does at its end: a session the command left running is stopped
   }  // the runtime stops here, so every event of the command is out before the answer
   if (!answer.ok()) {
     std::fprintf(stderr, "%s\n", answer.error().c_str());
@@ -123,6 +125,12 @@ int run_lines() {
   LineOutput output;
   AppContext app;
   start_headless(app, output);
+  // At the end of the input, as at the window's end: a hosted or joined session is stopped (its
+  // guests told, its threads ended) before the application goes.
+  struct ExitHook {
+    AppContext& app;
+    ~ExitHook() { on_exit(app); }
+  } exit_hook{app};
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

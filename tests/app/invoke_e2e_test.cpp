@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/record.hpp"
@@ -184,6 +186,53 @@ TEST(Invoke, LinesRunSeveralCommandsInOneProcess) {
       R"({"ok":{"keepEverythingHours":48,"oneADayForDays":30,"thenOneAWeek":true,"maxSnapshots":200}})");
   // Every line is one JSON value.
   for (const auto& line : lines) EXPECT_TRUE(sorvel::json::parse(line).ok()) << line;
+}
+
+// A session hosted in `--lines` is stopped at the end of the input, as the window stops it at
+// its end: a guest has joined, the input ends, and the program ends normally.
+TEST(Invoke, LinesStopAHostedSessionAtTheEndOfTheInput) {
+  namespace json = sorvel::json;
+  std::string pattern = test_home() + "/hosting-XXXXXX";
+  const std::string parent = ::mkdtemp(pattern.data());
+  auto created = invoke({"create_project", R"({"name":"Tide","parentDir":")" + parent + R"("})"});
+  ASSERT_EQ(created.status, 0) << created.err;
+  const std::string folder = json::parse(created.out).value()["path"].as_string();
+
+  // The host's input is a pipe, so that the guest joins before it ends.
+  const std::string base = ::testing::TempDir() + "/invoke-host-" + std::to_string(::getpid());
+  const std::string out = base + ".out", err = base + ".err";
+  const std::string& home = test_home();
+  const std::string command = "HOME=" + quote(home) + " XDG_CONFIG_HOME=" + quote(home + "/config") +
+                              " XDG_DATA_HOME=" + quote(home + "/data") + " " + quote(SORVEL_PROGRAM) +
+                              " invoke --lines >" + quote(out) + " 2>" + quote(err);
+  FILE* host = ::popen(command.c_str(), "w");
+  ASSERT_NE(host, nullptr);
+  const std::string start = R"({"command":"collab_host_start","args":{"hostName":"Hana","projectPath":)" +
+                            sorvel::json::write_compact(json::Value(folder)) + R"(,"code":"TIDE7"}})" + "\n";
+  std::fputs(start.c_str(), host);
+  std::fflush(host);
+  std::string answer;
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (answer.find('\n') == std::string::npos && std::chrono::steady_clock::now() < guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // pacing only
+    answer = slurp(out);
+  }
+  auto invitation = json::parse(answer.substr(0, answer.find('\n')));
+  ASSERT_TRUE(invitation.ok()) << answer;
+  const std::string port = std::to_string((*invitation)["ok"]["port"].as_uint());
+
+  auto guest = invoke({"--lines"}, write_input("join.txt", R"({"command":"collab_join","args":{"host":"127.0.0.1","port":)" +
+                                                              port + R"(,"code":"tide7","name":"Ines"}})" "\n"));
+  EXPECT_EQ(guest.status, 0) << guest.err;
+  EXPECT_NE(guest.out.find(R"({"ok":{"selfId":)"), std::string::npos) << guest.out;
+
+  const int status = ::pclose(host);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string host_out = slurp(out), host_err = slurp(err);
+  EXPECT_NE(host_out.find(R"({"event":"collab-guest-joined")"), std::string::npos) << host_out;
+  EXPECT_EQ(host_err.find("terminate"), std::string::npos) << host_err;
+  std::remove(out.c_str());
+  std::remove(err.c_str());
 }
 
 // A book of more than 20 MB cannot travel as one command-line argument; it goes on stdin.

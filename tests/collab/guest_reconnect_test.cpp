@@ -600,5 +600,32 @@ TEST(GuestLoop, WhatWasQueuedAfterAFrameForALostConnectionGoesOutAfterTheResume)
   EXPECT_TRUE(host.operations(0, 0).empty());
 }
 
+// The host goes into "ws://{host}:{port}/" as it was given: an IPv6 address is reached in its
+// brackets only; without them it is no address.
+TEST(GuestEndpoint, TheHostIsPlacedInTheAddressAsGiven) {
+  struct Case {
+    std::string host, reached;
+  };
+  for (const Case& c : std::vector<Case>{{"127.0.0.1", "127.0.0.1"},
+                                         {"studio.local", "studio.local"},
+                                         {"[::1]", "::1"},
+                                         {"::1", ""},
+                                         {"fe80::2", ""},
+                                         {"", ""}}) {
+    auto endpoint = local_endpoint(c.host, 4711, "C", "Ines");
+    if (c.reached.empty()) {
+      ASSERT_TRUE(std::holds_alternative<CollabError>(endpoint)) << c.host;
+      EXPECT_EQ(std::get<CollabError>(endpoint).kind, CollabErrorKind::Unreachable) << c.host;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<SessionEndpoint>(endpoint)) << c.host;
+    const auto& address = std::get<SessionEndpoint>(endpoint).address;
+    EXPECT_EQ(address.host, c.reached);
+    EXPECT_EQ(address.port, "4711");
+    EXPECT_EQ(address.path, "/");
+    EXPECT_FALSE(address.secure);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::collab

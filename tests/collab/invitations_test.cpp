@@ -28,15 +28,6 @@ TEST(Invitations, TheAuthorsOwnCodeIsOnlyTrimmedAndUpperCased) {
   }
 }
 
-TEST(Invitations, TheGuestsHostMustBeAHostNameOrAnAddress) {
-  EXPECT_EQ(*guest_session_address("192.168.1.20", 4444), "ws://192.168.1.20:4444/");
-  EXPECT_EQ(*guest_session_address("fe80::1", 80), "ws://[fe80::1]:80/");
-  EXPECT_EQ(*guest_session_address("desk-pc.local", 9), "ws://desk-pc.local:9/");
-  for (const char* bad : {"", "evil.com/x?y", "a b", "host:99", "user@host", "-bad.example", "1.2.3.999",
-                          "999", "a..b", "[::1]"})
-    EXPECT_FALSE(guest_session_address(bad, 1).ok()) << bad;
-}
-
 TEST(Invitations, LinksEscapeTheirValues) {
   EXPECT_EQ(lan_invitation_link("10.0.0.5", 5123, "ABCD2345"),
             "sorvel://session/join?h=10.0.0.5&p=5123&c=ABCD2345");

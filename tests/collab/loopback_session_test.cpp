@@ -560,6 +560,84 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
   relay_host->shut_down();
 }
 
+// A relay host over a connection that writes nothing, with the session's events counted and
+// guests announced and heard as the relay would.
+struct HeldRelayHost {
+  NetRuntime runtime{2};
+  std::mutex mutex;
+  std::vector<std::string> events;
+  std::shared_ptr<HostHub> session = new_host_hub("ROOM7K2P", "Hana", "The Book", [this](std::string_view name, json::Value) {
+    std::lock_guard lock(mutex);
+    events.emplace_back(name);
+  });
+  std::shared_ptr<HostServer> server = std::make_shared<HostServer>(runtime, session, HostServerOptions{});
+  std::shared_ptr<HeldRelay> relay = std::make_shared<HeldRelay>();
+  std::shared_ptr<RelayHost> relay_host = start_relay_host(server, relay);
+  ~HeldRelayHost() {
+    stop_host_hub(*session);
+    relay_host->shut_down();
+  }
+  long count(std::string_view name) {
+    std::lock_guard lock(mutex);
+    return std::count(events.begin(), events.end(), name);
+  }
+  void from_relay(RelayKind kind, const std::string& guest_id, std::string frame = {}) {
+    RelayMsg msg;
+    msg.kind = kind;
+    msg.guest_id = guest_id;
+    msg.frame = std::move(frame);
+    relay->inbound().push(encode_relay_message(msg));
+  }
+  void arrive(const std::string& guest_id, const std::string& name) {
+    from_relay(RelayKind::GuestArrived, guest_id);
+    from_relay(RelayKind::FromGuest, guest_id, testing::HostFixture::frame(hello_body("ROOM7K2P", name, {})));
+  }
+};
+
+// A roomErr after the room opened ends the relay task: the session stops once, the relay
+// connection is asked to close, and the guests' end that the stop produces is not forwarded
+// after that close.
+TEST(RelaySession, ARoomErrWhileHostingStopsTheSessionAndNothingFollowsTheClose) {
+  HeldRelayHost host;
+  host.arrive("relay-guest-1", "Ines");
+  ASSERT_TRUE(eventually([&] { return host.count("collab-guest-joined") == 1; }));
+  RelayMsg refused;
+  refused.kind = RelayKind::RoomErr;
+  refused.reason = "auth";
+  host.relay->inbound().push(encode_relay_message(refused));
+  ASSERT_TRUE(eventually([&] { return host.session->ended(); }));
+  host.relay_host->shut_down();
+  EXPECT_EQ(host.count("collab-host-stopped"), 1);
+  std::vector<OutboundItem::Kind> kinds;
+  while (auto item = host.relay->outbound().try_pop()) kinds.push_back(item->kind);
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.back(), OutboundItem::Kind::Close);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), OutboundItem::Kind::Close), 1);
+}
+
+// The relay announces a guest id again: the older connection's frames end and it keeps its place
+// for the grace period; the newer one is admitted from its own hello, and the older link's close
+// does not end the newer connection's frames.
+TEST(RelaySession, AGuestIdAnnouncedTwiceKeepsTheNewerConnection) {
+  HeldRelayHost host;
+  host.arrive("relay-guest-1", "Ines");
+  ASSERT_TRUE(eventually([&] { return host.count("collab-guest-joined") == 1; }));
+  host.arrive("relay-guest-1", "Ines");
+  ASSERT_TRUE(eventually([&] { return host.count("collab-guest-joined") == 2; }));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(host.session->guests_mutex());
+    const auto& guests = host.session->guests_locked();
+    return guests.size() == 2 && guests[0].disconnected_since.has_value();
+  }));
+  // A third guest after the older link was closed: its gone notice has been taken by then.
+  host.arrive("relay-guest-2", "Jon");
+  ASSERT_TRUE(eventually([&] { return host.count("collab-guest-joined") == 3; }));
+  host.from_relay(RelayKind::FromGuest, "relay-guest-1",
+                  testing::HostFixture::frame(op_body(json::Value(json::Object{{"kind", json::Value("x")}}))));
+  EXPECT_TRUE(eventually([&] { return host.count("collab-guest-op") == 1; }));
+  EXPECT_EQ(host.count("collab-guest-left"), 0);
+}
+
 // A frame just under the frame limit grows past it once the relay wraps it into fromGuest as an
 // escaped string; the host's relay connection takes it and the session goes on.
 TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {

@@ -64,12 +64,12 @@ std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt) {
 
 CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
                                                 std::string name) {
-  // Whatever the host names is tried as it is: one that cannot be reached fails the connection.
+  // The host goes into the address as it was given: an IPv6 address needs its brackets, and an
+  // address that does not read as one cannot be reached.
+  auto address = parse_ws_address("ws://" + std::string(host) + ":" + std::to_string(port) + "/");
+  if (!address) return CollabError::of(CollabErrorKind::Unreachable);
   SessionEndpoint endpoint;
-  endpoint.address.host = std::string(host);
-  if (host.size() >= 2 && host.starts_with("[") && host.ends_with("]"))
-    endpoint.address.host = std::string(host.substr(1, host.size() - 2));
-  endpoint.address.port = std::to_string(port);
+  endpoint.address = std::move(*address);
   endpoint.code = std::move(code);
   endpoint.name = std::move(name);
   return endpoint;

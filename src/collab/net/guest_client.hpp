@@ -30,7 +30,8 @@ struct SessionEndpoint {
   std::chrono::milliseconds connect_timeout = kGuestConnectTimeout;
 };
 
-// "ws://{host}:{port}/" for a host checked as an address or a host name.
+// "ws://{host}:{port}/" with the host as given (an IPv6 address in brackets); Unreachable when
+// that is no address.
 CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
                                                 std::string name);
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "src/collab/relay/relay_address.hpp"
 #include "src/collab/relay/relay_messages.hpp"
@@ -11,11 +15,94 @@ namespace sorvel::collab {
 
 namespace {
 
+// Encoded relay messages on their way to the relay connection, with the part of a guest's count
+// that each carries.
+using RelayText = OutboundItem;
+
+}  // namespace
+
+// A guest whose link the host has closed, with the incoming queue of that connection: a later
+// connection under the same id is not the one that was closed.
+struct GoneGuest {
+  std::string id;
+  std::shared_ptr<InboundQueue> queue;
+};
+
+// The relay task's two channels from the guest links, and what else wakes it: the relay
+// connection's incoming queue and the session's end. Guest links never touch the relay
+// connection; only the task forwards to it.
+class RelayChannels {
+ public:
+  // The to-relay channel; false, and the text dropped, once the channel has ended.
+  bool send_to_relay(RelayText text) {
+    {
+      std::lock_guard lock(mutex_);
+      if (to_relay_ended_) return false;
+      to_relay_.push_back(std::move(text));
+    }
+    changed_.notify_all();
+    return true;
+  }
+  // The gone channel: a guest whose link the host has closed.
+  void send_gone(GoneGuest guest) {
+    {
+      std::lock_guard lock(mutex_);
+      gone_.push_back(std::move(guest));
+    }
+    changed_.notify_all();
+  }
+  // Something the task waits on besides the two channels has changed.
+  void wake() {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    changed_.notify_all();
+  }
+  // One waiting item of each channel, without waiting.
+  std::pair<std::optional<RelayText>, std::optional<GoneGuest>> take() {
+    std::lock_guard lock(mutex_);
+    std::optional<RelayText> text;
+    std::optional<GoneGuest> gone;
+    if (!to_relay_.empty()) {
+      text.emplace(std::move(to_relay_.front()));
+      to_relay_.pop_front();
+    }
+    if (!gone_.empty()) {
+      gone = std::move(gone_.front());
+      gone_.pop_front();
+    }
+    return {std::move(text), std::move(gone)};
+  }
+  // Until a channel holds something or a wake-up came since the last wait.
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return woken_ || !to_relay_.empty() || !gone_.empty(); });
+    woken_ = false;
+  }
+  // Ends the to-relay channel and gives back, in order, what was still waiting on it.
+  std::deque<RelayText> end_to_relay() {
+    std::lock_guard lock(mutex_);
+    to_relay_ended_ = true;
+    return std::exchange(to_relay_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<RelayText> to_relay_;
+  std::deque<GoneGuest> gone_;
+  bool to_relay_ended_ = false;
+  bool woken_ = false;
+};
+
+namespace {
+
 class RelayGuestLink : public GuestLink {
  public:
-  RelayGuestLink(std::string id, std::shared_ptr<WsConnection> relay, std::shared_ptr<InboundQueue> inbound,
+  RelayGuestLink(std::string id, std::shared_ptr<InboundQueue> inbound, std::shared_ptr<RelayChannels> channels,
                  std::uint64_t limit)
-      : id_(std::move(id)), relay_(std::move(relay)), inbound_(std::move(inbound)), limit_(limit) {}
+      : id_(std::move(id)), inbound_(std::move(inbound)), channels_(std::move(channels)), limit_(limit) {}
   void send(std::string frame) override {
     if (overflowed_) return;
     RelayMsg msg;
@@ -27,29 +114,27 @@ class RelayGuestLink : public GuestLink {
     if (!queued_->try_add(n, limit_)) {
       // The relay connection is shared: this guest's frames leave it, and the guest the session.
       overflowed_ = true;
-      relay_->outbound().discard_counted(*queued_);
+      queued_->drop();
       close();
       return;
     }
-    relay_->send(std::move(text), QueuedShare(queued_, n));
+    (void)channels_->send_to_relay({OutboundItem::Kind::Frame, std::move(text), QueuedShare(queued_, n)});
   }
   void close() override {
     if (closed_.exchange(true)) return;  // the relay is asked once to drop a guest
     RelayMsg msg;
     msg.kind = RelayKind::DropGuest;
     msg.guest_id = id_;
-    relay_->send(encode_relay_message(msg));
-    // The host is done with this guest's connection: its incoming frames end here, whether or
-    // not the relay later reports the guest gone.
-    inbound_->finish();
+    (void)channels_->send_to_relay({OutboundItem::Kind::Frame, encode_relay_message(msg)});
+    channels_->send_gone({id_, inbound_});
   }
   std::uint64_t queued_bytes() const override { return queued_->bytes(); }
   bool overflowed() const override { return overflowed_; }
 
  private:
   std::string id_;
-  std::shared_ptr<WsConnection> relay_;
   std::shared_ptr<InboundQueue> inbound_;
+  std::shared_ptr<RelayChannels> channels_;
   std::uint64_t limit_;
   std::shared_ptr<QueuedBytes> queued_ = std::make_shared<QueuedBytes>();
   std::atomic<bool> closed_{false}, overflowed_{false};
@@ -112,45 +197,70 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
 }
 
 RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay)
-    : server_(std::move(server)), relay_(std::move(relay)) {}
+    : server_(std::move(server)), relay_(std::move(relay)), channels_(std::make_shared<RelayChannels>()) {}
 
 void RelayHost::start() {
   task_ = std::thread([self = shared_from_this()] { self->run_relay_host(); });
 }
 
 void RelayHost::run_relay_host() {
-  HostHub& session = *server_->session();
+  HostHub& hub = *server_->session();
   std::map<std::string, std::shared_ptr<InboundQueue>> guests;
+  // The task sleeps until one of its sources has something: the relay's texts, the two channels
+  // of the guest links, or the session's end.
+  relay_->inbound().set_notify([channels = channels_] { channels->wake(); });
+  hub.on_ended([channels = channels_] { channels->wake(); });
+  auto remove = [&guests](const std::string& id, const InboundQueue* only = nullptr) {
+    if (auto it = guests.find(id); it != guests.end() && (!only || it->second.get() == only)) {
+      it->second->finish();  // what is already queued is still read
+      guests.erase(it);
+    }
+  };
   for (;;) {
-    if (session.ended()) break;
+    if (hub.ended()) break;
+    bool busy = false;
     std::string text;
-    auto status =
-        relay_->inbound().pop(text, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
-    if (status == InboundQueue::Status::TimedOut) continue;
+    const auto status = relay_->inbound().try_pop(text);
     if (status == InboundQueue::Status::Ended) break;
-    auto msg = parse_relay_message(text);
-    if (!msg) continue;
-    if (msg->kind == RelayKind::RoomErr) break;
-    if (msg->kind == RelayKind::GuestArrived) {
-      auto inbound = std::make_shared<InboundQueue>();
-      if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
-      guests[msg->guest_id] = inbound;
-      server_->serve(
-          inbound, "relay:" + msg->guest_id,
-          std::make_shared<RelayGuestLink>(msg->guest_id, relay_, inbound, server_->guest_queue_limit()));
-    } else if (msg->kind == RelayKind::FromGuest) {
-      if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
-    } else if (msg->kind == RelayKind::GuestGone) {
-      if (auto it = guests.find(msg->guest_id); it != guests.end()) {
-        it->second->finish();
-        guests.erase(it);
+    if (status == InboundQueue::Status::Frame) {
+      busy = true;
+      auto msg = parse_relay_message(text);
+      if (msg && msg->kind == RelayKind::RoomErr) break;
+      if (msg && msg->kind == RelayKind::GuestArrived) {
+        // A second arrival under the same id ends the older connection's incoming frames.
+        if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
+        auto inbound = std::make_shared<InboundQueue>();
+        guests[msg->guest_id] = inbound;
+        server_->serve(inbound, "relay:" + msg->guest_id,
+                       std::make_shared<RelayGuestLink>(msg->guest_id, inbound, channels_,
+                                                        server_->guest_queue_limit()));
+      } else if (msg && msg->kind == RelayKind::FromGuest) {
+        if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
+      } else if (msg && msg->kind == RelayKind::GuestGone) {
+        remove(msg->guest_id);
       }
     }
+    auto [to_relay, gone] = channels_->take();
+    if (to_relay) {
+      busy = true;
+      relay_->send(std::move(to_relay->frame), std::move(to_relay->counted));
+    }
+    if (gone) {
+      busy = true;
+      // Only the connection that was closed: a newer one under the same id keeps its frames.
+      remove(gone->id, gone->queue.get());
+    }
+    if (!busy) channels_->wait();
   }
-  // Stopping the session queued the guests' ended frames and dropGuest notices before this.
+  relay_->inbound().set_notify(nullptr);
   relay_->inbound().drop_receiver();
+  // The host ended the session: the guests' ended frames and dropGuest notices reach the relay
+  // before the close. Otherwise nothing more is forwarded, since the connection is closing.
+  auto waiting = channels_->end_to_relay();
+  if (hub.ended())
+    for (auto& item : waiting) relay_->send(std::move(item.frame), std::move(item.counted));
   relay_->close();
-  if (!session.ended()) (void)stop_host_hub(session);
+  if (!hub.ended()) (void)stop_host_hub(hub);
   for (auto& [id, inbound] : guests) inbound->finish();
 }
 

@@ -27,8 +27,8 @@ struct RelayRoom {
 
 // Opens a room at the relay address: the connection is given at most 30 seconds, then the answer
 // to openRoom at most 15 seconds from the moment it was sent, both on the options' clock. A
-// refusal gives the relay's kind, a room request that could not be sent Unreachable, and
-// everything else that fails OnlineOpenFailed. With `latest`, nothing waits past that moment.
+// refusal gives the relay's kind, and everything else that fails (a connection that ends first
+// included) OnlineOpenFailed. With `latest`, nothing waits past that moment.
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
                                         const std::string& book_title, ConnectionOptions options,
@@ -38,6 +38,8 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
                                            const std::string& host_name, const std::string& book_title,
                                            const ConnectionOptions& options,
                                            std::optional<SteadyTime> latest = std::nullopt);
+
+class RelayChannels;
 
 // The host's relay connection task; it runs until the session stops, the relay refuses the
 // room or the relay connection ends (the last two stop the session).
@@ -51,6 +53,7 @@ class RelayHost : public std::enable_shared_from_this<RelayHost> {
   void run_relay_host();
   std::shared_ptr<HostServer> server_;
   std::shared_ptr<WsConnection> relay_;
+  std::shared_ptr<RelayChannels> channels_;
   std::thread task_;
 };
 

@@ -400,7 +400,9 @@ std::optional<WsAddress> parse_ws_address(std::string_view url) {
       port = rest.substr(1);
     else if (!rest.empty())
       return std::nullopt;
-  } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+  } else if (auto colon = authority.find(':'); colon != std::string_view::npos) {
+    // Without brackets the first colon starts the port: an IPv6 address is not read here.
+    if (authority.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
     host = authority.substr(0, colon);
     port = authority.substr(colon + 1);
   }

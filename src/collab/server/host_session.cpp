@@ -100,12 +100,26 @@ bool HostHub::wait_ended_for(std::chrono::milliseconds timeout) const {
   return ended_changed_.wait_for(lock, timeout, [&] { return ended_; });
 }
 
+void HostHub::on_ended(std::function<void()> notify) {
+  {
+    std::lock_guard lock(ended_mutex_);
+    if (!ended_) {
+      on_ended_.push_back(std::move(notify));
+      return;
+    }
+  }
+  notify();
+}
+
 void HostHub::set_ended_locked() {
+  std::vector<std::function<void()>> told;
   {
     std::lock_guard lock(ended_mutex_);
     ended_ = true;
+    told.swap(on_ended_);
   }
   ended_changed_.notify_all();
+  for (auto& notify : told) notify();
 }
 
 std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,

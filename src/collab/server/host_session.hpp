@@ -109,6 +109,9 @@ class HostHub {
   bool ended() const;
   // Waits until the session has ended or the time is up; true when it ended.
   bool wait_ended_for(std::chrono::milliseconds timeout) const;
+  // Called once the session has ended (at once when it already has), outside every lock of the
+  // session except the guest table's: for a task that waits on other things besides the end.
+  void on_ended(std::function<void()> notify);
 
   // The guest table and its lock; held only to read or change entries and to queue on sinks.
   std::mutex& guests_mutex() { return guests_mutex_; }
@@ -124,6 +127,7 @@ class HostHub {
   mutable std::mutex ended_mutex_;
   mutable std::condition_variable ended_changed_;
   bool ended_ = false;
+  std::vector<std::function<void()>> on_ended_;
 };
 
 std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,

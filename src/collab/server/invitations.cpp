@@ -20,28 +20,6 @@ bool is_ipv4(std::string_view host) {
   return inet_pton(AF_INET, std::string(host).c_str(), &addr) == 1;
 }
 
-bool is_ipv6(std::string_view host) {
-  in6_addr addr{};
-  return inet_pton(AF_INET6, std::string(host).c_str(), &addr) == 1;
-}
-
-bool is_dns_name(std::string_view host) {
-  if (host.empty() || host.size() > 253) return false;
-  if (host.back() == '.') host.remove_suffix(1);
-  std::size_t start = 0;
-  while (start <= host.size()) {
-    std::size_t end = host.find('.', start);
-    if (end == std::string_view::npos) end = host.size();
-    std::string_view label = host.substr(start, end - start);
-    if (label.empty() || label.size() > 63) return false;
-    if (label.front() == '-' || label.back() == '-') return false;
-    for (char c : label)
-      if (!is_alnum(c) && c != '-') return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 void write_participant(std::string& out, const Participant& p) {
   out += "{\"id\":";
   json::append_quoted(out, p.id);
@@ -73,23 +51,6 @@ std::string generate_session_code() {
 std::string author_code_or_generated(std::string_view code) {
   std::string normal = normalise_invite_code(code);
   return normal.empty() ? generate_session_code() : normal;
-}
-
-bool is_valid_session_host(std::string_view host) {
-  if (host.empty()) return false;
-  if (is_ipv4(host) || is_ipv6(host)) return true;
-  // A name of digits and dots only must be an address, not a name.
-  bool numeric =
-      std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-  return !numeric && is_dns_name(host);
-}
-
-Result<std::string> guest_session_address(std::string_view host, std::uint16_t port) {
-  if (!is_valid_session_host(host))
-    return make_error("That invitation does not name a computer this app can reach.");
-  std::string h(host);
-  if (is_ipv6(host)) h = "[" + h + "]";
-  return "ws://" + h + ":" + std::to_string(port) + "/";
 }
 
 std::string percent_escape(std::string_view text) {

@@ -21,10 +21,6 @@ std::string generate_session_code();
 // means "make one".
 std::string author_code_or_generated(std::string_view code);
 
-// A host as a guest may name it: an IPv4 or IPv6 address, or a DNS host name.
-bool is_valid_session_host(std::string_view host);
-// "ws://{host}:{port}/" with an IPv6 address in brackets; refuses a host that is not one.
-Result<std::string> guest_session_address(std::string_view host, std::uint16_t port);
 // "sorvel://session/join?h=...&p=...&c=..." with each value percent-escaped.
 std::string lan_invitation_link(std::string_view host, std::uint16_t port, std::string_view code);
 std::string relay_invitation_link(std::string_view code);

@@ -1,11 +1,10 @@
 // Field tables of the change-review records.
 #include "model/review/review.hpp"
 
-#include "json/field_identifiers.hpp"
-
 #include <algorithm>
 #include <array>
 
+#include "json/field_identifiers.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::model {

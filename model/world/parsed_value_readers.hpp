@@ -143,7 +143,8 @@ Result<MapCustomItemSymbol> map_custom_item_symbol_from_name(std::string_view na
 Result<MapKind> map_kind_from_name(std::string_view name, const json::Value& value = json::Value());
 Result<MapTheme> map_theme_from_name(std::string_view name, const json::Value& value = json::Value());
 Result<MapFont> map_font_from_name(std::string_view name, const json::Value& value = json::Value());
-Result<MapFloorKind> map_floor_kind_from_name(std::string_view name, const json::Value& value = json::Value());
+Result<MapFloorKind> map_floor_kind_from_name(std::string_view name,
+                                              const json::Value& value = json::Value());
 // The position of the variant named `name` in declared order, byte for byte, or the unknown-variant
 // error listing every name in that order. The by-name lookups of the three enumerations find the
 // variant through them.

@@ -246,8 +246,8 @@ SORVEL_JSON_RECORD_TABLE(CanvasNodeExperience, "CanvasNodeExperience", refusing(
 Result<std::size_t> canvas_node_experience_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_CanvasNodeExperience, key);
 }
-[[maybe_unused]] const bool kCanvasNodeExperienceKeys =
-    j::identify_fields_by(sorvel_json_record_info_CanvasNodeExperience, canvas_node_experience_field_from_key);
+[[maybe_unused]] const bool kCanvasNodeExperienceKeys = j::identify_fields_by(
+    sorvel_json_record_info_CanvasNodeExperience, canvas_node_experience_field_from_key);
 
 SORVEL_JSON_RECORD_TABLE(WorldLinkRule, "WorldLinkRule", j::RecordOptions{},
                          j::field<&WorldLinkRule::id>("id"), j::field<&WorldLinkRule::phrase>("phrase"),

@@ -52,9 +52,9 @@ std::vector<std::string> near_misses(const Keys& keys) {
   return {"", " " + first, first + " ", upper, last.substr(0, last.size() - 1), last.substr(1)};
 }
 
-const Keys kStudioMapKeys{"version",  "generatorVersion", "kind",       "theme",    "customStyle", "width",
-                          "height",   "recipe",           "features",   "parent",   "showGrid",    "showLabels",
-                          "floors",   "floorDetails",     "activeFloor", "story"};
+const Keys kStudioMapKeys{"version", "generatorVersion", "kind",        "theme",  "customStyle", "width",
+                          "height",  "recipe",           "features",    "parent", "showGrid",    "showLabels",
+                          "floors",  "floorDetails",     "activeFloor", "story"};
 
 TEST(KeyTables, RefusingTablesNameTheirFieldsAndRefuseEveryOtherKey) {
   using Lookup = Result<std::size_t> (*)(std::string_view);
@@ -71,12 +71,15 @@ TEST(KeyTables, RefusingTablesNameTheirFieldsAndRefuseEveryOtherKey) {
       {"MapCustomStyle",
        map_custom_style_field_from_key,
        {sorvel_json_record(json::Exact<MapCustomStyle>{})},
-       {"name", "font", "titleFont", "colors", "showCompass", "showRegionOutlines", "paperTexture", "showFrame"}},
+       {"name", "font", "titleFont", "colors", "showCompass", "showRegionOutlines", "paperTexture",
+        "showFrame"}},
       {"Geometry polygon and line",
        geometry_points_field_from_key,
        {sorvel_json_record(json::Exact<GeometryPolygon>{}), sorvel_json_record(json::Exact<GeometryLine>{})},
        {"points"}},
-      {"Geometry point", geometry_point_field_from_key, {sorvel_json_record(json::Exact<GeometryPoint>{})},
+      {"Geometry point",
+       geometry_point_field_from_key,
+       {sorvel_json_record(json::Exact<GeometryPoint>{})},
        {"point"}},
       {"BoardMoment",
        board_moment_field_from_key,
@@ -110,8 +113,8 @@ TEST(KeyTables, RefusingTablesNameTheirFieldsAndRefuseEveryOtherKey) {
       {"entry change Receipt",
        entry_change_receipt_field_from_key,
        {sorvel_json_record(json::Exact<Receipt>{})},
-       {"history", "version", "id", "sourceRevision", "afterRevision", "reviewRevision", "sourceId", "sourceName",
-        "targetId", "preparedAt", "files", "undone"}},
+       {"history", "version", "id", "sourceRevision", "afterRevision", "reviewRevision", "sourceId",
+        "sourceName", "targetId", "preparedAt", "files", "undone"}},
       {"SavedFile",
        saved_file_field_from_key,
        {sorvel_json_record(json::Exact<SavedFile>{})},
@@ -158,8 +161,9 @@ TEST(KeyTables, ShapeKeysHeldAsBytesAnswerAsText) {
   // One U+FFFD for each invalid sequence: a lone byte, and a sequence cut short.
   EXPECT_EQ(geometry_point_field_from_key(bytes("po\xFFnt")).error(),
             "unknown field `po\xEF\xBF\xBDnt`, expected `point`");
-  EXPECT_EQ(geometry_points_field_from_key(bytes("a\xE2\x82" "b")).error(),
-            "unknown field `a\xEF\xBF\xBD" "b`, expected `points`");
+  const std::string cut_short = std::string("a\xE2\x82") + "b";
+  EXPECT_EQ(geometry_points_field_from_key(bytes(cut_short)).error(),
+            std::string("unknown field `a\xEF\xBF\xBD") + "b`, expected `points`");
   EXPECT_EQ(geometry_points_field_from_key(bytes("")).error(), "unknown field ``, expected `points`");
 }
 
@@ -196,9 +200,9 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
        library_index_entry_field_from_key,
        sorvel_json_record(json::Exact<IndexEntry>{}),
        json::skip_other_key<&library_index_entry_field_from_key, 17>,
-       {"projectId", "projectPath", "bookTitle", "kind", "targetId", "targetLabel", "text", "language", "worldId",
-        "worldFile", "worldScope", "boardId", "bookId", "nodeId", "metadataField", "metadataItemIndex",
-        "metadataCollectionText"}},
+       {"projectId", "projectPath", "bookTitle", "kind", "targetId", "targetLabel", "text", "language",
+        "worldId", "worldFile", "worldScope", "boardId", "bookId", "nodeId", "metadataField",
+        "metadataItemIndex", "metadataCollectionText"}},
   };
   for (const auto& t : tables) {
     ASSERT_EQ(t.reader->count, t.keys.size()) << t.record;
@@ -258,7 +262,8 @@ TEST(VariantLookups, StudioMapEnumerationsByName) {
        "unknown variant `Realm`, expected one of `realm`, `city`, `village`, `dungeon`, `cave`, `glade`, "
        "`dwelling`"},
       {map_theme_from_name("").error(),
-       "unknown variant ``, expected one of `vellum`, `northern`, `gothic`, `folklore`, `imperial`, `modern`, "
+       "unknown variant ``, expected one of `vellum`, `northern`, `gothic`, `folklore`, `imperial`, "
+       "`modern`, "
        "`futuristic`, `blueprint`, `minimal`"},
       {map_font_from_name("space_grotesk").error(),
        "unknown variant `space_grotesk`, expected one of `newsreader`, `lora`, `cormorant`, `fraunces`, "

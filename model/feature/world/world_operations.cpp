@@ -2,7 +2,6 @@
 #include "model/feature/world/world_operations.hpp"
 
 #include "json/field_identifiers.hpp"
-
 #include "model/world/operation_record_fields.hpp"
 
 namespace sorvel::model {

@@ -3,7 +3,6 @@
 #include "model/world/boards/board_records.hpp"
 
 #include "json/field_identifiers.hpp"
-
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/board_item_readers.hpp"
 #include "model/world/named_reader_ops.hpp"

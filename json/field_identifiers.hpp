@@ -26,4 +26,19 @@ FieldFromKey field_identifier_of(const RecordInfo& record);
 // unknown-field error: the body of such an identifier.
 Result<std::size_t> field_number_of_key(const RecordInfo& record, std::string_view key);
 
+// The number of the table's field whose key is `key` byte for byte, or the number of its fields
+// for a key that names none (other key): the body of a lookup of a table that skips such keys.
+std::size_t field_number_or_other(const RecordInfo& record, std::string_view key);
+
+// The number of the enumeration's variant whose word is `name` byte for byte, or the readers'
+// unknown-variant error listing the words in declared order. Copies nothing on success.
+Result<std::size_t> variant_number_of_name(const EnumInfo& enumeration, std::string_view name);
+
+// A skipping table's lookup `FromKey` as the record readers take it: `Other` names no field.
+template <std::size_t (*FromKey)(std::string_view), std::size_t Other>
+Result<std::size_t> skip_other_key(std::string_view key) {
+  const std::size_t field = FromKey(key);
+  return field == Other ? kNoField : field;
+}
+
 }  // namespace sorvel::json

@@ -33,4 +33,16 @@ Result<std::size_t> field_number_of_key(const RecordInfo& record, std::string_vi
   return make_error(internal::unknown_field(key, record));
 }
 
+Result<std::size_t> variant_number_of_name(const EnumInfo& enumeration, std::string_view name) {
+  for (std::uint32_t i = 0; i < enumeration.count; ++i)
+    if (enumeration.words[i] == name) return std::size_t{i};
+  return make_error(internal::unknown_variant(name, enumeration.words, enumeration.count));
+}
+
+std::size_t field_number_or_other(const RecordInfo& record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record.count; ++i)
+    if (record.fields[i].presence != Presence::Flatten && record.fields[i].key == key) return i;
+  return record.count;
+}
+
 }  // namespace sorvel::json

@@ -1,6 +1,7 @@
 // Field tables of the book family, and the words of the enumerations.
 #include "model/book/book.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
 #include "model/book/stored_outline.hpp"
@@ -77,6 +78,14 @@ SORVEL_JSON_RECORD_TABLE(ExperimentalBranch, "ExperimentalBranch", j::refuse_unk
                          j::field<&ExperimentalBranch::id>("id"), j::field<&ExperimentalBranch::name>("name"),
                          j::field<&ExperimentalBranch::base_book_id>("baseBookId"),
                          j::field<&ExperimentalBranch::base_world_id>("baseWorldId"));
+
+Result<std::size_t> experimental_branch_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_ExperimentalBranch, key);
+}
+namespace {
+[[maybe_unused]] const bool kExperimentalBranchKeys =
+    j::identify_fields_by(sorvel_json_record_info_ExperimentalBranch, experimental_branch_field_from_key);
+}  // namespace
 
 namespace {
 constexpr j::RecordInfo kBranchSkippingUnknown{

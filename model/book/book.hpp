@@ -86,6 +86,9 @@ struct ExperimentalBranch {
   bool operator==(const ExperimentalBranch&) const = default;
 };
 SORVEL_JSON_RECORD(ExperimentalBranch);
+// The number of an identity key's field: id 0, name 1, baseBookId 2, baseWorldId 3; any other key
+// is refused with the readers' unknown-field error listing the four keys.
+Result<std::size_t> experimental_branch_field_from_key(std::string_view key);
 
 // The identity as the value stored under `experimentalBranch` (a World document, a snapshot):
 // the four keys, each always written.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -27,6 +28,9 @@ struct DerivedEditionRecord {
   bool operator==(const DerivedEditionRecord&) const = default;
 };
 SORVEL_JSON_RECORD(DerivedEditionRecord);
+// The number of an edition key's field: variantId 0, baseProfileId 1, kind 2, name 3, isbn 4,
+// meetsStandard 5; any other key is other key (6) and is skipped with its value.
+std::size_t derived_edition_field_from_key(std::string_view key);
 
 struct DerivedEditionsFile {
   std::uint32_t version = 1;
@@ -46,5 +50,8 @@ struct DerivedEditionTransaction {
   bool operator==(const DerivedEditionTransaction&) const = default;
 };
 SORVEL_JSON_RECORD(DerivedEditionTransaction);
+// The number of a transaction key's field: version 0, record 1, editions 2, originalBook 3,
+// book 4; any other key is other key (5) and is skipped with its value.
+std::size_t derived_edition_transaction_field_from_key(std::string_view key);
 
 }  // namespace sorvel::model

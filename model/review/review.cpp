@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "json/field_identifiers.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::model {
@@ -129,6 +130,14 @@ SORVEL_JSON_RECORD_TABLE(ReferenceSpan, "ReferenceSpan", j::refuse_unknown_keys(
                          j::field<&ReferenceSpan::field>("field"),
                          j::field<&ReferenceSpan::item_index>("itemIndex", j::optional_defaulted),
                          j::field<&ReferenceSpan::start>("start"), j::field<&ReferenceSpan::end>("end"));
+
+Result<std::size_t> reference_span_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_ReferenceSpan, key);
+}
+namespace {
+[[maybe_unused]] const bool kReferenceSpanKeys =
+    j::identify_fields_by(sorvel_json_record_info_ReferenceSpan, reference_span_field_from_key);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ManuscriptReference, "ManuscriptReference", j::refuse_unknown_keys(),
                          j::field<&ManuscriptReference::entity_id>("entityId"),

@@ -81,6 +81,9 @@ struct ReferenceSpan {
   bool operator==(const ReferenceSpan&) const = default;
 };
 SORVEL_JSON_RECORD(ReferenceSpan);
+// The number of a range key's field: field 0, itemIndex 1, start 2, end 3; any other key is
+// refused with the readers' unknown-field error listing the four keys.
+Result<std::size_t> reference_span_field_from_key(std::string_view key);
 
 // The World entry a piece of evidence points at, and the ranges of its text that name it.
 // Unknown keys refused; blank identifiers and ill-fitting ranges are judged later.

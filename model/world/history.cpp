@@ -53,6 +53,16 @@ SORVEL_JSON_RECORD_TABLE(Receipt, "Receipt", refusing(), j::field<&Receipt::hist
                          j::field<&Receipt::files>("files", j::required, {}, &kSavedFilesOps),
                          j::field<&Receipt::undone>("undone"));
 
+Result<std::size_t> saved_file_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_SavedFile, key);
+}
+Result<std::size_t> entry_change_receipt_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_Receipt, key);
+}
+[[maybe_unused]] const bool kReceiptKeys[] = {
+    j::identify_fields_by(sorvel_json_record_info_SavedFile, saved_file_field_from_key),
+    j::identify_fields_by(sorvel_json_record_info_Receipt, entry_change_receipt_field_from_key)};
+
 SORVEL_JSON_RECORD_TABLE(SnapshotFile, "SnapshotFile", refusing(), j::field<&SnapshotFile::owner>("owner"),
                          j::field<&SnapshotFile::path>("path"), j::field<&SnapshotFile::sha256>("sha256"),
                          j::field<&SnapshotFile::bytes>("bytes"));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -30,6 +31,9 @@ struct SavedFile {
   bool operator==(const SavedFile&) const = default;
 };
 SORVEL_JSON_RECORD(SavedFile);
+// The number of a saved file key's field: owner 0, path 1, before 2, after 3; any other key is
+// refused with the readers' unknown-field error listing the four keys.
+Result<std::size_t> saved_file_field_from_key(std::string_view key);
 
 // `receipt.json` of an entry merge or deletion. The store writes all twelve members; a receipt
 // without `history` is taken as one of the merge folder. Unknown keys refused, no null
@@ -50,6 +54,9 @@ struct Receipt {
   bool operator==(const Receipt&) const = default;
 };
 SORVEL_JSON_RECORD(Receipt);
+// The number of a receipt key's field: history 0, version 1, id 2, … files 10, undone 11; any
+// other key is refused with the readers' unknown-field error listing the twelve keys.
+Result<std::size_t> entry_change_receipt_field_from_key(std::string_view key);
 
 // Whether the undo may use this receipt: it lies in `folder`, is of version 1, is the receipt
 // asked for, is not undone yet and names between 1 and 2,048 files. The caller answers

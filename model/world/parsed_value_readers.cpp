@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "json/field_identifiers.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/world/property_templates.hpp"
@@ -57,29 +58,70 @@ Result<MapCustomStyle> deserialize_map_custom_style_value(const j::Value& value)
 Result<MapFeature> deserialize_map_feature_value(const j::Value& value) {
   return j::read_value<MapFeature>(value);
 }
+namespace {
+// The position of the variant of E named `name`, or the unknown-variant error.
+template <class E>
+Result<std::size_t> variant_position(std::string_view name) {
+  return j::variant_number_of_name(*sorvel_json_enum(j::Exact<E>{}), name);
+}
+// The variant of E named `name`, found by `Position`; the value given with it (the one-key object
+// form) must be null.
+template <class E, Result<std::size_t> (*Position)(std::string_view) = &variant_position<E>>
+Result<E> variant_named(std::string_view name, const j::Value& value) {
+  auto position = Position(name);
+  if (!position) return std::move(position).take_error();
+  if (!value.is_null()) return make_error(j::invalid_type_message(value, "unit"));
+  return static_cast<E>(position.value());
+}
+}  // namespace
+
+Result<std::size_t> feature_kind_variant_from_name(std::string_view name) {
+  return variant_position<FeatureKind>(name);
+}
+Result<std::size_t> map_place_kind_variant_from_name(std::string_view name) {
+  return variant_position<MapPlaceKind>(name);
+}
+Result<std::size_t> world_property_type_variant_from_name(std::string_view name) {
+  return variant_position<WorldPropertyType>(name);
+}
 Result<FeatureKind> feature_kind_from_name(std::string_view name, const j::Value& value) {
-  return j::read_value<FeatureKind>(j::Value(j::Object{{std::string(name), value}}));
+  return variant_named<FeatureKind, &feature_kind_variant_from_name>(name, value);
 }
 Result<MapPlaceKind> map_place_kind_from_name(std::string_view name, const j::Value& value) {
-  return j::read_value<MapPlaceKind>(j::Value(j::Object{{std::string(name), value}}));
+  return variant_named<MapPlaceKind, &map_place_kind_variant_from_name>(name, value);
 }
 Result<MapBuildingKind> map_building_kind_from_name(std::string_view name, const j::Value& value) {
-  return j::read_value<MapBuildingKind>(j::Value(j::Object{{std::string(name), value}}));
+  return variant_named<MapBuildingKind>(name, value);
 }
 Result<MapItemKind> map_item_kind_from_name(std::string_view name, const j::Value& value) {
-  return j::read_value<MapItemKind>(j::Value(j::Object{{std::string(name), value}}));
+  return variant_named<MapItemKind>(name, value);
 }
 Result<MapCustomItemSymbol> map_custom_item_symbol_from_name(std::string_view name, const j::Value& value) {
-  return j::read_value<MapCustomItemSymbol>(j::Value(j::Object{{std::string(name), value}}));
+  return variant_named<MapCustomItemSymbol>(name, value);
+}
+Result<MapKind> map_kind_from_name(std::string_view name, const j::Value& value) {
+  return variant_named<MapKind>(name, value);
+}
+Result<MapTheme> map_theme_from_name(std::string_view name, const j::Value& value) {
+  return variant_named<MapTheme>(name, value);
+}
+Result<MapFont> map_font_from_name(std::string_view name, const j::Value& value) {
+  return variant_named<MapFont>(name, value);
+}
+Result<MapFloorKind> map_floor_kind_from_name(std::string_view name, const j::Value& value) {
+  return variant_named<MapFloorKind>(name, value);
 }
 Result<MapKind> deserialize_map_kind_value(j::Value&& value) {
-  return j::take_value<MapKind>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapKind, &map_kind_from_name>(pending);
 }
 Result<MapTheme> deserialize_map_theme_value(j::Value&& value) {
-  return j::take_value<MapTheme>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapTheme, &map_theme_from_name>(pending);
 }
 Result<MapFont> deserialize_map_font_value(j::Value&& value) {
-  return j::take_value<MapFont>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapFont, &map_font_from_name>(pending);
 }
 Result<RecipeSize> deserialize_recipe_size_value(j::Value&& value) {
   return j::take_value<RecipeSize>(std::move(value));
@@ -108,7 +150,8 @@ Result<MapCustomItemSymbol> deserialize_map_custom_item_symbol_value(j::Value&& 
   return j::next_variant_value<MapCustomItemSymbol, &map_custom_item_symbol_from_name>(pending);
 }
 Result<MapFloorKind> deserialize_map_floor_kind_value(j::Value&& value) {
-  return j::take_value<MapFloorKind>(std::move(value));
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapFloorKind, &map_floor_kind_from_name>(pending);
 }
 j::Value write_recipe_size_value(RecipeSize size) { return j::to_value(size); }
 Result<CompanionAsset> deserialize_companion_asset_value(const j::Value& value) {
@@ -138,7 +181,7 @@ Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& 
   return next_world_property_type_value(pending);
 }
 Result<WorldPropertyType> world_property_type_from_name(std::string_view name, const j::Value& value) {
-  return j::read_value<WorldPropertyType>(j::Value(j::Object{{std::string(name), value}}));
+  return variant_named<WorldPropertyType, &world_property_type_variant_from_name>(name, value);
 }
 Result<WorldPropertyType> next_world_property_type_value(j::PendingValue& pending) {
   return j::next_variant_value<WorldPropertyType, &world_property_type_from_name>(pending);

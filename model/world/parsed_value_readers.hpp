@@ -138,6 +138,19 @@ Result<MapBuildingKind> map_building_kind_from_name(std::string_view name,
 Result<MapItemKind> map_item_kind_from_name(std::string_view name, const json::Value& value = json::Value());
 Result<MapCustomItemSymbol> map_custom_item_symbol_from_name(std::string_view name,
                                                              const json::Value& value = json::Value());
+// The studio map's kind and theme, a custom style's fonts and a floor's kind, the same way; the
+// value readers of the four enumerations take the name and the value through them.
+Result<MapKind> map_kind_from_name(std::string_view name, const json::Value& value = json::Value());
+Result<MapTheme> map_theme_from_name(std::string_view name, const json::Value& value = json::Value());
+Result<MapFont> map_font_from_name(std::string_view name, const json::Value& value = json::Value());
+Result<MapFloorKind> map_floor_kind_from_name(std::string_view name,
+                                              const json::Value& value = json::Value());
+// The position of the variant named `name` in declared order, byte for byte, or the unknown-variant
+// error listing every name in that order. The by-name lookups of the three enumerations find the
+// variant through them.
+Result<std::size_t> feature_kind_variant_from_name(std::string_view name);
+Result<std::size_t> map_place_kind_variant_from_name(std::string_view name);
+Result<std::size_t> world_property_type_variant_from_name(std::string_view name);
 
 // Link rules from a parsed value; properties, templates and link rules from JSON text.
 Result<WorldLinkRule> deserialize_world_link_rule_value(const json::Value& value);

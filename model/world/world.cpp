@@ -130,9 +130,11 @@ constexpr auto& kPaletteWriters =
     j::named_writers_v<MapPalette, &palette_text, &palette_text_pretty, &palette_value>;
 constexpr j::TypeOps kPaletteOps = j::type_ops_v<MapPalette>;
 [[maybe_unused]] const bool kPaletteNamed = j::write_through(kPaletteOps, kPaletteWriters);
-// A custom style's fonts, handed over in a parsed value, are read by the font's own reader.
-constexpr j::NamedReaders kFontReaders{&j::owned_reader<MapFont, &deserialize_map_font_value>, nullptr,
-                                       nullptr, nullptr};
+// A custom style's fonts in a parsed value, handed over or borrowed, are read by the font's own
+// reader.
+constexpr j::NamedReaders kFontReaders{&j::owned_reader<MapFont, &deserialize_map_font_value>,
+                                       &j::copied_reader<MapFont, &deserialize_map_font_value>, nullptr,
+                                       nullptr};
 constexpr j::TypeOps kFontOps = j::type_ops_v<MapFont>;
 [[maybe_unused]] const bool kFontNamed = j::read_through(kFontOps, kFontReaders);
 }  // namespace
@@ -240,6 +242,12 @@ SORVEL_JSON_RECORD_TABLE(CanvasNodeExperience, "CanvasNodeExperience", refusing(
                          j::field<&CanvasNodeExperience::profile_id>("profileId", j::optional_defaulted),
                          j::field<&CanvasNodeExperience::pinned>("pinned", j::optional_defaulted),
                          j::field<&CanvasNodeExperience::crop>("crop", j::optional_defaulted));
+
+Result<std::size_t> canvas_node_experience_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_CanvasNodeExperience, key);
+}
+[[maybe_unused]] const bool kCanvasNodeExperienceKeys = j::identify_fields_by(
+    sorvel_json_record_info_CanvasNodeExperience, canvas_node_experience_field_from_key);
 
 SORVEL_JSON_RECORD_TABLE(WorldLinkRule, "WorldLinkRule", j::RecordOptions{},
                          j::field<&WorldLinkRule::id>("id"), j::field<&WorldLinkRule::phrase>("phrase"),

@@ -370,6 +370,9 @@ struct CanvasNodeExperience {
   bool operator==(const CanvasNodeExperience&) const = default;
 };
 SORVEL_JSON_RECORD(CanvasNodeExperience);
+// The number of a node setting key's field: sourceReference 0, boardId 1, profileId 2, pinned 3,
+// crop 4; any other key is refused with the readers' unknown-field error listing the five keys.
+Result<std::size_t> canvas_node_experience_field_from_key(std::string_view key);
 
 // A World's boards by their `id`; a repeated id keeps the later board. The map refers into the
 // list and must not outlive it. Any board type with a text `id` will do.

@@ -1,6 +1,8 @@
 // Field tables of the library index.
 #include "model/feature/library/library_index.hpp"
 
+#include "json/field_identifiers.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -19,6 +21,14 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&IndexEntry::metadata_field>("metadataField", j::optional_defaulted),
     j::field<&IndexEntry::metadata_item_index>("metadataItemIndex", j::optional_defaulted),
     j::field<&IndexEntry::metadata_collection_text>("metadataCollectionText", j::optional_defaulted));
+
+std::size_t library_index_entry_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_IndexEntry, key);
+}
+namespace {
+[[maybe_unused]] const bool kIndexEntryKeys = j::identify_fields_by(
+    sorvel_json_record_info_IndexEntry, j::skip_other_key<&library_index_entry_field_from_key, 17>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(LibraryIndex, "LibraryIndex", j::RecordOptions{},
                          j::field<&LibraryIndex::version>("version"),

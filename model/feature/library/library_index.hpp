@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -36,6 +37,9 @@ struct IndexEntry {
   bool operator==(const IndexEntry&) const = default;
 };
 SORVEL_JSON_RECORD(IndexEntry);
+// The number of an entry key's field: projectId 0, projectPath 1, … metadataItemIndex 15,
+// metadataCollectionText 16; any other key is other key (17) and is skipped with its value.
+std::size_t library_index_entry_field_from_key(std::string_view key);
 
 struct LibraryIndex {
   std::uint32_t version = 1;

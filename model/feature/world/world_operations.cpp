@@ -1,6 +1,7 @@
 // Field tables of the World operation records.
 #include "model/feature/world/world_operations.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "model/world/operation_record_fields.hpp"
 
 namespace sorvel::model {
@@ -87,6 +88,14 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&MarkdownImportReceipt::entities>("entities", j::required, {}, &kImportDeltasOps),
     j::field<&MarkdownImportReceipt::relations>("relations", j::required, {}, &kImportDeltasOps),
     j::field<&MarkdownImportReceipt::undone>("undone"));
+
+Result<std::size_t> import_receipt_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_MarkdownImportReceipt, key);
+}
+namespace {
+[[maybe_unused]] const bool kImportReceiptKeys =
+    j::identify_fields_by(sorvel_json_record_info_MarkdownImportReceipt, import_receipt_field_from_key);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(CopyReference, "CopyReference", j::RecordOptions{},
                          j::field<&CopyReference::id>("id"), j::field<&CopyReference::name>("name"),

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -137,6 +138,10 @@ struct MarkdownImportReceipt {
   bool operator==(const MarkdownImportReceipt&) const = default;
 };
 SORVEL_JSON_RECORD(MarkdownImportReceipt);
+// The number of an import receipt key's field: version 0, id 1, worldId 2, createdAt 3,
+// entities 4, relations 5, undone 6; any other key is refused with the readers' unknown-field
+// error listing the seven keys.
+Result<std::size_t> import_receipt_field_from_key(std::string_view key);
 
 // ---------------------------------------------------------------------------------------------
 // Report entries, written compact; an absent text is written as null, never left out.

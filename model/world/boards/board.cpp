@@ -1,6 +1,8 @@
 // Field tables of the board, canvas-room and theme records.
 #include "model/world/boards/board.hpp"
 
+#include "json/field_identifiers.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -77,6 +79,14 @@ SORVEL_JSON_RECORD_TABLE(BoardVisualIdentity, "BoardVisualIdentity", refusing(),
                          j::field<&BoardVisualIdentity::palette>("palette"),
                          j::field<&BoardVisualIdentity::texture>("texture"),
                          j::field<&BoardVisualIdentity::ambience_url>("ambienceUrl", j::optional_defaulted));
+
+Result<std::size_t> board_visual_identity_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_BoardVisualIdentity, key);
+}
+namespace {
+[[maybe_unused]] const bool kIdentityKeys =
+    j::identify_fields_by(sorvel_json_record_info_BoardVisualIdentity, board_visual_identity_field_from_key);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
     WorldAtmosphere, "WorldAtmosphere", refusing(), j::field<&WorldAtmosphere::source>("source"),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -102,6 +103,9 @@ struct BoardVisualIdentity {
   bool operator==(const BoardVisualIdentity&) const = default;
 };
 SORVEL_JSON_RECORD(BoardVisualIdentity);
+// The number of an identity key's field: font 0, accent 1, palette 2, texture 3, ambienceUrl 4;
+// any other key is refused with the readers' unknown-field error listing the five keys.
+Result<std::size_t> board_visual_identity_field_from_key(std::string_view key);
 
 // The atmosphere scenery of the World's theme; `source`, `scene` and `mode` are judged by the
 // theme, not here. Unknown keys refused.

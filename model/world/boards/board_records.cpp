@@ -2,6 +2,7 @@
 // and, but for the board itself, the written key order.
 #include "model/world/boards/board_records.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/board_item_readers.hpp"
@@ -165,6 +166,19 @@ SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", refusin
                          j::field<&CanvasBoardExperience::atmosphere>("atmosphere", kPart),
                          j::field<&CanvasBoardExperience::identity>("identity", kPart),
                          j::field<&CanvasBoardExperience::moments>("moments", kText, j::omit_empty));
+
+Result<std::size_t> board_moment_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_BoardMoment, key);
+}
+Result<std::size_t> canvas_board_experience_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_CanvasBoardExperience, key);
+}
+namespace {
+[[maybe_unused]] const bool kRoomKeys[] = {
+    j::identify_fields_by(sorvel_json_record_info_BoardMoment, board_moment_field_from_key),
+    j::identify_fields_by(sorvel_json_record_info_CanvasBoardExperience,
+                          canvas_board_experience_field_from_key)};
+}  // namespace
 
 namespace {
 

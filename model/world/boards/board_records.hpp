@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -112,6 +113,9 @@ struct BoardMoment {
   bool operator==(const BoardMoment&) const = default;
 };
 SORVEL_JSON_RECORD(BoardMoment);
+// The number of a moment key's field: identity 0, entities 1, id 2, name 3, … atmosphere 10; any
+// other key is refused with the readers' unknown-field error listing the eleven keys.
+Result<std::size_t> board_moment_field_from_key(std::string_view key);
 
 // The canvas-room layer of a board. Nothing required; unknown keys refused.
 struct CanvasBoardExperience {
@@ -124,6 +128,10 @@ struct CanvasBoardExperience {
   bool operator==(const CanvasBoardExperience&) const = default;
 };
 SORVEL_JSON_RECORD(CanvasBoardExperience);
+// The number of a room layer key's field: variantGroupId 0, parentBoardId 1, scene 2,
+// atmosphere 3, identity 4, moments 5; any other key is refused with the readers' unknown-field
+// error listing the six keys.
+Result<std::size_t> canvas_board_experience_field_from_key(std::string_view key);
 
 // One board of a World, members in stored key order. A board whose `entityId` names an entry is
 // that entry's Canvas shelf; an empty one is an ordinary board.

@@ -98,6 +98,12 @@ SORVEL_JSON_RECORD_TABLE(WorldCalendar, "WorldCalendar", j::RecordOptions{},
                          j::field<&WorldCalendar::eras>("eras", j::defaulted, j::omit_empty, &kErasOps),
                          j::field<&WorldCalendar::epoch_year>("epochYear", j::defaulted));
 
+std::size_t world_calendar_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_WorldCalendar, key);
+}
+[[maybe_unused]] const bool kWorldCalendarKeys = j::identify_fields_by(
+    sorvel_json_record_info_WorldCalendar, j::skip_other_key<&world_calendar_field_from_key, 9>);
+
 SORVEL_JSON_RECORD_TABLE(WorldEvent, "WorldEvent", j::RecordOptions{},
                          j::field<&WorldEvent::first_visible_in>("firstVisibleIn", j::optional_defaulted, {},
                                                                  &first_permitted_book_ops),

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -69,6 +70,9 @@ struct WorldCalendar {
   bool operator==(const WorldCalendar&) const = default;
 };
 SORVEL_JSON_RECORD(WorldCalendar);
+// The number of a calendar key's field: dayArtwork 0, name 1, … epochYear 8; any other key is
+// other key (9) and is skipped with its value.
+std::size_t world_calendar_field_from_key(std::string_view key);
 
 // A dated event of the World's timeline, on the calendar's day count.
 struct WorldEvent {

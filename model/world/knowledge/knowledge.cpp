@@ -235,6 +235,15 @@ SORVEL_JSON_RECORD_TABLE(WorldAssistanceDecision, "WorldAssistanceDecision", j::
                          j::field<&WorldAssistanceDecision::decision>("decision"),
                          j::field<&WorldAssistanceDecision::finding>("finding", j::optional_defaulted));
 
+std::size_t world_assistance_decision_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_WorldAssistanceDecision, key);
+}
+namespace {
+[[maybe_unused]] const bool kDecisionKeys =
+    j::identify_fields_by(sorvel_json_record_info_WorldAssistanceDecision,
+                          j::skip_other_key<&world_assistance_decision_field_from_key, 8>);
+}  // namespace
+
 Result<ReviewFactChange> read_review_fact_change(std::string_view text) {
   return j::read_text<ReviewFactChange>(text);
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -233,5 +234,8 @@ struct WorldAssistanceDecision {
   bool operator==(const WorldAssistanceDecision&) const = default;
 };
 SORVEL_JSON_RECORD(WorldAssistanceDecision);
+// The number of a decision key's field: id 0, worldId 1, scope 2, scopeId 3, findingId 4, reason 5,
+// decision 6, finding 7; any other key is other key (8) and is skipped with its value.
+std::size_t world_assistance_decision_field_from_key(std::string_view key);
 
 }  // namespace sorvel::model

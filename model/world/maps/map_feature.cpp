@@ -57,6 +57,43 @@ SORVEL_JSON_RECORD_TABLE(GeometryPoint, "Geometry::Point", shape_options(),
 SORVEL_JSON_TAGGED_TABLE(Geometry, "Geometry", "type", "polygon", "line", "point");
 
 namespace {
+std::string_view key_text(std::span<const std::uint8_t> key) {
+  return {reinterpret_cast<const char*>(key.data()), key.size()};
+}
+std::span<const std::uint8_t> key_bytes(std::string_view key) {
+  return {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()};
+}
+}  // namespace
+
+// A polygon and a line share the one key of their bodies; the point's is its own.
+Result<std::size_t> geometry_points_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_GeometryPolygon, key);
+}
+Result<std::size_t> geometry_points_field_from_key(std::span<const std::uint8_t> key) {
+  return geometry_points_field_from_key(key_text(key));
+}
+Result<std::size_t> geometry_point_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_GeometryPoint, key);
+}
+Result<std::size_t> geometry_point_field_from_key(std::span<const std::uint8_t> key) {
+  return geometry_point_field_from_key(key_text(key));
+}
+
+namespace {
+// A shape's body is always read as content buffered after its tag: its keys as it holds them.
+Result<std::size_t> buffered_points_key(std::string_view key) {
+  return geometry_points_field_from_key(key_bytes(key));
+}
+Result<std::size_t> buffered_point_key(std::string_view key) {
+  return geometry_point_field_from_key(key_bytes(key));
+}
+[[maybe_unused]] const bool kGeometryKeys[] = {
+    j::identify_fields_by(sorvel_json_record_info_GeometryPolygon, buffered_points_key),
+    j::identify_fields_by(sorvel_json_record_info_GeometryLine, buffered_points_key),
+    j::identify_fields_by(sorvel_json_record_info_GeometryPoint, buffered_point_key)};
+}  // namespace
+
+namespace {
 // A feature's custom item, shape and label are written by their own named writers, of the same form.
 constexpr auto& kCustomItemWriters =
     j::named_writers_v<MapCustomItem, &write_map_custom_item_json, &write_map_custom_item_json_pretty,

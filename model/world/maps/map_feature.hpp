@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,6 +52,16 @@ struct Geometry : std::variant<GeometryPolygon, GeometryLine, GeometryPoint> {
   using variant::variant;
 };
 SORVEL_JSON_TAGGED(Geometry);
+
+// The field of a key of a shape's body (the key `type`, which chooses the shape, is not one of its
+// fields): `points` of a polygon or a line and `point` of a point are 0; any other key is refused
+// with the readers' unknown-field error, which expects that one key. The forms taking bytes answer
+// a key as buffered content holds it; a refused one is shown with each invalid UTF-8 sequence
+// replaced by U+FFFD.
+Result<std::size_t> geometry_points_field_from_key(std::string_view key);
+Result<std::size_t> geometry_points_field_from_key(std::span<const std::uint8_t> key);
+Result<std::size_t> geometry_point_field_from_key(std::string_view key);
+Result<std::size_t> geometry_point_field_from_key(std::span<const std::uint8_t> key);
 
 // What a feature whose item kind is "custom" shows. Read as custom-item metadata: anything but
 // an object is refused with "Custom item metadata must be an object", and the object has the one

@@ -2,6 +2,7 @@
 // story reader that puts a studio map's story through its checks.
 #include "model/world/maps/studio_map.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "model/world/maps/map_story_checks.hpp"
@@ -215,6 +216,15 @@ SORVEL_JSON_RECORD_TABLE(
 constexpr j::RecordInfo sorvel_json_record_info_StudioMap{
     "StudioMapWire", sorvel_json_fields_StudioMapWire,
     static_cast<std::uint32_t>(std::size(sorvel_json_fields_StudioMapWire)), kept_options()};
+
+Result<std::size_t> studio_map_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_StudioMapWire, key);
+}
+namespace {
+[[maybe_unused]] const bool kStudioMapKeys[] = {
+    j::identify_fields_by(sorvel_json_record_info_StudioMapWire, studio_map_field_from_key),
+    j::identify_fields_by(sorvel_json_record_info_StudioMap, studio_map_field_from_key)};
+}  // namespace
 
 Result<StudioMap> accept_studio_map(StudioMapWire wire) {
   if (auto r = validate_map_studio(wire); !r) return std::move(r).take_error();

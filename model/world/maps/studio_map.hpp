@@ -89,6 +89,11 @@ struct StudioMap : StudioMapWire {
 };
 SORVEL_JSON_RECORD(StudioMap);
 
+// The number of a studio map key's field: version 0, generatorVersion 1, kind 2, … story 15; any
+// other key is refused with the readers' unknown-field error listing the sixteen keys. The wire
+// record and the kept one both find their keys through it.
+Result<std::size_t> studio_map_field_from_key(std::string_view key);
+
 // The studio map check: the first failing rule's message, or success. Changes nothing.
 Result<void> validate_map_studio(const StudioMapWire& map);
 // The wire record as the kept studio map, once the check has passed; else the check's message.

@@ -1,0 +1,303 @@
+// The key tables of the World, side-file and library records: each key's field, what a table
+// does with a key that names none, and that every reader of the record finds its keys through
+// the record's one table.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/field_identifiers.hpp"
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "model/book/derived_editions.hpp"
+#include "model/feature/library/library_index.hpp"
+#include "model/feature/world/world_operations.hpp"
+#include "model/review/review.hpp"
+#include "model/world/boards/board.hpp"
+#include "model/world/boards/board_records.hpp"
+#include "model/world/calendar/calendar.hpp"
+#include "model/world/history.hpp"
+#include "model/world/knowledge/knowledge.hpp"
+#include "model/world/maps/map_feature.hpp"
+#include "model/world/maps/studio_map.hpp"
+#include "model/world/parsed_value_readers.hpp"
+#include "model/world/world.hpp"
+#include "tests/records/cases.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using Keys = std::vector<std::string_view>;
+
+// What the refusal lists after ", expected ".
+std::string expected_keys(const Keys& keys) {
+  auto quoted = [](std::string_view k) { return "`" + std::string(k) + "`"; };
+  if (keys.size() == 1) return quoted(keys[0]);
+  if (keys.size() == 2) return quoted(keys[0]) + " or " + quoted(keys[1]);
+  std::string out = "one of ";
+  for (std::size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + quoted(keys[i]);
+  return out;
+}
+
+// Keys that name no field: empty, a blank before or after, another case, only the beginning or
+// the end of a key.
+std::vector<std::string> near_misses(const Keys& keys) {
+  std::string first(keys.front()), last(keys.back());
+  std::string upper = first;
+  upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+  return {"", " " + first, first + " ", upper, last.substr(0, last.size() - 1), last.substr(1)};
+}
+
+const Keys kStudioMapKeys{"version", "generatorVersion", "kind",        "theme",  "customStyle", "width",
+                          "height",  "recipe",           "features",    "parent", "showGrid",    "showLabels",
+                          "floors",  "floorDetails",     "activeFloor", "story"};
+
+TEST(KeyTables, RefusingTablesNameTheirFieldsAndRefuseEveryOtherKey) {
+  using Lookup = Result<std::size_t> (*)(std::string_view);
+  const struct {
+    const char* record;
+    Lookup lookup;
+    std::vector<const json::RecordInfo*> readers;
+    Keys keys;
+  } tables[] = {
+      {"StudioMapWire",
+       studio_map_field_from_key,
+       {sorvel_json_record(json::Exact<StudioMapWire>{}), sorvel_json_record(json::Exact<StudioMap>{})},
+       kStudioMapKeys},
+      {"MapCustomStyle",
+       map_custom_style_field_from_key,
+       {sorvel_json_record(json::Exact<MapCustomStyle>{})},
+       {"name", "font", "titleFont", "colors", "showCompass", "showRegionOutlines", "paperTexture",
+        "showFrame"}},
+      {"Geometry polygon and line",
+       geometry_points_field_from_key,
+       {sorvel_json_record(json::Exact<GeometryPolygon>{}), sorvel_json_record(json::Exact<GeometryLine>{})},
+       {"points"}},
+      {"Geometry point",
+       geometry_point_field_from_key,
+       {sorvel_json_record(json::Exact<GeometryPoint>{})},
+       {"point"}},
+      {"BoardMoment",
+       board_moment_field_from_key,
+       {sorvel_json_record(json::Exact<BoardMoment>{})},
+       {"identity", "entities", "id", "name", "basis", "nodes", "edges", "groups", "strokes", "ground",
+        "atmosphere"}},
+      {"BoardVisualIdentity",
+       board_visual_identity_field_from_key,
+       {sorvel_json_record(json::Exact<BoardVisualIdentity>{})},
+       {"font", "accent", "palette", "texture", "ambienceUrl"}},
+      {"CanvasNodeExperience",
+       canvas_node_experience_field_from_key,
+       {sorvel_json_record(json::Exact<CanvasNodeExperience>{})},
+       {"sourceReference", "boardId", "profileId", "pinned", "crop"}},
+      {"CanvasBoardExperience",
+       canvas_board_experience_field_from_key,
+       {sorvel_json_record(json::Exact<CanvasBoardExperience>{})},
+       {"variantGroupId", "parentBoardId", "scene", "atmosphere", "identity", "moments"}},
+      {"ReferenceSpan",
+       reference_span_field_from_key,
+       {sorvel_json_record(json::Exact<ReferenceSpan>{})},
+       {"field", "itemIndex", "start", "end"}},
+      {"ExperimentalBranch",
+       experimental_branch_field_from_key,
+       {sorvel_json_record(json::Exact<ExperimentalBranch>{})},
+       {"id", "name", "baseBookId", "baseWorldId"}},
+      {"import Receipt",
+       import_receipt_field_from_key,
+       {sorvel_json_record(json::Exact<MarkdownImportReceipt>{})},
+       {"version", "id", "worldId", "createdAt", "entities", "relations", "undone"}},
+      {"entry change Receipt",
+       entry_change_receipt_field_from_key,
+       {sorvel_json_record(json::Exact<Receipt>{})},
+       {"history", "version", "id", "sourceRevision", "afterRevision", "reviewRevision", "sourceId",
+        "sourceName", "targetId", "preparedAt", "files", "undone"}},
+      {"SavedFile",
+       saved_file_field_from_key,
+       {sorvel_json_record(json::Exact<SavedFile>{})},
+       {"owner", "path", "before", "after"}},
+  };
+  for (const auto& t : tables) {
+    for (const json::RecordInfo* reader : t.readers) {
+      ASSERT_NE(reader, nullptr) << t.record;
+      ASSERT_EQ(reader->count, t.keys.size()) << t.record;
+      ASSERT_NE(json::field_identifier_of(*reader), nullptr) << t.record << " is read without its table";
+    }
+    for (std::size_t i = 0; i < t.keys.size(); ++i) {
+      EXPECT_EQ(t.lookup(t.keys[i]).value(), i) << t.record << " " << t.keys[i];
+      for (const json::RecordInfo* reader : t.readers)
+        EXPECT_EQ(json::field_identifier_of(*reader)(t.keys[i]).value(), i) << t.record << " " << t.keys[i];
+    }
+    for (const std::string& key : near_misses(t.keys)) {
+      const std::string refusal = "unknown field `" + key + "`, expected " + expected_keys(t.keys);
+      auto looked_up = t.lookup(key);
+      ASSERT_FALSE(looked_up.ok()) << t.record << " [" << key << "]";
+      EXPECT_EQ(looked_up.error(), refusal);
+      for (const json::RecordInfo* reader : t.readers) {
+        auto identified = json::field_identifier_of(*reader)(key);
+        ASSERT_FALSE(identified.ok()) << t.record << " [" << key << "]";
+        EXPECT_EQ(identified.error(), refusal);
+      }
+    }
+  }
+  EXPECT_EQ(studio_map_field_from_key("title").error(),
+            "unknown field `title`, expected one of `version`, `generatorVersion`, `kind`, `theme`, "
+            "`customStyle`, `width`, `height`, `recipe`, `features`, `parent`, `showGrid`, `showLabels`, "
+            "`floors`, `floorDetails`, `activeFloor`, `story`");
+  // The two shapes each expect their own one key.
+  EXPECT_EQ(geometry_point_field_from_key("points").error(), "unknown field `points`, expected `point`");
+  EXPECT_EQ(geometry_points_field_from_key("point").error(), "unknown field `point`, expected `points`");
+}
+
+TEST(KeyTables, ShapeKeysHeldAsBytesAnswerAsText) {
+  auto bytes = [](std::string_view s) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  EXPECT_EQ(geometry_points_field_from_key(bytes("points")).value(), 0u);
+  EXPECT_EQ(geometry_point_field_from_key(bytes("point")).value(), 0u);
+  // One U+FFFD for each invalid sequence: a lone byte, and a sequence cut short.
+  EXPECT_EQ(geometry_point_field_from_key(bytes("po\xFFnt")).error(),
+            "unknown field `po\xEF\xBF\xBDnt`, expected `point`");
+  const std::string cut_short = std::string("a\xE2\x82") + "b";
+  EXPECT_EQ(geometry_points_field_from_key(bytes(cut_short)).error(),
+            std::string("unknown field `a\xEF\xBF\xBD") + "b`, expected `points`");
+  EXPECT_EQ(geometry_points_field_from_key(bytes("")).error(), "unknown field ``, expected `points`");
+}
+
+TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
+  using Lookup = std::size_t (*)(std::string_view);
+  const struct {
+    const char* record;
+    Lookup lookup;
+    const json::RecordInfo* reader;
+    json::FieldFromKey registered;
+    Keys keys;
+  } tables[] = {
+      {"WorldCalendar",
+       world_calendar_field_from_key,
+       sorvel_json_record(json::Exact<WorldCalendar>{}),
+       json::skip_other_key<&world_calendar_field_from_key, 9>,
+       {"dayArtwork", "name", "months", "dayNames", "weekOffset", "leap", "moons", "eras", "epochYear"}},
+      {"WorldAssistanceDecision",
+       world_assistance_decision_field_from_key,
+       sorvel_json_record(json::Exact<WorldAssistanceDecision>{}),
+       json::skip_other_key<&world_assistance_decision_field_from_key, 8>,
+       {"id", "worldId", "scope", "scopeId", "findingId", "reason", "decision", "finding"}},
+      {"DerivedEditionRecord",
+       derived_edition_field_from_key,
+       sorvel_json_record(json::Exact<DerivedEditionRecord>{}),
+       json::skip_other_key<&derived_edition_field_from_key, 6>,
+       {"variantId", "baseProfileId", "kind", "name", "isbn", "meetsStandard"}},
+      {"DerivedEditionTransaction",
+       derived_edition_transaction_field_from_key,
+       sorvel_json_record(json::Exact<DerivedEditionTransaction>{}),
+       json::skip_other_key<&derived_edition_transaction_field_from_key, 5>,
+       {"version", "record", "editions", "originalBook", "book"}},
+      {"IndexEntry",
+       library_index_entry_field_from_key,
+       sorvel_json_record(json::Exact<IndexEntry>{}),
+       json::skip_other_key<&library_index_entry_field_from_key, 17>,
+       {"projectId", "projectPath", "bookTitle", "kind", "targetId", "targetLabel", "text", "language",
+        "worldId", "worldFile", "worldScope", "boardId", "bookId", "nodeId", "metadataField",
+        "metadataItemIndex", "metadataCollectionText"}},
+  };
+  for (const auto& t : tables) {
+    ASSERT_EQ(t.reader->count, t.keys.size()) << t.record;
+    EXPECT_EQ(json::field_identifier_of(*t.reader), t.registered) << t.record << " is read without its table";
+    for (std::size_t i = 0; i < t.keys.size(); ++i) EXPECT_EQ(t.lookup(t.keys[i]), i) << t.keys[i];
+    for (const std::string& key : near_misses(t.keys)) {
+      EXPECT_EQ(t.lookup(key), t.keys.size()) << t.record << " [" << key << "]";
+      EXPECT_EQ(t.registered(key).value(), json::kNoField) << t.record << " [" << key << "]";
+    }
+  }
+  EXPECT_EQ(world_calendar_field_from_key("Name"), 9u);
+  EXPECT_EQ(world_calendar_field_from_key("day_names"), 9u);
+  EXPECT_EQ(world_assistance_decision_field_from_key("findingID"), 8u);
+  EXPECT_EQ(library_index_entry_field_from_key("metadataCollection"), 17u);
+  EXPECT_EQ(library_index_entry_field_from_key("metadataItem"), 17u);
+}
+
+// What the tables do to whole records on every road: skipped keys go with their values, refused
+// ones end the read, and the positional forms of the two receipts tell their lengths apart.
+TEST(KeyTables, RecordsReadAsTheirTablesSay) {
+  using testing::value_error;
+  EXPECT_EQ(value_error<WorldCalendar>(R"({"Name":{"a":[1,{"b":null}]},"name":"Reckoning","day_names":[7]})"),
+            "");
+  EXPECT_EQ(testing::value_read<WorldCalendar>(R"({"Name":"x","name":"Reckoning","day_names":["Mo"]})").name,
+            "Reckoning");
+  EXPECT_TRUE(testing::value_read<WorldCalendar>(R"({"name":"R","day_names":["Mo"]})").day_names.empty());
+  const std::string edition =
+      R"({"variantId":"p:large-print","baseProfileId":"p","kind":"large-print","name":"L","isbn":null,)"
+      R"("meetsStandard":true)";
+  EXPECT_EQ(testing::value_read<DerivedEditionRecord>(edition + R"(,"":{"x":[]}})"),
+            testing::value_read<DerivedEditionRecord>(edition + "}"));
+  EXPECT_EQ(value_error<ExperimentalBranch>(
+                R"({"id":"b","name":"B","baseBookId":"k","baseWorldId":"w","createdAt":"t"})"),
+            "unknown field `createdAt`, expected one of `id`, `name`, `baseBookId`, `baseWorldId`");
+  EXPECT_EQ(value_error<MarkdownImportReceipt>(R"([1,"r"])"),
+            "invalid length 2, expected struct Receipt with 7 elements");
+  EXPECT_EQ(value_error<Receipt>(R"([".world-entry-merges",1])"),
+            "invalid length 2, expected struct Receipt with 12 elements");
+  EXPECT_EQ(value_error<SavedFile>(R"({"owner":"world","path":"p","before":"a","after":"b","":1})"),
+            "unknown field ``, expected one of `owner`, `path`, `before`, `after`");
+}
+
+// The variant lookups of the studio map's enumerations, and the value readers through them.
+TEST(VariantLookups, StudioMapEnumerationsByName) {
+  EXPECT_EQ(map_kind_from_name("dwelling").value(), MapKind::dwelling);
+  EXPECT_EQ(map_theme_from_name("minimal", json::Value()).value(), MapTheme::minimal);
+  EXPECT_EQ(map_font_from_name("space-grotesk").value(), MapFont::space_grotesk);
+  EXPECT_EQ(map_floor_kind_from_name("basement").value(), MapFloorKind::basement);
+  EXPECT_EQ(feature_kind_variant_from_name("settlement").value(), 8u);
+  EXPECT_EQ(map_place_kind_variant_from_name("settlement").value(), 0u);
+  EXPECT_EQ(world_property_type_variant_from_name("entity").value(), 4u);
+  const struct {
+    std::string got;
+    std::string expected;
+  } refusals[] = {
+      {map_kind_from_name("Realm").error(),
+       "unknown variant `Realm`, expected one of `realm`, `city`, `village`, `dungeon`, `cave`, `glade`, "
+       "`dwelling`"},
+      {map_theme_from_name("").error(),
+       "unknown variant ``, expected one of `vellum`, `northern`, `gothic`, `folklore`, `imperial`, "
+       "`modern`, "
+       "`futuristic`, `blueprint`, `minimal`"},
+      {map_font_from_name("space_grotesk").error(),
+       "unknown variant `space_grotesk`, expected one of `newsreader`, `lora`, `cormorant`, `fraunces`, "
+       "`manrope`, `space-grotesk`, `spline-sans-mono`"},
+      {map_floor_kind_from_name("cellar ").error(),
+       "unknown variant `cellar `, expected one of `ground`, `upper`, `cellar`, `basement`"},
+      {world_property_type_variant_from_name("Text").error(),
+       "unknown variant `Text`, expected one of `text`, `number`, `date`, `select`, `entity`"},
+      // The name is judged first, then the value beside it.
+      {map_kind_from_name("city", json::Value(1)).error(), "invalid type: integer `1`, expected unit"},
+      {map_font_from_name("Lora", json::Value(1)).error().substr(0, 24), "unknown variant `Lora`, "},
+      {map_floor_kind_from_name("upper", json::Value("x")).error(),
+       "invalid type: string \"x\", expected unit"},
+  };
+  for (const auto& r : refusals) EXPECT_EQ(r.got, r.expected);
+
+  // The value readers give what they gave before: a word or a one-key object holding null.
+  auto read = [](auto reader, std::string_view text) {
+    json::Value value = json::parse(text).value();
+    auto v = reader(std::move(value));
+    return v ? std::string() : v.error();
+  };
+  EXPECT_EQ(read(deserialize_map_kind_value, R"({"glade":null})"), "");
+  EXPECT_EQ(read(deserialize_map_theme_value, "{}"), "invalid value: map, expected map with a single key");
+  EXPECT_EQ(read(deserialize_map_font_value, R"({"lora":null,"manrope":null})"),
+            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(read(deserialize_map_floor_kind_value, "null"), "invalid type: null, expected string or map");
+  EXPECT_EQ(read(deserialize_map_kind_value, R"({"city":0})"), "invalid type: integer `0`, expected unit");
+  // A custom style's fonts from a borrowed value go through the font's reader too.
+  EXPECT_EQ(testing::value_error<MapCustomStyle>(
+                R"({"name":"n","font":{"lora":1},"titleFont":"lora","colors":{"paper":"","land":"","ink":"",)"
+                R"("muted":"","water":"","waterLine":"","forest":"","roof":"","accent":""}})"),
+            "invalid type: integer `1`, expected unit");
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -87,23 +87,11 @@ namespace {
     j::identify_fields_by(sorvel_json_record_info_ExperimentalBranch, experimental_branch_field_from_key);
 }  // namespace
 
-namespace {
-constexpr j::RecordInfo kBranchSkippingUnknown{
-    "ExperimentalBranch", sorvel_json_fields_ExperimentalBranch,
-    static_cast<std::uint32_t>(std::size(sorvel_json_fields_ExperimentalBranch)), j::RecordOptions{}};
-constexpr j::TypeOps kBranchSkippingUnknownOps = j::record_ops(&kBranchSkippingUnknown);
-}  // namespace
 
 j::Value write_experimental_branch(const ExperimentalBranch& branch) { return j::to_value(branch); }
 
-Result<ExperimentalBranch> read_experimental_branch_reporting(const j::Value& value,
-                                                              j::UnknownKeySink& sink) {
-  ExperimentalBranch out;
-  j::ReadOptions options;
-  options.unknown_keys = &sink;
-  if (auto r = j::engine::read_value(kBranchSkippingUnknownOps, &out, value, options); !r)
-    return std::move(r).take_error();
-  return out;
+Result<ExperimentalBranch> deserialize_experimental_branch_value(const j::Value& value) {
+  return j::read_value<ExperimentalBranch>(value);
 }
 
 SORVEL_JSON_RECORD_TABLE(

@@ -94,10 +94,9 @@ Result<std::size_t> experimental_branch_field_from_key(std::string_view key);
 // the four keys, each always written.
 json::Value write_experimental_branch(const ExperimentalBranch& branch);
 
-// The same identity from a parsed value with the keys it does not know skipped and handed to
-// `sink` (paths from the identity itself): for readings that report what they leave behind.
-Result<ExperimentalBranch> read_experimental_branch_reporting(const json::Value& value,
-                                                              json::UnknownKeySink& sink);
+// The identity from a parsed value (object or positional form); a key it does not know is
+// refused, as in every other reading of the record.
+Result<ExperimentalBranch> deserialize_experimental_branch_value(const json::Value& value);
 
 struct BookMetadata {
   std::optional<std::string> quotation_style;

@@ -35,23 +35,6 @@ std::string pointer_key(std::string_view key) {
   return j::unknown_key_pointer(std::span<const j::PathSegment>(&step, 1)).substr(1);
 }
 
-// Hands on the paths of a reading that starts below `key`, with `key` in front.
-class UnderKey final : public j::UnknownKeySink {
- public:
-  UnderKey(j::UnknownKeySink& to, std::string_view key) : to_(to), key_(key) {}
-  void unknown_key(std::span<const j::PathSegment> path) override {
-    std::vector<j::PathSegment> full;
-    full.reserve(path.size() + 1);
-    full.push_back(j::PathSegment{key_});
-    full.insert(full.end(), path.begin(), path.end());
-    to_.unknown_key(full);
-  }
-
- private:
-  j::UnknownKeySink& to_;
-  std::string_view key_;
-};
-
 bool empty_container(const j::Value& v) {
   return (v.is_array() && v.as_array().empty()) || (v.is_object() && v.as_object().empty());
 }
@@ -149,10 +132,9 @@ Result<WorldValueReport> read_world_value(const j::Value& stored) {
   if (!world) return std::move(world).take_error();
 
   // The branch identity a branch's World carries is known though the World does not keep it: it
-  // is checked, and the keys it does not know are noted under its own key.
+  // must read as the identity record, which refuses a key it does not know.
   if (const j::Value* mark = child(&stored, "experimentalBranch")) {
-    UnderKey under(unknown, "experimentalBranch");
-    auto branch = read_experimental_branch_reporting(*mark, under);
+    auto branch = deserialize_experimental_branch_value(*mark);
     if (!branch) return make_error("Invalid World branch identity: " + branch.error());
   }
   std::vector<std::string> notes;

@@ -43,7 +43,8 @@ TEST(WorldValueReport, ReportsWhatTheRecordDoesNotCarry) {
        world(R"(,"experimentalBranch":{"id":"b","name":"B","baseBookId":"k","baseWorldId":"w"})"), ""},
       {"a branch identity with a key it does not know",
        world(R"(,"experimentalBranch":{"id":"b","name":"B","baseBookId":"k","baseWorldId":"w","note":1})"),
-       "/experimentalBranch/note"},
+       "error: Invalid World branch identity: unknown field `note`, expected one of `id`, `name`, "
+       "`baseBookId`, `baseWorldId`"},
       {"a key with a slash and a tilde", world(R"(,"a~b/c":1)"), "/a~0b~1c"},
       {"two unknown keys of one entry, sorted",
        world(

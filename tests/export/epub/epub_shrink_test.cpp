@@ -163,6 +163,17 @@ TEST(PackageInventory, RefusesWhatItCannotAccountFor) {
       {"broken container", with_container("<c>", opf("")),
        "META-INF/container.xml: line 1, column 4: no element found"},
       {"container not UTF-8", with_container("<c>\xff</c>", opf("")), "META-INF/container.xml is not UTF-8"},
+      // An attribute that cannot be read is told by its own text; a fault elsewhere names the file.
+      {"duplicate attribute", with_container("<c><rootfile a=\"1\" a=\"2\"/></c>", opf("")),
+       "line 1, column 20: duplicate attribute"},
+      {"unknown reference in a value", with_container("<c><rootfile full-path=\"&x;\"/></c>", opf("")),
+       "line 1, column 4: undefined entity"},
+      {"broken attribute syntax", with_container("<c><rootfile a=\"1\"b=\"2\"/></c>", opf("")),
+       "line 1, column 19: not well-formed (invalid token)"},
+      {"unknown reference in text", with_container("<c a=\">\">&x;</c>", opf("")),
+       "META-INF/container.xml: line 1, column 10: undefined entity"},
+      {"manifest attribute", with_container(kContainer, opf("<item href=\"a\" href=\"b\"/>")),
+       "line 2, column 107: duplicate attribute"},
   };
   for (const auto& c : cases) EXPECT_EQ(inventory_error(c.entries), c.error) << c.what;
 }

@@ -214,6 +214,34 @@ TEST(PackageInventory, KindsComeFromTheManifestFirst) {
   EXPECT_EQ(inventory->kinds.at("mimetype"), ResourceKind::opaque);
 }
 
+// A renamed file whose new reference would begin with a colon in its first segment ("c:1.jpg"
+// reads as a scheme) is reached through "./", so that the reference still names that file.
+TEST(RewriteReference, AColonInTheFirstSegmentIsKeptFromReadingAsAScheme) {
+  const std::unordered_map<std::string, std::string> renames{{"OEBPS/text/c:1.png", "OEBPS/text/c:1.jpg"},
+                                                            {"OEBPS/a:b/p.png", "OEBPS/a:b/p.jpg"}};
+  const std::unordered_set<std::string> drops;
+  RewriteContext context{renames, drops, {}, {}};
+  struct Case {
+    const char* base;
+    const char* in;
+    const char* out;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"OEBPS/text/c1.xhtml", "./c:1.png#x", "./c:1.jpg#x", "OEBPS/text/c:1.jpg"},
+      {"OEBPS/c.xhtml", "./a:b/p.png", "./a:b/p.jpg", "OEBPS/a:b/p.jpg"},
+      {"OEBPS/text/c1.xhtml", "../a:b/p.png", "../a:b/p.jpg", "OEBPS/a:b/p.jpg"},
+  };
+  for (const Case& c : cases) {
+    auto out = rewrite_reference(context, c.base, c.in, true);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(*out, c.out) << c.in;
+    auto back = resolve_package_reference(c.base, *out);
+    ASSERT_TRUE(back && *back) << c.in;
+    EXPECT_EQ((*back)->path, c.target) << c.in;
+  }
+}
+
 class Rewrites : public ::testing::Test {
  protected:
   std::unordered_map<std::string, std::string> renames_{{"OEBPS/images/p.png", "OEBPS/images/p.jpg"}};

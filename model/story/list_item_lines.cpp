@@ -2,15 +2,11 @@
 
 namespace sorvel::model {
 
-std::string list_item_line_of_text(std::string_view list_style, std::size_t index, std::string_view text) {
-  const bool numbered = list_style == "numbered" || list_style == "ordered";
-  return (numbered ? std::to_string(index + 1) + ". " : std::string("- ")) + std::string(text) + "\n";
-}
-
 std::string list_item_line(std::string_view list_style, std::size_t index, const std::vector<TextRun>& runs) {
-  std::string text;
-  for (const TextRun& run : runs) text += run.text;
-  return list_item_line_of_text(list_style, index, text);
+  const bool numbered = list_style == "numbered" || list_style == "ordered";
+  std::string line = numbered ? std::to_string(index + 1) + ". " : std::string("- ");
+  for (const TextRun& run : runs) line += run.text;
+  return line + "\n";
 }
 
 std::string nested_list_item_line(std::string_view list_style, std::size_t index, const std::vector<TextRun>& runs) {

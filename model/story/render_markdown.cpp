@@ -386,8 +386,8 @@ struct Markdown {
   }
   void operator()(const SocialPostBlock& b) { joined_lines(collect_story_block_texts(b, language)); }
   void operator()(const ListBlock& b) {
-    for (std::size_t i = 0; i < b.items.size(); ++i)
-      out += list_item_line_of_text(b.list_type, i, plain_runs(b.items[i].runs));
+    // An item's words go in as they are, as every text of a list line does.
+    for (std::size_t i = 0; i < b.items.size(); ++i) out += list_item_line(b.list_type, i, b.items[i].runs);
     out += "\n";
   }
   void operator()(const TableBlock& b) {

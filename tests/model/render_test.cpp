@@ -554,7 +554,7 @@ TEST(TextRunMarkdown, NestsTheMarksFromTheInsideOut) {
   EXPECT_EQ(text_run_markdown(r), "~~*a*b*~~");
 }
 
-// The run texts as they are: escaping, where a format needs it, is the writer's.
+// The run texts as they are, in the Markdown document too.
 TEST(ListItemLines, BulletsOrNumbersFromTheListStyle) {
   TextRun a, b;
   a.text = "*bold";
@@ -566,6 +566,11 @@ TEST(ListItemLines, BulletsOrNumbersFromTheListStyle) {
   EXPECT_EQ(list_item_line("Numbered", 2, runs), "- *bold* x\n");
   EXPECT_EQ(nested_list_item_line("bullet", 3, runs), "  - *bold* x\n");
   EXPECT_EQ(nested_list_item_line("ordered", 3, runs), "  4. *bold* x\n");
+
+  ListBlock list;
+  list.list_type = "numbered";
+  list.items = {ListItem{runs, std::nullopt}, ListItem{{run("# 2. <b> a_b_")}, std::nullopt}};
+  EXPECT_EQ(story_block_markdown(list, "en"), "1. *bold* x\n2. # 2. <b> a_b_\n\n");
 }
 
 }  // namespace

@@ -144,11 +144,11 @@ std::string story_parts_html(const std::vector<model::StoryTextPart>& parts) {
     if (const auto* text = std::get_if<model::StoryTextPart::Text>(&part.value)) {
       out += "<p>" + runs_html(text->runs) + "</p>\n";
     } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
-      std::vector<std::string_view> lines;
+      std::vector<std::string> texts;
       for (const model::OptionalText* t :
            {&figure->alt_text, &figure->caption, &figure->date, &figure->annotation})
-        if (*t) lines.push_back(**t);
-      html_paragraph_lines(lines, out);
+        if (*t) texts.push_back(**t);
+      out += texts_html(texts);
     }
   }
   return out;

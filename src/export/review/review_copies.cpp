@@ -49,9 +49,10 @@ Result<fs::path> log_path(const fs::path& project) {
   return *path;
 }
 
-// The entries in file order; none when there is no log yet.
+// The entries in file order; none when there is no log yet. The whole log at any size: it only
+// grows, and a log that stopped reading could never take another copy.
 Result<std::vector<ArcLogEntry>> read_arc_log_file(const fs::path& path) {
-  auto text = persistence::read_file_if_present(path, persistence::FileKind::Record);
+  auto text = persistence::read_whole_file_if_present(path, persistence::FileKind::Record);
   if (!text) return make_error("IO error: " + text.error());
   if (!*text) return std::vector<ArcLogEntry>{};
   auto entries = j::read_record<std::vector<ArcLogEntry>>(**text);

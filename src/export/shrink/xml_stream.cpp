@@ -148,6 +148,39 @@ std::optional<std::string_view> trailing_text(const StreamState& state, XML_Erro
   return rest;
 }
 
+bool is_tag_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether the reader's fault at byte `at` lies in the attributes of a start or empty-element tag.
+// Expat names the tag's "<" for a reference in a value that it cannot resolve, and the offending
+// byte for broken attribute syntax.
+bool in_tag_attributes(std::string_view document, XML_Index at, XML_Error code) {
+  if (at < 0 || static_cast<std::size_t>(at) >= document.size()) return false;
+  const auto index = static_cast<std::size_t>(at);
+  const std::size_t open = document[index] == '<' ? index : document.rfind('<', index);
+  if (open == std::string_view::npos || open + 1 >= document.size()) return false;
+  const char first = document[open + 1];
+  if (first == '/' || first == '!' || first == '?' || is_tag_space(first)) return false;
+  if (open == index)
+    return code == XML_ERROR_UNDEFINED_ENTITY || code == XML_ERROR_DUPLICATE_ATTRIBUTE ||
+           code == XML_ERROR_BAD_CHAR_REF || code == XML_ERROR_RECURSIVE_ENTITY_REF ||
+           code == XML_ERROR_BINARY_ENTITY_REF || code == XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF;
+  std::size_t i = open + 1;
+  while (i < index && !is_tag_space(document[i]) && document[i] != '/' && document[i] != '>') ++i;
+  if (i >= index) return false;  // the fault is in the tag's name
+  char quote = 0;
+  for (; i < index; ++i) {
+    const char c = document[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return false;  // the tag ended before the fault
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler) {
@@ -177,6 +210,8 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
                            true};
     const auto code = XML_GetErrorCode(state.parser);
     fault->unbalanced = code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_JUNK_AFTER_DOC_ELEMENT;
+    // An attribute that cannot be read is the tag's own fault, told without the document's name.
+    if (in_tag_attributes(document, XML_GetCurrentByteIndex(state.parser), code)) fault->from_reader = false;
     // An end tag after the root element has closed is offered as an end tag with no open
     // element; the document's reader decides what it means.
     if (const auto stray = stray_end_tag(state); stray) {

@@ -42,7 +42,9 @@ class XmlStreamHandler {
 
 struct XmlStreamFault {
   std::string message;
-  bool from_reader = false;  // the reader's description, not a handler's text
+  // The reader's description of a fault outside a tag's attributes, not a handler's text nor an
+  // attribute that cannot be read.
+  bool from_reader = false;
   // The document ended inside an element, or held no root or a second one.
   bool unbalanced = false;
 };

@@ -163,6 +163,17 @@ TEST(PackageInventory, RefusesWhatItCannotAccountFor) {
       {"broken container", with_container("<c>", opf("")),
        "META-INF/container.xml: line 1, column 4: no element found"},
       {"container not UTF-8", with_container("<c>\xff</c>", opf("")), "META-INF/container.xml is not UTF-8"},
+      // An attribute that cannot be read is told by its own text; a fault elsewhere names the file.
+      {"duplicate attribute", with_container("<c><rootfile a=\"1\" a=\"2\"/></c>", opf("")),
+       "line 1, column 20: duplicate attribute"},
+      {"unknown reference in a value", with_container("<c><rootfile full-path=\"&x;\"/></c>", opf("")),
+       "line 1, column 4: undefined entity"},
+      {"broken attribute syntax", with_container("<c><rootfile a=\"1\"b=\"2\"/></c>", opf("")),
+       "line 1, column 19: not well-formed (invalid token)"},
+      {"unknown reference in text", with_container("<c a=\">\">&x;</c>", opf("")),
+       "META-INF/container.xml: line 1, column 10: undefined entity"},
+      {"manifest attribute", with_container(kContainer, opf("<item href=\"a\" href=\"b\"/>")),
+       "line 2, column 107: duplicate attribute"},
   };
   for (const auto& c : cases) EXPECT_EQ(inventory_error(c.entries), c.error) << c.what;
 }
@@ -201,6 +212,34 @@ TEST(PackageInventory, KindsComeFromTheManifestFirst) {
   EXPECT_EQ(inventory->kinds.at("OEBPS/s.css"), ResourceKind::stylesheet);
   EXPECT_EQ(inventory->kinds.at("META-INF/container.xml"), ResourceKind::markup);
   EXPECT_EQ(inventory->kinds.at("mimetype"), ResourceKind::opaque);
+}
+
+// A renamed file whose new reference would begin with a colon in its first segment ("c:1.jpg"
+// reads as a scheme) is reached through "./", so that the reference still names that file.
+TEST(RewriteReference, AColonInTheFirstSegmentIsKeptFromReadingAsAScheme) {
+  const std::unordered_map<std::string, std::string> renames{{"OEBPS/text/c:1.png", "OEBPS/text/c:1.jpg"},
+                                                            {"OEBPS/a:b/p.png", "OEBPS/a:b/p.jpg"}};
+  const std::unordered_set<std::string> drops;
+  RewriteContext context{renames, drops, {}, {}};
+  struct Case {
+    const char* base;
+    const char* in;
+    const char* out;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"OEBPS/text/c1.xhtml", "./c:1.png#x", "./c:1.jpg#x", "OEBPS/text/c:1.jpg"},
+      {"OEBPS/c.xhtml", "./a:b/p.png", "./a:b/p.jpg", "OEBPS/a:b/p.jpg"},
+      {"OEBPS/text/c1.xhtml", "../a:b/p.png", "../a:b/p.jpg", "OEBPS/a:b/p.jpg"},
+  };
+  for (const Case& c : cases) {
+    auto out = rewrite_reference(context, c.base, c.in, true);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(*out, c.out) << c.in;
+    auto back = resolve_package_reference(c.base, *out);
+    ASSERT_TRUE(back && *back) << c.in;
+    EXPECT_EQ((*back)->path, c.target) << c.in;
+  }
 }
 
 class Rewrites : public ::testing::Test {

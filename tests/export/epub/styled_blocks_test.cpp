@@ -207,6 +207,29 @@ TEST_F(StyledStoryBlocks, PartsBecomeHeadingsParagraphsFiguresRulesAndLines) {
   EXPECT_EQ(markup(d).find("aria-hidden"), std::string::npos);
 }
 
+// Captions and a figure's own alt text lose Unicode white space at their ends: no-break and
+// ideographic spaces as much as blanks.
+TEST_F(StyledStoryBlocks, CaptionsAndOwnAltTextsAreTrimmedOfUnicodeWhiteSpace) {
+  model::StoryDocumentBlock d;
+  d.variant = "gallery";
+  auto captioned = figure("f1", "photo");
+  captioned.caption = "\u00a0\u3000";
+  captioned.date = "\u2003" "1921\u00a0";
+  captioned.annotation = "\u202fRue Neuve";
+  d.figures = {captioned};
+  const std::string xhtml = markup(d);
+  EXPECT_NE(xhtml.find("color:inherit;\">1921 \u00b7 Rue Neuve</figcaption>"), std::string::npos) << xhtml;
+
+  const model::ImageAsset& photo = book.assets[0];
+  const model::ImageAsset& blank = book.assets[1];
+  EXPECT_EQ(image_alt_text(std::string("\u00a0Ann\u3000"), photo), "Ann");
+  EXPECT_EQ(image_alt_text(std::string("\u00a0"), photo), "");
+  EXPECT_EQ(image_alt_text(std::nullopt, photo), "A street");
+  model::ImageAsset no_break = blank;
+  no_break.alt_text = "\u00a0\u2009";
+  EXPECT_EQ(image_alt_text(std::nullopt, no_break), std::nullopt);
+}
+
 // A picture of the book that the package leaves out (its file is gone, say) is no picture here:
 // no figure points at a file the package lacks.
 TEST_F(StyledStoryBlocks, FiguresShowOnlyThePicturesThePackageCarries) {

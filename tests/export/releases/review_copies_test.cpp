@@ -119,6 +119,22 @@ TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {
   EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}"), damaged);
 }
 
+// The log is read whole at any size: one past 64 MiB (blanks between its entries) still lists and
+// takes the next copy.
+TEST_F(ReviewCopies, ALogOfAnySizeIsReadAndExtended) {
+  const fs::path log = fs::path(project_) / "arc-log.json";
+  spit(log, "[{\"name\":\"Old\",\"email\":\"\",\"file\":\"/x.epub\",\"exportedAt\":\"2025-01-01T00:00:00+00:00\"}" +
+                std::string(64u * 1024 * 1024 + 1, ' ') + "]");
+  EXPECT_EQ(ok("arc_log_list", "{" + project_arg() + "}").size(), 1u);
+  auto results = ok("arc_batch_export", "{" + project_arg() + ",\"recipients\":[{\"name\":\"Bo\",\"email\":\"b@x\"}]}");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0]["ok"].as_bool()) << results[0]["pathOrError"].as_string();
+  auto listed = ok("arc_log_list", "{" + project_arg() + "}");
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["name"].as_string(), "Bo");
+  EXPECT_EQ(listed[1]["name"].as_string(), "Old");
+}
+
 TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
   const std::string args = "{" + project_arg();
   EXPECT_EQ(invoke("first_export_load", args + "}").out, "null");

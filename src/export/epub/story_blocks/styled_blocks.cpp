@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "model/story/story_text.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
@@ -183,7 +184,8 @@ std::string figure_xhtml(const model::StoryFigure& figure, MarkupContext& contex
   std::string caption;
   for (const auto* text : {&figure.caption, &figure.date, &figure.annotation}) {
     if (!*text) continue;
-    const std::string piece = trimmed(**text);
+    // Unicode white space: a caption of no-break spaces is as empty as one of blanks.
+    const std::string_view piece = model::utf::trim(**text);
     if (piece.empty()) continue;
     if (!caption.empty()) caption += " \u00b7 ";
     caption += piece;
@@ -197,8 +199,8 @@ std::string figure_xhtml(const model::StoryFigure& figure, MarkupContext& contex
 }  // namespace
 
 std::optional<std::string> image_alt_text(const std::optional<std::string>& own, const model::ImageAsset& asset) {
-  if (own) return trimmed(*own);
-  if (asset.alt_text && !trimmed(*asset.alt_text).empty()) return std::string(*asset.alt_text);
+  if (own) return std::string(model::utf::trim(*own));
+  if (asset.alt_text && !model::utf::is_blank(*asset.alt_text)) return std::string(*asset.alt_text);
   return std::nullopt;
 }
 

@@ -29,7 +29,7 @@ struct AppContext {
   AppConfiguration configuration;
   PackageDetails package;
   std::optional<std::vector<std::uint8_t>> application_icon;  // absent: the window icon serves
-  RgbaImage default_window_icon;
+  std::optional<RgbaImage> default_window_icon;  // present: the 32-by-32 icon
   CommandAuthority authority;
   // The table's descriptor, the context's own; the files themselves stay in the program's constant data.
   std::unique_ptr<const FrontEndAssets> assets;

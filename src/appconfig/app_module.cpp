@@ -93,8 +93,8 @@ std::optional<std::string> app_module_answer(const AppContext& context, std::str
   if (command == "version") return json_string(version_text(context.package.version));
   if (command == "identifier") return json_string(context.configuration.identifier);
   if (command == "default_window_icon") {
-    const RgbaImage& icon = context.default_window_icon;
-    if (icon.pixels.empty()) return "null";
+    if (!context.default_window_icon) return "null";
+    const RgbaImage& icon = *context.default_window_icon;
     std::string out = "{\"width\":" + std::to_string(icon.width) + ",\"height\":" + std::to_string(icon.height) +
                       ",\"rgba\":[";
     for (std::size_t i = 0; i < icon.pixels.size(); ++i) {

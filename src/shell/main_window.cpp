@@ -519,12 +519,13 @@ void MainWindow::open(const cfg::WindowConfig& main_entry, int argc, char** argv
   if (main->center) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window), main->resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), main->decorations);
-  const cfg::RgbaImage& icon = context_.default_window_icon;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                               static_cast<int>(icon.width * 4), nullptr, nullptr);
-  gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
-  g_object_unref(pixbuf);
+  if (const auto& icon = context_.default_window_icon) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                 static_cast<int>(icon->width), static_cast<int>(icon->height),
+                                                 static_cast<int>(icon->width * 4), nullptr, nullptr);
+    gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
+    g_object_unref(pixbuf);
+  }
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   // The window's title follows the page's: the open book, marked while changes are unsaved.
   g_signal_connect(main_->view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer win) {

@@ -66,8 +66,9 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
 
   EXPECT_FALSE(context->application_icon);
   EXPECT_FALSE(context->global_interface_scripts);
-  EXPECT_EQ(context->default_window_icon.width, 32u);
-  EXPECT_EQ(context->default_window_icon.pixels.size(), 4096u);
+  ASSERT_TRUE(context->default_window_icon);
+  EXPECT_EQ(context->default_window_icon->width, 32u);
+  EXPECT_EQ(context->default_window_icon->pixels.size(), 4096u);
   EXPECT_EQ(served_policy(c.security, BuildKind::release), release_policy());
   EXPECT_EQ(served_policy(c.security, BuildKind::development), development_policy());
 }
@@ -84,7 +85,7 @@ TEST(AppContext, WindowIconHasTheApplicationIconsOpaqueAndClearPixels) {
   EXPECT_EQ(opaque, 932);
   EXPECT_EQ(clear, 16);
   // Referred to in place: the context holds the same bytes, not a copy.
-  EXPECT_EQ(build_app_context(fixture_front_end())->default_window_icon.pixels.data(), icon.pixels.data());
+  EXPECT_EQ(build_app_context(fixture_front_end())->default_window_icon->pixels.data(), icon.pixels.data());
 }
 
 // The context owns the asset table it was given, in an allocation of its own, while the files
@@ -115,12 +116,17 @@ TEST(AppContext, AppModuleAnswersFromThePackageDetailsIdentityAndIcon) {
   EXPECT_EQ((*value)["height"].as_uint(), 32u);
   ASSERT_EQ((*value)["rgba"].size(), 4096u);
   for (std::size_t i = 0; i < 4096; i += 97)
-    EXPECT_EQ((*value)["rgba"][i].as_uint(), context->default_window_icon.pixels[i]) << i;
+    EXPECT_EQ((*value)["rgba"][i].as_uint(), context->default_window_icon->pixels[i]) << i;
   EXPECT_FALSE(app_module_answer(*context, "bundle_type"));
   // The access table grants it to no page: the front end is refused before the module answers.
   EXPECT_FALSE(check_access(context->authority.access, "plugin:app|default_window_icon",
                             CallOrigin{"main", "main", true, ""})
                    .ok());
+  // The icon is an optional member of the context: a context without one answers null.
+  auto without = build_app_context(fixture_front_end());
+  ASSERT_TRUE(without.ok());
+  without->default_window_icon.reset();
+  EXPECT_EQ(app_module_answer(*without, "default_window_icon"), "null");
 }
 
 TEST(AppContext, StartUpTakesTheMainWindowOutAndClearsItsCreateFlag) {

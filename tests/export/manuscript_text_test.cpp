@@ -38,6 +38,45 @@ TEST(Manuscripts, EmptyBookAndAuthorLines) {
   EXPECT_EQ(text_manuscript(book), "T{}\nby  \n\nSTRASSE\n\n\n\n\n");
 }
 
+// One section at a time, appended to what is already written: headings upper-cased whatever the
+// language, a part or volume headed even without a title and never closed by a line feed of its
+// own, front and back matter under their titles in the book's language.
+TEST(Manuscripts, SectionTextByKind) {
+  model::Paragraph paragraph;
+  paragraph.runs.emplace_back().text = "Body";
+  model::Chapter untitled;
+  untitled.subtitle = " sub ";
+  untitled.nodes = {paragraph};
+  model::Chapter titled;
+  titled.title = "istanbul";
+  titled.subtitle = "\t";
+  model::Volume volume;
+  volume.sections = {model::Section(titled), model::Section(model::Part{})};
+  model::FrontMatterBlock dedication;
+  dedication.role = "dedication";
+  dedication.nodes = {paragraph};
+  model::BackMatterBlock afterword;
+  afterword.role = "afterword";
+  struct Case {
+    model::Section section;
+    const char* language;
+    const char* written;
+  };
+  const Case cases[] = {
+      {model::Section(untitled), "en", " sub \n\nBody\n\n\n"},
+      {model::Section(titled), "tr", "ISTANBUL\n\n\n"},
+      {model::Section(model::Part{}), "en", "\n\n"},
+      {model::Section(volume), "en", "\n\nISTANBUL\n\n\n\n\n"},
+      {model::Section(dedication), "de", "WIDMUNG\n\nBody\n\n\n"},
+      {model::Section(afterword), "vi", "L\xe1\xbb\x9cI B\xe1\xba\xa0T\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    std::string document = "before\n";
+    write_section_text(c.section, document, c.language);
+    EXPECT_EQ(document, std::string("before\n") + c.written) << c.written;
+  }
+}
+
 TEST(Manuscripts, MarkdownOpensWithQuotedFrontMatterAndHeadsEverySectionOnce) {
   model::Book book;
   book.metadata.title = "Say \"hi\" \\ go";

@@ -70,10 +70,12 @@ std::string content_node_plain_text(const model::ContentNode& node, std::string_
   return out + "\n\n";
 }
 
-void write_section_text(const model::Section& section, std::string_view language, std::string& out) {
+}  // namespace
+
+void write_section_text(const model::Section& section, std::string& out, std::string_view language) {
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     out += upper(volume->title) + "\n\n";
-    for (const model::Section& inner : volume->sections) write_section_text(inner, language, out);
+    for (const model::Section& inner : volume->sections) write_section_text(inner, out, language);
     return;
   }
   if (auto title = html_section_title(section, language)) out += upper(*title) + "\n\n";
@@ -85,6 +87,8 @@ void write_section_text(const model::Section& section, std::string_view language
     out += content_node_plain_text(node, language);
   out += "\n";
 }
+
+namespace {
 
 // A double-quoted front-matter value.
 std::string yaml_quote(std::string_view text) {
@@ -139,7 +143,7 @@ std::string text_manuscript(const model::Book& book) {
   if (!book.metadata.author_name.empty()) out += "by " + book.metadata.author_name + "\n";
   out += "\n";
   for (const model::Section& section : book.sections)
-    write_section_text(section, book.metadata.language, out);
+    write_section_text(section, out, book.metadata.language);
   return out;
 }
 

@@ -37,6 +37,11 @@ Result<void> write_html_manuscript(const model::Book& book, const std::filesyste
 // titles), a chapter's subtitle, then its blocks; a volume's sections follow in place.
 void write_sections_markdown(const model::Section& section, std::string_view language, std::string& out);
 
+// Appends one section as plain text: headings upper-cased in every language ("ß" as "SS") and
+// followed by a blank line, a chapter without a title unheaded, a part or volume always headed;
+// a volume's sections follow in place.
+void write_section_text(const model::Section& section, std::string& out, std::string_view language);
+
 // "\\", "\{", "\}", ASCII as it is, and "\uN?" per UTF-16 unit (N signed) from U+0080.
 std::string escape_rtf(std::string_view text);
 

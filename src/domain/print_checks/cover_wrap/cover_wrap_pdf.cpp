@@ -19,12 +19,12 @@ namespace j = sorvel::json;
 namespace pw = sorvel::pdfwriter;
 
 SORVEL_JSON_RECORD_TABLE(
-    CoverWrapExport, "CoverWrapExport", j::RecordOptions{}, j::field<&CoverWrapExport::path>("path"),
-    j::field<&CoverWrapExport::width_in>("widthIn"), j::field<&CoverWrapExport::height_in>("heightIn"),
-    j::field<&CoverWrapExport::spine_in>("spineIn"), j::field<&CoverWrapExport::page_count>("pageCount"),
-    j::field<&CoverWrapExport::paper>("paper"), j::field<&CoverWrapExport::channel>("channel"),
-    j::field<&CoverWrapExport::binding>("binding"), j::field<&CoverWrapExport::placeholders>("placeholders"),
-    j::field<&CoverWrapExport::spine_typeset>("spineTypeset"));
+    CoverWrapResult, "CoverWrapResult", j::RecordOptions{}, j::field<&CoverWrapResult::path>("path"),
+    j::field<&CoverWrapResult::width_in>("widthIn"), j::field<&CoverWrapResult::height_in>("heightIn"),
+    j::field<&CoverWrapResult::spine_in>("spineIn"), j::field<&CoverWrapResult::page_count>("pageCount"),
+    j::field<&CoverWrapResult::paper>("paper"), j::field<&CoverWrapResult::channel>("channel"),
+    j::field<&CoverWrapResult::binding>("binding"), j::field<&CoverWrapResult::placeholders>("placeholders"),
+    j::field<&CoverWrapResult::spine_typeset>("spineTypeset"));
 
 namespace {
 
@@ -338,7 +338,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   const fonts::FontTable& table = *loaded_fonts;
   Sheet sheet{document, made.layer, document_fonts, table};
 
-  CoverWrapExport result;
+  CoverWrapResult result;
   result.width_in = W;
   result.height_in = H;
   result.spine_in = g.spine_in;
@@ -437,6 +437,6 @@ std::string cover_wrap_write_error(const std::string& io_error) {
   return "Cannot write the cover wrap PDF: " + io_error;
 }
 
-std::string cover_wrap_export_to_json(const CoverWrapExport& result) { return j::write_compact(result); }
+std::string cover_wrap_export_to_json(const CoverWrapResult& result) { return j::write_compact(result); }
 
 }  // namespace sorvel::domain

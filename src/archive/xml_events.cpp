@@ -260,7 +260,7 @@ std::optional<std::string> without_standalone_claim(std::string_view xml) {
 }  // namespace
 
 Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, XmlOptions options) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_Parser parser = XML_ParserCreate(options.utf8_whatever_declared ? "UTF-8" : nullptr);
   if (parser == nullptr) return make_error("The XML reader could not start.");
   struct Freer {
     XML_Parser p;

@@ -83,6 +83,9 @@ struct XmlOptions {
   // any element: that end is no fault, and the events read before it stand. An end inside a tag
   // is still one.
   bool open_elements_at_end = false;
+  // The bytes are UTF-8 whatever the XML declaration names ("ISO-8859-1", "UTF-16"): for readers
+  // that have checked the text is UTF-8 and read it as such.
+  bool utf8_whatever_declared = false;
 };
 
 // Reads the whole document. On malformed XML the events up to the fault have been delivered

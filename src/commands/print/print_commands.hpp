@@ -47,12 +47,12 @@ Result<model::Book> apply_gutter_fix_to_project(const std::string& project_path)
 // The wrap of the book for the printed page count, written atomically to `output_path` only
 // once it is whole ("Cannot write the cover wrap PDF: ..." when that fails); the caller holds
 // the storage lock.
-Result<domain::CoverWrapExport> write_cover_wrap_pdf(const model::Book& book, const std::string& project_path,
+Result<domain::CoverWrapResult> write_cover_wrap_pdf(const model::Book& book, const std::string& project_path,
                                                      const std::string& output_path,
                                                      std::uint32_t page_count);
 
 // Under the storage lock: the output guard, the typeset page count, and `write_cover_wrap_pdf`.
-Result<domain::CoverWrapExport> export_cover_wrap_file(const model::Book& book,
+Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
                                                        const std::string& project_path,
                                                        const std::string& output_path);
 

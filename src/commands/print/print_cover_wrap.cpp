@@ -18,7 +18,7 @@
 
 namespace sorvel::commands {
 
-Result<domain::CoverWrapExport> write_cover_wrap_pdf(const model::Book& book, const std::string& project_path,
+Result<domain::CoverWrapResult> write_cover_wrap_pdf(const model::Book& book, const std::string& project_path,
                                                      const std::string& output_path,
                                                      std::uint32_t page_count) {
   auto pdf = domain::render_cover_wrap_pdf(book, project_path, page_count, domain::project_cover_art_files(),
@@ -30,7 +30,7 @@ Result<domain::CoverWrapExport> write_cover_wrap_pdf(const model::Book& book, co
   return std::move(pdf->result);
 }
 
-Result<domain::CoverWrapExport> export_cover_wrap_file(const model::Book& book,
+Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
                                                        const std::string& project_path,
                                                        const std::string& output_path) {
   namespace p = sorvel::persistence;

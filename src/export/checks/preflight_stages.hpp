@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -86,12 +87,17 @@ void check_retailer_rules(PreflightRun& run, const PackageDocument& package, con
 void check_font_embedding(PreflightRun& run, const ArchiveInventory& inventory);
 
 // Every XML reading of the preflight keeps attributes as written, for `attribute_value`, and
-// takes a reference to an entity nothing declares (XHTML's &nbsp;) as an event of its own, not
-// as a fault of the document.
+// takes a reference to an entity (XHTML's &nbsp;, or one the document declares itself) as an
+// event of its own, never expanded, not as a fault of the document. The texts are UTF-8 (the
+// inventory checked them) whatever their declaration names, and any nesting depth is read: a
+// well-formed document is not reported as broken.
 inline archive::XmlOptions preflight_xml_options() {
   archive::XmlOptions options;
   options.attributes_as_written = true;
   options.undeclared_entities_as_references = true;
+  options.ignore_entity_declarations = true;
+  options.utf8_whatever_declared = true;
+  options.max_depth = std::numeric_limits<std::uint32_t>::max();
   return options;
 }
 

@@ -247,6 +247,37 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
   }
 }
 
+// Well-formed documents that a stricter reading would take for broken ones: each is read, so its
+// one dangling link is the only finding.
+TEST_F(EpubPreflight, WellFormedDocumentsAreReadWhateverTheirDeclarations) {
+  const std::string link = "<a href=\"gone.xhtml\">x</a>";
+  const std::vector<std::pair<const char*, std::string>> documents = {
+      {"an entity of its own", "<!DOCTYPE html [<!ENTITY ch \"Chapter\">]><html><body><p>&ch;</p>" + link +
+                                   "</body></html>"},
+      {"a Latin-1 declaration on UTF-8 text",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><html><body><img src=\"caf\u00e9.png\" alt=\"x\"/>" + link +
+           "</body></html>"},
+      {"a UTF-16 declaration on UTF-8 text",
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?><html><body>" + link + "</body></html>"},
+      {"nesting 5000 deep", "<html>" + [] {
+         std::string open, close;
+         for (int i = 0; i < 5000; ++i) open += "<div>", close += "</div>";
+         return open + close;
+       }() + link + "</html>"},
+  };
+  for (const auto& [what, document] : documents) {
+    Book book;
+    book.files["OEBPS/c2.xhtml"] = document;
+    book.files["OEBPS/caf\u00e9.png"] = png_header(10, 10);
+    auto entries = book.entries();
+    for (auto& entry : entries)
+      if (entry.name == "OEBPS/caf\u00e9.png") entry.flags = 0x0800;  // a UTF-8 name
+    const auto report = run(make_zip(entries));
+    EXPECT_EQ(rules(report), std::vector<std::string>{"href-target-missing"}) << what << ": "
+                                                                               << preflight_report_to_json(report);
+  }
+}
+
 TEST_F(EpubPreflight, FindingsCarryTheirMessagesAndLocations) {
   Book book;
   book.metadata_extra = "<meta property=\"dcterms:conformsTo\">EPUB Accessibility 1.1</meta>"

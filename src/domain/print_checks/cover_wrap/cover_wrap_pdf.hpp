@@ -20,7 +20,7 @@
 
 namespace sorvel::domain {
 
-struct CoverWrapExport {
+struct CoverWrapResult {
   std::string path;
   double width_in = 0;
   double height_in = 0;
@@ -31,13 +31,13 @@ struct CoverWrapExport {
   std::string binding;
   std::vector<std::string> placeholders;  // "back cover", "front cover", "spine", in drawing order
   bool spine_typeset = false;
-  bool operator==(const CoverWrapExport&) const = default;
+  bool operator==(const CoverWrapResult&) const = default;
 };
-SORVEL_JSON_RECORD(CoverWrapExport);
+SORVEL_JSON_RECORD(CoverWrapResult);
 
 struct CoverWrapPdf {
   std::string bytes;
-  CoverWrapExport result;  // without `path`, which the caller fills when it writes
+  CoverWrapResult result;  // without `path`, which the caller fills when it writes
 };
 
 // `branch_mark` is the text that marks a branch or companion book ("<label>: <branch name>"): it is
@@ -55,13 +55,13 @@ std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book,
                                                      const std::filesystem::path& project,
                                                      const CoverWrapGeometry& layout);
 
-std::string cover_wrap_export_to_json(const CoverWrapExport& result);
+std::string cover_wrap_export_to_json(const CoverWrapResult& result);
 
 // The wrap's drawing primitives, on a rectangle in inches with the origin at the sheet's
 // bottom-left: a filled rectangle in an RGB colour, and the 1 pt brick-red outline that marks a
 // placeholder.
-void fill_cover_rect(pdfwriter::PdfLayer& layer, const Rect& rect, pdfwriter::RgbColor colour);
-void stroke_placeholder_rect(pdfwriter::PdfLayer& layer, const Rect& rect);
+void fill_rect(pdfwriter::PdfLayer& layer, const Rect& rect, pdfwriter::RgbColor colour);
+void draw_placeholder_outline(pdfwriter::PdfLayer& layer, const Rect& rect);
 
 // What the author reads when the cover wrap file cannot be written: the system's own words after
 // "Cannot write the cover wrap PDF: ".

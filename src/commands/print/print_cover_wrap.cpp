@@ -58,7 +58,7 @@ app::Answer export_cover_wrap(app::Call& call) {
     auto result = export_cover_wrap_file(opened->project.book, project_path, output_path);
     if (!result) return std::move(result).take_error();
     persistence::append_provenance_event(project_path, model::EventKind::export_);
-    return domain::cover_wrap_export_to_json(*result);
+    return domain::cover_wrap_result_to_json(*result);
   });
 }
 

@@ -437,6 +437,6 @@ std::string cover_wrap_write_error(const std::string& io_error) {
   return "Cannot write the cover wrap PDF: " + io_error;
 }
 
-std::string cover_wrap_export_to_json(const CoverWrapResult& result) { return j::write_compact(result); }
+std::string cover_wrap_result_to_json(const CoverWrapResult& result) { return j::write_compact(result); }
 
 }  // namespace sorvel::domain

@@ -55,7 +55,7 @@ std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book,
                                                      const std::filesystem::path& project,
                                                      const CoverWrapGeometry& layout);
 
-std::string cover_wrap_export_to_json(const CoverWrapResult& result);
+std::string cover_wrap_result_to_json(const CoverWrapResult& result);
 
 // The wrap's drawing primitives, on a rectangle in inches with the origin at the sheet's
 // bottom-left: a filled rectangle in an RGB colour, and the 1 pt brick-red outline that marks a

@@ -121,7 +121,8 @@ Result<std::optional<SeriesBible>> read_series_bible_a(json::TextCursor& text);
 Result<std::optional<SeriesBible>> read_series_bible_b(json::TextCursor& text);
 Result<std::optional<SeriesBible>> read_series_bible_c(json::Value&& value);
 Result<std::optional<SeriesBible>> read_series_bible_d(const json::Value& value);
-Result<std::optional<SeriesBible>> read_series_bible_e(const json::Value& value, json::UnknownKeySink& unknown_keys);
+Result<std::optional<SeriesBible>> read_series_bible_e(const json::Value& value,
+                                                       json::UnknownKeySink& unknown_keys);
 
 // Whether a text is empty or holds only Unicode white space (invalid UTF-8 counts as text).
 bool is_white_space_only(std::string_view text);

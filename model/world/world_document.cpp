@@ -95,8 +95,8 @@ constexpr j::CustomInfo kBoardsInfo =
 constexpr j::TypeOps kBoardsOps = j::custom_ops(&kBoardsInfo);
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
 constexpr j::CustomInfo kBibleInfo =
-    key_reader_info<std::optional<SeriesBible>, &read_series_bible_a, &read_series_bible_c, &read_series_bible_d,
-                    &read_series_bible_e>("struct SeriesBible");
+    key_reader_info<std::optional<SeriesBible>, &read_series_bible_a, &read_series_bible_c,
+                    &read_series_bible_d, &read_series_bible_e>("struct SeriesBible");
 constexpr j::TypeOps kBibleOps = j::custom_ops(&kBibleInfo);
 // A position is read as the points of maps are: more than two numbers expect fewer elements.
 constexpr j::TypeOps kLayoutOps = j::holder_ops<std::map<std::string, WorldLayoutPosition>>(&kMapPairOps);

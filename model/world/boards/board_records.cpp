@@ -210,17 +210,24 @@ SORVEL_JSON_RECORD_TABLE(WorldBoard, "BoardWire", board_options(),
                          j::field<&WorldBoard::entity_id>("entityId", kText));
 
 Result<std::vector<WorldBoard>> read_world_boards_a(json::TextCursor& text) {
-  return key_readers::from_text<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>, &domain::check_canvas_room_nesting, text);
+  return key_readers::from_text<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
+                                                         &domain::check_canvas_room_nesting, text);
 }
-Result<std::vector<WorldBoard>> read_world_boards_b(json::TextCursor& text) { return read_world_boards_a(text); }
+Result<std::vector<WorldBoard>> read_world_boards_b(json::TextCursor& text) {
+  return read_world_boards_a(text);
+}
 Result<std::vector<WorldBoard>> read_world_boards_c(json::Value&& value) {
-  return key_readers::taken<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>, &domain::check_canvas_room_nesting, std::move(value));
+  return key_readers::taken<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
+                                                     &domain::check_canvas_room_nesting, std::move(value));
 }
 Result<std::vector<WorldBoard>> read_world_boards_d(const json::Value& value) {
-  return key_readers::borrowed<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>, &domain::check_canvas_room_nesting, value);
+  return key_readers::borrowed<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
+                                                        &domain::check_canvas_room_nesting, value);
 }
-Result<std::vector<WorldBoard>> read_world_boards_e(const json::Value& value, json::UnknownKeySink& unknown_keys) {
-  return key_readers::borrowed<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>, &domain::check_canvas_room_nesting, value, &unknown_keys);
+Result<std::vector<WorldBoard>> read_world_boards_e(const json::Value& value,
+                                                    json::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<std::vector<WorldBoard>>(
+      json::type_ops_v<std::vector<WorldBoard>>, &domain::check_canvas_room_nesting, value, &unknown_keys);
 }
 
 }  // namespace sorvel::model

@@ -150,6 +150,7 @@ Result<std::vector<WorldBoard>> read_world_boards_a(json::TextCursor& text);
 Result<std::vector<WorldBoard>> read_world_boards_b(json::TextCursor& text);
 Result<std::vector<WorldBoard>> read_world_boards_c(json::Value&& value);
 Result<std::vector<WorldBoard>> read_world_boards_d(const json::Value& value);
-Result<std::vector<WorldBoard>> read_world_boards_e(const json::Value& value, json::UnknownKeySink& unknown_keys);
+Result<std::vector<WorldBoard>> read_world_boards_e(const json::Value& value,
+                                                    json::UnknownKeySink& unknown_keys);
 
 }  // namespace sorvel::model

@@ -41,7 +41,9 @@ using Theme = std::optional<WorldTheme>;
 constexpr const j::TypeOps& kThemeOps = j::type_ops_v<Theme>;
 }  // namespace
 
-Result<Theme> read_world_theme_a(j::TextCursor& text) { return key_readers::from_text<Theme>(kThemeOps, nullptr, text); }
+Result<Theme> read_world_theme_a(j::TextCursor& text) {
+  return key_readers::from_text<Theme>(kThemeOps, nullptr, text);
+}
 Result<Theme> read_world_theme_b(j::TextCursor& text) { return read_world_theme_a(text); }
 Result<Theme> read_world_theme_c(j::Value&& value) {
   return key_readers::taken<Theme>(kThemeOps, nullptr, std::move(value));

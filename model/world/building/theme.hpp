@@ -45,6 +45,7 @@ Result<std::optional<WorldTheme>> read_world_theme_a(json::TextCursor& text);
 Result<std::optional<WorldTheme>> read_world_theme_b(json::TextCursor& text);
 Result<std::optional<WorldTheme>> read_world_theme_c(json::Value&& value);
 Result<std::optional<WorldTheme>> read_world_theme_d(const json::Value& value);
-Result<std::optional<WorldTheme>> read_world_theme_e(const json::Value& value, json::UnknownKeySink& unknown_keys);
+Result<std::optional<WorldTheme>> read_world_theme_e(const json::Value& value,
+                                                     json::UnknownKeySink& unknown_keys);
 
 }  // namespace sorvel::model

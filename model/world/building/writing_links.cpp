@@ -28,17 +28,24 @@ Result<void> check_writing_links(const std::vector<WorldLinkPreferences>& links)
 }
 
 Result<std::vector<WorldLinkPreferences>> read_writing_links_a(json::TextCursor& text) {
-  return key_readers::from_text<std::vector<WorldLinkPreferences>>(json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, text);
+  return key_readers::from_text<std::vector<WorldLinkPreferences>>(
+      json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, text);
 }
-Result<std::vector<WorldLinkPreferences>> read_writing_links_b(json::TextCursor& text) { return read_writing_links_a(text); }
+Result<std::vector<WorldLinkPreferences>> read_writing_links_b(json::TextCursor& text) {
+  return read_writing_links_a(text);
+}
 Result<std::vector<WorldLinkPreferences>> read_writing_links_c(json::Value&& value) {
-  return key_readers::taken<std::vector<WorldLinkPreferences>>(json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, std::move(value));
+  return key_readers::taken<std::vector<WorldLinkPreferences>>(
+      json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, std::move(value));
 }
 Result<std::vector<WorldLinkPreferences>> read_writing_links_d(const json::Value& value) {
-  return key_readers::borrowed<std::vector<WorldLinkPreferences>>(json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, value);
+  return key_readers::borrowed<std::vector<WorldLinkPreferences>>(
+      json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, value);
 }
-Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value& value, json::UnknownKeySink& unknown_keys) {
-  return key_readers::borrowed<std::vector<WorldLinkPreferences>>(json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, value, &unknown_keys);
+Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value& value,
+                                                               json::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<std::vector<WorldLinkPreferences>>(
+      json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, value, &unknown_keys);
 }
 Result<std::vector<WorldLinkPreferences>> read_writing_links(const json::Value& value) {
   return read_writing_links_d(value);

@@ -29,7 +29,8 @@ Result<std::vector<WorldLinkPreferences>> read_writing_links_a(json::TextCursor&
 Result<std::vector<WorldLinkPreferences>> read_writing_links_b(json::TextCursor& text);
 Result<std::vector<WorldLinkPreferences>> read_writing_links_c(json::Value&& value);
 Result<std::vector<WorldLinkPreferences>> read_writing_links_d(const json::Value& value);
-Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value& value, json::UnknownKeySink& unknown_keys);
+Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value& value,
+                                                               json::UnknownKeySink& unknown_keys);
 // The borrowed reading (d) under its plain name.
 Result<std::vector<WorldLinkPreferences>> read_writing_links(const json::Value& value);
 

@@ -28,7 +28,8 @@ Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_a(json::T
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_b(json::TextCursor& text);
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_c(json::Value&& value);
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_d(const json::Value& value);
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(const json::Value& value, json::UnknownKeySink& unknown_keys);
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(const json::Value& value,
+                                                                         json::UnknownKeySink& unknown_keys);
 // The borrowed reading (d) under its plain name.
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const json::Value& value);
 

@@ -45,24 +45,23 @@ template <class T, Result<T> (*A)(json::TextCursor&), Result<T> (*B)(json::TextC
           Result<T> (*C)(json::Value&&), Result<T> (*D)(const json::Value&),
           Result<T> (*E)(const json::Value&, json::UnknownKeySink&)>
 constexpr Readers readers() {
-  return Readers{
-      [](const std::string& text) {
-        const std::string a = error_of(json::read_whole_text<T, A>(text));
-        EXPECT_EQ(a, error_of(json::read_whole_text<T, B>(text)));
-        return a;
-      },
-      [](json::Value&& v) { return error_of(C(std::move(v))); },
-      [](const json::Value& v) { return error_of(D(v)); },
-      [](const json::Value& v, json::UnknownKeySink& keys) { return error_of(E(v, keys)); }};
+  return Readers{[](const std::string& text) {
+                   const std::string a = error_of(json::read_whole_text<T, A>(text));
+                   EXPECT_EQ(a, error_of(json::read_whole_text<T, B>(text)));
+                   return a;
+                 },
+                 [](json::Value&& v) { return error_of(C(std::move(v))); },
+                 [](const json::Value& v) { return error_of(D(v)); },
+                 [](const json::Value& v, json::UnknownKeySink& keys) { return error_of(E(v, keys)); }};
 }
 
 struct Key {
   const char* key;
   std::size_t position;  // in the positional form
   Readers read;
-  std::string refused;   // a value the key's rule refuses
+  std::string refused;  // a value the key's rule refuses
   std::string message;
-  bool optional;         // null is none (else the list refuses it)
+  bool optional;  // null is none (else the list refuses it)
 };
 
 std::vector<Key> keys() {
@@ -108,9 +107,10 @@ std::vector<Key> keys() {
 
 // The positional World holding `value` at `position`, every other field at its empty value.
 std::string positional(std::size_t position, const std::string& value) {
-  std::vector<std::string> at = {"null", "null", "[]",  "[]",  "null", "null", "[]", "[]",   "[]",
-                                 "[]",   R"("i")", R"("n")", R"("c")", R"("u")", R"("")", R"("")", "[]",
-                                 "[]",   "{}",   "null", "[]",  "[]",  "[]", "[]", "[]",   "[]", "null"};
+  std::vector<std::string> at = {"null",  "null",  "[]", "[]",     "null",   "null",   "[]",
+                                 "[]",    "[]",    "[]", R"("i")", R"("n")", R"("c")", R"("u")",
+                                 R"("")", R"("")", "[]", "[]",     "{}",     "null",   "[]",
+                                 "[]",    "[]",    "[]", "[]",     "[]",     "null"};
   at.resize(std::max<std::size_t>(position + 1, 14));
   at[position] = value;
   std::string out = "[";
@@ -139,8 +139,7 @@ TEST(WorldKeyReaders, EachRoadRefusesWithTheKeysSentenceWhereItsValueEnds) {
               0u)
         << k.key;
     // The key's own readers give the same sentence; alone, the text stops at the value's end.
-    EXPECT_EQ(k.read.text(k.refused),
-              k.message + " at line 1 column " + std::to_string(k.refused.size()))
+    EXPECT_EQ(k.read.text(k.refused), k.message + " at line 1 column " + std::to_string(k.refused.size()))
         << k.key;
     EXPECT_EQ(k.read.taken(parsed(k.refused)), k.message) << k.key;
     EXPECT_EQ(k.read.borrowed(parsed(k.refused)), k.message) << k.key;

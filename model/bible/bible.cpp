@@ -12,6 +12,7 @@
 #include "model/bible/bible_png.hpp"
 #include "model/bible/bible_source_kind.hpp"
 #include "model/hash/sha256.hpp"
+#include "model/world/key_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -340,5 +341,32 @@ SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
                          j::field<&SeriesBible::updated_at>("updatedAt", j::optional_defaulted),
                          j::field<&SeriesBible::horizon_label>("horizonLabel", j::optional_defaulted),
                          j::field<&SeriesBible::composition>("composition", j::optional_defaulted));
+
+namespace {
+Result<void> check_present_bible(const std::optional<SeriesBible>& bible) {
+  return bible ? check_series_bible(*bible) : Result<void>{};
+}
+}  // namespace
+
+Result<std::optional<SeriesBible>> read_series_bible_a(json::TextCursor& text) {
+  return key_readers::from_text<std::optional<SeriesBible>>(json::type_ops_v<std::optional<SeriesBible>>,
+                                                            &check_present_bible, text);
+}
+Result<std::optional<SeriesBible>> read_series_bible_b(json::TextCursor& text) {
+  return read_series_bible_a(text);
+}
+Result<std::optional<SeriesBible>> read_series_bible_c(json::Value&& value) {
+  return key_readers::taken<std::optional<SeriesBible>>(json::type_ops_v<std::optional<SeriesBible>>,
+                                                        &check_present_bible, std::move(value));
+}
+Result<std::optional<SeriesBible>> read_series_bible_d(const json::Value& value) {
+  return key_readers::borrowed<std::optional<SeriesBible>>(json::type_ops_v<std::optional<SeriesBible>>,
+                                                           &check_present_bible, value);
+}
+Result<std::optional<SeriesBible>> read_series_bible_e(const json::Value& value,
+                                                       json::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<std::optional<SeriesBible>>(json::type_ops_v<std::optional<SeriesBible>>,
+                                                           &check_present_bible, value, &unknown_keys);
+}
 
 }  // namespace sorvel::model

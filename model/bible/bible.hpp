@@ -114,6 +114,16 @@ SORVEL_JSON_RECORD(SeriesBible);
 // a generated section has its derivation. Every World reader runs it on the `bible` it reads.
 Result<void> check_series_bible(const SeriesBible& bible);
 
+// The World's `bible`: null gives none; anything else is read as a `SeriesBible` (its reading
+// error passes on unchanged) and then checked. From JSON text (a, b), from a parsed value handed
+// over (c), borrowed (d), and borrowed with the skipped keys reported (e).
+Result<std::optional<SeriesBible>> read_series_bible_a(json::TextCursor& text);
+Result<std::optional<SeriesBible>> read_series_bible_b(json::TextCursor& text);
+Result<std::optional<SeriesBible>> read_series_bible_c(json::Value&& value);
+Result<std::optional<SeriesBible>> read_series_bible_d(const json::Value& value);
+Result<std::optional<SeriesBible>> read_series_bible_e(const json::Value& value,
+                                                       json::UnknownKeySink& unknown_keys);
+
 // Whether a text is empty or holds only Unicode white space (invalid UTF-8 counts as text).
 bool is_white_space_only(std::string_view text);
 

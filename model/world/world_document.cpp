@@ -7,12 +7,10 @@
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
 #include "model/world/knowledge/knowledge_checks.hpp"
-#include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/maps/map_story.hpp"
 #include "model/world/named_reader_ops.hpp"
 #include "model/world/parsed_value_readers.hpp"
 #include "model/world/property_templates.hpp"
-#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -25,35 +23,43 @@ Result<void> check_world_schema_version(const std::optional<std::uint32_t>& vers
 
 namespace {
 
-Result<void> check_knowledge(const std::optional<WorldKnowledge>& knowledge) {
-  return knowledge ? check_world_knowledge(*knowledge) : Result<void>{};
+// A key read by its own readers, one for each road: JSON text where the reader stands, a parsed
+// value handed over, borrowed, and borrowed with the skipped keys reported. Each reads the whole
+// value of the key (null included) and runs the key's rule; it is written as `T`.
+template <class T, Result<T> (*Text)(j::TextCursor&), Result<T> (*Take)(j::Value&&),
+          Result<T> (*Read)(const j::Value&), Result<T> (*Tracked)(const j::Value&, j::UnknownKeySink&)>
+constexpr j::CustomInfo key_reader_info(std::string_view name) {
+  return named_reader_info<T, Read, Tracked, Take, Text>(name);
 }
-
-Result<void> check_bible(const std::optional<SeriesBible>& bible) {
-  return bible ? check_series_bible(*bible) : Result<void>{};
+// An optional part read so is left out of the written record when absent.
+template <class T>
+constexpr bool absent(const std::optional<T>& part) {
+  return !part.has_value();
 }
+template <class T>
+constexpr j::Omit kOmitAbsent = j::omit_if<std::optional<T>, &absent<T>>();
 
 // Each part's own rule runs as soon as the part is read, before the document's next key, so the
 // first failure in the order of the input is the one reported.
 constexpr j::TypeOps kSchemaVersionOps =
     j::checked_ops<std::optional<std::uint32_t>, &check_world_schema_version>();
-// The knowledge, when given, is read by its own readers and checked whole.
-Result<WorldKnowledge> read_knowledge_intact(const j::Value& value) {
-  return j::read_value<WorldKnowledge>(value);
-}
+constexpr j::CustomInfo kThemeInfo =
+    key_reader_info<std::optional<WorldTheme>, &read_world_theme_a, &read_world_theme_c, &read_world_theme_d,
+                    &read_world_theme_e>("struct WorldTheme");
+constexpr j::TypeOps kThemeOps = j::custom_ops(&kThemeInfo);
 constexpr j::CustomInfo kKnowledgeInfo =
-    named_reader_info<WorldKnowledge, read_knowledge_intact, deserialize_world_knowledge_tracked>(
-        "struct WorldKnowledge");
-constexpr j::TypeOps kKnowledgeItemOps = j::custom_ops(&kKnowledgeInfo);
-constexpr j::TypeOps kKnowledgeOps = [] {
-  j::TypeOps t = j::holder_ops<std::optional<WorldKnowledge>>(&kKnowledgeItemOps);
-  t.check = j::checked_ops<std::optional<WorldKnowledge>, &check_knowledge>().check;
-  return t;
-}();
-constexpr j::TypeOps kAssistanceOps =
-    j::checked_ops<std::vector<WorldAssistanceDecision>, &check_assistance_decisions>();
-constexpr j::TypeOps kWritingLinksOps =
-    j::checked_ops<std::vector<WorldLinkPreferences>, &check_writing_links>();
+    key_reader_info<std::optional<WorldKnowledge>, &read_world_knowledge_a, &read_world_knowledge_c,
+                    &read_world_knowledge_d, &read_world_knowledge_e>("struct WorldKnowledge");
+constexpr j::TypeOps kKnowledgeOps = j::custom_ops(&kKnowledgeInfo);
+constexpr j::CustomInfo kAssistanceInfo =
+    key_reader_info<std::vector<WorldAssistanceDecision>, &read_assistance_decisions_a,
+                    &read_assistance_decisions_c, &read_assistance_decisions_d, &read_assistance_decisions_e>(
+        "a sequence");
+constexpr j::TypeOps kAssistanceOps = j::custom_ops(&kAssistanceInfo);
+constexpr j::CustomInfo kWritingLinksInfo =
+    key_reader_info<std::vector<WorldLinkPreferences>, &read_writing_links_a, &read_writing_links_c,
+                    &read_writing_links_d, &read_writing_links_e>("a sequence");
+constexpr j::TypeOps kWritingLinksOps = j::custom_ops(&kWritingLinksInfo);
 // The templates are read and checked by their own readers: the borrowed one, the one that
 // reports skipped keys and the one a handed-over value goes to.
 using Templates = std::vector<WorldPropertyTemplate>;
@@ -83,10 +89,15 @@ constexpr j::CustomInfo kTemplatesInfo = [] {
   return info;
 }();
 constexpr j::TypeOps kTemplatesOps = j::custom_ops(&kTemplatesInfo);
-constexpr j::TypeOps kBoardsOps =
-    j::checked_ops<std::vector<WorldBoard>, &domain::check_canvas_room_nesting>();
+constexpr j::CustomInfo kBoardsInfo =
+    key_reader_info<std::vector<WorldBoard>, &read_world_boards_a, &read_world_boards_c, &read_world_boards_d,
+                    &read_world_boards_e>("a sequence");
+constexpr j::TypeOps kBoardsOps = j::custom_ops(&kBoardsInfo);
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
-constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();
+constexpr j::CustomInfo kBibleInfo =
+    key_reader_info<std::optional<SeriesBible>, &read_series_bible_a, &read_series_bible_c,
+                    &read_series_bible_d, &read_series_bible_e>("struct SeriesBible");
+constexpr j::TypeOps kBibleOps = j::custom_ops(&kBibleInfo);
 // A position is read as the points of maps are: more than two numbers expect fewer elements.
 constexpr j::TypeOps kLayoutOps = j::holder_ops<std::map<std::string, WorldLayoutPosition>>(&kMapPairOps);
 
@@ -112,10 +123,10 @@ constexpr j::Presence kList = j::defaulted;           // absent: empty; null ref
 
 SORVEL_JSON_RECORD_TABLE(
     World, "World", j::RecordOptions{}, j::field<&World::world_building>("worldBuilding", kPart),
-    j::field<&World::theme>("theme", kPart),
+    j::field<&World::theme>("theme", kPart, kOmitAbsent<WorldTheme>, &kThemeOps),
     j::field<&World::wiki_pages>("wikiPages", kList, j::omit_empty, &kWikiOps),
     j::field<&World::assistance_decisions>("assistanceDecisions", kList, j::omit_empty, &kAssistanceOps),
-    j::field<&World::knowledge>("knowledge", kPart, {}, &kKnowledgeOps),
+    j::field<&World::knowledge>("knowledge", kPart, kOmitAbsent<WorldKnowledge>, &kKnowledgeOps),
     j::field<&World::schema_version>("schemaVersion", kPart, {}, &kSchemaVersionOps),
     j::field<&World::property_templates>("propertyTemplates", kList, j::omit_empty, &kTemplatesOps),
     j::field<&World::writing_links>("writingLinks", kList, j::omit_empty, &kWritingLinksOps),
@@ -135,7 +146,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::drawn_maps>("drawnMaps", kList, j::omit_empty, &kDrawnMapsOps),
     j::field<&World::boards>("boards", kList, j::omit_empty, &kBoardsOps),
     j::field<&World::systems>("systems", kList, j::omit_empty),
-    j::field<&World::bible>("bible", kPart, {}, &kBibleOps));
+    j::field<&World::bible>("bible", kPart, kOmitAbsent<SeriesBible>, &kBibleOps));
 
 World new_world(std::string id, std::string name, std::string now) {
   World w;

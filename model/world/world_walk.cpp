@@ -134,11 +134,8 @@ Result<std::vector<WorldPropertyTemplate>> read_property_templates_e(
 Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const j::Value& value,
                                                                const j::ValuePath& path,
                                                                j::UnknownKeySink& unsupported_field_paths) {
-  auto links =
-      read_list_at<WorldLinkPreferences>(value, path, unsupported_field_paths, &read_world_link_preferences);
-  if (!links) return links;
-  if (auto checked = check_writing_links(links.value()); !checked) return std::move(checked).take_error();
-  return links;
+  j::UnknownKeysUnder under(path, unsupported_field_paths);
+  return read_writing_links_e(value, under);
 }
 
 Result<std::optional<SeriesBible>> read_series_bible_e(const j::Value& value, const j::ValuePath& path,

@@ -30,7 +30,7 @@ Result<std::optional<WorldKnowledge>> read_world_knowledge_e(const json::Value& 
                                                              json::UnknownKeySink& unsupported_field_paths);
 Result<std::vector<WorldPropertyTemplate>> read_property_templates_e(
     const json::Value& value, const json::ValuePath& path, json::UnknownKeySink& unsupported_field_paths);
-// Each element with read_world_link_preferences, then the rules of the whole list.
+// The list read and checked by the writing links' own tracked reader, keys reported under `path`.
 Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value& value,
                                                                const json::ValuePath& path,
                                                                json::UnknownKeySink& unsupported_field_paths);

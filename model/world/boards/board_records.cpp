@@ -6,7 +6,9 @@
 #include "json/named_readers.hpp"
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/board_item_readers.hpp"
+#include "model/world/key_readers.hpp"
 #include "model/world/named_reader_ops.hpp"
+#include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -220,5 +222,26 @@ SORVEL_JSON_RECORD_TABLE(WorldBoard, "BoardWire", board_options(),
                          j::field<&WorldBoard::zoom>("zoom", kPart),
                          j::field<&WorldBoard::ground>("ground", kPart),
                          j::field<&WorldBoard::entity_id>("entityId", kText));
+
+Result<std::vector<WorldBoard>> read_world_boards_a(json::TextCursor& text) {
+  return key_readers::from_text<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
+                                                         &domain::check_canvas_room_nesting, text);
+}
+Result<std::vector<WorldBoard>> read_world_boards_b(json::TextCursor& text) {
+  return read_world_boards_a(text);
+}
+Result<std::vector<WorldBoard>> read_world_boards_c(json::Value&& value) {
+  return key_readers::taken<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
+                                                     &domain::check_canvas_room_nesting, std::move(value));
+}
+Result<std::vector<WorldBoard>> read_world_boards_d(const json::Value& value) {
+  return key_readers::borrowed<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
+                                                        &domain::check_canvas_room_nesting, value);
+}
+Result<std::vector<WorldBoard>> read_world_boards_e(const json::Value& value,
+                                                    json::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<std::vector<WorldBoard>>(
+      json::type_ops_v<std::vector<WorldBoard>>, &domain::check_canvas_room_nesting, value, &unknown_keys);
+}
 
 }  // namespace sorvel::model

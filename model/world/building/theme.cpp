@@ -3,6 +3,7 @@
 #include "model/world/building/theme.hpp"
 
 #include "json/text.hpp"
+#include "model/world/key_readers.hpp"
 #include "src/domain/world/theme/theme_checks.hpp"
 
 namespace sorvel::model {
@@ -34,5 +35,24 @@ SORVEL_JSON_RECORD_TABLE(WorldTheme, "WorldTheme", theme_options(), j::field<&Wo
                          j::field<&WorldTheme::atmosphere>("atmosphere", j::optional_defaulted));
 
 Result<WorldTheme> read_world_theme(std::string_view text) { return j::read_text<WorldTheme>(text); }
+
+namespace {
+using Theme = std::optional<WorldTheme>;
+constexpr const j::TypeOps& kThemeOps = j::type_ops_v<Theme>;
+}  // namespace
+
+Result<Theme> read_world_theme_a(j::TextCursor& text) {
+  return key_readers::from_text<Theme>(kThemeOps, nullptr, text);
+}
+Result<Theme> read_world_theme_b(j::TextCursor& text) { return read_world_theme_a(text); }
+Result<Theme> read_world_theme_c(j::Value&& value) {
+  return key_readers::taken<Theme>(kThemeOps, nullptr, std::move(value));
+}
+Result<Theme> read_world_theme_d(const j::Value& value) {
+  return key_readers::borrowed<Theme>(kThemeOps, nullptr, value);
+}
+Result<Theme> read_world_theme_e(const j::Value& value, j::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<Theme>(kThemeOps, nullptr, value, &unknown_keys);
+}
 
 }  // namespace sorvel::model

@@ -38,4 +38,14 @@ SORVEL_JSON_RECORD(WorldTheme);
 // The validated read of a theme from JSON text; the record's own reader applies the same checks.
 Result<WorldTheme> read_world_theme(std::string_view text);
 
+// The World's `theme`: null gives none; anything else is read as a `WorldTheme`, whose reading
+// runs the theme's checks. From JSON text (a, b), from a parsed value handed over (c), borrowed
+// (d), and borrowed with the skipped keys reported (e).
+Result<std::optional<WorldTheme>> read_world_theme_a(json::TextCursor& text);
+Result<std::optional<WorldTheme>> read_world_theme_b(json::TextCursor& text);
+Result<std::optional<WorldTheme>> read_world_theme_c(json::Value&& value);
+Result<std::optional<WorldTheme>> read_world_theme_d(const json::Value& value);
+Result<std::optional<WorldTheme>> read_world_theme_e(const json::Value& value,
+                                                     json::UnknownKeySink& unknown_keys);
+
 }  // namespace sorvel::model

@@ -6,6 +6,7 @@
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
+#include "model/world/key_readers.hpp"
 
 namespace sorvel::model {
 
@@ -26,8 +27,28 @@ Result<void> check_writing_links(const std::vector<WorldLinkPreferences>& links)
   return {};
 }
 
+Result<std::vector<WorldLinkPreferences>> read_writing_links_a(json::TextCursor& text) {
+  return key_readers::from_text<std::vector<WorldLinkPreferences>>(
+      json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, text);
+}
+Result<std::vector<WorldLinkPreferences>> read_writing_links_b(json::TextCursor& text) {
+  return read_writing_links_a(text);
+}
+Result<std::vector<WorldLinkPreferences>> read_writing_links_c(json::Value&& value) {
+  return key_readers::taken<std::vector<WorldLinkPreferences>>(
+      json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, std::move(value));
+}
+Result<std::vector<WorldLinkPreferences>> read_writing_links_d(const json::Value& value) {
+  return key_readers::borrowed<std::vector<WorldLinkPreferences>>(
+      json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, value);
+}
+Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value& value,
+                                                               json::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<std::vector<WorldLinkPreferences>>(
+      json::type_ops_v<std::vector<WorldLinkPreferences>>, &check_writing_links, value, &unknown_keys);
+}
 Result<std::vector<WorldLinkPreferences>> read_writing_links(const json::Value& value) {
-  return json::read_value_checked<std::vector<WorldLinkPreferences>>(value, check_writing_links);
+  return read_writing_links_d(value);
 }
 
 }  // namespace sorvel::model

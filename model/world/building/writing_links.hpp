@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/world.hpp"
@@ -22,7 +23,15 @@ inline constexpr std::string_view kWritingLinkRuleRefused =
 Result<void> check_writing_links(const std::vector<WorldLinkPreferences>& links);
 
 // The World's `writingLinks`: an array of preferences (reading errors pass on unchanged), then
-// checked whole.
+// checked whole. From JSON text (a, b), from a parsed value handed over (c), borrowed (d), and
+// borrowed with the skipped keys reported (e).
+Result<std::vector<WorldLinkPreferences>> read_writing_links_a(json::TextCursor& text);
+Result<std::vector<WorldLinkPreferences>> read_writing_links_b(json::TextCursor& text);
+Result<std::vector<WorldLinkPreferences>> read_writing_links_c(json::Value&& value);
+Result<std::vector<WorldLinkPreferences>> read_writing_links_d(const json::Value& value);
+Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value& value,
+                                                               json::UnknownKeySink& unknown_keys);
+// The borrowed reading (d) under its plain name.
 Result<std::vector<WorldLinkPreferences>> read_writing_links(const json::Value& value);
 
 }  // namespace sorvel::model

@@ -6,6 +6,7 @@
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
+#include "model/world/key_readers.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
 
 namespace sorvel::model {
@@ -34,8 +35,29 @@ Result<void> check_assistance_decisions(const std::vector<WorldAssistanceDecisio
   return {};
 }
 
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_a(json::TextCursor& text) {
+  return key_readers::from_text<std::vector<WorldAssistanceDecision>>(
+      json::type_ops_v<std::vector<WorldAssistanceDecision>>, &check_assistance_decisions, text);
+}
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_b(json::TextCursor& text) {
+  return read_assistance_decisions_a(text);
+}
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_c(json::Value&& value) {
+  return key_readers::taken<std::vector<WorldAssistanceDecision>>(
+      json::type_ops_v<std::vector<WorldAssistanceDecision>>, &check_assistance_decisions, std::move(value));
+}
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_d(const json::Value& value) {
+  return key_readers::borrowed<std::vector<WorldAssistanceDecision>>(
+      json::type_ops_v<std::vector<WorldAssistanceDecision>>, &check_assistance_decisions, value);
+}
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(const json::Value& value,
+                                                                         json::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<std::vector<WorldAssistanceDecision>>(
+      json::type_ops_v<std::vector<WorldAssistanceDecision>>, &check_assistance_decisions, value,
+      &unknown_keys);
+}
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const json::Value& value) {
-  return json::read_value_checked<std::vector<WorldAssistanceDecision>>(value, check_assistance_decisions);
+  return read_assistance_decisions_d(value);
 }
 
 }  // namespace sorvel::model

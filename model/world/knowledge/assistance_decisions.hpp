@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/knowledge/knowledge.hpp"
@@ -21,7 +22,15 @@ inline constexpr std::string_view kAssistanceDecisionRefused =
 Result<void> check_assistance_decisions(const std::vector<WorldAssistanceDecision>& decisions);
 
 // The World's `assistanceDecisions`: an array of decisions (reading errors pass on unchanged),
-// then checked whole.
+// then checked whole. From JSON text (a, b), from a parsed value handed over (c), borrowed (d),
+// and borrowed with the skipped keys reported (e).
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_a(json::TextCursor& text);
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_b(json::TextCursor& text);
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_c(json::Value&& value);
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_d(const json::Value& value);
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(const json::Value& value,
+                                                                         json::UnknownKeySink& unknown_keys);
+// The borrowed reading (d) under its plain name.
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const json::Value& value);
 
 }  // namespace sorvel::model

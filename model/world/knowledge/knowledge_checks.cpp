@@ -6,6 +6,9 @@
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
+#include "model/world/key_readers.hpp"
+#include "model/world/knowledge/knowledge_readers.hpp"
+#include "model/world/named_reader_ops.hpp"
 
 namespace sorvel::model {
 
@@ -105,11 +108,39 @@ Result<void> check_world_knowledge(const WorldKnowledge& knowledge) {
   return {};
 }
 
-Result<std::optional<WorldKnowledge>> read_world_knowledge(const json::Value& value) {
-  if (value.is_null()) return std::optional<WorldKnowledge>{};
-  auto knowledge = json::read_value_checked<WorldKnowledge>(value, check_world_knowledge);
-  if (!knowledge) return std::move(knowledge).take_error();
-  return std::optional<WorldKnowledge>{std::move(knowledge).value()};
+namespace {
+namespace j = sorvel::json;
+using Knowledge = std::optional<WorldKnowledge>;
+
+// The knowledge, when given, is read by its own readers (the tracked one reports what it skips)
+// and then checked whole.
+Result<WorldKnowledge> read_knowledge_intact(const j::Value& value) {
+  return j::read_value<WorldKnowledge>(value);
 }
+constexpr j::CustomInfo kKnowledgeInfo =
+    named_reader_info<WorldKnowledge, read_knowledge_intact, deserialize_world_knowledge_tracked>(
+        "struct WorldKnowledge");
+constexpr j::TypeOps kKnowledgeItemOps = j::custom_ops(&kKnowledgeInfo);
+constexpr j::TypeOps kKnowledgeOps = j::holder_ops<Knowledge>(&kKnowledgeItemOps);
+
+Result<void> check_present(const Knowledge& knowledge) {
+  return knowledge ? check_world_knowledge(*knowledge) : Result<void>{};
+}
+}  // namespace
+
+Result<Knowledge> read_world_knowledge_a(j::TextCursor& text) {
+  return key_readers::from_text<Knowledge>(kKnowledgeOps, &check_present, text);
+}
+Result<Knowledge> read_world_knowledge_b(j::TextCursor& text) { return read_world_knowledge_a(text); }
+Result<Knowledge> read_world_knowledge_c(j::Value&& value) {
+  return key_readers::taken<Knowledge>(kKnowledgeOps, &check_present, std::move(value));
+}
+Result<Knowledge> read_world_knowledge_d(const j::Value& value) {
+  return key_readers::borrowed<Knowledge>(kKnowledgeOps, &check_present, value);
+}
+Result<Knowledge> read_world_knowledge_e(const j::Value& value, j::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<Knowledge>(kKnowledgeOps, &check_present, value, &unknown_keys);
+}
+Result<Knowledge> read_world_knowledge(const j::Value& value) { return read_world_knowledge_d(value); }
 
 }  // namespace sorvel::model

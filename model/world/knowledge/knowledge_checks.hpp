@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/knowledge/knowledge.hpp"
@@ -31,7 +32,15 @@ bool knowledge_evidence_is_valid(const KnowledgeEvidence& evidence);
 Result<void> check_world_knowledge(const WorldKnowledge& knowledge);
 
 // The World's `knowledge`: null gives none; anything else is read as a `WorldKnowledge` (its
-// reading error passes on unchanged) and then checked.
+// reading error passes on unchanged) and then checked. From JSON text (a, b), from a parsed
+// value handed over (c), borrowed (d), and borrowed with the skipped keys reported (e).
+Result<std::optional<WorldKnowledge>> read_world_knowledge_a(json::TextCursor& text);
+Result<std::optional<WorldKnowledge>> read_world_knowledge_b(json::TextCursor& text);
+Result<std::optional<WorldKnowledge>> read_world_knowledge_c(json::Value&& value);
+Result<std::optional<WorldKnowledge>> read_world_knowledge_d(const json::Value& value);
+Result<std::optional<WorldKnowledge>> read_world_knowledge_e(const json::Value& value,
+                                                             json::UnknownKeySink& unknown_keys);
+// The borrowed reading (d) under its plain name.
 Result<std::optional<WorldKnowledge>> read_world_knowledge(const json::Value& value);
 
 }  // namespace sorvel::model

@@ -117,7 +117,9 @@ ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& fold
   return std::move(*manifest);
 }
 
-json::Value project_manifest_to_value(const model::ProjectManifest& manifest) { return j::to_value(manifest); }
+json::Value project_manifest_to_value(const model::ProjectManifest& manifest) {
+  return j::to_value(manifest);
+}
 
 ProjectResult<model::ProjectManifest> resolve_project_files_locked(const fs::path& folder) {
   auto info = followed_metadata(folder);

@@ -80,7 +80,7 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   baseline.manifest_bytes = std::move(**manifest);
   auto parsed_manifest = model::parse_project_manifest(baseline.manifest_bytes);
   if (!parsed_manifest) return std::move(parsed_manifest).take_error();
-  if (json::to_value(*parsed_manifest) != json::to_value(baseline.manifest))
+  if (p::project_manifest_to_value(*parsed_manifest) != p::project_manifest_to_value(baseline.manifest))
     return make_error("The project changed while preparing the manuscript import. Try again.");
   const p::TransactionOwners owners{{"book", folder}};
   auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);

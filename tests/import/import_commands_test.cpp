@@ -2,6 +2,7 @@
 // disk afterwards.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,10 +19,12 @@
 #include "src/commands/all_commands.hpp"
 #include "src/commands/import/manuscript_import.hpp"
 #include "src/commands/projects/project.hpp"
+#include "src/import/assembly/image_placement.hpp"
 #include "src/import/import_commit.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/import/command_fixture.hpp"
@@ -462,6 +465,40 @@ TEST_F(ImportCommands, TheBaselineRefusesAPendingRecoveryAndABranchBase) {
   // Not the base: the branch's own checks judge it (this one holds no working copy's book).
   const auto not_base = paste(other_case);
   EXPECT_FALSE(!not_base && not_base.error() == base_text);
+}
+
+// The baseline keeps the saved bytes and the records read from exactly those bytes; the manifest
+// compares as a value with the keys of its file. Its reader takes plain files only: a folder, a
+// link or a pipe in place of a file is refused by name, and a pipe is never waited on.
+TEST_F(ImportCommands, TheBaselineKeepsTheSavedBytesAndReadsPlainFilesOnly) {
+  auto baseline = read_import_baseline(project_.string());
+  ASSERT_TRUE(baseline) << baseline.error();
+  EXPECT_EQ(baseline->project_folder, fs::canonical(project_));
+  EXPECT_EQ(baseline->book_bytes, saved_book());
+  EXPECT_EQ(baseline->manifest_bytes, pt::read_text(project_ / "manifest.json"));
+  auto book = json::read_record<model::Book>(baseline->book_bytes);
+  ASSERT_TRUE(book);
+  EXPECT_EQ(json::write_compact(baseline->book), json::write_compact(*book));
+  const json::Value manifest = persistence::project_manifest_to_value(baseline->manifest);
+  EXPECT_EQ(manifest, *json::parse(baseline->manifest_bytes));
+  std::vector<std::string> keys;
+  for (const auto& member : manifest.as_object()) keys.push_back(member.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"assetsDir", "bookFile", "createdAt", "exportsDir", "name",
+                                            "projectId", "stylesFile", "titleFromImport", "updatedAt",
+                                            "version"}));
+
+  std::ofstream(root() / "plain", std::ios::binary) << "bytes";
+  fs::create_directory(root() / "folder");
+  fs::create_symlink(root() / "plain", root() / "link");
+  ASSERT_EQ(::mkfifo((root() / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(read_regular_file_if_present(root() / "plain").value(), std::optional<std::string>("bytes"));
+  EXPECT_EQ(read_regular_file_if_present(root() / "absent").value(), std::nullopt);
+  for (const char* name : {"folder", "link", "pipe"}) {
+    const auto path = root() / name;
+    EXPECT_EQ(read_regular_file_if_present(path).error(),
+              "Expected a regular manuscript image file: " + persistence::path_display_text(path))
+        << name;
+  }
 }
 
 TEST_F(ImportCommands, PreparationErrors) {

@@ -117,6 +117,10 @@ ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& fold
   return std::move(*manifest);
 }
 
+json::Value project_manifest_to_value(const model::ProjectManifest& manifest) {
+  return j::to_value(manifest);
+}
+
 ProjectResult<model::ProjectManifest> resolve_project_files_locked(const fs::path& folder) {
   auto info = followed_metadata(folder);
   if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));

@@ -31,6 +31,9 @@ ProjectResult<model::ProjectManifest> resolve_project_files(const std::filesyste
 // Requires the folder to exist, then resolves it under the storage lock.
 ProjectResult<model::ProjectManifest> resolve_project_files_locked(const std::filesystem::path& folder);
 
+// The manifest as a JSON value with the keys of its file: two manifests are compared so.
+json::Value project_manifest_to_value(const model::ProjectManifest& manifest);
+
 // None when the folder is no branch working copy; the binding when it is one.
 ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const std::filesystem::path& folder);
 

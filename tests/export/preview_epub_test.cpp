@@ -81,6 +81,18 @@ TEST_F(PreviewEpub, EachFailureHasItsOwnSentence) {
   EXPECT_NE(script->find("\"accessMode\":[\"textual\"]"), std::string::npos) << *script;
 }
 
+// The preview's own EPUB is read whole: a long chapter of one line said again and again packs
+// far tighter than archives from elsewhere are let to, and is still read.
+TEST_F(PreviewEpub, ALongChapterOfOneRepeatedLineIsRead) {
+  std::string chapter = "<html><body><h1>One</h1>";
+  while (chapter.size() < 3'000'000) chapter += "<p>All work and no play makes Jack a dull boy.</p>";
+  chapter += "<p>The end.</p></body></html>";
+  place(package(chapter, kPackage));
+  auto script = read();
+  ASSERT_TRUE(script) << script.error();
+  EXPECT_NE(script->find("{\"kind\":\"paragraph\",\"text\":\"The end.\"}"), std::string::npos);
+}
+
 TEST_F(PreviewEpub, AFileThatCannotBeOpenedIsNotTakenForADamagedPackage) {
   // Nothing there, a folder in its place, a link to nothing.
   EXPECT_EQ(read().error(), "The EPUB could not be opened.");

@@ -70,7 +70,7 @@ TEST(SpokenItems, AccessibilityMetadataFromThePackage) {
   EXPECT_EQ(metadata.conforms_to, "EPUB");
   // Values are trimmed of Unicode white space, as every other trimmed text is; a no-break or
   // ideographic space around a value is no part of it.
-  EXPECT_EQ(meta_property_values(
+  EXPECT_EQ(collect_meta_property_values(
                 "<meta property=\"schema:accessMode\">\xC2\xA0 textual\xE3\x80\x80</meta>"
                 "<meta property=\"schema:accessMode\"> \xE2\x80\x83 </meta>",
                 "schema:accessMode"),

@@ -24,15 +24,28 @@ struct WorkingFolder {
   }
 };
 
+// The EPUB was written by this preview a moment ago into its own folder: it is read whole, with
+// none of the caps that guard archives from elsewhere (a long chapter of one repeated line packs
+// far tighter than any bomb ratio).
+archive::ZipLimits own_epub_limits() {
+  constexpr std::uint64_t kAny = std::numeric_limits<std::uint64_t>::max();
+  archive::ZipLimits limits;
+  limits.max_entries = kAny;
+  limits.max_entry_size = kAny;
+  limits.max_total_size = kAny;
+  limits.max_ratio = 0;
+  limits.max_archive_size = kAny;
+  return limits;
+}
+
 }  // namespace
 
 Result<std::string> read_preview_epub(const PreviewDocument& preview, const std::string& language) {
   // A file that will not open is told apart from one that opens and holds no readable package.
-  const archive::ZipLimits limits;
+  const archive::ZipLimits limits = own_epub_limits();
   auto opened = persistence::open_for_reading(preview.epub, persistence::Links::Follow,
                                               std::numeric_limits<std::uint64_t>::max());
   if (opened.problem != persistence::OpenProblem::None) return make_error("The EPUB could not be opened.");
-  if (opened.file.size() > limits.max_archive_size) return make_error("The EPUB could not be read.");
   auto archive = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
   if (!archive) return make_error("The EPUB could not be read.");
   auto document_index = archive->find("OEBPS/" + preview.document);

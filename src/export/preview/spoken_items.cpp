@@ -288,7 +288,7 @@ class Walker {
 };
 
 std::optional<std::string> last_value(std::string_view package, std::string_view property) {
-  auto values = meta_property_values(package, property);
+  auto values = collect_meta_property_values(package, property);
   if (values.empty()) return std::nullopt;
   return std::move(values.back());
 }
@@ -337,7 +337,7 @@ std::vector<SpokenItem> read_spoken_items(std::string_view xhtml, std::string_vi
   return Walker(book_language).walk(xhtml);
 }
 
-std::vector<std::string> meta_property_values(std::string_view package, std::string_view property) {
+std::vector<std::string> collect_meta_property_values(std::string_view package, std::string_view property) {
   const std::string pattern = "property=\"" + std::string(property) + "\"";
   std::vector<std::string> values;
   std::size_t pos = 0;
@@ -355,10 +355,10 @@ std::vector<std::string> meta_property_values(std::string_view package, std::str
 }
 
 AccessibilityMetadata read_accessibility_metadata(std::string_view package) {
-  return {meta_property_values(package, "schema:accessMode"),
-          meta_property_values(package, "schema:accessModeSufficient"),
-          meta_property_values(package, "schema:accessibilityFeature"),
-          meta_property_values(package, "schema:accessibilityHazard"),
+  return {collect_meta_property_values(package, "schema:accessMode"),
+          collect_meta_property_values(package, "schema:accessModeSufficient"),
+          collect_meta_property_values(package, "schema:accessibilityFeature"),
+          collect_meta_property_values(package, "schema:accessibilityHazard"),
           last_value(package, "schema:accessibilitySummary"),
           last_value(package, "dcterms:conformsTo")};
 }

@@ -34,7 +34,7 @@ std::vector<SpokenItem> read_spoken_items(std::string_view xhtml, std::string_vi
 
 // Every value of the elements carrying property="NAME" that a "</meta>" closes, trimmed, with
 // entities and markup kept as written.
-std::vector<std::string> meta_property_values(std::string_view package, std::string_view property);
+std::vector<std::string> collect_meta_property_values(std::string_view package, std::string_view property);
 AccessibilityMetadata read_accessibility_metadata(std::string_view package);
 
 // {"announcements":[…],"metadata":{…}}

@@ -89,7 +89,7 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   // The pictures shown must be the ones fingerprinted: one replaced since then ends the review.
   if (im::illustration_revision(*saved_images) != basis.review.images_sha256)
     return make_error("REIMPORT_REVIEW_CHANGED");
-  auto review = im::review_chapters(baseline.book, im::top_level_chapters(incoming->book), *saved_images,
+  auto review = im::compare_chapters(baseline.book, im::top_level_chapters(incoming->book), *saved_images,
                                     *incoming_images);
   if (!review) return std::move(review).take_error();
   if (auto verified = verify_reimport_review(project_path, source_path, format, basis.review); !verified)

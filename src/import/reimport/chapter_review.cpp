@@ -177,10 +177,17 @@ Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* ch
   return values;
 }
 
+std::vector<model::Section> keep_chapter_sections(std::vector<model::Section> sections) {
+  std::erase_if(sections, [](const model::Section& section) {
+    return !std::holds_alternative<model::Chapter>(section);
+  });
+  return sections;
+}
+
 std::vector<model::Chapter> top_level_chapters(const model::Book& book) {
   std::vector<model::Chapter> chapters;
-  for (const auto& section : book.sections)
-    if (const auto* chapter = std::get_if<model::Chapter>(&section)) chapters.push_back(*chapter);
+  for (auto& section : keep_chapter_sections(book.sections))
+    chapters.push_back(std::move(std::get<model::Chapter>(section)));
   return chapters;
 }
 
@@ -305,10 +312,10 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
   return {};
 }
 
-Result<ChapterReview> review_chapters(const model::Book& saved_book,
-                                      const std::vector<model::Chapter>& incoming,
-                                      const IllustrationTable& saved_table,
-                                      const IllustrationTable& incoming_table) {
+Result<ChapterReview> compare_chapters(const model::Book& saved_book,
+                                       const std::vector<model::Chapter>& incoming,
+                                       const IllustrationTable& saved_table,
+                                       const IllustrationTable& incoming_table) {
   const auto saved = top_level_chapters(saved_book);
   const auto matches = match_chapters(saved, incoming);
   std::vector<std::optional<std::size_t>> saved_of(incoming.size());

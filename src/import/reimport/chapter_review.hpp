@@ -14,8 +14,10 @@
 
 namespace sorvel::importers {
 
-// The chapters directly in the book's section list, in order; parts, volumes, front and back
-// matter are passed over.
+// The chapter sections of the list, in order; every other section is dropped.
+std::vector<model::Section> keep_chapter_sections(std::vector<model::Section> sections);
+// The chapters directly in the book's section list, in order (through keep_chapter_sections);
+// parts, volumes, front and back matter are passed over.
 std::vector<model::Chapter> top_level_chapters(const model::Book& book);
 
 // A block's text for comparing and showing, or nothing for a block without text.
@@ -86,8 +88,8 @@ struct ChapterReview {
   std::string existing_texts;
 };
 // A row whose chapters use pictures of the two tables also carries their "images".
-Result<ChapterReview> review_chapters(const model::Book& saved, const std::vector<model::Chapter>& incoming,
-                                      const IllustrationTable& saved_table,
-                                      const IllustrationTable& incoming_table);
+Result<ChapterReview> compare_chapters(const model::Book& saved, const std::vector<model::Chapter>& incoming,
+                                       const IllustrationTable& saved_table,
+                                       const IllustrationTable& incoming_table);
 
 }  // namespace sorvel::importers

@@ -314,7 +314,7 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   // chapter changed in the review.
   EXPECT_FALSE(*review_chapter_image_pair(&only_chapter(saved), nullptr, {}, {}));
   auto swapped = book_of({words("x"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")});
-  auto review = review_chapters(saved, {only_chapter(swapped)}, saved_table, *table(swapped, false, false));
+  auto review = compare_chapters(saved, {only_chapter(swapped)}, saved_table, *table(swapped, false, false));
   ASSERT_TRUE(review) << review.error();
   auto rows = json::parse(review->chapters);
   EXPECT_EQ((*rows)[0]["textChanged"], json::Value(false));

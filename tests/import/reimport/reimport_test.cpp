@@ -67,6 +67,26 @@ TEST(ReimportMatching, CaseIsFoldedTheSameInEveryLocale) {
   EXPECT_EQ(turkish, (P{1, 0}));
 }
 
+// Only chapters take part: parts, front and back matter drop out and leave no gap in positions.
+TEST(ReimportMatching, OnlyChapterSectionsAreKept) {
+  model::FrontMatterBlock front;
+  front.id = "f";
+  model::Part part;
+  part.id = "p";
+  model::BackMatterBlock back;
+  back.id = "b";
+  const auto kept = keep_chapter_sections({front, chapter("a", "One"), part, chapter("c", "Two"), back});
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(std::get<model::Chapter>(kept[0]).id, "a");
+  EXPECT_EQ(std::get<model::Chapter>(kept[1]).id, "c");
+  model::Book book;
+  book.sections = {front, part, chapter("a", "One"), back, chapter("c", "Two")};
+  const auto chapters = top_level_chapters(book);
+  ASSERT_EQ(chapters.size(), 2u);
+  EXPECT_EQ(chapters[0].id, "a");
+  EXPECT_EQ(chapters[1].id, "c");
+}
+
 TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   model::Book saved;
   model::FrontMatterBlock front;
@@ -76,7 +96,7 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   std::vector<model::Chapter> incoming = {chapter("x", "Two", {"Second."}),
                                           chapter("y", "One", {"First words\nhere."}),
                                           chapter("z", "Fresh", {"New text, five words."})};
-  auto review = review_chapters(saved, incoming, {}, {});
+  auto review = compare_chapters(saved, incoming, {}, {});
   ASSERT_TRUE(review) << review.error();
   auto rows = json::parse(review->chapters);
   ASSERT_TRUE(rows);

@@ -5,6 +5,7 @@
 // through type_ops_v<T>, which has none, so nothing loops.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "json/record.hpp"
@@ -35,6 +36,10 @@ struct NamedReaders {
   Result<void> (*borrowed)(const Value& in, void* out);
   Result<void> (*tracked)(const Value& in, void* out);
   Result<void> (*text)(TextPosition& at, void* out);
+  // The tracked reading of a record's positional form, for the field at `next` of `elements`:
+  // it takes its element from the array and moves `next` past it. Looked up on the field's own
+  // description, an optional holder included (the holder's null is then the reader's to read).
+  Result<void> (*tracked_element)(const Array& elements, std::size_t& next, void* out) = nullptr;
 };
 
 // Gives the field description `ops` of a record, an enumeration, a choice or a custom type (an
@@ -44,6 +49,10 @@ bool read_through(const TypeOps& ops, const NamedReaders& readers);
 
 // The readers given to `ops`, or null.
 const NamedReaders* named_readers_of(const TypeOps& ops);
+// The element reader of the tracked positional reading given to a field description `ops` of any
+// kind, or null.
+using TrackedElementReader = Result<void> (*)(const Array& elements, std::size_t& next, void* out);
+TrackedElementReader tracked_element_reader_of(const TypeOps& ops);
 
 // `Read(Value&&)` or `Read(const Value&)`, answering Result<T>, as an entry of NamedReaders.
 template <class T, auto Read>
@@ -66,6 +75,15 @@ template <class T, auto Read>
 Result<void> copied_reader(const Value& in, void* out) {
   Value copy(in);
   return owned_reader<T, Read>(copy, out);
+}
+
+// `Read(const Array&, std::size_t& next)`, answering Result<T>, as NamedReaders::tracked_element.
+template <class T, Result<T> (*Read)(const Array&, std::size_t&)>
+Result<void> element_reader(const Array& elements, std::size_t& next, void* out) {
+  auto read = Read(elements, next);
+  if (!read) return std::move(read).take_error();
+  *static_cast<T*>(out) = std::move(read).value();
+  return {};
 }
 
 template <class T, Result<T> (*Read)(TextPosition&)>

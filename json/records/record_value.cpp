@@ -210,8 +210,14 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
   run_check(rec, out);
 }
 
-void read_positional_tree(const RecordInfo& rec, void* out, const Value* elems, std::size_t len,
+bool read_element_by_name(const TypeOps& t, void* out, const Array& elements, std::size_t at,
+                          const TreeContext& ctx);
+
+// The record's fields from `elements`, the first at position `first`.
+void read_positional_tree(const RecordInfo& rec, void* out, const Array& elements, std::size_t first,
                           TreeContext& ctx) {
+  const Value* elems = elements.data() + first;
+  const std::size_t len = elements.size() - first;
   for (std::uint32_t i = 0; i < rec.count; ++i) {
     const Field& f = rec.fields[i];
     if (i >= len) {
@@ -219,7 +225,8 @@ void read_positional_tree(const RecordInfo& rec, void* out, const Value* elems, 
       tree_fail(invalid_length(i, positional_expected(rec)));
     }
     PathScope scope(ctx, static_cast<std::size_t>(i));
-    read_tree(*f.type, f.access(out), elems[i], ctx);
+    if (!read_element_by_name(*f.type, f.access(out), elements, first + i, ctx))
+      read_tree(*f.type, f.access(out), elems[i], ctx);
   }
   if (len > rec.count) {
     tree_fail(invalid_length(len, ctx.content ? elements_in_sequence(rec.count) : "fewer elements in array"));
@@ -236,7 +243,7 @@ void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeCon
     const Object& o = in.as_object();
     read_keyed_tree(rec, out, o.raw_members(), ctx, {}, repeats_to_refuse(o, ctx));
   } else if (in.is_array() && positional_allowed(rec)) {
-    read_positional_tree(rec, out, in.as_array().data(), in.as_array().size(), ctx);
+    read_positional_tree(rec, out, in.as_array(), 0, ctx);
   } else {
     tree_fail(invalid_type(describe(in), record_expected(rec)));
   }
@@ -293,7 +300,7 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
     if (alt.tag == TypeTag::Record) {
       const auto& rec = *static_cast<const RecordInfo*>(alt.info);
       if (!positional_allowed(rec)) tree_fail(invalid_type("sequence", record_expected(rec)));
-      read_positional_tree(rec, p, a.data() + 1, a.size() - 1, inner);
+      read_positional_tree(rec, p, a, 1, inner);
     } else {
       read_tree(alt, p, Value(Array(a.begin() + 1, a.end())), inner);
     }
@@ -384,6 +391,25 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
     if (!r) tree_fail(r.error());
   }
 }
+
+namespace {
+
+// A positional field's element reader in the tracked reading, on the roads read_by_name serves.
+bool read_element_by_name(const TypeOps& t, void* out, const Array& elements, std::size_t at,
+                          const TreeContext& ctx) {
+  if (ctx.sink == nullptr || ctx.content || ctx.refuse_repeats) return false;
+  const TrackedElementReader read = tracked_element_reader_of(t);
+  if (read == nullptr) return false;
+  std::size_t next = at;
+  if (Result<void> r = read(elements, next, out); !r) tree_fail(r.error());
+  if (t.check) {
+    Result<void> r = t.check(out);
+    if (!r) tree_fail(r.error());
+  }
+  return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -562,6 +588,12 @@ const NamedReaders* named_readers_of(const TypeOps& ops) {
   if (ops.tag < TypeTag::Record) return nullptr;
   for (const auto& [described, readers] : internal::named_readers())
     if (described == &ops) return readers;
+  return nullptr;
+}
+
+TrackedElementReader tracked_element_reader_of(const TypeOps& ops) {
+  for (const auto& [described, readers] : internal::named_readers())
+    if (described == &ops) return readers->tracked_element;
   return nullptr;
 }
 

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
+#include "json/text.hpp"
 #include "json/value.hpp"
 
 namespace sorvel::model {
@@ -16,6 +18,39 @@ template <auto M>
 constexpr j::Field optional_field(std::string_view key) {
   return j::field<M>(key, j::optional_defaulted);
 }
+
+// Only the object form: anything else is the record's wrong type.
+template <class T>
+Result<T> from_object(const j::Value& object, std::string_view record) {
+  if (!object.is_object())
+    return make_error("invalid type: " + j::describe_value(object) + ", expected " + std::string(record));
+  return j::read_value<T>(object);
+}
+
+// A holder's element from a parsed value: an object by the record's reader of one, anything else
+// by the record's table.
+template <class T, Result<T> (*FromObject)(const j::Value&)>
+Result<T> object_or_table(const j::Value& value) {
+  if (value.is_object()) return FromObject(value);
+  return j::read_value<T>(value);
+}
+
+constexpr j::TypeOps kContributorOps = j::type_ops_v<Contributor>;
+constexpr j::TypeOps kContributorsOps = j::holder_ops<std::vector<Contributor>>(&kContributorOps);
+constexpr j::TypeOps kPermissionRowOps = j::type_ops_v<PermissionRow>;
+constexpr j::TypeOps kPermissionRowsOps = j::holder_ops<std::vector<PermissionRow>>(&kPermissionRowOps);
+constexpr j::TypeOps kRightsGrantOps = j::type_ops_v<RightsGrant>;
+constexpr j::TypeOps kRightsGrantsOps = j::holder_ops<std::vector<RightsGrant>>(&kRightsGrantOps);
+[[maybe_unused]] const bool kApparatusRecordReadersNamed[] = {
+    j::read_through(
+        kContributorOps,
+        j::value_readers_v<Contributor, &object_or_table<Contributor, &read_contributor_from_value>>),
+    j::read_through(
+        kPermissionRowOps,
+        j::value_readers_v<PermissionRow, &object_or_table<PermissionRow, &read_permission_row_from_value>>),
+    j::read_through(
+        kRightsGrantOps,
+        j::value_readers_v<RightsGrant, &object_or_table<RightsGrant, &read_rights_grant_from_value>>)};
 }  // namespace
 
 SORVEL_JSON_ENUM_WORDS(SourceKind, "book", "chapter", "article-journal", "article-newspaper",
@@ -33,9 +68,9 @@ SORVEL_JSON_RECORD_TABLE(Contributor, "Contributor", j::RecordOptions{},
 SORVEL_JSON_RECORD_TABLE(
     Source, "Source", j::RecordOptions{}, j::field<&Source::id>("id"), j::field<&Source::kind>("kind"),
     j::field<&Source::citekey>("citekey"), j::field<&Source::title>("title"),
-    j::field<&Source::authors>("authors", j::defaulted, j::omit_empty),
-    j::field<&Source::editors>("editors", j::defaulted, j::omit_empty),
-    j::field<&Source::translators>("translators", j::defaulted, j::omit_empty),
+    j::field<&Source::authors>("authors", j::defaulted, j::omit_empty, &kContributorsOps),
+    j::field<&Source::editors>("editors", j::defaulted, j::omit_empty, &kContributorsOps),
+    j::field<&Source::translators>("translators", j::defaulted, j::omit_empty, &kContributorsOps),
     optional_field<&Source::container_title>("containerTitle"),
     optional_field<&Source::publisher>("publisher"), optional_field<&Source::place>("place"),
     optional_field<&Source::issued_year>("issuedYear"), optional_field<&Source::issued_month>("issuedMonth"),
@@ -102,6 +137,33 @@ SORVEL_JSON_RECORD_TABLE(
     optional_field<&RightsGrant::cost>("cost"), j::field<&RightsGrant::status>("status", j::defaulted),
     optional_field<&RightsGrant::note>("note"));
 
+Result<Contributor> read_contributor_from_value(const j::Value& object) {
+  return from_object<Contributor>(object, "struct Contributor");
+}
+Result<PermissionRow> read_permission_row_from_value(const j::Value& object) {
+  return from_object<PermissionRow>(object, "struct PermissionRow");
+}
+Result<RightsGrant> read_rights_grant_from_value(const j::Value& object) {
+  return from_object<RightsGrant>(object, "struct RightsGrant");
+}
+
+namespace {
+Result<std::size_t> field_or_none(const j::RecordInfo& record, std::string_view key) {
+  auto field = j::field_number_of_key(record, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+}  // namespace
+
+Result<std::size_t> apparatus_row_field_identifier(std::string_view key) {
+  return field_or_none(sorvel_json_record_info_PermissionRow, key);
+}
+Result<std::size_t> field_visitor_id_h(std::string_view key) {
+  return field_or_none(sorvel_json_record_info_RightsGrant, key);
+}
+[[maybe_unused]] const bool kApparatusRowKeys =
+    j::identify_fields_by(sorvel_json_record_info_PermissionRow, apparatus_row_field_identifier) &&
+    j::identify_fields_by(sorvel_json_record_info_RightsGrant, field_visitor_id_h);
+
 namespace {
 // The root's `style`: JSON text is read by read_citation_style_json where the reader stands, a
 // parsed value by the style's names; written as its name.
@@ -135,10 +197,11 @@ SORVEL_JSON_RECORD_TABLE(ApparatusFile, "ApparatusFile", j::RecordOptions{},
                          j::field<&ApparatusFile::citations>("citations", j::defaulted),
                          j::field<&ApparatusFile::index_marks>("indexMarks", j::defaulted),
                          j::field<&ApparatusFile::index_settings>("indexSettings", j::defaulted),
-                         j::field<&ApparatusFile::permissions>("permissions", j::defaulted),
+                         j::field<&ApparatusFile::permissions>("permissions", j::defaulted, {},
+                                                               &kPermissionRowsOps),
                          j::field<&ApparatusFile::permissions_enabled>("permissionsEnabled", j::defaulted),
                          j::field<&ApparatusFile::claims>("claims", j::defaulted),
-                         j::field<&ApparatusFile::rights>("rights", j::defaulted));
+                         j::field<&ApparatusFile::rights>("rights", j::defaulted, {}, &kRightsGrantsOps));
 
 SORVEL_JSON_RECORD_TABLE(SnapshotMeta, "SnapshotMeta", j::RecordOptions{},
                          j::field<&SnapshotMeta::file>("file"), j::field<&SnapshotMeta::reason>("reason"),

@@ -168,6 +168,19 @@ struct RightsGrant {
 };
 SORVEL_JSON_RECORD(RightsGrant);
 
+// A contributor, a permission row and a rights grant from the entries of one parsed object, keys
+// matched exactly and others ignored; any other value is refused as the wrong type (the positional
+// form is read by the record's table). The document's readers from a parsed value read the
+// sources' names, the permissions and the rights through them.
+Result<Contributor> read_contributor_from_value(const json::Value& object);
+Result<PermissionRow> read_permission_row_from_value(const json::Value& object);
+Result<RightsGrant> read_rights_grant_from_value(const json::Value& object);
+// The field of a permission row's key and of a rights grant's key, by their numbers in declared
+// order; json::kNoField for any other key, which is ignored. Every reader of the two records
+// finds its keys through them.
+Result<std::size_t> apparatus_row_field_identifier(std::string_view key);
+Result<std::size_t> field_visitor_id_h(std::string_view key);
+
 // The root of "apparatus.json". A default-constructed one is the empty apparatus.
 struct ApparatusFile {
   std::uint32_t version = kApparatusVersion;

@@ -2,6 +2,7 @@
 #include "model/book/book.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
 #include "model/book/stored_outline.hpp"
@@ -69,6 +70,21 @@ SORVEL_JSON_RECORD_TABLE(EditionIsbns, "EditionIsbns", j::RecordOptions{},
                          j::field<&EditionIsbns::hardcover>("hardcover"),
                          j::field<&EditionIsbns::large_print>("largePrint"));
 
+Result<EditionIsbns> read_edition_isbns(j::TextPosition& at) { return j::read_text_at<EditionIsbns>(at); }
+Result<EditionIsbns> read_edition_isbns_from_value(const j::Value& value) {
+  return j::read_value<EditionIsbns>(value);
+}
+
+namespace {
+// The book's `editionIsbns` goes through the ISBN readers, from text and from a parsed value;
+// null is the holder's, and means none.
+constexpr j::TypeOps kEditionIsbnsOps = j::type_ops_v<EditionIsbns>;
+constexpr j::TypeOps kOptionalEditionIsbnsOps = j::holder_ops<std::optional<EditionIsbns>>(&kEditionIsbnsOps);
+[[maybe_unused]] const bool kEditionIsbnsReadersNamed = j::read_through(
+    kEditionIsbnsOps,
+    j::value_and_text_readers_v<EditionIsbns, &read_edition_isbns_from_value, &read_edition_isbns>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(SprayedEdges, "SprayedEdges", j::RecordOptions{},
                          j::field<&SprayedEdges::color>("color"),
                          j::field<&SprayedEdges::asset_id>("assetId"),
@@ -103,7 +119,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&BookMetadata::title>("title"), j::field<&BookMetadata::subtitle>("subtitle"),
     j::field<&BookMetadata::author_name>("authorName"), j::field<&BookMetadata::contributors>("contributors"),
     j::field<&BookMetadata::language>("language"), j::field<&BookMetadata::description>("description"),
-    j::field<&BookMetadata::isbn>("isbn"), j::field<&BookMetadata::edition_isbns>("editionIsbns"),
+    j::field<&BookMetadata::isbn>("isbn"),
+    j::field<&BookMetadata::edition_isbns>("editionIsbns", j::optional, {}, &kOptionalEditionIsbnsOps),
     j::field<&BookMetadata::print_isbn_on_copyright_page>("printIsbnOnCopyrightPage"),
     j::field<&BookMetadata::keywords>("keywords"), j::field<&BookMetadata::publisher>("publisher"),
     j::field<&BookMetadata::publication_year>("publicationYear"), j::field<&BookMetadata::edition>("edition"),

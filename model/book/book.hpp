@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/bible/companion.hpp"
@@ -68,6 +69,11 @@ struct EditionIsbns {
   bool operator==(const EditionIsbns&) const = default;
 };
 SORVEL_JSON_RECORD(EditionIsbns);
+// The ISBNs from the JSON text reader where it stands: an object (unknown keys skipped, a key
+// given twice refused) or the positional form of exactly four, each null or a string. The book's
+// `editionIsbns` is read through it; the reader from a parsed value takes the same keys.
+Result<EditionIsbns> read_edition_isbns(json::TextPosition& at);
+Result<EditionIsbns> read_edition_isbns_from_value(const json::Value& value);
 
 struct SprayedEdges {
   std::optional<std::string> color;

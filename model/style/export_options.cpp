@@ -1,6 +1,8 @@
 // Field tables of the export command option records.
 #include "model/style/export_options.hpp"
 
+#include "json/text.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -33,5 +35,13 @@ SORVEL_JSON_RECORD_TABLE(BriefPdfPayload, "BriefPdfPayload", j::RecordOptions{},
                          j::field<&BriefPdfPayload::sections>("sections"),
                          j::field<&BriefPdfPayload::footer>("footer"),
                          j::field<&BriefPdfPayload::decide_marker>("decide_marker", j::defaulted));
+
+Result<BriefPdfPayload> read_brief_pdf_payload_from_value(const j::Value& object) {
+  if (!object.is_object())
+    return make_error("invalid type: " + j::describe_value(object) + ", expected struct BriefPdfPayload");
+  j::ReadOptions options;
+  options.refuse_repeated_keys = true;
+  return j::read_value<BriefPdfPayload>(object, options);
+}
 
 }  // namespace sorvel::model

@@ -77,5 +77,9 @@ struct BriefPdfPayload {
   bool operator==(const BriefPdfPayload&) const = default;
 };
 SORVEL_JSON_RECORD(BriefPdfPayload);
+// The brief from the entries of one parsed object (unknown keys ignored); any other value is
+// refused as the wrong type, the positional form being the table's. A key the front end's text
+// gave twice is met twice, and refused as a duplicate field, inside the brief as well.
+Result<BriefPdfPayload> read_brief_pdf_payload_from_value(const json::Value& object);
 
 }  // namespace sorvel::model

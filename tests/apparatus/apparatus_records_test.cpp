@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
+#include "json/text.hpp"
 #include "model/apparatus/apparatus.hpp"
 #include "tests/records/cases.hpp"
 
@@ -194,6 +197,91 @@ TEST(ApparatusPermissionsAndRights, ReadAndWriteBack) {
       written_back<RightsGrant>(
           R"({"note":"n","counterparty":"","exclusive":null,"alarmLeadDays":0,"cost":"5","status":"s","id":"g","x":[{}]})"),
       R"({"id":"g","direction":"","what":"","counterparty":"","alarmLeadDays":0,"cost":"5","status":"s","note":"n"})");
+}
+
+// The object readers of a contributor, a permission row and a rights grant, and the document
+// read from a parsed value, which reads its sources' names, its permissions and its rights
+// through them: the same record or the same refusal either way.
+TEST(ApparatusObjectReaders, TheDocumentReadsItsRecordsThroughThem) {
+  const json::RecordInfo* holders[] = {&sorvel_json_record_info_Source,
+                                       &sorvel_json_record_info_ApparatusFile};
+  for (const json::RecordInfo* holder : holders)
+    for (std::uint32_t i = 0; i < holder->count; ++i) {
+      const json::Field& f = holder->fields[i];
+      if (f.key != "authors" && f.key != "editors" && f.key != "translators" && f.key != "permissions" &&
+          f.key != "rights")
+        continue;
+      const json::NamedReaders* named = json::named_readers_of(*f.type->elem);
+      EXPECT_TRUE(named && named->borrowed && named->owned) << f.key;
+    }
+
+  enum Record { kWho, kRow, kGrant };
+  struct Row {
+    Record record;
+    const char* in;
+    std::string out;  // the record written compact, or the error
+  };
+  const std::vector<Row> rows{
+      {kWho, R"({"family":"Pop","x":[1]})", R"({"family":"Pop"})"},
+      {kWho, R"({"family":1984})", "invalid type: integer `1984`, expected a string"},
+      {kWho, R"({"given":null})", "{}"},
+      {kRow, R"({"id":"p","z":{"a":1}})", R"({"id":"p","what":"","status":""})"},
+      {kRow, R"({"what":"w"})", "missing field `id`"},
+      {kRow, R"({"id":"p","cost":null})", "invalid type: null, expected a string"},
+      {kGrant, R"({"id":"g","alarmLeadDays":14})",
+       R"({"id":"g","direction":"","what":"","alarmLeadDays":14,"status":""})"},
+      {kGrant, R"({"id":"g","alarmLeadDays":-1})", "invalid value: integer `-1`, expected u32"},
+      {kGrant, R"({"id":"g","alarmLeadDays":1.5})", "invalid type: floating point `1.5`, expected u32"},
+      {kGrant, R"({"id":"g","alarmLeadDays":null,"exclusive":null})",
+       R"({"id":"g","direction":"","what":"","status":""})"},
+      {kGrant, R"({"id":"g","direction":null})", "invalid type: null, expected a string"},
+      {kGrant, R"({"status":"s"})", "missing field `id`"},
+  };
+  auto answer = [](const auto& r) { return r ? json::write_compact(*r) : r.error(); };
+  for (const Row& row : rows) {
+    const json::Value in = json::parse(row.in).value();
+    std::string alone;
+    std::string document = R"({"version":2,)";
+    if (row.record == kWho) {
+      alone = answer(read_contributor_from_value(in));
+      document += R"("sources":[{"id":"s","kind":"book","citekey":"k","title":"T","editors":[)";
+      document += row.in + std::string("]}]}");
+    } else if (row.record == kRow) {
+      alone = answer(read_permission_row_from_value(in));
+      document += R"("permissions":[)" + std::string(row.in) + "]}";
+    } else {
+      alone = answer(read_rights_grant_from_value(in));
+      document += R"("rights":[)" + std::string(row.in) + "]}";
+    }
+    EXPECT_EQ(alone, row.out) << row.in;
+    auto apparatus = read_apparatus_from_value(json::parse(document).value());
+    std::string through = apparatus ? std::string() : apparatus.error();
+    if (apparatus)
+      through = row.record == kWho   ? json::write_compact(apparatus->sources.at(0).editors.at(0))
+                : row.record == kRow ? json::write_compact(apparatus->permissions.at(0))
+                                     : json::write_compact(apparatus->rights.at(0));
+    EXPECT_EQ(through, row.out) << document;
+  }
+  // Only the object form: the positional one is the table's, as the document reads it.
+  const json::Value array = json::parse(R"(["p"])").value();
+  EXPECT_EQ(read_contributor_from_value(array).error(),
+            "invalid type: sequence, expected struct Contributor");
+  EXPECT_EQ(read_permission_row_from_value(array).error(),
+            "invalid type: sequence, expected struct PermissionRow");
+  EXPECT_EQ(read_rights_grant_from_value(json::parse("7").value()).error(),
+            "invalid type: integer `7`, expected struct RightsGrant");
+  auto positional = read_apparatus_from_value(
+      json::parse(R"({"version":2,"permissions":[["p"]],"rights":[["g"]]})").value());
+  ASSERT_TRUE(positional) << positional.error();
+  EXPECT_EQ(positional->permissions.at(0).id, "p");
+  EXPECT_EQ(positional->rights.at(0).id, "g");
+
+  // The keys of the two records, by number; any other key is none.
+  EXPECT_EQ(apparatus_row_field_identifier("rightsHolder").value(), 3u);
+  EXPECT_EQ(apparatus_row_field_identifier("RightsHolder").value(), json::kNoField);
+  EXPECT_EQ(field_visitor_id_h("alarmLeadDays").value(), 13u);
+  EXPECT_EQ(field_visitor_id_h("note").value(), 16u);
+  EXPECT_EQ(field_visitor_id_h("formats").value(), json::kNoField);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/project_results.hpp"
@@ -454,6 +455,63 @@ TEST(SprayedEdges, ReadsTheThreeTextsFromTextAndFromAValue) {
   const std::string head = R"({"title":"T","authorName":"A","language":"en","sprayedEdges":)";
   EXPECT_FALSE(json::read_text<BookMetadata>(head + "null}")->sprayed_edges);
   EXPECT_EQ(json::read_text<BookMetadata>(head + "{}}")->sprayed_edges, SprayedEdges{});
+}
+
+// The ISBNs of the editions, as the book reads them from its text where the reader stands and
+// from a parsed value: only `ebook` leaves the rest none, null is none, an unknown key is passed
+// over; the positional form holds exactly four.
+Result<EditionIsbns> isbns_at(json::TextCursor& text) { return read_edition_isbns(text.reader()); }
+
+TEST(EditionIsbnsReaders, TheBookReadsItsIsbnsThroughThem) {
+  const json::RecordInfo& metadata = sorvel_json_record_info_BookMetadata;
+  const json::NamedReaders* named = nullptr;
+  for (std::uint32_t i = 0; i < metadata.count; ++i)
+    if (metadata.fields[i].key == "editionIsbns")
+      named = json::named_readers_of(*metadata.fields[i].type->elem);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text, (&json::text_reader<EditionIsbns, &read_edition_isbns>));
+  EXPECT_EQ(named->borrowed, (&json::borrowed_reader<EditionIsbns, &read_edition_isbns_from_value>));
+
+  struct Case {
+    const char* in;
+    const char* out;                   // the record written compact, or the error without its position
+    const char* from_value = nullptr;  // where a parsed value answers otherwise
+  };
+  const std::vector<Case> cases{
+      {R"({"ebook":"1"})", R"({"ebook":"1"})"},
+      {R"({"ebook":"1","paperback":null,"audio":[2,{"x":1}]})", R"({"ebook":"1"})"},
+      {R"( [null,"2",null,null])", R"({"paperback":"2"})"},
+      {R"(["1","2","3"])", "invalid length 3, expected struct EditionIsbns with 4 elements"},
+      {R"([null,null,null,null,null])", "trailing characters",
+       "invalid length 5, expected fewer elements in array"},
+      {R"({"ebook":"1","ebook":"2"})", "duplicate field `ebook`", R"({"ebook":"2"})"},
+      {R"({"largePrint":7})", "invalid type: integer `7`, expected a string"},
+      {R"("978")", "invalid type: string \"978\", expected struct EditionIsbns"},
+  };
+  auto cut = [](const std::string& text) { return text.substr(0, text.find(" at line ")); };
+  auto answer = [&](const Result<EditionIsbns>& r) { return cut(r ? json::write_compact(*r) : r.error()); };
+  const std::string book = fixture("book.json");
+  const std::size_t at = book.find("\"editionIsbns\": ") + 16;
+  const std::size_t end = book.find('}', at) + 1;
+  for (const Case& c : cases) {
+    const std::string from_value = c.from_value ? c.from_value : c.out;
+    EXPECT_EQ(answer(json::read_whole_text<EditionIsbns, isbns_at>(c.in)), c.out) << c.in;
+    EXPECT_EQ(answer(read_edition_isbns_from_value(json::parse(c.in).value())), from_value) << c.in;
+    // Inside the book, from its text and from its parsed value.
+    const std::string whole = book.substr(0, at) + c.in + book.substr(end);
+    auto read = deserialize_book(whole);
+    EXPECT_EQ(read ? json::write_compact(*read->metadata.edition_isbns) : cut(read.error()), c.out) << c.in;
+    auto value = deserialize_book_value(json::parse(whole).value());
+    EXPECT_EQ(value ? json::write_compact(*value->metadata.edition_isbns) : cut(value.error()), from_value)
+        << c.in;
+  }
+  // The holder's null is none, and so is an absent key.
+  const std::string none = book.substr(0, at) + "null" + book.substr(end);
+  EXPECT_FALSE(deserialize_book(none).value().metadata.edition_isbns);
+  EXPECT_FALSE(deserialize_book_value(json::parse(none).value()).value().metadata.edition_isbns);
+  // An error from the book's text names its place in the whole text.
+  const std::string three = book.substr(0, at) + R"(["1","2","3"])" + book.substr(end);
+  EXPECT_NE(deserialize_book(three).error().find(" at line "), std::string::npos);
 }
 
 // The view reads the whole stored file from its bytes: a byte that is not UTF-8 in a value the

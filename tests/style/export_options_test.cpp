@@ -141,5 +141,39 @@ TEST(ExportOptions, BriefPdfPayloadForms) {
             "duplicate field `title`");
 }
 
+// The brief from a parsed object by its reader of one: the absent defaulted texts are empty, the
+// first missing required key in the order title, book_title, sections, footer is named, and a key
+// the text repeated is met twice, at any depth.
+TEST(ExportOptions, BriefPdfPayloadFromAnObject) {
+  struct Case {
+    const char* text;
+    const char* result;  // the brief written compact, or the error
+  };
+  for (
+      const Case& c : std::vector<Case>{
+          {R"({"title":"T","book_title":"B","sections":[],"footer":"F","x":[1]})",
+           R"({"title":"T","book_title":"B","author_name":"","sections":[],"footer":"F","decide_marker":""})"},
+          {R"({"title":"T","book_title":"B","sections":[["S",[]]],"footer":"F","author_name":"A","decide_marker":"D"})",
+           R"({"title":"T","book_title":"B","author_name":"A","sections":[{"title":"S","fields":[]}],"footer":"F","decide_marker":"D"})"},
+          {R"({"title":"T","book_title":"B","sections":[]})", "missing field `footer`"},
+          {R"({"footer":"F"})", "missing field `title`"},
+          {R"({"title":"T","footer":"F"})", "missing field `book_title`"},
+          {R"({"title":"T","book_title":"B","footer":"F"})", "missing field `sections`"},
+          {R"({"title":"T","book_title":"B","sections":[true],"footer":"F"})",
+           "invalid type: boolean `true`, expected struct BriefPdfSection"},
+          {R"({"title":"T","book_title":"B","sections":[],"footer":"F","author_name":null})",
+           "invalid type: null, expected a string"},
+          {R"({"title":"T","title":"U","book_title":"B","sections":[],"footer":"F"})",
+           "duplicate field `title`"},
+          {R"({"title":"T","book_title":"B","sections":[{"title":"S","title":"S","fields":[]}],"footer":"F"})",
+           "duplicate field `title`"},
+          {R"(["T","B","A",[],"F"])", "invalid type: sequence, expected struct BriefPdfPayload"},
+          {"null", "invalid type: null, expected struct BriefPdfPayload"},
+      }) {
+    auto read = read_brief_pdf_payload_from_value(json::parse(c.text).value());
+    EXPECT_EQ(read ? json::write_compact(*read) : read.error(), c.result) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::model

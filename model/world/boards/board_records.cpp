@@ -92,8 +92,14 @@ constexpr j::NamedReaders kNodeKindReaders{
 constexpr j::NamedReaders kNodeShapeReaders{&j::owned_reader<WorldBoardShape, &node_shape_value>,
                                             &j::borrowed_reader<WorldBoardShape, &node_shape_value>,
                                             &j::borrowed_reader<WorldBoardShape, &node_shape_value>, nullptr};
+// In the tracked reading of a card's positional form, its shape element is taken by the
+// element reader, null included; the other roads read the holder by its table.
+constexpr j::NamedReaders kNodeShapeElementReaders{
+    nullptr, nullptr, nullptr, nullptr,
+    &j::element_reader<std::optional<WorldBoardShape>, &next_world_board_shape_element_tracked>};
 [[maybe_unused]] const bool kNodeValueReadersNamed =
-    j::read_through(kNodeKind, kNodeKindReaders) && j::read_through(kNodeShape, kNodeShapeReaders);
+    j::read_through(kNodeKind, kNodeKindReaders) && j::read_through(kNodeShape, kNodeShapeReaders) &&
+    j::read_through(kOptionalNodeShape, kNodeShapeElementReaders);
 constexpr j::TypeOps kNodes = j::custom_ops(&kNodeListInfo);
 constexpr j::TypeOps kStrokes = j::custom_ops(&kStrokeListInfo);
 constexpr j::TypeOps kGroups = j::custom_ops(&kGroupListInfo);

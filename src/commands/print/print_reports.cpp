@@ -130,10 +130,18 @@ app::Answer page_score_report(app::Call& call) {
   });
 }
 
+// The brief as an object by its reader of one, by position by its table; a key named twice, at
+// any depth, is refused either way before anything is drawn.
+Result<model::BriefPdfPayload> brief_payload(const json::Value& value) {
+  if (value.is_object()) return model::read_brief_pdf_payload_from_value(value);
+  json::ReadOptions options;
+  options.refuse_repeated_keys = true;
+  return json::read_value<model::BriefPdfPayload>(value, options);
+}
+
 app::Answer export_brief_pdf(app::Call& call) {
   auto output = path_arg(call, "path");
-  // A payload naming a key twice is refused before anything is drawn.
-  auto brief = call.arg_refusing_repeated_keys<model::BriefPdfPayload>("payload");
+  auto brief = app::arg_read_by<model::BriefPdfPayload>(call, "payload", brief_payload);
   return task_job([=]() -> Result<std::string> {
     auto lock = p::storage_lock();
     if (auto outside = p::check_export_output(output); !outside) return std::move(outside).take_error();

@@ -30,6 +30,14 @@ TEST(BoardItemReaders, NodesOneByOne) {
   } rows[] = {
       {R"({"kind":"note","x":1,"y":2})", "missing field `id`"},
       {R"({"id":"n","kind":"note","x":1})", "missing field `y`"},
+      {R"({"x":1,"y":2})", "missing field `id`"},
+      {R"({"id":"n","kind":null,"x":1,"y":2})", "invalid type: null, expected string or map"},
+      {R"({"id":"n","kind":"note","x":1,"y":2,"text":null})", "invalid type: null, expected a string"},
+      {R"({"id":"n","kind":"note","x":1,"y":2,"palette":null})", "invalid type: null, expected a sequence"},
+      {R"({"id":"n","kind":"note","x":1,"y":2,"inbox":1})", "invalid type: integer `1`, expected a boolean"},
+      {"[]", "invalid length 1, expected struct WorldBoardNode with 22 elements"},
+      {R"([null,"n","note",1,2,"","","",null,null,null,"",null,[],"","","",null,null,null,false,false,0])",
+       "invalid length 23, expected fewer elements in array"},
       {R"({"id":"n","kind":"Note","x":1,"y":2})",
        "unknown variant `Note`, expected one of `note`, `entity`, `image`, `swatch`, `sample`, `junction`"},
       {R"({"id":"n","kind":"note","x":1,"y":2,"shape":"circle"})",
@@ -95,15 +103,54 @@ TEST(BoardItemReaders, NodeKindAndShapeGoThroughTheirValueReaders) {
         << shape_text;
 }
 
+// In the tracked reading a card given by position has its shape element taken by the shape's
+// element reader, inside a World as in a list of its own.
+TEST(BoardItemReaders, TrackedPositionalShapeGoesThroughTheElementReader) {
+  const json::RecordInfo& node = sorvel_json_record_info_WorldBoardNode;
+  const json::TypeOps* shape_field = node.fields[8].type;
+  ASSERT_EQ(node.fields[8].key, "shape");
+  EXPECT_EQ(json::tracked_element_reader_of(*shape_field),
+            (&json::element_reader<std::optional<WorldBoardShape>, &next_world_board_shape_element_tracked>));
+
+  const std::string head = R"([null,"n","note",1,2,"","","",)";
+  const struct {
+    std::string shape;
+    std::optional<WorldBoardShape> read;
+    std::string error;
+  } rows[] = {
+      {R"("ellipse")", WorldBoardShape::ellipse, ""},
+      {R"({"diamond":null})", WorldBoardShape::diamond, ""},
+      {"null", std::nullopt, ""},
+      {R"("circle")", std::nullopt,
+       "unknown variant `circle`, expected one of `rectangle`, `ellipse`, `diamond`"},
+      {"7", std::nullopt, "invalid type: integer `7`, expected string or map"},
+  };
+  for (const auto& row : rows) {
+    const std::string card = head + row.shape + "]";
+    json::UnknownKeyPointers unknown;
+    const auto nodes = read_world_board_node_list_tracked(parsed("[" + card + "]"), unknown);
+    ASSERT_EQ(message(nodes), row.error) << row.shape;
+    const auto world = deserialize_world_value_e(
+        parsed(R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","boards":[{"id":"b","name":"B",)"
+               R"("nodes":[)" +
+               card + R"(],"edges":[],"groups":[],"strokes":[]}]})"),
+        unknown);
+    ASSERT_EQ(message(world), row.error) << row.shape;
+    if (!nodes) continue;
+    EXPECT_EQ(nodes->at(0).shape, row.read) << row.shape;
+    EXPECT_EQ(world->boards.at(0).nodes.at(0), nodes->at(0)) << row.shape;
+    EXPECT_EQ(read_world_board_node_from_array(parsed(card)).value(), nodes->at(0)) << row.shape;
+  }
+}
+
 TEST(BoardItemReaders, ListsIntactAndTracked) {
   EXPECT_EQ(read_world_board_node_list(parsed("[7]")).error(),
             "invalid type: integer `7`, expected struct WorldBoardNode");
   EXPECT_EQ(read_world_board_node_list(parsed("{}")).error(), "invalid type: map, expected a sequence");
-  EXPECT_EQ(
-      read_board_stroke_list_value(
-          parsed(R"([{"id":"s","name":"","color":"","width":2,"points":[[1]]}])").as_array())
-          .error(),
-      "invalid length 1, expected an array of length 2");
+  EXPECT_EQ(read_board_stroke_list_value(
+                parsed(R"([{"id":"s","name":"","color":"","width":2,"points":[[1]]}])").as_array())
+                .error(),
+            "invalid length 1, expected an array of length 2");
   EXPECT_EQ(read_board_stroke_list_value(parsed(R"([["s","","",2]])").as_array()).error(),
             "invalid length 4, expected struct WorldBoardStroke with 5 elements");
   const auto group = read_world_board_group_list(parsed(R"([["g","G",0,0]])"));

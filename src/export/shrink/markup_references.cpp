@@ -207,11 +207,12 @@ Result<std::string> rewrite_markup_references(RewriteContext& context, std::stri
   if (is_package) {
     CoverIdentifiers first;
     // An unbalanced document is named by the second pass, which knows about left-out items.
-    if (auto fault = stream_xml(document, first); fault && !fault->unbalanced) return make_error(std::move(fault->message));
+    if (auto fault = stream_xml(document, first, UndeclaredEntities::passed_on); fault && !fault->unbalanced)
+      return make_error(std::move(fault->message));
     identifiers = std::move(first.identifiers);
   }
   MarkupRewriter rewriter(context, base_path, is_package, std::move(identifiers));
-  if (auto fault = stream_xml(document, rewriter)) {
+  if (auto fault = stream_xml(document, rewriter, UndeclaredEntities::passed_on)) {
     if (fault->unbalanced && rewriter.skip_depth > 0) return make_error("Unclosed manifest item");
     if (fault->unbalanced) return make_error("Malformed XML document");
     if (fault->from_reader) return make_error(std::string(base_path) + ": " + fault->message);

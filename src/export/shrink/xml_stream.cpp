@@ -183,7 +183,8 @@ bool in_tag_attributes(std::string_view document, XML_Index at, XML_Error code) 
 
 }  // namespace
 
-std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler) {
+std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler,
+                                         UndeclaredEntities undeclared) {
   if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return XmlStreamFault{"document too large", true};
   StreamState state;
@@ -200,7 +201,7 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
   XML_SetSkippedEntityHandler(state.parser, on_skipped_entity);
   // As if an outside DTD (never loaded) could declare them: a reference to an entity nothing
   // declares, such as XHTML's "&nbsp;" under "<!DOCTYPE html>", is handed on as it stands.
-  XML_UseForeignDTD(state.parser, XML_TRUE);
+  if (undeclared == UndeclaredEntities::passed_on) XML_UseForeignDTD(state.parser, XML_TRUE);
   const auto status = XML_Parse(state.parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
   std::optional<XmlStreamFault> fault = std::move(state.fault);
   if (!fault && status != XML_STATUS_OK) {

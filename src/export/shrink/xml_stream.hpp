@@ -51,8 +51,13 @@ struct XmlStreamFault {
 
 inline constexpr std::string_view kCustomEntitiesRefused = "Custom XML entities are not supported by safe shrink";
 
+// Whether a reference to an entity nothing declares is a fault of the document (package files)
+// or handed on as it stands (XHTML, SVG and the like, whose outside DTD is never loaded).
+enum class UndeclaredEntities { refused, passed_on };
+
 // Reads the whole document; the first handler error or reader fault ends it (nothing: read).
-std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler);
+std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler,
+                                         UndeclaredEntities undeclared = UndeclaredEntities::refused);
 
 // Start and empty-element tags written anew: attributes double-quoted, values escaped.
 void append_xml_escaped(std::string& out, std::string_view text);

@@ -39,6 +39,10 @@ TEST(ReferenceFormat, DetectsEachFormat) {
                                                     "\n");
   EXPECT_EQ(detected("junk\nTY  - BOOK\nTI  - R\n"), R"({"id":"","kind":"book","citekey":"r","title":"R"})"
                                                      "\n");
+  // A byte-order mark before RIS text hides no TY line.
+  EXPECT_EQ(detected("\xEF\xBB\xBFTY  - BOOK\r\nTI  - R\r\nER  - \r\n"),
+            R"({"id":"","kind":"book","citekey":"r","title":"R"})"
+            "\n");
   EXPECT_EQ(detected("{\"title\": "),
             "error: CSL-JSON is not valid JSON: EOF while parsing a value at line 1 column 10");
 }
@@ -183,6 +187,30 @@ TEST(RisReader, WarningsAndDates) {
   };
   for (const auto& d : dates) EXPECT_EQ(format_accessed_date(parse_ris_date(d.value)), d.expected) << d.value;
   EXPECT_EQ(format_accessed_date(parse_ris_date("2021/Mar/03", false)), "2021");
+  // The four digits do not count the sign.
+  EXPECT_EQ(format_accessed_date(ReferenceDate{-5, 1, std::nullopt}), "-0005-01");
+}
+
+TEST(CslJsonReader, Dates) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"date-parts": [["2020", 2]]})", "2020/2/-"},
+      {R"({"date-parts": [[" -44 ", "+3", 31]]})", "-44/3/31"},
+      {R"({"date-parts": [["+-5", 2]]})", "-/2/-"},
+      // A year keeps the low 32 bits of its integer; a month or day must be 1 to 12 or 31 as it is.
+      {R"({"date-parts": [["4294969316", "4294967297", "4294967299"]]})", "2020/-/-"},
+      {R"({"date-parts": [["99999999999999999999999"]]})", "-159383553/-/-"},
+      // Raw text is read like an RIS date, its month by number only.
+      {R"({"raw": "2020-(02)-03"})", "2020/2/3"},
+      {R"({"raw": "2020/Feb/03"})", "2020/-/3"},
+      {R"({"raw": 5, "literal": "1999"})", "-/-/-"},
+      {R"({"literal": "c. 1999"})", "1999/-/-"},
+      {R"("2020")", "-/-/-"},
+  };
+  for (const auto& [value, expected] : cases) {
+    const ReferenceDate d = parse_csl_date(json::parse(value).value());
+    const auto part = [](const auto& n) { return n ? std::to_string(*n) : std::string("-"); };
+    EXPECT_EQ(part(d.year) + "/" + part(d.month) + "/" + part(d.day), expected) << value;
+  }
 }
 
 TEST(RisReader, TagLines) {

@@ -1,7 +1,8 @@
 // CSL-JSON records: one object or an array of them.
 #include "src/domain/citations/csl_json_reader.hpp"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "json/text.hpp"
@@ -28,19 +29,46 @@ std::optional<std::string> name_part(const json::Value& v) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> integer_of(const json::Value& v) {
-  if (v.kind() == json::Kind::UInt) return static_cast<std::int64_t>(v.as_uint());
-  if (v.kind() == json::Kind::Int) return v.as_int();
+// One element of a date's parts: a JSON integer, or a string whose trimmed text is one (an
+// optional sign, then digits). Its value while it fits 64 bits, and its low 32 bits, all a year
+// keeps of it.
+struct DatePart {
+  std::uint32_t low_bits = 0;
+  std::optional<std::int64_t> value;
+};
+
+std::optional<DatePart> integer_of(const json::Value& v) {
+  if (v.kind() == json::Kind::UInt) {
+    const std::uint64_t u = v.as_uint();
+    std::optional<std::int64_t> value;
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      value = static_cast<std::int64_t>(u);
+    return DatePart{static_cast<std::uint32_t>(u), value};
+  }
+  if (v.kind() == json::Kind::Int) {
+    const std::int64_t i = v.as_int();
+    return DatePart{static_cast<std::uint32_t>(static_cast<std::uint64_t>(i)), i};
+  }
   if (!v.is_string()) return std::nullopt;
-  std::string_view t = v.as_string();
-  const std::string text = trimmed(t);
-  t = text;
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  const std::string text = trimmed(v.as_string());
+  std::string_view t = text;
+  const bool negative = t.starts_with('-');
+  if (negative || t.starts_with('+')) t.remove_prefix(1);
   if (t.empty()) return std::nullopt;
-  std::int64_t n = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return n;
+  std::uint32_t low = 0;
+  std::uint64_t magnitude = 0;
+  bool fits = true;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint32_t>(c - '0');
+    low = low * 10 + digit;
+    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) fits = false;
+    if (fits) magnitude = magnitude * 10 + digit;
+  }
+  DatePart part{negative ? 0u - low : low, std::nullopt};
+  if (fits && magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    part.value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return part;
 }
 
 std::vector<model::Contributor> names_of(const json::Value& v) {
@@ -142,13 +170,11 @@ ReferenceDate parse_csl_date(const json::Value& value) {
   const json::Value& parts = value["date-parts"];
   if (parts.is_array() && parts.size() > 0 && parts[0].is_array()) {
     const json::Value& p = parts[0];
-    if (auto year = integer_of(p[0]))
-      date.year = static_cast<std::int32_t>(static_cast<std::uint32_t>(*year));
-    if (auto month = integer_of(p[1]); month && *month >= 1 && *month <= 12) {
-      date.month = static_cast<std::uint32_t>(*month);
-    }
-    if (auto day = integer_of(p[2]); day && *day >= 1 && *day <= 31)
-      date.day = static_cast<std::uint32_t>(*day);
+    if (auto year = integer_of(p[0])) date.year = static_cast<std::int32_t>(year->low_bits);
+    if (auto month = integer_of(p[1]); month && month->value && *month->value >= 1 && *month->value <= 12)
+      date.month = static_cast<std::uint32_t>(*month->value);
+    if (auto day = integer_of(p[2]); day && day->value && *day->value >= 1 && *day->value <= 31)
+      date.day = static_cast<std::uint32_t>(*day->value);
     return date;
   }
   std::string text;

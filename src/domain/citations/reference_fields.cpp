@@ -133,7 +133,9 @@ std::optional<std::uint32_t> unsigned_from_text(std::string_view text) {
   return n;
 }
 
-std::optional<std::uint32_t> parse_month(std::string_view text) {
+namespace {
+
+std::optional<std::uint32_t> month_of(std::string_view text, bool names) {
   std::u32string chars = decode(trimmed(text));
   std::size_t begin = 0;
   std::size_t end = chars.size();
@@ -146,6 +148,7 @@ std::optional<std::uint32_t> parse_month(std::string_view text) {
       return std::nullopt;
     }
   }
+  if (!names) return std::nullopt;
   const std::u32string lower = decode(lowercase(core));
   if (lower.size() < 3) return std::nullopt;
   static constexpr std::u32string_view kMonths[] = {U"jan", U"feb", U"mar", U"apr", U"may", U"jun",
@@ -155,6 +158,12 @@ std::optional<std::uint32_t> parse_month(std::string_view text) {
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_month(std::string_view text) { return month_of(text, true); }
+
+std::optional<std::uint32_t> parse_month_number(std::string_view text) { return month_of(text, false); }
 
 model::Contributor parse_person_name(std::string_view name) {
   model::Contributor c;

@@ -48,6 +48,8 @@ model::Source finish_reference(PendingSource pending, std::size_t ordinal);
 std::optional<std::int32_t> find_year_in_text(std::string_view text);
 // 1 to 12 from a number or from the first three letters of an English month name.
 std::optional<std::uint32_t> parse_month(std::string_view text);
+// The same without month names: only the number form (CSL dates).
+std::optional<std::uint32_t> parse_month_number(std::string_view text);
 // Digits with at most one leading "+", within 32 bits; nothing otherwise.
 std::optional<std::uint32_t> unsigned_from_text(std::string_view text);
 

@@ -116,11 +116,7 @@ ReferenceDate parse_ris_date(std::string_view value, bool month_names) {
     // Without a second separator the month is everything after the first.
     const std::string_view month =
         pieces.size() == 2 ? std::string_view(text).substr(pieces[0].size() + 1) : pieces[1];
-    if (month_names) {
-      date.month = parse_month(month);
-    } else if (auto n = unsigned_from_text(trimmed(month)); n && *n >= 1 && *n <= 12) {
-      date.month = n;
-    }
+    date.month = month_names ? parse_month(month) : parse_month_number(month);
   }
   if (pieces.size() >= 3) {
     if (auto d = unsigned_from_text(trimmed(pieces[2])); d && *d >= 1 && *d <= 31) date.day = d;
@@ -131,7 +127,9 @@ ReferenceDate parse_ris_date(std::string_view value, bool month_names) {
 std::string format_accessed_date(const ReferenceDate& date) {
   if (!date.year) return "";
   char buf[48];
-  int n = std::snprintf(buf, sizeof buf, "%04d", static_cast<int>(*date.year));
+  // Four digits at least, the sign apart: -5 is -0005.
+  const long long year = *date.year;
+  int n = std::snprintf(buf, sizeof buf, "%s%04lld", year < 0 ? "-" : "", year < 0 ? -year : year);
   std::string out(buf, static_cast<std::size_t>(n));
   if (date.month) {
     n = std::snprintf(buf, sizeof buf, "-%02u", static_cast<unsigned>(*date.month));
@@ -194,6 +192,8 @@ model::Source build_record(const std::vector<RisLine>& fields, std::size_t numbe
 }  // namespace
 
 ReferenceImport read_ris_records(std::string_view text) {
+  // A byte-order mark would hide the first record's TY line.
+  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   ReferenceImport result;
   std::vector<RisLine> pending;
   const auto take_line = [&](std::string_view line) {

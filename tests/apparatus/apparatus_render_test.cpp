@@ -156,6 +156,13 @@ TEST(Bibliography, CitedSourcesOnceInSortOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "v", "z"}));
   auto paragraphs = bibliography_paragraphs(build_bibliography_entries(a, english()));
   EXPECT_EQ(std::get<model::Paragraph>(paragraphs[0]).id, "bib-a");
+
+  // Two cited records that share an id are two sources, each listed.
+  a.sources.push_back(source("z", "Aardvark"));
+  std::vector<std::string> titles;
+  for (const auto& e : build_bibliography_entries(a, english())) titles.push_back(e.text);
+  ASSERT_EQ(titles.size(), 5u);
+  EXPECT_NE(titles.front().find("Aardvark"), std::string::npos) << titles.front();
 }
 
 TEST(IndexEntries, LocatorsMergeSortAndShowRanges) {

@@ -148,9 +148,8 @@ std::vector<BibliographyEntry> build_bibliography_entries(const model::Apparatus
     const model::Source* source;
   };
   std::vector<Keyed> chosen;
-  std::unordered_set<std::string> taken;
   for (const model::Source& s : apparatus.sources) {
-    if (cited.count(s.id) && taken.insert(s.id).second) chosen.push_back({refs::source_sort_key(s), &s});
+    if (cited.count(s.id)) chosen.push_back({refs::source_sort_key(s), &s});
   }
   std::stable_sort(chosen.begin(), chosen.end(), [](const Keyed& a, const Keyed& b) {
     if (a.key != b.key) return a.key < b.key;

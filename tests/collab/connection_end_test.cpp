@@ -18,6 +18,19 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
+// A watchdog or grace timer on the real clock wakes when its instant is due, not at the next
+// look at the clock after it (which left a silent peer connected up to a quarter second past
+// its forty seconds); it still looks at least every poll, so a test clock is followed.
+TEST(ClockWait, SleepsUntilTheDueInstantButNeverLongerThanThePoll) {
+  const SteadyTime now{std::chrono::seconds(1000)};
+  struct Row {
+    std::chrono::microseconds due_in;
+    std::chrono::milliseconds wait;
+  } rows[] = {{-5s, 0ms}, {0s, 0ms}, {100ms, 100ms}, {400us, 1ms}, {250ms, 250ms}, {10s, 250ms}};
+  for (const Row& row : rows)
+    EXPECT_EQ(clock_wait(now, now + row.due_in, 250ms), row.wait) << row.due_in.count();
+}
+
 // A peer listening on a loopback port, and connections to it whose heartbeat ticks by a clock the
 // test moves.
 class ConnectionEnd : public ::testing::Test {

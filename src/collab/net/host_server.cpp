@@ -56,14 +56,6 @@ CollabResult<tcp::acceptor> open_lan_listener(NetRuntime& runtime, const HostSer
   return acceptor;
 }
 
-CollabResult<std::uint16_t> HostServer::listen() {
-  auto port = open_listener_on(acceptor_, options_);
-  if (auto* e = std::get_if<CollabError>(&port)) return *e;
-  port_ = std::get<std::uint16_t>(port);
-  start_accepting();
-  return port_;
-}
-
 void HostServer::start_accepting() {
   asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->run_accept_loop(); });
 }

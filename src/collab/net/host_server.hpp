@@ -42,13 +42,12 @@ CollabResult<boost::asio::ip::tcp::acceptor> open_lan_listener(NetRuntime& runti
 // Admission and the per-guest loops of one hosted session, whatever carries the connections.
 class HostServer : public std::enable_shared_from_this<HostServer> {
  public:
+  // Without a listener (a relay session): guests come in through serve.
   HostServer(NetRuntime& runtime, std::shared_ptr<HostHub> session, HostServerOptions options);
   // Over a listener that is already open (open_lan_listener); start_accepting lets guests in.
   HostServer(NetRuntime& runtime, std::shared_ptr<HostHub> session, HostServerOptions options,
              boost::asio::ip::tcp::acceptor listener);
 
-  // Binds the listener and starts accepting; StartFailed with the system's text.
-  CollabResult<std::uint16_t> listen();
   void start_accepting();
   std::uint16_t port() const { return port_; }
   std::shared_ptr<HostHub> session() const { return session_; }

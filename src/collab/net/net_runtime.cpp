@@ -30,11 +30,12 @@ struct ClockTimer : std::enable_shared_from_this<ClockTimer> {
       : timer(io), clock(std::move(c)), due(d), poll(p), fn(std::move(f)) {}
   void arm() {
     if (cancelled->load()) return;
-    if (clock() >= due) {
+    const SteadyTime now = clock();
+    if (now >= due) {
       fn();
       return;
     }
-    timer.expires_after(poll);
+    timer.expires_after(clock_wait(now, due, poll));
     timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
       if (!ec) self->arm();
     });

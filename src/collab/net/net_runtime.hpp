@@ -2,6 +2,7 @@
 // clock (so a test clock moves heartbeats and grace periods without waiting).
 #pragma once
 
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
@@ -33,6 +34,13 @@ NetRuntime& shared_net_runtime();
 
 // How often a clock-following timer looks at its clock, in real time.
 inline constexpr std::chrono::milliseconds kDefaultClockPoll{250};
+
+// How long to sleep before looking at the clock again for something due then: never past the
+// due instant on a real clock, and never longer than poll, so a clock that jumps is followed.
+inline std::chrono::milliseconds clock_wait(SteadyTime now, SteadyTime due, std::chrono::milliseconds poll) {
+  if (due <= now) return std::chrono::milliseconds{0};
+  return std::min(poll, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+}
 
 // Runs fn once the clock reaches due, unless cancelled first (the returned flag set to true).
 std::shared_ptr<std::atomic<bool>> run_at(boost::asio::io_context& io, Clock clock, SteadyTime due,

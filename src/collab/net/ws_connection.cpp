@@ -233,7 +233,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
     ConnectionHeartbeat heartbeat(options_.idle_timeout, options_.clock(), last_seen_);
     auto poll = std::min<std::chrono::milliseconds>(options_.clock_poll, options_.idle_timeout / 3);
     for (;;) {
-      watch_timer_.expires_after(poll);
+      watch_timer_.expires_after(clock_wait(options_.clock(), heartbeat.next_tick(), poll));
       co_await watch_timer_.async_wait(kTuple);
       if (aborted_) break;
       // A finished reader or writer is noticed at the next tick, like silence.

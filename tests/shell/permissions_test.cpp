@@ -176,7 +176,7 @@ TEST(AccessTable, UrlScopesOfFetchAndOpener) {
       {fetch, true, "https://evil.example/?https://sorvel.app/", false},
       {fetch, true, "https://sorvel.app@evil.example/", false},
       {fetch, true, "https://reader:secret@api.sorvel.app/v1", true},  // credentials are free
-      {fetch, true, "https://a@evil.example@api.sorvel.app/", false},  // a reader splitting at the first "@" finds another host
+      {fetch, true, "https://a@evil.example@api.sorvel.app/", false},  // split at the first "@" elsewhere
       {open, false, "https://sorvel.app/auth/desktop/start?state=1", true},
       {open, false, "https://www.sorvel.app/auth/desktop/x", true},
       {open, false, "https://api.sorvel.app/auth/desktop/x", true},

@@ -385,6 +385,13 @@ std::optional<UrlParts> split_url(std::string_view url) {
   if (port_at != std::string_view::npos && authority.find(']') == std::string_view::npos) {
     parts.port = std::string(authority.substr(port_at + 1));
     authority = authority.substr(0, port_at);
+    // A port is a number, "08000" the port 8000, as every URL reader takes it.
+    if (!parts.port.empty()) {
+      if (parts.port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+      const std::size_t digit = parts.port.find_first_not_of('0');
+      parts.port = digit == std::string::npos ? "0" : parts.port.substr(digit);
+      if (parts.port.size() > 5 || std::stoul(parts.port) > 65535) return std::nullopt;
+    }
   }
   for (char c : authority) parts.host += ascii_lower(c);
   for (char& c : parts.scheme) c = ascii_lower(c);

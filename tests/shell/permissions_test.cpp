@@ -172,6 +172,8 @@ TEST(AccessTable, UrlScopesOfFetchAndOpener) {
       {fetch, true, "http://127.0.0.1:8000/api/v1?x=1", true},
       {fetch, true, "http://localhost:8000/anything", true},
       {fetch, true, "http://127.0.0.1:8001/", false},
+      {fetch, true, "http://127.0.0.1:08000/x", true},  // a port is a number
+      {fetch, true, "https://sorvel.app:0443/", true},
       {fetch, true, "http://sorvel.app/", false},
       {fetch, true, "https://evil.example/?https://sorvel.app/", false},
       {fetch, true, "https://sorvel.app@evil.example/", false},

@@ -151,8 +151,14 @@ std::string write_policy(const PolicyMap& map) {
   std::string out;
   for (const auto& [name, sources] : map) {
     if (!out.empty()) out += "; ";
+    // The name, one blank, the sources joined by single blanks (a directive without sources
+    // keeps its blank).
     out += name;
-    for (const auto& s : sources) (out += ' ') += s;
+    out += ' ';
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (i) out += ' ';
+      out += sources[i];
+    }
   }
   return out;
 }

@@ -362,7 +362,7 @@ bool matches_grant(const CommandGrant& grant, const CallOrigin& origin) {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 struct UrlParts {
-  std::string scheme, host, port, path;
+  std::string scheme, userinfo, host, port, path;
 };
 
 std::optional<UrlParts> split_url(std::string_view url) {
@@ -374,11 +374,24 @@ std::optional<UrlParts> split_url(std::string_view url) {
   const std::size_t path_at = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, path_at);
   rest = path_at == std::string_view::npos ? std::string_view{} : rest.substr(path_at);
-  if (authority.find('@') != std::string_view::npos) return std::nullopt;  // no credentials in scoped URLs
+  // Credentials end at the last "@", as the URL standard reads them. Credentials that hold a
+  // second "@" are refused: a reader that splits at the first would find another host.
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    parts.userinfo = std::string(authority.substr(0, at));
+    if (parts.userinfo.find('@') != std::string::npos) return std::nullopt;
+    authority.remove_prefix(at + 1);
+  }
   const std::size_t port_at = authority.rfind(':');
   if (port_at != std::string_view::npos && authority.find(']') == std::string_view::npos) {
     parts.port = std::string(authority.substr(port_at + 1));
     authority = authority.substr(0, port_at);
+    // A port is a number, "08000" the port 8000, as every URL reader takes it.
+    if (!parts.port.empty()) {
+      if (parts.port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+      const std::size_t digit = parts.port.find_first_not_of('0');
+      parts.port = digit == std::string::npos ? "0" : parts.port.substr(digit);
+      if (parts.port.size() > 5 || std::stoul(parts.port) > 65535) return std::nullopt;
+    }
   }
   for (char c : authority) parts.host += ascii_lower(c);
   for (char& c : parts.scheme) c = ascii_lower(c);
@@ -495,6 +508,8 @@ bool url_pattern_match(std::string_view pattern, std::string_view url) {
   const auto got = split_url(url);
   if (!want || !got) return false;
   if (want->scheme != got->scheme || want->host != got->host || want->port != got->port) return false;
+  // A pattern without credentials admits any; ours name none.
+  if (!want->userinfo.empty() && want->userinfo != got->userinfo) return false;
   return glob_match(want->path, got->path);
 }
 

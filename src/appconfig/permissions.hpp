@@ -117,7 +117,8 @@ ScopeValues scope_for(const AccessTable& table, std::string_view plugin,
 bool glob_match(std::string_view pattern, std::string_view text);
 
 // The HTTP client's URL check: scheme, host and port must equal the pattern's; a path
-// pattern ending in "*" admits every path with that prefix; query and fragment are free.
+// pattern ending in "*" admits every path with that prefix; query, fragment and, where the
+// pattern names none, credentials are free.
 bool url_pattern_match(std::string_view pattern, std::string_view url);
 
 // Scope rules of the two scoped plug-ins, with their refusal texts.

@@ -150,4 +150,8 @@ TEST(ContentSecurityPolicy, PiecesAreTrimmedOfUnicodeWhiteSpaceAndSplitAtSingleB
       PolicyModification{false}, fixture_front_end());
   ASSERT_TRUE(header);
   EXPECT_EQ(*header, "default-src 'self'; img-src  'self' data:; media-src 'self'");
+  // A directive without sources is still written as its name and one blank.
+  EXPECT_EQ(*page_policy_header("/index.html", page, "upgrade-insecure-requests; default-src 'self'",
+                                PolicyModification{false}, fixture_front_end()),
+            "upgrade-insecure-requests ; default-src 'self'");
 }

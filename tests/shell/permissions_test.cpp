@@ -172,9 +172,13 @@ TEST(AccessTable, UrlScopesOfFetchAndOpener) {
       {fetch, true, "http://127.0.0.1:8000/api/v1?x=1", true},
       {fetch, true, "http://localhost:8000/anything", true},
       {fetch, true, "http://127.0.0.1:8001/", false},
+      {fetch, true, "http://127.0.0.1:08000/x", true},  // a port is a number
+      {fetch, true, "https://sorvel.app:0443/", true},
       {fetch, true, "http://sorvel.app/", false},
       {fetch, true, "https://evil.example/?https://sorvel.app/", false},
       {fetch, true, "https://sorvel.app@evil.example/", false},
+      {fetch, true, "https://reader:secret@api.sorvel.app/v1", true},  // credentials are free
+      {fetch, true, "https://a@evil.example@api.sorvel.app/", false},  // split at the first "@" elsewhere
       {open, false, "https://sorvel.app/auth/desktop/start?state=1", true},
       {open, false, "https://www.sorvel.app/auth/desktop/x", true},
       {open, false, "https://api.sorvel.app/auth/desktop/x", true},

@@ -361,24 +361,30 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   LineBreakCache line_breaks;
   ArtworkCache artwork_cache;
   std::map<std::string, ChapterBounds> chapter_bounds;
-  auto compose = [&](const std::optional<PageFacts>& known, const AnchorPageMap& known_passages,
-                     const IndexPageMaps& index_page_maps, bool last) -> Result<PdfBuildResult> {
-    ++result.passes;
-    if (request.on_pass) request.on_pass();
-    const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, index_page_maps) : 0;
-    BuildRequest build{.record_print_risks = risk_collector != nullptr,
-                       .known_facts = known,
+  // What every pass of this export is given alike, whichever road it takes.
+  auto pass_request = [&](const std::optional<PageFacts>& known, const AnchorPageMap& known_passages) {
+    BuildRequest build{.known_facts = known,
                        .cancel_flag = flag,
                        .book = book,
                        .project_folder = request.project,
                        .artwork_cache = &artwork_cache,
                        .provenance_certificate = certificate,
                        .watermark = request.watermark,
-                       .pictures = pictures,
-                       .line_breaks = &line_breaks,
-                       .draft = !last};
+                       .pictures = pictures};
     build.known_passages = known_passages;
     build.unreadable_face = unreadable_face_of_book();
+    build.fonts = font_table_in_use;
+    return build;
+  };
+  auto compose = [&](const std::optional<PageFacts>& known, const AnchorPageMap& known_passages,
+                     const IndexPageMaps& index_page_maps, bool last) -> Result<PdfBuildResult> {
+    ++result.passes;
+    if (request.on_pass) request.on_pass();
+    const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, index_page_maps) : 0;
+    BuildRequest build = pass_request(known, known_passages);
+    build.record_print_risks = risk_collector != nullptr;
+    build.line_breaks = &line_breaks;
+    build.draft = !last;
     // A preview that knows its pages tags every block's drawing, which the writing view finds the
     // blocks by (a preview's first pass without them is always set again); anything else only
     // when an object is anchored to a chapter.
@@ -386,7 +392,6 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     // The editable regions are recorded wherever they are tagged: the writing view lays the
     // manuscript over a preview's pages, and an export with anchored objects hands them back too.
     build.record_block_pages = build.tag_editable;
-    build.fonts = font_table_in_use;
     if (request.preview) {
       chapter_bounds.clear();
       build.chapter_bounds = &chapter_bounds;
@@ -419,20 +424,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     if (request.on_pass) request.on_pass();
     {
       const ChapterWindow window{id, *bounds, &was.pages};
-      BuildRequest build{.known_facts = was.facts,
-                         .cancel_flag = flag,
-                         .book = book,
-                         .project_folder = request.project,
-                         .artwork_cache = &artwork_cache,
-                         .provenance_certificate = certificate,
-                         .watermark = request.watermark,
-                         .pictures = pictures};
+      BuildRequest build = pass_request(was.facts, was.places.passage_ranges);
       build.tag_editable = true;
       build.record_block_pages = true;
-      build.fonts = font_table_in_use;
       build.window = &window;
-      build.unreadable_face = unreadable_face_of_book();
-      build.known_passages = was.places.passage_ranges;
       auto built = build_within_memory(build);
       if (built && window_keeps_facts(was, *bounds, *built, id)) {
         if (is_set(request.superseded)) {

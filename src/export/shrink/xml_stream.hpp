@@ -67,5 +67,7 @@ void append_start_tag(std::string& out, std::string_view name, const TagAttribut
 std::string_view tag_local_name(std::string_view name);
 
 bool is_utf8(std::string_view bytes);
+// The bytes as text when they are UTF-8, else where the first invalid sequence starts.
+Result<std::string> utf8_text_from_bytes(std::string bytes);
 
 }  // namespace sorvel::exporting::shrink

@@ -176,7 +176,7 @@ class MarkupRewriter : public XmlStreamHandler {
 
   Result<void> on_unresolved_reference(std::string_view raw) override {
     if (skip_depth > 0) return {};
-    if (style_) return make_error(std::string(base_path_) + ": undefined entity " + std::string(raw));
+    if (style_) return make_error("undefined entity " + std::string(raw));
     out += raw;
     return {};
   }

@@ -315,7 +315,7 @@ TEST_F(Rewrites, MarkupRefusesDynamicReferences) {
   EXPECT_EQ(markup("<html><body/></html>\n tail &amp; end"), "<html><body/></html>\n tail &amp; end");
   EXPECT_EQ(markup(opf("") + "</package >", true, "OEBPS/content.opf"), "!Unmatched XML end tag");
   // An entity nothing declares cannot be put into style text.
-  EXPECT_EQ(markup("<!DOCTYPE html><html><style>p{}&nbsp;</style></html>").rfind("!OEBPS/text/c1.xhtml: ", 0), 0u);
+  EXPECT_EQ(markup("<!DOCTYPE html><html><style>p{}&nbsp;</style></html>"), "!undefined entity &nbsp;");
 }
 
 // Text, comments and further elements around the root are read like any others: the document

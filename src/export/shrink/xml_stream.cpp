@@ -210,7 +210,7 @@ std::string position_text(std::string_view document, std::size_t at) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
-// One reading of `text`; a reader fault is told at its place in `original`, `shift` bytes on.
+// One reading of `text` with the handlers of this file.
 XML_Status run_reader(StreamState& state, std::string_view text, UndeclaredEntities undeclared) {
   XML_SetUserData(state.parser, &state);
   XML_SetElementHandler(state.parser, on_start, on_end);

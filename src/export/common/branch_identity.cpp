@@ -8,8 +8,8 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/hash/sha256.hpp"
 #include "model/story/story_text.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -67,7 +67,7 @@ const std::string& identity_key(const model::Book& book) {
 }
 
 std::string base_anchor(const model::Book& book) {
-  return std::string(kBranchAnchorPrefix) + model::sha256_hex(identity_key(book)).substr(0, 16);
+  return std::string(kBranchAnchorPrefix) + persistence::content_hash_hex(identity_key(book)).substr(0, 16);
 }
 
 void collect_ids(const Value& value, std::set<std::string>& ids) {

@@ -176,7 +176,7 @@ class MarkupRewriter : public XmlStreamHandler {
 
   Result<void> on_unresolved_reference(std::string_view raw) override {
     if (skip_depth > 0) return {};
-    if (style_) return make_error(std::string(base_path_) + ": undefined entity " + std::string(raw));
+    if (style_) return make_error("undefined entity " + std::string(raw));
     out += raw;
     return {};
   }
@@ -219,8 +219,7 @@ Result<std::string> rewrite_markup_references(RewriteContext& context, std::stri
     return make_error(std::move(fault->message));
   }
   if (rewriter.depth != 0 || rewriter.root_count != 1) return make_error("Malformed XML document");
-  if (!is_utf8(rewriter.out)) return make_error("The rewritten document is not UTF-8");
-  return std::move(rewriter.out);
+  return utf8_text_from_bytes(std::move(rewriter.out));
 }
 
 std::string media_type_for_name(std::string_view name) {

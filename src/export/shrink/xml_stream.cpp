@@ -17,9 +17,20 @@ struct StreamState {
   std::string_view document;
   XmlStreamHandler* handler = nullptr;
   std::optional<XmlStreamFault> fault;
-  bool in_cdata = false;
   int depth = 0;
-  bool root_closed = false;
+  // Reading what follows the prolog inside a made-up element, so that text and further elements
+  // at the top level reach the handler like any others (depth 1 is then the top level).
+  bool wrapped = false;
+  // Where the made-up element's end tag starts.
+  std::size_t wrapper_end = 0;
+  // The end of the last piece handled, for the first reading: where a second one would start.
+  std::size_t handled_end = 0;
+
+  void mark_handled() {
+    const auto index = XML_GetCurrentByteIndex(parser);
+    const auto count = XML_GetCurrentByteCount(parser);
+    if (index >= 0 && count > 0) handled_end = static_cast<std::size_t>(index) + static_cast<std::size_t>(count);
+  }
 
   std::string_view current_raw() const {
     const auto index = XML_GetCurrentByteIndex(parser);
@@ -29,6 +40,7 @@ struct StreamState {
   }
 
   void check(Result<void> result) {
+    if (result) mark_handled();
     if (result || fault) return;
     fault = XmlStreamFault{result.error(), false};
     XML_StopParser(parser, XML_FALSE);
@@ -43,16 +55,20 @@ void on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
   const TagAttributes list = collect_tag_attributes(attributes);
   const auto raw = state.current_raw();
   const bool empty = raw.size() >= 2 && raw.substr(raw.size() - 2) == "/>";
-  ++state.depth;
+  if (state.wrapped && state.depth++ == 0) return;
+  if (!state.wrapped) ++state.depth;
   state.check(state.handler->on_start(name, list, empty));
 }
 
 void on_end(void* data, const XML_Char* name) {
   auto& state = state_of(data);
   if (state.fault) return;
-  if (--state.depth == 0) state.root_closed = true;
+  --state.depth;
   // The end of an empty-element tag has no bytes of its own.
   if (XML_GetCurrentByteCount(state.parser) == 0) return;
+  if (state.wrapped && state.depth == 0 && XML_GetCurrentByteIndex(state.parser) >= 0 &&
+      static_cast<std::size_t>(XML_GetCurrentByteIndex(state.parser)) == state.wrapper_end)
+    return;
   state.check(state.handler->on_end(name));
 }
 
@@ -119,16 +135,15 @@ void on_skipped_entity(void* data, const XML_Char*, int is_parameter_entity) {
   state.check(state.handler->on_unresolved_reference(state.current_raw()));
 }
 
-// The name of the end tag at which the reader stopped, when it stands after the root element.
+// The name of the end tag at which the reader stopped, when no element of the document is open.
 std::optional<std::string_view> stray_end_tag(const StreamState& state) {
-  if (!state.root_closed || state.depth != 0) return std::nullopt;
+  if (state.depth != 1) return std::nullopt;
   const auto index = XML_GetCurrentByteIndex(state.parser);
-  if (index < 0 || static_cast<std::size_t>(index) >= state.document.size()) return std::nullopt;
-  // The reader stops at the "/" of "</".
-  auto at = static_cast<std::size_t>(index);
-  if (at > 0 && state.document[at] == '/') --at;
+  if (index < 0 || static_cast<std::size_t>(index) >= state.wrapper_end) return std::nullopt;
+  // The reader stops at the "/" of "</" or at the name after it.
+  const auto at = state.document.rfind("</", static_cast<std::size_t>(index));
+  if (at == std::string_view::npos || static_cast<std::size_t>(index) > at + 2) return std::nullopt;
   const auto rest = state.document.substr(at);
-  if (!rest.starts_with("</")) return std::nullopt;
   const auto close = rest.find('>');
   if (close == std::string_view::npos) return std::nullopt;
   auto name = rest.substr(2, close - 2);
@@ -137,15 +152,13 @@ std::optional<std::string_view> stray_end_tag(const StreamState& state) {
   return name;
 }
 
-// The rest of the document from where the reader stopped, when it is text after the root
-// element with no markup in it.
-std::optional<std::string_view> trailing_text(const StreamState& state, XML_Error code) {
-  if (code != XML_ERROR_JUNK_AFTER_DOC_ELEMENT || !state.root_closed || state.depth != 0) return std::nullopt;
-  const auto index = XML_GetCurrentByteIndex(state.parser);
-  if (index < 0 || static_cast<std::size_t>(index) >= state.document.size()) return std::nullopt;
-  const auto rest = state.document.substr(static_cast<std::size_t>(index));
-  if (rest.find('<') != std::string_view::npos) return std::nullopt;
-  return rest;
+// Whether what the first reading stopped at is text, a start tag or an end tag at the top level:
+// the prolog's own pieces (declarations, comments, processing instructions) are not read again.
+bool continues_with_content(std::string_view rest) {
+  const auto first = rest.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return false;
+  if (rest[first] != '<') return true;
+  return first + 1 < rest.size() && rest[first + 1] != '!' && rest[first + 1] != '?';
 }
 
 bool is_tag_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -183,15 +196,22 @@ bool in_tag_attributes(std::string_view document, XML_Index at, XML_Error code) 
 
 }  // namespace
 
-std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler,
-                                         UndeclaredEntities undeclared) {
-  if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    return XmlStreamFault{"document too large", true};
-  StreamState state;
-  state.parser = XML_ParserCreate("UTF-8");
-  if (!state.parser) return XmlStreamFault{"out of memory", true};
-  state.document = document;
-  state.handler = &handler;
+namespace {
+
+constexpr std::string_view kWrapperStart = "<sorvel-top-level>";
+constexpr std::string_view kWrapperEnd = "</sorvel-top-level>";
+
+std::string position_text(std::string_view document, std::size_t at) {
+  at = std::min(at, document.size());
+  const auto before = document.substr(0, at);
+  const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+  const auto line_start = before.rfind('\n');
+  const auto column = line_start == std::string_view::npos ? at + 1 : at - line_start;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+// One reading of `text` with the handlers of this file.
+XML_Status run_reader(StreamState& state, std::string_view text, UndeclaredEntities undeclared) {
   XML_SetUserData(state.parser, &state);
   XML_SetElementHandler(state.parser, on_start, on_end);
   XML_SetCharacterDataHandler(state.parser, on_text);
@@ -202,29 +222,74 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
   // As if an outside DTD (never loaded) could declare them: a reference to an entity nothing
   // declares, such as XHTML's "&nbsp;" under "<!DOCTYPE html>", is handed on as it stands.
   if (undeclared == UndeclaredEntities::passed_on) XML_UseForeignDTD(state.parser, XML_TRUE);
-  const auto status = XML_Parse(state.parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
+  return XML_Parse(state.parser, text.data(), static_cast<int>(text.size()), XML_TRUE);
+}
+
+}  // namespace
+
+std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHandler& handler,
+                                         UndeclaredEntities undeclared) {
+  if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - 64)
+    return XmlStreamFault{"document too large", true};
+  StreamState state;
+  state.parser = XML_ParserCreate("UTF-8");
+  if (!state.parser) return XmlStreamFault{"out of memory", true};
+  state.document = document;
+  state.handler = &handler;
+  const auto status = run_reader(state, document, undeclared);
   std::optional<XmlStreamFault> fault = std::move(state.fault);
+  const auto code = XML_GetErrorCode(state.parser);
   if (!fault && status != XML_STATUS_OK) {
+    const auto index = XML_GetCurrentByteIndex(state.parser);
+    const std::size_t resume = state.handled_end;
+    // Text, a second element or an end tag where the document's one element is not open: the
+    // rest is read as content of its own, so that each piece reaches the handler in turn and
+    // the document's reader judges the whole.
+    if (state.depth == 0 && code != XML_ERROR_NO_ELEMENTS && resume <= document.size() &&
+        continues_with_content(document.substr(resume)) &&
+        !in_tag_attributes(document, index, code)) {
+      XML_ParserFree(state.parser);
+      std::string wrapped;
+      wrapped.reserve(kWrapperStart.size() + (document.size() - resume) + kWrapperEnd.size());
+      wrapped += kWrapperStart;
+      wrapped += document.substr(resume);
+      wrapped += kWrapperEnd;
+      StreamState rest;
+      rest.parser = XML_ParserCreate("UTF-8");
+      if (!rest.parser) return XmlStreamFault{"out of memory", true};
+      rest.document = wrapped;
+      rest.handler = &handler;
+      rest.wrapped = true;
+      rest.wrapper_end = wrapped.size() - kWrapperEnd.size();
+      const auto rest_status = run_reader(rest, wrapped, undeclared);
+      fault = std::move(rest.fault);
+      if (!fault && rest_status != XML_STATUS_OK) {
+        const auto rest_code = XML_GetErrorCode(rest.parser);
+        const auto rest_index = XML_GetCurrentByteIndex(rest.parser);
+        const std::size_t at = rest_index < 0 ? wrapped.size() : static_cast<std::size_t>(rest_index);
+        const std::size_t original =
+            resume + (at > kWrapperStart.size() ? std::min(at, rest.wrapper_end) - kWrapperStart.size() : 0);
+        fault = XmlStreamFault{position_text(document, original) + XML_ErrorString(rest_code), true};
+        // The document ended with an element still open: it met the made-up end tag.
+        fault->unbalanced = rest_code == XML_ERROR_TAG_MISMATCH && at >= rest.wrapper_end;
+        if (in_tag_attributes(wrapped, rest_index, rest_code)) fault->from_reader = false;
+        // An end tag with no open element is offered as one; the document's reader decides what
+        // it means.
+        if (const auto stray = rest_code == XML_ERROR_TAG_MISMATCH ? stray_end_tag(rest) : std::nullopt; stray) {
+          fault->unbalanced = true;
+          if (auto ended = handler.on_end(*stray); !ended) fault = XmlStreamFault{ended.error(), false};
+        }
+      }
+      XML_ParserFree(rest.parser);
+      return fault;
+    }
     fault = XmlStreamFault{"line " + std::to_string(XML_GetCurrentLineNumber(state.parser)) + ", column " +
                                std::to_string(XML_GetCurrentColumnNumber(state.parser) + 1) + ": " +
-                               XML_ErrorString(XML_GetErrorCode(state.parser)),
+                               XML_ErrorString(code),
                            true};
-    const auto code = XML_GetErrorCode(state.parser);
-    fault->unbalanced = code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_JUNK_AFTER_DOC_ELEMENT;
+    fault->unbalanced = code == XML_ERROR_NO_ELEMENTS;
     // An attribute that cannot be read is the tag's own fault, told without the document's name.
-    if (in_tag_attributes(document, XML_GetCurrentByteIndex(state.parser), code)) fault->from_reader = false;
-    // An end tag after the root element has closed is offered as an end tag with no open
-    // element; the document's reader decides what it means.
-    if (const auto stray = stray_end_tag(state); stray) {
-      fault->unbalanced = true;
-      if (auto ended = handler.on_end(*stray); !ended) fault = XmlStreamFault{ended.error(), false};
-    } else if (const auto rest = trailing_text(state, code); rest) {
-      // Text after the root element, up to the end, is text like any other.
-      if (auto text = handler.on_text(*rest, *rest); !text)
-        fault = XmlStreamFault{text.error(), false};
-      else
-        fault.reset();
-    }
+    if (in_tag_attributes(document, index, code)) fault->from_reader = false;
   }
   XML_ParserFree(state.parser);
   return fault;
@@ -258,7 +323,10 @@ std::string_view tag_local_name(std::string_view name) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool is_utf8(std::string_view bytes) {
+namespace {
+
+// The offset of the first invalid UTF-8 sequence, or nothing.
+std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto length = static_cast<std::int64_t>(bytes.size());
   for (std::int64_t i = 0; i < length;) {
@@ -267,10 +335,20 @@ bool is_utf8(std::string_view bytes) {
     std::int32_t offset = 0;
     const auto window = static_cast<std::int32_t>(std::min<std::int64_t>(length - i, 1 << 30));
     U8_NEXT(data + i, offset, window, c);
-    if (c < 0) return false;
+    if (c < 0) return static_cast<std::size_t>(i);
     i += offset;
   }
-  return true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view bytes) { return !first_invalid_utf8(bytes); }
+
+Result<std::string> utf8_text_from_bytes(std::string bytes) {
+  if (const auto at = first_invalid_utf8(bytes))
+    return make_error("invalid UTF-8 sequence at byte " + std::to_string(*at));
+  return bytes;
 }
 
 }  // namespace sorvel::exporting::shrink

@@ -2,6 +2,9 @@
 // its raw bytes, so whatever the rewrite does not change (text, comments, declarations,
 // processing instructions, CDATA markers) is written back exactly as it stood.
 //
+// Text, comments and elements before or after the root are read piece by piece like the rest;
+// the document's reader judges how many roots it has.
+//
 // A document type declaration with an internal subset is refused before expat reads any of it
 // (it could declare entities); outside DTDs are never loaded.
 #pragma once
@@ -45,7 +48,7 @@ struct XmlStreamFault {
   // The reader's description of a fault outside a tag's attributes, not a handler's text nor an
   // attribute that cannot be read.
   bool from_reader = false;
-  // The document ended inside an element, or held no root or a second one.
+  // The document ended inside an element, held no element at all, or closed one it never opened.
   bool unbalanced = false;
 };
 
@@ -67,5 +70,7 @@ void append_start_tag(std::string& out, std::string_view name, const TagAttribut
 std::string_view tag_local_name(std::string_view name);
 
 bool is_utf8(std::string_view bytes);
+// The bytes as text when they are UTF-8, else where the first invalid sequence starts.
+Result<std::string> utf8_text_from_bytes(std::string bytes);
 
 }  // namespace sorvel::exporting::shrink

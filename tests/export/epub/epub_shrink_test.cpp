@@ -315,7 +315,30 @@ TEST_F(Rewrites, MarkupRefusesDynamicReferences) {
   EXPECT_EQ(markup("<html><body/></html>\n tail &amp; end"), "<html><body/></html>\n tail &amp; end");
   EXPECT_EQ(markup(opf("") + "</package >", true, "OEBPS/content.opf"), "!Unmatched XML end tag");
   // An entity nothing declares cannot be put into style text.
-  EXPECT_EQ(markup("<!DOCTYPE html><html><style>p{}&nbsp;</style></html>").rfind("!OEBPS/text/c1.xhtml: ", 0), 0u);
+  EXPECT_EQ(markup("<!DOCTYPE html><html><style>p{}&nbsp;</style></html>"), "!undefined entity &nbsp;");
+}
+
+// Text, comments and further elements around the root are read like any others: the document
+// is judged whole, by its one root, after every piece has had its turn.
+TEST_F(Rewrites, MarkupReadsTheTopLevelPieceByPiece) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"<html/>x<!--c-->", "<html/>x<!--c-->"},
+      {"<!--c-->x<html><p/></html>\n", "<!--c-->x<html><p/></html>\n"},
+      {"<html/>x<p/>", "!Malformed XML document"},
+      {"<html/><p>&nbsp;</p>", "!Malformed XML document"},
+      {"x", "!Malformed XML document"},
+      {"<html/><p/><script/>", "!Dynamic or based resource references are not supported by safe shrink"},
+      {"<html/>x</html >", "!Unmatched XML end tag"},
+      {"<html/><p>", "!Malformed XML document"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(markup(c.in), c.out) << c.in;
+  // A later reader fault is the reader's, told with the document's path.
+  EXPECT_EQ(markup("<html/><p></q>").rfind("!OEBPS/text/c1.xhtml: line 1, ", 0), 0u) << markup("<html/><p></q>");
+  EXPECT_EQ(utf8_text_from_bytes("a\xff").error(), "invalid UTF-8 sequence at byte 1");
 }
 
 TEST_F(Rewrites, MarkupRewritesReferencesAndKeepsTheRest) {

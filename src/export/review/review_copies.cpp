@@ -16,7 +16,6 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
-#include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -42,13 +41,9 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222
 }
 
 // In the working copy of an experimental branch the log is the branch's own, named with its id.
+// A link or a folder in its place is refused when the log is read.
 Result<fs::path> log_path(const fs::path& project) {
-  auto side = persistence::resolve_project_side_file(project, kLogName);
-  if (!side) return std::move(side).take_error();
-  auto path = persistence::resolve_project_child_path(project, side->filename().string(),
-                                                      persistence::ChildKind::File);
-  if (!path) return make_error(path.error_text());
-  return *path;
+  return persistence::resolve_project_side_file(project, kLogName);
 }
 
 // Whether anything is at the log's place: a log whose metadata cannot be read is no log yet.

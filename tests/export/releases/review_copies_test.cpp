@@ -121,6 +121,12 @@ TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {
             std::string::npos)
       << unread;
   EXPECT_EQ(slurp(fs::path(project_) / "arc-log.json"), not_text);
+  // A folder in the log's place is a log that cannot be read, not a damaged manifest.
+  fs::remove(fs::path(project_) / "arc-log.json");
+  fs::create_directory(fs::path(project_) / "arc-log.json");
+  const std::string folder = refused("arc_log_list", "{" + project_arg() + "}");
+  EXPECT_EQ(folder.rfind("Cannot read ARC log: IO error: ", 0), 0u) << folder;
+  fs::remove(fs::path(project_) / "arc-log.json");
   EXPECT_EQ(refused("arc_batch_export", "{" + project_arg() + ",\"recipients\":[]}"),
             "No recipients provided for the ARC batch.");
   // When the log's place cannot be found (the book itself is damaged), the project's error

@@ -39,7 +39,7 @@ TEST(BriefPdf, RunsOntoASecondPageWithTheDocumentFacts) {
   section.title = "costs";
   for (int i = 0; i < 60; ++i) section.fields.push_back({"Field " + std::to_string(i), "value", i % 2 == 0, "a note"});
   brief.sections = {section};
-  auto pdf = render_brief_pdf(brief, "Sorvel 1.45.2");
+  auto pdf = render_brief_pdf(brief);
   ASSERT_TRUE(pdf) << pdf.error();
   auto facts = read_pdf_facts(*pdf, "brief.pdf");
   ASSERT_TRUE(facts) << facts.error();
@@ -47,6 +47,8 @@ TEST(BriefPdf, RunsOntoASecondPageWithTheDocumentFacts) {
   EXPECT_EQ(facts->title, brief.title);
   EXPECT_EQ(facts->author, "Ana Ruiz");
   EXPECT_NEAR(facts->pages[0].media.width(), 595.28, 0.05);
+  // The producer is this build: the program's name and the project's version.
+  EXPECT_NE(pdf->find("/Producer (Sorvel " SORVEL_TEST_VERSION ")"), std::string::npos);
 }
 
 model::ContentNode paragraph(const std::string& id) {

@@ -339,8 +339,8 @@ TEST(CoverWrapPrimitives, FillAndPlaceholderOutline) {
   };
   pw::PdfLayer layer;
   const Rect rect{1, 2, 0.5, 0.25};
-  fill_rect(layer, rect, {0.957f, 0.937f, 0.902f});
-  draw_placeholder_outline(layer, rect);
+  fill_cover_rect(layer, rect, {0.957f, 0.937f, 0.902f});
+  stroke_placeholder_rect(layer, rect);
 
   std::vector<std::string> ops;
   for (const auto& operation : layer.operations) ops.push_back(operation.op);

@@ -36,10 +36,6 @@
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
-#ifndef SORVEL_VERSION
-#define SORVEL_VERSION "1.45.2"
-#endif
-
 namespace sorvel::commands {
 
 namespace d = sorvel::domain;
@@ -145,7 +141,7 @@ app::Answer export_brief_pdf(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto lock = p::storage_lock();
     if (auto outside = p::check_export_output(output); !outside) return std::move(outside).take_error();
-    auto written = d::write_brief_pdf(output, brief, std::string("Sorvel ") + SORVEL_VERSION);
+    auto written = d::write_brief_pdf(output, brief);
     if (!written) return std::move(written).take_error();
     return json_text(*written);
   });

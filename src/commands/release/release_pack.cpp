@@ -115,8 +115,7 @@ Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model
   if (auto frame = check_release_frame(project_path, nullptr); !frame) return std::move(frame).take_error();
   p::StorageGuard guard = p::storage_lock();
   if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
-  auto folder = exporting::unique_export_path(
-      exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
+  auto folder = exporting::unique_export_path(exporting::release_pack_folder_path(project_path, preset.name));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
   // The pack folder stays once made, also when every product fails.
   auto results = export_release_artifacts(book, project_path, preset, *folder, progress);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "src/export/common/export_folders.hpp"
 #include "src/export/review/review_copies.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 
@@ -97,11 +98,10 @@ std::string release_artifact_file_name(const model::Book& book, model::ReleaseFo
          std::string(date) + (pdf ? ".pdf" : ".epub");
 }
 
-std::filesystem::path release_pack_folder_path(const std::filesystem::path& project,
-                                               std::string_view preset_name, std::string_view utc_date) {
+std::filesystem::path release_pack_folder_path(const std::filesystem::path& project, std::string_view preset_name) {
   auto slug = slugify(preset_name);
   if (slug.empty()) slug = "release";
-  return project / "exports" / (std::string(utc_date) + "-" + slug);
+  return project / "exports" / (utc_date_text() + "-" + slug);
 }
 
 const char* release_format_name(model::ReleaseFormat format) {

@@ -20,9 +20,8 @@ std::string release_format_label(const model::Book& book, model::ReleaseFormat f
 
 std::string release_artifact_file_name(const model::Book& book, model::ReleaseFormat format, std::string_view date);
 
-// project/exports/<utc date>-<slug of name, or "release">.
-std::filesystem::path release_pack_folder_path(const std::filesystem::path& project,
-                                               std::string_view preset_name, std::string_view utc_date);
+// project/exports/<today's UTC date>-<slug of name, or "release">.
+std::filesystem::path release_pack_folder_path(const std::filesystem::path& project, std::string_view preset_name);
 
 const char* release_format_name(model::ReleaseFormat format);
 

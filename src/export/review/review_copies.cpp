@@ -8,13 +8,14 @@
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/persistence/editions/arc_team_store.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -40,24 +41,15 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222
 }
 
 // In the working copy of an experimental branch the log is the branch's own, named with its id.
+// A link or a folder in its place is refused when the log is read.
 Result<fs::path> log_path(const fs::path& project) {
-  auto side = persistence::resolve_project_side_file(project, kLogName);
-  if (!side) return std::move(side).take_error();
-  auto path = persistence::resolve_project_child_path(project, side->filename().string(),
-                                                      persistence::ChildKind::File);
-  if (!path) return make_error(path.error_text());
-  return *path;
+  return persistence::resolve_project_side_file(project, kLogName);
 }
 
-// The entries in file order; none when there is no log yet. The whole log at any size: it only
-// grows, and a log that stopped reading could never take another copy.
-Result<std::vector<ArcLogEntry>> read_arc_log_file(const fs::path& path) {
-  auto text = persistence::read_whole_file_if_present(path, persistence::FileKind::Record);
-  if (!text) return make_error("IO error: " + text.error());
-  if (!*text) return std::vector<ArcLogEntry>{};
-  auto entries = j::read_record<std::vector<ArcLogEntry>>(**text);
-  if (!entries) return make_error("JSON error: " + entries.error());
-  return std::move(*entries);
+// Whether anything is at the log's place: a log whose metadata cannot be read is no log yet.
+bool log_present(const fs::path& path) {
+  auto info = persistence::followed_metadata(path);
+  return info && info->has_value();
 }
 
 Result<std::string> export_review_copy(const model::Book& book, const fs::path& project,
@@ -91,11 +83,15 @@ Result<std::string> export_review_copy(const model::Book& book, const fs::path& 
   };
   auto path = log_path(project);
   if (!path) return fail_log(path.error());
-  auto entries = read_arc_log_file(*path);
-  if (!entries) return fail_log(entries.error());
-  entries->push_back(std::move(entry));
-  if (auto w = persistence::write_json_atomically(*path, *entries); !w)
-    return fail_log("IO error: " + w.error());
+  std::vector<ArcLogEntry> entries;
+  if (log_present(*path)) {
+    auto stored = persistence::read_arc_log_file(*path);
+    if (!stored) return fail_log(persistence::format_project_error(stored.error()));
+    entries = std::move(stored).value();
+  }
+  entries.push_back(std::move(entry));
+  if (auto w = persistence::write_json_file(*path, entries); !w)
+    return fail_log(persistence::format_project_error(w.error()));
   return copy_path.string();
 }
 
@@ -137,10 +133,12 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
 Result<std::vector<ArcLogEntry>> read_arc_log(const fs::path& project) {
   auto path = log_path(project);
   if (!path) return std::move(path).take_error();  // the project's own words, unprefixed
-  auto entries = read_arc_log_file(*path);
-  if (!entries) return make_error("Cannot read ARC log: " + entries.error());
-  std::reverse(entries->begin(), entries->end());
-  return std::move(*entries);
+  if (!log_present(*path)) return std::vector<ArcLogEntry>{};
+  auto entries = persistence::read_arc_log_file(*path);
+  if (!entries) return make_error("Cannot read ARC log: " + persistence::format_project_error(entries.error()));
+  std::vector<ArcLogEntry> newest_first = std::move(entries).value();
+  std::reverse(newest_first.begin(), newest_first.end());
+  return newest_first;
 }
 
 std::string write_arc_results_json(const std::vector<ArcCopyResult>& results) {

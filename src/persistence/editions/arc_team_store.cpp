@@ -60,6 +60,12 @@ ProjectResult<model::ArcTeam> read_arc_team_file(const fs::path& path) {
   return std::move(*team);
 }
 
+ProjectResult<std::vector<model::ArcLogEntry>> read_arc_log_file(const fs::path& path) {
+  // The whole log at any size: it only grows, and a log that stopped reading could never take
+  // another copy.
+  return read_json_file<std::vector<model::ArcLogEntry>>(path, FileKind::Record, Links::Refuse);
+}
+
 Result<model::ArcTeam> load_arc_team(const fs::path& project) {
   auto guard = storage_lock();
   auto path = resolve_project_side_file(project, "arc-team.json");

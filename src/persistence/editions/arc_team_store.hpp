@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "model/feature/feature.hpp"
 #include "model/feature/publishing/arc_team.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
@@ -24,6 +25,11 @@ Result<std::filesystem::path> resolve_project_side_file(const std::filesystem::p
 // The whole file, whatever its size (a team the program saved must read back), under the storage
 // lock: Io when it cannot be read, Json when it is not an `ArcTeam`. Its version is not looked at.
 ProjectResult<model::ArcTeam> read_arc_team_file(const std::filesystem::path& path);
+
+// The review-copy log at `path` read whole as text under the storage lock and parsed as its list
+// of entries: Io when it cannot be read (bytes that are not UTF-8 included), Json when it is not
+// a list of `ArcLogEntry`. The file is never changed.
+ProjectResult<std::vector<model::ArcLogEntry>> read_arc_log_file(const std::filesystem::path& path);
 
 Result<model::ArcTeam> load_arc_team(const std::filesystem::path& project);
 Result<model::ArcTeam> save_arc_team(const std::filesystem::path& project,

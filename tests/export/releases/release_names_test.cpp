@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/export/common/export_folders.hpp"
+
 namespace sorvel::exporting {
 namespace {
 
@@ -42,8 +44,8 @@ TEST(ReleaseNames, FileNamesAndFolders) {
   EXPECT_EQ(release_artifact_file_name(book, F::apple_epub, "2025-03-04"),
             "Sea \u2013 Apple Books EPUB \u2013 2025-03-04.epub");
   EXPECT_EQ(release_artifact_file_name(book, F::arc_epub, "d"), "Sea \u2013 Review EPUB \u2013 d.epub");
-  EXPECT_EQ(release_pack_folder_path("/p", "Launch Day!", "2025-03-04"), "/p/exports/2025-03-04-launch-day");
-  EXPECT_EQ(release_pack_folder_path("/p", "?!", "2025-03-04"), "/p/exports/2025-03-04-release");
+  EXPECT_EQ(release_pack_folder_path("/p", "Launch Day!"), "/p/exports/" + utc_date_text() + "-launch-day");
+  EXPECT_EQ(release_pack_folder_path("/p", "?!"), "/p/exports/" + utc_date_text() + "-release");
 }
 
 }  // namespace

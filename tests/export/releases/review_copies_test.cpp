@@ -106,7 +106,27 @@ TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {
   EXPECT_EQ(why.rfind("Exported ", 0), 0u) << why;
   EXPECT_NE(why.find(" but could not update the ARC log: JSON error: "), std::string::npos) << why;
   EXPECT_EQ(slurp(fs::path(project_) / "arc-log.json"), "[{\"name\":");
-  EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}").rfind("Cannot read ARC log: ", 0), 0u);
+  EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}").rfind("Cannot read ARC log: JSON error: ", 0), 0u);
+  // The log is read as text: bytes that are not UTF-8 are a read failure, not a parse failure,
+  // for the listing and the next copy alike; the file stays as it was.
+  const std::string not_text =
+      "[{\"name\":\"B\xff\",\"email\":\"\",\"file\":\"/x.epub\",\"exportedAt\":\"2025-01-01T00:00:00Z\"}]";
+  spit(fs::path(project_) / "arc-log.json", not_text);
+  EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}"),
+            "Cannot read ARC log: IO error: stream did not contain valid UTF-8");
+  auto unlogged = ok("arc_batch_export", "{" + project_arg() + ",\"recipients\":[{\"name\":\"Cy\",\"email\":\"\"}]}");
+  ASSERT_EQ(unlogged.size(), 1u);
+  const std::string unread = unlogged[0]["pathOrError"].as_string();
+  EXPECT_NE(unread.find(" but could not update the ARC log: IO error: stream did not contain valid UTF-8"),
+            std::string::npos)
+      << unread;
+  EXPECT_EQ(slurp(fs::path(project_) / "arc-log.json"), not_text);
+  // A folder in the log's place is a log that cannot be read, not a damaged manifest.
+  fs::remove(fs::path(project_) / "arc-log.json");
+  fs::create_directory(fs::path(project_) / "arc-log.json");
+  const std::string folder = refused("arc_log_list", "{" + project_arg() + "}");
+  EXPECT_EQ(folder.rfind("Cannot read ARC log: IO error: ", 0), 0u) << folder;
+  fs::remove(fs::path(project_) / "arc-log.json");
   EXPECT_EQ(refused("arc_batch_export", "{" + project_arg() + ",\"recipients\":[]}"),
             "No recipients provided for the ARC batch.");
   // When the log's place cannot be found (the book itself is damaged), the project's error

@@ -76,7 +76,9 @@ std::vector<std::string> wrap_brief_text(std::string_view text, std::size_t widt
   return lines;
 }
 
-Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief, const std::string& producer) {
+Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief) {
+  // The version is the project's, set once in CMakeLists.txt.
+  const std::string producer = std::string("Sorvel ") + SORVEL_VERSION;
   auto made = pw::new_pdf_document(brief.title, pw::mm_to_pt(kPageWidthMm), pw::mm_to_pt(kPageHeightMm), "brief");
   pw::PdfDocument& document = *made.document;
   pw::set_document_info(document, "Sorvel", producer, brief.author_name);
@@ -127,9 +129,8 @@ Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief, const 
   return std::move(*saved);
 }
 
-Result<std::string> write_brief_pdf(const std::filesystem::path& output, const model::BriefPdfPayload& brief,
-                                    const std::string& producer) {
-  auto bytes = render_brief_pdf(brief, producer);
+Result<std::string> write_brief_pdf(const std::filesystem::path& output, const model::BriefPdfPayload& brief) {
+  auto bytes = render_brief_pdf(brief);
   if (!bytes) return std::move(bytes).take_error();
   // A failed write leaves any earlier file at the path whole.
   if (auto written = persistence::write_file_atomically(output, *bytes); !written)

@@ -32,11 +32,10 @@ Result<void> advance_brief_cursor(BriefCursor& cursor, pdfwriter::PdfDocument& d
 // One face embedded in the document and its metrics read, for drawing.
 Result<fonts::FacePtr> embed_brief_font(fonts::DocumentFonts& document, const fonts::FontBytes& bytes);
 
-// The PDF's bytes; `producer` is the product name and version.
-Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief, const std::string& producer);
+// The PDF's bytes, produced by this build of the program ("Sorvel" and its version).
+Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief);
 
 // The brief laid out and written to `output`; answers the path as text.
-Result<std::string> write_brief_pdf(const std::filesystem::path& output, const model::BriefPdfPayload& brief,
-                                    const std::string& producer);
+Result<std::string> write_brief_pdf(const std::filesystem::path& output, const model::BriefPdfPayload& brief);
 
 }  // namespace sorvel::domain

@@ -53,12 +53,12 @@ std::vector<pw::PdfPoint> corners_pt(const Rect& r) {
 
 }  // namespace
 
-void fill_rect(pw::PdfLayer& layer, const Rect& r, pw::RgbColor colour) {
+void fill_cover_rect(pw::PdfLayer& layer, const Rect& r, pw::RgbColor colour) {
   pw::layer_set_color(layer, pw::PaintTarget::fill, colour);
   pw::layer_add_polygon(layer, {corners_pt(r)}, pw::PaintMode::fill, pw::WindingRule::non_zero);
 }
 
-void draw_placeholder_outline(pw::PdfLayer& layer, const Rect& r) {
+void stroke_placeholder_rect(pw::PdfLayer& layer, const Rect& r) {
   pw::layer_set_color(layer, pw::PaintTarget::outline, kPlaceholderInk);
   pw::layer_add_operation(layer, "w", {1.0});
   auto points = corners_pt(r);
@@ -95,8 +95,8 @@ float fitted_size(Sheet& sheet, const fonts::FontSlot& slot, bool bold, std::str
 }
 
 void draw_panel_placeholder(Sheet& sheet, const Rect& panel, const Rect& trim, std::string label) {
-  fill_rect(sheet.layer(), panel, kPlaceholderFill);
-  draw_placeholder_outline(sheet.layer(), trim);
+  fill_cover_rect(sheet.layer(), panel, kPlaceholderFill);
+  stroke_placeholder_rect(sheet.layer(), trim);
   pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, kPlaceholderInk);
   label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
   const std::string first = label + " artwork missing";
@@ -205,8 +205,8 @@ std::string truncate_text_to_width(const fonts::FontTable& table, const fonts::F
 // The marked spine of missing spine artwork: its fill, the safe area outlined, and the words
 // along the spine when a 7-point line fits inside it.
 void draw_spine_placeholder(Sheet& sheet, const Rect& spine, const Rect& safe) {
-  fill_rect(sheet.layer(), spine, kPlaceholderFill);
-  draw_placeholder_outline(sheet.layer(), safe);
+  fill_cover_rect(sheet.layer(), spine, kPlaceholderFill);
+  stroke_placeholder_rect(sheet.layer(), safe);
   if (!(safe.width - 0.125 >= 0.10208332785784095 && safe.height - 0.7 > 0)) return;
   const fonts::FontSlot heading{fonts::SlotKind::Heading};
   constexpr std::string_view kText = "SPINE ARTWORK MISSING";
@@ -347,7 +347,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   result.channel = g.channel;
   result.binding = g.binding;
 
-  fill_rect(sheet.layer(), {0, 0, W, H}, kWhite);
+  fill_cover_rect(sheet.layer(), {0, 0, W, H}, kWhite);
   if (!draw_artwork(sheet, book, layout.back_cover_asset_id, layout.back_side, project, files)) {
     draw_panel_placeholder(sheet, layout.back_side, layout.back_panel, "back cover");
     result.placeholders.push_back("back cover");
@@ -367,7 +367,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
     // The same reading of the colour text as the geometry's, which chose the colour fill.
     if (auto parsed = parse_hex_color(*layout.spine_colour)) {
       const pw::RgbColor colour{parsed->r, parsed->g, parsed->b};
-      fill_rect(sheet.layer(), layout.spine, colour);
+      fill_cover_rect(sheet.layer(), layout.spine, colour);
       if (0.299 * colour.red + 0.587 * colour.green + 0.114 * colour.blue < 0.55) type = kWhite;
     }
   }
@@ -390,7 +390,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
     const auto lines = wrap_branch_mark(table, *branch_mark, (f.width - 0.25) * kMmPerIn - 4);
     const double h = (static_cast<double>(lines.size()) * 4.9388885 + 4) / kMmPerIn;
     const Rect box{f.x + 0.125, f.y + f.height - 0.125 - h, f.width - 0.25, h};
-    fill_rect(sheet.layer(), box, kWhite);
+    fill_cover_rect(sheet.layer(), box, kWhite);
     pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, kBlack);
     for (std::size_t i = 0; i < lines.size(); ++i)
       draw_centred_line(sheet, fonts::FontSlot{fonts::SlotKind::Body}, false, lines[i], 10, box.x, box.width,

@@ -60,8 +60,8 @@ std::string cover_wrap_result_to_json(const CoverWrapResult& result);
 // The wrap's drawing primitives, on a rectangle in inches with the origin at the sheet's
 // bottom-left: a filled rectangle in an RGB colour, and the 1 pt brick-red outline that marks a
 // placeholder.
-void fill_rect(pdfwriter::PdfLayer& layer, const Rect& rect, pdfwriter::RgbColor colour);
-void draw_placeholder_outline(pdfwriter::PdfLayer& layer, const Rect& rect);
+void fill_cover_rect(pdfwriter::PdfLayer& layer, const Rect& rect, pdfwriter::RgbColor colour);
+void stroke_placeholder_rect(pdfwriter::PdfLayer& layer, const Rect& rect);
 
 // What the author reads when the cover wrap file cannot be written: the system's own words after
 // "Cannot write the cover wrap PDF: ".

@@ -5,6 +5,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/app/version/sorvel_version.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/snapshots/snapshots.hpp"
 #include "src/export/archive_writer/book_archive.hpp"
@@ -44,7 +45,7 @@ app::Answer archive_write(app::Call& call) {
   if (!loaded) return make_error(loaded.error_text());
   auto written =
       exporting::write_book_archive(project, loaded->book, output / exporting::archive_file_name(project),
-                                    archive_clock(), exporting::kArchiveGeneratorVersion);
+                                    archive_clock(), app::sorvel_version());
   if (!written) return std::move(written).take_error();
   return app::record_answer(*written);
 }

@@ -20,7 +20,6 @@ namespace sorvel::exporting {
 
 inline constexpr std::string_view kArchiveSuffix = ".sorvel-archive.zip";
 inline constexpr std::string_view kArchiveMimetype = "application/x-sorvel-archive";
-inline constexpr std::string_view kArchiveGeneratorVersion = "1.45.2";
 
 // What the archive lacks and what it leaves out, as ARCHIVE.json and the summary write them.
 using ArchiveGap = model::ArchiveGap;

@@ -1,3 +1,4 @@
+#include "src/app/version/sorvel_version.hpp"
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
 
 #include <unicode/locid.h>
@@ -77,8 +78,7 @@ std::vector<std::string> wrap_brief_text(std::string_view text, std::size_t widt
 }
 
 Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief) {
-  // The version is the project's, set once in CMakeLists.txt.
-  const std::string producer = std::string("Sorvel ") + SORVEL_VERSION;
+  const std::string producer = "Sorvel " + std::string(app::sorvel_version());
   auto made = pw::new_pdf_document(brief.title, pw::mm_to_pt(kPageWidthMm), pw::mm_to_pt(kPageHeightMm), "brief");
   pw::PdfDocument& document = *made.document;
   pw::set_document_info(document, "Sorvel", producer, brief.author_name);

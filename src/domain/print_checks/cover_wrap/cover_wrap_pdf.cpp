@@ -1,3 +1,4 @@
+#include "src/app/version/sorvel_version.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 
 #include <algorithm>
@@ -325,7 +326,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   const std::string title = book.metadata.title + " \u2014 cover wrap";
   auto made = pw::new_pdf_document(title, W * 72, H * 72, "Cover");
   auto& document = *made.document;
-  pw::set_document_info(document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
+  pw::set_document_info(document, "Sorvel", "Sorvel " + std::string(app::sorvel_version()), book.metadata.author_name);
   pw::PdfDictionary boxes;
   boxes.set("BleedBox", pw::PdfArray{{0.0, 0.0, W * 72, H * 72}});
   boxes.set("TrimBox", pw::PdfArray{{r * 72, r * 72, (W - r) * 72, (H - r) * 72}});

@@ -1,3 +1,4 @@
+#include "src/app/version/sorvel_version.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 
 #include <set>
@@ -279,7 +280,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   context.finishing.page_number_position = furniture && furniture->page_number_position
                                                ? *furniture->page_number_position
                                                : print.page_number_position;
-  pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
+  pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel " + std::string(app::sorvel_version()), book.metadata.author_name);
   auto objects = collect_print_page_objects(book, request.pictures,
                                             request.known_facts ? &*request.known_facts : nullptr,
                                             request.known_facts ? &request.known_passages : nullptr);

@@ -158,7 +158,7 @@ app::Answer reimport_preview(app::Call& call) {
   auto format = call.arg<model::ReimportFormat>("format");
   auto& collab = call.state<app::CollabState>("collab");
   auto answer =
-      with_session_guard<std::string>(collab, [&] { return preview(project_path, source_path, format); });
+      ensure_no_live_session<std::string>(collab, [&] { return preview(project_path, source_path, format); });
   if (!answer) return std::move(answer).take_error();
   return *answer;
 }
@@ -171,7 +171,7 @@ app::Answer reimport_apply(app::Call& call) {
   auto decisions = call.arg_refusing_repeated_keys<std::vector<model::ReimportDecision>>("decisions");
   auto expected = call.arg<model::ReimportReview>("expected");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_session_guard<Applied>(
+  auto answer = ensure_no_live_session<Applied>(
       collab, [&] { return apply_reimport(project_path, source_path, format, decisions, expected); });
   if (!answer) return std::move(answer).take_error();
   const auto& counts = answer->counts;
@@ -186,7 +186,7 @@ app::Answer reimport_docx(app::Call& call) {
   auto docx_path = call.arg<std::string>("docxPath");
   auto expected = call.arg<model::ReimportReview>("expected");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_session_guard<Applied>(collab, [&]() -> Result<Applied> {
+  auto answer = ensure_no_live_session<Applied>(collab, [&]() -> Result<Applied> {
     struct stat info {};
     if (::stat(docx_path.c_str(), &info) == 0 && im::reimport_source_extension(docx_path) != "docx")
       return make_error("REIMPORT_WRONG_FORMAT:docx");

@@ -282,12 +282,15 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
   return matches;
 }
 
-Result<void> review_chapter_content(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
-                                    const std::vector<model::Chapter>& incoming) {
+Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
+                                       const std::vector<model::Section>& incoming) {
   for (ReviewedChapter& row : reviewed) {
     const model::Chapter* existing = chapter_with_id(book, row.existing_id);
-    if (row.incoming_index >= incoming.size()) return Error{"The reviewed chapter is missing."};
-    const model::Chapter& arriving = incoming[row.incoming_index];
+    const model::Chapter* arriving_chapter = row.incoming_index < incoming.size()
+                                                 ? std::get_if<model::Chapter>(&incoming[row.incoming_index])
+                                                 : nullptr;
+    if (arriving_chapter == nullptr) return Error{"The reviewed chapter is missing."};
+    const model::Chapter& arriving = *arriving_chapter;
     auto old_blocks = chapter_compare_blocks(existing);
     if (!old_blocks) return std::move(old_blocks).take_error();
     auto new_blocks = chapter_compare_blocks(&arriving);
@@ -327,7 +330,8 @@ Result<ChapterReview> compare_chapters(const model::Book& saved_book,
   if (auto pictures = review_chapter_images(reviewed, saved_book, incoming, saved_table, incoming_table);
       !pictures)
     return std::move(pictures).take_error();
-  if (auto compared = review_chapter_content(reviewed, saved_book, incoming); !compared)
+  const std::vector<model::Section> incoming_sections(incoming.begin(), incoming.end());
+  if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming_sections); !compared)
     return std::move(compared).take_error();
 
   ChapterReview review;

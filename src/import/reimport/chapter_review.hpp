@@ -66,10 +66,10 @@ struct ReviewedChapter {
   std::optional<ChapterImages> images;  // when either chapter uses an illustration
 };
 // Fills each row's changes against the book's chapter of that id (an empty chapter when there is
-// none); a row left as it was when nothing differs. A row past the incoming chapters fails the
-// whole comparison.
-Result<void> review_chapter_content(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
-                                    const std::vector<model::Chapter>& incoming);
+// none); a row left as it was when nothing differs. A row whose incoming position holds no
+// chapter fails the whole comparison.
+Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
+                                       const std::vector<model::Section>& incoming);
 
 // Fills each row's `images` from its saved chapter (the first top-level chapter with the row's
 // id) and its incoming chapter (none past the end), and sets the row's `changed` when the

@@ -140,7 +140,7 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   book.sections = {with_note("n1", "n1")};
   auto compare = [&](const model::Chapter& incoming) {
     std::vector<ReviewedChapter> rows{{.existing_id = "a", .incoming_index = 0}};
-    auto compared = review_chapter_content(rows, book, {incoming});
+    auto compared = compare_reviewed_chapters(rows, book, {incoming});
     EXPECT_TRUE(compared) << compared.error();
     return rows[0];
   };
@@ -183,7 +183,7 @@ TEST(ReimportReview, ARepeatedNoteIdStandsForTheLaterNote) {
   model::Book book;
   book.sections = {chapter_of("n", "n", "n")};
   std::vector<ReviewedChapter> rows{{.existing_id = "a", .incoming_index = 0}};
-  ASSERT_TRUE(review_chapter_content(rows, book, {chapter_of("x", "y", "y")}));
+  ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter_of("x", "y", "y")}));
   EXPECT_FALSE(rows[0].changed);
   EXPECT_FALSE(rows[0].changes);
 }
@@ -193,23 +193,27 @@ TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
   book.sections = {chapter("a", "One", {"Text."})};
   // An id that names no chapter compares against an empty one.
   std::vector<ReviewedChapter> rows{{.existing_id = "nowhere", .incoming_index = 0}};
-  ASSERT_TRUE(review_chapter_content(rows, book, {chapter("x", "One", {"Text."})}));
+  ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})}));
   ASSERT_TRUE(rows[0].changes);
   ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
   EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
             R"({"block":0,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
   // One block more than the saved chapter: the last position, counted from 0, has no saved side.
   rows = {{.existing_id = "a", .incoming_index = 0}};
-  ASSERT_TRUE(review_chapter_content(rows, book, {chapter("x", "One", {"Text.", "More."})}));
+  ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text.", "More."})}));
   ASSERT_TRUE(rows[0].changes);
   ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
   EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
             R"({"block":1,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"More."}]}})");
-  // Past the incoming list.
+  // Past the incoming list, or at a section that is no chapter.
   rows = {{.existing_id = "a", .incoming_index = 1}};
-  auto missing = review_chapter_content(rows, book, {chapter("x", "One", {"Text."})});
+  auto missing = compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "The reviewed chapter is missing.");
+  rows = {{.existing_id = "a", .incoming_index = 0}};
+  auto not_a_chapter = compare_reviewed_chapters(rows, book, {model::Part{}});
+  ASSERT_FALSE(not_a_chapter);
+  EXPECT_EQ(not_a_chapter.error(), "The reviewed chapter is missing.");
 }
 
 TEST(ReimportReview, LongBlocksAreCutForShowingOnly) {

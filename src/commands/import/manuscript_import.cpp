@@ -104,13 +104,6 @@ Result<T> with_imports_locked(app::ManuscriptImports& imports, Work&& work) {
   }
 }
 
-// Refuses while a live editing session is hosted or joined; the session lock is held while
-// `body` runs, so none can start meanwhile.
-template <class T, class Body>
-Result<T> ensure_no_live_session(app::CollabState& collab, Body&& body) {
-  return with_session_guard<T>(collab, std::function<Result<T>()>(std::forward<Body>(body)));
-}
-
 Result<std::string> hold_prepared_import(app::ManuscriptImports& imports,
                                          std::shared_ptr<PreparedImport> record, Report report) {
   ImportPreparation preparation{p::new_uuid_v4(), json::write_compact(record->book), std::move(report)};

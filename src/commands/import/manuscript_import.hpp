@@ -3,16 +3,27 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "src/app/app_context.hpp"
+#include "src/app/managed_states.hpp"
+#include "src/commands/desktop/sync_arms.hpp"
 
 namespace sorvel::commands {
 
 void register_manuscript_import_commands(app::AppContext& app);
+
+// Refuses while a live editing session is hosted or joined; the session lock is held while
+// `body` runs, so none can start meanwhile. The guard of the import and re-import commands.
+template <class T, class Body>
+Result<T> ensure_no_live_session(app::CollabState& collab, Body&& body) {
+  return with_session_guard<T>(collab, std::function<Result<T>()>(std::forward<Body>(body)));
+}
 // download_manuscript_template (manuscript_template.cpp).
 void register_manuscript_template_command(app::AppContext& app);
 

@@ -79,13 +79,13 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   if (!staging) return std::move(staging).take_error();
   auto incoming = im::read_reimport_source(format, source_path, basis.source_bytes, (*staging)->path());
   if (!incoming) return std::move(incoming).take_error();
+  auto incoming_images = im::build_illustration_table(incoming->book, (*staging)->path(), "assets",
+                                                      {.previews = true, .unresolved_allowed = false});
+  if (!incoming_images) return std::move(incoming_images).take_error();
   auto saved_images =
       im::build_illustration_table(baseline.book, baseline.project_folder, baseline.manifest.assets_dir,
                                    {.previews = true, .unresolved_allowed = true});
   if (!saved_images) return std::move(saved_images).take_error();
-  auto incoming_images = im::build_illustration_table(incoming->book, (*staging)->path(), "assets",
-                                                      {.previews = true, .unresolved_allowed = false});
-  if (!incoming_images) return std::move(incoming_images).take_error();
   // The pictures shown must be the ones fingerprinted: one replaced since then ends the review.
   if (im::illustration_revision(*saved_images) != basis.review.images_sha256)
     return make_error("REIMPORT_REVIEW_CHANGED");
@@ -158,7 +158,7 @@ app::Answer reimport_preview(app::Call& call) {
   auto format = call.arg<model::ReimportFormat>("format");
   auto& collab = call.state<app::CollabState>("collab");
   auto answer =
-      with_session_guard<std::string>(collab, [&] { return preview(project_path, source_path, format); });
+      ensure_no_live_session<std::string>(collab, [&] { return preview(project_path, source_path, format); });
   if (!answer) return std::move(answer).take_error();
   return *answer;
 }
@@ -171,7 +171,7 @@ app::Answer reimport_apply(app::Call& call) {
   auto decisions = call.arg_refusing_repeated_keys<std::vector<model::ReimportDecision>>("decisions");
   auto expected = call.arg<model::ReimportReview>("expected");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_session_guard<Applied>(
+  auto answer = ensure_no_live_session<Applied>(
       collab, [&] { return apply_reimport(project_path, source_path, format, decisions, expected); });
   if (!answer) return std::move(answer).take_error();
   const auto& counts = answer->counts;
@@ -186,9 +186,9 @@ app::Answer reimport_docx(app::Call& call) {
   auto docx_path = call.arg<std::string>("docxPath");
   auto expected = call.arg<model::ReimportReview>("expected");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_session_guard<Applied>(collab, [&]() -> Result<Applied> {
+  auto answer = ensure_no_live_session<Applied>(collab, [&]() -> Result<Applied> {
     struct stat info {};
-    if (::stat(docx_path.c_str(), &info) == 0 && im::extension_of(docx_path) != "docx")
+    if (::stat(docx_path.c_str(), &info) == 0 && im::reimport_source_extension(docx_path) != "docx")
       return make_error("REIMPORT_WRONG_FORMAT:docx");
     return apply_reimport(project_path, docx_path, model::ReimportFormat::docx, std::nullopt, expected);
   });

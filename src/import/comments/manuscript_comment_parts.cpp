@@ -34,8 +34,9 @@ std::string attribute(const XmlEvent& event, std::string_view name) {
 
 std::string_view local(const XmlEvent& event) { return ar::local_name(event.name); }
 
+// Text and references give text; a CDATA section is no text of the part.
 bool is_text(const XmlEvent& event) {
-  return event.kind == XmlEventKind::Text || event.kind == XmlEventKind::EntityReference;
+  return (event.kind == XmlEventKind::Text && !event.cdata) || event.kind == XmlEventKind::EntityReference;
 }
 
 std::string event_text(const XmlEvent& event) { return ar::xml_text_to_string(event).value_or(""); }
@@ -224,7 +225,7 @@ std::vector<DocxComment> read_comment_list(std::string_view xml) {
         done.push_back(std::move(*current));
         current.reset();
       }
-    } else if (in_text && current && !paragraphs.empty()) {
+    } else if (is_text(event) && in_text && current && !paragraphs.empty()) {
       paragraphs.back() += event_text(event);
     }
     return XmlNext::Continue;
@@ -280,7 +281,7 @@ CommentAnchorTracker read_docx_anchors(std::string_view xml) {
         in_text = false;
       else if (name == "tabs")
         in_tab_stops = false;
-    } else if (in_text) {
+    } else if (is_text(event) && in_text) {
       tracker.append_text(event_text(event));
     }
     return XmlNext::Continue;

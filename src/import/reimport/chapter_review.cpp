@@ -327,12 +327,12 @@ Result<ChapterReview> compare_chapters(const model::Book& saved_book,
     reviewed[i].incoming_index = i;
     if (saved_of[i]) reviewed[i].existing_id = saved[*saved_of[i]].id;
   }
-  const std::vector<model::Section> incoming_sections(incoming.begin(), incoming.end());
-  if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming_sections); !compared)
-    return std::move(compared).take_error();
   if (auto pictures = review_chapter_images(reviewed, saved_book, incoming, saved_table, incoming_table);
       !pictures)
     return std::move(pictures).take_error();
+  const std::vector<model::Section> incoming_sections(incoming.begin(), incoming.end());
+  if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming_sections); !compared)
+    return std::move(compared).take_error();
 
   ChapterReview review;
   review.chapters = "[";

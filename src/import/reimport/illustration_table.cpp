@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -11,6 +10,7 @@
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/import/reimport/chapter_review.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -226,7 +226,7 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
     auto digest = p::content_hash_of_file_if_present(*path);
     if (!digest) return make_error("Could not read illustration " + asset.filename + ": " + digest.error());
     if (!*digest && !options.unresolved_allowed)
-      return make_error("Could not read illustration " + asset.filename + ": " + std::strerror(ENOENT));
+      return make_error("Could not read illustration " + asset.filename + ": " + p::os_error_text(ENOENT));
     IllustrationEntry entry;
     entry.filename = asset.filename;
     entry.alt_text = asset.alt_text;

@@ -8,7 +8,14 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
+#include "src/import/comments/manuscript_comments.hpp"
+#include "src/import/docx_importer/docx_importer.hpp"
+#include "src/import/formats/markdown_importer.hpp"
+#include "src/import/formats/odt_importer.hpp"
+#include "src/import/formats/rtf_manuscript.hpp"
+#include "src/import/formats/text_importer.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/illustration_table.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -46,11 +53,6 @@ namespace {
 
 const char* format_word(model::ReimportFormat format) { return reimport_format_word(format); }
 
-// The format word the preparation's readers take.
-std::string reader_format(model::ReimportFormat format) {
-  return format == model::ReimportFormat::markdown ? "md" : format_word(format);
-}
-
 bool extension_fits(model::ReimportFormat format, const std::string& extension) {
   if (format == model::ReimportFormat::markdown) return extension == "markdown" || extension == "md";
   return extension == format_word(format);
@@ -58,13 +60,32 @@ bool extension_fits(model::ReimportFormat format, const std::string& extension) 
 
 }  // namespace
 
+std::string reimport_source_extension(const std::filesystem::path& source) {
+  // The last component, with trailing separators and "." components passed over.
+  std::string_view text = source.native();
+  for (;;) {
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    if (text == "." || text.ends_with("/.")) {
+      text.remove_suffix(1);
+      continue;
+    }
+    break;
+  }
+  const auto slash = text.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (name.empty() || name == ".." || !json::is_valid_utf8(name)) return "";
+  const auto period = name.rfind('.');
+  if (period == std::string_view::npos || period == 0) return "";
+  return json::ascii_lower(name.substr(period + 1));
+}
+
 Result<void> check_reimport_source(const std::filesystem::path& project, const std::filesystem::path& source,
                                    model::ReimportFormat format) {
   struct stat info {};
   if (::stat(project.c_str(), &info) != 0) return make_error("REIMPORT_PROJECT_MISSING");
   if (::stat(source.c_str(), &info) != 0)
     return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
-  if (!extension_fits(format, extension_of(source)))
+  if (!extension_fits(format, reimport_source_extension(source)))
     return make_error(std::string("REIMPORT_WRONG_FORMAT:") + format_word(format));
   if (::stat(source.c_str(), &info) != 0)
     return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
@@ -109,8 +130,44 @@ Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format,
   // The staging folder is the import's own: the copy is simply created or truncated.
   if (auto written = p::write_file_plainly(copy, bytes); !written)
     return make_error(coded_import_error("REIMPORT_UNREADABLE", copy));
-  auto prepared = prepare_manuscript(copy, staging, reader_format(format), ChapterSplit::Automatic,
-                                     [](std::string_view, std::uint32_t, std::uint32_t) {});
+  // The reader of the format, in the automatic split and with no progress events.
+  const ImportProgress quiet = [](std::string_view, std::uint32_t, std::uint32_t) {};
+  PreparedManuscript prepared;
+  switch (format) {
+    case model::ReimportFormat::docx:
+    case model::ReimportFormat::odt: {
+      auto book = format == model::ReimportFormat::docx ? import_docx(copy, staging, ChapterSplit::Automatic, quiet)
+                                                        : import_odt(copy, staging, ChapterSplit::Automatic, quiet);
+      if (auto* failure = std::get_if<ImportError>(&book)) return make_error(import_error_from_reader(*failure, copy));
+      prepared.book = std::move(std::get<model::Book>(book));
+      break;
+    }
+    case model::ReimportFormat::markdown: {
+      auto imported = import_markdown(copy, staging, ChapterSplit::Automatic, quiet);
+      if (!imported) return make_error(coded_import_error("IMPORT_CANNOT_READ", copy));
+      prepared.book = std::move(imported->book);
+      prepared.pictures_dropped = imported->pictures_dropped;
+      break;
+    }
+    case model::ReimportFormat::rtf: {
+      auto imported = read_rtf_manuscript(copy, staging, quiet);
+      if (!imported)
+        return make_error(coded_import_error(
+            imported.error().rfind("Cannot read", 0) == 0 ? "IMPORT_CANNOT_READ" : "IMPORT_NOT_THIS_FORMAT", copy));
+      prepared.book = std::move(imported->book);
+      prepared.pictures_dropped = imported->pictures_dropped;
+      break;
+    }
+    case model::ReimportFormat::txt: {
+      auto book = read_text_manuscript(copy, ChapterSplit::Automatic, quiet);
+      if (!book) return make_error(coded_import_error("IMPORT_CANNOT_READ", copy));
+      prepared.book = std::move(*book);
+      break;
+    }
+  }
+  auto comments = read_manuscript_comments(copy, format_word(format), prepared.book);
+  prepared.comments = std::move(comments.comments);
+  prepared.comments_dropped = comments.dropped;
   return prepared;
 }
 

@@ -52,12 +52,19 @@ std::optional<fs::path> document_folder(const fs::path& project, const std::stri
 // The book title from the project folder's name without its extension ("Novel.scriv" gives
 // "Novel").
 std::optional<std::string> title_from_project_folder(const fs::path& folder) {
-  // "Novel.scriv/" names the same folder as "Novel.scriv".
-  fs::path trimmed = folder;
-  while (!trimmed.empty() && trimmed.filename().empty() && trimmed != trimmed.root_path())
-    trimmed = trimmed.parent_path();
-  fs::path name = trimmed.filename();
-  if (name.empty() || name == "." || name == "..") name = fs::absolute(folder).lexically_normal().filename();
+  // "Novel.scriv/" and "Novel.scriv/." name the folder Novel.scriv; "." and "a/.." name none.
+  std::string_view text = folder.native();
+  for (;;) {
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    if (text == "." || text.ends_with("/.")) {
+      text.remove_suffix(1);
+      continue;
+    }
+    break;
+  }
+  const auto slash = text.rfind('/');
+  const fs::path name(std::string(slash == std::string_view::npos ? text : text.substr(slash + 1)));
+  if (name.empty() || name == "..") return std::nullopt;
   const std::string stem = name.stem().string();
   if (stem.empty() || json::lenient_utf8(stem) != stem) return std::nullopt;
   std::string title = title_from_filename(stem);

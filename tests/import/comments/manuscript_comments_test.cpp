@@ -108,6 +108,24 @@ TEST(DocxComments, AnUndeclaredEntityAddsNothingAndTheReadingGoesOn) {
   EXPECT_EQ(odt[0].messages[0].text, "cd");
 }
 
+// Only text and references are text: a CDATA section adds nothing to a paragraph or a comment.
+TEST(DocxComments, CdataSectionsAddNoText) {
+  const auto doc = document("<w:p>" + run("a<![CDATA[ hidden ]]>b ") + "<w:commentRangeStart w:id=\"1\"/>" +
+                            run("c") + "<w:commentRangeEnd w:id=\"1\"/></w:p>");
+  const auto read = read_docx_comments(doc, comments(comment_xml("1", "x<![CDATA[ more]]>y")), "");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].anchor.paragraph_text, "ab c");
+  EXPECT_EQ(read[0].anchor.start, 3u);
+  EXPECT_EQ(read[0].messages[0].text, "xy");
+  const auto odt = read_odt_comments(
+      R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text>)"
+      R"(<text:p>a<![CDATA[z]]>b<office:annotation><text:p>c<![CDATA[z]]>d</text:p></office:annotation></text:p>)"
+      R"(</office:text></office:body></office:document-content>)");
+  ASSERT_EQ(odt.size(), 1u);
+  EXPECT_EQ(odt[0].anchor.paragraph_text, "ab");
+  EXPECT_EQ(odt[0].messages[0].text, "cd");
+}
+
 const char* kOdt = R"(<office:document-content xmlns:office="o" xmlns:text="t" xmlns:dc="dc">
 <office:body><office:text><text:tracked-changes><text:changed-region><text:deletion><text:p>gone words</text:p></text:deletion></text:changed-region></text:tracked-changes>
 <text:p>One<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>Note.</text:p></text:note-body></text:note> two<office:annotation><dc:creator> Bo </dc:creator><dc:date>2024-05-06T07:08:09</dc:date><text:p>first</text:p><text:p/><text:p>line</text:p></office:annotation></text:p>

@@ -164,7 +164,8 @@ TEST_F(ScrivenerImport, FindsTheBinderFromTheFileOrTheFolder) {
 
 TEST_F(ScrivenerImport, TheBookIsTitledByTheProjectFolderWithOrWithoutATrailingSlash) {
   const fs::path folder = project(binder(folder_item("dr", "Draft", text_item("a", "One"))));
-  for (const std::string& source : {folder.string(), folder.string() + "/", folder.string() + "//"}) {
+  for (const std::string& source :
+       {folder.string(), folder.string() + "/", folder.string() + "//", folder.string() + "/./"}) {
     auto read = read_scrivener_manuscript(source, staging(), {});
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->book.metadata.title, "Novel") << source;
@@ -172,6 +173,16 @@ TEST_F(ScrivenerImport, TheBookIsTitledByTheProjectFolderWithOrWithoutATrailingS
     ASSERT_TRUE(sources) << sources.error();
     EXPECT_EQ(sources->title, "Novel") << source;
   }
+  // A path ending in ".." names no folder of its own: the book is "Imported Book", the World
+  // sources have no title.
+  fs::create_directories(folder / "Files" / "up");
+  const std::string up = (folder / "Files" / "up" / "..").string() + "/..";
+  auto read = read_scrivener_manuscript(up, staging(), {});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->book.metadata.title, "Imported Book");
+  auto sources = read_scrivener_world_sources(up);
+  ASSERT_TRUE(sources) << sources.error();
+  EXPECT_FALSE(sources->title);
 }
 
 TEST(ScrivenerWorldText, QuotesAndListItemsKeepTheirRunsTogether) {

@@ -92,7 +92,7 @@ TEST_F(IllustrationReview, TableDigestsFilesKeepsUnresolvedReferencesAndRefusesB
   EXPECT_EQ(table(book_of({picture("norecord")}, {}), false, false).error(),
             "An incoming illustration has no image record.");
   EXPECT_EQ(table(book_of({picture("gone")}, {record("gone", "gone.png")}), false, false).error(),
-            "Could not read illustration gone.png: No such file or directory");
+            "Could not read illustration gone.png: No such file or directory (os error 2)");
   EXPECT_EQ(table(book_of({picture("a")}, {record("a", "../a.png")}), false, true).error(),
             "The illustration has an invalid filename: ../a.png");
   // A folder standing where the picture should be is no picture, and says so as the project's path guard

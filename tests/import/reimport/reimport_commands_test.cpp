@@ -124,6 +124,14 @@ TEST_F(ReimportCommands, RefusesSourcesThatDoNotFit) {
   };
   EXPECT_EQ(docx(root() / "none.docx").error(), "REIMPORT_SOURCE_MISSING:none.docx");
   EXPECT_EQ(docx(root() / "notes.odt").error(), "REIMPORT_WRONG_FORMAT:docx");
+  // A name whose only period leads it has no extension: ".docx" and ".md" are hidden files.
+  write(".docx", "not really");
+  write(".md", "# One\n");
+  EXPECT_EQ(docx(root() / ".docx").error(), "REIMPORT_WRONG_FORMAT:docx");
+  EXPECT_EQ(preview(root() / ".md").error(), "REIMPORT_WRONG_FORMAT:markdown");
+  // Book.DOCX passes the extension check: the fingerprint, made for another file, is what refuses it.
+  write("Book.DOCX", "not really");
+  EXPECT_EQ(docx(root() / "Book.DOCX").error(), "REIMPORT_REVIEW_CHANGED");
   // A fingerprint with a key too many is refused before anything is read.
   std::string extra = expected;
   extra.insert(1, R"("more":1,)");

@@ -9,6 +9,7 @@
 #include "json/text.hpp"
 #include "json/value.hpp"
 #include "src/import/assembly/image_placement.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/saved_project.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/book_reads.hpp"
@@ -175,7 +176,8 @@ std::optional<ReimportSourceStatus> reimport_source_status(const std::string& pr
   if (!stored) return std::nullopt;
   ReimportSourceStatus status;
   status.path = stored->path;
-  status.file_name = json::replace_invalid_utf8(std::filesystem::path(stored->path).filename().string());
+  const auto name = last_path_component(stored->path);
+  status.file_name = name ? json::replace_invalid_utf8(*name) : std::string();
   status.format = stored->format;
   const auto now = modified_ms(stored->path);
   status.exists = now.has_value();

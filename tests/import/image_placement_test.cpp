@@ -101,12 +101,14 @@ TEST_F(ImagePlacement, PlansNewFilesAndTheFoldersOnTheWayOutermostFirst) {
   EXPECT_FALSE(planned->files[0].before);
   EXPECT_EQ(planned->files[1].after, "B");
 
-  // A file where a folder must go answers as the path resolution does; a different picture
-  // under the same name has its own text.
+  // A file where the picture folder, or a folder above it, must go has its own text, after the
+  // pictures were checked; a different picture under the same name has its own text too.
   pt::write_text(target() / "pictures", "not a folder");
-  const auto resolved = persistence::resolve_transaction_path({{"book", target()}}, "book", "pictures/book");
-  ASSERT_FALSE(resolved);
-  EXPECT_EQ(plan({image("1", "a.png")}, {}, "pictures/book").error(), resolved.error());
+  for (const char* folder : {"pictures/book", "pictures"})
+    EXPECT_EQ(plan({image("1", "a.png")}, {}, folder).error(), "The target image folder conflicts with an existing file.")
+        << folder;
+  EXPECT_EQ(plan({image("1", "a.png"), image("2", "gone.png")}, {}, "pictures/book").error(),
+            "That folder's book references images it does not contain: gone.png.");
   fs::create_directories(target() / "assets");
   pt::write_text(target() / "assets" / "a.png", "other");
   EXPECT_EQ(plan({image("1", "a.png")}, {}, "assets").error(),

@@ -155,6 +155,12 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
     else
       EXPECT_EQ(answer, "null") << c.record;
   }
+  // The file name is the path's last component, also when the recorded path ends in a separator.
+  std::ofstream(project_ / "reimport-source.json", std::ios::trunc)
+      << "{\"path\":" << quoted(source.string() + "/") << R"(,"format":"markdown","modifiedMs":1})";
+  EXPECT_EQ(*call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"),
+            "{\"path\":" + quoted(source.string() + "/") +
+                R"(,"fileName":"story.md","format":"markdown","exists":false,"changed":false})");
 }
 
 TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
@@ -317,6 +323,18 @@ TEST_F(ImportCommands, AVerifiedDocxChangedDuringItsPreparationIsRefused) {
   EXPECT_EQ(answer ? *answer : answer.error(), "IMPORT_SOURCE_CHANGED");
   EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
   EXPECT_EQ(staging_folders(), 0u);
+}
+
+// A DOCX to verify is hashed whatever its size: one past 1 GiB (a sparse file, so it takes no
+// disk) reaches the reader, which finds no package in it, instead of reading as unreadable.
+TEST_F(ImportCommands, AVerifiedDocxOfAnySizeIsHashedNotRefused) {
+  const auto docx = root() / "Large.docx";
+  std::ofstream(docx, std::ios::binary).put('\0');
+  fs::resize_file(docx, (std::uintmax_t{1} << 30) + 1);
+  auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(docx.string()) +
+                                                      R"(,"projectPath":)" + quoted(project_.string()) +
+                                                      R"(,"format":"docx","verifySource":true})");
+  EXPECT_EQ(answer ? *answer : answer.error(), "IMPORT_NOT_THIS_FORMAT:Large.docx");
 }
 
 // Pictures of two dropped book folders: one image id with two different records is refused,

@@ -377,6 +377,8 @@ TEST(ImportFormats, TheExtensionFollowsTheLastPeriodOfTheName) {
       {"/books/.md", "md", true},        {"/books/.markdown", "md", true},  {"/books/Story.MD", "md", true},
       {"/books/.docx", "docx", true},    {"/books/story.", "md", false},    {"/books/md", "md", false},
       {"/books/a.b/story", "md", false}, {"/books/x.tar.txt", "txt", true}, {"/books/.md", "txt", false},
+      // The last component as the error codes name it, trailing separators passed over.
+      {"/books/Story.md/", "md", true},  {"/books/Story.md/.", "md", true}, {"/books/..", "md", false},
   };
   for (const auto& c : cases) EXPECT_EQ(bool(check_manuscript_format(c.path, c.format)), c.fits) << c.path;
   EXPECT_EQ(check_manuscript_format("/books/story.", "md").error(), "IMPORT_UNSUPPORTED:story.");

@@ -22,11 +22,11 @@ TEST_F(ProjectGuards, AProjectPathOnlyHasToExist) {
   fs::create_symlink(root() / "gone", root() / "broken");
   for (const auto& path : {root() / "Book", root() / "notes.txt"}) {
     EXPECT_EQ(*require_project_folder(path.string()), path);
-    EXPECT_TRUE(ensure_project_folder_exists(path.string()));
+    EXPECT_TRUE(require_existing_project_dir(path.string()));
   }
   for (const std::string& path : {(root() / "missing").string(), (root() / "Book  ").string(), (root() / "broken").string()}) {
     EXPECT_EQ(require_project_folder(path).error(), "Project folder not found: " + path);
-    EXPECT_EQ(ensure_project_folder_exists(path).error(), "The project folder is missing.");
+    EXPECT_EQ(require_existing_project_dir(path).error(), "The project folder is missing.");
   }
 }
 

@@ -13,7 +13,7 @@ app::Answer screen_reader_script(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto section_id = call.arg<std::string>("sectionId");
   return storage_job(call, [project_path, section_id]() -> Result<std::string> {
-    if (auto folder = ensure_project_folder_exists(project_path); !folder)
+    if (auto folder = require_existing_project_dir(project_path); !folder)
       return std::move(folder).take_error();
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error("The saved book could not be read.");

@@ -1,6 +1,7 @@
 #include "src/commands/import/manuscript_import.hpp"
 
 #include <chrono>
+#include <limits>
 #include <set>
 
 #include "json/record.hpp"
@@ -17,6 +18,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -65,6 +67,16 @@ struct ImportPreparation {
   std::string book_json;  // the prepared book, compact
   Report report;
 };
+
+// The SHA-256 of a source file the author picked (links followed), read block by block: a
+// DOCX of any size is verified, none is refused for its size.
+std::optional<std::string> source_digest(const std::string& path) {
+  p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, std::numeric_limits<std::uint64_t>::max());
+  if (opened.problem != p::OpenProblem::None) return std::nullopt;
+  auto digest = p::content_hash_of_open_file(opened.file);
+  if (!digest) return std::nullopt;
+  return std::move(*digest);
+}
 
 PreparedImport& prepared_of(const std::shared_ptr<void>& entry) { return *static_cast<PreparedImport*>(entry.get()); }
 
@@ -136,9 +148,9 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
   if (auto fits = im::check_manuscript_format(source, format); !fits) return std::move(fits).take_error();
   auto record = std::make_shared<PreparedImport>();
   if (verify && format == "docx") {
-    auto bytes = p::read_file(source, p::FileKind::Asset, p::Links::Follow);
-    if (!bytes) return make_error(im::coded_import_error("IMPORT_CANNOT_READ", source));
-    record->source_check = SourceCheck{source_path, p::content_hash_hex(*bytes)};
+    auto digest = source_digest(source_path);
+    if (!digest) return make_error(im::coded_import_error("IMPORT_CANNOT_READ", source));
+    record->source_check = SourceCheck{source_path, std::move(*digest)};
   }
   auto prepared = im::prepare_manuscript(source, (*staging)->path(), format, split,
                                          [&](std::string_view stage, std::uint32_t done, std::uint32_t total) {
@@ -148,9 +160,7 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
   if (auto reimport = im::reimport_format_from_extension(source))
     record->reimport_source = ReimportSource{source_path, *reimport};
   if (record->source_check) {
-    auto bytes = p::read_file(source, p::FileKind::Asset, p::Links::Follow);
-    if (!bytes || p::content_hash_hex(*bytes) != record->source_check->sha256)
-      return make_error("IMPORT_SOURCE_CHANGED");
+    if (source_digest(source_path) != record->source_check->sha256) return make_error("IMPORT_SOURCE_CHANGED");
   }
   record->staging_folder = std::move(*staging);
   record->baseline = std::move(*baseline);
@@ -267,8 +277,7 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
   for (const auto& entry : *taken) {
     const auto& check = prepared_of(entry).source_check;
     if (!check) continue;
-    auto bytes = p::read_file(check->path, p::FileKind::Asset, p::Links::Follow);
-    if (!bytes || p::content_hash_hex(*bytes) != check->sha256) return make_error("IMPORT_SOURCE_CHANGED");
+    if (source_digest(check->path) != check->sha256) return make_error("IMPORT_SOURCE_CHANGED");
   }
   if (baselines_differ(*taken)) return make_error("IMPORT_PROJECT_CHANGED");
 

@@ -14,7 +14,7 @@ Result<std::filesystem::path> require_project_folder(const std::string& path);
 
 // The same check with the sentence the authorship ledger and the screen-reader preview answer:
 // "The project folder is missing."
-Result<std::filesystem::path> ensure_project_folder_exists(const std::string& path);
+Result<std::filesystem::path> require_existing_project_dir(const std::string& path);
 
 // Project-relative names are resolved by persistence::resolve_project_child_path.
 

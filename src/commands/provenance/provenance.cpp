@@ -27,19 +27,19 @@ app::Answer status_after(Result<model::ProvenanceFile> changed, const fs::path& 
 }
 
 app::Answer provenance_status(app::Call& call) {
-  auto project = ensure_project_folder_exists(path_arg(call, "projectPath"));
+  auto project = require_existing_project_dir(path_arg(call, "projectPath"));
   if (!project) return std::move(project).take_error();
   return app::record_answer(p::compute_provenance_status(*project));
 }
 
 app::Answer provenance_verify_chain(app::Call& call) {
-  auto project = ensure_project_folder_exists(path_arg(call, "projectPath"));
+  auto project = require_existing_project_dir(path_arg(call, "projectPath"));
   if (!project) return std::move(project).take_error();
   return app::record_answer(p::verify_provenance_chains(*project));
 }
 
 app::Answer provenance_export_ledger(app::Call& call) {
-  auto project = ensure_project_folder_exists(path_arg(call, "projectPath"));
+  auto project = require_existing_project_dir(path_arg(call, "projectPath"));
   auto dest = path_arg(call, "destPath");
   if (!project) return std::move(project).take_error();
   if (auto written = p::export_provenance_ledger(*project, dest); !written)
@@ -50,7 +50,7 @@ app::Answer provenance_export_ledger(app::Call& call) {
 app::Answer provenance_record(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto events = call.arg<std::vector<model::IncomingEvent>>("events");
-  auto project = ensure_project_folder_exists(project_path);
+  auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
   auto summary = p::record_provenance_events(*project, events);
   if (!summary) return std::move(summary).take_error();
@@ -61,7 +61,7 @@ app::Answer provenance_set_flags(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto enabled = call.optional_arg<bool>("enabled");
   auto mark = call.optional_arg<bool>("markInExports");
-  auto project = ensure_project_folder_exists(project_path);
+  auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
   return status_after(p::set_provenance_flags(*project, enabled, mark), *project);
 }
@@ -71,7 +71,7 @@ app::Answer provenance_merge_copies(app::Call& call) {
   auto others = call.arg<std::vector<std::string>>("otherPaths");
   for (const auto& other : others)
     if (auto checked = p::refuse_nul("path", other); !checked) throw app::ArgumentError(checked.error());
-  auto project = ensure_project_folder_exists(project_path);
+  auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
   // Only the other copies' book project folders are merged.
   const std::vector<std::string> copies = keep_book_project_paths(others);
@@ -92,7 +92,7 @@ app::Answer provenance_certificate_request(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto title = call.arg<std::string>("title");
   auto author = call.arg<std::string>("author");
-  auto project = ensure_project_folder_exists(project_path);
+  auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
   auto payload = p::gather_certificate_request(*project, title, author);
   if (!payload)
@@ -107,7 +107,7 @@ app::Answer provenance_store_certificate(app::Call& call) {
   auto token = call.arg<std::string>("token");
   auto issued_at = call.arg<std::string>("issuedAt");
   auto verify_url = call.arg<std::string>("verifyUrl");
-  auto project = ensure_project_folder_exists(project_path);
+  auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
   std::string keyring_note;
   auto stored = p::store_provenance_certificate(*project, id, token, issued_at, verify_url, &keyring_note);
@@ -120,7 +120,7 @@ app::Answer provenance_store_certificate(app::Call& call) {
 }
 
 app::Answer provenance_clear_certificate(app::Call& call) {
-  auto project = ensure_project_folder_exists(path_arg(call, "projectPath"));
+  auto project = require_existing_project_dir(path_arg(call, "projectPath"));
   if (!project) return std::move(project).take_error();
   return status_after(p::clear_provenance_certificate(*project), *project);
 }
@@ -130,7 +130,7 @@ app::Answer provenance_qr_png(app::Call& call) {
   auto dest = path_arg(call, "destPath");
   // Held from the first check to the end of the write.
   auto guard = p::storage_lock();
-  auto project = ensure_project_folder_exists(project_path);
+  auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
   const model::ProvenanceFile file = p::load_provenance_file(*project);
   if (!file.certificate || file.certificate->revoked)

@@ -36,7 +36,7 @@ model::ApparatusFile apparatus_arg(app::Call& call) {
 app::Answer apparatus_get(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
-    if (auto present = ensure_project_folder_exists(project_path); !present)
+    if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();
     // A file that cannot be read shows as the empty apparatus; it is neither moved nor reported.
     auto apparatus = persistence::peek_apparatus_file(project_path);
@@ -48,7 +48,7 @@ app::Answer apparatus_save(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   const model::ApparatusFile apparatus = apparatus_arg(call);
   return storage_job(call, [project_path, apparatus]() -> Result<std::string> {
-    if (auto present = ensure_project_folder_exists(project_path); !present)
+    if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();
     if (auto saved = persistence::save_apparatus_file(project_path, apparatus); !saved) {
       return std::move(saved).take_error();
@@ -61,7 +61,7 @@ app::Answer apparatus_import_sources(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto text = call.arg<std::string>("text");
   return storage_job(call, [project_path, text]() -> Result<std::string> {
-    if (auto present = ensure_project_folder_exists(project_path); !present)
+    if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();
     auto imported = domain::references::detect_reference_format(text);
     if (!imported) return std::move(imported).take_error();
@@ -79,7 +79,7 @@ app::Answer apparatus_get_for_shelf(app::Call& call) {
   return deadline_read(call, "apparatus:" + project_path, std::chrono::milliseconds(6000),
                        persistence::ReadGateKind::Shelf,
                        [project_path](const persistence::ReadDeadline&) -> Result<std::string> {
-                         if (auto present = ensure_project_folder_exists(project_path); !present)
+                         if (auto present = require_existing_project_dir(project_path); !present)
                            return std::move(present).take_error();
                          auto apparatus = persistence::peek_apparatus_file(project_path);
                          if (!apparatus) return std::move(apparatus).take_error();
@@ -90,7 +90,7 @@ app::Answer apparatus_get_for_shelf(app::Call& call) {
 app::Answer apparatus_check(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
-    if (auto present = ensure_project_folder_exists(project_path); !present)
+    if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();
     auto loaded = persistence::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
@@ -130,7 +130,7 @@ app::Answer apparatus_restore_snapshot(app::Call& call) {
 // The citation as the book will show it, as plain text: the note in the note style, the in-text
 // citation in the others.
 Result<std::string> preview_citation_text(const std::string& project_path, const std::string& citation_id) {
-  if (auto present = ensure_project_folder_exists(project_path); !present)
+  if (auto present = require_existing_project_dir(project_path); !present)
     return std::move(present).take_error();
   const model::ApparatusFile apparatus = persistence::load_apparatus_file(project_path);
   const model::Citation* citation = nullptr;
@@ -149,7 +149,7 @@ Result<std::string> preview_citation_text(const std::string& project_path, const
     }
   }
   if (!source) return make_error("The reference this citation points at is no longer in your library.");
-  if (auto present = ensure_project_folder_exists(project_path); !present)
+  if (auto present = require_existing_project_dir(project_path); !present)
     return std::move(present).take_error();
   auto loaded = persistence::load_project(project_path);
   const auto& terms =
@@ -177,7 +177,7 @@ app::Answer source_attach_file(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto file_path = path_arg(call, "filePath");
   return storage_job(call, [project_path, file_path]() -> Result<std::string> {
-    if (auto present = ensure_project_folder_exists(project_path); !present)
+    if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();
     auto name = persistence::attach_source_file(project_path, file_path);
     if (!name) return std::move(name).take_error();
@@ -189,7 +189,7 @@ app::Answer source_detach_file(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto filename = path_arg(call, "filename", "attachment name");
   return storage_job(call, [project_path, filename]() -> Result<std::string> {
-    if (auto present = ensure_project_folder_exists(project_path); !present)
+    if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();
     if (auto detached = persistence::detach_source_file(project_path, filename); !detached)
       return std::move(detached).take_error();
@@ -201,7 +201,7 @@ app::Answer source_attachment_path(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto filename = path_arg(call, "filename", "attachment name");
   return storage_job(call, [project_path, filename]() -> Result<std::string> {
-    if (auto present = ensure_project_folder_exists(project_path); !present)
+    if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();
     auto path = persistence::source_attachment_path(project_path, filename);
     if (!path) return std::move(path).take_error();
@@ -224,7 +224,7 @@ app::Answer source_check_attachments(app::Call& call) {
     named.emplace_back(pair.as_array()[0].as_string(), pair.as_array()[1].as_string());
   }
   return storage_job(call, [project_path, named]() -> Result<std::string> {
-    if (auto present = ensure_project_folder_exists(project_path); !present)
+    if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();
     std::string out = "[";
     for (const auto& check : persistence::check_source_attachments(project_path, named)) {

@@ -45,8 +45,12 @@ Result<ImagePlacementPlan> plan_image_placement(const fs::path& source_folder,
                                                 const p::TransactionOwners& owners,
                                                 std::string target_folder) {
   while (!target_folder.empty() && target_folder.back() == '/') target_folder.pop_back();
+  // A file standing where a folder of the target must be cannot be looked below ("Not a
+  // directory"); the folder walk answers for it once every picture has been checked.
+  const std::string file_in_the_way = p::os_error_text(ENOTDIR);
   auto target = p::resolve_transaction_path(owners, "book", target_folder);
-  if (!target) return std::move(target).take_error();
+  if (!target && target.error() != file_in_the_way) return std::move(target).take_error();
+  const fs::path target_path = target ? *target : target_root / target_folder;
 
   struct stat info {};
   if (::lstat(source_folder.c_str(), &info) != 0) {
@@ -79,12 +83,10 @@ Result<ImagePlacementPlan> plan_image_placement(const fs::path& source_folder,
             " has an identity already used by a different target image. No images were imported.");
     const std::string relative = target_folder + "/" + image.filename;
     auto target_file = p::resolve_transaction_path(owners, "book", relative);
-    if (!target_file) return std::move(target_file).take_error();
+    if (!target_file && target_file.error() != file_in_the_way) return std::move(target_file).take_error();
     // Under a file where a folder should be nothing can exist yet; the folder walk refuses it.
-    struct stat probe {};
-    const bool under_file = ::lstat(target_file->c_str(), &probe) != 0 && errno == ENOTDIR;
-    auto present = under_file ? Result<std::optional<std::string>>(std::optional<std::string>())
-                              : read_regular_file_if_present(*target_file);
+    auto present = !target_file ? Result<std::optional<std::string>>(std::optional<std::string>())
+                                : read_regular_file_if_present(*target_file);
     if (!present) return std::move(present).take_error();
     if (!*present)
       plan.files.push_back(p::FileChange{"book", relative, std::nullopt, std::move(**bytes)});
@@ -101,7 +103,7 @@ Result<ImagePlacementPlan> plan_image_placement(const fs::path& source_folder,
   if (plan.files.empty()) return plan;
 
   // The folders missing on the way down from the owner root, found from the inside out.
-  for (fs::path folder = *target;
+  for (fs::path folder = target_path;
        folder != target_root && folder.has_parent_path() && folder != folder.parent_path();
        folder = folder.parent_path()) {
     if (::lstat(folder.c_str(), &info) != 0) {

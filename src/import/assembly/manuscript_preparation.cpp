@@ -12,9 +12,19 @@
 #include "src/import/scrivener/scrivener_reader.hpp"
 
 namespace sorvel::importers {
+std::optional<std::string> last_path_component(const std::filesystem::path& path) {
+  std::string_view text = path.native();
+  while (!text.empty() && (text.back() == '/' || text.ends_with("/.") || text == "."))
+    text.remove_suffix(text == "." ? 1 : (text.back() == '/' ? 1 : 2));
+  const auto slash = text.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (name.empty() || name == "..") return std::nullopt;
+  return std::string(name);
+}
+
 std::string extension_of(const std::filesystem::path& path) {
   // After the last period of the name, so ".md" counts as Markdown (path::extension() gives it none).
-  const std::string name = path.filename().string();
+  const std::string name = last_path_component(path).value_or("");
   const auto period = name.rfind('.');
   if (period == std::string::npos) return "";
   std::string extension = name.substr(period + 1);
@@ -24,14 +34,9 @@ std::string extension_of(const std::filesystem::path& path) {
 }
 
 std::string coded_import_error(std::string_view code, const std::filesystem::path& path) {
-  // The last component as written: "Novel.scriv/" names "Novel.scriv"; a root or ".." names none.
-  std::string_view text = path.native();
-  while (!text.empty() && (text.back() == '/' || text.ends_with("/.") || text == "."))
-    text.remove_suffix(text == "." ? 1 : (text.back() == '/' ? 1 : 2));
-  const auto slash = text.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
-  if (name.empty() || name == "..") return std::string(code);
-  return std::string(code) + ":" + json::replace_invalid_utf8(name);
+  const auto name = last_path_component(path);
+  if (!name) return std::string(code);
+  return std::string(code) + ":" + json::replace_invalid_utf8(*name);
 }
 
 Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,12 @@ struct PreparedManuscript {
   std::uint32_t comments_dropped = 0;
 };
 
-// What follows the last period of the file name, ASCII letters lower-cased; empty when the
-// name holds no period.
+// The last component of the path as written: trailing "/" and "." components are passed over
+// ("Novel.scriv/" names "Novel.scriv"); a root, or a path ending in "..", has none.
+std::optional<std::string> last_path_component(const std::filesystem::path& path);
+
+// What follows the last period of the last component, ASCII letters lower-cased; empty when
+// it holds no period.
 std::string extension_of(const std::filesystem::path& path);
 
 // "CODE:file name", or the bare code when the path has no file name.

@@ -159,7 +159,8 @@ std::string book_title_from_path(const std::filesystem::path& path) {
 Result<model::Book> read_text_manuscript(const std::filesystem::path& path, ChapterSplit split,
                                          const ImportProgress& progress) {
   report(progress, "reading", 0);
-  auto bytes = persistence::read_file(path, persistence::FileKind::Book, persistence::Links::Follow);
+  // Whole, at any size, as the Markdown reader reads its file.
+  auto bytes = persistence::read_whole_file(path, persistence::FileKind::Book, persistence::Links::Follow);
   if (!bytes) return make_error("Cannot read file: " + bytes.error());
   if (!json::is_valid_utf8(*bytes)) return make_error("Cannot read file: stream did not contain valid UTF-8");
   report(progress, "parsing", 1);

@@ -173,6 +173,24 @@ TEST(TextManuscript, TitleFromTheFileNameOrTheDefault) {
   std::filesystem::remove_all(folder);
 }
 
+// A manuscript is read whole whatever its size: one past the 256 MiB of a book file (sparse, so
+// it takes no disk) is read, not refused as unreadable.
+TEST(TextManuscript, AFileOfAnySizeIsReadWhole) {
+  const auto folder = make_temp_folder();
+  constexpr std::uintmax_t kSize = (std::uintmax_t{256} << 20) + 1;
+  // The RTF's one group is skipped whole, so reading it costs no more than its bytes.
+  for (const auto& [name, start] : {std::pair{"Large.txt", "{"}, std::pair{"Large.rtf", "{\\fonttbl "}}) {
+    write_text(folder / name, start);
+    std::filesystem::resize_file(folder / name, kSize);
+  }
+  auto text = read_text_manuscript(folder / "Large.txt", ChapterSplit::Never, nullptr);
+  ASSERT_TRUE(text) << text.error();
+  ASSERT_EQ(text->sections.size(), 1u);
+  auto rtf = read_rtf_manuscript(folder / "Large.rtf", folder / "staging", nullptr);
+  ASSERT_TRUE(rtf) << rtf.error();
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RtfManuscript, RefusesTextThatIsNotRtfWithItsCode) {
   const auto folder = make_temp_folder();
   write_text(folder / "notes.rtf", "Dear editor,\nthis is plain text.");

@@ -382,9 +382,19 @@ TEST(ImportFormats, TheExtensionFollowsTheLastPeriodOfTheName) {
   };
   for (const auto& c : cases) EXPECT_EQ(bool(check_manuscript_format(c.path, c.format)), c.fits) << c.path;
   EXPECT_EQ(check_manuscript_format("/books/story.", "md").error(), "IMPORT_UNSUPPORTED:story.");
-  EXPECT_EQ(reimport_format_from_extension("/books/.md"), model::ReimportFormat::markdown);
-  EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), model::ReimportFormat::docx);
   EXPECT_EQ(reimport_format_from_extension("/books/notes"), std::nullopt);
+}
+
+// A re-import source is named by the path's extension: a hidden file whose name is only ".md"
+// has none, so its import records no source a re-import would then refuse.
+TEST(ImportFormats, TheReimportFormatFollowsThePathsExtension) {
+  EXPECT_EQ(reimport_format_from_extension("/books/Story.MD"), model::ReimportFormat::markdown);
+  EXPECT_EQ(reimport_format_from_extension("/books/Story.markdown/"), model::ReimportFormat::markdown);
+  EXPECT_EQ(reimport_format_from_extension("/books/x.tar.DOCX"), model::ReimportFormat::docx);
+  EXPECT_EQ(reimport_format_from_extension("/books/.md"), std::nullopt);
+  EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), std::nullopt);
+  EXPECT_EQ(reimport_format_from_extension("/books/story.bak"), std::nullopt);
+  EXPECT_EQ(reimport_format_from_extension("/books/story.m\xff" "d"), std::nullopt);
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ app::Answer reimport_docx(app::Call& call) {
   auto& collab = call.state<app::CollabState>("collab");
   auto answer = ensure_no_live_session<Applied>(collab, [&]() -> Result<Applied> {
     struct stat info {};
-    if (::stat(docx_path.c_str(), &info) == 0 && im::reimport_source_extension(docx_path) != "docx")
+    if (::stat(docx_path.c_str(), &info) == 0 && im::path_extension(docx_path) != "docx")
       return make_error("REIMPORT_WRONG_FORMAT:docx");
     return apply_reimport(project_path, docx_path, model::ReimportFormat::docx, std::nullopt, expected);
   });

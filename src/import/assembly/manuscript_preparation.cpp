@@ -1,5 +1,7 @@
 #include "src/import/assembly/manuscript_preparation.hpp"
 
+#include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "json/utf8/lenient_utf8.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
 #include "src/import/docx_importer/docx_importer.hpp"
@@ -31,6 +33,13 @@ std::string extension_of(const std::filesystem::path& path) {
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return extension;
+}
+
+std::string path_extension(const std::filesystem::path& path) {
+  const std::string name = last_path_component(path).value_or("");
+  const auto period = name.rfind('.');
+  if (period == std::string::npos || period == 0 || !json::is_valid_utf8(name)) return "";
+  return json::ascii_lower(std::string_view(name).substr(period + 1));
 }
 
 std::string coded_import_error(std::string_view code, const std::filesystem::path& path) {
@@ -120,7 +129,7 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
 }
 
 std::optional<model::ReimportFormat> reimport_format_from_extension(const std::filesystem::path& source) {
-  const std::string extension = extension_of(source);
+  const std::string extension = path_extension(source);
   if (extension == "docx") return model::ReimportFormat::docx;
   if (extension == "odt") return model::ReimportFormat::odt;
   if (extension == "md" || extension == "markdown") return model::ReimportFormat::markdown;

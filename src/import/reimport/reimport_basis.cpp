@@ -60,32 +60,13 @@ bool extension_fits(model::ReimportFormat format, const std::string& extension) 
 
 }  // namespace
 
-std::string reimport_source_extension(const std::filesystem::path& source) {
-  // The last component, with trailing separators and "." components passed over.
-  std::string_view text = source.native();
-  for (;;) {
-    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    if (text == "." || text.ends_with("/.")) {
-      text.remove_suffix(1);
-      continue;
-    }
-    break;
-  }
-  const auto slash = text.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
-  if (name.empty() || name == ".." || !json::is_valid_utf8(name)) return "";
-  const auto period = name.rfind('.');
-  if (period == std::string_view::npos || period == 0) return "";
-  return json::ascii_lower(name.substr(period + 1));
-}
-
 Result<void> check_reimport_source(const std::filesystem::path& project, const std::filesystem::path& source,
                                    model::ReimportFormat format) {
   struct stat info {};
   if (::stat(project.c_str(), &info) != 0) return make_error("REIMPORT_PROJECT_MISSING");
   if (::stat(source.c_str(), &info) != 0)
     return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
-  if (!extension_fits(format, reimport_source_extension(source)))
+  if (!extension_fits(format, path_extension(source)))
     return make_error(std::string("REIMPORT_WRONG_FORMAT:") + format_word(format));
   if (::stat(source.c_str(), &info) != 0)
     return make_error(coded_import_error("REIMPORT_UNREADABLE", source));

@@ -21,11 +21,6 @@ namespace sorvel::importers {
 // "docx", "markdown", "rtf", "odt" or "txt".
 const char* reimport_format_word(model::ReimportFormat format);
 
-// The source's extension, ASCII lower-cased: after the last period of its file name, none for a
-// name whose only period leads it (".md" is a hidden file named "md", not a Markdown file), and
-// none for a path without a file name or one that is not valid text.
-std::string reimport_source_extension(const std::filesystem::path& source);
-
 // "REIMPORT_PROJECT_MISSING", "REIMPORT_SOURCE_MISSING:…", "REIMPORT_WRONG_FORMAT:docx",
 // "REIMPORT_UNREADABLE:…" or "REIMPORT_EMPTY:…", in that order.
 Result<void> check_reimport_source(const std::filesystem::path& project, const std::filesystem::path& source,

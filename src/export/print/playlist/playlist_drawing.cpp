@@ -113,7 +113,7 @@ void draw_text_lines(PdfWriterContext& context, const std::vector<PrintLine>& li
     if (centred)
       x +=
           std::max(0.0f, (width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
-    draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
+    draw_text_at(context, line.text, line.size, line.face, x, line.slot);
     context.cursor_y_mm -= height;
   }
 }

@@ -4,14 +4,14 @@
 namespace sorvel::model {
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(PrintCostEstimate, "PrintCostEstimate", j::RecordOptions{},
-                         j::field<&PrintCostEstimate::print_cost>("printCost"),
-                         j::field<&PrintCostEstimate::earnings>("earnings"),
-                         j::field<&PrintCostEstimate::currency>("currency"),
-                         j::field<&PrintCostEstimate::royalty_rate>("royaltyRate"),
-                         j::field<&PrintCostEstimate::list_price_basis>("listPriceBasis"),
-                         j::field<&PrintCostEstimate::print_cost_verified>("printCostVerified"),
-                         j::field<&PrintCostEstimate::earnings_verified>("earningsVerified"));
+SORVEL_JSON_RECORD_TABLE(PrintCostValue, "PrintCostValue", j::RecordOptions{},
+                         j::field<&PrintCostValue::print_cost>("printCost"),
+                         j::field<&PrintCostValue::earnings>("earnings"),
+                         j::field<&PrintCostValue::currency>("currency"),
+                         j::field<&PrintCostValue::royalty_rate>("royaltyRate"),
+                         j::field<&PrintCostValue::list_price_basis>("listPriceBasis"),
+                         j::field<&PrintCostValue::print_cost_verified>("printCostVerified"),
+                         j::field<&PrintCostValue::earnings_verified>("earningsVerified"));
 
 SORVEL_JSON_RECORD_TABLE(GutterCheck, "GutterCheck", j::RecordOptions{}, j::field<&GutterCheck::ok>("ok"),
                          j::field<&GutterCheck::required_inside_in>("requiredInsideIn"),
@@ -36,7 +36,7 @@ GutterCheck gutter_check(double required_inside_in, double required_outside_in, 
   return c;
 }
 
-void write_print_cost_value(const PrintCostEstimate& value, std::string& out) { j::write_compact(value, out); }
+void write_print_cost_value(const PrintCostValue& value, std::string& out) { j::write_compact(value, out); }
 void write_gutter_check(const GutterCheck& check, std::string& out) { j::write_compact(check, out); }
 
 }  // namespace sorvel::model

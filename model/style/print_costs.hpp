@@ -9,7 +9,7 @@
 
 namespace sorvel::model {
 
-struct PrintCostEstimate {
+struct PrintCostValue {
   double print_cost = 0;
   double earnings = 0;      // list price x royalty rate - print cost, rounded for the currency
   std::string currency;     // "USD", "CAD", "GBP", "EUR", "PLN", "SEK", "AUD" or "JPY"
@@ -17,9 +17,9 @@ struct PrintCostEstimate {
   std::string list_price_basis = "royalty.assumes.taxExclusiveList";  // a message key
   bool print_cost_verified = false;
   bool earnings_verified = false;
-  bool operator==(const PrintCostEstimate&) const = default;
+  bool operator==(const PrintCostValue&) const = default;
 };
-SORVEL_JSON_RECORD(PrintCostEstimate);
+SORVEL_JSON_RECORD(PrintCostValue);
 
 // Margins in inches.
 struct GutterCheck {
@@ -39,7 +39,7 @@ GutterCheck gutter_check(double required_inside_in, double required_outside_in, 
 
 // Appended compactly to `out`: every key, numbers in their shortest form, a number that is not
 // finite as null.
-void write_print_cost_value(const PrintCostEstimate& value, std::string& out);
+void write_print_cost_value(const PrintCostValue& value, std::string& out);
 void write_gutter_check(const GutterCheck& check, std::string& out);
 
 }  // namespace sorvel::model

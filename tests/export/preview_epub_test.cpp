@@ -61,11 +61,11 @@ TEST_F(PreviewEpub, EachFailureHasItsOwnSentence) {
       {"no section document", package(std::nullopt, kPackage),
        "The generated EPUB did not contain the section document it reported."},
       {"section document that cannot be opened", package(kSection, kPackage, "OEBPS/ch.xhtml"),
-       "The generated EPUB did not contain the section document it reported."},
+       "The section document could not be read."},
       {"section document not UTF-8", package(bad_utf8, kPackage), "The section document could not be read."},
       {"no package document", package(kSection, std::nullopt), "The generated EPUB has no package metadata file."},
       {"package document that cannot be opened", package(kSection, kPackage, "OEBPS/content.opf"),
-       "The generated EPUB has no package metadata file."},
+       "The generated EPUB metadata could not be read."},
       {"package document not UTF-8", package(kSection, bad_utf8),
        "The generated EPUB metadata could not be read."},
   };
@@ -91,6 +91,15 @@ TEST_F(PreviewEpub, ALongChapterOfOneRepeatedLineIsRead) {
   auto script = read();
   ASSERT_TRUE(script) << script.error();
   EXPECT_NE(script->find("{\"kind\":\"paragraph\",\"text\":\"The end.\"}"), std::string::npos);
+}
+
+// The preview starts from the project folder: it checks it and reads its saved book itself.
+TEST_F(PreviewEpub, TheScriptStartsFromTheProjectFolder) {
+  EXPECT_EQ(build_screen_reader_script((root() / "gone").string(), "ch").error(), "The project folder is missing.");
+  fs::create_directory(root() / "damaged");
+  pt::write_text(root() / "damaged" / "manifest.json", "{ damaged");
+  EXPECT_EQ(build_screen_reader_script((root() / "damaged").string(), "ch").error(),
+            "The saved book could not be read.");
 }
 
 TEST_F(PreviewEpub, AFileThatCannotBeOpenedIsNotTakenForADamagedPackage) {

@@ -236,7 +236,7 @@ TEST(PrintReports, AreWrittenByTheSharedRecords) {
   static_assert(std::is_same_v<PrintCost, model::DecidedCost>);
   static_assert(std::is_same_v<UnitPrintCost, model::DecidedNumber>);
   static_assert(std::is_same_v<CoverRect, model::PanelRect>);
-  static_assert(std::is_same_v<decltype(PrintCost::value), std::optional<model::PrintCostEstimate>>);
+  static_assert(std::is_same_v<decltype(PrintCost::value), std::optional<model::PrintCostValue>>);
   model::DecidedNumber undecided;
   undecided.must_decide = {"a", "b"};
   EXPECT_EQ(json::write_compact(undecided), R"({"mustDecide":["a","b"]})");

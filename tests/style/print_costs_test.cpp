@@ -11,7 +11,7 @@ namespace sorvel::model {
 namespace {
 
 TEST(PrintSpec, CostFiguresWriteEveryKeyInOrder) {
-  PrintCostEstimate v;
+  PrintCostValue v;
   v.print_cost = 3.15;
   v.earnings = 1.0;
   v.currency = "USD";

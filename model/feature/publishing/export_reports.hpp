@@ -26,7 +26,7 @@ struct DecidedNumber {
 SORVEL_JSON_RECORD(DecidedNumber);
 
 struct DecidedCost {
-  std::optional<PrintCostEstimate> value;
+  std::optional<PrintCostValue> value;
   std::vector<std::string> must_decide;
   std::optional<std::string> basis;
   bool operator==(const DecidedCost&) const = default;

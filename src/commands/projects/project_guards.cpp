@@ -19,9 +19,4 @@ Result<std::filesystem::path> require_project_folder(const std::string& path) {
   return std::filesystem::path(path);
 }
 
-Result<std::filesystem::path> require_existing_project_dir(const std::string& path) {
-  if (!exists_followed(path)) return make_error("The project folder is missing.");
-  return std::filesystem::path(path);
-}
-
 }  // namespace sorvel::commands

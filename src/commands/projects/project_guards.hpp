@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/result.hpp"
+#include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::commands {
 
@@ -14,7 +15,7 @@ Result<std::filesystem::path> require_project_folder(const std::string& path);
 
 // The same check with the sentence the authorship ledger and the screen-reader preview answer:
 // "The project folder is missing."
-Result<std::filesystem::path> require_existing_project_dir(const std::string& path);
+using persistence::require_existing_project_dir;
 
 // Project-relative names are resolved by persistence::resolve_project_child_path.
 

@@ -9,6 +9,8 @@
 #include "src/export/preview/spoken_items.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/projects/project_store.hpp"
 
 namespace sorvel::exporting {
 namespace fs = std::filesystem;
@@ -48,16 +50,19 @@ Result<std::string> read_preview_epub(const PreviewDocument& preview, const std:
   if (opened.problem != persistence::OpenProblem::None) return make_error("The EPUB could not be opened.");
   auto archive = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
   if (!archive) return make_error("The EPUB could not be read.");
+  // An entry that is there but cannot be opened or read is unreadable, not missing.
   auto document_index = archive->find("OEBPS/" + preview.document);
-  if (!document_index || !archive->open_entry(*document_index))
-    return make_error("The generated EPUB did not contain the section document it reported.");
+  if (!document_index) return make_error("The generated EPUB did not contain the section document it reported.");
+  constexpr const char* kDocumentUnreadable = "The section document could not be read.";
+  if (!archive->open_entry(*document_index)) return make_error(kDocumentUnreadable);
   auto document = archive->read(*document_index);
-  if (!document || !json::is_valid_utf8(*document)) return make_error("The section document could not be read.");
+  if (!document || !json::is_valid_utf8(*document)) return make_error(kDocumentUnreadable);
   auto package_index = archive->find("OEBPS/content.opf");
-  if (!package_index || !archive->open_entry(*package_index))
-    return make_error("The generated EPUB has no package metadata file.");
+  if (!package_index) return make_error("The generated EPUB has no package metadata file.");
+  constexpr const char* kPackageUnreadable = "The generated EPUB metadata could not be read.";
+  if (!archive->open_entry(*package_index)) return make_error(kPackageUnreadable);
   auto package = archive->read(*package_index);
-  if (!package || !json::is_valid_utf8(*package)) return make_error("The generated EPUB metadata could not be read.");
+  if (!package || !json::is_valid_utf8(*package)) return make_error(kPackageUnreadable);
   return screen_reader_script_json(read_spoken_items(*document, language), read_accessibility_metadata(*package));
 }
 
@@ -71,8 +76,12 @@ Result<PreviewDocument> export_preview_epub(const model::Book& book, const fs::p
   return make_error("That section is not in the exported book — it may be excluded from this format.");
 }
 
-Result<std::string> build_screen_reader_script(const model::Book& book, const fs::path& project,
-                                               const std::string& section_id) {
+Result<std::string> build_screen_reader_script(const std::string& project_path, const std::string& section_id) {
+  auto project = persistence::ensure_project_folder_exists(project_path);
+  if (!project) return std::move(project).take_error();
+  auto loaded = persistence::load_project(*project);
+  if (!loaded) return make_error("The saved book could not be read.");
+  const model::Book& book = loaded->book;
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
   if (ec) return make_error("A working folder could not be made.");
@@ -81,7 +90,7 @@ Result<std::string> build_screen_reader_script(const model::Book& book, const fs
     folder.path.clear();  // not ours to remove
     return make_error("A working folder could not be made.");
   }
-  auto preview = export_preview_epub(book, project, folder.path / "preview.epub", section_id);
+  auto preview = export_preview_epub(book, *project, folder.path / "preview.epub", section_id);
   if (!preview) return make_error("The EPUB could not be made, so there is nothing to read: " + preview.error());
   return read_preview_epub(*preview, book.metadata.language);
 }

@@ -25,9 +25,9 @@ Result<PreviewDocument> export_preview_epub(const model::Book& book, const std::
 // metadata read back from the EPUB, or the sentence naming the step that failed.
 Result<std::string> read_preview_epub(const PreviewDocument& preview, const std::string& language);
 
-// The answer of `screen_reader_script` as JSON text for a book already loaded (with its
-// apparatus rendered), or the sentence that says what went wrong.
-Result<std::string> build_screen_reader_script(const model::Book& book, const std::filesystem::path& project,
-                                               const std::string& section_id);
+// The answer of `screen_reader_script` as JSON text: the project folder checked, its saved book
+// loaded (the EPUB run adds the apparatus itself), exported and read; or the sentence that says
+// what went wrong.
+Result<std::string> build_screen_reader_script(const std::string& project_path, const std::string& section_id);
 
 }  // namespace sorvel::exporting

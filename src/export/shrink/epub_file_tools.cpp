@@ -47,13 +47,22 @@ struct DecodedImage {
   bool translucent = false;
 };
 
-std::optional<DecodedImage> decode(const std::string& bytes) {
-  // The entry is in memory already, so neither its encoded size nor a long side is a reason to
-  // leave it undecoded; the pixel count still bounds the decoded picture.
+// The entry is in memory already, so neither its encoded size nor a long side is a reason to
+// leave it undecoded. The pixel count still bounds the decoded picture: a 50-megapixel photograph
+// or a 6000 × 8000 cover is read (the picture and the resampling's working rows together stay
+// under about 700 MB), a small file that claims billions of pixels is not. A progressive JPEG
+// keeps its coefficients (at most three components of two bytes a pixel) while it is read.
+domain::RasterLimits epub_picture_limits() {
   domain::RasterLimits limits;
   limits.max_bytes = epub_tool_limits().max_entry_size;
   limits.max_side = std::numeric_limits<std::uint32_t>::max();
-  auto picture = domain::decode_raster_rgba(bytes, limits);
+  limits.max_pixels = 50'000'000;
+  limits.max_memory = 6 * limits.max_pixels + 16'000'000;
+  return limits;
+}
+
+std::optional<DecodedImage> decode(const std::string& bytes) {
+  auto picture = domain::decode_raster_rgba(bytes, epub_picture_limits());
   if (!picture) return std::nullopt;
   const bool translucent = has_translucent_pixels(*picture, bytes);
   return DecodedImage{std::move(*picture), translucent};

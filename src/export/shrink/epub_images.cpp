@@ -68,8 +68,13 @@ bool keep_image_as_is(std::string_view bytes, std::string_view path) {
 }
 
 bool has_translucent_pixels(const domain::RgbaPicture& picture, std::string_view source) {
-  if (domain::detect_raster_format(source) == domain::RasterFormat::png)
-    if (const auto below = domain::png_alpha_below_full(source)) return *below;
+  if (domain::detect_raster_format(source) == domain::RasterFormat::png) {
+    // The picture is decoded already: its own size is within what may be read again.
+    domain::RasterLimits limits;
+    limits.max_side = std::max(picture.width, picture.height);
+    limits.max_pixels = std::uint64_t{picture.width} * picture.height;
+    if (const auto below = domain::png_alpha_below_full(source, limits)) return *below;
+  }
   for (std::size_t i = 3; i < picture.pixels.size(); i += 4)
     if (picture.pixels[i] < 255) return true;
   return false;

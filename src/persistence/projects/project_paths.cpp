@@ -62,6 +62,12 @@ ProjectStatus check_assets_folder(const fs::path& folder) {
 
 }  // namespace
 
+Result<fs::path> require_existing_project_dir(const std::string& path) {
+  auto info = followed_metadata(path);
+  if (!info || !info->has_value()) return make_error("The project folder is missing.");
+  return fs::path(path);
+}
+
 ProjectResult<std::string> import_project_asset(const fs::path& folder, const fs::path& source) {
   if (auto checked = refuse_nul(source); !checked) return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();

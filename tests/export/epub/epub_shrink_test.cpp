@@ -654,6 +654,72 @@ TEST_F(ShrinkFiles, HeavyOrVeryWidePicturesAreShrunkToo) {
   EXPECT_EQ(domain::raster_pixel_size(shown->data), (domain::PixelSize{2048, 2048}));
 }
 
+// A one-pixel PNG whose header claims another size (its checksum made again).
+std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+  domain::RgbaPicture dot{1, 1, {0, 0, 0, 255}};
+  std::string png = *domain::encode_png(dot);
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  std::uint32_t crc = 0xffffffffu;
+  for (std::size_t at = 12; at < 29; ++at) {
+    crc ^= static_cast<std::uint8_t>(png[at]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xffffffffu;
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return png;
+}
+
+// A cover of 6000 × 6000 pixels (36 million) is an ordinary picture to shrink, not one too large
+// to read: it is weighed with its size and scaled down to 2048 pixels a side.
+TEST_F(ShrinkFiles, ALargeCoverIsWeighedAndScaledDown) {
+  constexpr std::uint32_t kSide = 6000;
+  domain::RgbaPicture cover{kSide, kSide, std::vector<std::uint8_t>(std::size_t{kSide} * kSide * 4)};
+  for (std::uint32_t y = 0; y < kSide; ++y)
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      std::uint8_t* p = &cover.pixels[(std::size_t{y} * kSide + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x / 24);
+      p[1] = static_cast<std::uint8_t>(y / 24);
+      p[2] = 90;
+      p[3] = 200;  // translucent: it stays a PNG under its own name
+    }
+  auto book = small_book("<img src=\"p.png\" alt=\"\"/><img src=\"huge.png\" alt=\"\"/>",
+                         "<item id=\"h\" href=\"huge.png\" media-type=\"image/png\"/>");
+  book[5].data = *domain::encode_png(cover);
+  ASSERT_GT(book[5].data.size(), kSmallImageBytes);
+  book.push_back(entry("OEBPS/huge.png", png_claiming(60'000, 60'000)));
+  const auto path = write_book(book);
+
+  auto report = weigh_epub(path);
+  ASSERT_TRUE(report) << report.error();
+  const auto weighed = std::find_if(report->entries.begin(), report->entries.end(),
+                                    [](const auto& e) { return e.path == "OEBPS/p.png"; });
+  ASSERT_NE(weighed, report->entries.end());
+  ASSERT_TRUE(weighed->dimensions);
+  EXPECT_EQ(weighed->dimensions->width, kSide);
+  EXPECT_EQ(plan_name(weighed->plan), "resize");
+  EXPECT_EQ(report->oversized_image_bytes, book[5].data.size());
+  // A few hundred bytes that claim 3.6 billion pixels are not decoded at all.
+  const auto huge = std::find_if(report->entries.begin(), report->entries.end(),
+                                 [](const auto& e) { return e.path == "OEBPS/huge.png"; });
+  ASSERT_NE(huge, report->entries.end());
+  EXPECT_FALSE(huge->dimensions);
+  EXPECT_EQ(plan_name(huge->plan), "leave");
+
+  auto result = shrink_epub(path);
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_FALSE(result->images.empty());
+  EXPECT_EQ(result->images[0].path, "OEBPS/p.png");
+  EXPECT_EQ(result->images[0].action, "resized");
+  auto shrunk = read_epub_entries(path);
+  ASSERT_TRUE(shrunk) << shrunk.error();
+  const auto shown = std::find_if(shrunk->begin(), shrunk->end(), [](const auto& e) { return e.name == "OEBPS/p.png"; });
+  ASSERT_NE(shown, shrunk->end());
+  EXPECT_EQ(domain::raster_pixel_size(shown->data), (domain::PixelSize{2048, 2048}));
+}
+
 TEST_F(ShrinkFiles, RefusalsLeaveTheFileAsItWas) {
   auto scripted = small_book("<script src=\"x.js\"/>");
   scripted[5].data = noise_png(3000, 100, false);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/export/print/playlist/playlist_block.hpp"
 #include "src/export/print/sections/verification_qr.hpp"
 
 namespace sorvel::print {
@@ -98,6 +99,27 @@ TEST(PlaylistDrawing, RectanglesAreFilledOrOutlinedAsTheyStand) {
     EXPECT_EQ(std::count(ops.begin(), ops.end(), "l"), 3) << fill;
     EXPECT_EQ(ops.back(), fill ? "f" : "s") << fill;  // "s" closes and strokes
   }
+}
+
+// A row of two listening addresses is laid out whole before its height is judged: when the
+// second's QR code cannot be built, that is the error, even though the first is too tall to print.
+TEST(PlaylistDrawing, ARowIsLaidOutBeforeItsHeightIsJudged) {
+  model::Book book;
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  PictureSource pictures(std::filesystem::path(::testing::TempDir()), {});
+  Composition composition(book, style, pictures);
+  composition.context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
+  ASSERT_GT(playlist_text_width(*composition.context), 78);  // two addresses share a row
+  model::PlaylistBlock playlist;
+  playlist.destinations = {{"long", "https://example.com/" + std::string(4000, 'a'), {}, {}},
+                           {"coded", "https://example.org/" + std::string(4000, 'b'), {}, {}}};
+  playlist.print.qr_destination_ids = {"coded"};
+  const std::size_t before = composition.context->current_layer().operations.size();
+  auto drawn = draw_playlist_pdf(composition, playlist, 10);
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(drawn.error().rfind("The verification QR code could not be built: ", 0), 0u) << drawn.error();
+  EXPECT_EQ(composition.context->current_layer().operations.size(), before);  // nothing drawn
 }
 
 }  // namespace

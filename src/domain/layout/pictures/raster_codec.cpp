@@ -233,13 +233,13 @@ std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes, const Rast
   return std::nullopt;
 }
 
-std::optional<bool> png_alpha_below_full(std::string_view bytes) {
+std::optional<bool> png_alpha_below_full(std::string_view bytes, const RasterLimits& limits) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
   const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;  // a palette's tRNS sets it too
-  if (!size_allowed({image.width, image.height})) {
+  if (!size_allowed({image.width, image.height}, limits)) {
     png_image_free(&image);
     return std::nullopt;
   }

@@ -53,8 +53,8 @@ std::optional<PngChannels> png_channels(std::string_view bytes);
 
 // Whether a PNG's alpha, read at its own depth (16-bit samples as 16 bits, so 65534 is not
 // opaque), falls below full opacity anywhere; false without an alpha channel. Nothing for bytes
-// that are not a readable PNG within the limits above.
-std::optional<bool> png_alpha_below_full(std::string_view bytes);
+// that are not a readable PNG within the limits.
+std::optional<bool> png_alpha_below_full(std::string_view bytes, const RasterLimits& limits = {});
 
 // Default compression, in the channels asked for (grey takes the red channel); nothing when the
 // buffer is short or the encoder fails.

@@ -104,7 +104,7 @@ Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices&
     const double list_price = *choices.list_price;
     if (!std::isfinite(list_price) || !(list_price > 0)) return make_error(kListPriceMessage);
     const auto& amount = std::get<PrintAmount>(quote);
-    model::PrintCostEstimate value;
+    model::PrintCostValue value;
     value.print_cost = amount.amount;
     value.royalty_rate = royalty_rate(choices.channel, list_price);
     value.earnings = round_money(list_price * value.royalty_rate - amount.amount, amount.currency);

@@ -304,6 +304,11 @@ void draw_text_at(PdfWriterContext& context, std::string_view text, float size_p
   draw_text_at_position(context, text, size_pt, face, {}, x_mm, context.cursor_y_mm, color);
 }
 
+void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                  float x_mm, const domain::TextSlot& slot) {
+  draw_text_at_position(context, text, size_pt, face, slot, x_mm, context.cursor_y_mm);
+}
+
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                           const fonts::FontSlot& slot, Alignment alignment, float tracking_em) {
   float width = 0;

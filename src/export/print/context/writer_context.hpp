@@ -316,6 +316,9 @@ void draw_text_at_position(PdfWriterContext& context, std::string_view text, flo
 // The same in the body slot at x on the cursor's line.
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                   float x_mm, const std::optional<pdfwriter::RgbColor>& color = std::nullopt);
+// The same in the given slot at x on the cursor's line.
+void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                  float x_mm, const domain::TextSlot& slot);
 void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
 // Draws with the colour in force as the text colour, across page breaks too; without a colour,
 // just draws. Afterwards the colour in force before (or the book colour) is set again.

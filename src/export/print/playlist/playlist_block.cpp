@@ -213,7 +213,7 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
       if (s.layout == L::cinematic)
         x += std::max(
             0.0f, (text_width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
-      draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
+      draw_text_at(context, line.text, line.size, line.face, x, line.slot);
       context.cursor_y_mm -= height;
     }
     if (s.layout == L::cinematic || s.layout == L::liner_notes)
@@ -321,17 +321,18 @@ Result<void> draw_playlist_pdf(Composition& composition, const model::PlaylistBl
     }
     DestinationRow row;
     row.column_width = column;
-    float tallest = 0;
+    // The row's items are laid out first; only then is the tallest measured against the page.
     for (std::size_t j = 0; j < (shared ? 2u : 1u); ++j) {
       auto item = layout_destination_item(context, *destinations[at + j].first, destinations[at + j].second,
                                           playlist, f, column);
       if (!item) return make_error(item.error());
-      const float height = print_lines_height(context, item->label_lines) +
-                           print_lines_height(context, item->url_lines) + item->qr_side + 5;
-      if (height > room) return make_error(kAddressTooLong);
-      tallest = std::max(tallest, height);
       row.items.push_back(std::move(*item));
     }
+    float tallest = 0;
+    for (const DestinationItem& item : row.items)
+      tallest = std::max(tallest, print_lines_height(context, item.label_lines) +
+                                      print_lines_height(context, item.url_lines) + item.qr_side + 5);
+    if (tallest > room) return make_error(kAddressTooLong);
     row.height = tallest + 5;
     at += row.items.size();
     rows.push_back(std::move(row));

@@ -111,9 +111,8 @@ void draw_text_lines(PdfWriterContext& context, const std::vector<PrintLine>& li
     break_page_for(context, height);
     float x = context.margin_left_mm + x_offset;
     if (centred)
-      x +=
-          std::max(0.0f, (width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
-    draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
+      x += std::max(0.0f, (width - measure_text_width(context, line.slot, line.text, line.face, line.size)) / 2);
+    draw_text_at(context, line.text, line.size, line.face, x, line.slot);
     context.cursor_y_mm -= height;
   }
 }

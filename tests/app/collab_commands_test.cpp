@@ -458,6 +458,31 @@ TEST(CollabCommands, AHostStopsWholeBeforeTheRoleIsFreeAgain) {
   std::filesystem::remove_all(root);
 }
 
+// A role operation that fails half-way while it holds the role lock leaves the role record
+// unreadable: deciding a suggested edit is then refused, as after a failed guarded operation.
+TEST(CollabCommands, ARoleOperationThatFailsUnderTheRoleLockLeavesTheRecordUnusable) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-failed-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Tide Mill";
+  auto created = persistence::create_project_folder(root, "Tide Mill", book, false);
+  ASSERT_TRUE(created.ok());
+  const std::string project = created.value().folder.string();
+  Window host;
+  ASSERT_TRUE(host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" + project + R"("})").ok());
+  // The stop emits "collab-host-stopped" with the role lock held; the front end's channel fails.
+  host.events.watch = [](std::string_view name) {
+    if (name == "collab-host-stopped") throw std::runtime_error("the window went away");
+  };
+  EXPECT_EQ(host.call("collab_host_stop").error(), "command collab_host_stop failed: the window went away");
+  host.events.watch = nullptr;
+  const std::string decide = R"({"projectPath":")" + project +
+                             R"(","expectedRevision":0,"suggestionId":"s-1","expectedSuggestionRevision":0,)"
+                             R"("decision":"accepted","expectedBook":{}})";
+  EXPECT_EQ(host.call("session_suggestions_decide", decide).error(), "The editing session state is unavailable");
+  std::filesystem::remove_all(root);
+}
+
 // Hosting through a relay that never opens the room fails on the session's clock: 15 seconds for
 // the relay's answer from the request on, and never more than 20 in all, however long the
 // connection takes; the role is free again afterwards.

@@ -1,6 +1,8 @@
 #include "src/commands/collab/collab_commands.hpp"
 
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "src/app/arguments.hpp"
@@ -42,10 +44,28 @@ struct LiveGuest {
 
 app::Answer failed(const CollabError& error) { return make_error(collab_error_message(error)); }
 
+// The "collab role" lock. A holder that fails while it holds the lock (an exception leaves its
+// scope) leaves the role record unusable, so that the gates that read it refuse from then on.
+class RoleLock {
+ public:
+  explicit RoleLock(app::CollabState& state)
+      : state_(state), lock_(state.mutex), unwinding_(std::uncaught_exceptions()) {}
+  ~RoleLock() {
+    if (std::uncaught_exceptions() > unwinding_) state_.unusable = true;
+  }
+  RoleLock(const RoleLock&) = delete;
+  RoleLock& operator=(const RoleLock&) = delete;
+
+ private:
+  app::CollabState& state_;
+  std::lock_guard<std::mutex> lock_;
+  int unwinding_;
+};
+
 // The connections' options: the system clock, or the one a test gave the state.
 ConnectionOptions connection_options(app::CollabState& state) {
   ConnectionOptions options;
-  std::lock_guard lock(state.mutex);
+  RoleLock lock(state);
   if (state.clock) {
     options.clock = state.clock;
     options.clock_poll = std::chrono::milliseconds(2);
@@ -63,7 +83,7 @@ std::shared_ptr<GuestSession> joined_client(const Role& role) {
 
 // Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
-  std::lock_guard lock(state.mutex);
+  RoleLock lock(state);
   if (state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::AlreadyHosting);
   if (!state.role.is<Role::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
   const std::uint64_t ticket = state.generation.fetch_add(1) + 1;
@@ -76,7 +96,7 @@ std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
 // the lock is let go.
 bool install_role(app::CollabState& state, std::uint64_t ticket, Role new_role) {
   {
-    std::lock_guard lock(state.mutex);
+    RoleLock lock(state);
     const auto* connecting = std::get_if<Role::Connecting>(&state.role.state);
     if (connecting && connecting->ticket == ticket) {
       state.role = std::move(new_role);
@@ -105,7 +125,7 @@ class SessionEventFilter {
       app::CollabState& state = *held;
       // The role is free before the front end hears of the end, so that it may join again at
       // once; a join still opening is abandoned (it answers that it was cancelled).
-      std::lock_guard lock(state.mutex);
+      RoleLock lock(state);
       if (state.generation.load() != ticket_ ||
           !(state.role.is<Role::Guest>() || state.role.is<Role::Connecting>()))
         return;
@@ -202,7 +222,7 @@ using Done = CollabResult<std::monostate>;
 // Runs f with the hosted session under the role lock, or answers "not hosting".
 template <class F>
 Done with_hosted_session(app::CollabState& state, F f) {
-  std::lock_guard lock(state.mutex);
+  RoleLock lock(state);
   if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   return f(*hosted(state.role)->hub);
 }
@@ -226,7 +246,7 @@ app::Answer answer_of(const Done& done) {
 // (the counter does not move for a stop). The stopped host comes back for its network side to
 // be let go outside the lock. Connecting: the start in progress is abandoned (no host comes back).
 CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& state) {
-  std::lock_guard lock(state.mutex);
+  RoleLock lock(state);
   if (state.role.is<Role::Connecting>()) {
     state.role = Role::Idle{};
     state.generation += 1;
@@ -293,7 +313,7 @@ app::Answer collab_join(app::Call& call) {
 }
 
 Done with_guest_send(app::CollabState& state, const json::Value& payload) {
-  std::lock_guard lock(state.mutex);
+  RoleLock lock(state);
   if (!state.role.is<Role::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
   return send_guest_operation(*joined_client(state.role), payload);
 }
@@ -317,7 +337,7 @@ void abandon_join_locked(app::CollabState& state) {
 }
 
 Done take_guest_role(app::CollabState& state) {
-  std::lock_guard lock(state.mutex);
+  RoleLock lock(state);
   if (state.role.is<Role::Connecting>()) {
     abandon_join_locked(state);
     return std::monostate{};
@@ -331,7 +351,7 @@ Done take_guest_role(app::CollabState& state) {
 // that session has already ended or been replaced.
 std::optional<json::Array> take_guest_role_after_drain(app::CollabState& state,
                                                        const std::shared_ptr<GuestSession>& client) {
-  std::lock_guard lock(state.mutex);
+  RoleLock lock(state);
   if (!state.role.is<Role::Guest>() || joined_client(state.role) != client) return std::nullopt;
   json::Array pending;
   for (auto& payload : pending_operations(*client)) pending.push_back(std::move(payload));
@@ -355,7 +375,7 @@ app::Answer collab_leave(app::Call& call) {
   std::shared_ptr<GuestSession> client;
   bool connecting = false;
   {
-    std::lock_guard lock(state.mutex);
+    RoleLock lock(state);
     connecting = state.role.is<Role::Connecting>();
     if (!connecting) {
       if (!state.role.is<Role::Guest>()) return failed(CollabError::of(CollabErrorKind::NotInSession));
@@ -383,7 +403,7 @@ app::Answer collab_leave(app::Call& call) {
 }
 
 CollabStatus role_status(app::CollabState& state) {
-  std::lock_guard lock(state.mutex);
+  RoleLock lock(state);
   if (state.role.is<Role::Host>()) return {"host", host_participants(*hosted(state.role)->hub)};
   if (state.role.is<Role::Guest>()) return {"guest", joined_client(state.role)->guest_participants()};
   return {"idle", {}};

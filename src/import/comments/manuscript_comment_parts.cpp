@@ -203,6 +203,8 @@ std::vector<DocxComment> read_comment_list(std::string_view xml) {
   std::vector<std::string> paragraphs;
   bool in_text = false;
   (void)read_part(xml, [&](const XmlEvent& event) {
+    // An empty comment or text element begins and ends nothing; an empty paragraph still counts.
+    if (event.self_closing && local(event) != "p") return XmlNext::Continue;
     if (event.kind == XmlEventKind::StartElement) {
       const auto name = local(event);
       if (name == "comment") {
@@ -259,6 +261,8 @@ CommentAnchorTracker read_docx_anchors(std::string_view xml) {
   bool in_tab_stops = false;
   (void)read_part(xml, [&](const XmlEvent& event) {
     const auto name = local(event);
+    // An empty text run or tab-stop list sets no state: only a real start and end tag do.
+    if (event.self_closing && (name == "t" || name == "tabs")) return XmlNext::Continue;
     if (event.kind == XmlEventKind::StartElement) {
       if (name == "p")
         tracker.start_paragraph();
@@ -386,6 +390,10 @@ std::vector<ManuscriptComment> read_odt_comments(std::string_view content) {
       if (event.kind == XmlEventKind::EndElement) --skipping;
       return XmlNext::Continue;
     }
+    // An empty annotation, creator or date begins and ends nothing: it takes no number and
+    // directs no text.
+    if (event.self_closing && (name == "annotation" || name == "creator" || name == "date"))
+      return XmlNext::Continue;
     if (event.kind == XmlEventKind::StartElement) {
       if (name == "note-citation" || name == "tracked-changes") {
         skipping = 1;

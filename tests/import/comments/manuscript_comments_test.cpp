@@ -126,6 +126,34 @@ TEST(DocxComments, CdataSectionsAddNoText) {
   EXPECT_EQ(odt[0].messages[0].text, "cd");
 }
 
+// An empty element is neither a start nor an end: an empty comment, text run, tab-stop list,
+// annotation, creator or date begins and ends nothing, and only the elements read as empty
+// (paragraphs, tabs, range marks, spaces) count in that form.
+TEST(ManuscriptComments, EmptyElementsStartAndEndNothing) {
+  const auto docx = read_docx_comments(
+      document("<w:p><w:r><w:t>a<w:t/>b</w:t></w:r><w:pPr><w:tabs/></w:pPr><w:r><w:tab/></w:r>"
+               "<w:commentRangeStart w:id=\"1\"/>" +
+               run("c") + "<w:commentRangeEnd w:id=\"1\"/></w:p>"),
+      comments("<w:comment w:id=\"7\" w:author=\"Nobody\"/>" + comment_xml("1", "kept")), "");
+  ASSERT_EQ(docx.size(), 1u);
+  EXPECT_EQ(docx[0].messages[0].text, "kept");
+  EXPECT_EQ(docx[0].anchor.paragraph_text, "ab\tc");
+  EXPECT_EQ(docx[0].anchor.start, 3u);
+
+  const auto odt = read_odt_comments(
+      R"(<office:document-content xmlns:office="o" xmlns:text="t" xmlns:dc="dc"><office:body><office:text>)"
+      R"(<text:p>a<office:annotation/>b<office:annotation><dc:creator>Bo<dc:date/>b</dc:creator>)"
+      R"(<text:p>x</text:p></office:annotation>c<office:annotation office:name="odf-2"><text:p>y</text:p>)"
+      R"(</office:annotation></text:p></office:text></office:body></office:document-content>)");
+  // The empty annotation takes no number: the unnamed one is "odf-1", so the one named "odf-2"
+  // is a comment of its own.
+  ASSERT_EQ(odt.size(), 2u);
+  EXPECT_EQ(odt[0].messages[0].text, "x");
+  EXPECT_EQ(odt[0].messages[0].author, "Bob");
+  EXPECT_EQ(odt[0].anchor.start, 2u);
+  EXPECT_EQ(odt[1].messages[0].text, "y");
+}
+
 const char* kOdt = R"(<office:document-content xmlns:office="o" xmlns:text="t" xmlns:dc="dc">
 <office:body><office:text><text:tracked-changes><text:changed-region><text:deletion><text:p>gone words</text:p></text:deletion></text:changed-region></text:tracked-changes>
 <text:p>One<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>Note.</text:p></text:note-body></text:note> two<office:annotation><dc:creator> Bo </dc:creator><dc:date>2024-05-06T07:08:09</dc:date><text:p>first</text:p><text:p/><text:p>line</text:p></office:annotation></text:p>

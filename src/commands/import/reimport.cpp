@@ -45,12 +45,6 @@ Result<void> verify_reimport_review(const std::string& project_path, const std::
   return {};
 }
 
-// "<label>: <branch name>" for a branch working copy, a companion's stored label, else null.
-std::string branch_label(const model::Book& book) {
-  const auto label = exporting::branch_identity_label(book);
-  return label ? json::write_compact(json::Value(*label)) : "null";
-}
-
 struct Reading {
   im::ImportBaseline baseline;
   im::ReimportBasis basis;
@@ -95,14 +89,14 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   if (auto verified = verify_reimport_review(project_path, source_path, format, basis.review); !verified)
     return std::move(verified).take_error();
   const auto& metadata = baseline.book.metadata;
-  return "{\"chapters\":" + review->chapters + ",\"unmatchedExisting\":" + review->unmatched_existing +
-         ",\"incomingTexts\":" + review->incoming_texts + ",\"existingTexts\":" + review->existing_texts +
-         ",\"review\":" + importers::write_reimport_review(basis.review) +
-         ",\"bookTitle\":" + json::write_compact(json::Value(metadata.title)) +
-         ",\"bookLanguage\":" + json::write_compact(json::Value(metadata.language)) +
-         ",\"branchLabel\":" + branch_label(baseline.book) +
-         ",\"incomingComments\":" + std::to_string(incoming->comments.size()) +
-         ",\"incomingCommentsDropped\":" + std::to_string(incoming->comments_dropped) + "}";
+  review->review = basis.review;
+  review->book_title = metadata.title;
+  review->book_language = metadata.language;
+  // "<label>: <branch name>" for a branch working copy, a companion's stored label, else none.
+  review->branch_label = exporting::branch_identity_label(baseline.book);
+  review->incoming_comments = static_cast<std::uint32_t>(incoming->comments.size());
+  review->incoming_comments_dropped = incoming->comments_dropped;
+  return im::write_reimport_preview(*review);
 }
 
 struct Applied {
@@ -175,10 +169,8 @@ app::Answer reimport_apply(app::Call& call) {
       collab, [&] { return apply_reimport(project_path, source_path, format, decisions, expected); });
   if (!answer) return std::move(answer).take_error();
   const auto& counts = answer->counts;
-  return "{\"applied\":" + std::to_string(counts.applied) + ",\"skipped\":" + std::to_string(counts.skipped) +
-         ",\"inserted\":" + std::to_string(counts.inserted) +
-         ",\"comments\":" + std::to_string(answer->comments) +
-         ",\"commentsDropped\":" + std::to_string(answer->comments_dropped) + "}";
+  return im::write_reimport_apply_result(
+      {counts.applied, counts.skipped, counts.inserted, answer->comments, answer->comments_dropped});
 }
 
 app::Answer reimport_docx(app::Call& call) {
@@ -193,9 +185,8 @@ app::Answer reimport_docx(app::Call& call) {
     return apply_reimport(project_path, docx_path, model::ReimportFormat::docx, std::nullopt, expected);
   });
   if (!answer) return std::move(answer).take_error();
-  return "{\"book\":" + json::write_compact(answer->book) +
-         ",\"matchedCount\":" + std::to_string(answer->counts.applied) +
-         ",\"newCount\":" + std::to_string(answer->counts.inserted) + "}";
+  return im::write_reimport_docx_result(
+      {std::move(answer->book), answer->counts.applied, answer->counts.inserted});
 }
 
 }  // namespace

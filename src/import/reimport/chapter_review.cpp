@@ -149,18 +149,61 @@ const model::Chapter* chapter_with_id(const model::Book& book, const std::option
 
 }  // namespace
 
-std::string write_block_change(const BlockChange& change) {
+std::string write_reimport_block_change(const ReimportBlockChange& change) {
   return "{\"block\":" + std::to_string(change.block) +
          ",\"existing\":" + (change.existing ? json::write_compact(*change.existing) : "null") +
          ",\"incoming\":" + (change.incoming ? json::write_compact(*change.incoming) : "null") + "}";
 }
 
-std::string write_chapter_changes(const ChapterChanges& changes) {
+std::string write_reimport_content_review(const ReimportContentReview& review) {
   std::string out =
-      std::string("{\"titleChanged\":") + (changes.title_changed ? "true" : "false") + ",\"blocks\":[";
-  for (std::size_t i = 0; i < changes.blocks.size(); ++i)
-    out += (i ? "," : "") + write_block_change(changes.blocks[i]);
+      std::string("{\"titleChanged\":") + (review.title_changed ? "true" : "false") + ",\"blocks\":[";
+  for (std::size_t i = 0; i < review.blocks.size(); ++i)
+    out += (i ? "," : "") + write_reimport_block_change(review.blocks[i]);
   return out + "]}";
+}
+
+std::string write_reimport_chapter_review(const ReimportChapterReview& row) {
+  std::string out = "{\"incomingIndex\":" + std::to_string(row.incoming_index) +
+                    ",\"incomingTitle\":" + quoted(row.incoming_title) +
+                    ",\"incomingWordCount\":" + std::to_string(row.incoming_word_count) +
+                    ",\"status\":" + (row.matched ? "\"matched\"" : "\"new\"");
+  if (row.matched_section_id) out += ",\"matchedSectionId\":" + quoted(*row.matched_section_id);
+  if (row.existing_title) out += ",\"existingTitle\":" + quoted(*row.existing_title);
+  if (row.existing_word_count) out += ",\"existingWordCount\":" + std::to_string(*row.existing_word_count);
+  out += std::string(",\"changed\":") + (row.changed ? "true" : "false") +
+         ",\"textChanged\":" + (row.text_changed ? "true" : "false");
+  if (row.images) out += ",\"images\":" + write_chapter_image_review(*row.images);
+  if (row.content) out += ",\"content\":" + write_reimport_content_review(*row.content);
+  return out + ",\"reordered\":" + (row.reordered ? "true" : "false") + "}";
+}
+
+std::string write_reimport_existing_chapter(const ReimportExistingChapter& chapter) {
+  return "{\"sectionId\":" + quoted(chapter.section_id) + ",\"title\":" + quoted(chapter.title) +
+         ",\"wordCount\":" + std::to_string(chapter.word_count) + "}";
+}
+
+std::string write_reimport_review(const model::ReimportReview& review) { return json::write_compact(review); }
+
+std::string write_reimport_preview(const ReimportPreview& preview) {
+  const auto list = [](const auto& items, const auto& write) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + write(items[i]);
+    return out + "]";
+  };
+  const auto texts = [&](const std::vector<std::vector<std::string>>& lists) {
+    return list(lists, text_list);
+  };
+  return "{\"chapters\":" + list(preview.chapters, write_reimport_chapter_review) +
+         ",\"unmatchedExisting\":" + list(preview.unmatched_existing, write_reimport_existing_chapter) +
+         ",\"incomingTexts\":" + texts(preview.incoming_texts) +
+         ",\"existingTexts\":" + texts(preview.existing_texts) +
+         ",\"review\":" + write_reimport_review(preview.review) +
+         ",\"bookTitle\":" + quoted(preview.book_title) +
+         ",\"bookLanguage\":" + quoted(preview.book_language) +
+         ",\"branchLabel\":" + (preview.branch_label ? quoted(*preview.branch_label) : "null") +
+         ",\"incomingComments\":" + std::to_string(preview.incoming_comments) +
+         ",\"incomingCommentsDropped\":" + std::to_string(preview.incoming_comments_dropped) + "}";
 }
 
 Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* chapter) {
@@ -295,11 +338,11 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
     if (!old_blocks) return std::move(old_blocks).take_error();
     auto new_blocks = chapter_compare_blocks(&arriving);
     if (!new_blocks) return std::move(new_blocks).take_error();
-    ChapterChanges changes;
+    ReimportContentReview changes;
     for (std::size_t i = 0; i < std::max(old_blocks->size(), new_blocks->size()); ++i) {
       const bool in_old = i < old_blocks->size(), in_new = i < new_blocks->size();
       if (in_old && in_new && (*old_blocks)[i] == (*new_blocks)[i]) continue;
-      BlockChange change{i, std::nullopt, std::nullopt};
+      ReimportBlockChange change{i, std::nullopt, std::nullopt};
       if (in_old) change.existing = (*old_blocks)[i];
       if (in_new) change.incoming = (*new_blocks)[i];
       changes.blocks.push_back(std::move(change));
@@ -312,10 +355,10 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
   return {};
 }
 
-Result<ChapterReview> compare_chapters(const model::Book& saved_book,
-                                       const std::vector<model::Chapter>& incoming,
-                                       const IllustrationTable& saved_table,
-                                       const IllustrationTable& incoming_table) {
+Result<ReimportPreview> compare_chapters(const model::Book& saved_book,
+                                         const std::vector<model::Chapter>& incoming,
+                                         const IllustrationTable& saved_table,
+                                         const IllustrationTable& incoming_table) {
   const auto saved = top_level_chapters(saved_book);
   const auto matches = match_chapters(saved, incoming);
   std::vector<std::optional<std::size_t>> saved_of(incoming.size());
@@ -334,48 +377,32 @@ Result<ChapterReview> compare_chapters(const model::Book& saved_book,
   if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming_sections); !compared)
     return std::move(compared).take_error();
 
-  ChapterReview review;
-  review.chapters = "[";
-  review.unmatched_existing = "[";
-  review.incoming_texts = "[";
-  review.existing_texts = "[";
+  ReimportPreview review;
   for (std::size_t i = 0; i < incoming.size(); ++i) {
     const auto& chapter = incoming[i];
     const model::Chapter* match = saved_of[i] ? &saved[*saved_of[i]] : nullptr;
-    const bool text_changed =
-        match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
-    const std::optional<ChapterChanges>& content = reviewed[i].changes;
-    const bool changed = text_changed || reviewed[i].changed;
-    std::string row = "{\"incomingIndex\":" + std::to_string(i) +
-                      ",\"incomingTitle\":" + quoted(chapter.title) +
-                      ",\"incomingWordCount\":" + std::to_string(chapter_word_count(chapter)) +
-                      ",\"status\":" + (match ? "\"matched\"" : "\"new\"");
-    if (match)
-      row += ",\"matchedSectionId\":" + quoted(match->id) + ",\"existingTitle\":" + quoted(match->title) +
-             ",\"existingWordCount\":" + std::to_string(chapter_word_count(*match));
-    row += std::string(",\"changed\":") + (changed ? "true" : "false") +
-           ",\"textChanged\":" + (text_changed ? "true" : "false");
-    if (reviewed[i].images) row += ",\"images\":" + reviewed[i].images->json;
-    if (content) row += ",\"content\":" + write_chapter_changes(*content);
-    row += std::string(",\"reordered\":") + (match && *saved_of[i] != i ? "true" : "false") + "}";
-    const char* comma = i ? "," : "";
-    review.chapters += comma + row;
-    review.incoming_texts += comma + text_list(chapter_display_texts(chapter));
-    review.existing_texts +=
-        comma + text_list(match ? chapter_display_texts(*match) : std::vector<std::string>{});
+    ReimportChapterReview row;
+    row.incoming_index = i;
+    row.incoming_title = chapter.title;
+    row.incoming_word_count = chapter_word_count(chapter);
+    row.matched = match != nullptr;
+    if (match) {
+      row.matched_section_id = match->id;
+      row.existing_title = match->title;
+      row.existing_word_count = chapter_word_count(*match);
+    }
+    row.text_changed = match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
+    row.changed = row.text_changed || reviewed[i].changed;
+    row.images = std::move(reviewed[i].images);
+    row.content = std::move(reviewed[i].changes);
+    row.reordered = match && *saved_of[i] != i;
+    review.chapters.push_back(std::move(row));
+    review.incoming_texts.push_back(chapter_display_texts(chapter));
+    review.existing_texts.push_back(match ? chapter_display_texts(*match) : std::vector<std::string>{});
   }
-  bool first = true;
-  for (std::size_t s = 0; s < saved.size(); ++s) {
-    if (matches[s]) continue;
-    review.unmatched_existing += std::string(first ? "" : ",") + "{\"sectionId\":" + quoted(saved[s].id) +
-                                 ",\"title\":" + quoted(saved[s].title) +
-                                 ",\"wordCount\":" + std::to_string(chapter_word_count(saved[s])) + "}";
-    first = false;
-  }
-  review.chapters += "]";
-  review.unmatched_existing += "]";
-  review.incoming_texts += "]";
-  review.existing_texts += "]";
+  for (std::size_t s = 0; s < saved.size(); ++s)
+    if (!matches[s])
+      review.unmatched_existing.push_back({saved[s].id, saved[s].title, chapter_word_count(saved[s])});
   return review;
 }
 

@@ -10,6 +10,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/book/book.hpp"
+#include "model/feature/feature.hpp"
 #include "src/import/reimport/illustration_table.hpp"
 
 namespace sorvel::importers {
@@ -37,20 +38,20 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
 
 // One block position whose content differs: the compared forms of the two sides, a side absent
 // past the end of its chapter.
-struct BlockChange {
+struct ReimportBlockChange {
   std::uint64_t block = 0;  // counted from 0
   std::optional<json::Value> existing;
   std::optional<json::Value> incoming;
 };
 // The changed block positions of one chapter and whether its title changed.
-struct ChapterChanges {
+struct ReimportContentReview {
   bool title_changed = false;
-  std::vector<BlockChange> blocks;
+  std::vector<ReimportBlockChange> blocks;
 };
 // {"block", "existing", "incoming"}, an absent side as null.
-std::string write_block_change(const BlockChange& change);
+std::string write_reimport_block_change(const ReimportBlockChange& change);
 // {"titleChanged", "blocks"}.
-std::string write_chapter_changes(const ChapterChanges& changes);
+std::string write_reimport_content_review(const ReimportContentReview& review);
 
 // A chapter's blocks as they are compared: JSON without block and picture ids, each note
 // reference replaced by the kind and position of its note. Empty for no chapter.
@@ -62,8 +63,8 @@ struct ReviewedChapter {
   std::optional<std::string> existing_id;
   std::size_t incoming_index = 0;
   bool changed = false;
-  std::optional<ChapterChanges> changes;
-  std::optional<ChapterImages> images;  // when either chapter uses an illustration
+  std::optional<ReimportContentReview> changes;
+  std::optional<ChapterImageReview> images;  // when either chapter uses an illustration
 };
 // Fills each row's changes against the book's chapter of that id (an empty chapter when there is
 // none); a row left as it was when nothing differs. A row whose incoming position holds no
@@ -79,17 +80,54 @@ Result<void> review_chapter_images(std::vector<ReviewedChapter>& rows, const mod
                                    const IllustrationTable& saved_table,
                                    const IllustrationTable& incoming_table);
 
-// The review of a changed manuscript: the "chapters", "unmatchedExisting", "incomingTexts"
-// and "existingTexts" members of the preview, as JSON text in their fixed key order.
-struct ChapterReview {
-  std::string chapters;
-  std::string unmatched_existing;
-  std::string incoming_texts;
-  std::string existing_texts;
+// One row of the review: an optional member is left out when it has no value.
+struct ReimportChapterReview {
+  std::uint64_t incoming_index = 0;
+  std::string incoming_title;
+  std::uint64_t incoming_word_count = 0;
+  bool matched = false;  // "status": "matched" or "new"
+  std::optional<std::string> matched_section_id;
+  std::optional<std::string> existing_title;
+  std::optional<std::uint64_t> existing_word_count;
+  bool changed = false;
+  bool text_changed = false;
+  std::optional<ChapterImageReview> images;
+  std::optional<ReimportContentReview> content;
+  bool reordered = false;
 };
-// A row whose chapters use pictures of the two tables also carries their "images".
-Result<ChapterReview> compare_chapters(const model::Book& saved, const std::vector<model::Chapter>& incoming,
-                                       const IllustrationTable& saved_table,
-                                       const IllustrationTable& incoming_table);
+std::string write_reimport_chapter_review(const ReimportChapterReview& row);
+
+// A saved chapter that no incoming chapter matched.
+struct ReimportExistingChapter {
+  std::string section_id;
+  std::string title;
+  std::uint64_t word_count = 0;
+};
+std::string write_reimport_existing_chapter(const ReimportExistingChapter& chapter);
+
+// The answer of a re-import preview, written with its keys in this order.
+struct ReimportPreview {
+  std::vector<ReimportChapterReview> chapters;
+  std::vector<ReimportExistingChapter> unmatched_existing;
+  std::vector<std::vector<std::string>> incoming_texts;
+  std::vector<std::vector<std::string>> existing_texts;  // empty for a new chapter
+  model::ReimportReview review;
+  std::string book_title;
+  std::string book_language;
+  std::optional<std::string> branch_label;  // null for the canon book
+  std::uint32_t incoming_comments = 0;
+  std::uint32_t incoming_comments_dropped = 0;
+};
+std::string write_reimport_preview(const ReimportPreview& preview);
+// The fingerprint as the preview answers it: its seven keys, never the source bytes.
+std::string write_reimport_review(const model::ReimportReview& review);
+
+// The rows of the review of a changed manuscript: `chapters`, `unmatchedExisting`,
+// `incomingTexts` and `existingTexts`; the rest of the preview is the caller's. A row whose
+// chapters use pictures of the two tables also carries their `images`.
+Result<ReimportPreview> compare_chapters(const model::Book& saved,
+                                         const std::vector<model::Chapter>& incoming,
+                                         const IllustrationTable& saved_table,
+                                         const IllustrationTable& incoming_table);
 
 }  // namespace sorvel::importers

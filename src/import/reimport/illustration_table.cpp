@@ -90,16 +90,19 @@ const json::Value* text_member(const json::Object& block, std::string_view key) 
   return member && member->is_string() ? member : nullptr;
 }
 
-// One picture use, its keys in the order the review shows them.
-std::string write_image_review_item(std::uint64_t position, const json::Object& block,
-                                    const IllustrationEntry& entry) {
-  const auto write = [](const json::Value& value) { return json::write_compact(value); };
+// One picture use of `block`, the block at `position` of its chapter.
+ImageReviewItem image_review_item(std::uint64_t position, const json::Object& block,
+                                  const IllustrationEntry& entry) {
+  ImageReviewItem item;
+  item.block = position;
+  item.filename = entry.filename;
   const auto* alt = text_member(block, "altText");
-  const auto* caption = text_member(block, "caption");
-  json::Value width;
+  item.alt_text = alt ? std::optional<std::string>(alt->as_string()) : entry.alt_text;
+  if (const auto* caption = text_member(block, "caption")) item.caption = caption->as_string();
+  item.missing = !entry.sha256;
   if (const auto* kind = text_member(block, "kind"); kind && kind->as_string() == "image") {
     const auto* pct = block.find("widthPct");
-    width = json::Value(pct && pct->is_number() ? pct->as_double() : 100.0);
+    item.width_percent = pct && pct->is_number() ? pct->as_double() : 100.0;
   }
   json::Object settings;
   for (const auto& [key, member] : block)
@@ -107,28 +110,13 @@ std::string write_image_review_item(std::uint64_t position, const json::Object& 
   json::Value picture = entry.value;
   if (picture.is_object()) picture.as_object().erase("sha256");
   settings.insert_or_assign("picture", std::move(picture));
-  return "{\"block\":" + std::to_string(position) + ",\"filename\":" + write(text_or_null(entry.filename)) +
-         ",\"altText\":" + write(alt ? *alt : text_or_null(entry.alt_text)) +
-         ",\"caption\":" + write(caption ? *caption : json::Value()) +
-         ",\"missing\":" + (entry.sha256 ? "false" : "true") + ",\"widthPercent\":" + write(width) +
-         ",\"settings\":" + write(json::Value(std::move(settings))) +
-         ",\"previewDataUrl\":" + write(text_or_null(entry.preview_data_url)) + "}";
-}
-
-// The "images" value of a review row: `changed`, then the saved and the incoming chapter's items.
-std::string write_chapter_image_review(bool changed, const std::vector<std::string>& existing,
-                                       const std::vector<std::string>& incoming) {
-  const auto list = [](const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (const auto& item : items) out += (out.size() > 1 ? "," : "") + item;
-    return out + "]";
-  };
-  return std::string("{\"changed\":") + (changed ? "true" : "false") + ",\"existing\":" + list(existing) +
-         ",\"incoming\":" + list(incoming) + "}";
+  item.settings = json::Value(std::move(settings));
+  item.preview_data_url = entry.preview_data_url;
+  return item;
 }
 
 struct ChapterPictures {
-  std::vector<std::string> items;
+  std::vector<ImageReviewItem> items;
   std::vector<json::Value> comparison;
 };
 
@@ -143,7 +131,7 @@ ChapterPictures chapter_pictures(const model::Chapter* chapter, const Illustrati
     if (all.empty()) continue;
     for (const auto& id : all)
       if (auto found = table.find(id); found != table.end() && block.is_object())
-        pictures.items.push_back(write_image_review_item(position, block.as_object(), found->second));
+        pictures.items.push_back(image_review_item(position, block.as_object(), found->second));
     pictures.comparison.push_back(
         json::Object{{"block", json::Value(position)}, {"image", substitute_asset_references(block, table)}});
   }
@@ -252,17 +240,39 @@ std::string illustration_revision(const IllustrationTable& table) {
   return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
 }
 
-Result<std::optional<ChapterImages>> review_chapter_image_pair(const model::Chapter* saved,
-                                                               const model::Chapter* incoming,
-                                                               const IllustrationTable& saved_table,
-                                                               const IllustrationTable& incoming_table) {
+std::string write_image_review_item(const ImageReviewItem& item) {
+  const auto write = [](const json::Value& value) { return json::write_compact(value); };
+  const json::Value width = item.width_percent ? json::Value(*item.width_percent) : json::Value();
+  return "{\"block\":" + std::to_string(item.block) + ",\"filename\":" + write(text_or_null(item.filename)) +
+         ",\"altText\":" + write(text_or_null(item.alt_text)) +
+         ",\"caption\":" + write(text_or_null(item.caption)) +
+         ",\"missing\":" + (item.missing ? "true" : "false") + ",\"widthPercent\":" + write(width) +
+         ",\"settings\":" + write(item.settings) +
+         ",\"previewDataUrl\":" + write(text_or_null(item.preview_data_url)) + "}";
+}
+
+std::string write_chapter_image_review(const ChapterImageReview& review) {
+  const auto list = [](const std::vector<ImageReviewItem>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + write_image_review_item(items[i]);
+    return out + "]";
+  };
+  return std::string("{\"changed\":") + (review.changed ? "true" : "false") +
+         ",\"existing\":" + list(review.existing) + ",\"incoming\":" + list(review.incoming) + "}";
+}
+
+Result<std::optional<ChapterImageReview>> review_chapter_image_pair(const model::Chapter* saved,
+                                                                    const model::Chapter* incoming,
+                                                                    const IllustrationTable& saved_table,
+                                                                    const IllustrationTable& incoming_table) {
   auto existing = chapter_pictures(saved, saved_table);
   auto arriving = chapter_pictures(incoming, incoming_table);
-  if (existing.items.empty() && arriving.items.empty()) return std::optional<ChapterImages>();
-  ChapterImages images;
+  if (existing.items.empty() && arriving.items.empty()) return std::optional<ChapterImageReview>();
+  ChapterImageReview images;
   images.changed = existing.comparison != arriving.comparison;
-  images.json = write_chapter_image_review(images.changed, existing.items, arriving.items);
-  return std::optional<ChapterImages>(std::move(images));
+  images.existing = std::move(existing.items);
+  images.incoming = std::move(arriving.items);
+  return std::optional<ChapterImageReview>(std::move(images));
 }
 
 Result<void> review_chapter_images(std::vector<ReviewedChapter>& rows, const model::Book& saved,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "json/result.hpp"
 #include "json/value.hpp"
@@ -43,15 +44,38 @@ json::Value substitute_asset_references(const json::Value& value, const Illustra
 // The digest of the table's ids and file digests: previews and names do not count.
 std::string illustration_revision(const IllustrationTable& table);
 
-// The "images" member of a review row, as JSON text, and whether the pictures changed; nothing
-// when neither chapter uses a picture of its table.
-struct ChapterImages {
-  bool changed = false;
-  std::string json;
+// One use of one picture by one block, as the review shows it; every key is written, an absent
+// value as null.
+struct ImageReviewItem {
+  std::uint64_t block = 0;  // counted from 1
+  std::optional<std::string> filename;
+  std::optional<std::string> alt_text;
+  std::optional<std::string> caption;
+  bool missing = false;
+  std::optional<double> width_percent;  // image blocks only
+  json::Value settings;
+  std::optional<std::string> preview_data_url;
+  bool operator==(const ImageReviewItem&) const = default;
 };
-Result<std::optional<ChapterImages>> review_chapter_image_pair(const model::Chapter* saved,
-                                                               const model::Chapter* incoming,
-                                                               const IllustrationTable& saved_table,
-                                                               const IllustrationTable& incoming_table);
+// {"block", "filename", "altText", "caption", "missing", "widthPercent", "settings",
+// "previewDataUrl"}.
+std::string write_image_review_item(const ImageReviewItem& item);
+
+// The "images" member of a review row: whether the pictures changed, and the saved and the
+// incoming chapter's picture uses.
+struct ChapterImageReview {
+  bool changed = false;
+  std::vector<ImageReviewItem> existing;
+  std::vector<ImageReviewItem> incoming;
+  bool operator==(const ChapterImageReview&) const = default;
+};
+// {"changed", "existing", "incoming"}.
+std::string write_chapter_image_review(const ChapterImageReview& review);
+
+// Nothing when neither chapter uses a picture of its table.
+Result<std::optional<ChapterImageReview>> review_chapter_image_pair(const model::Chapter* saved,
+                                                                    const model::Chapter* incoming,
+                                                                    const IllustrationTable& saved_table,
+                                                                    const IllustrationTable& incoming_table);
 
 }  // namespace sorvel::importers

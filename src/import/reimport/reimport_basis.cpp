@@ -224,7 +224,18 @@ DecisionCounts apply_chapter_decisions(model::Book& book, const std::vector<mode
   return counts;
 }
 
-std::string write_reimport_review(const model::ReimportReview& review) { return json::write_compact(review); }
+std::string write_reimport_apply_result(const ReimportApplyResult& result) {
+  return "{\"applied\":" + std::to_string(result.applied) + ",\"skipped\":" + std::to_string(result.skipped) +
+         ",\"inserted\":" + std::to_string(result.inserted) +
+         ",\"comments\":" + std::to_string(result.comments) +
+         ",\"commentsDropped\":" + std::to_string(result.comments_dropped) + "}";
+}
+
+std::string write_reimport_docx_result(const ReimportDocxResult& result) {
+  return "{\"book\":" + json::write_compact(result.book) +
+         ",\"matchedCount\":" + std::to_string(result.matched_count) +
+         ",\"newCount\":" + std::to_string(result.new_count) + "}";
+}
 
 Result<std::vector<model::ImageAsset>> merge_accepted_images(model::Book& book,
                                                              const std::vector<model::ImageAsset>& incoming) {

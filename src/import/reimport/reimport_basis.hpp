@@ -34,8 +34,6 @@ struct ReimportBasis {
 Result<ReimportBasis> build_reimport_review(const ImportBaseline& baseline,
                                             const std::filesystem::path& source,
                                             model::ReimportFormat format);
-// The fingerprint as the preview answers it: its seven keys, never the source bytes.
-std::string write_reimport_review(const model::ReimportReview& review);
 
 // The manuscript read from `bytes`, copied into the staging folder under the source's name,
 // with the comments of that copy placed on its blocks.
@@ -48,6 +46,26 @@ struct DecisionCounts {
   std::uint64_t skipped = 0;
   std::uint64_t inserted = 0;
 };
+// The answer of `reimport_apply`: {"applied", "skipped", "inserted", "comments",
+// "commentsDropped"}.
+struct ReimportApplyResult {
+  std::uint64_t applied = 0;
+  std::uint64_t skipped = 0;
+  std::uint64_t inserted = 0;
+  std::uint64_t comments = 0;
+  std::uint32_t comments_dropped = 0;
+};
+std::string write_reimport_apply_result(const ReimportApplyResult& result);
+
+// The answer of `reimport_docx`: {"book", "matchedCount", "newCount"}, the book in its
+// book.json form.
+struct ReimportDocxResult {
+  model::Book book;
+  std::uint64_t matched_count = 0;
+  std::uint64_t new_count = 0;
+};
+std::string write_reimport_docx_result(const ReimportDocxResult& result);
+
 // Replaces paired chapters' titles and blocks, inserts selected new chapters after the chapter
 // that precedes them in the manuscript, renumbers when anything was inserted. No decisions
 // selects every incoming chapter. Saved chapters missing from the manuscript stay.

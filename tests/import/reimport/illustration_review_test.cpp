@@ -277,7 +277,7 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   // width 100 by default, the block's settings with the picture's record.
   auto same = review_chapter_image_pair(&only_chapter(saved), nullptr, saved_table, {});
   ASSERT_TRUE(same && *same);
-  EXPECT_EQ((*same)->json,
+  EXPECT_EQ(write_chapter_image_review(**same),
             R"({"changed":true,"existing":[{"block":2,"filename":"a.png","altText":"Alt","caption":"Cap",)"
             R"("missing":false,"widthPercent":100.0,"settings":{"caption":"Cap","kind":"image",)"
             R"("picture":{"altText":"Alt","mimeType":"image/png"}},"previewDataUrl":null}],"incoming":[]})");
@@ -316,11 +316,11 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   auto swapped = book_of({words("x"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")});
   auto review = compare_chapters(saved, {only_chapter(swapped)}, saved_table, *table(swapped, false, false));
   ASSERT_TRUE(review) << review.error();
-  auto rows = json::parse(review->chapters);
-  EXPECT_EQ((*rows)[0]["textChanged"], json::Value(false));
-  EXPECT_EQ((*rows)[0]["changed"], json::Value(true));
-  EXPECT_EQ((*rows)[0]["images"]["changed"], json::Value(true));
-  EXPECT_EQ((*rows)[0]["images"]["incoming"][0]["filename"], json::Value("b2.png"));
+  auto rows = (*json::parse(write_reimport_preview(*review)))["chapters"];
+  EXPECT_EQ(rows[0]["textChanged"], json::Value(false));
+  EXPECT_EQ(rows[0]["changed"], json::Value(true));
+  EXPECT_EQ(rows[0]["images"]["changed"], json::Value(true));
+  EXPECT_EQ(rows[0]["images"]["incoming"][0]["filename"], json::Value("b2.png"));
 }
 
 // The rows of a review get their pictures from the saved chapter of their id and the incoming
@@ -337,8 +337,9 @@ TEST_F(IllustrationReview, RowsAreFilledFromTheirChapters) {
   ASSERT_TRUE(review_chapter_images(rows, saved, {only_chapter(plain)}, saved_table, {}));
   ASSERT_TRUE(rows[0].images);
   EXPECT_TRUE(rows[0].changed);
-  EXPECT_NE(rows[0].images->json.find(R"("existing":[{"block":2,"filename":"a.png")"), std::string::npos);
-  EXPECT_NE(rows[0].images->json.find(R"("incoming":[])"), std::string::npos);
+  const std::string images = write_chapter_image_review(*rows[0].images);
+  EXPECT_NE(images.find(R"("existing":[{"block":2,"filename":"a.png")"), std::string::npos);
+  EXPECT_NE(images.find(R"("incoming":[])"), std::string::npos);
   for (std::size_t i : {1u, 2u}) {
     EXPECT_FALSE(rows[i].images) << i;
     EXPECT_FALSE(rows[i].changed) << i;

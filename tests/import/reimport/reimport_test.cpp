@@ -98,7 +98,9 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
                                           chapter("z", "Fresh", {"New text, five words."})};
   auto review = compare_chapters(saved, incoming, {}, {});
   ASSERT_TRUE(review) << review.error();
-  auto rows = json::parse(review->chapters);
+  const std::string written = write_reimport_preview(*review);
+  const std::string chapters = written.substr(0, written.find(",\"unmatchedExisting\":"));
+  auto rows = json::parse(chapters.substr(chapters.find('[')));
   ASSERT_TRUE(rows);
   // A moved chapter is reordered; block ids never count.
   EXPECT_EQ(
@@ -111,13 +113,71 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   EXPECT_EQ((*rows)[1]["content"]["blocks"].size(), 1u);
   // A new chapter: no saved side at all, every block a change.
   EXPECT_EQ(
-      review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
+      chapters.substr(chapters.find("{\"incomingIndex\":2")),
       R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
       R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":0,"existing":null,)"
       R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
-  EXPECT_EQ(review->unmatched_existing, R"([{"sectionId":"c","title":"Gone","wordCount":1}])");
-  EXPECT_EQ(review->incoming_texts, R"([["Second."],["First words\nhere."],["New text, five words."]])");
-  EXPECT_EQ(review->existing_texts, R"([["Second."],["First  words here."],[]])");
+  EXPECT_NE(written.find(R"(,"unmatchedExisting":[{"sectionId":"c","title":"Gone","wordCount":1}],)"
+                         R"("incomingTexts":[["Second."],["First words\nhere."],["New text, five words."]],)"
+                         R"("existingTexts":[["Second."],["First  words here."],[]],"review":)"),
+            std::string::npos);
+}
+
+// The records the front end is answered with, each written in its own key order: a new row has
+// no matched keys at all, a row's images and content only when it has them, and the canon book's
+// branch label is null.
+TEST(ReimportRecords, EachIsWrittenInItsKeyOrder) {
+  ImageReviewItem item{.block = 1,
+                       .filename = "a.png",
+                       .missing = true,
+                       .width_percent = 50.0,
+                       .settings = json::Value(json::Object{{"kind", json::Value("image")}})};
+  ReimportPreview preview;
+  preview.chapters.push_back({.incoming_index = 0,
+                              .incoming_title = "One",
+                              .incoming_word_count = 2,
+                              .matched = true,
+                              .matched_section_id = "c1",
+                              .existing_title = "One",
+                              .existing_word_count = 3,
+                              .changed = true,
+                              .text_changed = false,
+                              .images = ChapterImageReview{.changed = true, .existing = {item}},
+                              .content = ReimportContentReview{.title_changed = true},
+                              .reordered = true});
+  preview.chapters.push_back(
+      {.incoming_index = 1, .incoming_title = "New", .changed = true, .text_changed = true});
+  preview.unmatched_existing.push_back({"c9", "Gone", 4});
+  preview.incoming_texts = {{"a b"}, {}};
+  preview.existing_texts = {{"a b c"}, {}};
+  preview.review = {"/p", "/s.md", model::ReimportFormat::markdown, "b", "m", "s", "i"};
+  preview.book_title = "T";
+  preview.book_language = "en";
+  preview.incoming_comments = 2;
+  preview.incoming_comments_dropped = 1;
+  EXPECT_EQ(
+      write_reimport_preview(preview),
+      R"({"chapters":[{"incomingIndex":0,"incomingTitle":"One","incomingWordCount":2,"status":"matched",)"
+      R"("matchedSectionId":"c1","existingTitle":"One","existingWordCount":3,"changed":true,)"
+      R"("textChanged":false,"images":{"changed":true,"existing":[{"block":1,"filename":"a.png",)"
+      R"("altText":null,"caption":null,"missing":true,"widthPercent":50.0,"settings":{"kind":"image"},)"
+      R"("previewDataUrl":null}],"incoming":[]},"content":{"titleChanged":true,"blocks":[]},)"
+      R"("reordered":true},{"incomingIndex":1,"incomingTitle":"New","incomingWordCount":0,)"
+      R"("status":"new","changed":true,"textChanged":true,"reordered":false}],)"
+      R"("unmatchedExisting":[{"sectionId":"c9","title":"Gone","wordCount":4}],)"
+      R"("incomingTexts":[["a b"],[]],"existingTexts":[["a b c"],[]],)"
+      R"("review":{"projectPath":"/p","sourcePath":"/s.md","format":"markdown","bookSha256":"b",)"
+      R"("manifestSha256":"m","sourceSha256":"s","imagesSha256":"i"},"bookTitle":"T",)"
+      R"("bookLanguage":"en","branchLabel":null,"incomingComments":2,"incomingCommentsDropped":1})");
+  preview.branch_label = "Experimental branch: Winter";
+  EXPECT_NE(write_reimport_preview(preview).find(R"("branchLabel":"Experimental branch: Winter",)"),
+            std::string::npos);
+
+  EXPECT_EQ(write_reimport_apply_result({1, 2, 3, 4, 5}),
+            R"({"applied":1,"skipped":2,"inserted":3,"comments":4,"commentsDropped":5})");
+  const std::string docx = write_reimport_docx_result({model::Book{}, 6, 7});
+  EXPECT_EQ(docx.rfind("{\"book\":" + json::write_compact(model::Book{}), 0), 0u);
+  EXPECT_TRUE(docx.ends_with(R"(},"matchedCount":6,"newCount":7})")) << docx;
 }
 
 TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
@@ -159,7 +219,7 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   ASSERT_TRUE(changes.changed && changes.changes);
   EXPECT_TRUE(changes.changes->title_changed);
   EXPECT_TRUE(changes.changes->blocks.empty());
-  EXPECT_EQ(write_chapter_changes(*changes.changes), R"({"titleChanged":true,"blocks":[]})");
+  EXPECT_EQ(write_reimport_content_review(*changes.changes), R"({"titleChanged":true,"blocks":[]})");
 }
 
 // Two notes under one id: a reference means the later of them, in both chapters alike.
@@ -196,14 +256,14 @@ TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
   ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})}));
   ASSERT_TRUE(rows[0].changes);
   ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
-  EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
+  EXPECT_EQ(write_reimport_block_change(rows[0].changes->blocks[0]),
             R"({"block":0,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
   // One block more than the saved chapter: the last position, counted from 0, has no saved side.
   rows = {{.existing_id = "a", .incoming_index = 0}};
   ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text.", "More."})}));
   ASSERT_TRUE(rows[0].changes);
   ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
-  EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
+  EXPECT_EQ(write_reimport_block_change(rows[0].changes->blocks[0]),
             R"({"block":1,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"More."}]}})");
   // Past the incoming list, or at a section that is no chapter.
   rows = {{.existing_id = "a", .incoming_index = 1}};

@@ -298,6 +298,17 @@ TEST_F(ImportCommands, TheCommitChecksItsPreparationsSourcesAndSavedStates) {
   EXPECT_EQ(staging_folders(), 0u);
   EXPECT_EQ(saved_book(), saved);
   EXPECT_FALSE(fs::exists(project_ / "reimport-source.json"));
+
+  // Only a DOCX is verified: a Markdown file asked to be verified and edited since still commits.
+  const auto notes = root() / "Notes.md";
+  std::ofstream(notes) << "# One\n\nText.\n";
+  auto markdown = parsed(call("prepare_manuscript_import",
+                              R"({"sourcePath":)" + quoted(notes.string()) + R"(,"projectPath":)" +
+                                  quoted(project_.string()) + R"(,"format":"md","verifySource":true})"));
+  ASSERT_TRUE(markdown.is_object());
+  std::ofstream(notes, std::ios::app) << "Edited.\n";
+  auto committed = commit({markdown["preparationId"].as_string()});
+  EXPECT_TRUE(committed) << committed.error();
 }
 
 // A verified DOCX replaced while it is read: the second reading finds other bytes, nothing is

@@ -395,6 +395,8 @@ TEST(ImportFormats, TheReimportFormatFollowsThePathsExtension) {
   EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), std::nullopt);
   EXPECT_EQ(reimport_format_from_extension("/books/story.bak"), std::nullopt);
   EXPECT_EQ(reimport_format_from_extension("/books/story.m\xff" "d"), std::nullopt);
+  // Only the extension has to be text; the rest of the name may be in a legacy encoding.
+  EXPECT_EQ(reimport_format_from_extension("/books/Caf\xe9.md"), model::ReimportFormat::markdown);
 }
 
 }  // namespace

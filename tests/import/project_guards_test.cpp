@@ -71,6 +71,16 @@ TEST_F(ProjectGuards, ProjectChildPathsStayInsideWithoutAliases) {
     ASSERT_FALSE(resolved.ok()) << name;
     EXPECT_EQ(resolved.error_text(), "Invalid manifest: Project path '" + name + aliases + reason);
   }
+  // A NUL in the name is a segment that cannot be looked at: the aliases sentence with the system's
+  // refusal, and only once the project folder itself was found.
+  const std::string nul_name("covers/a\0b.png", 14);
+  EXPECT_EQ(persistence::resolve_project_child_path(project, nul_name, persistence::ChildKind::File).error_text(),
+            "Invalid manifest: Project path '" + nul_name + aliases + "The path “" +
+                (fs::canonical(project) / "covers/a\\0b.png").string() +
+                "” holds a NUL byte, which no file or folder name may contain.");
+  EXPECT_EQ(persistence::resolve_project_child_path(root() / "missing", nul_name, persistence::ChildKind::File)
+                .error_text(),
+            "IO error: No such file or directory (os error 2)");
   EXPECT_EQ(persistence::resolve_project_child_path(root() / "missing", "x", persistence::ChildKind::File)
                 .error_text()
                 .rfind("IO error: ", 0),

@@ -38,8 +38,11 @@ std::string extension_of(const std::filesystem::path& path) {
 std::string path_extension(const std::filesystem::path& path) {
   const std::string name = last_path_component(path).value_or("");
   const auto period = name.rfind('.');
-  if (period == std::string::npos || period == 0 || !json::is_valid_utf8(name)) return "";
-  return json::ascii_lower(std::string_view(name).substr(period + 1));
+  if (period == std::string::npos || period == 0) return "";
+  // Only the extension has to be text: "Café.md" in a Latin-1 name is still Markdown.
+  const std::string_view extension = std::string_view(name).substr(period + 1);
+  if (!json::is_valid_utf8(extension)) return "";
+  return json::ascii_lower(extension);
 }
 
 std::string coded_import_error(std::string_view code, const std::filesystem::path& path) {

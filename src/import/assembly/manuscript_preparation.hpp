@@ -38,7 +38,7 @@ std::optional<std::string> last_path_component(const std::filesystem::path& path
 std::string extension_of(const std::filesystem::path& path);
 // The path's extension, ASCII lower-cased, as re-import sources are judged by: none for a name
 // whose only period leads it (".md" is a hidden file named "md", not a Markdown file), nor for
-// one that is not valid text.
+// an extension that is not valid text.
 std::string path_extension(const std::filesystem::path& path);
 
 // "CODE:file name", or the bare code when the path has no file name.

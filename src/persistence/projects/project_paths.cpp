@@ -29,8 +29,7 @@ ProjectStatus project_gates(const fs::path& folder) {
 
 ProjectResult<fs::path> resolve_project_child_path(const fs::path& folder, const std::string& relative,
                                                    ChildKind kind) {
-  if (auto checked = refuse_nul("file name", relative); !checked)
-    return ProjectError::invalid_manifest(checked.error());
+  // A name holding a NUL is refused by the resolution below, which cannot look at its segment.
   auto root = canonical_path(folder);
   if (!root) return ProjectError::io(root.error());
   auto resolved = resolve_transaction_path(TransactionOwners{{"project", *root}}, "project", relative);

@@ -103,7 +103,7 @@ TEST(HtmlBlocks, EachKindIsWrittenInTheDocumentsOwnVocabulary) {
       // The language is attribute text: its quote must not end the attribute.
       {code, "<pre><code class=\"language-c&quot;pp\">x&lt;y</code></pre>\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(content_node_html(c.node, "en"), c.html);
+  for (const auto& c : cases) EXPECT_EQ(html_content_node(c.node, "en"), c.html);
 }
 
 TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
@@ -111,16 +111,19 @@ TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
   post.display_name = std::string("Ann");
   post.runs = {run("Hello")};
   model::SocialPostComment comment;
+  // The author line is the display name alone, not the handle and time after it.
   comment.display_name = std::string("Bo");
+  comment.handle = std::string("@bo");
+  comment.timestamp = std::string("2h");
   comment.text = "first\nsecond";
   post.comments = {comment};
-  const std::string shown = content_node_html(post, "en");
+  const std::string shown = html_content_node(post, "en");
   EXPECT_NE(shown.find(
                 "<div class=\"social-post-comment\"><p><strong>Bo</strong></p><p>first<br/>second</p></div>"),
             std::string::npos)
       << shown;
   post.show_comments = false;
-  EXPECT_EQ(content_node_html(post, "en").find("social-post-comments"), std::string::npos);
+  EXPECT_EQ(html_content_node(post, "en").find("social-post-comments"), std::string::npos);
 }
 
 // A chapter's subtitle is written untrimmed unless it is blank by Unicode white space.
@@ -130,7 +133,7 @@ TEST(HtmlBlocks, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
     model::Chapter c = chapter("One", {});
     c.subtitle = subtitle;
     std::string out;
-    write_html_section(c, out, "en");
+    html_section(c, out, "en");
     EXPECT_EQ(out, written ? "<h1>One</h1>\n<p class=\"chapter-subtitle\">" + subtitle + "</p>\n"
                            : "<h1>One</h1>\n")
         << subtitle;
@@ -145,7 +148,7 @@ TEST(HtmlBlocks, AnUntitledMatterPageIsNamedInTheBooksLanguage) {
   for (const auto& [language, heading] :
        {std::pair{"fr", "<h1>Remerciements</h1>\n"}, {"en", "<h1>Acknowledgements</h1>\n"}}) {
     std::string out;
-    write_html_section(thanks, out, language);
+    html_section(thanks, out, language);
     EXPECT_EQ(out, heading) << language;
   }
 }
@@ -452,6 +455,13 @@ TEST_F(HtmlDocument, ABookWithoutProfilesGetsThePlainDocument) {
             std::string::npos)
       << *html;
   EXPECT_TRUE(html->ends_with("</body>\n</html>\n"));
+}
+
+TEST(HtmlBlocks, ListTypesAndTheCodeLanguageAttribute) {
+  EXPECT_TRUE(is_ordered_list_type("ordered"));
+  EXPECT_TRUE(is_ordered_list_type("numbered"));
+  EXPECT_FALSE(is_ordered_list_type("Ordered"));
+  EXPECT_EQ(html_code_language_attribute("c\"pp"), " class=\"language-c&quot;pp\"");
 }
 
 }  // namespace

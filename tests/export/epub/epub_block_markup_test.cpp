@@ -299,7 +299,7 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
       << out;
 
   // With it, the post shows the copy cut for its variant.
-  model::ImageAsset copy = asset(domain::social_media_image_key("photo", "post"), "", 1200, 1200);
+  model::ImageAsset copy = asset(domain::social_media_asset_id("photo", "post"), "", 1200, 1200);
   copy.filename = copy.id + ".png";
   framed = {copy};
   out = markup(post);

@@ -41,15 +41,17 @@ std::string timeline_xhtml(const model::TimelineBlock& block) {
   return out + "</div>";
 }
 
+std::string code_language_class(const std::optional<std::string>& language) {
+  return language ? " class=\"language-" + escape_xhtml(*language) + "\"" : "";
+}
+
+std::string code_language_label(const std::optional<std::string>& language) {
+  return language ? "<p class=\"code-language\">" + escape_xhtml(*language) + "</p>" : "";
+}
+
 std::string code_block_xhtml(const model::CodeBlockNode& block) {
-  std::string label, language_class;
-  if (block.language) {
-    const std::string language = escape_xhtml(*block.language);
-    label = "<p class=\"code-language\">" + language + "</p>";
-    language_class = " class=\"language-" + language + "\"";
-  }
-  return "<div class=\"code-block\">" + label + "<pre><code" + language_class + ">" +
-         escape_xhtml(block.code) + "</code></pre></div>";
+  return "<div class=\"code-block\">" + code_language_label(block.language) + "<pre><code" +
+         code_language_class(block.language) + ">" + escape_xhtml(block.code) + "</code></pre></div>";
 }
 
 std::string stat_block_xhtml(const model::StatBlockNode& block) {

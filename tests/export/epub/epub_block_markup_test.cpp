@@ -205,7 +205,9 @@ TEST_F(EpubBlockMarkup, OnlyNumberedListsAreNumbered) {
   for (const auto& [type, tag] : {std::pair{"numbered", "ol"}, std::pair{"ordered", "ul"},
                                   std::pair{"Numbered", "ul"}, std::pair{"bullet", "ul"}}) {
     list.list_type = type;
-    EXPECT_EQ(markup(list), std::string("<") + tag + "><li>one</li><li>two &amp; three</li></" + tag + ">") << type;
+    const std::string expected = std::string("<") + tag + "><li>one</li><li>two &amp; three</li></" + tag + ">";
+    EXPECT_EQ(markup(list), expected) << type;
+    EXPECT_EQ(list_xhtml(list, context), expected) << type;
   }
 }
 

@@ -209,7 +209,13 @@ TEST_F(EpubFigures, TablesShareTheirWidthByTheirTexts) {
   profile.block_styles->table = " Grid ";
   EXPECT_TRUE(table_style_variant(&profile).unrecognised);
   EXPECT_EQ(table_style_variant(&profile).style, TableStyle::classic);
+  EXPECT_TRUE(table_style_variant(&profile).is_classic);
   profile.block_styles->table = " grid ";
+  const TableStyleVariant grid = table_style_variant(&profile);
+  EXPECT_EQ(grid.name, "grid");
+  EXPECT_EQ(grid.index, 1);
+  EXPECT_FALSE(grid.is_classic);
+  EXPECT_EQ(grid.stored, "grid");
   EXPECT_EQ(table_figure_xhtml(table, table_style_variant(&profile)).rfind("<figure class=\"table-figure table-figure--grid\">", 0), 0u);
   profile.block_styles->table = "\u00A0boxed\u00A0";
   EXPECT_EQ(table_style_variant(&profile).style, TableStyle::boxed);

@@ -168,6 +168,9 @@ TableStyleVariant table_style_variant(const model::StyleProfile* profile) {
   for (TableStyle style : {TableStyle::classic, TableStyle::grid, TableStyle::plain, TableStyle::boxed})
     if (stored == table_style_name(style)) {
       variant.style = style;
+      variant.name = table_style_name(style);
+      variant.is_classic = style == TableStyle::classic;
+      variant.index = static_cast<std::uint8_t>(style);
       return variant;
     }
   variant.unrecognised = true;

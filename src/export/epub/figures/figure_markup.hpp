@@ -3,6 +3,8 @@
 // on a block's own data go inline; the rest is styled by the classes.
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +48,10 @@ enum class TableStyle { classic, grid, plain, boxed };
 struct TableStyleVariant {
   std::optional<std::string> stored;  // trimmed; none when absent or empty
   TableStyle style = TableStyle::classic;
+  std::string_view name = "classic";
   bool unrecognised = false;
+  bool is_classic = true;
+  std::uint8_t index = 0;  // classic 0, grid 1, plain 2, boxed 3
 };
 TableStyleVariant table_style_variant(const model::StyleProfile* profile);
 std::string_view table_style_name(TableStyle style);

@@ -22,8 +22,9 @@ std::string redacted_xhtml(const model::RedactedBlock& block);
 void push_redaction_segment(std::string& out, std::size_t characters);
 
 // Blocks of lines and entries.
-std::string song_xhtml(const model::SongBlock& block);
-std::string sign_xhtml(const model::SignBlock& block);
+// `compact_css` is the block's compact spacing (compact_block_css), possibly empty.
+std::string song_xhtml(const model::SongBlock& block, const std::string& compact_css);
+std::string sign_xhtml(const model::SignBlock& block, const std::string& compact_css);
 std::string timeline_xhtml(const model::TimelineBlock& block);
 std::string code_block_xhtml(const model::CodeBlockNode& block);
 // A code block's ` class="language-{language}"` and its language label paragraph; both empty

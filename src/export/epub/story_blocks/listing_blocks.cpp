@@ -15,9 +15,9 @@ std::string optional_paragraph(std::string_view css_class, const std::optional<s
 
 }  // namespace
 
-std::string song_xhtml(const model::SongBlock& block) {
+std::string song_xhtml(const model::SongBlock& block, const std::string& compact_css) {
   const std::string style = merge_style_attribute(
-      style_attribute_of(line_height_css(block.line_height_multiplier)), compact_block_css(block.compact));
+      style_attribute_of(line_height_css(block.line_height_multiplier)), compact_css);
   std::string out = "<div class=\"song\"" + style + ">" + optional_paragraph("song-title", block.title);
   // A blank line of the verse keeps its height.
   for (const std::string& line : block.lines)
@@ -27,9 +27,9 @@ std::string song_xhtml(const model::SongBlock& block) {
   return out + "</div>";
 }
 
-std::string sign_xhtml(const model::SignBlock& block) {
+std::string sign_xhtml(const model::SignBlock& block, const std::string& compact_css) {
   return "<div class=\"sign sign--" + escape_xhtml(block.sign_style) + "\"" +
-         style_attribute_of(compact_block_css(block.compact)) + "><p>" + escape_xhtml(block.text) +
+         style_attribute_of(compact_css) + "><p>" + escape_xhtml(block.text) +
          "</p></div>";
 }
 

@@ -260,7 +260,8 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
     return story_document_xhtml(node, book.metadata.language, context.style, context);
   if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
-    return with_ids_once(render_playlist_xhtml(*playlist, book, book.assets), context);
+    // Track artwork only from the pictures the package carries: any other would be a broken image.
+    return with_ids_once(render_playlist_xhtml(*playlist, book, context.images ? *context.images : book.assets), context);
   if (auto* cue = std::get_if<model::ListeningCueBlock>(&node))
     return with_ids_once(listening_cue_xhtml(*cue, book), context);
   if (auto* conversation = std::get_if<model::TextConversation>(&node))

@@ -172,6 +172,30 @@ TEST_F(EpubBlockMarkup, HeadingsCarryTheirSpacingAndAlignment) {
   EXPECT_EQ(markup(h).rfind("<h3 id=\"storm\">", 0), 0u);
 }
 
+// A playlist track shows its artwork only when the package carries the picture; else its number.
+TEST_F(EpubBlockMarkup, PlaylistArtworkComesFromThePicturesThePackageCarries) {
+  model::PlaylistBlock playlist;
+  playlist.id = "pl";
+  playlist.ebook.show_artwork = true;
+  model::PlaylistTrack track;
+  track.id = "t1";
+  track.title = "Tide";
+  track.artist = "Ann";
+  track.artwork_asset_id = "photo";
+  playlist.tracks = {track};
+  const std::vector<model::ImageAsset> carried = {book.assets[0]};  // not "photo"
+  context.images = &carried;
+  std::string markup_text = markup(playlist);
+  EXPECT_EQ(markup_text.find("playlist-artwork\" src="), std::string::npos) << markup_text;
+  EXPECT_NE(markup_text.find("playlist-number-tile"), std::string::npos) << markup_text;
+  const std::vector<model::ImageAsset> all = book.assets;
+  context.images = &all;
+  context.ids.clear();
+  markup_text = markup(playlist);
+  EXPECT_NE(markup_text.find("<img class=\"playlist-artwork\" src=\"images/photo.png\""), std::string::npos)
+      << markup_text;
+}
+
 TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
   model::TextRun said;
   said.text = "Go & see.";

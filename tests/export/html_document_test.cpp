@@ -103,7 +103,7 @@ TEST(HtmlBlocks, EachKindIsWrittenInTheDocumentsOwnVocabulary) {
       // The language is attribute text: its quote must not end the attribute.
       {code, "<pre><code class=\"language-c&quot;pp\">x&lt;y</code></pre>\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(content_node_html(c.node, "en"), c.html);
+  for (const auto& c : cases) EXPECT_EQ(html_content_node(c.node, "en"), c.html);
 }
 
 TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
@@ -111,16 +111,19 @@ TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
   post.display_name = std::string("Ann");
   post.runs = {run("Hello")};
   model::SocialPostComment comment;
+  // The author line is the display name alone, not the handle and time after it.
   comment.display_name = std::string("Bo");
+  comment.handle = std::string("@bo");
+  comment.timestamp = std::string("2h");
   comment.text = "first\nsecond";
   post.comments = {comment};
-  const std::string shown = content_node_html(post, "en");
+  const std::string shown = html_content_node(post, "en");
   EXPECT_NE(shown.find(
                 "<div class=\"social-post-comment\"><p><strong>Bo</strong></p><p>first<br/>second</p></div>"),
             std::string::npos)
       << shown;
   post.show_comments = false;
-  EXPECT_EQ(content_node_html(post, "en").find("social-post-comments"), std::string::npos);
+  EXPECT_EQ(html_content_node(post, "en").find("social-post-comments"), std::string::npos);
 }
 
 // A chapter's subtitle is written untrimmed unless it is blank by Unicode white space.
@@ -130,7 +133,7 @@ TEST(HtmlBlocks, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
     model::Chapter c = chapter("One", {});
     c.subtitle = subtitle;
     std::string out;
-    write_html_section(c, out, "en");
+    html_section(c, out, "en");
     EXPECT_EQ(out, written ? "<h1>One</h1>\n<p class=\"chapter-subtitle\">" + subtitle + "</p>\n"
                            : "<h1>One</h1>\n")
         << subtitle;
@@ -145,7 +148,7 @@ TEST(HtmlBlocks, AnUntitledMatterPageIsNamedInTheBooksLanguage) {
   for (const auto& [language, heading] :
        {std::pair{"fr", "<h1>Remerciements</h1>\n"}, {"en", "<h1>Acknowledgements</h1>\n"}}) {
     std::string out;
-    write_html_section(thanks, out, language);
+    html_section(thanks, out, language);
     EXPECT_EQ(out, heading) << language;
   }
 }
@@ -174,12 +177,12 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
   entry.text = "Moved";
   model::OptionalText absent, handle = std::string("@a<b");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {messages_html({message, message}),
+      {text_conversation_html({message, message}),
        "<p class=\"text-message\"><strong>Ann &amp; Bo:</strong> &lt;hi&gt;</p>"
        "<p class=\"text-message\"><strong>Ann &amp; Bo:</strong> &lt;hi&gt;</p>"},
       {timeline_entries_html({entry}), "<p class=\"timeline-entry\"><strong>1921</strong> \u2014 Moved</p>"},
-      {text_lines_html("a\r\n\nb<\n"), "<p>a</p>\n<p></p>\n<p>b&lt;</p>\n"},
-      {text_lines_html("a\r\nb\r"), "<p>a</p>\n<p>b\r</p>\n"},
+      {lines_as_html_paragraphs("a\r\n\nb<\n"), "<p>a</p>\n<p></p>\n<p>b&lt;</p>\n"},
+      {lines_as_html_paragraphs("a\r\nb\r"), "<p>a</p>\n<p>b\r</p>\n"},
       {escape_html_attribute("a&\"'<>"), "a&amp;&quot;&#39;&lt;&gt;"},
       {texts_html_with_breaks({"a<b\nc", ""}), "<p>a&lt;b<br/>c</p>\n<p></p>\n"},
       {texts_html({"x", "y>"}), "<p>x</p><p>y&gt;</p>"},
@@ -188,7 +191,7 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
   };
   for (const auto& [written, expected] : cases) EXPECT_EQ(written, expected);
   for (const std::string& empty :
-       {messages_html({}), timeline_entries_html({}), text_lines_html(""), texts_html_with_breaks({}),
+       {text_conversation_html({}), timeline_entries_html({}), lines_as_html_paragraphs(""), texts_html_with_breaks({}),
         texts_html({}), optional_texts_html({}), texts_with_br_html({}), runs_html({}), list_items_html({})})
     EXPECT_EQ(empty, "");
 }
@@ -201,7 +204,7 @@ TEST(HtmlFragments, AStoryFigureIsItsTextsInParagraphsWithNothingBetween) {
   figure.date = std::string("");
   figure.annotation = std::string("1921");
   const std::vector<model::StoryTextPart> parts = {{model::StoryTextPart::Break{}}, {figure}};
-  EXPECT_EQ(story_parts_html(parts), "<p>Coast &amp; &lt;sea&gt;</p><p></p><p>1921</p>");
+  EXPECT_EQ(styled_story_block_html(parts), "<p>Coast &amp; &lt;sea&gt;</p><p></p><p>1921</p>");
   std::string out = "<p>first</p>";
   html_paragraph_lines({"a<", "", "b"}, out);
   EXPECT_EQ(out, "<p>first</p><p>a&lt;</p><p></p><p>b</p>");
@@ -452,6 +455,13 @@ TEST_F(HtmlDocument, ABookWithoutProfilesGetsThePlainDocument) {
             std::string::npos)
       << *html;
   EXPECT_TRUE(html->ends_with("</body>\n</html>\n"));
+}
+
+TEST(HtmlBlocks, ListTypesAndTheCodeLanguageAttribute) {
+  EXPECT_TRUE(is_ordered_list_type("ordered"));
+  EXPECT_TRUE(is_ordered_list_type("numbered"));
+  EXPECT_FALSE(is_ordered_list_type("Ordered"));
+  EXPECT_EQ(html_code_language_attribute("c\"pp"), " class=\"language-c&quot;pp\"");
 }
 
 }  // namespace

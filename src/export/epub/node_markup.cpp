@@ -246,13 +246,22 @@ std::string concat_rendered_items(const std::vector<model::TextRun>& runs, Marku
   return out;
 }
 
+std::string list_xhtml(const model::ListBlock& list, MarkupContext& context) {
+  // Only "numbered" is numbered here; an "ordered" list, numbered by the text outputs, stays bulleted.
+  const std::string tag = list.list_type == "numbered" ? "ol" : "ul";
+  std::string out = "<" + tag + ">";
+  for (const model::ListItem& item : list.items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>";
+  return out + "</" + tag + ">";
+}
+
 std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
   const model::Book& book = *context.book;
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
     return story_document_xhtml(node, book.metadata.language, context.style, context);
   if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
-    return with_ids_once(render_playlist_xhtml(*playlist, book, book.assets), context);
+    // Track artwork only from the pictures the package carries: any other would be a broken image.
+    return with_ids_once(render_playlist_xhtml(*playlist, book, context.images ? *context.images : book.assets), context);
   if (auto* cue = std::get_if<model::ListeningCueBlock>(&node))
     return with_ids_once(listening_cue_xhtml(*cue, book), context);
   if (auto* conversation = std::get_if<model::TextConversation>(&node))
@@ -296,13 +305,7 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
   if (auto* verse = std::get_if<model::VerseBlock>(&node))
     return verse_xhtml(*verse, line_height_css(verse->line_height_multiplier),
                        block_style_preset(BlockFamily::verse, context.style).preset.name);
-  if (auto* list = std::get_if<model::ListBlock>(&node)) {
-    // Only "numbered" is numbered here; an "ordered" list, numbered by the text outputs, stays bulleted.
-    const std::string tag = list->list_type == "numbered" ? "ol" : "ul";
-    std::string out = "<" + tag + ">";
-    for (const model::ListItem& item : list->items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>";
-    return out + "</" + tag + ">";
-  }
+  if (auto* list = std::get_if<model::ListBlock>(&node)) return list_xhtml(*list, context);
   if (auto* table = std::get_if<model::TableBlock>(&node))
     return table_figure_xhtml(*table, table_style_variant(context.style));
   if (auto* note = std::get_if<model::FootnoteNode>(&node))

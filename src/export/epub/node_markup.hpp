@@ -46,6 +46,9 @@ std::string note_refs_to_xhtml(const model::TextRun& run, MarkupContext& context
 // "padding-top:{q}em;" and "padding-bottom:{q}em;" for the spacing that is set, in quarter ems.
 std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after);
 
+// `<ol>` for a list of type "numbered", `<ul>` for any other, one `<li>` per item.
+std::string list_xhtml(const model::ListBlock& list, MarkupContext& context);
+
 // One block; an endnote block gives only its reference, its body being printed elsewhere. `first`
 // marks a paragraph that opens the section or follows a break (set flush); `drop_cap` the
 // paragraph chosen for the chapter's drop capital.

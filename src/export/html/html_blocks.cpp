@@ -17,8 +17,6 @@ namespace {
 
 std::string e(std::string_view text) { return escape_html(text); }
 
-bool is_ordered_list_type(std::string_view type) { return type == "ordered" || type == "numbered"; }
-
 // A placeholder figure for a picture or map: the picture itself is not carried here.
 std::string placeholder_figure(const char* kind, const char* word, const model::OptionalText& alt,
                                const model::OptionalText& caption) {
@@ -60,7 +58,7 @@ struct NodeHtml {
     return "<div class=\"verse\">" + inner + "</div>\n";
   }
   std::string operator()(const model::TextConversation& c) const {
-    return "<div class=\"text-conversation\">" + messages_html(c.messages) + "</div>\n";
+    return "<div class=\"text-conversation\">" + text_conversation_html(c.messages) + "</div>\n";
   }
   std::string operator()(const model::WrittenNote& n) const {
     std::string out = "<div class=\"written-note\"><p>" + runs_html(n.runs) + "</p>";
@@ -69,7 +67,7 @@ struct NodeHtml {
   }
   std::string operator()(const model::SocialPostBlock& post) const {
     std::string out = "<div class=\"social-post\">";
-    out += optional_texts_html({&post.display_name, &post.handle, &post.timestamp, &post.location});
+    out += social_post_header_html(post);
     out += "<p>" + runs_html(post.runs) + "</p>";
     if (const std::string counts = model::social_counts_line(post, language); !counts.empty())
       out += "<p class=\"social-post-counts\">" + e(counts) + "</p>";
@@ -79,7 +77,7 @@ struct NodeHtml {
       out += "<div class=\"social-post-comments\"><p><strong>" + model::social_comments_heading(language) +
              "</strong></p>";
       for (const model::SocialPostComment& c : post.comments) {
-        out += "<div class=\"social-post-comment\"><p><strong>" + e(model::comment_author_line(c)) +
+        out += "<div class=\"social-post-comment\"><p><strong>" + e(social_comment_author(c)) +
                "</strong></p><p>";
         domain::append_html_with_breaks(c.text, out);
         out += "</p></div>";
@@ -182,9 +180,7 @@ struct NodeHtml {
     return "<p class=\"redacted\">" + e(model::join_text_parts(r)) + "</p>\n";
   }
   std::string operator()(const model::CodeBlockNode& c) const {
-    // Attribute escaping, quotes included: the language name is author text inside an attribute.
-    const std::string language_class =
-        c.language ? " class=\"language-" + escape_xhtml(*c.language) + "\"" : "";
+    const std::string language_class = c.language ? html_code_language_attribute(*c.language) : "";
     return "<pre><code" + language_class + ">" + e(c.code) + "</code></pre>\n";
   }
   std::string operator()(const model::StatBlockNode& s) const {
@@ -217,17 +213,32 @@ struct NodeHtml {
     return story_document_html(domain::collect_story_block_text_parts(node, language));
   }
   std::string operator()(const model::PlaylistBlock& p) const {
-    return text_lines_html(model::collect_block_optional_texts(p));
+    return lines_as_html_paragraphs(model::collect_block_optional_texts(p));
   }
 };
 
 }  // namespace
 
+bool is_ordered_list_type(std::string_view type) { return type == "ordered" || type == "numbered"; }
+
+std::string html_code_language_attribute(std::string_view language) {
+  // Attribute escaping, quotes included: the language name is author text inside an attribute.
+  return " class=\"language-" + escape_xhtml(language) + "\"";
+}
+
+std::string social_post_header_html(const model::SocialPostBlock& post) {
+  return optional_texts_html({&post.display_name, &post.handle, &post.timestamp, &post.location});
+}
+
+std::string social_comment_author(const model::SocialPostComment& comment) {
+  return comment.display_name.value_or("");
+}
+
 std::string story_document_html(const std::vector<std::string>& texts) { return texts_html_with_breaks(texts); }
 
-std::string content_node_html(const model::ContentNode& node, std::string_view language) {
+std::string html_content_node(const model::ContentNode& node, std::string_view language) {
   if (model::block_uses_styled_presentation(node))
-    return story_parts_html(model::story_block_text_parts(node, language));
+    return styled_story_block_html(model::story_block_text_parts(node, language));
   return std::visit(NodeHtml{node, language}, static_cast<const model::ContentNodeVariant&>(node));
 }
 
@@ -241,17 +252,17 @@ std::optional<std::string> html_section_title(const model::Section& section, std
   return back_matter_title(std::get<model::BackMatterBlock>(section), language);
 }
 
-void write_html_section(const model::Section& section, std::string& out, std::string_view language) {
+void html_section(const model::Section& section, std::string& out, std::string_view language) {
   if (auto title = html_section_title(section, language)) out += "<h1>" + e(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += "<p class=\"chapter-subtitle\">" + e(*chapter->subtitle) + "</p>\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
-    for (const model::Section& inner : volume->sections) write_html_section(inner, out, language);
+    for (const model::Section& inner : volume->sections) html_section(inner, out, language);
     return;
   }
   if (const auto* nodes = section_nodes(section))
-    for (const model::ContentNode& node : *nodes) out += content_node_html(node, language);
+    for (const model::ContentNode& node : *nodes) out += html_content_node(node, language);
 }
 
 }  // namespace sorvel::exporting

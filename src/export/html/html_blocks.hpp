@@ -12,12 +12,24 @@
 
 namespace sorvel::exporting {
 
+// "ordered" and "numbered" lists are numbered; any other type (case counts) is bulleted.
+bool is_ordered_list_type(std::string_view type);
+
+// ` class="language-{name}"` for a code block's language, the name escaped for an attribute.
+std::string html_code_language_attribute(std::string_view language);
+
+// A social post's header: one paragraph for each of its name, handle, time and place that is set.
+std::string social_post_header_html(const model::SocialPostBlock& post);
+
+// The name a comment's author line shows: the author's display name alone.
+std::string social_comment_author(const model::SocialPostComment& comment);
+
 // One block; never fails.
-std::string content_node_html(const model::ContentNode& node, std::string_view language);
+std::string html_content_node(const model::ContentNode& node, std::string_view language);
 
 // A story document's texts (those of its text parts, a figure's caption, date and annotation) as
 // plain paragraphs, each line feed a "<br/>". A document is always drawn styled, so
-// content_node_html comes here only when that choice says otherwise.
+// html_content_node comes here only when that choice says otherwise.
 std::string story_document_html(const std::vector<std::string>& texts);
 
 // The heading a section shows: a chapter its title when not empty, a part or volume its title
@@ -28,6 +40,6 @@ std::optional<std::string> html_section_title(const model::Section& section,
                                               std::string_view language = "en");
 
 // The section's heading, a chapter's subtitle, its blocks, and a volume's sections in order.
-void write_html_section(const model::Section& section, std::string& out, std::string_view language);
+void html_section(const model::Section& section, std::string& out, std::string_view language);
 
 }  // namespace sorvel::exporting

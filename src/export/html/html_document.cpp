@@ -115,7 +115,7 @@ Result<void> write_styled_html_section(const model::Section& section, const mode
     for (const model::ContentNode& node : *nodes) {
       const auto* image = std::get_if<model::ImageNode>(&node);
       if (!image || !pictures) {
-        out += content_node_html(node, book.metadata.language);
+        out += html_content_node(node, book.metadata.language);
         continue;
       }
       auto figure = pictures->figure(*image);
@@ -170,7 +170,7 @@ std::string plain_document(const model::Book& book) {
   for (const model::Section& section : book.sections) {
     const bool identity = is_branch_identity_section(book, section);
     if (identity) out += "<div style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n";
-    write_html_section(section, out, book.metadata.language);
+    html_section(section, out, book.metadata.language);
     if (identity) out += "</div>\n";
   }
   return out + "</body>\n</html>\n";

@@ -68,7 +68,7 @@ std::string text_message_html(std::string_view sender, std::string_view text) {
   return "<p class=\"text-message\"><strong>" + escape_html(sender) + ":</strong> " + escape_html(text) + "</p>";
 }
 
-std::string messages_html(const std::vector<model::TextMessage>& messages) {
+std::string text_conversation_html(const std::vector<model::TextMessage>& messages) {
   std::string out;
   for (const model::TextMessage& m : messages) out += text_message_html(m.sender, m.text);
   return out;
@@ -91,7 +91,7 @@ std::string verse_lines_html(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string text_lines_html(std::string_view text) {
+std::string lines_as_html_paragraphs(std::string_view text) {
   std::string out;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -138,7 +138,7 @@ std::string html_escaped_paragraph(std::string_view text) { return "<p>" + escap
 
 std::string html_escaped_paragraph_line(std::string_view text) { return html_escaped_paragraph(text) + "\n"; }
 
-std::string story_parts_html(const std::vector<model::StoryTextPart>& parts) {
+std::string styled_story_block_html(const std::vector<model::StoryTextPart>& parts) {
   std::string out;
   for (const model::StoryTextPart& part : parts) {
     if (const auto* text = std::get_if<model::StoryTextPart::Text>(&part.value)) {

@@ -27,7 +27,7 @@ std::string list_items_html(const std::vector<model::ListItem>& items);
 
 // "<p class="text-message"><strong>sender:</strong> text</p>", both escaped; and one per message.
 std::string text_message_html(std::string_view sender, std::string_view text);
-std::string messages_html(const std::vector<model::TextMessage>& messages);
+std::string text_conversation_html(const std::vector<model::TextMessage>& messages);
 
 // "<p class="timeline-entry"><strong>label</strong> — text</p>", both escaped; and one per entry.
 std::string timeline_entry_html(std::string_view label, std::string_view text);
@@ -39,7 +39,7 @@ std::string verse_lines_html(const std::vector<std::string>& lines);
 // One escaped paragraph and a line feed per line of `text` (split at line feeds, a carriage
 // return before one dropped, no paragraph after a final line feed); empty lines give empty
 // paragraphs.
-std::string text_lines_html(std::string_view text);
+std::string lines_as_html_paragraphs(std::string_view text);
 
 // Per text: "<p>" + escaped text, its line feeds as "<br/>", + "</p>" and a line feed.
 std::string texts_html_with_breaks(const std::vector<std::string>& texts);
@@ -58,6 +58,6 @@ std::string html_escaped_paragraph_line(std::string_view text);
 // The text parts of a styled story block: a text part as a paragraph of its runs and a line
 // feed, a figure as the paragraphs of its present texts (alt text, caption, date, annotation)
 // with nothing between them; breaks and answer lines write nothing.
-std::string story_parts_html(const std::vector<model::StoryTextPart>& parts);
+std::string styled_story_block_html(const std::vector<model::StoryTextPart>& parts);
 
 }  // namespace sorvel::exporting

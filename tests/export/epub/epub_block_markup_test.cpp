@@ -172,6 +172,30 @@ TEST_F(EpubBlockMarkup, HeadingsCarryTheirSpacingAndAlignment) {
   EXPECT_EQ(markup(h).rfind("<h3 id=\"storm\">", 0), 0u);
 }
 
+// A playlist track shows its artwork only when the package carries the picture; else its number.
+TEST_F(EpubBlockMarkup, PlaylistArtworkComesFromThePicturesThePackageCarries) {
+  model::PlaylistBlock playlist;
+  playlist.id = "pl";
+  playlist.ebook.show_artwork = true;
+  model::PlaylistTrack track;
+  track.id = "t1";
+  track.title = "Tide";
+  track.artist = "Ann";
+  track.artwork_asset_id = "photo";
+  playlist.tracks = {track};
+  const std::vector<model::ImageAsset> carried = {book.assets[0]};  // not "photo"
+  context.images = &carried;
+  std::string markup_text = markup(playlist);
+  EXPECT_EQ(markup_text.find("playlist-artwork\" src="), std::string::npos) << markup_text;
+  EXPECT_NE(markup_text.find("playlist-number-tile"), std::string::npos) << markup_text;
+  const std::vector<model::ImageAsset> all = book.assets;
+  context.images = &all;
+  context.ids.clear();
+  markup_text = markup(playlist);
+  EXPECT_NE(markup_text.find("<img class=\"playlist-artwork\" src=\"images/photo.png\""), std::string::npos)
+      << markup_text;
+}
+
 TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
   model::TextRun said;
   said.text = "Go & see.";
@@ -205,7 +229,9 @@ TEST_F(EpubBlockMarkup, OnlyNumberedListsAreNumbered) {
   for (const auto& [type, tag] : {std::pair{"numbered", "ol"}, std::pair{"ordered", "ul"},
                                   std::pair{"Numbered", "ul"}, std::pair{"bullet", "ul"}}) {
     list.list_type = type;
-    EXPECT_EQ(markup(list), std::string("<") + tag + "><li>one</li><li>two &amp; three</li></" + tag + ">") << type;
+    const std::string expected = std::string("<") + tag + "><li>one</li><li>two &amp; three</li></" + tag + ">";
+    EXPECT_EQ(markup(list), expected) << type;
+    EXPECT_EQ(list_xhtml(list, context), expected) << type;
   }
 }
 
@@ -299,7 +325,7 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
       << out;
 
   // With it, the post shows the copy cut for its variant.
-  model::ImageAsset copy = asset(domain::social_media_image_key("photo", "post"), "", 1200, 1200);
+  model::ImageAsset copy = asset(domain::social_media_asset_id("photo", "post"), "", 1200, 1200);
   copy.filename = copy.id + ".png";
   framed = {copy};
   out = markup(post);

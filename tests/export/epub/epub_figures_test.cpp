@@ -43,6 +43,31 @@ model::ImageNode picture(std::string id, std::optional<float> width = std::nullo
   return node;
 }
 
+// The portrait rule narrows only pictures narrower than tall with both sizes known, and an image
+// block never beyond its own width.
+TEST(EpubFigureWidths, PortraitWidthsFollowTheAspect) {
+  struct Case {
+    model::ImageAsset asset;
+    std::optional<float> width;
+    std::optional<long> plate, image;
+  };
+  model::ImageAsset unsized = asset("u", 0, 0);
+  unsized.width_px.reset();
+  const Case cases[] = {
+      {asset("tall", 800, 1600), std::nullopt, 45, 45},
+      {asset("tall", 800, 1600), 30.0f, 45, 30},
+      {asset("wide", 1000, 500), 30.0f, std::nullopt, std::nullopt},
+      {asset("zero", 0, 500), std::nullopt, std::nullopt, std::nullopt},
+      {asset("sliver", 1, 5000), std::nullopt, 1, 1},
+      {unsized, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(portrait_plate_width_pct(c.asset), c.plate) << c.asset.id;
+    EXPECT_EQ(portrait_image_width_pct(picture("x", c.width), c.asset), c.image) << c.asset.id;
+  }
+  EXPECT_EQ(full_width_image_style(), " style=\"width:100%;height:auto;\"");
+}
+
 TEST_F(EpubFigures, PictureWidthsWrapAndModifiers) {
   struct Case {
     const char* what;
@@ -184,7 +209,13 @@ TEST_F(EpubFigures, TablesShareTheirWidthByTheirTexts) {
   profile.block_styles->table = " Grid ";
   EXPECT_TRUE(table_style_variant(&profile).unrecognised);
   EXPECT_EQ(table_style_variant(&profile).style, TableStyle::classic);
+  EXPECT_TRUE(table_style_variant(&profile).is_classic);
   profile.block_styles->table = " grid ";
+  const TableStyleVariant grid = table_style_variant(&profile);
+  EXPECT_EQ(grid.name, "grid");
+  EXPECT_EQ(grid.index, 1);
+  EXPECT_FALSE(grid.is_classic);
+  EXPECT_EQ(grid.stored, "grid");
   EXPECT_EQ(table_figure_xhtml(table, table_style_variant(&profile)).rfind("<figure class=\"table-figure table-figure--grid\">", 0), 0u);
   profile.block_styles->table = "\u00A0boxed\u00A0";
   EXPECT_EQ(table_style_variant(&profile).style, TableStyle::boxed);

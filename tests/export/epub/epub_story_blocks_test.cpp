@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/story_blocks/block_fragments.hpp"
+#include "src/export/epub/story_blocks/block_writers.hpp"
 #include "src/export/epub/style_sheet.hpp"
 
 namespace sorvel::exporting {
@@ -261,6 +263,31 @@ TEST_F(EpubStoryBlocks, TheStyleSheetStylesEveryClassTheBlocksWrite) {
     EXPECT_TRUE(at != std::string::npos && at > flush) << rule;
     EXPECT_EQ(sheet.find(rule), std::string::npos) << rule;
   }
+}
+
+// A code block's language pieces are both absent without a language; a redacted stretch is one
+// bar of a full block per character.
+TEST(EpubStoryBlockPieces, CodeLanguageCompactSpacingAndRedactionBar) {
+  EXPECT_EQ(story_blocks::code_language_class(std::nullopt), "");
+  EXPECT_EQ(story_blocks::code_language_label(std::nullopt), "");
+  EXPECT_EQ(story_blocks::code_language_class(std::string("c\"pp")), " class=\"language-c&quot;pp\"");
+  EXPECT_EQ(story_blocks::code_language_label(std::string("a<b")), "<p class=\"code-language\">a&lt;b</p>");
+  // Only a song or a sign whose compact flag is set is compact.
+  const std::string compact = "padding-top:0;padding-bottom:0;margin-top:0.5em;margin-bottom:0.5em;";
+  model::SongBlock song;
+  model::SignBlock sign;
+  model::Paragraph paragraph;
+  EXPECT_EQ(compact_block_css(song), "");
+  song.compact = true;
+  EXPECT_EQ(compact_block_css(song), compact);
+  sign.compact = false;
+  EXPECT_EQ(compact_block_css(sign), "");
+  sign.compact = true;
+  EXPECT_EQ(compact_block_css(sign), compact);
+  EXPECT_EQ(compact_block_css(paragraph), "");
+  std::string out;
+  story_blocks::push_redaction_segment(out, 2);
+  EXPECT_EQ(out, "<span class=\"redacted-bar\">\u2588\u2588</span>");
 }
 
 }  // namespace

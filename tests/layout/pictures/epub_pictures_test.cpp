@@ -65,10 +65,10 @@ TEST_F(EpubPictures, SlugsAndNames) {
   EXPECT_EQ(epub_ornament_file_name("leaf", "#ABC"), "ornament-leaf-aabbcc.png");
   EXPECT_EQ(epub_ornament_href("leaf", std::nullopt), "images/ornament-leaf-000000.png");
   EXPECT_FALSE(epub_ornament_href("missing", std::nullopt));
-  const std::string key = social_media_image_key("hero", "post");
-  EXPECT_EQ(key.size(), 13u + 16u);
-  EXPECT_EQ(key.rfind("social-media-", 0), 0u);
-  EXPECT_NE(key, social_media_image_key("hero", "story"));
+  const std::string key = social_media_asset_id("hero", "post");
+  // SipHash-1-3, both keys 0, over "hero" 0xFF "post" 0xFF, worked out by an independent implementation.
+  EXPECT_EQ(key, "social-media-6bc97e682bf2d2fd");
+  EXPECT_NE(key, social_media_asset_id("hero", "story"));
   EXPECT_FALSE(read_asset_bytes(assets(), project(), "escape"));  // never outside the assets folder
   EXPECT_FALSE(read_asset_bytes(assets(), project(), "absent"));
   EXPECT_TRUE(read_asset_bytes(assets(), project(), "art"));
@@ -236,7 +236,7 @@ TEST_F(EpubPictures, SocialPostPicturesFillTheirFrame) {
   auto made = build_social_post_images(book, project(), assets());
   ASSERT_EQ(made.files.size(), 2u);
   ASSERT_EQ(made.assets.size(), 2u);
-  EXPECT_EQ(made.assets[0].id, social_media_image_key("art", "post"));
+  EXPECT_EQ(made.assets[0].id, social_media_asset_id("art", "post"));
   EXPECT_EQ(made.assets[0].filename, made.assets[0].id + ".png");
   EXPECT_EQ(made.assets[0].width_px, 1200u);
   EXPECT_EQ(made.assets[0].height_px, 1200u);

@@ -32,13 +32,6 @@ std::optional<long> width_percent(const model::ImageNode& image) {
   return std::lround(std::max(double(*image.width_pct), 10.0));
 }
 
-// A portrait picture narrowed until its height is about nine tenths of the text width.
-std::optional<long> portrait_width(const model::ImageAsset& asset) {
-  if (!asset.width_px || !asset.height_px || *asset.width_px == 0 || *asset.width_px >= *asset.height_px)
-    return std::nullopt;
-  const std::uint64_t share = std::uint64_t{*asset.width_px} * 90 / *asset.height_px;
-  return std::clamp<long>(static_cast<long>(share), 1, 100);
-}
 
 // The side a narrow picture wraps on, outside centred and title layouts. Text flows round a
 // picture only on its left or right here; a centred picture stands on its own.
@@ -52,6 +45,7 @@ std::string caption_style(const std::optional<std::string>& style) {
   return style == "normal" ? " style=\"font-style: normal;\"" : "";
 }
 
+
 std::string image_src(const model::ImageAsset& asset) {
   return "images/" + percent_encode_path(asset_file_name(asset.filename));
 }
@@ -63,6 +57,34 @@ std::string four_decimals(double value) {
 }
 
 }  // namespace
+
+std::optional<long> portrait_plate_width_pct(const model::ImageAsset& asset) {
+  // A portrait picture narrowed until its height is about nine tenths of the text width.
+  if (!asset.width_px || !asset.height_px || *asset.width_px == 0 || *asset.width_px >= *asset.height_px)
+    return std::nullopt;
+  const std::uint64_t share = std::uint64_t{*asset.width_px} * 90 / *asset.height_px;
+  return std::clamp<long>(static_cast<long>(share), 1, 100);
+}
+
+std::optional<long> portrait_image_width_pct(const model::ImageNode& image, const model::ImageAsset& asset) {
+  const auto narrow = portrait_plate_width_pct(asset);
+  if (!narrow) return std::nullopt;
+  return std::min(*narrow, width_percent(image).value_or(100));
+}
+
+std::string full_width_image_style() { return " style=\"width:100%;height:auto;\""; }
+
+std::string image_caption(const model::ImageNode& image) {
+  if (!has_visible_text(image.caption)) return "";
+  const std::string look = domain::caption_style_not_normal(image) ? "" : " style=\"font-style: normal;\"";
+  return "<figcaption class=\"image-block__caption\"" + look + ">" + escape_xhtml(*image.caption) + "</figcaption>";
+}
+
+std::string map_plate_caption(const model::MapNode& map) {
+  if (!has_visible_text(map.caption)) return "";
+  return "<figcaption class=\"map-plate__caption\"" + caption_style(map.caption_style) + ">" +
+         escape_xhtml(*map.caption) + "</figcaption>";
+}
 
 std::string effective_alt_text(const std::optional<std::string>& block_alt, const model::ImageAsset& asset) {
   if (has_visible_text(block_alt)) return *block_alt;
@@ -96,16 +118,12 @@ std::string image_block_xhtml(const model::ImageNode& image, const model::Book& 
   } else {
     std::optional<long> portrait;
     if (captioned && packed && packed->height_px && *packed->height_px >= 400)
-      if (const auto narrow = portrait_width(*packed))
-        portrait = std::min(*narrow, width_percent(image).value_or(100));
+      portrait = portrait_image_width_pct(image, *packed);
     image_style = portrait ? percent(*portrait) : image_width_style(image);
   }
   figure_style = merge_style_attribute(figure_style, spacing_css);
 
-  const std::string caption_look = domain::caption_style_not_normal(image) ? "" : " style=\"font-style: normal;\"";
-  const std::string caption = captioned ? "<figcaption class=\"image-block__caption\"" + caption_look + ">" +
-                                              escape_xhtml(*image.caption) + "</figcaption>"
-                                        : "";
+  const std::string caption = image_caption(image);
   const std::string open = "<figure class=\"" + escape_xhtml(classes) + "\"" + figure_style + ">";
   if (packed)
     return open + "<img src=\"" + image_src(*packed) + "\" alt=\"" + escape_xhtml(effective_alt_text(image.alt_text, *known)) +
@@ -119,14 +137,11 @@ std::string map_plate_xhtml(const model::MapNode& map, const model::Book& book,
   if (!known) return "";
   const model::ImageAsset* packed = asset_by_id(images, map.asset_id);
   const bool captioned = has_visible_text(map.caption);
-  const std::string caption = captioned ? "<figcaption class=\"map-plate__caption\"" +
-                                              caption_style(map.caption_style) + ">" + escape_xhtml(*map.caption) +
-                                              "</figcaption>"
-                                        : "";
+  const std::string caption = map_plate_caption(map);
   const std::string css_class = map.purpose == "illustration" ? "map-plate map-plate--illustration" : "map-plate";
   if (packed) {
-    const auto portrait = captioned ? portrait_width(*packed) : std::nullopt;
-    const std::string image_style = portrait ? percent(*portrait) : " style=\"width:100%;height:auto;\"";
+    const auto portrait = captioned ? portrait_plate_width_pct(*packed) : std::nullopt;
+    const std::string image_style = portrait ? percent(*portrait) : full_width_image_style();
     return "<figure class=\"" + css_class + "\" style=\"width:100%;\"><img src=\"" + image_src(*packed) +
            "\" alt=\"" + escape_xhtml(effective_alt_text(map.alt_text, *known)) + "\" class=\"map-plate__image\"" +
            image_style + "/>" + caption + "</figure>";
@@ -153,6 +168,9 @@ TableStyleVariant table_style_variant(const model::StyleProfile* profile) {
   for (TableStyle style : {TableStyle::classic, TableStyle::grid, TableStyle::plain, TableStyle::boxed})
     if (stored == table_style_name(style)) {
       variant.style = style;
+      variant.name = table_style_name(style);
+      variant.is_classic = style == TableStyle::classic;
+      variant.index = static_cast<std::uint8_t>(style);
       return variant;
     }
   variant.unrecognised = true;

@@ -3,6 +3,8 @@
 // on a block's own data go inline; the rest is styled by the classes.
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,17 @@ namespace sorvel::exporting {
 // The block's own description when it has a visible character, else the picture's, else none.
 // Kept as stored, untrimmed.
 std::string effective_alt_text(const std::optional<std::string>& block_alt, const model::ImageAsset& asset);
+
+// The width in per cent that narrows a portrait picture (narrower than tall, both sizes known)
+// until its height is about nine tenths of the text width, 1 to 100; none for any other picture.
+std::optional<long> portrait_plate_width_pct(const model::ImageAsset& asset);
+// The same for an image block, never wider than the block asks (100 when it asks nothing).
+std::optional<long> portrait_image_width_pct(const model::ImageNode& image, const model::ImageAsset& asset);
+// ` style="width:100%;height:auto;"`: a map plate's picture across the text width.
+std::string full_width_image_style();
+// The figcaption of an image block or a map plate, empty without a visible caption.
+std::string image_caption(const model::ImageNode& image);
+std::string map_plate_caption(const model::MapNode& map);
 
 // ` style="width:{n}%"` for a share of the width below 100 (10 at least, whole per cent), else "".
 std::string image_width_style(const model::ImageNode& image);
@@ -35,7 +48,10 @@ enum class TableStyle { classic, grid, plain, boxed };
 struct TableStyleVariant {
   std::optional<std::string> stored;  // trimmed; none when absent or empty
   TableStyle style = TableStyle::classic;
+  std::string_view name = "classic";
   bool unrecognised = false;
+  bool is_classic = true;
+  std::uint8_t index = 0;  // classic 0, grid 1, plain 2, boxed 3
 };
 TableStyleVariant table_style_variant(const model::StyleProfile* profile);
 std::string_view table_style_name(TableStyle style);

@@ -223,7 +223,7 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
   return pictures;
 }
 
-std::string social_media_image_key(std::string_view asset_id, std::string_view variant) {
+std::string social_media_asset_id(std::string_view asset_id, std::string_view variant) {
   std::string message(asset_id);
   message += '\xFF';
   message += variant;
@@ -276,7 +276,7 @@ SocialPostPictures build_social_post_images(const model::Book& book, const std::
     auto asset = std::find_if(assets.begin(), assets.end(),
                               [&](const model::ImageAsset& a) { return a.id == *post->image_asset_id; });
     if (asset == assets.end()) continue;
-    const std::string key = social_media_image_key(asset->id, variant);
+    const std::string key = social_media_asset_id(asset->id, variant);
     const std::string name = key + ".png";
     if (std::any_of(made.files.begin(), made.files.end(),
                     [&](const EpubPictureFile& f) { return f.name == name; }))

@@ -61,7 +61,7 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
                                                    std::string_view target, ReworkedPictures* cache = nullptr);
 
 // "social-media-" and 16 hexadecimal digits of SipHash-1-3 (keys 0) over id, 0xFF, variant, 0xFF.
-std::string social_media_image_key(std::string_view asset_id, std::string_view variant);
+std::string social_media_asset_id(std::string_view asset_id, std::string_view variant);
 std::vector<const model::SocialPostBlock*> collect_social_post_blocks(const model::Section& section);
 struct SocialPostPictures {
   std::vector<model::ImageAsset> assets;

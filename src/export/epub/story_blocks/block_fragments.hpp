@@ -13,8 +13,9 @@
 
 namespace sorvel::exporting {
 
-// The tight spacing of a song or sign marked compact: no vertical padding, half-em margins.
-std::string compact_block_css(const std::optional<bool>& compact);
+// The tight spacing of a song or sign marked compact: no vertical padding, half-em margins;
+// empty for any other block.
+std::string compact_block_css(const model::ContentNode& node);
 
 // The modifier class of a style variant: " {base}--{variant}", empty for the default variant.
 std::string variant_class_suffix(std::string_view base, std::string_view variant, bool is_default);

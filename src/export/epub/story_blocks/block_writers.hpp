@@ -18,12 +18,19 @@ std::string dream_sequence_xhtml(const model::DreamSequenceBlock& block, MarkupC
 std::string excerpt_xhtml(const model::ExcerptBlock& block, MarkupContext& context);
 std::string news_article_xhtml(const model::NewsArticleBlock& block, MarkupContext& context);
 std::string redacted_xhtml(const model::RedactedBlock& block);
+// A redacted stretch of that many characters: a bar of as many full blocks.
+void push_redaction_segment(std::string& out, std::size_t characters);
 
 // Blocks of lines and entries.
-std::string song_xhtml(const model::SongBlock& block);
-std::string sign_xhtml(const model::SignBlock& block);
+// `compact_css` is the block's compact spacing (compact_block_css), possibly empty.
+std::string song_xhtml(const model::SongBlock& block, const std::string& compact_css);
+std::string sign_xhtml(const model::SignBlock& block, const std::string& compact_css);
 std::string timeline_xhtml(const model::TimelineBlock& block);
 std::string code_block_xhtml(const model::CodeBlockNode& block);
+// A code block's ` class="language-{language}"` and its language label paragraph; both empty
+// without a language.
+std::string code_language_class(const std::optional<std::string>& language);
+std::string code_language_label(const std::optional<std::string>& language);
 std::string stat_block_xhtml(const model::StatBlockNode& block);
 std::string recipe_xhtml(const model::RecipeBlock& block, MarkupContext& context);
 

@@ -15,9 +15,9 @@ std::string optional_paragraph(std::string_view css_class, const std::optional<s
 
 }  // namespace
 
-std::string song_xhtml(const model::SongBlock& block) {
+std::string song_xhtml(const model::SongBlock& block, const std::string& compact_css) {
   const std::string style = merge_style_attribute(
-      style_attribute_of(line_height_css(block.line_height_multiplier)), compact_block_css(block.compact));
+      style_attribute_of(line_height_css(block.line_height_multiplier)), compact_css);
   std::string out = "<div class=\"song\"" + style + ">" + optional_paragraph("song-title", block.title);
   // A blank line of the verse keeps its height.
   for (const std::string& line : block.lines)
@@ -27,9 +27,9 @@ std::string song_xhtml(const model::SongBlock& block) {
   return out + "</div>";
 }
 
-std::string sign_xhtml(const model::SignBlock& block) {
+std::string sign_xhtml(const model::SignBlock& block, const std::string& compact_css) {
   return "<div class=\"sign sign--" + escape_xhtml(block.sign_style) + "\"" +
-         style_attribute_of(compact_block_css(block.compact)) + "><p>" + escape_xhtml(block.text) +
+         style_attribute_of(compact_css) + "><p>" + escape_xhtml(block.text) +
          "</p></div>";
 }
 
@@ -41,15 +41,17 @@ std::string timeline_xhtml(const model::TimelineBlock& block) {
   return out + "</div>";
 }
 
+std::string code_language_class(const std::optional<std::string>& language) {
+  return language ? " class=\"language-" + escape_xhtml(*language) + "\"" : "";
+}
+
+std::string code_language_label(const std::optional<std::string>& language) {
+  return language ? "<p class=\"code-language\">" + escape_xhtml(*language) + "</p>" : "";
+}
+
 std::string code_block_xhtml(const model::CodeBlockNode& block) {
-  std::string label, language_class;
-  if (block.language) {
-    const std::string language = escape_xhtml(*block.language);
-    label = "<p class=\"code-language\">" + language + "</p>";
-    language_class = " class=\"language-" + language + "\"";
-  }
-  return "<div class=\"code-block\">" + label + "<pre><code" + language_class + ">" +
-         escape_xhtml(block.code) + "</code></pre></div>";
+  return "<div class=\"code-block\">" + code_language_label(block.language) + "<pre><code" +
+         code_language_class(block.language) + ">" + escape_xhtml(block.code) + "</code></pre></div>";
 }
 
 std::string stat_block_xhtml(const model::StatBlockNode& block) {

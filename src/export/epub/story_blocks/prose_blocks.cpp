@@ -5,6 +5,7 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/export/common/block_presets.hpp"
 #include "src/export/print/blocks/block_labels.hpp"
 #include "src/export/epub/story_blocks/block_fragments.hpp"
 #include "src/export/epub/story_blocks/block_writers.hpp"
@@ -18,15 +19,6 @@ std::string language_of(const MarkupContext& context) {
   return context.book ? context.book->metadata.language : "";
 }
 
-// The style's epigraph look, trimmed and matched exactly; anything else is the classic one.
-std::string_view epigraph_variant(const model::StyleProfile* style) {
-  constexpr std::array<std::string_view, 4> variants{"classic", "plain", "flush", "quiet"};
-  if (!style || !style->block_styles || !style->block_styles->epigraph) return variants.front();
-  const std::string_view stored = model::utf::trim(*style->block_styles->epigraph);
-  for (std::string_view variant : variants)
-    if (variant == stored) return variant;
-  return variants.front();
-}
 
 // A labelled sequence (flashback, dream): the label paragraph and the body.
 std::string labelled_sequence(std::string_view css_class, std::string_view label_class,
@@ -47,7 +39,8 @@ std::string optional_paragraph(std::string_view css_class, const std::optional<s
 }  // namespace
 
 std::string epigraph_xhtml(const model::EpigraphBlock& block, MarkupContext& context) {
-  const std::string_view variant = epigraph_variant(context.style);
+  // The style's epigraph look, read as the printed book reads it.
+  const std::string_view variant = block_style_preset(BlockFamily::epigraph, context.style).preset.name;
   const bool marks = variant == "classic" || variant == "flush";
   std::string out = "<div class=\"epigraph";
   out += variant_class_suffix("epigraph", variant, variant == "classic");
@@ -128,6 +121,12 @@ std::string news_article_xhtml(const model::NewsArticleBlock& block, MarkupConte
          runs_xhtml_with_exceptions(block.runs, "", context) + "</p></div></article>";
 }
 
+void push_redaction_segment(std::string& out, std::size_t characters) {
+  out += "<span class=\"redacted-bar\">";
+  for (std::size_t i = 0; i < characters; ++i) out += "\u2588";
+  out += "</span>";
+}
+
 std::string redacted_xhtml(const model::RedactedBlock& block) {
   const std::string text = model::plain_text_of_runs(block.runs);
   std::string out = "<p class=\"redacted\">";
@@ -135,13 +134,10 @@ std::string redacted_xhtml(const model::RedactedBlock& block) {
   bool stretch_redacted = false;
   std::size_t bars = 0;
   const auto flush = [&] {
-    if (stretch_redacted && bars > 0) {
-      out += "<span class=\"redacted-bar\">";
-      for (std::size_t i = 0; i < bars; ++i) out += "\u2588";
-      out += "</span>";
-    } else {
+    if (stretch_redacted && bars > 0)
+      push_redaction_segment(out, bars);
+    else
       out += escape_xhtml(stretch);
-    }
     stretch.clear();
     bars = 0;
   };

@@ -6,6 +6,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
@@ -68,10 +69,10 @@ const model::ImageAsset* asset_with_id(const std::vector<model::ImageAsset>& ass
 std::string picture_markup(const model::SocialPostBlock& post, const model::Book& book,
                            const std::vector<model::ImageAsset>& social_images, const std::string& variant) {
   if (!post.image_asset_id) return "";
-  const std::string derived_id = domain::social_media_image_key(*post.image_asset_id, variant);
+  const std::string derived_id = domain::social_media_asset_id(*post.image_asset_id, variant);
   if (const model::ImageAsset* framed = asset_with_id(social_images, derived_id)) {
     const std::string alt = has_content(post.alt_text) ? *post.alt_text : framed->alt_text.value_or("");
-    return "<div class=\"social-post-media\"><img src=\"images/" + percent_encode_path(framed->filename) + "\" alt=\"" +
+    return "<div class=\"social-post-media\"><img src=\"images/" + percent_encode_path(asset_file_name(framed->filename)) + "\" alt=\"" +
            escape_xhtml(alt) + "\"/></div>";
   }
   if (post.image_asset_id->empty()) return "";

@@ -1,6 +1,8 @@
 #include "src/appconfig/app_configuration.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <tuple>
 
 #include "src/appconfig/open_target.hpp"
 
@@ -59,6 +61,43 @@ bool parse_number(std::string_view text, std::uint64_t& out) {
 }
 
 }  // namespace
+
+namespace {
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
+  const bool numeric_a = all_digits(a), numeric_b = all_digits(b);
+  if (numeric_a && numeric_b) {
+    if (a.size() != b.size()) return a.size() <=> b.size();  // no leading zeros in a valid identifier
+    return a.compare(b) <=> 0;
+  }
+  if (numeric_a != numeric_b) return numeric_a ? std::strong_ordering::less : std::strong_ordering::greater;
+  return a.compare(b) <=> 0;
+}
+
+std::strong_ordering compare_pre_release(std::string_view a, std::string_view b) {
+  // A release (no pre-release part) ranks above every pre-release of the same numbers.
+  if (a.empty() || b.empty()) return a.empty() <=> b.empty();
+  for (;;) {
+    const auto dot_a = a.find('.'), dot_b = b.find('.');
+    if (auto c = compare_identifier(a.substr(0, dot_a), b.substr(0, dot_b)); c != 0) return c;
+    if (dot_a == std::string_view::npos || dot_b == std::string_view::npos)
+      return (dot_a != std::string_view::npos) <=> (dot_b != std::string_view::npos);
+    a.remove_prefix(dot_a + 1);
+    b.remove_prefix(dot_b + 1);
+  }
+}
+
+}  // namespace
+
+std::strong_ordering SemanticVersion::operator<=>(const SemanticVersion& other) const {
+  if (auto c = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch); c != 0) return c;
+  if (auto c = compare_pre_release(pre, other.pre); c != 0) return c;
+  return build.compare(other.build) <=> 0;
+}
 
 Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   SemanticVersion v;

@@ -105,7 +105,11 @@ struct AppConfiguration {
 struct SemanticVersion {
   std::uint64_t major = 0, minor = 0, patch = 0;
   std::string pre, build;
-  auto operator<=>(const SemanticVersion&) const = default;
+  bool operator==(const SemanticVersion&) const = default;
+  // Semantic-version precedence: a pre-release ranks below its release ("1.45.2-rc" < "1.45.2")
+  // and its dot-separated identifiers compare numerically when both are numbers; the build part
+  // only breaks ties, so the order agrees with equality.
+  std::strong_ordering operator<=>(const SemanticVersion& other) const;
 };
 
 Result<SemanticVersion> parse_semantic_version(std::string_view text);

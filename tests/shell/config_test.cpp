@@ -49,6 +49,12 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_GT(v, parse_semantic_version("1.45.1").value());
   EXPECT_LT(v, parse_semantic_version("1.46.0").value());
   EXPECT_FALSE(parse_semantic_version("1.45").ok());
+  // Precedence as semantic versions order it, each row lower than the next.
+  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",   "1.0.0-beta.2",
+                             "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",            "1.45.2-rc", "1.45.2"};
+  for (std::size_t i = 0; i + 1 < std::size(ascending); ++i)
+    EXPECT_LT(parse_semantic_version(ascending[i]).value(), parse_semantic_version(ascending[i + 1]).value())
+        << ascending[i] << " < " << ascending[i + 1];
   EXPECT_FALSE(parse_semantic_version("01.45.2").ok());
 
   std::vector<std::string> keys;

@@ -6,6 +6,7 @@
 #include <boost/beast/websocket.hpp>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "src/collab/net/ws_connection.hpp"
 #include "tests/collab/collab_fixture.hpp"
@@ -125,6 +126,52 @@ TEST_F(ConnectionEnd, TheWriterEndsOnceItHasSentTheCloseEvenIfThePeerNeverAnswer
   std::string text;
   EXPECT_EQ(connection->inbound().pop(text, std::chrono::steady_clock::now() + 60s),
             InboundQueue::Status::Ended);
+  done.set_value();
+  peer.join();
+}
+
+TEST_F(ConnectionEnd, FramesQueuedBeforeACloseAreAllWrittenThenTheClose) {
+  std::vector<std::string> texts;
+  beast::error_code end;
+  std::thread peer([&] {
+    auto ws = accept_peer();
+    for (;;) {
+      beast::flat_buffer buffer;
+      ws.read(buffer, end);
+      if (end) break;
+      texts.push_back(beast::buffers_to_string(buffer.data()));
+    }
+  });
+
+  auto connection = connect();
+  ASSERT_TRUE(connection);
+  for (const char* frame : {"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}) connection->send(frame);
+  connection->close();
+  peer.join();
+  EXPECT_EQ(texts, (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
+  EXPECT_EQ(end, beast::websocket::error::closed);
+  EXPECT_EQ(connection->frames_written(), 3u);
+}
+
+TEST_F(ConnectionEnd, ABinaryMessageNeverReachesTheIncomingQueue) {
+  std::promise<void> done;
+  std::thread peer([&] {
+    auto ws = accept_peer();
+    ws.binary(true);
+    ws.write(asio::buffer(std::string("{\"binary\":true}")));
+    ws.text(true);
+    ws.write(asio::buffer(std::string("{\"text\":true}")));
+    done.get_future().wait();
+  });
+
+  auto connection = connect();
+  ASSERT_TRUE(connection);
+  std::string text;
+  ASSERT_EQ(connection->inbound().pop(text, std::chrono::steady_clock::now() + 60s),
+            InboundQueue::Status::Frame);
+  EXPECT_EQ(text, "{\"text\":true}");
+  EXPECT_FALSE(connection->reads_done());
+  connection->abort();
   done.set_value();
   peer.join();
 }

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/shrink/epub_file_tools.hpp"
 
@@ -17,14 +19,12 @@ bool is_existing_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The path's extension, as the file system names it: a hidden file named ".epub" has none.
 bool has_epub_extension(const std::string& path) {
-  const auto dot = path.rfind('.');
-  const auto slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string extension = path.substr(dot + 1);
+  std::string extension = std::filesystem::path(path).extension().string();
   for (auto& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension == "epub";
+  return extension == ".epub";
 }
 
 app::Answer epub_weight_report(app::Call& call) {

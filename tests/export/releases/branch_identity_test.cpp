@@ -92,8 +92,8 @@ TEST(MarkBranchExport, PutsTheIdentityPageFirstAndSuffixesTheTitleOnce) {
   EXPECT_EQ(copy.metadata.title, "Salt Roads \u2014 Experimental branch: North");
   ASSERT_EQ(copy.sections.size(), 2u);
   const auto& page = std::get<model::FrontMatterBlock>(copy.sections[0]);
-  EXPECT_EQ(page.id.rfind("sorvel-branch-export-", 0), 0u);
-  EXPECT_EQ(page.id.size(), 21u + 16u);
+  // The first 16 hex digits of the SHA-256 of the branch id: the same anchor in every export.
+  EXPECT_EQ(page.id, "sorvel-branch-export-064e57314e3f26e6");
   EXPECT_EQ(page.title, "Experimental branch: North");
   EXPECT_EQ(
       json::write_compact(page.nodes),

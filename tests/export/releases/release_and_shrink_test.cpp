@@ -173,9 +173,13 @@ TEST_F(ReleaseAndShrink, ALargeEpubComesOutSmallerAndStillValid) {
   EXPECT_TRUE(found);
   EXPECT_EQ(refused("shrink_epub_file", "{\"path\":" + json_string((fs::path(project_) / "none.epub").string()) + "}"),
             "That book file could not be found.");
-  spit(fs::path(project_) / "book.zip", "PK");
-  EXPECT_EQ(refused("shrink_epub_file", "{\"path\":" + json_string((fs::path(project_) / "book.zip").string()) + "}"),
-            "Only an EPUB can be made smaller this way.");
+  // Neither another extension nor a hidden file named only ".epub", which has no extension.
+  for (const char* name : {"book.zip", ".epub"}) {
+    spit(fs::path(project_) / name, "PK");
+    EXPECT_EQ(refused("shrink_epub_file", "{\"path\":" + json_string((fs::path(project_) / name).string()) + "}"),
+              "Only an EPUB can be made smaller this way.")
+        << name;
+  }
 }
 
 TEST_F(ReleaseAndShrink, TheNovelsEpubPassesEpubcheckForEveryStore) {

@@ -210,7 +210,11 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
         send_close();
         break;
       }
-      if (ec) break;
+      if (ec) {
+        // A connection that cannot be written to is closed now, not at the watchdog's next tick.
+        drop_socket();
+        break;
+      }
     }
     // The writer is done once the close is on its way; the reader goes on until the peer answers
     // it, or the heartbeat ends it at its next tick, so what the peer sent before it saw the close

@@ -10,6 +10,7 @@
 #include "src/persistence/editions/arc_team_store.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -74,10 +75,10 @@ Result<std::string> export_review_copy(const model::Book& book, const fs::path& 
   auto written = export_epub_for_targets(copy, project, copy_path, false, &stamp);
   if (!written) return std::move(written).take_error();
 
-  auto bytes = persistence::read_file(copy_path, persistence::FileKind::Asset);
-  if (!bytes) return std::move(bytes).take_error();
-  ArcLogEntry entry{name, email, copy_path.string(), persistence::current_timestamp(),
-                    persistence::content_hash_hex(*bytes)};
+  // The digest is read in blocks: a copy of any size is logged.
+  auto digest = persistence::content_hash_of_file(copy_path);
+  if (!digest) return std::move(digest).take_error();
+  ArcLogEntry entry{name, email, copy_path.string(), persistence::current_timestamp(), std::move(*digest)};
   auto fail_log = [&](const std::string& why) {
     return make_error("Exported " + copy_path.string() + " but could not update the ARC log: " + why);
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/epub/chapters/chapter_documents.hpp"
 
@@ -303,6 +304,38 @@ TEST(EpubSectionDocuments, EveryBlockIsFollowedByALineBreak) {
   const std::string content = write_section_document(book.sections[0], book, options);
   EXPECT_NE(content.find("First words.</p>\n\n<p"), std::string::npos) << content;
   EXPECT_EQ(content, assemble_epub_documents(book, options).at(0).content);
+}
+
+// A chapter's design stands for the chapter in its document: the indents and the drop capital
+// it switches off are off, though the stored chapter leaves them on.
+TEST(EpubSectionDocuments, TheDesignedChapterStandsForTheStoredOne) {
+  model::Book book;
+  book.metadata.language = "en";
+  model::StyleProfile style;
+  style.id = "s";
+  style.drop_cap = model::DropCapSettings{};
+  style.drop_cap->enabled = true;
+  style.drop_cap->lines = 3;
+  model::ChapterDesign quiet;
+  quiet.id = "quiet";
+  quiet.name = "Quiet";
+  quiet.overrides.chapter = *json::parse(R"({"firstLineIndentDisabled":true,"dropCapDisabled":true})");
+  book.chapter_designs = {quiet};
+  book.sections = outline(R"([
+      {"kind":"chapter","id":"plain","title":"Plain","nodes":[
+        {"kind":"paragraph","id":"p1","runs":[{"text":"The harbour lay still under the morning fog."}]}]},
+      {"kind":"chapter","id":"designed","title":"Designed","chapterDesignId":"quiet","nodes":[
+        {"kind":"paragraph","id":"p2","runs":[{"text":"Nobody spoke on the ferry that crossed at dawn."}]}]}])");
+  DocumentOptions options;
+  options.target = "generic";
+  options.pictures.style = &style;
+  const auto documents = assemble_epub_documents(book, options);
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0].content.find("indent-off"), std::string::npos);
+  EXPECT_NE(documents[0].content.find("drop-cap-letter"), std::string::npos) << documents[0].content;
+  EXPECT_NE(documents[1].content.find("<body class=\"indent-off\">"), std::string::npos) << documents[1].content;
+  EXPECT_EQ(documents[1].content.find("<span class=\"drop-cap-letter\""), std::string::npos)
+      << documents[1].content;
 }
 
 TEST(EpubAlsoByPage, StoreLinkAnchorsWalkTheLinksWithTheirStoresLabels) {

@@ -246,13 +246,17 @@ std::string document_title(const Assembly& assembly, const model::Section& secti
   return title;
 }
 
-std::string write_section_document(Assembly& assembly, const model::Section& section, const std::string& file_name) {
-  const std::string title = document_title(assembly, section);
-  const auto* chapter = std::get_if<model::Chapter>(&section);
-  // A chapter with a design of its own carries that design's style sheet inline.
+std::string write_section_document(Assembly& assembly, const model::Section& stored, const std::string& file_name) {
+  const std::string title = document_title(assembly, stored);
+  // A chapter with a design of its own carries that design's style sheet inline, and the chapter
+  // as the design gives it (indents, drop capital) stands for the stored one from here on.
   std::optional<domain::EffectiveChapter> effective;
-  if (chapter && assembly.options.pictures.style)
-    effective = domain::effective_chapter_style(assembly.book, *chapter, *assembly.options.pictures.style);
+  if (const auto* own = std::get_if<model::Chapter>(&stored); own && assembly.options.pictures.style)
+    effective = domain::effective_chapter_style(assembly.book, *own, *assembly.options.pictures.style);
+  const std::optional<model::Section> designed =
+      effective ? std::optional<model::Section>(effective->chapter) : std::nullopt;
+  const model::Section& section = designed ? *designed : stored;
+  const auto* chapter = std::get_if<model::Chapter>(&section);
   std::string body = body_text_of(assembly, section, file_name, effective ? &*effective : nullptr);
 
   std::string attributes;

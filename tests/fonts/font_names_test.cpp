@@ -49,6 +49,9 @@ TEST(FontNames, CssFontFamilyValues) {
       {"Monospace", "serif", "'Monospace', serif"},
       {"", "sans-serif", "sans-serif"},
       {"ui-monospace", "serif", "'ui-monospace', serif"},
+      // A backslash or a line end cannot leave the string open and swallow the next declaration.
+      {"Back\\", "serif", "'Back\\5c ', serif"},
+      {"Two\nLines", "serif", "'Two\\a Lines', serif"},
   };
   for (const Case& c : cases) EXPECT_EQ(css_font_family_value(c.family, c.fallback), c.css) << c.family;
 }

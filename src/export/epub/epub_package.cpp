@@ -211,7 +211,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     if (!named.count(asset.id)) left_out.insert(asset.id);
   const std::vector<model::ImageAsset> sized_images =
       epub_picture_assets(book.assets, request.project, left_out);
-  const std::vector<domain::OpenerPictureFile> openers = domain::build_opener_images(
+  const std::vector<domain::OpenerImage> openers = domain::build_opener_images(
       book, profile, request.project, sized_images, options.target, request.reworked_pictures);
   const domain::SocialPostPictures social =
       domain::build_social_post_images(book, request.project, sized_images, request.reworked_pictures);
@@ -281,7 +281,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // playlist QRs, then the emoji.
   std::vector<std::pair<std::string, std::string_view>> generated;
   for (const domain::EpubPictureFile& file : ornaments) generated.emplace_back(file.name, file.png);
-  for (const domain::OpenerPictureFile& file : openers)
+  for (const domain::OpenerImage& file : openers)
     if (!file.png.empty()) generated.emplace_back(file.name, file.png);
   for (const GeneratedImage& image : provenance_images)
     generated.emplace_back(

@@ -56,7 +56,7 @@ static std::string book_package_identifier(const model::Book& book) {
          model::sha256_hex(book.metadata.title + "\n" + book.metadata.author_name).substr(0, 32);
 }
 
-std::string roman_numeral(std::uint32_t value) {
+std::string lower_roman_numeral(std::uint32_t value) {
   static constexpr std::array<std::pair<std::uint32_t, std::string_view>, 13> kTable = {{
       {1000, "m"},
       {900, "cm"},
@@ -259,7 +259,7 @@ std::string write_navigation_document(const model::Book& book,
     std::string prefix;
     if (d.kind == DocumentKind::front_matter) {
       ++front_count;
-      if (roman) prefix = roman_numeral(front_count) + ". ";
+      if (roman) prefix = lower_roman_numeral(front_count) + ". ";
     }
     std::string out = indent + "<li><a href=\"" + d.file_name + "\">" + prefix + label_of(d) + "</a>";
     if (!subheadings || d.subheadings.empty()) return out + "</li>\n";

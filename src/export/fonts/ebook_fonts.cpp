@@ -8,6 +8,7 @@
 #include "src/domain/style/effective_style.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/resources.hpp"
 
 namespace sorvel::exporting {
@@ -30,27 +31,6 @@ void append_new(std::vector<EbookFont>& list, const std::vector<fonts::ExportFon
 std::vector<fonts::ExportFontFace> resolve(const std::filesystem::path& project, const model::Book& book,
                                            const model::StyleProfile& profile) {
   return fonts::resolve_export_font_faces(fonts::collect_book_font_faces(project, book.assets, profile), profile);
-}
-
-
-// Inside single quotes: a quote or backslash escaped, a control character (a line break would end
-// the string) written as a hexadecimal escape, so an author's family name cannot leave the string.
-std::string quoted_family(std::string_view family) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char c : family) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      out += '\\';
-      if (byte >= 16) out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-      out += ' ';
-      continue;
-    }
-    if (c == '\'' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -108,7 +88,7 @@ std::string font_face_rules(const std::vector<EbookFont>& fonts) {
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     const EbookFont& font = fonts[n];
     const char* format = font.extension == "otf" ? "opentype" : font.extension == "woff2" ? "woff2" : "truetype";
-    css += "@font-face { font-family: '" + quoted_family(font.family) + "'; font-weight: " + font.weight +
+    css += "@font-face { font-family: '" + fonts::css_string_text(font.family) + "'; font-weight: " + font.weight +
            "; font-style: " + font.style + "; src: url('fonts/font" + std::to_string(n) + "." + font.extension +
            "') format('" + format + "'); }\n";
   }

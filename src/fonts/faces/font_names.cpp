@@ -63,13 +63,33 @@ std::string css_font_family_value(std::string_view family, std::string_view fall
   if (trimmed.empty()) return std::string(fallback);
   for (std::string_view generic : generics)
     if (trimmed == generic) return std::string(trimmed);
-  std::string out = "'";
-  for (char c : trimmed) {
+  std::string out = "'" + css_string_text(trimmed) + "', ";
+  out += fallback;
+  return out;
+}
+
+std::string css_string_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A line end or other control character would end the string where it stands.
+    if (byte < 0x20 || byte == 0x7f) {
+      out += '\\';
+      if (byte >= 16) out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+      out += ' ';
+      continue;
+    }
+    // A backslash would escape the closing quote and leave the string open; it is written as its
+    // hexadecimal escape, which epubcheck's CSS reader takes where it misreads a doubled one.
+    if (c == '\\') {
+      out += "\\5c ";
+      continue;
+    }
     if (c == '\'') out += '\\';
     out += c;
   }
-  out += "', ";
-  out += fallback;
   return out;
 }
 

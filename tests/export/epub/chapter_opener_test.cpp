@@ -55,6 +55,9 @@ TEST(ChapterNumberText, EachFormatWritesItsText) {
   for (const auto& c : cases)
     EXPECT_EQ(chapter_number_text(c.number, c.format, c.language, c.label), c.text)
         << c.number << " " << c.format;
+  // The numerals have no upper bound.
+  EXPECT_EQ(roman_numeral(4000), "MMMM");
+  EXPECT_EQ(roman_numeral(0), "");
 }
 
 // Written numbers are English words only for an English tag, however the author wrote it.

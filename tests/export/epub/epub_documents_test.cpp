@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/epub/chapters/chapter_documents.hpp"
 
@@ -227,6 +228,114 @@ TEST(EpubSectionDocuments, GeneratedPagesUseTheOneLineHead) {
             "<body epub:type=\"backmatter\">\n<section class=\"colophon-page\">\n"
             "<p class=\"colophon-line\">Formatted with Sorvel</p>\n"
             "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n</body>\n</html>");
+}
+
+// The layout wrapper: the generated index and bibliography by their ids, then the section's own
+// layout, then, for front matter, its role; parts, volumes and everything else have none.
+TEST(EpubSectionDocuments, LayoutClassesFollowTheLayoutThenTheRole) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"kind":"chapter","id":"c","title":"t","layout":"upper","nodes":[]})", "layout-upper"},
+      {R"({"kind":"chapter","id":"c","title":"t","layout":"page_foot","nodes":[]})", "layout-page-foot"},
+      {R"({"kind":"chapter","id":"c","title":"t","layout":"blank","nodes":[]})", ""},
+      {R"({"kind":"front_matter","id":"f","role":"dedication","layout":"book_title_upper","nodes":[]})",
+       "layout-book-title-upper"},
+      {R"({"kind":"front_matter","id":"f","role":"dedication","layout":"sideways","nodes":[]})",
+       "section-centered"},
+      {R"({"kind":"front_matter","id":"f","role":"epigraph","nodes":[]})", "section-centered"},
+      {R"({"kind":"front_matter","id":"f","role":"half_title","nodes":[]})", "layout-centered"},
+      {R"({"kind":"front_matter","id":"f","role":"foreword","nodes":[]})", ""},
+      {R"({"kind":"back_matter","id":"b","role":"epigraph","nodes":[]})", ""},
+      {R"({"kind":"back_matter","id":"b","role":"notes","layout":"title_page","nodes":[]})", "layout-title-page"},
+      {R"({"kind":"back_matter","id":"__apparatus_index__","role":"index","layout":"upper","nodes":[]})",
+       "apparatus-index"},
+      {R"({"kind":"back_matter","id":"__apparatus_bibliography__","role":"bibliography","nodes":[]})",
+       "apparatus-bibliography"},
+      {R"({"kind":"Part","id":"p","title":"t"})", ""},
+  };
+  for (const auto& [section, expected] : cases)
+    EXPECT_EQ(section_layout_class(outline("[" + section + "]").at(0)), expected) << section;
+}
+
+// A record takes its file name from its order and the rest from its section; only the notes
+// placed at the book's end are gathered for the endnotes page.
+TEST(EpubSectionDocuments, RecordsAndBookEndNotesComeFromTheSection) {
+  const auto sections = outline(R"([
+    {"kind":"chapter","id":"c","title":"One","subtitle":"Sub","chapterNumber":4,"nodes":[
+      {"kind":"heading","id":"h1","level":1,"text":"Top"},{"kind":"heading","id":"h2","level":3,"text":"Deep"},
+      {"kind":"Endnote","id":"e1","marker":"1","content":"At the end","placement":"book_end"},
+      {"kind":"Endnote","id":"e2","marker":"2","content":"Here"},
+      {"kind":"Endnote","id":"e3","marker":"3","content":"Here too","placement":"chapter_end"},
+      {"kind":"Endnote","id":"e4","marker":"4","content":"Also at the end","placement":"book_end"}]},
+    {"kind":"Part","id":"p","title":"Rise","subtitle":"Fall"}])");
+  const ChapterDocument chapter = make_chapter_document(sections[0], 7, "<x/>", "One");
+  EXPECT_EQ(chapter.file_name, "chapter_7.xhtml");
+  EXPECT_EQ(chapter.order, 7u);
+  EXPECT_EQ(chapter.kind, DocumentKind::chapter);
+  EXPECT_EQ(chapter.section_id, "c");
+  EXPECT_EQ(chapter.subtitle, "Sub");
+  EXPECT_EQ(chapter.chapter_number, 4u);
+  EXPECT_EQ(chapter.subheadings, (std::vector<std::pair<std::string, std::uint8_t>>{{"Deep", 3}}));
+  const ChapterDocument part = make_chapter_document(sections[1], 0, "<x/>", "Rise");
+  EXPECT_EQ(part.kind, DocumentKind::part);
+  EXPECT_EQ(part.subtitle, "Fall");
+  EXPECT_EQ(part.chapter_number, std::nullopt);
+
+  std::vector<BookEndnote> notes;
+  collect_book_end_notes(sections[0], "chapter_7.xhtml", notes);
+  collect_book_end_notes(sections[1], "chapter_8.xhtml", notes);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].id, "e1");
+  EXPECT_EQ(notes[0].content, "At the end");
+  EXPECT_EQ(notes[0].file_name, "chapter_7.xhtml");
+  EXPECT_EQ(notes[1].id, "e4");
+}
+
+// Every block of a section is followed by one line break, also a block that writes nothing (a
+// picture whose asset the book lacks).
+TEST(EpubSectionDocuments, EveryBlockIsFollowedByALineBreak) {
+  model::Book book;
+  book.metadata.language = "en";
+  book.sections = outline(R"([{"kind":"chapter","id":"c","title":"One","nodes":[
+    {"kind":"paragraph","id":"p1","runs":[{"text":"First words."}]},
+    {"kind":"image","id":"i","assetId":"gone"},
+    {"kind":"paragraph","id":"p2","runs":[{"text":"Last words."}]}]}])");
+  DocumentOptions options;
+  options.target = "generic";
+  const std::string content = write_section_document(book.sections[0], book, options);
+  EXPECT_NE(content.find("First words.</p>\n\n<p"), std::string::npos) << content;
+  EXPECT_EQ(content, assemble_epub_documents(book, options).at(0).content);
+}
+
+// A chapter's design stands for the chapter in its document: the indents and the drop capital
+// it switches off are off, though the stored chapter leaves them on.
+TEST(EpubSectionDocuments, TheDesignedChapterStandsForTheStoredOne) {
+  model::Book book;
+  book.metadata.language = "en";
+  model::StyleProfile style;
+  style.id = "s";
+  style.drop_cap = model::DropCapSettings{};
+  style.drop_cap->enabled = true;
+  style.drop_cap->lines = 3;
+  model::ChapterDesign quiet;
+  quiet.id = "quiet";
+  quiet.name = "Quiet";
+  quiet.overrides.chapter = *json::parse(R"({"firstLineIndentDisabled":true,"dropCapDisabled":true})");
+  book.chapter_designs = {quiet};
+  book.sections = outline(R"([
+      {"kind":"chapter","id":"plain","title":"Plain","nodes":[
+        {"kind":"paragraph","id":"p1","runs":[{"text":"The harbour lay still under the morning fog."}]}]},
+      {"kind":"chapter","id":"designed","title":"Designed","chapterDesignId":"quiet","nodes":[
+        {"kind":"paragraph","id":"p2","runs":[{"text":"Nobody spoke on the ferry that crossed at dawn."}]}]}])");
+  DocumentOptions options;
+  options.target = "generic";
+  options.pictures.style = &style;
+  const auto documents = assemble_epub_documents(book, options);
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0].content.find("indent-off"), std::string::npos);
+  EXPECT_NE(documents[0].content.find("drop-cap-letter"), std::string::npos) << documents[0].content;
+  EXPECT_NE(documents[1].content.find("<body class=\"indent-off\">"), std::string::npos) << documents[1].content;
+  EXPECT_EQ(documents[1].content.find("<span class=\"drop-cap-letter\""), std::string::npos)
+      << documents[1].content;
 }
 
 TEST(EpubAlsoByPage, StoreLinkAnchorsWalkTheLinksWithTheirStoresLabels) {

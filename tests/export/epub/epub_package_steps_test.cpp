@@ -137,6 +137,25 @@ TEST_F(EpubPackageSteps, ChapterDesignsAndTheEbookTypographyReachTheChapterPages
   EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
 }
 
+// Family names holding a backslash, a quote or a line end stay inside their CSS strings: the
+// sheet reads as the author wrote it, and epubcheck finds nothing to refuse.
+TEST_F(EpubPackageSteps, FamilyNamesCannotLeaveTheirStrings) {
+  model::Book book = stores_book({model::EpubTarget::generic});
+  book.style_profiles[0].typography.body_font_family = "Back\\";
+  book.style_profiles[0].typography.heading_font_family = "O'Brien\nSans";
+  auto bytes = package(book);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto zip = archive::ZipArchive::from_bytes(*bytes);
+  ASSERT_TRUE(zip);
+  std::string sheet;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i)
+    if (zip->entries()[i].name == "OEBPS/styles.css") sheet = *zip->read(i);
+  EXPECT_NE(sheet.find("body {\n  font-family: 'Back\\5c ', serif;\n  font-size: "), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("font-family: 'O\\'Brien\\a Sans', serif;"), std::string::npos) << sheet;
+  const std::string report = epubcheck_report("families.epub", *bytes);
+  EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
+}
+
 // A picture whose file has gone is left out of the package, which is still made and still valid;
 // the picture that is there is carried with the size its header gives.
 TEST_F(EpubPackageSteps, APictureWhoseFileIsGoneIsLeftOut) {

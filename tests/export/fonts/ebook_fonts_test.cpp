@@ -38,7 +38,7 @@ TEST(EbookFonts, MediaTypesAndFontFaceRules) {
             "src: url('fonts/font0.otf') format('opentype'); }\n"
             "@font-face { font-family: 'Lora'; font-weight: normal; font-style: normal; "
             "src: url('fonts/font1.woff2') format('woff2'); }\n"
-            "@font-face { font-family: 'Back\\\\\\'; }\\a body { x'; font-weight: normal; font-style: normal; "
+            "@font-face { font-family: 'Back\\5c \\'; }\\a body { x'; font-weight: normal; font-style: normal; "
             "src: url('fonts/font2.ttf') format('truetype'); }\n" +
                 caveat);
 }

@@ -24,7 +24,7 @@ const model::ImageAsset* asset_by_id(const model::Book& book, const std::string&
 }  // namespace
 
 std::string opener_decoration_markup(const model::Chapter& chapter, const model::StyleProfile& style,
-                                     const std::vector<domain::OpenerPictureFile>& openers) {
+                                     const std::vector<domain::OpenerImage>& openers) {
   std::optional<std::string> art = chapter.header_image_asset_id;
   if (chapter.header_image_placement == "below-title") art.reset();
   std::optional<std::string> background;
@@ -41,7 +41,7 @@ std::string opener_decoration_markup(const model::Chapter& chapter, const model:
                     : (decoration && decoration->background_opacity ? *decoration->background_opacity : 0.14);
   }
   const auto key = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 1000));
-  const auto found = std::find_if(openers.begin(), openers.end(), [&](const domain::OpenerPictureFile& o) {
+  const auto found = std::find_if(openers.begin(), openers.end(), [&](const domain::OpenerImage& o) {
     return o.background_asset_id == background && o.art_asset_id == art && o.opacity_key == key;
   });
   if (found == openers.end() || found->png.empty()) return "";
@@ -70,7 +70,10 @@ std::string chapter_ornament_markup(const model::Book& book, const model::Chapte
     src = "images/" + percent_encode_path(asset_file_name(asset->filename));
     if (asset->width_px && asset->height_px) size = {double(*asset->width_px), double(*asset->height_px)};
   } else {
-    const std::string name = domain::epub_ornament_file_name(ornament->id, ornament->colour);
+    // The path names the ornament and its ink; none when the program carries no such ornament.
+    const std::optional<std::string> href = domain::epub_ornament_href(ornament->id, ornament->colour);
+    if (!href) return "";
+    const std::string name = href->substr(std::string_view("images/").size());
     const bool made = std::any_of(ornaments.begin(), ornaments.end(),
                                   [&](const domain::EpubPictureFile& f) { return f.name == name; });
     // A design may tint the ornament in an ink the book's own style does not use: made here.

@@ -13,7 +13,7 @@ namespace sorvel::exporting {
 
 struct ChapterPictures {
   const model::StyleProfile* style = nullptr;
-  const std::vector<domain::OpenerPictureFile>* openers = nullptr;
+  const std::vector<domain::OpenerImage>* openers = nullptr;
   std::vector<domain::EpubPictureFile>* ornaments = nullptr;  // grows by the ornaments referred to
   const std::vector<model::ImageAsset>* social_images = nullptr;  // social-post pictures cut to their frames
   const std::vector<model::ImageAsset>* images = nullptr;  // the book's pictures with their pixel sizes read
@@ -22,7 +22,7 @@ struct ChapterPictures {
 // `<div class="chapter-decoration">` with the opener picture that matches the chapter's
 // background, art and opacity; empty when no composed picture matches.
 std::string opener_decoration_markup(const model::Chapter& chapter, const model::StyleProfile& style,
-                                     const std::vector<domain::OpenerPictureFile>& openers);
+                                     const std::vector<domain::OpenerImage>& openers);
 
 // `<div class="chapter-ornament">` with the chapter's ornament; empty when the book turns chapter
 // ornaments off, the chapter has none, or its picture cannot be had.

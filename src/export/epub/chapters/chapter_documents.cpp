@@ -29,11 +29,9 @@ struct Assembly {
   const DocumentOptions& options;
   EndnotePlaces endnote_places;
   std::vector<ChapterDocument> documents;
-  struct BookEndnote {
-    std::string id, content, file_name;
-    bool referenced = false;
-  };
   std::vector<BookEndnote> book_endnotes;
+  // The book-end notes whose reference carries its anchor, so that their [back] link has a target.
+  std::set<std::string> referenced_book_endnotes;
 
   std::string next_file_name() const { return "chapter_" + std::to_string(documents.size()) + ".xhtml"; }
 };
@@ -55,30 +53,6 @@ std::string arc_mark(const DocumentOptions& options) {
   if (options.recipient->press_label) label += " \u00b7 " + escape_xhtml(*options.recipient->press_label);
   return "<p class=\"arc-watermark\" role=\"note\">" + label + "<br/>Prepared for " +
          escape_xhtml(options.recipient->name) + "</p>\n";
-}
-
-std::string layout_class(const model::Section& section) {
-  std::optional<std::string> layout;
-  std::string role;
-  if (auto* c = std::get_if<model::Chapter>(&section)) layout = c->layout;
-  if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) layout = f->layout, role = f->role;
-  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) {
-    // The generated bibliography and index, styled with hanging indents.
-    if (b->id == domain::apparatus::kIndexSectionId) return "apparatus-index";
-    if (b->id == domain::apparatus::kBibliographySectionId) return "apparatus-bibliography";
-    layout = b->layout;
-  }
-  if (layout) {
-    if (*layout == "upper") return "layout-upper";
-    if (*layout == "centered") return "layout-centered";
-    if (*layout == "page_foot") return "layout-page-foot";
-    if (*layout == "title_page") return "layout-title-page";
-    if (*layout == "book_title") return "layout-book-title";
-    if (*layout == "book_title_upper") return "layout-book-title-upper";
-  }
-  if (role == "epigraph" || role == "dedication") return "section-centered";
-  if (role == "title_page" || role == "half_title") return "layout-centered";
-  return "";
 }
 
 // The heading over a front- or back-matter page: its title as written, or its role's name in the
@@ -141,7 +115,7 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
 
   std::string body;
   if (assembly.options.arc) body += arc_mark(assembly.options);
-  const std::string wrapper = layout_class(section);
+  const std::string wrapper = section_layout_class(section);
   if (!wrapper.empty()) body += "<div class=\"" + wrapper + "\">\n";
   context.images = pictures.images;
   context.display_layout = wrapper == "layout-upper" || wrapper == "layout-centered" ||
@@ -178,37 +152,23 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (opener.own_page && opener.opener_page_blocks > 0 && n == opener.opener_page_blocks)
       body += "</div>\n" + std::string(kOpenerBreak) + "<div class=\"chapter-text\">\n";
-    std::string markup = content_node_xhtml(nodes[n], context, first[n], drop_cap_at == n);
-    if (!markup.empty()) body += markup + "\n";
+    body += content_node_xhtml(nodes[n], context, first[n], drop_cap_at == n) + "\n";
   }
   if (chapter) body += "</div>\n";
   if (!wrapper.empty()) body += "</div>\n";
   body += chapter_end_notes(chapter_end, context);
 
-  for (const model::ContentNode& node : nodes) {
-    if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement == "book_end")
-      assembly.book_endnotes.push_back({e->id, e->content, file_name, context.note_refs.count(e->id) > 0});
-  }
+  collect_book_end_notes(section, file_name, assembly.book_endnotes);
+  for (const model::ContentNode& node : nodes)
+    if (auto* e = std::get_if<model::EndnoteNode>(&node);
+        e && e->placement == "book_end" && context.note_refs.count(e->id))
+      assembly.referenced_book_endnotes.insert(e->id);
   return body;
 }
 
-void add_document(Assembly& assembly, const model::Section& section, std::string title, std::string content,
-                  std::optional<std::string> subtitle, std::optional<std::uint32_t> number) {
-  ChapterDocument document;
-  document.file_name = assembly.next_file_name();
-  document.title = std::move(title);
-  document.content = std::move(content);
-  document.section_id = section_id(section);
-  document.subtitle = std::move(subtitle);
-  document.chapter_number = number;
-  document.order = static_cast<std::uint32_t>(assembly.documents.size());
-  document.kind = kind_of(section);
-  if (const auto* nodes = section_nodes(section)) {
-    for (const model::ContentNode& node : *nodes)
-      if (auto* h = std::get_if<model::Heading>(&node); h && h->level > 1)
-        document.subheadings.emplace_back(h->text, h->level);
-  }
-  assembly.documents.push_back(std::move(document));
+void add_record(Assembly& assembly, const model::Section& section, std::string content, std::string title) {
+  assembly.documents.push_back(make_chapter_document(
+      section, static_cast<std::uint32_t>(assembly.documents.size()), std::move(content), std::move(title)));
 }
 
 std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std::string_view heading,
@@ -245,10 +205,10 @@ void add_title_page(Assembly& assembly, const model::Section& section, std::stri
             : part->part_number ? "Part " + std::to_string(*part->part_number)
                                 : "Untitled Part";
   }
-  add_document(assembly, section, shown,
-               title_page_xhtml(assembly, css, heading, title, subtitle, number_line, author,
-                                trimmed(title).empty() ? shown : title),
-               subtitle, std::nullopt);
+  add_record(assembly, section,
+             title_page_xhtml(assembly, css, heading, title, subtitle, number_line, author,
+                              trimmed(title).empty() ? shown : title),
+             shown);
 }
 
 // A box-set book opens with its title page, named after the project it came from.
@@ -264,7 +224,6 @@ void add_box_set_title_page(Assembly& assembly, const model::BoxSetBook& volume)
   assembly.documents.push_back(std::move(document));
 }
 
-void add_section(Assembly& assembly, const model::Section& section);
 
 // The design's whole style sheet (its fonts come later, at the marker) in place of the link.
 std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
@@ -272,23 +231,32 @@ std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
          "\n</style>\n" + std::string(kChapterDesignFontsMarker) + "\n";
 }
 
-void add_section_document(Assembly& assembly, const model::Section& section) {
-  const std::string file_name = assembly.next_file_name();
+// The title a section's page carries: its display title; a chapter without one is named by its
+// number, else "Untitled Chapter". The branch's identity page is named by the identity's heading.
+std::string document_title(const Assembly& assembly, const model::Section& section) {
   const std::string& language = assembly.book.metadata.language;
-  // The branch's identity page is named by the identity's heading in the book's language.
-  std::string title = is_branch_identity_section(assembly.book, section)
-                          ? std::string(branch_identity_for(language).label)
-                          : section_display_title(section, language);
+  if (is_branch_identity_section(assembly.book, section)) return std::string(branch_identity_for(language).label);
+  std::string title = section_display_title(section, language);
   const auto* chapter = std::get_if<model::Chapter>(&section);
   if (chapter && trimmed(title).empty())
     title = chapter->chapter_number
                 ? domain::numbered_division_label(language, domain::chapter_label(assembly.book),
                                                   std::to_string(*chapter->chapter_number))
                 : "Untitled Chapter";
-  // A chapter with a design of its own carries that design's style sheet inline.
+  return title;
+}
+
+std::string write_section_document(Assembly& assembly, const model::Section& stored, const std::string& file_name) {
+  const std::string title = document_title(assembly, stored);
+  // A chapter with a design of its own carries that design's style sheet inline, and the chapter
+  // as the design gives it (indents, drop capital) stands for the stored one from here on.
   std::optional<domain::EffectiveChapter> effective;
-  if (chapter && assembly.options.pictures.style)
-    effective = domain::effective_chapter_style(assembly.book, *chapter, *assembly.options.pictures.style);
+  if (const auto* own = std::get_if<model::Chapter>(&stored); own && assembly.options.pictures.style)
+    effective = domain::effective_chapter_style(assembly.book, *own, *assembly.options.pictures.style);
+  const std::optional<model::Section> designed =
+      effective ? std::optional<model::Section>(effective->chapter) : std::nullopt;
+  const model::Section& section = designed ? *designed : stored;
+  const auto* chapter = std::get_if<model::Chapter>(&section);
   std::string body = body_text_of(assembly, section, file_name, effective ? &*effective : nullptr);
 
   std::string attributes;
@@ -324,16 +292,21 @@ void add_section_document(Assembly& assembly, const model::Section& section) {
   const auto& direction = assembly.book.metadata.writing_direction;
   if (direction == "rtl" || direction == "ltr") attributes += " dir=\"" + *direction + "\"";
 
-  std::string content =
-      xhtml_document_start(
-          assembly.book.metadata.language, escape_xhtml(title), attributes, true,
-          effective ? chapter_design_head(effective->style, assembly.options.arc) : kLinkedStyleSheet) +
-      body + "</body>\n</html>";
-  add_document(assembly, section, title, std::move(content), chapter ? chapter->subtitle : std::nullopt,
-               chapter ? chapter->chapter_number : std::nullopt);
+  return xhtml_document_start(
+             assembly.book.metadata.language, escape_xhtml(title), attributes, true,
+             effective ? chapter_design_head(effective->style, assembly.options.arc) : kLinkedStyleSheet) +
+         body + "</body>\n</html>";
 }
 
-void add_section(Assembly& assembly, const model::Section& section) {
+// A section's document and its record.
+void add_section_document(Assembly& assembly, const model::Section& section) {
+  const std::string file_name = assembly.next_file_name();
+  std::string content = write_section_document(assembly, section, file_name);
+  // The contents name a chapter without a title as its page does: a blank entry is no link.
+  add_record(assembly, section, std::move(content), document_title(assembly, section));
+}
+
+void add_section_documents(Assembly& assembly, const model::Section& section) {
   if (!section_included_for_target(section, assembly.options.target)) return;
   if (auto* part = std::get_if<model::Part>(&section)) {
     std::optional<std::string> number;
@@ -346,7 +319,7 @@ void add_section(Assembly& assembly, const model::Section& section) {
   if (auto* volume = std::get_if<model::Volume>(&section)) {
     add_title_page(assembly, section, "volume-title-page", "volume-title", volume->title, volume->subtitle,
                    std::nullopt, volume->author_name);
-    for (const model::Section& inner : volume->sections) add_section(assembly, inner);
+    for (const model::Section& inner : volume->sections) add_section_documents(assembly, inner);
     return;
   }
   add_section_document(assembly, section);
@@ -386,7 +359,7 @@ void add_endnotes_page(Assembly& assembly) {
     const std::string anchor = id_token(note.id);
     if (!written.insert(anchor).second) continue;
     std::string back;
-    if (note.referenced)
+    if (assembly.referenced_book_endnotes.count(note.id))
       back = " <a href=\"" + note.file_name + "#enref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
     body += "<li id=\"en-" + anchor + "\"><p>" + escape_xhtml(note.content) + back + "</p></li>\n";
   }
@@ -522,6 +495,73 @@ void resolve_section_links(std::vector<ChapterDocument>& documents) {
 
 }  // namespace
 
+std::string section_layout_class(const model::Section& section) {
+  std::optional<std::string> layout;
+  std::string role;
+  if (auto* c = std::get_if<model::Chapter>(&section)) layout = c->layout;
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) layout = f->layout, role = f->role;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) {
+    // The generated bibliography and index, styled with hanging indents.
+    if (b->id == domain::apparatus::kIndexSectionId) return "apparatus-index";
+    if (b->id == domain::apparatus::kBibliographySectionId) return "apparatus-bibliography";
+    layout = b->layout;
+  }
+  if (layout) {
+    if (*layout == "upper") return "layout-upper";
+    if (*layout == "centered") return "layout-centered";
+    if (*layout == "page_foot") return "layout-page-foot";
+    if (*layout == "title_page") return "layout-title-page";
+    if (*layout == "book_title") return "layout-book-title";
+    if (*layout == "book_title_upper") return "layout-book-title-upper";
+  }
+  if (role == "epigraph" || role == "dedication") return "section-centered";
+  if (role == "title_page" || role == "half_title") return "layout-centered";
+  return "";
+}
+
+void collect_book_end_notes(const model::Section& section, const std::string& file_name,
+                            std::vector<BookEndnote>& notes) {
+  if (const auto* nodes = section_nodes(section))
+    for (const model::ContentNode& node : *nodes)
+      if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement == "book_end")
+        notes.push_back({e->id, e->content, file_name});
+}
+
+ChapterDocument make_chapter_document(const model::Section& section, std::uint32_t order, std::string content,
+                                      std::string title) {
+  ChapterDocument document;
+  document.file_name = "chapter_" + std::to_string(order) + ".xhtml";
+  document.title = std::move(title);
+  document.content = std::move(content);
+  document.section_id = section_id(section);
+  if (const auto* chapter = std::get_if<model::Chapter>(&section)) {
+    document.subtitle = chapter->subtitle;
+    document.chapter_number = chapter->chapter_number;
+  } else if (const auto* part = std::get_if<model::Part>(&section)) {
+    document.subtitle = part->subtitle;
+  } else if (const auto* volume = std::get_if<model::Volume>(&section)) {
+    document.subtitle = volume->subtitle;
+  }
+  document.order = order;
+  document.kind = kind_of(section);
+  if (const auto* nodes = section_nodes(section)) {
+    for (const model::ContentNode& node : *nodes)
+      if (auto* h = std::get_if<model::Heading>(&node); h && h->level > 1)
+        document.subheadings.emplace_back(h->text, h->level);
+  }
+  return document;
+}
+
+std::string write_section_document(const model::Section& section, const model::Book& book,
+                                   const DocumentOptions& options) {
+  Assembly assembly{book, options, {}, {}, {}, {}};
+  collect_endnote_places(book.sections, assembly.endnote_places);
+  if (book.box_set_books)
+    for (const model::BoxSetBook& volume : *book.box_set_books)
+      collect_endnote_places(volume.sections, assembly.endnote_places);
+  return write_section_document(assembly, section, assembly.next_file_name());
+}
+
 std::optional<std::string> store_link_anchor(const std::vector<model::StoreLink>& links, std::size_t& at) {
   for (; at < links.size(); ++at) {
     const model::StoreLink& link = links[at];
@@ -552,21 +592,21 @@ std::string xhtml_document_start(std::string_view language, std::string_view tit
 
 std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book,
                                                      const DocumentOptions& options) {
-  Assembly assembly{book, options, {}, {}, {}};
+  Assembly assembly{book, options, {}, {}, {}, {}};
   collect_endnote_places(book.sections, assembly.endnote_places);
   if (book.box_set_books && !book.box_set_books->empty()) {
     // The box set's own front matter and chapters, then each book whole, then the box set's back.
     const SplitSections split = split_back_matter(book.sections);
-    for (const model::Section* section : split.rest) add_section(assembly, *section);
+    for (const model::Section* section : split.rest) add_section_documents(assembly, *section);
     for (const model::BoxSetBook& volume : *book.box_set_books) {
       collect_endnote_places(volume.sections, assembly.endnote_places);
       add_box_set_title_page(assembly, volume);
-      for (const model::Section& section : volume.sections) add_section(assembly, section);
+      for (const model::Section& section : volume.sections) add_section_documents(assembly, section);
     }
-    for (const model::Section* section : split.back_matter) add_section(assembly, *section);
+    for (const model::Section* section : split.back_matter) add_section_documents(assembly, *section);
   } else {
     for (const model::Section* section : sections_in_reading_order(book.sections))
-      add_section(assembly, *section);
+      add_section_documents(assembly, *section);
   }
   add_endnotes_page(assembly);
   add_also_by_page(assembly);

@@ -27,6 +27,14 @@ struct ChapterDocument {
   DocumentKind kind = DocumentKind::front_matter;
 };
 
+// An endnote printed on the book's endnotes page: the note's id (its references and its list item
+// are named by it), its text and the document that refers to it.
+struct BookEndnote {
+  std::string id;
+  std::string content;
+  std::string file_name;
+};
+
 // The recipient of a stamped review copy.
 struct ArcStamp {
   std::string name;
@@ -41,6 +49,23 @@ struct DocumentOptions {
   bool colophon = false;
   ChapterPictures pictures;  // the opener pictures and ornaments the chapters show, when made
 };
+
+// The class of the section's layout wrapper, or the empty text when it has none.
+std::string section_layout_class(const model::Section& section);
+
+// Appends one note for each endnote block of the section placed at the end of the book.
+void collect_book_end_notes(const model::Section& section, const std::string& file_name,
+                            std::vector<BookEndnote>& notes);
+
+// The record of one document: its file name from `order`, its kind, section id, subheadings,
+// subtitle and chapter number from the section.
+ChapterDocument make_chapter_document(const model::Section& section, std::uint32_t order, std::string content,
+                                      std::string title);
+
+// The complete XHTML of a section's own document (not a part's or volume's title page), as the
+// first document of the package would carry it.
+std::string write_section_document(const model::Section& section, const model::Book& book,
+                                   const DocumentOptions& options);
 
 // Every content document of the package, in order, with links between sections resolved.
 std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book, const DocumentOptions& options);

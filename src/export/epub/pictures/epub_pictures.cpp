@@ -149,7 +149,7 @@ std::string ascii_slug(std::string_view text) {
   return slug;
 }
 
-std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, const model::StyleProfile& style,
+std::vector<OpenerImage> build_opener_images(const model::Book& book, const model::StyleProfile& style,
                                                    const std::filesystem::path& project,
                                                    const std::vector<model::ImageAsset>& assets,
                                                    std::string_view target, ReworkedPictures* cache) {
@@ -160,7 +160,7 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
       chapters.insert(chapters.end(), inner.begin(), inner.end());
     }
 
-  std::vector<OpenerPictureFile> combinations;
+  std::vector<OpenerImage> combinations;
   for (const model::Chapter* original : chapters) {
     // The chapter and the style in force for it, its design and overrides applied.
     const auto effective = domain::effective_chapter_style(book, *original, style);
@@ -185,14 +185,14 @@ std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, cons
     if (!background && !art) continue;
     if (!background) opacity = 1.0;
     const auto key = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 1000));
-    const bool seen = std::any_of(combinations.begin(), combinations.end(), [&](const OpenerPictureFile& c) {
+    const bool seen = std::any_of(combinations.begin(), combinations.end(), [&](const OpenerImage& c) {
       return c.background_asset_id == background && c.art_asset_id == art && c.opacity_key == key;
     });
     if (!seen) combinations.push_back({background, art, key, {}, {}, 0, 0});
   }
 
-  std::vector<OpenerPictureFile> pictures;
-  for (OpenerPictureFile& combination : combinations) {
+  std::vector<OpenerImage> pictures;
+  for (OpenerImage& combination : combinations) {
     std::optional<std::string> background_bytes, art_bytes;
     if (combination.background_asset_id)
       background_bytes = read_asset_bytes(assets, project, *combination.background_asset_id);

@@ -46,7 +46,9 @@ std::optional<std::string> read_asset_bytes(const std::vector<model::ImageAsset>
 // ASCII letters and digits kept, every other character one "-".
 std::string ascii_slug(std::string_view text);
 
-struct OpenerPictureFile {
+// One composed opener decoration: the background, art and opacity it was made for, its file under
+// "images/" and its pixel size.
+struct OpenerImage {
   std::optional<std::string> background_asset_id;
   std::optional<std::string> art_asset_id;
   std::uint32_t opacity_key = 0;  // thousandths
@@ -55,10 +57,10 @@ struct OpenerPictureFile {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
-std::vector<OpenerPictureFile> build_opener_images(const model::Book& book, const model::StyleProfile& style,
-                                                   const std::filesystem::path& project,
-                                                   const std::vector<model::ImageAsset>& assets,
-                                                   std::string_view target, ReworkedPictures* cache = nullptr);
+std::vector<OpenerImage> build_opener_images(const model::Book& book, const model::StyleProfile& style,
+                                             const std::filesystem::path& project,
+                                             const std::vector<model::ImageAsset>& assets,
+                                             std::string_view target, ReworkedPictures* cache = nullptr);
 
 // "social-media-" and 16 hexadecimal digits of SipHash-1-3 (keys 0) over id, 0xFF, variant, 0xFF.
 std::string social_media_asset_id(std::string_view asset_id, std::string_view variant);

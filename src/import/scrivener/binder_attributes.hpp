@@ -20,4 +20,9 @@ std::optional<std::string> without_malformed_attributes(std::string_view xml);
 // is UTF-8 throughout.
 std::optional<std::string> without_invalid_utf8(std::string_view xml);
 
+// The binder text with its document type declaration (and the internal subset in brackets)
+// blanked out, line breaks kept: nothing it declares is used, so no entity it names is ever
+// expanded. None when the prolog holds no declaration that can be followed to its end.
+std::optional<std::string> without_document_type(std::string_view xml);
+
 }  // namespace sorvel::importers

@@ -1,6 +1,8 @@
-// A binder's start tags with their malformed attributes taken out, so that one bad attribute
-// (no value, an unquoted value, a "<" or a stray "&" in the value, a name written twice) loses
-// only itself and not the whole binder. Well-formed attributes keep their bytes as written.
+// A binder's text prepared for the XML reader: its start tags with their malformed attributes
+// taken out, so that one bad attribute (no value, an unquoted value, a "<" or a stray "&" in the
+// value, a name written twice) loses only itself and not the whole binder; bytes that are not
+// UTF-8 made readable; and its document type declaration blanked out. Well-formed attributes
+// keep their bytes as written.
 #pragma once
 
 #include <optional>

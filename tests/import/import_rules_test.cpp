@@ -6,6 +6,7 @@
 
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
+#include "src/import/assembly/title_from_filename.hpp"
 #include "src/import/docx_importer/docx_body_reader.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
@@ -121,6 +122,14 @@ TEST(HeadingRules, TitlesFromFileNames) {
       {"Novel (copy) (copy) (copy) (copy) (copy)", "Novel (copy)"},
   };
   for (const auto& [name, title] : cases) EXPECT_EQ(title_from_filename(name), title) << name;
+
+  using Split = std::optional<std::pair<std::string_view, std::string_view>>;
+  EXPECT_EQ(split_at_last_separator("My Novel_final-v3"), (Split{{"My Novel_final", "v3"}}));
+  EXPECT_EQ(split_at_last_separator("Novel."), Split{});
+  EXPECT_EQ(split_at_last_separator("Novel\u00a0copy"), Split{});  // only the ASCII space separates words
+  EXPECT_EQ(meaningful_title_part("The Storm, "), std::optional<std::string>("The Storm"));
+  EXPECT_EQ(meaningful_title_part("The\u00a0a_"), std::nullopt);  // articles only
+  EXPECT_EQ(meaningful_title_part("\u00e9 ."), std::nullopt);      // one character
 }
 
 TEST(HeadingRules, ChapterSplitWords) {

@@ -65,12 +65,6 @@ constexpr std::string_view kUnnumberedTitles[] = {
     "introduktion", "avant-propos", "introduccion", "vorbemerkung", "introdução", "nota prévia", "introduzione",
     "avertissement", "introducción", "apresentação", "nota preliminar", "nota introduttiva"};
 
-constexpr std::string_view kArticles[] = {
-    "the", "a",  "an", "el", "la", "los", "las", "lo",   "un",  "una", "unos", "unas", "els", "o",   "os",
-    "as",  "um", "uma", "il", "i",  "gli", "uno", "le",  "les", "l",   "du",   "de",   "des", "une", "der",
-    "die", "das", "den", "dem", "ein", "eine", "einen", "het", "een", "et", "ett", "en"};
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The byte length of a White_Space character at the start (or end) of `text`, or 0.
 std::size_t leading_space(std::string_view text) {
@@ -117,58 +111,6 @@ bool contains(const std::string_view (&list)[N], std::string_view word) {
 bool is_number(std::string_view rest) {
   return all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest);
 }
-
-bool is_title_separator(char c) { return is_space(c) || c == ',' || c == '-' || c == '.' || c == ';' || c == '_'; }
-bool is_word_separator(char c) { return c == ' ' || c == '-' || c == '.' || c == '_'; }
-
-// Trailing white space may be any Unicode White_Space ("Novel\u3000"); the other separators are ASCII.
-std::string_view without_trailing_separators(std::string_view text) {
-  while (!text.empty()) {
-    if (std::size_t n = trailing_space(text)) {
-      text.remove_suffix(n);
-    } else if (is_title_separator(text.back())) {
-      text.remove_suffix(1);
-    } else {
-      break;
-    }
-  }
-  return text;
-}
-
-std::size_t scalar_count(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// Words between runs of Unicode White_Space ("Le\u00A0Mans" is two words).
-std::vector<std::string_view> words_of(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (std::size_t n = leading_space(text.substr(at))) at += n;
-    const std::size_t start = at;
-    while (at < text.size() && leading_space(text.substr(at)) == 0) ++at;
-    if (at > start) words.push_back(text.substr(start, at - start));
-  }
-  return words;
-}
-
-std::optional<std::string> meaningful_title_part(std::string_view candidate) {
-  const std::string_view kept = without_trailing_separators(candidate);
-  if (scalar_count(kept) <= 1) return std::nullopt;
-  for (auto word : words_of(kept))
-    if (!contains(kArticles, json::ascii_lower(word))) return std::string(kept);
-  return std::nullopt;
-}
-
-std::optional<std::pair<std::string_view, std::string_view>> split_at_last_separator(std::string_view text) {
-  std::size_t at = text.size();
-  while (at > 0 && !is_word_separator(text[at - 1])) --at;
-  if (at == 0 || at == text.size()) return std::nullopt;
-  return std::pair{text.substr(0, at - 1), text.substr(at)};
-}
-
-bool short_digits(std::string_view text) { return text.size() >= 1 && text.size() <= 3 && all_digits(text); }
 
 // Headings that open back matter, in the languages the importers know; a heading equal to one,
 // or starting with one and a space ("Notes on Sources"), opens back matter.
@@ -336,52 +278,6 @@ bool classify_heading_text(std::string_view text) {
   });
   if (capitals && bare.size() < 11) return true;
   return all_digits(bare) && bare.size() < 5;
-}
-
-std::string title_from_filename(std::string_view name) {
-  const std::string_view trimmed = trim(name);
-  if (trimmed.empty()) return "";
-  std::string title(without_trailing_separators(trimmed));
-  for (int round = 0; round < 4; ++round) {
-    std::optional<std::string> candidate;
-    const auto open = title.rfind('(');
-    if (!title.empty() && title.back() == ')' && open != std::string::npos) {
-      const std::string inside =
-          json::ascii_lower(trim(std::string_view(title).substr(open + 1, title.size() - open - 2)));
-      bool marker = short_digits(inside) || inside == "copy";
-      if (!marker && inside.rfind("copy", 0) == 0) marker = short_digits(trim(std::string_view(inside).substr(4)));
-      if (marker) candidate = meaningful_title_part(std::string_view(title).substr(0, open));
-    }
-    if (!candidate) {
-      auto split = split_at_last_separator(title);
-      if (!split) break;
-      const std::string tail = json::ascii_lower(split->second);
-      const std::string_view head = split->first;
-      const bool version = (tail.rfind("rev", 0) == 0 && short_digits(std::string_view(tail).substr(3))) ||
-                           (tail.rfind("ver", 0) == 0 && short_digits(std::string_view(tail).substr(3))) ||
-                           (tail.rfind("v", 0) == 0 && short_digits(std::string_view(tail).substr(1)));
-      if (tail == "copy" || version) {
-        candidate = meaningful_title_part(head);
-      } else if (tail == "final" || tail == "draft" || tail == "clean" || tail == "edited" || tail == "revised" ||
-                 tail == "formatted") {
-        candidate = meaningful_title_part(head);
-        if (candidate) {
-          const auto words = words_of(*candidate);
-          const bool keep = words.size() > 2 ||
-                            (words.size() == 2 && !contains(kArticles, json::ascii_lower(words[0]))) ||
-                            (words.size() == 1 && scalar_count(words[0]) >= 3);
-          if (!keep) candidate.reset();
-        }
-      } else if (short_digits(tail)) {
-        auto again = split_at_last_separator(without_trailing_separators(head));
-        if (again && json::ascii_lower(again->second) == "copy")
-          candidate = meaningful_title_part(again->first);
-      }
-    }
-    if (!candidate || *candidate == title) break;
-    title = *candidate;
-  }
-  return scalar_count(title) > 1 ? title : std::string(trimmed);
 }
 
 bool is_back_matter_heading(std::string_view text) {

@@ -1,6 +1,6 @@
-// Two text rules the manuscript readers share: whether a heading reads as a chapter-like
-// division ("Prologue", "Chapter 12", "Part IV", "XII"), and a book title from a file name
-// with its copy, version and draft markers taken off ("My Novel (copy)" gives "My Novel").
+// Text rules the manuscript readers share: whether a heading reads as a chapter-like division
+// ("Prologue", "Chapter 12", "Part IV", "XII"), and the headings of parts, front and back
+// matter and scene breaks.
 #pragma once
 
 #include <optional>
@@ -10,7 +10,6 @@
 namespace sorvel::importers {
 
 bool classify_heading_text(std::string_view text);
-std::string title_from_filename(std::string_view name);
 
 bool is_roman_numeral(std::string_view text);
 // Every "-"-separated piece a number word ("twenty-one", "vingt-deux").

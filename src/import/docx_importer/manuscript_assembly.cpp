@@ -5,6 +5,7 @@
 
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
+#include "src/import/assembly/title_from_filename.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {

@@ -9,6 +9,7 @@
 #include "src/domain/layout/helpers/small_lists.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
+#include "src/import/assembly/title_from_filename.hpp"
 #include "src/import/formats/markdown_images.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/unicode_text.hpp"

@@ -162,6 +162,12 @@ bool only_of(std::string_view text, char c) {
 Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
                                        const std::filesystem::path& staging, ChapterSplit split,
                                        const ImportProgress& progress) {
+  return import_markdown(source, source, staging, split, progress);
+}
+
+Result<MarkdownImport> import_markdown(const std::filesystem::path& source, const std::filesystem::path& original,
+                                       const std::filesystem::path& staging, ChapterSplit split,
+                                       const ImportProgress& progress) {
   report(progress, "reading", 0);
   auto bytes = persistence::read_whole_file(source, persistence::FileKind::Book, persistence::Links::Follow);
   if (!bytes) return make_error("Cannot read file: " + bytes.error());
@@ -280,7 +286,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
   MarkdownImport result;
   result.book = new_imported_book(book_title_from_path(source), std::move(reader.sections));
   report(progress, "images", 3);
-  auto dropped = import_markdown_images(result.book, reader.images, source, staging);
+  auto dropped = import_markdown_images(result.book, reader.images, original, staging);
   if (!dropped) return std::move(dropped).take_error();
   result.pictures_dropped = *dropped;
   report(progress, "building", 4);

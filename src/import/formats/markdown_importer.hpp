@@ -29,4 +29,10 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
                                        const std::filesystem::path& staging, ChapterSplit split,
                                        const ImportProgress& progress);
 
+// The same for a copy of a manuscript: its relative pictures are looked up beside `original`,
+// the file it was copied from, as they were when that file was first imported.
+Result<MarkdownImport> import_markdown(const std::filesystem::path& source, const std::filesystem::path& original,
+                                       const std::filesystem::path& staging, ChapterSplit split,
+                                       const ImportProgress& progress);
+
 }  // namespace sorvel::importers

@@ -10,6 +10,7 @@
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
+#include "src/import/assembly/title_from_filename.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 

@@ -124,7 +124,8 @@ Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format,
       break;
     }
     case model::ReimportFormat::markdown: {
-      auto imported = import_markdown(copy, staging, ChapterSplit::Automatic, quiet);
+      // Pictures written relative to the manuscript stand beside the author's file, not the copy.
+      auto imported = import_markdown(copy, source, staging, ChapterSplit::Automatic, quiet);
       if (!imported) return make_error(coded_import_error("IMPORT_CANNOT_READ", copy));
       prepared.book = std::move(imported->book);
       prepared.pictures_dropped = imported->pictures_dropped;

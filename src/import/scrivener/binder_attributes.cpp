@@ -230,6 +230,31 @@ std::optional<std::string> without_malformed_attributes(std::string_view xml) {
   return out;
 }
 
+std::optional<std::string> without_document_type(std::string_view xml) {
+  std::size_t i = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  // Only the prolog can hold it: blanks, the XML declaration, comments and processing
+  // instructions may stand before it.
+  for (;;) {
+    while (i < xml.size() && is_space(xml[i])) ++i;
+    const std::string_view rest = xml.substr(i);
+    if (rest.starts_with("<!--")) {
+      i = past(xml, i + 4, "-->");
+    } else if (rest.starts_with("<?")) {
+      i = past(xml, i + 2, "?>");
+    } else if (rest.starts_with("<!DOCTYPE")) {
+      const std::size_t end = past_declaration(xml, i);
+      if (end == npos) return std::nullopt;
+      std::string out(xml);
+      for (std::size_t k = i; k < end; ++k)
+        if (out[k] != '\n') out[k] = ' ';
+      return out;
+    } else {
+      return std::nullopt;
+    }
+    if (i == npos) return std::nullopt;
+  }
+}
+
 std::optional<std::string> without_invalid_utf8(std::string_view xml) {
   if (json::is_valid_utf8(xml)) return std::nullopt;
   std::string out;

@@ -1,6 +1,8 @@
-// A binder's start tags with their malformed attributes taken out, so that one bad attribute
-// (no value, an unquoted value, a "<" or a stray "&" in the value, a name written twice) loses
-// only itself and not the whole binder. Well-formed attributes keep their bytes as written.
+// A binder's text prepared for the XML reader: its start tags with their malformed attributes
+// taken out, so that one bad attribute (no value, an unquoted value, a "<" or a stray "&" in the
+// value, a name written twice) loses only itself and not the whole binder; bytes that are not
+// UTF-8 made readable; and its document type declaration blanked out. Well-formed attributes
+// keep their bytes as written.
 #pragma once
 
 #include <optional>
@@ -19,5 +21,10 @@ std::optional<std::string> without_malformed_attributes(std::string_view xml);
 // (names, attribute values, comments) every invalid sequence becomes U+FFFD. None when the text
 // is UTF-8 throughout.
 std::optional<std::string> without_invalid_utf8(std::string_view xml);
+
+// The binder text with its document type declaration (and the internal subset in brackets)
+// blanked out, line breaks kept: nothing it declares is used, so no entity it names is ever
+// expanded. None when the prolog holds no declaration that can be followed to its end.
+std::optional<std::string> without_document_type(std::string_view xml);
 
 }  // namespace sorvel::importers

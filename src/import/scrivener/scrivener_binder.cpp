@@ -170,18 +170,21 @@ Result<ScrivenerProjectLocation> locate_scrivener_project(const std::filesystem:
 
 Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
   BinderWalk walk;
-  // Attribute values are taken as written, and what a document type declares is not used.
+  // Attribute values are taken as written.
   archive::XmlOptions options;
   options.attributes_as_written = true;
-  options.ignore_entity_declarations = true;
-  // A reference to an entity nothing declares is not expanded either: in a value it stays as
-  // written, in text it reads as nothing.
+  // A reference to an entity is never expanded: in a value it stays as written, in text it
+  // reads as nothing.
   options.undeclared_entities_as_references = true;
   // A binder cut short between tags keeps the items it closed; those still open are dropped.
   options.open_elements_at_end = true;
   // Text that is not UTF-8 loses only the piece that holds it, not the whole binder.
   const auto readable = without_invalid_utf8(xml);
   if (readable) xml = *readable;
+  // What a document type declares is not used at all, so none of its entities (parameter
+  // entities included) is declared to the XML reader.
+  const auto undeclared = without_document_type(xml);
+  if (undeclared) xml = *undeclared;
   // A malformed attribute is skipped; the item keeps the attributes around it.
   const auto cleaned = without_malformed_attributes(xml);
   auto read = archive::read_xml_events(

@@ -4,6 +4,7 @@
 #include "model/story/utf.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
+#include "src/import/assembly/title_from_filename.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
 #include "src/import/formats/rtf_manuscript.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"

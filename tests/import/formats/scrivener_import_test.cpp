@@ -211,11 +211,12 @@ TEST_F(ScrivenerImport, BinderFailures) {
   } cases[] = {
       {binder("<BinderItem Type=\"DraftFolder\"><Title>Draft</Title></Children></BinderItem>"),
        "SCRIVENER_BINDER_DAMAGED"},
-      // An entity of its own in an attribute could only be read by expanding it (the "billion
-      // laughs" form): refused.
-      {"<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b "
-       "\"&a;&a;&a;\">]><ScrivenerProject><Binder>" +
-           folder_item("&b;", "Draft", text_item("a", "One"), "DraftFolder") + "</Binder></ScrivenerProject>",
+      // Items nested deeper than the XML reader follows: refused, not walked down the stack.
+      {binder([] {
+         std::string deep;
+         for (int i = 0; i < 5000; ++i) deep += "<BinderItem Type=\"Folder\">";
+         return deep;
+       }()),
        "SCRIVENER_BINDER_DAMAGED"},
       {"<ScrivenerProject><Binder/></ScrivenerProject>", "SCRIVENER_BINDER_EMPTY"},
       {binder(folder_item("r", "Research", text_item("a", "One"))), "SCRIVENER_NO_DRAFT"},
@@ -346,35 +347,36 @@ TEST(ScrivenerBinder, ItemsStillOpenAtTheEndAreDropped) {
   EXPECT_EQ(parse_scrivener_binder("<?xml version=\"1.0\"?>\n").error(), "SCRIVENER_BINDER_EMPTY");
 }
 
-// What a document type declares is not used: its entities are never expanded, and a reference
-// to one in text reads as nothing. What could only be read by expanding is refused.
-TEST(ScrivenerBinder, DeclaredEntitiesAreIgnored) {
+// What a document type declares is not used: its entities are never expanded, a reference to
+// one reads as written in an attribute and as nothing in text, and a parameter entity changes
+// nothing either.
+TEST(ScrivenerBinder, DocumentTypeDeclarationsAreIgnored) {
   const std::string dtd =
-      "<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">"
-      "<!ATTLIST BinderItem Type CDATA \"Text\">]>";
+      "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\">"
+      "<!ENTITY b \"&a;&a;&a;\"><!-- ] > --><!ATTLIST BinderItem Type CDATA \"Text\">]>\n";
   const struct {
     std::string xml;
-    std::string title;  // of the one item, or the error code
+    std::string id;
+    std::string title;
   } cases[] = {
       {dtd + "<ScrivenerProject><Binder><BinderItem UUID=\"x\"><Title>A&b;B</Title></BinderItem></Binder>"
              "</ScrivenerProject>",
-       "AB"},
+       "x", "AB"},
       {"<!DOCTYPE ScrivenerProject><ScrivenerProject><Binder><BinderItem><Title>Plain</Title></BinderItem>"
        "</Binder></ScrivenerProject>",
-       "Plain"},
-      {dtd + "<ScrivenerProject><Binder><BinderItem UUID=\"&a;\"/></Binder></ScrivenerProject>",
-       "SCRIVENER_BINDER_DAMAGED"},
+       "", "Plain"},
+      {dtd + "<ScrivenerProject><Binder><BinderItem UUID=\"&a;\"><Title>T</Title></BinderItem></Binder>"
+             "</ScrivenerProject>",
+       "&a;", "T"},
       {"<!DOCTYPE ScrivenerProject [<!ENTITY % p \"<!ENTITY c 'ccc'>\"> %p;]><ScrivenerProject><Binder>"
-       "<BinderItem><Title>&c;</Title></BinderItem></Binder></ScrivenerProject>",
-       "SCRIVENER_BINDER_DAMAGED"},
+       "<BinderItem ID=\"&c;-&amp;\"><Title>[&c;]</Title></BinderItem></Binder></ScrivenerProject>",
+       "&c;-&amp;", "[]"},
   };
   for (const auto& c : cases) {
     auto read = parse_scrivener_binder(c.xml);
-    if (!read) {
-      EXPECT_EQ(read.error(), c.title) << c.xml;
-      continue;
-    }
+    ASSERT_TRUE(read) << read.error() << ": " << c.xml;
     ASSERT_EQ(read->items.size(), 1u) << c.xml;
+    EXPECT_EQ(read->items[0].id, c.id) << c.xml;
     EXPECT_EQ(read->items[0].title, c.title) << c.xml;
     EXPECT_EQ(read->items[0].type, "") << "a declared default is not written: " << c.xml;
   }

@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "tests/import/command_fixture.hpp"
+#include "tests/support/picture_bytes.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -91,6 +92,29 @@ TEST_F(ReimportCommands, TheReviewCarriesTheBooksBranchLabel) {
   auto answer = preview(write("Draft.md", "# One\n\nHello.\n"));
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*json::parse(*answer))["branchLabel"], json::Value("Experimental branch: Winter"));
+}
+
+// A picture written beside the manuscript is reviewed as the chapter's own and goes into the
+// book with the accepted chapter.
+TEST_F(ReimportCommands, APictureBesideTheSourceComesInWithItsChapter) {
+  write("red.png", test_support::sixteen_bit_grey_png(1));
+  const auto source = write("Pic.md", "# One\n\n![A red](red.png)\n");
+  auto answer = preview(source);
+  ASSERT_TRUE(answer) << answer.error();
+  auto review = json::parse(*answer);
+  ASSERT_TRUE(review);
+  const auto& incoming = (*review)["chapters"][0]["images"]["incoming"];
+  ASSERT_EQ(incoming.size(), 1u) << *answer;
+  EXPECT_EQ(incoming[0]["missing"], json::Value(false));
+  EXPECT_EQ(incoming[0]["altText"], json::Value("A red"));
+  auto applied = apply(source, "[[0,\"accept\"]]", json::write_compact((*review)["review"]));
+  ASSERT_TRUE(applied) << applied.error();
+  auto book = pt::book_from(saved_book());
+  ASSERT_EQ(book.assets.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(project_ / "assets" / book.assets[0].filename));
+  const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  ASSERT_EQ(chapter.nodes.size(), 1u);
+  EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[0]).asset_id, book.assets[0].id);
 }
 
 TEST_F(ReimportCommands, AnEditedSourceOrANothingToApplyWritesNothing) {

@@ -7,6 +7,7 @@
 #include "src/import/reimport/reimport_basis.hpp"
 #include "tests/persistence/temp_folder.hpp"
 #include "tests/support/icu_default_locale.hpp"
+#include "tests/support/picture_bytes.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -435,6 +436,29 @@ TEST_F(ReimportStaging, TheStagedCopyIsWrittenInPlace) {
   EXPECT_EQ(persistence::testing::read_text(root() / "kept.md"), "# One\n\nNew text.\n");
   ASSERT_EQ(top_level_chapters(read->book).size(), 1u);
   EXPECT_EQ(top_level_chapters(read->book)[0].title, "One");
+}
+
+// A Markdown manuscript's relative pictures stand beside the author's file, not beside the
+// staged copy: a picture read from there stays in the incoming book.
+TEST_F(ReimportStaging, RelativePicturesAreFoundBesideTheSource) {
+  namespace fs = std::filesystem;
+  fs::create_directories(root() / "author");
+  fs::create_directories(root() / "stage");
+  persistence::testing::write_text(root() / "author" / "red.png", test_support::sixteen_bit_grey_png(1));
+  const std::string text = "# One\n\n![A red](red.png)\n";
+  persistence::testing::write_text(root() / "author" / "Pic.md", text);
+  auto read = read_reimport_source(model::ReimportFormat::markdown, root() / "author" / "Pic.md", text,
+                                   root() / "stage");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->pictures_dropped, 0u);
+  ASSERT_EQ(read->book.assets.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(root() / "stage" / "assets" / read->book.assets[0].filename));
+  const auto chapters = top_level_chapters(read->book);
+  ASSERT_EQ(chapters.size(), 1u);
+  ASSERT_EQ(chapters[0].nodes.size(), 1u);
+  const auto* image = std::get_if<model::ImageNode>(&chapters[0].nodes[0]);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->asset_id, read->book.assets[0].id);
 }
 
 // The manuscript is read whole whatever its size: one past the 1 GB of a picture (a sparse file

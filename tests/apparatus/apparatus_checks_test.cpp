@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/text.hpp"
+
 namespace sorvel::domain::apparatus {
 namespace {
 
@@ -100,6 +102,13 @@ TEST(ApparatusChecks, ChapterWithBlankTitleIsNamedByIdAndFindingsWriteAsJson) {
   EXPECT_EQ(
       write_apparatus_findings({{"uncited_source", "warning", "'a\"b'", std::nullopt}}),
       "[{\"kind\":\"uncited_source\",\"severity\":\"warning\",\"message\":\"'a\\\"b'\",\"targetId\":null}]");
+  // A finding is a record: what is written reads back as the same finding, a null target as none.
+  const std::vector<ApparatusFinding> written = {findings[0], {"uncited_source", "warning", "m", std::nullopt}};
+  auto parsed = json::parse(write_apparatus_findings(written));
+  ASSERT_TRUE(parsed);
+  auto read = json::read_value<std::vector<ApparatusFinding>>(*parsed);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, written);
 }
 
 // Marks the exports never see (a heading, a redacted document) are reported as having no text;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "json/text.hpp"
+
 namespace sorvel::domain::routines {
 namespace {
 
@@ -30,11 +32,21 @@ TEST(UniqueTrimmedTexts, FirstSpellingKept) {
             (std::vector<std::string>{"Harbour", "a  b", "a b", "\u00dcber", "Tide"}));
 }
 
-TEST(PageScoreFinding, EveryKeyAlwaysWritten) {
-  EXPECT_EQ(write_page_score_finding({"widow", 3, "iv", 2, std::nullopt, ""}),
-            "{\"class\":\"widow\",\"page\":3,\"folio\":\"iv\",\"count\":2,\"measure\":null,\"unit\":\"\"}");
-  EXPECT_EQ(write_page_score_finding({"a\"b", 0, "", 0, -12, "pt"}),
+TEST(PageScoreFinding, EveryKeyAlwaysWrittenAndReadBackAsTheRecord) {
+  const PageScoreFinding bare{"widow", 3, "iv", 2, std::nullopt, ""};
+  const PageScoreFinding measured{"a\"b", 0, "", 0, -12, "pt"};
+  std::string out = "[";
+  write_page_score_finding(bare, out);
+  EXPECT_EQ(out, "[{\"class\":\"widow\",\"page\":3,\"folio\":\"iv\",\"count\":2,\"measure\":null,\"unit\":\"\"}");
+  out += ",";
+  write_page_score_finding(measured, out);
+  EXPECT_EQ(out.substr(out.find("},") + 2),
             "{\"class\":\"a\\\"b\",\"page\":0,\"folio\":\"\",\"count\":0,\"measure\":-12,\"unit\":\"pt\"}");
+  auto parsed = json::parse(out + "]");
+  ASSERT_TRUE(parsed);
+  auto read = json::read_value<std::vector<PageScoreFinding>>(*parsed);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, (std::vector<PageScoreFinding>{bare, measured}));
 }
 
 }  // namespace

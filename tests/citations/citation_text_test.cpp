@@ -110,6 +110,11 @@ TEST(NoteCitation, BookArticleAndPrefix) {
   web.url = "https://example.org";
   EXPECT_EQ(format_note_citation(web, at("9"), en), "\u201CRoads,\u201D https://example.org.");
   EXPECT_EQ(format_note_citation(model::Source{}, model::Citation{}, en), "");
+
+  // The closing period goes on the note as it stands once its own periods are cut: a blank the
+  // locator held before them stays.
+  EXPECT_EQ(format_note_citation(book(), at("23 ."), en),
+            "Jane Doe and John Roe, {i}The Long Road{/i}, 2nd ed. (Chicago: Example Press, 2020), 23 .");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "json/record.hpp"
@@ -383,6 +384,71 @@ TEST_F(ImportCommands, PicturesOfSeveralPreparationsMustAgree) {
   ASSERT_TRUE(committed) << committed.error();
   EXPECT_EQ(pt::read_text(project_ / "assets" / "a.png"), "A");
   EXPECT_EQ(pt::book_from(saved_book()).assets.size(), 1u);
+}
+
+// The commit refuses a merged book that does not fit its preparation or the saved project, and
+// then writes nothing at all, not even the snapshot.
+TEST_F(ImportCommands, CommitRefusesAMergedBookThatDoesNotFit) {
+  const std::string picture = R"({"id":"i1","filename":"a.png","mimeType":"image/png"})";
+  int bundles = 0;
+  const auto prepare_picture = [&] {
+    const auto folder = root() / ("bundle-" + std::to_string(++bundles));
+    fs::create_directories(folder / "assets");
+    std::string text = pt::book_text();
+    std::ofstream(folder / "book.json") << text.replace(text.find(R"("assets":[])"), 11, R"("assets":[)" + picture + "]");
+    std::ofstream(folder / "assets" / "a.png", std::ios::binary) << "A";
+    auto answer = parsed(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(folder.string()) +
+                                                               R"(,"projectPath":)" + quoted(project_.string()) +
+                                                               R"(,"format":"portable"})"));
+    return answer.is_object() ? answer["preparationId"].as_string() : "";
+  };
+  model::CompanionRecord companion;
+  companion.id = "c1";
+  const struct {
+    const char* what;
+    std::function<void(model::Book&)> merge;
+    bool edit_manifest;
+    std::string refusal;
+  } cases[] = {
+      {"the picture left out", [](model::Book&) {}, false,
+       "An accepted image is missing from the merged manuscript."},
+      {"the picture described otherwise",
+       [&](model::Book& b) {
+         b.assets.push_back(*json::read_record<model::ImageAsset>(picture));
+         b.assets.back().alt_text = "Map";
+       },
+       false, "An accepted image does not match the merged manuscript."},
+      {"a companion record added",
+       [&](model::Book& b) {
+         b.assets.push_back(*json::read_record<model::ImageAsset>(picture));
+         b.metadata.world_companion = companion;
+       },
+       false,
+       "Manuscript import cannot replace the companion generation record. Reopen the companion and import "
+       "again."},
+      {"the manifest edited meanwhile",
+       [&](model::Book& b) { b.assets.push_back(*json::read_record<model::ImageAsset>(picture)); }, true,
+       "The saved manuscript or project changed while preparing import. Import again."},
+  };
+  for (const auto& c : cases) {
+    const std::string id = prepare_picture();
+    ASSERT_FALSE(id.empty()) << c.what;
+    if (c.edit_manifest) std::ofstream(project_ / "manifest.json", std::ios::app) << " ";
+    const std::string book_before = saved_book();
+    const std::string manifest_before = pt::read_text(project_ / "manifest.json");
+    auto merged = pt::book_from(book_before);
+    c.merge(merged);
+    EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                   R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" +
+                                                   json::write_compact(merged) + "}")
+                  .error(),
+              c.refusal)
+        << c.what;
+    EXPECT_EQ(saved_book(), book_before) << c.what;
+    EXPECT_EQ(pt::read_text(project_ / "manifest.json"), manifest_before) << c.what;
+    EXPECT_FALSE(fs::exists(project_ / "assets" / "a.png")) << c.what;
+    EXPECT_FALSE(fs::exists(project_ / "snapshots")) << c.what;
+  }
 }
 
 // A single file commit records its source; a commit of two preparations leaves the record as it was.

@@ -2,6 +2,8 @@
 // headings, lists, tables and pictures, fed in as the readers hand them over.
 #include <gtest/gtest.h>
 
+#include "json/record.hpp"
+
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/docx_importer/manuscript_assembly.hpp"
 
@@ -86,6 +88,34 @@ std::vector<std::string> shape(const std::vector<model::ContentNode>& nodes) {
       out.push_back("img");
   }
   return out;
+}
+
+// Every imported book starts from one fixed design: two books differ only in their profile's id,
+// the optional parts stay out of book.json, and the print pages match the profile's.
+TEST(ImportedBookDefaults, OneFixedDesignWrittenWithoutItsAbsentParts) {
+  const model::Book first = new_imported_book("One", {});
+  const model::Book second = new_imported_book("Two", {});
+  ASSERT_EQ(first.style_profiles.size(), 1u);
+  EXPECT_EQ(first.active_style_profile_id, first.style_profiles[0].id);
+  model::StyleProfile renamed = second.style_profiles.at(0);
+  EXPECT_NE(renamed.id, first.style_profiles[0].id);
+  renamed.id = first.style_profiles[0].id;
+  EXPECT_EQ(renamed, first.style_profiles[0]);
+
+  const std::string profile = json::write_compact(first.style_profiles[0]);
+  for (const char* key : {"\"storyBlocks\"", "\"dropCap\"", "\"isCustom\"", "\"uppercase\"", "\"ebookTypography\""})
+    EXPECT_EQ(profile.find(key), std::string::npos) << key;
+  EXPECT_NE(profile.find(R"("name":"Classic Fiction","category":"fiction")"), std::string::npos) << profile;
+  EXPECT_NE(profile.find(R"("builtInKey":"classic-fiction")"), std::string::npos) << profile;
+
+  const model::PageSettings pages{5.5f, 8.5f, 0.875f, 0.875f, 0.875f, 0.625f};
+  EXPECT_EQ(first.style_profiles[0].page_settings, pages);
+  EXPECT_EQ(first.export_settings.print.page_settings, pages);
+  EXPECT_EQ(json::write_compact(first.export_settings),
+            R"({"epub":{"includeTableOfContents":true},"print":{"pageSettings":{"trimWidthIn":5.5,)"
+            R"("trimHeightIn":8.5,"marginTopIn":0.875,"marginBottomIn":0.875,"marginInsideIn":0.875,)"
+            R"("marginOutsideIn":0.625},"includePageNumbers":true,"pageNumberPosition":"bottom_center",)"
+            R"("includeRunningHeaders":false,"includeTableOfContents":true}})");
 }
 
 TEST(ImportedNodes, ADropCapLetterJoinsItsParagraphAndTheStyleKeepsIt) {

@@ -4,11 +4,20 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "json/text.hpp"
+#include "json/record.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/helpers/node_text_runs.hpp"
 
 namespace sorvel::domain::apparatus {
+
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(ApparatusFinding, "ApparatusFinding", j::RecordOptions{},
+                         j::field<&ApparatusFinding::kind>("kind"),
+                         j::field<&ApparatusFinding::severity>("severity"),
+                         j::field<&ApparatusFinding::message>("message"),
+                         j::field<&ApparatusFinding::target_id>("targetId", j::null_when_absent));
+
 namespace {
 
 using model::utf::trim;
@@ -176,24 +185,7 @@ std::vector<ApparatusFinding> check_apparatus(const model::Book& book,
 }
 
 std::string write_apparatus_findings(const std::vector<ApparatusFinding>& findings) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < findings.size(); ++i) {
-    const ApparatusFinding& f = findings[i];
-    if (i) out += ",";
-    out += "{\"kind\":";
-    json::append_quoted(out, f.kind);
-    out += ",\"severity\":";
-    json::append_quoted(out, f.severity);
-    out += ",\"message\":";
-    json::append_quoted(out, f.message);
-    out += ",\"targetId\":";
-    if (f.target_id)
-      json::append_quoted(out, *f.target_id);
-    else
-      out += "null";
-    out += "}";
-  }
-  return out + "]";
+  return json::write_compact(findings);
 }
 
 }  // namespace sorvel::domain::apparatus

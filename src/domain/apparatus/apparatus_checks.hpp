@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "model/apparatus/apparatus.hpp"
 #include "model/book/book.hpp"
 
@@ -19,12 +20,13 @@ struct ApparatusFinding {
   std::optional<std::string> target_id;
   bool operator==(const ApparatusFinding&) const = default;
 };
+SORVEL_JSON_RECORD(ApparatusFinding);
 
 // Grouped by kind in a fixed order; never fails and changes nothing. The text is the book's
 // sections and those of its box-set books.
 std::vector<ApparatusFinding> check_apparatus(const model::Book& book, const model::ApparatusFile& apparatus);
 
-// The findings as a compact JSON array (keys kind, severity, message, targetId).
+// The findings as a compact JSON array of their records (targetId null when there is none).
 std::string write_apparatus_findings(const std::vector<ApparatusFinding>& findings);
 
 }  // namespace sorvel::domain::apparatus

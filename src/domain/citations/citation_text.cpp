@@ -189,9 +189,7 @@ std::string format_note_citation(const model::Source& source, const model::Citat
   if (note.empty()) return {};
   if (const std::string prefix = field(citation.prefix); !prefix.empty()) note = prefix + " " + note;
   while (!note.empty() && note.back() == '.') note.pop_back();
-  ReferenceBuilder end(terms);
-  end.push("", append_suffix(std::move(note), citation));
-  return end.finish();
+  return finish_reference_text(append_suffix(std::move(note), citation), terms);
 }
 
 }  // namespace sorvel::domain::references

@@ -91,14 +91,17 @@ void ReferenceBuilder::push(std::string_view separator, std::string_view part_te
   }
 }
 
-std::string ReferenceBuilder::finish() const {
-  if (trimmed(text_).empty()) return {};
-  const auto g = last_significant_char(text_, terms_->close_quote);
-  if (g && (*g == U'.' || *g == U'?' || *g == U'!')) return text_;
-  if (terms_->punctuation_inside_quotes && ends_with(text_, terms_->close_quote)) {
-    return text_.substr(0, text_.size() - terms_->close_quote.size()) + "." + std::string(terms_->close_quote);
+std::string ReferenceBuilder::finish() const { return finish_reference_text(text_, *terms_); }
+
+std::string finish_reference_text(std::string_view text, const CitationTerms& terms) {
+  if (trimmed(text).empty()) return {};
+  const auto g = last_significant_char(text, terms.close_quote);
+  if (g && (*g == U'.' || *g == U'?' || *g == U'!')) return std::string(text);
+  if (terms.punctuation_inside_quotes && ends_with(text, terms.close_quote)) {
+    return std::string(text.substr(0, text.size() - terms.close_quote.size())) + "." +
+           std::string(terms.close_quote);
   }
-  return text_ + ".";
+  return std::string(text) + ".";
 }
 
 std::string styled_title(std::string_view text, bool italic, const CitationTerms& terms) {

@@ -31,6 +31,9 @@ class ReferenceBuilder {
   std::string text_;
 };
 
+// `finish` on a text assembled by other means: taken as it is, not trimmed as a part would be.
+std::string finish_reference_text(std::string_view text, const CitationTerms& terms);
+
 std::string styled_title(std::string_view text, bool italic, const CitationTerms& terms);
 std::string italicize(std::string_view text);
 std::optional<std::string> trimmed_field(const std::optional<std::string>& text);

@@ -4,10 +4,20 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "json/text.hpp"
 #include "src/domain/citations/reference_text.hpp"
 
 namespace sorvel::domain::routines {
+
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(PageScoreFinding, "PageScoreFinding", j::RecordOptions{},
+                         j::field<&PageScoreFinding::class_name>("class"),
+                         j::field<&PageScoreFinding::page>("page"),
+                         j::field<&PageScoreFinding::folio>("folio"),
+                         j::field<&PageScoreFinding::count>("count"),
+                         j::field<&PageScoreFinding::measure>("measure", j::null_when_absent),
+                         j::field<&PageScoreFinding::unit>("unit"));
+
 namespace {
 
 int format_rank(SampleFormat format) {
@@ -41,16 +51,8 @@ std::vector<std::string> unique_trimmed_texts(const std::vector<std::string>& te
   return out;
 }
 
-std::string write_page_score_finding(const PageScoreFinding& f) {
-  std::string out = "{\"class\":";
-  json::append_quoted(out, f.class_name);
-  out += ",\"page\":" + std::to_string(f.page) + ",\"folio\":";
-  json::append_quoted(out, f.folio);
-  out += ",\"count\":" + std::to_string(f.count) + ",\"measure\":";
-  out += f.measure ? std::to_string(*f.measure) : std::string("null");
-  out += ",\"unit\":";
-  json::append_quoted(out, f.unit);
-  return out + "}";
+void write_page_score_finding(const PageScoreFinding& finding, std::string& out) {
+  json::write_compact(finding, out);
 }
 
 }  // namespace sorvel::domain::routines

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
+
 namespace sorvel::domain::routines {
 
 enum class SampleFormat { F32, I32, I16, U16, U8 };
@@ -36,8 +38,9 @@ struct PageScoreFinding {
   std::string unit;
   bool operator==(const PageScoreFinding&) const = default;
 };
+SORVEL_JSON_RECORD(PageScoreFinding);
 
-// {"class":…,"page":…,"folio":…,"count":…,"measure":… or null,"unit":…}, compact.
-std::string write_page_score_finding(const PageScoreFinding& finding);
+// Appends {"class":…,"page":…,"folio":…,"count":…,"measure":… or null,"unit":…}, compact.
+void write_page_score_finding(const PageScoreFinding& finding, std::string& out);
 
 }  // namespace sorvel::domain::routines

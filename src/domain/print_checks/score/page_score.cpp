@@ -111,8 +111,10 @@ PageScoreReport score_page_samples(const PageScoreCollector& samples) {
 
 std::string write_page_score_report(const PageScoreReport& report) {
   std::string out = "{\"findings\":[";
-  for (std::size_t i = 0; i < report.findings.size(); ++i)
-    out += (i > 0 ? "," : "") + routines::write_page_score_finding(report.findings[i]);
+  for (std::size_t i = 0; i < report.findings.size(); ++i) {
+    if (i > 0) out += ",";
+    routines::write_page_score_finding(report.findings[i], out);
+  }
   out += "],\"pagesScored\":" + std::to_string(report.pages_scored) +
          ",\"linesScored\":" + std::to_string(report.lines_scored) + ",\"classesChecked\":[";
   for (std::size_t i = 0; i < report.classes_checked.size(); ++i) {

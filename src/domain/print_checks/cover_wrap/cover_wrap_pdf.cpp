@@ -295,21 +295,12 @@ Result<fonts::FontTable> load_wrap_fonts(const model::Book& book, const std::fil
   return table;
 }
 
-// The title with the branch's mark appended, unless the title already ends with it.
-std::string branch_marked_title(const model::Book& book, const std::optional<std::string>& branch_mark) {
-  std::string title = book.metadata.title;
-  if (!book.metadata.experimental_branch || !branch_mark) return title;
-  const std::string suffix = " \u2014 " + *branch_mark;
-  if (title.size() < suffix.size() || title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0)
-    title += suffix;
-  return title;
-}
-
 }  // namespace
 
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
                                            std::uint32_t page_count, const CoverArtFiles& files,
-                                           const std::optional<std::string>& branch_mark) {
+                                           const std::optional<std::string>& branch_mark,
+                                           const std::optional<std::string>& marked_title) {
   const auto& print = book.export_settings.print;
   CostQuoteRequest request;
   request.trim_width_in = print.page_settings.trim_width_in;
@@ -403,9 +394,8 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   auto saved = pw::save_pdf_document(document);
   if (!saved) return make_error("Cannot render the cover wrap PDF: " + saved.error().display_text());
   // The Info title names the branch of an experimental branch book, as its interior does.
-  auto fixed =
-      fix_pdf_title_author(std::move(*saved), branch_marked_title(book, branch_mark) + " \u2014 cover wrap",
-                           book.metadata.author_name, branch_mark.has_value());
+  auto fixed = fix_pdf_title_author(std::move(*saved), marked_title.value_or(book.metadata.title) + " \u2014 cover wrap",
+                                    book.metadata.author_name, branch_mark.has_value());
   if (!fixed) return std::move(fixed).take_error();
   return CoverWrapPdf{std::move(*fixed), std::move(result)};
 }

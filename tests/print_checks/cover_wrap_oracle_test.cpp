@@ -184,6 +184,19 @@ TEST_F(CoverWrapOracle, JpegArtworkAndMarkedSpine) {
   EXPECT_NE(spine.find("SPINE ARTWORK MISSING"), std::string::npos) << spine;
 }
 
+// On a spine too short for its words, the marked spine's words are cut with an ellipsis.
+TEST_F(CoverWrapOracle, AShortMarkedSpineEndsItsWordsWithAnEllipsis) {
+  book_.export_settings.print.page_settings.trim_height_in = 1.5;
+  book_.assets.push_back({"spine-art", "spine.png", "image/png", {}, {}, {}});
+  book_.metadata.spine_image_asset_id = "spine-art";
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, no_assets);
+  ASSERT_TRUE(pdf) << pdf.error();
+  ASSERT_EQ(pdf->result.placeholders.back(), "spine");
+  const auto text = run("pdftotext '" + write(pdf->bytes).string() + "' -");
+  EXPECT_NE(text.find("SPINE ARTW\u2026"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SPINE ARTWORK MISSING"), std::string::npos) << text;
+}
+
 // The wrap finds artwork as the cover checks do: a file the checks report missing prints the
 // placeholder they announce, whatever bytes a reader could still hand over.
 TEST_F(CoverWrapOracle, ArtworkIsFoundAsTheChecksFindIt) {

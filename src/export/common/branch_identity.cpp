@@ -102,13 +102,12 @@ BranchIdentity branch_identity_for(std::string_view language) {
 }
 
 std::optional<std::string> branch_identity_label(const model::Book& book) {
+  if (!model::carries_branch_mark(book)) return std::nullopt;
   const auto& metadata = book.metadata;
   if (metadata.experimental_branch)
     return std::string(branch_identity_for(metadata.language).label) + ": " +
            metadata.experimental_branch->name;
-  if (metadata.world_companion && metadata.world_companion->branch_label)
-    return *metadata.world_companion->branch_label;
-  return std::nullopt;
+  return *metadata.world_companion->branch_label;
 }
 
 Result<model::Section> build_branch_identity_section(const std::string& id, const std::string& title,

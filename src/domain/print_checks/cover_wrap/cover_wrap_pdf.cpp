@@ -376,8 +376,8 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   auto saved = pw::save_pdf_document(document);
   if (!saved) return make_error("Cannot render the cover wrap PDF: " + saved.error().display_text());
   // The Info title names the branch of an experimental branch book, as its interior does.
-  auto fixed = fix_pdf_title_author(std::move(*saved), marked_title.value_or(book.metadata.title) + " \u2014 cover wrap",
-                                    book.metadata.author_name, branch_mark.has_value());
+  auto fixed =
+      fix_pdf_title_author(book, std::move(*saved), marked_title.value_or(book.metadata.title) + " \u2014 cover wrap");
   if (!fixed) return std::move(fixed).take_error();
   return CoverWrapPdf{std::move(*fixed), std::move(result)};
 }

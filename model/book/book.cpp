@@ -315,6 +315,11 @@ void for_each_book_block(const Book& book, Visit visit) {
 
 }  // namespace
 
+bool carries_branch_mark(const Book& book) {
+  const BookMetadata& metadata = book.metadata;
+  return metadata.experimental_branch || (metadata.world_companion && metadata.world_companion->branch_label);
+}
+
 bool book_holds_music_blocks(const Book& book) {
   bool found = false;
   for_each_book_block(book, [&](const ContentNode& n) {

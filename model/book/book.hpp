@@ -376,6 +376,10 @@ struct ShelfBookMeta {
 };
 SORVEL_JSON_RECORD(ShelfBookMeta);
 
+// Whether the book's exports carry a branch mark: it is an experimental branch, or a World
+// companion book whose companion record names a branch label.
+bool carries_branch_mark(const Book& book);
+
 // Music blocks (playlists and listening cues) anywhere in the book: in every section that holds
 // blocks, in volumes at any depth and in the box-set books.
 bool book_holds_music_blocks(const Book& book);

@@ -118,8 +118,10 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     const auto specified = static_cast<std::size_t>(XML_GetSpecifiedAttributeCount(state.parser) / 2);
     const auto written = written_attributes(tag);
     const bool aligned = written.size() == specified;
+    const bool deliver = aligned && state.options.attributes_as_written &&
+                         state.options.deliver_values_with_declared_entities;
     for (const auto& attribute : written) {
-      if (refers_to_declared_entity(attribute.second, state.declared_entities)) {
+      if (!deliver && refers_to_declared_entity(attribute.second, state.declared_entities)) {
         state.refuse(kEntitiesRefused);
         return;
       }

@@ -70,6 +70,10 @@ struct XmlOptions {
   // only read by expanding is still refused: a reference to one in an attribute value, and any
   // parameter entity (expanded inside the declarations themselves).
   bool ignore_entity_declarations = false;
+  // With `ignore_entity_declarations` and `attributes_as_written`: an attribute value that refers
+  // to a declared entity is delivered instead of refused, its `written` form keeping the
+  // reference, so a reader that takes values as written can leave out that one value.
+  bool deliver_values_with_declared_entities = false;
   // Attributes as the start tag writes them, with `written` filled; defaults that a document
   // type declares for attributes are left out.
   bool attributes_as_written = false;

@@ -184,6 +184,19 @@ TEST_F(CoverWrapOracle, JpegArtworkAndMarkedSpine) {
   EXPECT_NE(spine.find("SPINE ARTWORK MISSING"), std::string::npos) << spine;
 }
 
+// On a spine too short for its words, the marked spine's words are cut with an ellipsis.
+TEST_F(CoverWrapOracle, AShortMarkedSpineEndsItsWordsWithAnEllipsis) {
+  book_.export_settings.print.page_settings.trim_height_in = 1.5;
+  book_.assets.push_back({"spine-art", "spine.png", "image/png", {}, {}, {}});
+  book_.metadata.spine_image_asset_id = "spine-art";
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, no_assets);
+  ASSERT_TRUE(pdf) << pdf.error();
+  ASSERT_EQ(pdf->result.placeholders.back(), "spine");
+  const auto text = run("pdftotext '" + write(pdf->bytes).string() + "' -");
+  EXPECT_NE(text.find("SPINE ARTW\u2026"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SPINE ARTWORK MISSING"), std::string::npos) << text;
+}
+
 // The wrap finds artwork as the cover checks do: a file the checks report missing prints the
 // placeholder they announce, whatever bytes a reader could still hand over.
 TEST_F(CoverWrapOracle, ArtworkIsFoundAsTheChecksFindIt) {
@@ -203,31 +216,41 @@ TEST_F(CoverWrapOracle, ArtworkIsFoundAsTheChecksFindIt) {
   EXPECT_EQ(pdf->result.placeholders, (std::vector<std::string>{"back cover"}));
 }
 
-// A branch book's wrap carries its mark at the top of the front cover and in the PDF's title.
+// A branch book's wrap, written by the command's writer, carries its mark at the top of the front
+// cover and in the PDF's title; a companion book's mark is on the cover only.
 TEST_F(CoverWrapOracle, BranchMarkOnFrontCoverAndTitle) {
   book_.metadata.title = "Harbour";
   book_.metadata.experimental_branch = model::ExperimentalBranch{};
   book_.metadata.experimental_branch->name = "Dark ending";
-  auto pdf =
-      render_cover_wrap_pdf(book_, dir_, 300, no_assets, std::string("Experimental branch: Dark ending"));
-  ASSERT_TRUE(pdf) << pdf.error();
-  auto path = write(pdf->bytes);
+  const std::string path = (dir_ / "wrap.pdf").string();
+  auto written = commands::write_cover_wrap_pdf(book_, dir_.string(), path, 300);
+  ASSERT_TRUE(written) << written.error();
   // The top inch of the front cover, right of the spine.
-  auto top = run("pdftotext -x 500 -y 0 -W 430 -H 72 '" + path.string() + "' -");
+  auto top = run("pdftotext -x 500 -y 0 -W 430 -H 72 '" + path + "' -");
   EXPECT_NE(top.find("Experimental branch: Dark ending"), std::string::npos) << top;
-  auto info = run("pdfinfo '" + path.string() + "'");
+  auto info = run("pdfinfo '" + path + "'");
   EXPECT_NE(info.find("Harbour \u2014 Experimental branch: Dark ending \u2014 cover wrap"), std::string::npos)
       << info;
 
   // A title that already carries the mark gets it once.
   book_.metadata.title = "Harbour \u2014 Experimental branch: Dark ending";
-  auto marked =
-      render_cover_wrap_pdf(book_, dir_, 300, no_assets, std::string("Experimental branch: Dark ending"));
-  ASSERT_TRUE(marked) << marked.error();
-  info = run("pdfinfo '" + write(marked->bytes).string() + "'");
+  written = commands::write_cover_wrap_pdf(book_, dir_.string(), path, 300);
+  ASSERT_TRUE(written) << written.error();
+  info = run("pdfinfo '" + path + "'");
   EXPECT_NE(info.find("Title:           Harbour \u2014 Experimental branch: Dark ending \u2014 cover wrap\n"),
             std::string::npos)
       << info;
+
+  book_.metadata.title = "Harbour";
+  book_.metadata.experimental_branch.reset();
+  book_.metadata.world_companion = model::CompanionRecord{};
+  book_.metadata.world_companion->branch_label = "Teal: North";
+  written = commands::write_cover_wrap_pdf(book_, dir_.string(), path, 300);
+  ASSERT_TRUE(written) << written.error();
+  top = run("pdftotext -x 500 -y 0 -W 430 -H 72 '" + path + "' -");
+  EXPECT_NE(top.find("Teal: North"), std::string::npos) << top;
+  info = run("pdfinfo '" + path + "'");
+  EXPECT_NE(info.find("Title:           Harbour \u2014 cover wrap\n"), std::string::npos) << info;
 }
 
 // A long branch name is wrapped between its words also where they are parted by a space outside

@@ -188,32 +188,48 @@ TEST_F(PdfReaderOracle, TitleFixUpRewritesOnlyWhatNeedsIt) {
                 "' -c '[ /Title (Plain) /Author (Ann) /DOCINFO pdfmark showpage'"),
             0);
   const std::string plain = test_support::slurp(dir_ / "gs.pdf");
-  auto same = fix_pdf_title_author(plain, "Plain", "Ann");
+  model::Book book;
+  book.metadata.author_name = "Ann";
+  auto same = fix_pdf_title_author(book, plain, "Plain");
   ASSERT_TRUE(same);
   EXPECT_EQ(*same, plain);  // not saved again
 
-  auto fixed = fix_pdf_title_author(plain, "Plain", "Zo\u00eb");
+  book.metadata.author_name = "Zo\u00eb";
+  auto fixed = fix_pdf_title_author(book, plain, "Plain");
   ASSERT_TRUE(fixed) << fixed.error();
   auto facts = read_pdf_facts(*fixed, "fixed.pdf");
   ASSERT_TRUE(facts) << facts.error();
   EXPECT_EQ(facts->title, "Plain");
   EXPECT_EQ(facts->author, "Zo\u00eb");
+  EXPECT_NE(fixed->find("/Title (Plain)"), std::string::npos);  // only the author was rewritten
+
+  // A companion book's branch mark has its ASCII title written as a text string all the same.
+  book.metadata.author_name = "Ann";
+  book.metadata.world_companion = model::CompanionRecord{};
+  book.metadata.world_companion->branch_label = "Teal: North";
+  auto marked = fix_pdf_title_author(book, plain, "Plain");
+  ASSERT_TRUE(marked) << marked.error();
+  EXPECT_EQ(marked->find("/Title (Plain)"), std::string::npos);
+  facts = read_pdf_facts(*marked, "marked.pdf");
+  ASSERT_TRUE(facts) << facts.error();
+  EXPECT_EQ(facts->title, "Plain");
+  book.metadata.world_companion.reset();
 
   const std::string direct_info =
       "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count "
       "1>>endobj\n"
       "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj\ntrailer<</Root 1 0 "
       "R/Info<</Title(x)>>>>\n%%EOF\n";
-  auto direct = fix_pdf_title_author(direct_info, "Caf\u00e9", "Ann");
+  auto direct = fix_pdf_title_author(book, direct_info, "Caf\u00e9");
   ASSERT_FALSE(direct);
   EXPECT_EQ(direct.error(), "The PDF's /Info entry: expected Reference, found Dictionary.");
   std::string integer_info = direct_info;
   integer_info.replace(integer_info.find("/Info<</Title(x)>>"), 18, "/Info 4 0 R");
   integer_info.replace(integer_info.find("trailer"), 0, "4 0 obj 12 endobj\n");
-  auto integer = fix_pdf_title_author(integer_info, "Caf\u00e9", "Ann");
+  auto integer = fix_pdf_title_author(book, integer_info, "Caf\u00e9");
   ASSERT_FALSE(integer);
   EXPECT_EQ(integer.error(), "The PDF's /Info object: expected Dictionary, found Integer.");
-  EXPECT_FALSE(fix_pdf_title_author("not a pdf", "Caf\u00e9", "Ann"));
+  EXPECT_FALSE(fix_pdf_title_author(book, "not a pdf", "Caf\u00e9"));
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ Result<domain::CoverWrapResult> write_cover_wrap_pdf(const model::Book& book, co
                                                      const std::string& output_path,
                                                      std::uint32_t page_count) {
   auto pdf = domain::render_cover_wrap_pdf(book, project_path, page_count, domain::project_cover_art_files(),
-                                           exporting::branch_identity_label(book));
+                                           exporting::branch_identity_label(book),
+                                           exporting::branch_marked_title(book));
   if (!pdf) return std::move(pdf).take_error();
   if (auto written = persistence::write_file_atomically_owned(output_path, std::move(pdf->bytes)); !written)
     return make_error(domain::cover_wrap_write_error(written.error()));

@@ -5,9 +5,9 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
+#include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/playlist/playlist_references.hpp"
-#include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
 namespace sorvel::exporting {
@@ -32,16 +32,12 @@ void collect_chapter_ids(const std::vector<model::Section>& sections, std::unord
   }
 }
 
-// The asset's file must be a regular file under "assets/", reached without leaving the project.
+// The asset's file must be a regular file the exporters can load: named as `project_asset_path`
+// allows, under "assets/", reached without leaving the project.
 bool artwork_file_exists(const model::Book& book, const fs::path& project, const std::string& asset_id) {
   for (const model::ImageAsset& asset : book.assets) {
     if (asset.id != asset_id) continue;
-    const std::string& name = asset.filename;
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-        name.find('\0') != std::string::npos)
-      return false;
-    auto path =
-        persistence::resolve_project_child_path(project, "assets/" + name, persistence::ChildKind::File);
+    auto path = project_asset_path(project, asset.filename);
     std::error_code error;
     if (path && fs::is_regular_file(fs::symlink_status(*path, error))) return true;
   }

@@ -88,7 +88,8 @@ void check_font_embedding(PreflightRun& run, const ArchiveInventory& inventory);
 
 // Every XML reading of the preflight keeps attributes as written, for `attribute_value`, and
 // takes a reference to an entity (XHTML's &nbsp;, or one the document declares itself) as an
-// event of its own, never expanded, not as a fault of the document. The texts are UTF-8 (the
+// event of its own, never expanded, not as a fault of the document; a value that refers to one
+// is left out by `attribute_value`, the rest of the document is still read. The texts are UTF-8 (the
 // inventory checked them) whatever their declaration names, and any nesting depth is read: a
 // well-formed document is not reported as broken.
 inline archive::XmlOptions preflight_xml_options() {
@@ -96,6 +97,7 @@ inline archive::XmlOptions preflight_xml_options() {
   options.attributes_as_written = true;
   options.undeclared_entities_as_references = true;
   options.ignore_entity_declarations = true;
+  options.deliver_values_with_declared_entities = true;
   options.utf8_whatever_declared = true;
   options.max_depth = std::numeric_limits<std::uint32_t>::max();
   return options;

@@ -85,6 +85,13 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// The title followed by " — " and the label, unless it ends so already.
+std::string title_with_identity(const std::string& title, const std::optional<std::string>& label) {
+  if (!label) return title;
+  const std::string suffix = " \u2014 " + *label;
+  return ends_with(title, suffix) ? title : title + suffix;
+}
+
 }  // namespace
 
 BranchIdentity branch_identity_for(std::string_view language) {
@@ -95,13 +102,12 @@ BranchIdentity branch_identity_for(std::string_view language) {
 }
 
 std::optional<std::string> branch_identity_label(const model::Book& book) {
+  if (!model::carries_branch_mark(book)) return std::nullopt;
   const auto& metadata = book.metadata;
   if (metadata.experimental_branch)
     return std::string(branch_identity_for(metadata.language).label) + ": " +
            metadata.experimental_branch->name;
-  if (metadata.world_companion && metadata.world_companion->branch_label)
-    return *metadata.world_companion->branch_label;
-  return std::nullopt;
+  return *metadata.world_companion->branch_label;
 }
 
 Result<model::Section> build_branch_identity_section(const std::string& id, const std::string& title,
@@ -158,10 +164,12 @@ Result<std::optional<model::Book>> mark_branch_export(const model::Book& book) {
 }
 
 std::string identity_document_title(const model::Book& book) {
-  const auto label = branch_identity_label(book);
-  if (!label) return book.metadata.title;
-  const std::string suffix = " \u2014 " + *label;
-  return ends_with(book.metadata.title, suffix) ? book.metadata.title : book.metadata.title + suffix;
+  return title_with_identity(book.metadata.title, branch_identity_label(book));
+}
+
+std::string branch_marked_title(const model::Book& book) {
+  if (!book.metadata.experimental_branch) return book.metadata.title;
+  return title_with_identity(book.metadata.title, branch_identity_label(book));
 }
 
 bool is_branch_identity_section(const model::Book& book, const model::Section& section) {

@@ -31,6 +31,11 @@ std::optional<std::string> branch_identity_label(const model::Book& book);
 // identity label when the book has one (once: a title already ending so stays as it is).
 std::string identity_document_title(const model::Book& book);
 
+// The title an experimental branch is exported under: the book's title followed by " — " and
+// its identity label (once: a title already ending so stays as it is); any other book, a
+// companion book too, keeps its title.
+std::string branch_marked_title(const model::Book& book);
+
 // The identity page: a front-matter section holding the notice as its one paragraph.
 Result<model::Section> build_branch_identity_section(const std::string& id, const std::string& title,
                                                      std::string_view notice);

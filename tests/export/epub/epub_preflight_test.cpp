@@ -254,6 +254,9 @@ TEST_F(EpubPreflight, WellFormedDocumentsAreReadWhateverTheirDeclarations) {
   const std::vector<std::pair<const char*, std::string>> documents = {
       {"an entity of its own", "<!DOCTYPE html [<!ENTITY ch \"Chapter\">]><html><body><p>&ch;</p>" + link +
                                    "</body></html>"},
+      // The link whose value needs the entity is left out; the rest of the page is read.
+      {"an entity of its own in a link", "<!DOCTYPE html [<!ENTITY to \"lost.xhtml\">]><html><body>"
+                                         "<a href=\"&to;\">y</a>" + link + "</body></html>"},
       {"a Latin-1 declaration on UTF-8 text",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><html><body><img src=\"caf\u00e9.png\" alt=\"x\"/>" + link +
            "</body></html>"},

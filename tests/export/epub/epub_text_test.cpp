@@ -559,6 +559,13 @@ TEST(PageBackground, PaintReadsTheInkElseBlack) {
   ASSERT_TRUE(background);
   EXPECT_EQ(background->scope, PageBackgroundScope::chapter);
   EXPECT_EQ(background->ink, std::optional<std::string>("#fffbodyx"));
+  // Any white space around the colour goes, a no-break or an ideographic space too.
+  decoration.background_color = "\u00a0#000\u3000";
+  decoration.background_ink.reset();
+  const auto spaced = section_page_background(std::optional(decoration));
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->color, "#000");
+  EXPECT_EQ(spaced->ink, std::optional<std::string>("#F5EFE3"));
 }
 
 // Every page of a package writes into the one image map: a picture one page made is there for

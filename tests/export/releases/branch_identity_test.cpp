@@ -74,6 +74,30 @@ TEST(BranchIdentityLabel, NamesTheBranchOrTheCompanionsBranch) {
   EXPECT_EQ(branch_identity_label(canon), std::nullopt);
 }
 
+// The PDF's information title names the identity of a branch and of a companion; the marked title
+// of an export names an experimental branch only; neither adds the suffix twice.
+TEST(BranchTitles, SuffixTheIdentityOnce) {
+  model::Book marked = branch_book();
+  marked.metadata.title = "Salt Roads \u2014 Experimental branch: North";
+  const struct {
+    model::Book book;
+    const char* document_title;
+    const char* marked_title;
+  } cases[] = {
+      {branch_book(), "Salt Roads \u2014 Experimental branch: North", "Salt Roads \u2014 Experimental branch: North"},
+      {marked, "Salt Roads \u2014 Experimental branch: North", "Salt Roads \u2014 Experimental branch: North"},
+      {companion_book("en"), "Salt Roads \u2014 Teal: North", "Salt Roads"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(identity_document_title(c.book), c.document_title);
+    EXPECT_EQ(branch_marked_title(c.book), c.marked_title);
+  }
+  model::Book canon = branch_book();
+  canon.metadata.experimental_branch.reset();
+  EXPECT_EQ(identity_document_title(canon), "Salt Roads");
+  EXPECT_EQ(branch_marked_title(canon), "Salt Roads");
+}
+
 TEST(MarkBranchExport, CanonBooksAreLeftAlone) {
   model::Book canon = branch_book();
   canon.metadata.experimental_branch.reset();

@@ -184,25 +184,6 @@ std::optional<pw::RgbImage> decode_artwork(const std::string& bytes) {
   return out;
 }
 
-// The longest start of the text, cut between characters, that measures within the width.
-std::string truncate_text_to_width(const fonts::FontTable& table, const fonts::FontSlot& slot, bool bold,
-                                   std::string_view text, float size_pt, double width_mm) {
-  const auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
-  if (fonts::measure_text_width_in_table(table, slot, style, text, size_pt) <= width_mm)
-    return std::string(text);
-  std::string kept;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t next = at + 1;
-    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-    std::string longer = kept + std::string(text.substr(at, next - at));
-    if (fonts::measure_text_width_in_table(table, slot, style, longer, size_pt) > width_mm) break;
-    kept = std::move(longer);
-    at = next;
-  }
-  return kept;
-}
-
 // The marked spine of missing spine artwork: its fill, the safe area outlined, and the words
 // along the spine when a 7-point line fits inside it.
 void draw_spine_placeholder(Sheet& sheet, const Rect& spine, const Rect& safe) {
@@ -217,7 +198,8 @@ void draw_spine_placeholder(Sheet& sheet, const Rect& spine, const Rect& safe) {
                                                         size) > room_mm)
     size -= 0.5f;
   size = std::max(size, 7.0f);
-  const std::string shown = truncate_text_to_width(sheet.table, heading, true, kText, size, room_mm);
+  const std::string shown =
+      fonts::fit_text_with_ellipsis(sheet.table, heading, fonts::FaceStyle::Bold, kText, size, room_mm);
   if (shown.empty()) return;
   pw::layer_set_color(sheet.layer(), pw::PaintTarget::fill, kPlaceholderInk);
   fonts::emit_spine_text(sheet.fonts, sheet.layer_ref, sheet.table, heading, true, shown, size,
@@ -295,21 +277,12 @@ Result<fonts::FontTable> load_wrap_fonts(const model::Book& book, const std::fil
   return table;
 }
 
-// The title with the branch's mark appended, unless the title already ends with it.
-std::string branch_marked_title(const model::Book& book, const std::optional<std::string>& branch_mark) {
-  std::string title = book.metadata.title;
-  if (!book.metadata.experimental_branch || !branch_mark) return title;
-  const std::string suffix = " \u2014 " + *branch_mark;
-  if (title.size() < suffix.size() || title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0)
-    title += suffix;
-  return title;
-}
-
 }  // namespace
 
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
                                            std::uint32_t page_count, const CoverArtFiles& files,
-                                           const std::optional<std::string>& branch_mark) {
+                                           const std::optional<std::string>& branch_mark,
+                                           const std::optional<std::string>& marked_title) {
   const auto& print = book.export_settings.print;
   CostQuoteRequest request;
   request.trim_width_in = print.page_settings.trim_width_in;
@@ -404,8 +377,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   if (!saved) return make_error("Cannot render the cover wrap PDF: " + saved.error().display_text());
   // The Info title names the branch of an experimental branch book, as its interior does.
   auto fixed =
-      fix_pdf_title_author(std::move(*saved), branch_marked_title(book, branch_mark) + " \u2014 cover wrap",
-                           book.metadata.author_name, branch_mark.has_value());
+      fix_pdf_title_author(book, std::move(*saved), marked_title.value_or(book.metadata.title) + " \u2014 cover wrap");
   if (!fixed) return std::move(fixed).take_error();
   return CoverWrapPdf{std::move(*fixed), std::move(result)};
 }

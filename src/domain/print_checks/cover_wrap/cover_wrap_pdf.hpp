@@ -41,13 +41,15 @@ struct CoverWrapPdf {
 };
 
 // `branch_mark` is the text that marks a branch or companion book ("<label>: <branch name>"): it is
-// printed at the top of the front cover and names the branch in the PDF's title.
+// printed at the top of the front cover. `marked_title` is the book's title with an experimental
+// branch's mark (`branch_marked_title`), which the PDF's title carries; the title alone when absent.
 // Fails with the groundwood sentence, with "Cannot render the cover wrap PDF: ..." when the
 // writer refuses, or with the title fix-up's account.
 // The artwork is found as the cover checks find it (`read_project_asset`) and read through `files`.
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
                                            std::uint32_t page_count, const CoverArtFiles& files,
-                                           const std::optional<std::string>& branch_mark = std::nullopt);
+                                           const std::optional<std::string>& branch_mark = std::nullopt,
+                                           const std::optional<std::string>& marked_title = std::nullopt);
 
 // The spine's title and author lines as the cover wrap would set them, without writing a PDF:
 // empty when the geometry sets no spine text or when the wrap's fonts cannot be loaded.

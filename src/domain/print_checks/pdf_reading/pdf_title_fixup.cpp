@@ -18,9 +18,9 @@ bool ascii(std::string_view text) {
 
 std::string utf16be_text_string(std::string_view utf8) { return pdfwriter::pdf_text_string(utf8).bytes; }
 
-Result<std::string> fix_pdf_title_author(std::string bytes, std::string_view title, std::string_view author,
-                                         bool always_title) {
-  const bool set_title = always_title || !ascii(title);
+Result<std::string> fix_pdf_title_author(const model::Book& book, std::string bytes, std::string_view title) {
+  const std::string& author = book.metadata.author_name;
+  const bool set_title = model::carries_branch_mark(book) || !ascii(title);
   const bool set_author = !ascii(author);
   if (!set_title && !set_author) return bytes;
   auto qpdf = qpdf_functions();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "json/result.hpp"
+#include "model/book/book.hpp"
 
 namespace sorvel::domain {
 
@@ -14,10 +15,10 @@ namespace sorvel::domain {
 // text in UTF-16BE, characters above U+FFFF as surrogate pairs, a malformed byte as U+FFFD.
 std::string utf16be_text_string(std::string_view utf8);
 
-// The bytes unchanged when title and author are plain ASCII (and `always_title` is off);
-// otherwise the document saved again with /Title and /Author of its information dictionary
-// replaced. Fails with qpdf's account when the file has no /Info reference to a dictionary.
-Result<std::string> fix_pdf_title_author(std::string bytes, std::string_view title, std::string_view author,
-                                         bool always_title = false);
+// The bytes unchanged when the title and the book's author name are plain ASCII and the book
+// carries no branch mark; otherwise the document saved again with /Title (always for a book with
+// a branch mark) and /Author (when not ASCII) of its information dictionary replaced. Fails with
+// qpdf's account when the file has no /Info reference to a dictionary.
+Result<std::string> fix_pdf_title_author(const model::Book& book, std::string bytes, std::string_view title);
 
 }  // namespace sorvel::domain

@@ -1,5 +1,6 @@
 #include "src/export/epub/text/page_background.hpp"
 
+#include "model/story/utf.hpp"
 #include "src/domain/style/artwork.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/common/sections.hpp"
@@ -36,7 +37,7 @@ std::optional<SectionPageBackground> section_page_background(
   if (!decorated) return std::nullopt;
   const model::PageDecoration& decoration = *decorated;
   if (!decoration.background_color) return std::nullopt;
-  std::string color = trimmed(*decoration.background_color);
+  std::string color(model::utf::trim(*decoration.background_color));
   const auto channels = domain::read_colour_text(color);
   if (color.empty() || !channels) return std::nullopt;
   SectionPageBackground background;

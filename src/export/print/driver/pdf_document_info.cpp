@@ -8,8 +8,7 @@ namespace sorvel::print {
 std::string pdf_error_text(const pdfwriter::PdfError& error) { return error.display_text(); }
 
 Result<std::string> set_pdf_document_info(std::string bytes, const model::Book& book, std::string_view title) {
-  return domain::fix_pdf_title_author(std::move(bytes), title, book.metadata.author_name,
-                                      exporting::branch_identity_label(book).has_value());
+  return domain::fix_pdf_title_author(book, std::move(bytes), title);
 }
 
 Result<std::string> stamp_pdf_document_info(const model::Book& book, std::string bytes) {

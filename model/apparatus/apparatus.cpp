@@ -251,6 +251,8 @@ Result<std::size_t> apparatus_field_from_key(std::string_view key) {
 
 IndexSettings default_index_settings() { return IndexSettings{}; }
 
+ApparatusFile default_apparatus() { return ApparatusFile{}; }
+
 Result<ApparatusFile> read_apparatus_json(std::string_view text) { return j::read_text<ApparatusFile>(text); }
 
 std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }

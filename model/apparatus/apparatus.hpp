@@ -197,6 +197,10 @@ struct ApparatusFile {
 };
 SORVEL_JSON_RECORD(ApparatusFile);
 
+// The apparatus a project starts with, and what the store works from when the file is missing or
+// cannot be read: version 2, "chicago-note", every list empty, the default index settings.
+ApparatusFile default_apparatus();
+
 // One entry of a snapshot folder's `index.json` (the apparatus snapshots; the same form serves
 // every snapshot folder). `wordCount` is the caller's count; `contentHash` 16 hex digits of the
 // FNV-1a hash of the uncompressed bytes, empty for entries rebuilt from file names.

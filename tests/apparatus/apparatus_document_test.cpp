@@ -42,13 +42,13 @@ std::string error_of(std::string_view text) {
 }
 
 TEST(ApparatusDocument, EmptyApparatusHasItsExactText) {
-  EXPECT_EQ(write_apparatus_json(ApparatusFile{}), kEmptyApparatus);
+  EXPECT_EQ(write_apparatus_json(default_apparatus()), kEmptyApparatus);
   ApparatusFile enabled;
   enabled.permissions_enabled = true;
   std::string expected = kEmptyApparatus;
   expected.replace(expected.find("\"permissionsEnabled\": false"), 27, "\"permissionsEnabled\": true");
   EXPECT_EQ(write_apparatus_json(enabled), expected);
-  EXPECT_EQ(write_apparatus_json_compact(ApparatusFile{}),
+  EXPECT_EQ(write_apparatus_json_compact(default_apparatus()),
             R"({"version":2,"style":"chicago-note","sources":[],"citations":[],"indexMarks":[],)"
             R"("indexSettings":{"columns":2,"letterHeadings":true,"collapseRanges":true,"title":"Index"},)"
             R"("permissions":[],"permissionsEnabled":false,"claims":[],"rights":[]})");

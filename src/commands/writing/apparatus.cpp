@@ -40,7 +40,7 @@ app::Answer apparatus_get(app::Call& call) {
       return std::move(present).take_error();
     // A file that cannot be read shows as the empty apparatus; it is neither moved nor reported.
     auto apparatus = persistence::peek_apparatus_file(project_path);
-    return model::write_apparatus_json_compact(apparatus ? *apparatus : model::ApparatusFile{});
+    return model::write_apparatus_json_compact(apparatus ? *apparatus : model::default_apparatus());
   });
 }
 

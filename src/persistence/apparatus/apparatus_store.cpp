@@ -51,11 +51,11 @@ model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
   // missing would leave the author's sources out of editing and export.
   auto text = read_whole_file(path, FileKind::Record);
   // Unreadable (or not text at all): work starts from the empty apparatus and nothing is moved.
-  if (!text || !json::is_valid_utf8(*text)) return model::ApparatusFile{};
+  if (!text || !json::is_valid_utf8(*text)) return model::default_apparatus();
   auto apparatus = model::read_apparatus_json(*text);
   if (!apparatus) {
     (void)set_damaged_apparatus_aside(project);
-    return model::ApparatusFile{};
+    return model::default_apparatus();
   }
   model::upgrade_apparatus_file(*apparatus);
   return std::move(apparatus).value();
@@ -64,7 +64,7 @@ model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
 Result<model::ApparatusFile> peek_apparatus_file(const std::filesystem::path& project) {
   auto text = read_whole_file_if_present(project / kApparatusFile, FileKind::Record);
   if (!text) return make_error(std::string("Could not read ") + kApparatusFile + ": " + text.error());
-  if (!*text) return model::ApparatusFile{};
+  if (!*text) return model::default_apparatus();
   auto apparatus = model::read_apparatus_json(**text);
   if (!apparatus)
     return make_error(std::string("Could not read ") + kApparatusFile + ": " + apparatus.error());

@@ -260,7 +260,11 @@ Result<std::string> build_docx_package(const model::Book& stored,
   }
 
   archive::ZipWriter zip = archive::new_zip_writer();  // the fixed time 1980-01-01 00:00
-  auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
+  // Every part the archive writer cannot add answers with the writer's own text.
+  auto add = [&](const std::string& name, std::string_view bytes) -> Result<void> {
+    if (auto r = zip.add_deflated(name, bytes); !r) return make_error(zip_error_text(std::move(r)));
+    return {};
+  };
   if (auto r = add("[Content_Types].xml", types); !r) return std::move(r).take_error();
   if (auto r =
           add("_rels/.rels", std::string(kDeclaration) + "<Relationships xmlns=\"" +
@@ -276,7 +280,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
       !r)
     return std::move(r).take_error();
   for (const auto& [name, bytes] : docx_extra_parts(context)) {
-    if (auto r = add(name, bytes); !r) return make_error(zip_error_text(std::move(r)));
+    if (auto r = add(name, bytes); !r) return std::move(r).take_error();
   }
   return archive::finish_zip_writer(zip);
 }

@@ -308,14 +308,14 @@ TEST(DocxPackage, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
 
 }  // namespace
 TEST(DocxPackageParts, RelationshipsOfABookWithoutPicturesOrNotesAreTheFixedFourLines) {
-  EXPECT_EQ(docx_document_relationships({}),
+  EXPECT_EQ(write_docx_document_rels({}),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
             "  <Relationship Id=\"rId1\" "
             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
             "Target=\"styles.xml\"/>\n"
             "</Relationships>");
-  EXPECT_TRUE(docx_extra_parts({}).empty());
+  EXPECT_TRUE(write_docx_media_and_note_parts({}).empty());
 }
 
 TEST(DocxPackageParts, APictureAndNotesAddTheirRelationshipsAndPartsInOrder) {
@@ -323,7 +323,7 @@ TEST(DocxPackageParts, APictureAndNotesAddTheirRelationshipsAndPartsInOrder) {
   tables.images["b"] = DocxImage{2, "gif", "image/gif", "GIF", 1, 1};
   tables.images["a"] = DocxImage{1, "png", "image/png", "PNG", 1, 1};
   tables.endnotes["e"] = DocxNote{1, {}};
-  const std::string rels = docx_document_relationships(tables);
+  const std::string rels = write_docx_document_rels(tables);
   const std::string base = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   EXPECT_NE(rels.find("Target=\"styles.xml\"/>\n<Relationship Id=\"image1\" Type=\"" + base +
                       "image\" Target=\"media/image1.png\"/><Relationship Id=\"image2\" Type=\"" + base +
@@ -331,7 +331,7 @@ TEST(DocxPackageParts, APictureAndNotesAddTheirRelationshipsAndPartsInOrder) {
                       "endnotes\" Target=\"endnotes.xml\"/></Relationships>"),
             std::string::npos)
       << rels;
-  const auto parts = docx_extra_parts(tables);
+  const auto parts = write_docx_media_and_note_parts(tables);
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[0], std::make_pair(std::string("word/media/image1.png"), std::string("PNG")));
   EXPECT_EQ(parts[1].first, "word/media/image2.gif");
@@ -368,7 +368,7 @@ TEST(DocxPackageParts, BlocksAreListedInReadingOrderThroughVolumesAndNotForParts
   const std::vector<model::Section> sections = {model::Section{first}, model::Section{volume},
                                                 model::Section{last}};
   std::vector<const model::ContentNode*> nodes;
-  collect_section_nodes(sections, nodes);
+  collect_manuscript_nodes(sections, nodes);
   std::vector<std::string> ids;
   for (const auto* node : nodes) ids.push_back(std::get<model::Paragraph>(*node).id);
   EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "4"}));

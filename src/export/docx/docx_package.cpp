@@ -90,11 +90,11 @@ Result<DocxImage> resolve_picture(const model::Book& book, const std::string& as
 
 }  // namespace
 
-void collect_section_nodes(const std::vector<model::Section>& sections,
+void collect_manuscript_nodes(const std::vector<model::Section>& sections,
                               std::vector<const model::ContentNode*>& out) {
   for (const model::Section& section : sections) {
     if (auto* volume = std::get_if<model::Volume>(&section)) {
-      collect_section_nodes(volume->sections, out);
+      collect_manuscript_nodes(volume->sections, out);
       continue;
     }
     if (const auto* nodes = section_nodes(section))
@@ -115,7 +115,7 @@ void collect_note_references(const json::Value& value, std::set<std::string>& fo
   }
 }
 
-std::string docx_document_relationships(const DocxPackageTables& tables) {
+std::string write_docx_document_rels(const DocxPackageTables& tables) {
   std::string out = std::string(kDeclaration) + "<Relationships xmlns=\"" +
                     std::string(kPackageRelationships) + "\">\n  <Relationship Id=\"rId1\" Type=\"" +
                     std::string(kOfficeRelationships) + "styles\" Target=\"styles.xml\"/>\n";
@@ -149,7 +149,7 @@ std::string notes_part(std::string_view element, const std::map<std::string, Doc
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> docx_extra_parts(
+std::vector<std::pair<std::string, std::string>> write_docx_media_and_note_parts(
     const DocxPackageTables& tables) {
   std::vector<std::pair<std::string, std::string>> parts;
   for (const auto& [id, image] : tables.images)
@@ -177,7 +177,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
   if (!prepared) return std::move(prepared).take_error();
   const model::Book& book = *prepared ? **prepared : stored;
   std::vector<const model::ContentNode*> nodes;
-  collect_section_nodes(book.sections, nodes);
+  collect_manuscript_nodes(book.sections, nodes);
   // The pictures inside styled story blocks are embedded like picture blocks, after them.
   const std::vector<model::ContentNode> story_images =
       model::story_block_figure_images(nodes, book.metadata.language);
@@ -231,7 +231,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>\n"
       "  <Override PartName=\"/word/styles.xml\" "
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n";
-  std::string relationships = docx_document_relationships(context);
+  std::string relationships = write_docx_document_rels(context);
   std::set<std::string> extensions;
   for (const auto& [id, image] : context.images) {
     if (extensions.insert(image.extension).second)
@@ -260,7 +260,11 @@ Result<std::string> build_docx_package(const model::Book& stored,
   }
 
   archive::ZipWriter zip = archive::new_zip_writer();  // the fixed time 1980-01-01 00:00
-  auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
+  // Every part the archive writer cannot add answers with the writer's own text.
+  auto add = [&](const std::string& name, std::string_view bytes) -> Result<void> {
+    if (auto r = zip.add_deflated(name, bytes); !r) return make_error(zip_error_text(std::move(r)));
+    return {};
+  };
   if (auto r = add("[Content_Types].xml", types); !r) return std::move(r).take_error();
   if (auto r =
           add("_rels/.rels", std::string(kDeclaration) + "<Relationships xmlns=\"" +
@@ -275,8 +279,8 @@ Result<std::string> build_docx_package(const model::Book& stored,
           add("word/document.xml", docx_document_xml(book.sections, book.metadata.language, scenes, context));
       !r)
     return std::move(r).take_error();
-  for (const auto& [name, bytes] : docx_extra_parts(context)) {
-    if (auto r = add(name, bytes); !r) return make_error(zip_error_text(std::move(r)));
+  for (const auto& [name, bytes] : write_docx_media_and_note_parts(context)) {
+    if (auto r = add(name, bytes); !r) return std::move(r).take_error();
   }
   return archive::finish_zip_writer(zip);
 }

@@ -50,7 +50,7 @@ struct DocxExportContext : DocxPackageTables {
 
 // Every block held directly by a section, in reading order; a volume's sections in their place,
 // nothing for a part.
-void collect_section_nodes(const std::vector<model::Section>& sections,
+void collect_manuscript_nodes(const std::vector<model::Section>& sections,
                               std::vector<const model::ContentNode*>& out);
 
 // The string values of "footnoteRef" and "endnoteRef" members anywhere in a block's JSON form.
@@ -58,10 +58,10 @@ void collect_note_references(const json::Value& value, std::set<std::string>& fo
                              std::set<std::string>& endnotes);
 
 // "word/_rels/document.xml.rels": the styles, then each picture, then the note parts.
-std::string docx_document_relationships(const DocxPackageTables& tables);
+std::string write_docx_document_rels(const DocxPackageTables& tables);
 
 // The media parts, then "word/footnotes.xml" and "word/endnotes.xml" when they have notes.
-std::vector<std::pair<std::string, std::string>> docx_extra_parts(
+std::vector<std::pair<std::string, std::string>> write_docx_media_and_note_parts(
     const DocxPackageTables& tables);
 
 // "DOCX image asset is missing".

@@ -313,6 +313,13 @@ TEST_F(StyledStoryBlocks, ConversationsAreRowsOfBubbles) {
                         "background-color:#e8e2d6;border-color:#e8e2d6;color:#211a12;\">Where?</p>"),
             std::string::npos)
       << styled;
+  // Every shape's corner radius, written in its shortest form.
+  for (const auto& [style, radius] : {std::pair<std::string, std::string>{"bubbly", "0.5"},
+                                      {"outline", "0.0625"}, {"minimal", "0"}}) {
+    chat.style = style;
+    const std::string shaped = markup(chat);
+    EXPECT_NE(shaped.find("margin-right:12%;border-radius:" + radius + "em;"), std::string::npos) << shaped;
+  }
 }
 
 TEST_F(StyledStoryBlocks, WrittenNotesAreQuotations) {

@@ -1,6 +1,7 @@
 #include "src/export/epub/story_blocks/styled_blocks.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <variant>
 
 #include "model/story/story_text.hpp"
@@ -113,14 +114,11 @@ std::string_view role_declarations(std::string_view role) {
   return "";
 }
 
-std::string_view radius_text(BubbleShape shape) {
-  switch (shape) {
-    case BubbleShape::plain: return "0.5";
-    case BubbleShape::outline: return "0.0625";
-    case BubbleShape::squared:
-    case BubbleShape::minimal: return "0";
-  }
-  return "0";
+// The shape's corner radius in its shortest form (0.5, 0, 0.0625).
+std::string radius_text(BubbleShape shape) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, bubble_corner_radius(shape)).ptr;
+  return std::string(text, end);
 }
 
 // A message's bubble in a styled conversation: the shape's corners and the side's colours.
@@ -129,7 +127,7 @@ std::string bubble_declarations(const model::TextConversation& conversation, boo
   const BubbleColour colour = conversation_bubble_style(
       protagonist ? conversation.protagonist_bubble_color : conversation.other_bubble_color, protagonist);
   const BubbleLook look = bubble_look(shape, conversation.bubble_fill, colour);
-  std::string css = "border-radius:" + std::string(radius_text(shape)) + "em;";
+  std::string css = "border-radius:" + radius_text(shape) + "em;";
   switch (look.kind) {
     case BubbleLook::Kind::none: return css + "border:0;padding:0;background:transparent;";
     case BubbleLook::Kind::transparent: return css + "background:transparent;border-color:" + look.border + ";";

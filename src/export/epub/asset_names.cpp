@@ -23,9 +23,10 @@ bool is_plain(std::string_view name) {
                       [&](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
-// The extension of the last path component, kept when it is 1 to 12 ASCII letters or digits.
+// The extension of the last path component (after the last "/"; a backslash is a character of the
+// name), kept when it is 1 to 12 ASCII letters or digits.
 std::string hashed_extension(std::string_view name) {
-  const auto slash = name.find_last_of("/\\");
+  const auto slash = name.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const auto dot = last.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return "img";

@@ -35,6 +35,8 @@ TEST(AssetNames, PlainNamesStayAndOthersAreHashedWithTheirExtension) {
       {"social-media-0123456789abcdef.png", "social-media-0123456789abcdef.png"},  // not a reserved prefix
       {".png", hashed(".png", "img")},
       {"../up/pic.jpg", hashed("../up/pic.jpg", "jpg")},
+      // A backslash separates no path component: the extension is after the last point.
+      {"a\\.png", hashed("a\\.png", "png")},
       {"", hashed("", "img")},
       {"x y.thisistoolongext", hashed("x y.thisistoolongext", "img")},
   };

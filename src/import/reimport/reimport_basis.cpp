@@ -124,8 +124,12 @@ Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format,
       break;
     }
     case model::ReimportFormat::markdown: {
-      // Pictures written relative to the manuscript stand beside the author's file, not the copy.
-      auto imported = import_markdown(copy, source, staging, ChapterSplit::Automatic, quiet);
+      // Pictures written relative to the manuscript stand beside the author's file, not the copy;
+      // a path given relative to the working folder ("Chapters.md") has its folder there too.
+      std::error_code error;
+      auto original = std::filesystem::absolute(source, error);
+      if (error) original = source;
+      auto imported = import_markdown(copy, original, staging, ChapterSplit::Automatic, quiet);
       if (!imported) return make_error(coded_import_error("IMPORT_CANNOT_READ", copy));
       prepared.book = std::move(imported->book);
       prepared.pictures_dropped = imported->pictures_dropped;

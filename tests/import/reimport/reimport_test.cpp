@@ -461,6 +461,27 @@ TEST_F(ReimportStaging, RelativePicturesAreFoundBesideTheSource) {
   EXPECT_EQ(image->asset_id, read->book.assets[0].id);
 }
 
+// A manuscript named relative to the working folder finds its pictures there too.
+TEST_F(ReimportStaging, RelativePicturesOfARelativelyNamedSourceAreFound) {
+  namespace fs = std::filesystem;
+  fs::create_directories(root() / "author");
+  fs::create_directories(root() / "stage");
+  persistence::testing::write_text(root() / "author" / "red.png", test_support::sixteen_bit_grey_png(1));
+  const std::string text = "# One\n\n![A red](red.png)\n";
+  persistence::testing::write_text(root() / "author" / "Pic.md", text);
+  const fs::path was = fs::current_path();
+  fs::current_path(root() / "author");
+  auto read = read_reimport_source(model::ReimportFormat::markdown, "Pic.md", text, root() / "stage");
+  fs::current_path(was);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->pictures_dropped, 0u);
+  ASSERT_EQ(read->book.assets.size(), 1u);
+  const auto chapters = top_level_chapters(read->book);
+  ASSERT_EQ(chapters.size(), 1u);
+  ASSERT_EQ(chapters[0].nodes.size(), 1u);
+  EXPECT_NE(std::get_if<model::ImageNode>(&chapters[0].nodes[0]), nullptr);
+}
+
 // The manuscript is read whole whatever its size: one past the 1 GB of a picture (a sparse file
 // here, so it takes no disk) is hashed and kept, not refused as unreadable.
 TEST_F(ReimportStaging, AManuscriptOfAnySizeIsReadWhole) {

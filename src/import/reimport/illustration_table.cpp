@@ -120,13 +120,19 @@ struct ChapterPictures {
   std::vector<json::Value> comparison;
 };
 
-ChapterPictures chapter_pictures(const model::Chapter* chapter, const IllustrationTable& table) {
+// The block as the book file writes it: its numbers keep their written digits (a width of 33.3
+// stays 33.3, where the value form would widen the single-precision number).
+Result<json::Value> written_form(const model::ContentNode& node) { return json::parse(json::write_compact(node)); }
+
+Result<ChapterPictures> chapter_pictures(const model::Chapter* chapter, const IllustrationTable& table) {
   ChapterPictures pictures;
   if (chapter == nullptr) return pictures;
   std::uint64_t position = 0;
   for (const auto& node : chapter->nodes) {
     ++position;
-    const auto block = json::to_value(node);
+    auto written = written_form(node);
+    if (!written) return std::move(written).take_error();
+    const json::Value& block = *written;
     const std::set<std::string> all = collect_asset_references(block);
     if (all.empty()) continue;
     for (const auto& id : all)
@@ -266,12 +272,14 @@ Result<std::optional<ChapterImageReview>> review_chapter_image_pair(const model:
                                                                     const IllustrationTable& saved_table,
                                                                     const IllustrationTable& incoming_table) {
   auto existing = chapter_pictures(saved, saved_table);
+  if (!existing) return std::move(existing).take_error();
   auto arriving = chapter_pictures(incoming, incoming_table);
-  if (existing.items.empty() && arriving.items.empty()) return std::optional<ChapterImageReview>();
+  if (!arriving) return std::move(arriving).take_error();
+  if (existing->items.empty() && arriving->items.empty()) return std::optional<ChapterImageReview>();
   ChapterImageReview images;
-  images.changed = existing.comparison != arriving.comparison;
-  images.existing = std::move(existing.items);
-  images.incoming = std::move(arriving.items);
+  images.changed = existing->comparison != arriving->comparison;
+  images.existing = std::move(existing->items);
+  images.incoming = std::move(arriving->items);
   return std::optional<ChapterImageReview>(std::move(images));
 }
 

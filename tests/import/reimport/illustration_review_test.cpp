@@ -163,6 +163,22 @@ TEST_F(IllustrationReview, AnEmptyAssetIdIsAReferenceWithoutARecord) {
             "An incoming illustration has no image record.");
 }
 
+// The review shows a block's settings as the book file writes them: a width of 33.3 percent is
+// 33.3, not the digits of the single-precision number widened to double.
+TEST_F(IllustrationReview, BlockSettingsKeepTheirWrittenNumbers) {
+  write("a.png", "bytes");
+  model::ImageNode image = std::get<model::ImageNode>(picture("a"));
+  image.width_pct = 33.3f;
+  image.space_before_em = 0.1f;
+  auto saved = book_of({image}, {record("a", "a.png")});
+  auto images = review_chapter_image_pair(&only_chapter(saved), nullptr, *table(saved, false, true), {});
+  ASSERT_TRUE(images && *images);
+  EXPECT_EQ(write_chapter_image_review(**images),
+            R"({"changed":true,"existing":[{"block":1,"filename":"a.png","altText":null,"caption":null,)"
+            R"("missing":false,"widthPercent":33.3,"settings":{"kind":"image","picture":{"mimeType":"image/png"},)"
+            R"("spaceBeforeEm":0.1,"widthPct":33.3},"previewDataUrl":null}],"incoming":[]})");
+}
+
 TEST_F(IllustrationReview, PreviewFitsTheSquareWithItsAspectKept) {
   domain::RgbaPicture wide{.width = 4, .height = 2, .pixels = std::vector<std::uint8_t>(32, 200)};
   write("wide.png", *domain::encode_png(wide));

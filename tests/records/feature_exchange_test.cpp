@@ -419,7 +419,7 @@ TEST(FeatureExchange, ImageBlocksTakeAnAlignmentClassForExactlyLeftOrRight) {
   for (const Case& c : cases) {
     ImageNode image;
     image.align = c.align;
-    EXPECT_EQ(image_alignment_class(image), c.expected) << c.align.value_or("(none)");
+    EXPECT_EQ(image_align_class(image), c.expected) << c.align.value_or("(none)");
   }
 }
 

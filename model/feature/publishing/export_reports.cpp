@@ -49,7 +49,7 @@ SORVEL_JSON_RECORD_TABLE(WeightReportEntry, "WeightReportEntry", j::RecordOption
                          j::field<&WeightReportEntry::referenced>("referenced"),
                          j::field<&WeightReportEntry::plan>("plan"));
 
-std::optional<std::string> image_alignment_class(const ImageNode& image) {
+std::optional<std::string> image_align_class(const ImageNode& image) {
   if (image.align == "left" || image.align == "right") return "image-block--align-" + *image.align;
   return std::nullopt;
 }

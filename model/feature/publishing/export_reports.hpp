@@ -95,6 +95,6 @@ SORVEL_JSON_RECORD(PreflightReport);
 
 // The EPUB class of an image block's alignment: only the exact words "left" and "right" give
 // one ("image-block--align-left", "image-block--align-right").
-std::optional<std::string> image_alignment_class(const ImageNode& image);
+std::optional<std::string> image_align_class(const ImageNode& image);
 
 }  // namespace sorvel::model

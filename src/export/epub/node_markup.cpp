@@ -293,7 +293,7 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
     const std::string_view look = block_style_preset(BlockFamily::quote, context.style).preset.name;
     const std::string css_class = look == "classic" ? "" : " class=\"quote--" + std::string(look) + "\"";
-    std::string out = "<blockquote" + css_class + "><p>" + runs_xhtml_with_exceptions(q->runs, "", context) + "</p>";
+    std::string out = "<blockquote" + css_class + "><p>" + xhtml_runs_with_exceptions(q->runs, "", context) + "</p>";
     if (q->attribution) out += "<footer>&#8212; " + escape_xhtml(*q->attribution) + "</footer>";
     return out + "</blockquote>";
   }

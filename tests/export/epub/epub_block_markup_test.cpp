@@ -377,6 +377,30 @@ TEST_F(EpubBlockMarkup, SocialPostsTakeUnicodeWhiteSpaceAsBlank) {
     EXPECT_EQ(out.find(left_out), std::string::npos) << left_out << "\n" << out;
 }
 
+// A comment's author line is its name and handle that are not blank, as in every other product.
+TEST_F(EpubBlockMarkup, SocialPostCommentAuthorsLeaveOutBlankParts) {
+  struct Case {
+    std::optional<std::string> name, handle;
+    std::string author;  // empty: no author paragraph
+  };
+  for (const Case& c : std::vector<Case>{{"Ada", "@ada", "Ada @ada"},
+                                         {" ", "@bo", "@bo"},
+                                         {"\u00A0", std::nullopt, ""},
+                                         {"", "", ""}}) {
+    model::SocialPostBlock post;
+    post.comments.resize(1);
+    post.comments[0].display_name = c.name;
+    post.comments[0].handle = c.handle;
+    post.comments[0].text = "hi";
+    const std::string out = markup(post);
+    const std::string opening = "<div class=\"social-post-comment\">";
+    const std::string expected =
+        opening + (c.author.empty() ? "" : "<p class=\"social-post-comment-author\">" + c.author + "</p>") +
+        "<p class=\"social-post-comment-text\">hi</p></div>";
+    EXPECT_NE(out.find(expected), std::string::npos) << c.name.value_or("(none)") << "\n" << out;
+  }
+}
+
 // The package is built from the book as a text export sees it: a text frame that reads into a
 // chapter the book lacks stops it with the frame's own message.
 TEST_F(EpubBlockMarkup, PackagesReadTextFramesIntoTheirChapters) {

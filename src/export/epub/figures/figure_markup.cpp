@@ -108,7 +108,7 @@ std::string image_block_xhtml(const model::ImageNode& image, const model::Book& 
   std::string classes = "image-block image-block--" + display;
   if (border != "none") classes += " image-block--border-" + border;
   // A centred picture needs no class: it is the default.
-  if (const auto align = model::image_alignment_class(image)) classes += " " + *align;
+  if (const auto align = model::image_align_class(image)) classes += " " + *align;
 
   const bool captioned = has_visible_text(image.caption);
   std::string figure_style, image_style;

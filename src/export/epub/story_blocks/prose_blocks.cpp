@@ -26,7 +26,7 @@ std::string labelled_sequence(std::string_view css_class, std::string_view label
                               const std::vector<model::TextRun>& runs, MarkupContext& context) {
   return "<div class=\"" + std::string(css_class) + "\"><p class=\"" + std::string(label_class) + "\">" +
          (label ? escape_xhtml(*label) : std::string(default_label)) + "</p><p>" +
-         runs_xhtml_with_exceptions(runs, "", context) + "</p></div>";
+         xhtml_runs_with_exceptions(runs, "", context) + "</p></div>";
 }
 
 // A paragraph holding one optional text, nothing when it is absent.
@@ -46,7 +46,7 @@ std::string epigraph_xhtml(const model::EpigraphBlock& block, MarkupContext& con
   out += variant_class_suffix("epigraph", variant, variant == "classic");
   out += "\">";
   if (marks) out += "<p class=\"epigraph-mark epigraph-mark--open\">&#8220;</p>";
-  out += "<p class=\"epigraph-text\">" + runs_xhtml_with_exceptions(block.runs, "", context) + "</p>";
+  out += "<p class=\"epigraph-text\">" + xhtml_runs_with_exceptions(block.runs, "", context) + "</p>";
   if (block.source || block.work) {
     out += "<p class=\"epigraph-source\">";
     if (block.source) out += escape_xhtml(*block.source);
@@ -78,7 +78,7 @@ std::string letter_xhtml(const model::LetterBlock& block, MarkupContext& context
         concat_rendered_items({model::find_by_name_in_sorted_map(block.pro_type_parts, "salutation", *block.salutation)},
                    context) +
         "</p>";
-  out += "<div class=\"letter-body\"><p>" + runs_xhtml_with_exceptions(block.runs, "", context) + "</p></div>";
+  out += "<div class=\"letter-body\"><p>" + xhtml_runs_with_exceptions(block.runs, "", context) + "</p></div>";
   if (block.sign_off)
     out += "<p class=\"letter-signoff\">" +
            concat_rendered_items({model::find_by_name_in_sorted_map(block.pro_type_parts, "signature", *block.sign_off)},
@@ -89,7 +89,7 @@ std::string letter_xhtml(const model::LetterBlock& block, MarkupContext& context
 
 std::string diary_entry_xhtml(const model::DiaryEntryBlock& block, MarkupContext& context) {
   return "<div class=\"diary-entry\">" + optional_paragraph("diary-date", block.date) +
-         "<div class=\"diary-body\"><p>" + runs_xhtml_with_exceptions(block.runs, "", context) + "</p></div>" +
+         "<div class=\"diary-body\"><p>" + xhtml_runs_with_exceptions(block.runs, "", context) + "</p></div>" +
          optional_paragraph("diary-mood", block.mood, "Mood: ") + "</div>";
 }
 
@@ -103,7 +103,7 @@ std::string dream_sequence_xhtml(const model::DreamSequenceBlock& block, MarkupC
 
 std::string excerpt_xhtml(const model::ExcerptBlock& block, MarkupContext& context) {
   std::string out = "<div class=\"excerpt\"><p class=\"excerpt-text\">" +
-                    runs_xhtml_with_exceptions(block.runs, "", context) + "</p>";
+                    xhtml_runs_with_exceptions(block.runs, "", context) + "</p>";
   if (block.source_title || block.source_author) {
     out += "<p class=\"excerpt-source\">";
     if (block.source_title) out += "<em>" + escape_xhtml(*block.source_title) + "</em>";
@@ -118,7 +118,7 @@ std::string news_article_xhtml(const model::NewsArticleBlock& block, MarkupConte
   return "<article class=\"news-article\"><p class=\"news-headline\">" + escape_xhtml(block.headline) +
          "</p>" + optional_paragraph("news-byline", block.byline) +
          optional_paragraph("news-dateline", block.dateline) + "<div class=\"news-body\"><p>" +
-         runs_xhtml_with_exceptions(block.runs, "", context) + "</p></div></article>";
+         xhtml_runs_with_exceptions(block.runs, "", context) + "</p></div></article>";
 }
 
 void push_redaction_segment(std::string& out, std::size_t characters) {

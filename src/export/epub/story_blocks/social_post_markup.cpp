@@ -91,12 +91,8 @@ std::string comments_markup(const model::SocialPostBlock& post, const std::strin
   std::string out = "<div class=\"social-post-comments\"><p class=\"social-post-comments-heading\">" +
                     std::string(model::social_count_labels(language).comments_heading) + "</p>";
   for (const model::SocialPostComment& comment : post.comments) {
-    std::string author;
-    for (const auto* part : {&comment.display_name, &comment.handle}) {
-      if (!*part) continue;
-      if (!author.empty()) author += ' ';
-      author += **part;
-    }
+    // The author line every product shows for a comment: its name and handle that are not blank.
+    const std::string author = model::comment_author_label(comment);
     out += "<div class=\"social-post-comment\">";
     if (!author.empty()) out += "<p class=\"social-post-comment-author\">" + escape_xhtml(author) + "</p>";
     if (has_content(comment.timestamp))

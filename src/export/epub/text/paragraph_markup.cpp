@@ -53,7 +53,7 @@ std::string alignment_css(const std::optional<model::TextAlignment>& alignment, 
 
 }  // namespace
 
-std::string runs_xhtml_with_exceptions(const std::vector<model::TextRun>& runs, std::string_view prefix,
+std::string xhtml_runs_with_exceptions(const std::vector<model::TextRun>& runs, std::string_view prefix,
                                        MarkupContext& context) {
   static const std::vector<std::string> none;
   const std::vector<std::string>& exceptions = context.book ? context.book->hyphenation_exceptions : none;
@@ -133,10 +133,10 @@ std::string paragraph_xhtml(const model::Paragraph& paragraph, MarkupContext& co
     const std::string size = explicit_lines ? letter_style(body_line_height(style), std::clamp<int>(*explicit_lines, 2, 4))
                                             : drop_cap_fit_style(style, plain);
     content = "<span class=\"drop-cap-letter\"" + size + ">" + escape_xhtml(initial) + "</span>" +
-              runs_xhtml_with_exceptions(fonts::runs_after_initial(paragraph.runs), initial, context) +
+              xhtml_runs_with_exceptions(fonts::runs_after_initial(paragraph.runs), initial, context) +
               "<span class=\"drop-cap-clear\" aria-hidden=\"true\"></span>";
   } else {
-    content = runs_xhtml_with_exceptions(paragraph.runs, "", context);
+    content = xhtml_runs_with_exceptions(paragraph.runs, "", context);
   }
   return "<p" + (classes.empty() ? std::string() : " class=\"" + classes + "\"") +
          (css.empty() ? std::string() : " style=\"" + css + "\"") +

@@ -14,7 +14,7 @@ namespace sorvel::exporting {
 
 // The runs with every hyphenation exception word of the book kept whole. `prefix` (letters a
 // drop capital took) counts for matching only; it is not written.
-std::string runs_xhtml_with_exceptions(const std::vector<model::TextRun>& runs, std::string_view prefix,
+std::string xhtml_runs_with_exceptions(const std::vector<model::TextRun>& runs, std::string_view prefix,
                                        MarkupContext& context);
 
 // The size of a drop capital fitted to a paragraph too short for the profile's line count

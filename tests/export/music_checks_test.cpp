@@ -185,6 +185,33 @@ TEST_F(MusicChecks, ReportsEachTrackProblemAndJudgesTheEditionsPresentation) {
   EXPECT_EQ(codes(playlist_and_cue_findings(book, project_, "print")).find("artwork"), std::string::npos);
 }
 
+// A track's artwork counts only as a regular file named flat in the assets folder, as the
+// exporters load it: a file in a subfolder, a link or a folder is reported missing.
+TEST_F(MusicChecks, ArtworkIsAFlatRegularFileOfTheAssetsFolder) {
+  fs::create_directories(project_ / "assets" / "music");
+  std::ofstream(project_ / "assets" / "music" / "cover.png") << "png";
+  fs::create_directories(project_ / "assets" / "folder.png");
+  fs::create_symlink("cover.png", project_ / "assets" / "linked.png");
+  const std::pair<const char*, bool> cases[] = {
+      {"cover.png", true}, {"music/cover.png", false}, {"linked.png", false},
+      {"folder.png", false}, {"../assets/cover.png", false}, {"", false}};
+  for (const auto& [file, found] : cases) {
+    model::PlaylistBlock playlist;
+    playlist.id = "pl";
+    playlist.tracks = {track("t1", "Harbour Lights")};
+    playlist.tracks[0].artwork_asset_id = std::string("art");
+    playlist.print.show_artwork = true;
+    model::Book book;
+    model::ImageAsset asset;
+    asset.id = "art";
+    asset.filename = file;
+    book.assets = {asset};
+    book.sections = {chapter("c1", {playlist})};
+    EXPECT_EQ(codes(playlist_and_cue_findings(book, project_, "print")), found ? "" : "playlist-artwork-missing@pl ")
+        << file;
+  }
+}
+
 TEST_F(MusicChecks, ACueResolvesAcrossTheBookAndNeedsAUsableQrLink) {
   model::PlaylistBlock playlist;
   playlist.id = "pl";

@@ -268,6 +268,26 @@ TEST_F(CoverWrapOracle, ABranchMarkWrapsAtUnicodeSpaces) {
   EXPECT_EQ(whole, 16u) << front;
 }
 
+// A branch name of one word wider than the box is broken between its characters: every piece
+// stays on the front cover and together they give the whole word.
+TEST_F(CoverWrapOracle, ABranchMarkOfOneLongWordIsBrokenByCharacters) {
+  const std::string word(120, 'W');
+  auto pdf = render_cover_wrap_pdf(book_, dir_, 300, no_assets, "Experimental branch: " + word);
+  ASSERT_TRUE(pdf) << pdf.error();
+  // The front panel's trim runs from x = 6.8006 in to 12.8006 in (490 pt to 922 pt).
+  auto front = run("pdftotext -x 490 -y 0 -W 432 -H 300 '" + write(pdf->bytes).string() + "' -");
+  std::string joined;
+  std::size_t lines = 0;
+  std::istringstream in(front);
+  for (std::string line; std::getline(in, line);)
+    if (line.find('W') != std::string::npos) {
+      joined += line;
+      ++lines;
+    }
+  EXPECT_GE(lines, 2u) << front;
+  EXPECT_NE(joined.find(word), std::string::npos) << front;
+}
+
 // A face of the style that the PDF writer cannot embed ends the export with the loader's words
 // instead of a wrap whose spine lost its text.
 TEST_F(CoverWrapOracle, AFontTheWriterRefusesEndsTheExport) {

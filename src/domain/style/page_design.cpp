@@ -11,11 +11,8 @@ namespace sorvel::domain {
 
 namespace {
 
-bool blank_text(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  });
-}
+// Nothing but white space in the Unicode sense: an ink of no-break or em spaces is no ink.
+bool blank_text(std::string_view s) { return model::utf::is_blank(s); }
 
 std::string head_words(std::string_view word, const std::optional<std::string>& own_text,
                        const RunningHeadContext& c) {

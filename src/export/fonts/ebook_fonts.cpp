@@ -61,8 +61,11 @@ std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::file
 std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::filesystem::path& project,
                                         const model::StyleProfile& profile,
                                         const std::vector<fonts::BuiltinNeed>& builtin_needs) {
+  // The profile's faces start the list as the resolver gives them, two files of one face too;
+  // only the faces added after them are checked against what is listed.
   std::vector<EbookFont> list;
-  append_new(list, resolve(project, book, profile));
+  for (const fonts::ExportFontFace& face : resolve(project, book, profile))
+    list.push_back({face.family, face.weight, face.style, face.format, {}, face.data});
 
   // Chapters with designs of their own: each distinct effective profile resolved once.
   std::map<std::string, model::StyleProfile> by_chapter;

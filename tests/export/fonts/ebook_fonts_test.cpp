@@ -142,6 +142,19 @@ TEST_F(EbookFontPackage, AnUpperCaseExtensionIsReadInLowerCase) {
   EXPECT_EQ(faces[0].media_type, "font/otf");
 }
 
+// The profile's faces are kept as the resolver lists them: two files of the one face are both
+// carried.
+TEST_F(EbookFontPackage, TheProfileFacesAreKeptAsResolved) {
+  std::ofstream(project / "fonts/Gelasio-Spare.ttf", std::ios::binary) << gelasio;
+  const std::vector<EbookFont> faces = ebook_font_faces(book, project, book.style_profiles[0]);
+  ASSERT_EQ(faces.size(), 2u);
+  for (const EbookFont& face : faces) {
+    EXPECT_EQ(face.family, "Gelasio");
+    EXPECT_EQ(face.weight, "normal");
+    EXPECT_EQ(face.style, "normal");
+  }
+}
+
 // A profile naming the handwriting face embeds it like any other face: only unusable faces leave
 // the list.
 TEST_F(EbookFontPackage, AProfileNamingCaveatKeepsItsRegularFace) {

@@ -3,7 +3,6 @@
 #include "model/story/utf.hpp"
 #include "src/domain/style/artwork.hpp"
 #include "src/domain/style/page_design.hpp"
-#include "src/export/common/sections.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -52,7 +51,7 @@ std::optional<SectionPageBackground> section_page_background(
   background.color = "#" + color;
   if (auto ink = domain::page_background_ink(decoration, *channels)) {
     std::string safe = declaration_safe(*ink);
-    if (!trimmed(safe).empty()) background.ink = std::move(safe);
+    if (!model::utf::is_blank(safe)) background.ink = std::move(safe);
   }
   return background;
 }

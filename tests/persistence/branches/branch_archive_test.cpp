@@ -160,6 +160,15 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
       {"mimetype-long", "This is not a Sorvel archive"},
       {"mimetype-binary", "stream did not contain valid UTF-8"},
       {"swapped", "Invalid archive entry order"},
+      {"format-other", "Choose a complete version-2 branch archive."},
+      {"folder", "Archive paths must be unique regular files inside the archive"},
+      {"backslash", "Archive paths must be unique regular files inside the archive"},
+      // An entry the inventory does not list is refused by the count, before the walk.
+      {"unlisted", "The archive inventory does not match its files"},
+      {"hash-63", "The archive inventory does not match its files"},
+      // The two records are named when missing; the mimetype is the reader's own not-found.
+      {"no-inventory", "The archive is missing ARCHIVE.json"},
+      {"no-mimetype+unlisted", "entry not found in ZIP: mimetype"},
       // The archived name is judged as stored: a control character anywhere, even where trimming
       // would take it away, a blank name and one of 121 characters are all refused.
       {"name-tab", "Invalid archived branch identity"},

@@ -64,7 +64,7 @@ namespace fs = std::filesystem;
 // What the set step sees while the record is being written, through the storage-step hook.
 struct Publication {
   static inline fs::path working;
-  static inline std::string planted;  // written as the record right before it is moved into place
+  static inline std::string planted;  // written as the record right before it is published
   static inline std::set<std::string> temporaries;
   static void hook(const char* step) {
     if (!std::string_view(step).ends_with(":synced")) return;
@@ -76,7 +76,7 @@ struct Publication {
   }
 };
 
-TEST_F(BranchTest, TheDiscardRecordIsWrittenUnderATemporaryNameAndMovedIntoPlace) {
+TEST_F(BranchTest, TheDiscardRecordIsPublishedWholeAndNeverReplacesOne) {
   auto book = make_book();
   auto created = branch_ok(book);
   const std::string id = created.snapshot.identity.id;
@@ -104,10 +104,16 @@ TEST_F(BranchTest, TheDiscardRecordIsWrittenUnderATemporaryNameAndMovedIntoPlace
     for (const auto& entry : fs::directory_iterator(working)) {
       EXPECT_FALSE(entry.path().filename().string().starts_with(".branch-marker-")) << "a temporary stayed";
     }
-    // The move takes the name whatever lies there, so the record read back is this one.
-    EXPECT_FALSE(done->warning);
-    EXPECT_NE(read_text(record).find("\"discardedAt\""), std::string::npos);
-    EXPECT_EQ(read_text(record).find("planted"), std::string::npos);
+    if (c.planted.empty()) {
+      EXPECT_FALSE(done->warning);
+      EXPECT_EQ(read_text(record).find("planted"), std::string::npos);
+    } else {
+      // The record already there stays; the failed publication is the warning, since the state
+      // read back is the one asked for.
+      EXPECT_EQ(read_text(record), c.planted);
+      ASSERT_TRUE(done->warning);
+      EXPECT_EQ(*done->warning, "File exists (os error 17)");
+    }
   }
 }
 

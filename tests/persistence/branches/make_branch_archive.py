@@ -66,6 +66,10 @@ elif "duplicate" in modes:
     entries.append(entries[0])
 elif "cp437" in modes:
     entries.append(("project/caf\u00e9.txt", b"cafe"))
+elif "folder" in modes:
+    entries.append(("project/sub/", b""))
+elif "backslash" in modes:
+    entries.append(("project\\x", b"x"))
 
 inventory = {
     "format": "sorvel-archive",
@@ -80,6 +84,10 @@ inventory = {
     "excluded": [],
     "gaps": [],
 }
+if "format-other" in modes:
+    inventory["format"] = "other-archive"
+if "hash-63" in modes:
+    inventory["entries"][0]["sha256"] = inventory["entries"][0]["sha256"][:63]
 if "flipped" in modes:
     # The inventory describes the true bytes; the stored file has one byte changed.
     name, data = entries[0]
@@ -104,6 +112,10 @@ elif "mimetype-binary" in modes:
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
     first = [lambda: z.writestr(zipfile.ZipInfo("mimetype"), mimetype, zipfile.ZIP_STORED),
              lambda: z.writestr("ARCHIVE.json", inventory_text)]
+    if "no-mimetype" in modes:
+        first = first[1:]
+    elif "no-inventory" in modes:
+        first = first[:1]
     for write in reversed(first) if "swapped" in modes else first:
         write()
     for name, data in entries:
@@ -117,3 +129,5 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
             info.create_system = 0
             info.external_attr = (stat.S_IFLNK | 0o777) << 16
         z.writestr(info, data)
+    if "unlisted" in modes:
+        z.writestr("project/unlisted.txt", b"u")

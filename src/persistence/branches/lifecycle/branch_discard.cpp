@@ -79,8 +79,8 @@ Result<ReviewedBranch> inspect_branch_for_discard(const std::string& project_pat
                         working};
 }
 
-// The record is written whole under a temporary name first and moved into place, so a reader
-// sees no record or the complete one.
+// The record is written whole under a temporary name first and moved into place without
+// replacing, so a reader sees no record or the complete one, and one already there stays.
 Result<void> write_marker(const fs::path& working, const std::string& branch_id) {
   const model::BranchDiscardMarker marker{1, branch_id, current_timestamp()};
   const fs::path temporary = working / (std::string(kBranchMarkerPrefix) + new_uuid_v4());

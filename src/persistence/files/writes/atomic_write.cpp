@@ -253,7 +253,7 @@ Result<void> move_new_file_into_place(const fs::path& temporary, const fs::path&
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (outcome) {
     storage_step("move:synced");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) outcome = make_error(os_error_text(errno));
+    if (rename_without_replacing(temporary, path) != 0) outcome = make_error(os_error_text(errno));
   }
   ::close(fd);
   ::unlink(temporary.c_str());

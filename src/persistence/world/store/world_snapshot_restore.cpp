@@ -2,6 +2,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/book/book.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -37,7 +38,7 @@ Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& worl
     return std::move(identities).take_error();
   std::optional<model::ExperimentalBranch> carried;
   if (const json::Value* record = value->is_object() ? value->find("experimentalBranch") : nullptr) {
-    auto read = json::read_value<model::ExperimentalBranch>(*record);
+    auto read = model::deserialize_experimental_branch_value(*record);
     if (!read) return make_error(world_branch_identity_error(read.error()));
     carried = std::move(*read);
   }
@@ -56,8 +57,8 @@ Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& worl
   if (*owner && (*owner)->book.metadata.experimental_branch) {
     if (!value->is_object())
       return make_error("This snapshot cannot carry its branch. Restore it into an ordinary World.");
-    value->as_object().insert_or_assign("experimentalBranch",
-                                        json::to_value(*(*owner)->book.metadata.experimental_branch));
+    value->as_object().insert_or_assign(
+        "experimentalBranch", model::write_experimental_branch(*(*owner)->book.metadata.experimental_branch));
     prepared.bytes = json::write_pretty(*value);
   }
   return prepared;

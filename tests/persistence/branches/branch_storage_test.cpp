@@ -135,6 +135,28 @@ TEST_F(BranchTest, LoadingRefusesATouchedBaseOrAForeignFolder) {
 }
 
 // The base book is read as a book, not only for its id: a base whose record matches its bytes
+
+// A caller that already holds the branch's World has it checked in place of the working copy's
+// world.json, which is then not read at all; the discard check still comes first.
+TEST_F(BranchTest, ABranchStateForAWorldInHandUsesThatWorld) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const fs::path working = created.project_path;
+  write_text(working / "world.json", "not json");
+  model::World world;
+  world.id = created.snapshot.branch_world_id;
+  auto loaded = read_branch_state_for_world(working, world);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(*loaded, created.snapshot);
+  world.id = "other";
+  EXPECT_EQ(read_branch_state_for_world(working, world).error(),
+            "The branch World identity does not match its snapshot");
+  fs::create_directory(working / ".branch-discarded.json");
+  world.id = created.snapshot.branch_world_id;
+  EXPECT_EQ(read_branch_state_for_world(working, world).error(),
+            "This branch is discarded. Restore it from the original book before opening or editing it");
+}
+
 // but that no longer reads as a book (as an archive from elsewhere may carry) is refused.
 TEST_F(BranchTest, LoadingReadsTheBaseBookAsABook) {
   auto book = make_book();

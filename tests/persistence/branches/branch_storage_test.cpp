@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
@@ -311,6 +312,51 @@ TEST_F(BranchTest, CreationRefusals) {
   auto created = branch_ok(book);
   auto again = resolve_branch_owners(created.project_path, registry());
   EXPECT_EQ(again.error(), "Open the original book to create or list its branches");
+}
+
+// The manifest and the style file decide what a snapshot can hold; each source is refused by its
+// own sentence, or branched, and no refusal leaves a staging folder behind.
+TEST_F(BranchTest, CreationChecksTheManifestAndTheStyleFile) {
+  auto set = [](const char* key, const char* value) {
+    return [key, value](const fs::path& book) {
+      edit_json(book / "manifest.json", [&](json::Value& m) { m.as_object()[key] = json::Value(value); });
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    std::string answer;  // empty: branched
+  } cases[] = {
+      {"assets with a final slash", set("assetsDir", "assets/"), ""},
+      {"another assets folder", set("assetsDir", "pictures"), "Unsupported project asset or export directory"},
+      {"another exports folder", set("exportsDir", "out/"), "Unsupported project asset or export directory"},
+      {"manifest version 3", set("version", "3"), "Unsupported project manifest"},
+      {"no style file", [](const fs::path& book) { fs::remove(book / "styles.json"); }, ""},
+      {"style file in the cache",
+       [&](const fs::path& book) {
+         fs::create_directories(book / "cache");
+         fs::rename(book / "styles.json", book / "cache/styles.json");
+         set("stylesFile", "cache/styles.json")(book);
+       },
+       "The style file is outside the snapshot's project files"},
+      // Read as a style file before the paths are compared: the style file's own error comes first.
+      {"style file is the manifest", set("stylesFile", "manifest.json"), "missing field `profiles`"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = make_book("Source " + std::to_string(++n));
+    c.edit(book);
+    const fs::path root = fs::canonical(book);
+    auto storage = branch_storage_dir(root.string(), true);
+    ASSERT_TRUE(storage.ok()) << storage.error();
+    const auto before = folder_names(*storage);
+    auto created = create_branch({root.string(), (root / "world.json").string(), *storage, "B",
+                                  content_hash_hex(read_text(root / "book.json")),
+                                  content_hash_hex(read_text(root / "world.json")), std::nullopt});
+    EXPECT_EQ(created.ok() ? "" : created.error(), c.answer);
+    if (!c.answer.empty()) EXPECT_EQ(folder_names(*storage), before);
+  }
 }
 
 // Every file the book and its World name must be a regular file inside its owner's folder

@@ -95,6 +95,11 @@ TEST(BranchRecord, WritingRestoresDeclarationOrderAndANullSeries) {
   std::string compact;
   model::write_branch_snapshot_compact(*again, compact);
   EXPECT_EQ(compact, record());
+  // Only the quotation mark, the backslash and control characters are escaped.
+  again->identity.name = "a\x01\t\"\\\u00e9/";
+  compact.clear();
+  model::write_branch_snapshot_compact(*again, compact);
+  EXPECT_NE(compact.find(R"("name":"a\u0001\t\"\\)" "\u00e9/\""), std::string::npos) << compact;
 }
 
 TEST(BranchRecord, TheBindingViewSkipsOtherKeysButNotRepeatsOrPositionalSnapshots) {

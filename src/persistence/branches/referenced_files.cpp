@@ -69,7 +69,7 @@ void book_asset_references(const std::vector<model::ImageAsset>& assets, std::ve
   for (const auto& asset : assets) out.push_back({"book", "assets/" + asset.filename});
 }
 
-std::vector<std::string> list_board_experience_images(const model::WorldBoard& board) {
+std::vector<std::string> board_experience_references(const model::WorldBoard& board) {
   std::vector<std::string> paths;
   if (!board.experience) return paths;
   auto add_theme = [&paths](const std::optional<model::WorldTheme>& theme) {
@@ -109,7 +109,7 @@ std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, co
     paths.push_back(*world.theme->atmosphere->image);
   }
   for (const model::WorldBoard& board : world.boards) {
-    for (auto& path : list_board_experience_images(board)) paths.push_back(std::move(path));
+    for (auto& path : board_experience_references(board)) paths.push_back(std::move(path));
     for (const model::WorldBoardNode& node : board.nodes) {
       if (node.kind == model::WorldBoardNodeKind::image) paths.push_back(node.image);
     }

@@ -25,7 +25,7 @@ struct ReferencedFile {
 void book_asset_references(const std::vector<model::ImageAsset>& assets, std::vector<ReferencedFile>& out);
 
 // The bare image paths of a board's experience (its atmosphere and its moments).
-std::vector<std::string> list_board_experience_images(const model::WorldBoard& board);
+std::vector<std::string> board_experience_references(const model::WorldBoard& board);
 
 // One "world" entry, "world/" and the path, per non-empty path.
 void append_world_references(const std::vector<std::string>& paths, std::vector<ReferencedFile>& out);

@@ -117,6 +117,18 @@ TEST_F(BranchTest, TheDiscardRecordIsPublishedWholeAndNeverReplacesOne) {
   }
 }
 
+// A record is read whole, whatever its size: one too large to be a record is still just not a
+// readable record, never a size complaint.
+TEST_F(BranchTest, ADiscardRecordOfAnySizeIsReadWhole) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const fs::path record = fs::path(created.project_path) / ".branch-discarded.json";
+  write_text(record, "{");
+  fs::resize_file(record, 64ull * 1024 * 1024 + 1);
+  EXPECT_EQ(read_branch_discard_record(created.project_path, created.snapshot.identity.id).error(),
+            "Invalid branch discard record");
+}
+
 TEST_F(BranchTest, TheInspectionFollowsNoLinkAndRefusesAnyRecoveryRecord) {
   auto book = make_book();
   auto created = branch_ok(book);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
@@ -46,18 +47,18 @@ TEST_F(BranchTest, BranchSourceFileValueAndDigest) {
     write_text(dir / name, bytes);
     return dir / name;
   };
-  auto ok = read_branch_source_file(write("ok.json", "{\"a\":[1,2]}\n\n"));
+  auto ok = read_json_file_with_revision(write("ok.json", "{\"a\":[1,2]}\n\n"));
   ASSERT_TRUE(ok.ok()) << ok.error();
   EXPECT_EQ(json::write_compact(ok->value), "{\"a\":[1,2]}");
   // sha256 of the bytes as stored, trailing line breaks included
   EXPECT_EQ(ok->sha256, "d4f143869e9dedf3610951217569bc1a31d62ea1b317c73e7ddb59e2b060d162");
 
   fs::create_symlink(dir / "ok.json", dir / "link.json");
-  EXPECT_EQ(read_branch_source_file(dir / "link.json").error(), "Branch sources must be regular files");
-  EXPECT_EQ(read_branch_source_file(dir).error(), "Branch sources must be regular files");
-  EXPECT_EQ(read_branch_source_file(dir / "missing.json").error(), os_error_text(ENOENT));
-  for (const char* bad : {"{} x", "", "\xef\xbb\xbf{}"})
-    EXPECT_FALSE(read_branch_source_file(write("bad.json", bad)).ok()) << bad;
+  EXPECT_EQ(read_json_file_with_revision(dir / "link.json").error(), "Branch sources must be regular files");
+  EXPECT_EQ(read_json_file_with_revision(dir).error(), "Branch sources must be regular files");
+  EXPECT_EQ(read_json_file_with_revision(dir / "missing.json").error(), os_error_text(ENOENT));
+  for (const char* bad : {"{} x", "", "\xef\xbb\xbf{}", "\"\xff\""})
+    EXPECT_FALSE(read_json_file_with_revision(write("bad.json", bad)).ok()) << bad;
 }
 
 TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
@@ -135,6 +136,28 @@ TEST_F(BranchTest, LoadingRefusesATouchedBaseOrAForeignFolder) {
 }
 
 // The base book is read as a book, not only for its id: a base whose record matches its bytes
+
+// A caller that already holds the branch's World has it checked in place of the working copy's
+// world.json, which is then not read at all; the discard check still comes first.
+TEST_F(BranchTest, ABranchStateForAWorldInHandUsesThatWorld) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const fs::path working = created.project_path;
+  write_text(working / "world.json", "not json");
+  model::World world;
+  world.id = created.snapshot.branch_world_id;
+  auto loaded = read_branch_state_for_world(working, world);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(*loaded, created.snapshot);
+  world.id = "other";
+  EXPECT_EQ(read_branch_state_for_world(working, world).error(),
+            "The branch World identity does not match its snapshot");
+  fs::create_directory(working / ".branch-discarded.json");
+  world.id = created.snapshot.branch_world_id;
+  EXPECT_EQ(read_branch_state_for_world(working, world).error(),
+            "This branch is discarded. Restore it from the original book before opening or editing it");
+}
+
 // but that no longer reads as a book (as an archive from elsewhere may carry) is refused.
 TEST_F(BranchTest, LoadingReadsTheBaseBookAsABook) {
   auto book = make_book();
@@ -289,6 +312,51 @@ TEST_F(BranchTest, CreationRefusals) {
   auto created = branch_ok(book);
   auto again = resolve_branch_owners(created.project_path, registry());
   EXPECT_EQ(again.error(), "Open the original book to create or list its branches");
+}
+
+// The manifest and the style file decide what a snapshot can hold; each source is refused by its
+// own sentence, or branched, and no refusal leaves a staging folder behind.
+TEST_F(BranchTest, CreationChecksTheManifestAndTheStyleFile) {
+  auto set = [](const char* key, const char* value) {
+    return [key, value](const fs::path& book) {
+      edit_json(book / "manifest.json", [&](json::Value& m) { m.as_object()[key] = json::Value(value); });
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    std::string answer;  // empty: branched
+  } cases[] = {
+      {"assets with a final slash", set("assetsDir", "assets/"), ""},
+      {"another assets folder", set("assetsDir", "pictures"), "Unsupported project asset or export directory"},
+      {"another exports folder", set("exportsDir", "out/"), "Unsupported project asset or export directory"},
+      {"manifest version 3", set("version", "3"), "Unsupported project manifest"},
+      {"no style file", [](const fs::path& book) { fs::remove(book / "styles.json"); }, ""},
+      {"style file in the cache",
+       [&](const fs::path& book) {
+         fs::create_directories(book / "cache");
+         fs::rename(book / "styles.json", book / "cache/styles.json");
+         set("stylesFile", "cache/styles.json")(book);
+       },
+       "The style file is outside the snapshot's project files"},
+      // Read as a style file before the paths are compared: the style file's own error comes first.
+      {"style file is the manifest", set("stylesFile", "manifest.json"), "missing field `profiles`"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = make_book("Source " + std::to_string(++n));
+    c.edit(book);
+    const fs::path root = fs::canonical(book);
+    auto storage = branch_storage_dir(root.string(), true);
+    ASSERT_TRUE(storage.ok()) << storage.error();
+    const auto before = folder_names(*storage);
+    auto created = create_branch({root.string(), (root / "world.json").string(), *storage, "B",
+                                  content_hash_hex(read_text(root / "book.json")),
+                                  content_hash_hex(read_text(root / "world.json")), std::nullopt});
+    EXPECT_EQ(created.ok() ? "" : created.error(), c.answer);
+    if (!c.answer.empty()) EXPECT_EQ(folder_names(*storage), before);
+  }
 }
 
 // Every file the book and its World name must be a regular file inside its owner's folder

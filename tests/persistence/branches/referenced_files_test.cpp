@@ -52,7 +52,7 @@ TEST(ReferencedFiles, BoardsNameTheirCardsGroundsAndRoomScenery) {
   (*dawn.entities)[0].image = "ada.png";
   dawn.nodes[0].image = "a.png";
   dawn.ground->image = "g.png";
-  EXPECT_EQ(list_board_experience_images(rooms.boards[0]),
+  EXPECT_EQ(board_experience_references(rooms.boards[0]),
             (std::vector<std::string>{"mist.webp", "ada.png", "a.png", "g.png"}));
 }
 

@@ -183,7 +183,7 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   StorageGuard guard = storage_lock();
   LoadedBranch own;
   if (!reuse.loaded) {
-    auto snapshot = read_branch_state(working_folder, nullptr, &own.books);
+    auto snapshot = read_branch_state(working_folder, &own.books);
     if (!snapshot) return std::move(snapshot).take_error();
     own.snapshot = std::move(snapshot).value();
     reuse.loaded = &own;
@@ -374,7 +374,7 @@ Result<BranchComparison> compare_with_owners(const fs::path& working_folder, Fin
                                              SpentParts* spent) {
   StorageGuard guard = storage_lock();
   LoadedBranch loaded;
-  auto snapshot = read_branch_state(working_folder, nullptr, &loaded.books);
+  auto snapshot = read_branch_state(working_folder, &loaded.books);
   if (!snapshot) return std::move(snapshot).take_error();
   Result<fs::path> series_registry = find_registry();
   if (!series_registry) return std::move(series_registry).take_error();

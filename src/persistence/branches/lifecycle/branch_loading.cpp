@@ -145,12 +145,18 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
   return std::move(snapshot).value();
 }
 
-Result<model::BranchSnapshot> read_branch_state(const fs::path& project_path, const model::World* world,
-                                                LoadedBranchBooks* books) {
+Result<model::BranchSnapshot> read_branch_state(const fs::path& project_path, LoadedBranchBooks* books) {
   StorageGuard guard = storage_lock();
   if (auto discarded = check_branch_discarded(project_path); !discarded)
     return std::move(discarded).take_error();
-  return load_branch_snapshot(project_path, world, books);
+  return load_branch_snapshot(project_path, nullptr, books);
+}
+
+Result<model::BranchSnapshot> read_branch_state_for_world(const fs::path& project_path, const model::World& world) {
+  StorageGuard guard = storage_lock();
+  if (auto discarded = check_branch_discarded(project_path); !discarded)
+    return std::move(discarded).take_error();
+  return load_branch_snapshot(project_path, &world);
 }
 
 Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(const fs::path& working_copy,
@@ -160,7 +166,7 @@ Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(con
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return std::optional<model::BranchDiscardMarker>();
   if (!S_ISREG((*info)->st_mode)) return make_error("Invalid branch discard record");
-  auto bytes = read_file(path, FileKind::Record, Links::Refuse);
+  auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   auto marker = json::read_text<model::BranchDiscardMarker>(*bytes);
   if (!marker) return make_error("Invalid branch discard record");

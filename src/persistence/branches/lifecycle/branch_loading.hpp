@@ -44,8 +44,12 @@ Result<model::BranchSnapshot> load_branch_snapshot(const std::filesystem::path& 
 // The discard check, then the verified snapshot: what every feature calls before working on a
 // branch. Refuses a discarded branch and any folder that is not an intact working copy.
 Result<model::BranchSnapshot> read_branch_state(const std::filesystem::path& project_path,
-                                                const model::World* world = nullptr,
                                                 LoadedBranchBooks* books = nullptr);
+
+// The same for a caller that has already read and verified the branch's World: that World is
+// held to the snapshot in place of the working copy's "world.json".
+Result<model::BranchSnapshot> read_branch_state_for_world(const std::filesystem::path& project_path,
+                                                          const model::World& world);
 
 // The discard marker of a working copy: none when absent, the marker when valid for `branch_id`.
 Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(

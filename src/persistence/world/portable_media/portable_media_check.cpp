@@ -76,7 +76,7 @@ std::set<std::string> world_picture_references(const model::World& world) {
     if (drawn.flattened) add_named(names, drawn.flattened->image);
   }
   for (const auto& board : world.boards) {
-    for (const auto& name : list_board_experience_images(board)) add_named(names, name);
+    for (const auto& name : board_experience_references(board)) add_named(names, name);
     for (const auto& node : board.nodes) add_named(names, node.image);
     if (board.ground) add_named(names, board.ground->image);
   }

@@ -47,7 +47,7 @@ Result<std::optional<WorldBranchState>> resolve_world_branch_book(
   if (record && (!own || !(*own == *record))) return make_error(kOriginMismatch);
   if (!record && !own && !beside_branch) return Answer{};
 
-  auto snapshot = read_branch_state(*folder, world);
+  auto snapshot = world ? read_branch_state_for_world(*folder, *world) : read_branch_state(*folder);
   if (!snapshot) return std::move(snapshot).take_error();
   if (!own || !(snapshot->identity == *own) || last_component(world_file) != kWorldFileName)
     return make_error(kBranchMismatch);

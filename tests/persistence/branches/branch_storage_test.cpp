@@ -355,7 +355,9 @@ TEST_F(BranchTest, CreationChecksTheManifestAndTheStyleFile) {
                                   content_hash_hex(read_text(root / "book.json")),
                                   content_hash_hex(read_text(root / "world.json")), std::nullopt});
     EXPECT_EQ(created.ok() ? "" : created.error(), c.answer);
-    if (!c.answer.empty()) EXPECT_EQ(folder_names(*storage), before);
+    if (!c.answer.empty()) {
+      EXPECT_EQ(folder_names(*storage), before);
+    }
   }
 }
 

@@ -188,10 +188,13 @@ void on_skipped_entity(void* data, const XML_Char* name, int is_parameter_entity
 void on_entity_declaration(void* data, const XML_Char* name, int is_parameter_entity, const XML_Char*, int,
                            const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
   auto& state = *static_cast<ReadState*>(data);
-  if (!state.options.ignore_entity_declarations || is_parameter_entity) {
+  if (!state.options.ignore_entity_declarations) {
     state.refuse(kEntitiesRefused);
     return;
   }
+  // Parameter entities are never expanded (parameter entity parsing is off), and a text or a
+  // value cannot refer to one.
+  if (is_parameter_entity) return;
   const std::string_view entity = name;
   if (entity != "amp" && entity != "lt" && entity != "gt" && entity != "quot" && entity != "apos")
     state.declared_entities.emplace(entity);

@@ -66,9 +66,11 @@ struct XmlOptions {
   // whose parts never carry one).
   bool refuse_document_type = false;
   // Entity declarations are ignored instead of refused: a declared entity is never expanded, and
-  // a reference to one in text arrives as an EntityReference with no text. What the reader could
-  // only read by expanding is still refused: a reference to one in an attribute value, and any
-  // parameter entity (expanded inside the declarations themselves).
+  // a reference to one in text arrives as an EntityReference with no text. A parameter entity,
+  // declared or referred to, is passed over (declarations after such a reference are then not
+  // seen, and a reference to one of them reads as one to an outside entity). What the reader
+  // could only read by expanding is still refused: a reference to a declared general entity in
+  // an attribute value.
   bool ignore_entity_declarations = false;
   // With `ignore_entity_declarations` and `attributes_as_written`: an attribute value that refers
   // to a declared entity is delivered instead of refused, its `written` form keeping the

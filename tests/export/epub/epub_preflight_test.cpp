@@ -257,6 +257,21 @@ TEST_F(EpubPreflight, WellFormedDocumentsAreReadWhateverTheirDeclarations) {
       // The link whose value needs the entity is left out; the rest of the page is read.
       {"an entity of its own in a link", "<!DOCTYPE html [<!ENTITY to \"lost.xhtml\">]><html><body>"
                                          "<a href=\"&to;\">y</a>" + link + "</body></html>"},
+      // Parameter entities are never expanded: not one whose text would declare an entity, nor
+      // one that names an outside file. A link that needs an entity is still left out.
+      {"a parameter entity of its own", "<!DOCTYPE html [<!ENTITY % p \"x\">]><html><body>" + link + "</body></html>"},
+      {"a parameter entity beside an entity used in a link",
+       "<!DOCTYPE html [<!ENTITY % p \"x\"><!ENTITY to \"lost.xhtml\">]><html><body><a href=\"&to;\">y</a>"
+       "<p>&to;</p>" + link + "</body></html>"},
+      {"a parameter entity referred to before an entity",
+       "<!DOCTYPE html [<!ENTITY % p \"x\"> %p; <!ENTITY to \"lost.xhtml\">]><html><body><a href=\"&to;\">y</a>"
+       "<p>&to;&nbsp;</p>" + link + "</body></html>"},
+      {"a parameter entity whose text declares an entity",
+       "<!DOCTYPE html [<!ENTITY % p \"<!ENTITY to 'lost.xhtml'>\"> %p;]><html><body><a href=\"&to;\">y</a>"
+       "<p>&to;</p>" + link + "</body></html>"},
+      {"an outside parameter entity",
+       "<!DOCTYPE html [<!ENTITY % p SYSTEM \"http://example.invalid/x\"> %p;]><html><body>" + link +
+           "</body></html>"},
       {"a Latin-1 declaration on UTF-8 text",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><html><body><img src=\"caf\u00e9.png\" alt=\"x\"/>" + link +
            "</body></html>"},
@@ -279,6 +294,14 @@ TEST_F(EpubPreflight, WellFormedDocumentsAreReadWhateverTheirDeclarations) {
     EXPECT_EQ(rules(report), std::vector<std::string>{"href-target-missing"}) << what << ": "
                                                                                << preflight_report_to_json(report);
   }
+
+  // A fault behind such a declaration is the reader's own.
+  Book broken;
+  broken.files["OEBPS/c2.xhtml"] = "<!DOCTYPE html [<!ENTITY % p \"x\">]><html><body>" + link + "<p></body></html>";
+  const auto report = run(make_zip(broken.entries()));
+  ASSERT_EQ(rules(report), std::vector<std::string>{"xhtml-well-formed"}) << preflight_report_to_json(report);
+  EXPECT_EQ(report.findings[0].message, "Document is not well-formed XML: line 1, column 79: mismatched tag");
+  EXPECT_EQ(report.findings[0].location, std::optional<std::string>("OEBPS/c2.xhtml"));
 }
 
 TEST_F(EpubPreflight, FindingsCarryTheirMessagesAndLocations) {

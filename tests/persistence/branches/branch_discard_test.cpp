@@ -66,7 +66,13 @@ struct Publication {
   static inline fs::path working;
   static inline std::string planted;  // written as the record right before it is published
   static inline std::set<std::string> temporaries;
+  static inline bool linked = false;  // the record appeared as a second name of the temporary
   static void hook(const char* step) {
+    if (std::string_view(step).ends_with(":linked")) {
+      for (const auto& name : temporaries)
+        linked = linked || fs::equivalent(working / name, working / ".branch-discarded.json");
+      return;
+    }
     if (!std::string_view(step).ends_with(":synced")) return;
     for (const auto& entry : fs::directory_iterator(working)) {
       const std::string name = entry.path().filename().string();
@@ -93,6 +99,7 @@ TEST_F(BranchTest, TheDiscardRecordIsPublishedWholeAndNeverReplacesOne) {
     Publication::working = working;
     Publication::planted = c.planted;
     Publication::temporaries.clear();
+    Publication::linked = false;
     auto review = review_branch_discard(book.string(), registry(), id);
     ASSERT_TRUE(review.ok()) << review.error();
     set_storage_step_hook(&Publication::hook);
@@ -106,6 +113,7 @@ TEST_F(BranchTest, TheDiscardRecordIsPublishedWholeAndNeverReplacesOne) {
     }
     if (c.planted.empty()) {
       EXPECT_FALSE(done->warning);
+      EXPECT_TRUE(Publication::linked) << "published as a hard link of the written temporary";
       EXPECT_EQ(read_text(record).find("planted"), std::string::npos);
     } else {
       // The record already there stays; the failed publication is the warning, since the state

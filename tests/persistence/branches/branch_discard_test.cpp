@@ -66,7 +66,13 @@ struct Publication {
   static inline fs::path working;
   static inline std::string planted;  // written as the record right before it is published
   static inline std::set<std::string> temporaries;
+  static inline bool linked = false;  // the record appeared as a second name of the temporary
   static void hook(const char* step) {
+    if (std::string_view(step).ends_with(":linked")) {
+      for (const auto& name : temporaries)
+        linked = linked || fs::equivalent(working / name, working / ".branch-discarded.json");
+      return;
+    }
     if (!std::string_view(step).ends_with(":synced")) return;
     for (const auto& entry : fs::directory_iterator(working)) {
       const std::string name = entry.path().filename().string();
@@ -93,6 +99,7 @@ TEST_F(BranchTest, TheDiscardRecordIsPublishedWholeAndNeverReplacesOne) {
     Publication::working = working;
     Publication::planted = c.planted;
     Publication::temporaries.clear();
+    Publication::linked = false;
     auto review = review_branch_discard(book.string(), registry(), id);
     ASSERT_TRUE(review.ok()) << review.error();
     set_storage_step_hook(&Publication::hook);
@@ -106,6 +113,7 @@ TEST_F(BranchTest, TheDiscardRecordIsPublishedWholeAndNeverReplacesOne) {
     }
     if (c.planted.empty()) {
       EXPECT_FALSE(done->warning);
+      EXPECT_TRUE(Publication::linked) << "published as a hard link of the written temporary";
       EXPECT_EQ(read_text(record).find("planted"), std::string::npos);
     } else {
       // The record already there stays; the failed publication is the warning, since the state
@@ -127,6 +135,54 @@ TEST_F(BranchTest, ADiscardRecordOfAnySizeIsReadWhole) {
   fs::resize_file(record, 64ull * 1024 * 1024 + 1);
   EXPECT_EQ(read_branch_discard_record(created.project_path, created.snapshot.identity.id).error(),
             "Invalid branch discard record");
+}
+
+TEST_F(BranchTest, TheDiscardRecordFoundAtTheInspectionRefusesBeforeAnythingIsWritten) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const std::string id = created.snapshot.identity.id;
+  const fs::path record = fs::path(created.project_path) / ".branch-discarded.json";
+  const std::string own = R"({"version":1,"branchId":")" + id + R"(","discardedAt":"x"})";
+  const std::string changed = "The branch changed; review discard or restore again";
+  const struct {
+    const char* what;
+    bool folder;
+    std::string text;  // the record put there after the review; none when empty and no folder
+    bool discard;
+    std::string refusal;  // of the set; also of a review made then, unless it is `changed`
+  } cases[] = {
+      {"a record appeared since the review", false, own, true, changed},
+      {"a record naming another branch", false, R"({"version":1,"branchId":"other","discardedAt":"x"})", true,
+       "Branch discard identity does not match"},
+      {"a record that is a folder", true, "", false, "Invalid branch discard record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(record);
+    auto review = review_branch_discard(book.string(), registry(), id);
+    ASSERT_TRUE(review.ok()) << review.error();
+    if (c.folder) {
+      fs::create_directory(record);
+    } else {
+      write_text(record, c.text);
+    }
+    EXPECT_EQ(set_branch_discarded(book.string(), registry(), id, review->token, c.discard).error(), c.refusal);
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(record));
+    } else {
+      EXPECT_EQ(read_text(record), c.text);
+    }
+    if (c.refusal != changed) {
+      EXPECT_EQ(review_branch_discard(book.string(), registry(), id).error(), c.refusal);
+    }
+  }
+  // Asked to discard a branch that is already discarded, with a fresh token.
+  fs::remove_all(record);
+  write_text(record, own);
+  auto review = review_branch_discard(book.string(), registry(), id);
+  ASSERT_TRUE(review.ok()) << review.error();
+  EXPECT_EQ(set_branch_discarded(book.string(), registry(), id, review->token, true).error(), changed);
+  EXPECT_EQ(read_text(record), own);
 }
 
 TEST_F(BranchTest, TheInspectionFollowsNoLinkAndRefusesAnyRecoveryRecord) {

@@ -253,7 +253,15 @@ Result<void> move_new_file_into_place(const fs::path& temporary, const fs::path&
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (outcome) {
     storage_step("move:synced");
-    if (rename_without_replacing(temporary, path) != 0) outcome = make_error(os_error_text(errno));
+    // The hard link shows the complete record and fails when the name is taken; a volume without
+    // hard links gets a move that never replaces instead.
+    if (::link(temporary.c_str(), path.c_str()) == 0) {
+      storage_step("move:linked");
+    } else if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+      outcome = make_error(os_error_text(errno));
+    } else if (rename_without_replacing(temporary, path) != 0) {
+      outcome = make_error(os_error_text(errno));
+    }
   }
   ::close(fd);
   ::unlink(temporary.c_str());

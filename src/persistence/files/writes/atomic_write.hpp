@@ -83,8 +83,9 @@ Result<void> publish_new_file_by_link(const std::filesystem::path& temporary,
                                       std::string_view link_failure = {});
 
 // For small records written whole under a temporary name first: creates `temporary` new (never
-// over an existing name), writes and flushes `bytes`, then renames it to `path` unless `path`
-// exists (never replacing a record already there; also where hard links are lacking). The temporary
+// over an existing name), writes and flushes `bytes`, then links it as `path`, which fails when
+// `path` exists (never replacing a record already there; where hard links are lacking it is moved
+// there without replacing instead). The temporary
 // name is removed afterwards whatever happened (a failure to remove it is ignored). Takes no lock
 // and applies no recovery gate: the callers check those themselves. A failure answers the
 // system's text of the first step that failed.

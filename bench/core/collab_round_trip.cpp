@@ -60,8 +60,11 @@ void over_sockets(int rounds) {
   auto session = new_host_hub("ABCD2345", "Host", "Book", nullptr);
   HostServerOptions options;
   options.bind_address = "127.0.0.1";
-  auto server = std::make_shared<HostServer>(host_runtime, session, options);
-  auto port = std::get<std::uint16_t>(server->listen());
+  auto listener = open_lan_listener(host_runtime, options);
+  auto server = std::make_shared<HostServer>(host_runtime, session, options,
+                                             std::move(std::get<boost::asio::ip::tcp::acceptor>(listener)));
+  server->start_accepting();
+  const std::uint16_t port = server->port();
   std::atomic<int> acked{0};
   std::vector<std::shared_ptr<GuestSession>> clients(guests);
   for (int g = 0; g < guests; ++g) {

@@ -438,15 +438,23 @@ TEST_F(ReimportStaging, TheStagedCopyIsWrittenInPlace) {
   EXPECT_EQ(top_level_chapters(read->book)[0].title, "One");
 }
 
+// An author's folder holding Pic.md, whose one picture red.png stands beside it, and an empty
+// staging folder; the manuscript's text.
+std::string write_manuscript_with_relative_picture(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  fs::create_directories(root / "author");
+  fs::create_directories(root / "stage");
+  persistence::testing::write_text(root / "author" / "red.png", test_support::sixteen_bit_grey_png(1));
+  const std::string text = "# One\n\n![A red](red.png)\n";
+  persistence::testing::write_text(root / "author" / "Pic.md", text);
+  return text;
+}
+
 // A Markdown manuscript's relative pictures stand beside the author's file, not beside the
 // staged copy: a picture read from there stays in the incoming book.
 TEST_F(ReimportStaging, RelativePicturesAreFoundBesideTheSource) {
   namespace fs = std::filesystem;
-  fs::create_directories(root() / "author");
-  fs::create_directories(root() / "stage");
-  persistence::testing::write_text(root() / "author" / "red.png", test_support::sixteen_bit_grey_png(1));
-  const std::string text = "# One\n\n![A red](red.png)\n";
-  persistence::testing::write_text(root() / "author" / "Pic.md", text);
+  const std::string text = write_manuscript_with_relative_picture(root());
   auto read = read_reimport_source(model::ReimportFormat::markdown, root() / "author" / "Pic.md", text,
                                    root() / "stage");
   ASSERT_TRUE(read) << read.error();
@@ -464,11 +472,7 @@ TEST_F(ReimportStaging, RelativePicturesAreFoundBesideTheSource) {
 // A manuscript named relative to the working folder finds its pictures there too.
 TEST_F(ReimportStaging, RelativePicturesOfARelativelyNamedSourceAreFound) {
   namespace fs = std::filesystem;
-  fs::create_directories(root() / "author");
-  fs::create_directories(root() / "stage");
-  persistence::testing::write_text(root() / "author" / "red.png", test_support::sixteen_bit_grey_png(1));
-  const std::string text = "# One\n\n![A red](red.png)\n";
-  persistence::testing::write_text(root() / "author" / "Pic.md", text);
+  const std::string text = write_manuscript_with_relative_picture(root());
   const fs::path was = fs::current_path();
   fs::current_path(root() / "author");
   auto read = read_reimport_source(model::ReimportFormat::markdown, "Pic.md", text, root() / "stage");

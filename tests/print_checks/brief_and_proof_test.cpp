@@ -5,6 +5,7 @@
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/export/proof/story_block_proof.hpp"
+#include "src/fonts/faces/resources.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -49,6 +50,19 @@ TEST(BriefPdf, RunsOntoASecondPageWithTheDocumentFacts) {
   EXPECT_NEAR(facts->pages[0].media.width(), 595.28, 0.05);
   // The producer is this build: the program's name and the project's version.
   EXPECT_NE(pdf->find("/Producer (Sorvel " SORVEL_TEST_VERSION ")"), std::string::npos);
+}
+
+// Bytes that hold no face answer that its metrics cannot be read; the carried face embeds once
+// and draws.
+TEST(BriefPdf, AFaceWhoseMetricsCannotBeReadIsRefused) {
+  auto made = pdfwriter::new_pdf_document("t", pdfwriter::mm_to_pt(210), pdfwriter::mm_to_pt(297), "brief");
+  fonts::DocumentFonts document(*made.document);
+  auto refused = embed_brief_font(document, fonts::make_font_bytes("not a font at all"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Could not read the brief font's metrics");
+  auto face = embed_brief_font(document, fonts::builtin_face_bytes("Work Sans", fonts::FaceStyle::Regular));
+  ASSERT_TRUE(face) << face.error();
+  EXPECT_GT((*face)->units_per_em(), 0u);
 }
 
 model::ContentNode paragraph(const std::string& id) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pdfwriter/pdfwriter.hpp"
+#include "src/fonts/faces/font_file_facts.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/pdf/emission.hpp"
@@ -50,12 +51,14 @@ Result<void> advance_brief_cursor(BriefCursor& cursor, pw::PdfDocument& document
 
 Result<fonts::FacePtr> embed_brief_font(fonts::DocumentFonts& document, const fonts::FontBytes& bytes) {
   if (!bytes) return make_error("Could not embed the brief font: the Work Sans face is not installed");
-  // The writer embeds a face it has parsed, so its metrics are read first.
-  auto face = fonts::LoadedFace::from_bytes(bytes);
+  // The face is registered through the document's fonts, which the drawing uses, and that
+  // registration needs the parsed face: the metrics come first. Embedding the bytes apart from it
+  // would write every face twice.
+  fonts::FacePtr face = fonts::read_font_metrics(*bytes);
   if (!face) return make_error("Could not read the brief font's metrics");
-  if (auto font = document.font_ref_for_face(**face); !font)
+  if (auto font = document.font_ref_for_face(*face); !font)
     return make_error("Could not embed the brief font: " + font.error().display_text());
-  return fonts::FacePtr(std::move(*face));
+  return face;
 }
 
 std::vector<std::string> wrap_brief_text(std::string_view text, std::size_t width) {
@@ -81,7 +84,9 @@ Result<std::string> render_brief_pdf(const model::BriefPdfPayload& brief) {
   const std::string producer = "Sorvel " + std::string(app::sorvel_version());
   auto made = pw::new_pdf_document(brief.title, pw::mm_to_pt(kPageWidthMm), pw::mm_to_pt(kPageHeightMm), "brief");
   pw::PdfDocument& document = *made.document;
-  pw::set_document_info(document, "Sorvel", producer, brief.author_name);
+  pw::set_pdf_creator(document);
+  pw::document_info(document).producer = producer;
+  pw::document_info(document).author = brief.author_name;
   fonts::DocumentFonts embedded(document);
   auto regular = embed_brief_font(embedded, fonts::builtin_face_bytes("Work Sans", fonts::FaceStyle::Regular));
   if (!regular) return std::move(regular).take_error();

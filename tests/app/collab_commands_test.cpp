@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -312,6 +313,63 @@ TEST(CollabCommands, ExitEndsTheLiveSessionOfEitherSide) {
   EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "idle");
   on_exit(host.app);  // a second exit finds nothing to stop
   std::filesystem::remove_all(root);
+}
+
+// A host that takes the hello and then only listens, telling when the guest's connection ends.
+class ListeningHost : public collab::testing::LoopbackWsServer {
+ public:
+  ListeningHost() { start(); }
+  ~ListeningHost() override { stop(); }
+  // Waits (the guard only ends a hung run) for a guest's connection to end.
+  bool saw_connection_end() {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::minutes(2), [&] { return ends_ > 0; });
+  }
+
+ private:
+  void serve(std::shared_ptr<collab::WsConnection> connection, std::size_t) override {
+    std::string text;
+    while (connection->inbound().pop(text) == collab::InboundQueue::Status::Frame) {
+      auto decoded = collab::decode_wire_frame(text);
+      auto* msg = std::get_if<collab::WireMsg>(&decoded);
+      if (!msg || msg->body.kind != collab::WireKind::Hello) continue;
+      collab::WireMsg ok;
+      ok.body = collab::hello_ok_body("guest-1", "Hana", "Ebb", {"op-ack-v1"}, "token-1");
+      connection->send(std::get<std::string>(collab::encode_wire_frame(ok, false)));
+    }
+    {
+      std::lock_guard lock(mutex_);
+      ++ends_;
+    }
+    ended_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  int ends_ = 0;
+};
+
+// A guest's session record that goes without a leave takes the session with it: its connection
+// ends, and the guest's front end hears nothing of it.
+TEST(CollabCommands, AGuestsSessionEndsWithItsRecord) {
+  ListeningHost host;
+  Window guest;
+  ASSERT_TRUE(guest
+                  .call("collab_join", R"({"host":"127.0.0.1","port":)" + std::to_string(host.port()) +
+                                           R"(,"code":"EBB","name":"G"})")
+                  .ok());
+  auto* state = guest.app.states().find<CollabState>();
+  ASSERT_NE(state, nullptr);
+  {
+    CollabRole record;
+    {
+      std::lock_guard lock(state->mutex);
+      record = std::move(state->role);
+      state->role = CollabRole::Idle{};
+    }
+  }
+  ASSERT_TRUE(host.saw_connection_end());
+  EXPECT_EQ(guest.events.count("collab-session-closed"), 0u);
+  EXPECT_EQ(guest.events.count("collab-session-resuming"), 0u);
 }
 
 // One session at a time: a second start while one is opening, or any start or join while

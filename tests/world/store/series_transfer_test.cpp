@@ -197,6 +197,22 @@ TEST_F(SeriesTransfer, TheReviewListsEveryLocalMediumThatIsMissing) {
       << *fresh;
 }
 
+// The promoted book's manifest is read as the book itself reads it: a key this version does not
+// know, written twice, neither stops the promotion nor changes the book its receipt names.
+TEST_F(SeriesTransfer, APromotedBooksManifestIsReadAsAnyStoredManifest) {
+  const fs::path manifest = saga.books[1] / "manifest.json";
+  std::string text = read_text(manifest);
+  text.insert(text.find('{') + 1, R"("laterKey":1,"laterKey":2,)");
+  write_text(manifest, text);
+  const json::Value review = prepare(2, true);
+  ASSERT_TRUE(review.is_object());
+  ASSERT_TRUE(promote(2, review));
+  auto receipt = json::parse(read_text(saga.shared / ".world-origin/receipt.json"));
+  ASSERT_TRUE(receipt) << receipt.error();
+  EXPECT_EQ((*receipt)["sourceBookId"].as_string(), "book-2");
+  EXPECT_EQ(read_text(manifest), text);
+}
+
 // A source World is checked as any World before it is written: a drawn map out of bounds refuses.
 TEST_F(SeriesTransfer, ASourceWorldWithADrawnMapOutOfBoundsIsRefused) {
   write_text(

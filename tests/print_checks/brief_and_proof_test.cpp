@@ -6,10 +6,12 @@
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/export/proof/story_block_proof.hpp"
 #include "src/fonts/faces/resources.hpp"
+#include "tests/support/tool_run.hpp"
 
 namespace sorvel::domain {
 namespace {
 
+namespace fs = std::filesystem;
 using exporting::isolate_story_block;
 
 TEST(BriefPdf, WrapsWordsByCharacters) {
@@ -52,17 +54,29 @@ TEST(BriefPdf, RunsOntoASecondPageWithTheDocumentFacts) {
   EXPECT_NE(pdf->find("/Producer (Sorvel " SORVEL_TEST_VERSION ")"), std::string::npos);
 }
 
-// Bytes that hold no face answer that its metrics cannot be read; the carried face embeds once
-// and draws.
-TEST(BriefPdf, AFaceWhoseMetricsCannotBeReadIsRefused) {
+// Bytes that hold no face are refused by the writer when added; each real face is embedded once,
+// and its lines are drawn with that font rather than a second copy.
+TEST(BriefPdf, EmbedsEachFaceOnceAndRefusesBytesThatHoldNone) {
   auto made = pdfwriter::new_pdf_document("t", pdfwriter::mm_to_pt(210), pdfwriter::mm_to_pt(297), "brief");
   fonts::DocumentFonts document(*made.document);
   auto refused = embed_brief_font(document, fonts::make_font_bytes("not a font at all"));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Could not read the brief font's metrics");
-  auto face = embed_brief_font(document, fonts::builtin_face_bytes("Work Sans", fonts::FaceStyle::Regular));
-  ASSERT_TRUE(face) << face.error();
-  EXPECT_GT((*face)->units_per_em(), 0u);
+  EXPECT_TRUE(refused.error().starts_with("Could not embed the brief font: ")) << refused.error();
+
+  model::BriefPdfPayload brief;
+  brief.title = "Print brief";
+  brief.book_title = "The Long Field";
+  brief.footer = "Figures as of today.";
+  const fs::path output = fs::path(testing::TempDir()) / "embeds-each-face-once.pdf";
+  auto written = write_brief_pdf(output, brief);
+  ASSERT_TRUE(written) << written.error();
+  const test_support::ToolRun listed = test_support::run_tool("pdffonts " + test_support::shell_quote(output.string()));
+  ASSERT_EQ(listed.status, 0) << listed.out;
+  std::size_t faces = 0;
+  for (auto at = listed.out.find("WorkSans"); at != std::string::npos; at = listed.out.find("WorkSans", at + 1))
+    ++faces;
+  EXPECT_EQ(faces, 2u) << listed.out;  // Regular and Bold
+  fs::remove(output);
 }
 
 model::ContentNode paragraph(const std::string& id) {

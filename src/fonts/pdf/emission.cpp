@@ -36,8 +36,16 @@ const DocumentFonts::Registered* DocumentFonts::registered(const LoadedFace& fac
   if (auto found = fonts_.find(&face); found != fonts_.end()) return &found->second;
   auto font = pw::register_embedded_font(document_, *face.bytes(), face.index());
   if (!font) return nullptr;
+  return &hold(face, std::move(font).value());
+}
+
+void DocumentFonts::adopt_font_ref(const LoadedFace& face, pw::PdfFontRef ref) {
+  if (!fonts_.contains(&face)) hold(face, std::move(ref));
+}
+
+DocumentFonts::Registered& DocumentFonts::hold(const LoadedFace& face, pw::PdfFontRef ref) {
   Registered& made = fonts_.try_emplace(&face).first->second;
-  made.ref = std::move(font).value();
+  made.ref = std::move(ref);
   // The face's own font and the bytes it reads, held here: a run written beside may outlive
   // the face (a chapter style's set goes before the composition's fonts do).
   made.bytes = face.bytes();
@@ -45,7 +53,7 @@ const DocumentFonts::Registered* DocumentFonts::registered(const LoadedFace& fac
   made.run.units_per_em = face.units_per_em();
   made.run.resource_name = made.ref.resource_name;
   made.run.glyphs = pw::glyph_recorder(document_, made.ref);
-  return &made;
+  return made;
 }
 
 pw::PdfResult<pw::PdfFontRef> DocumentFonts::font_ref_for_face(const LoadedFace& face) {

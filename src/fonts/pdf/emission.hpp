@@ -52,6 +52,8 @@ class DocumentFonts {
   };
   // The same, with what writing the face's runs needs; null when the writer refuses it.
   const Registered* registered(const LoadedFace& face);
+  // A face whose font the caller embedded itself: drawing it uses that font, not a second copy.
+  void adopt_font_ref(const LoadedFace& face, pdfwriter::PdfFontRef ref);
   pdfwriter::PdfResult<pdfwriter::PdfImage> emoji_image(std::uint16_t glyph, std::string_view png, bool mono);
 
   // Characters set with no face able to show them (drawn as the missing-glyph box), all of
@@ -86,6 +88,8 @@ class DocumentFonts {
              float size_pt, double x_pt, double y_pt, const EmitOptions& options);
 
  private:
+  Registered& hold(const LoadedFace& face, pdfwriter::PdfFontRef ref);
+
   pdfwriter::PdfDocument& document_;
   MissingCharacters missing_;
   const FontTable* recording_ = nullptr;

@@ -51,13 +51,12 @@ Result<void> advance_brief_cursor(BriefCursor& cursor, pw::PdfDocument& document
 
 Result<fonts::FacePtr> embed_brief_font(fonts::DocumentFonts& document, const fonts::FontBytes& bytes) {
   if (!bytes) return make_error("Could not embed the brief font: the Work Sans face is not installed");
-  // The face is registered through the document's fonts, which the drawing uses, and that
-  // registration needs the parsed face: the metrics come first. Embedding the bytes apart from it
-  // would write every face twice.
+  auto font = pw::add_pdf_font(document.document(), *bytes);
+  if (!font) return make_error("Could not embed the brief font: " + font.error().display_text());
   fonts::FacePtr face = fonts::read_font_metrics(*bytes);
   if (!face) return make_error("Could not read the brief font's metrics");
-  if (auto font = document.font_ref_for_face(*face); !font)
-    return make_error("Could not embed the brief font: " + font.error().display_text());
+  // The lines are drawn through the document's fonts: they take this embedded font for the face.
+  document.adopt_font_ref(*face, std::move(font).value());
   return face;
 }
 

@@ -1,5 +1,5 @@
 // Work cut into runs, each on a thread of its own: the large World file is read this way, and
-// EPUB packages and ZIP archives are compressed so.
+// a batch of ZIP entries can be compressed so.
 #pragma once
 
 #include <exception>

@@ -80,9 +80,18 @@ Result<void> ZipWriter::add_stored(std::string_view name, std::string_view bytes
   return add(name, bytes, bytes, 0);
 }
 
+void ZipWriter::CompressorFree::operator()(libdeflate_compressor* compressor) const {
+  libdeflate_free_compressor(compressor);
+}
+
 Result<void> ZipWriter::add_deflated(std::string_view name, std::string_view bytes, int level) {
   if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
-  auto packed = raw_deflate(make_compressor(level).get(), bytes);
+  const int wanted = level < 0 ? 6 : std::min(level, 12);
+  if (!compressor_ || compressor_level_ != wanted) {
+    compressor_.reset(libdeflate_alloc_compressor(wanted));
+    compressor_level_ = wanted;
+  }
+  auto packed = raw_deflate(compressor_.get(), bytes);
   if (!packed) return std::move(packed).take_error();
   return add(name, bytes, *packed, 8);
 }

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "json/result.hpp"
+
+struct libdeflate_compressor;
 
 namespace sorvel::archive {
 
@@ -64,6 +67,14 @@ class ZipWriter {
   };
   Result<void> add(std::string_view name, std::string_view original, std::string_view stored,
                    std::uint16_t method);
+
+  // One compressor for every entry of a level: making one per entry costs more than compressing
+  // a small entry.
+  struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const;
+  };
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor_;
+  int compressor_level_ = -1;
 
   std::uint16_t dos_time_ = 0;
   std::uint16_t dos_date_ = 0;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <deque>
-#include <future>
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
@@ -43,7 +41,6 @@
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/platform/beside_this_thread.hpp"
 
 namespace sorvel::exporting {
 namespace fs = std::filesystem;
@@ -190,11 +187,6 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // The ebook's own typography holds for everything the package shows.
   const model::StyleProfile profile = ebook_profile(*stored_profile);
 
-  // The faces are found beside the pictures and pages, which do not use them (finding them reads
-  // the whole book); what they find is told before anything made after them.
-  std::future<PackageFaces> finding_faces =
-      platform::beside_this_thread([&] { return package_faces(book, request.project, profile); });
-
   DocumentOptions options;
   options.target = epub_target_name(request.target);
   options.arc = request.arc;
@@ -217,7 +209,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
       domain::build_social_post_images(book, request.project, sized_images, request.reworked_pictures);
   options.pictures = {&profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
-  PackageFaces faces = finding_faces.get();
+  PackageFaces faces = package_faces(book, request.project, profile);
   if (faces.unreadable) return make_error(*faces.unreadable);
   const std::vector<EbookFont>& fonts = faces.fonts;
   const fonts::FontBytes handwriting = handwriting_font_bytes();
@@ -300,18 +292,6 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     generated.emplace_back(path.starts_with("images/") ? path.substr(7) : path, png);
   // The designs' inline style blocks, now that the pages' texts are final.
   chapter_design_style_element(documents, fonts, mark_inserted);
-  // The chapters' texts are final: compressed from here on, beside the package document, the
-  // sheet and the fonts. A deque keeps each made text where it is while more are made, so the
-  // entries can point into it.
-  std::deque<std::string> made;
-  std::vector<std::pair<std::string, std::string_view>> chapter_entries;
-  for (const ChapterDocument& document : documents) {
-    made.push_back(with_direction_attribute(document.content, book));
-    chapter_entries.emplace_back("OEBPS/" + document.file_name, made.back());
-  }
-  std::future<std::vector<Result<std::string>>> packing_chapters =
-      platform::beside_this_thread([&] { return archive::ZipWriter::deflate_all(chapter_entries); });
-
   PackageContents contents;
   contents.documents = &documents;
   contents.target = request.target;
@@ -347,21 +327,19 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
         !r)
       return std::move(r).take_error();
   }
-  for (std::size_t n = 0; n < documents.size(); ++n) collect_text_characters(made[n], characters);
-  std::vector<Result<std::string>> packed_chapters = packing_chapters.get();
-  if (auto r = zip.add_all_packed(chapter_entries, packed_chapters); !r) return std::move(r).take_error();
-  // The sheet, the fonts and the pictures, in their order, compressed side by side too.
-  std::vector<std::pair<std::string, std::string_view>> entries;
+  for (const ChapterDocument& document : documents)
+    if (auto r = add_text("OEBPS/" + document.file_name, with_direction_attribute(document.content, book)); !r)
+      return std::move(r).take_error();
   const std::string sheet =
       package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);
-  collect_text_characters(sheet, characters);
-  entries.emplace_back("OEBPS/styles.css", sheet);
-  for (std::size_t n = 0; n < fonts.size(); ++n) {
-    made.emplace_back(subset_epub_font(*fonts[n].data, characters).bytes());
-    entries.emplace_back("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, made.back());
-  }
-  made.emplace_back(subset_epub_font(*handwriting, characters).bytes());
-  entries.emplace_back(std::string(kHandwritingFontEntry), made.back());
+  if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
+  for (std::size_t n = 0; n < fonts.size(); ++n)
+    if (auto r = add("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension,
+                     subset_epub_font(*fonts[n].data, characters).bytes());
+        !r)
+      return std::move(r).take_error();
+  if (auto r = add(std::string(kHandwritingFontEntry), subset_epub_font(*handwriting, characters).bytes()); !r)
+    return std::move(r).take_error();
   for (const model::ImageAsset& image : images) {
     // A social post's picture is made for the package; every other one is the project's file.
     const auto social_file =
@@ -372,11 +350,11 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
     if (packed_cover && image.id == packed_cover->id)
       *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
-    made.push_back(std::move(*bytes));
-    entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());
+    if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r)
+      return std::move(r).take_error();
   }
-  for (const auto& [name, bytes] : generated) entries.emplace_back("OEBPS/images/" + name, bytes);
-  if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
+  for (const auto& [name, bytes] : generated)
+    if (auto r = add("OEBPS/images/" + name, bytes); !r) return std::move(r).take_error();
   BuiltPackage built;
   for (const ChapterDocument& document : documents)
     built.sections.emplace_back(document.section_id, document.file_name);

@@ -245,6 +245,41 @@ TEST_F(EpubTextPackage, ADesignNamingCaveatEmbedsItsFace) {
   EXPECT_TRUE(zip->read("OEBPS/fonts/Caveat-Regular.ttf"));
 }
 
+// An exception word across runs, with an index mark and a note reference without text inside
+// it, keeps its span in a package epubcheck takes; the drop capital's letter counts for it too.
+TEST_F(EpubTextPackage, ExceptionWordAcrossRunsKeepsItsSpan) {
+  book.hyphenation_exceptions = {"harbour"};
+  auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  model::TextRun mark = run("");
+  mark.index_ref = "quay";
+  model::TextRun note = run("");
+  note.footnote_ref = "n1";
+  model::FootnoteNode footnote;
+  footnote.id = "n1";
+  footnote.marker = "*";
+  footnote.content = {run("The old name.")};
+  chapter.nodes = {
+      paragraph({run("Harb"), run(""), run("our lights burned all night, far out.")}),
+      paragraph({run("The har"), mark, run("bour; the tide, the har"), note, run("bour wall.")}),
+      footnote,
+  };
+  const auto file = write("kept.epub");
+  ASSERT_TRUE(file);
+  expect_clean(*file);
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  auto text = zip->read("OEBPS/chapter_0.xhtml");
+  ASSERT_TRUE(text);
+  const std::string open = "<span class=\"keep-word\" style=\"hyphens:none;-webkit-hyphens:none;white-space:nowrap\">";
+  for (const std::string& markup : {
+           "<span class=\"drop-cap-letter\">H</span>" + open + "arbour</span> lights",
+           "The " + open + "har<span id=\"idx-quay\"></span>bour</span>; the tide, the " + open +
+               "har<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\"><sup>n1</sup></a>"
+               "bour</span> wall.",
+       })
+    EXPECT_NE(text->find(markup), std::string::npos) << markup << "\n---\n" << *text;
+}
+
 TEST_F(EpubTextPackage, NoEmojiNoLicence) {
   const auto file = write("plain.epub");
   ASSERT_TRUE(file);

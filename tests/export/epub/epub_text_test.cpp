@@ -278,6 +278,49 @@ TEST_F(EpubText, DropCapitals) {
             "<span class=\"drop-cap-clear\" aria-hidden=\"true\"></span></p>");
 }
 
+// Exception words are found in the text of all runs together: a word across a run boundary
+// keeps its span whatever lies between, and a run without text is written at its place.
+TEST_F(EpubText, ExceptionWordsAcrossRuns) {
+  book.hyphenation_exceptions = {"harbour"};
+  context.footnotes_here = {"n1"};
+  const std::string open = "<span class=\"keep-word\" style=\"hyphens:none;-webkit-hyphens:none;white-space:nowrap\">";
+  model::TextRun index_mark = run("");
+  index_mark.index_ref = "m7";
+  model::TextRun textless_note = run("");
+  textless_note.footnote_ref = "n1";
+  model::TextRun note = run("1");
+  note.footnote_ref = "n1";
+  model::TextRun italic = run("bour");
+  italic.italic = true;
+  const std::string note_link = "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\">";
+  const struct {
+    const char* what;
+    std::vector<model::TextRun> runs;
+    std::string expected;
+  } cases[] = {
+      {"an empty run inside the word", {run("The har"), run(""), run("bour; the tide")},
+       "The " + open + "harbour</span>; the tide"},
+      {"an index mark inside the word", {run("The har"), index_mark, italic, run(".")},
+       "The " + open + "har<span id=\"idx-m7\"></span><em>bour</em></span>."},
+      {"a note reference without text inside the word", {run("har"), textless_note, run("bour")},
+       open + "har" + note_link + "<sup>n1</sup></a>bour</span>"},
+      {"a run without text after the word", {run("harbour"), index_mark},
+       open + "harbour</span><span id=\"idx-m7\"></span>"},
+      {"a note marker's text belongs to the word it touches", {run("The harbour"), note, run(" wall")},
+       "The harbour" + note_link + "<sup>1</sup></a> wall"},
+      {"a note marker after punctuation", {run("The harbour."), note},
+       "The " + open + "harbour</span>." + note_link + "<sup>1</sup></a>"},
+  };
+  for (const auto& c : cases) {
+    context.ids.clear();
+    EXPECT_EQ(xhtml_runs_with_exceptions(c.runs, "", context), c.expected) << c.what;
+  }
+  // A drop capital's letter counts for a word that crosses an empty run after it.
+  context.ids.clear();
+  EXPECT_EQ(xhtml_runs_with_exceptions({run("ar"), run(""), run("bour lights")}, "H", context),
+            open + "arbour</span> lights");
+}
+
 TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
   const auto p = [](std::string text) { return model::ContentNode(paragraph({run(std::move(text))})); };
   model::SceneBreak page_break;

@@ -58,35 +58,34 @@ std::string xhtml_runs_with_exceptions(const std::vector<model::TextRun>& runs, 
   static const std::vector<std::string> none;
   const std::vector<std::string>& exceptions = context.book ? context.book->hyphenation_exceptions : none;
   if (exceptions.empty()) return concat_rendered_items(runs, context);
-  // Note references (often without text of their own) are written whole: the word matcher only
-  // renders pieces of text, and a reference ends a word anyway.
-  std::string out;
+  // Words are found in the prefix and the text of all runs together, so a word is found whole
+  // across any run boundary. The matcher writes only pieces of text: a run without text (an index
+  // mark, a note reference showing its note's id) is written whole at its place, before the piece
+  // that follows it or after the last.
   std::vector<std::string> texts;
-  std::vector<const model::TextRun*> pending;
-  bool first_group = true;
-  const auto flush = [&] {
-    if (pending.empty()) return;
-    out += domain::wrap_exception_words_xhtml(texts, first_group ? prefix : std::string_view(), exceptions,
-                                              [&](std::size_t index, std::string_view text) {
-                                                model::TextRun piece = *pending[index];
-                                                piece.text = std::string(text);
-                                                return note_refs_to_xhtml(piece, context);
-                                              });
-    first_group = false;
-    texts.clear();
-    pending.clear();
-  };
-  for (const model::TextRun& run : runs) {
-    if (run.text.empty() || run.footnote_ref || run.endnote_ref) {
-      flush();
-      out += note_refs_to_xhtml(run, context);
-      continue;
+  std::vector<std::size_t> texted;  // where each of `texts` stands in `runs`
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (!runs[i].text.empty()) {
+      texts.push_back(runs[i].text);
+      texted.push_back(i);
     }
-    texts.push_back(run.text);
-    pending.push_back(&run);
-  }
-  flush();
-  return out;
+  std::size_t next = 0;  // the first run not yet begun
+  const auto textless_runs_before = [&](std::size_t end) {
+    std::string markup;
+    for (; next < end; ++next)
+      if (runs[next].text.empty()) markup += note_refs_to_xhtml(runs[next], context);
+    return markup;
+  };
+  std::string out = domain::wrap_exception_words_xhtml(
+      texts, prefix, exceptions, [&](std::size_t index, std::string_view text) {
+        const std::size_t at = texted[index];
+        std::string markup = textless_runs_before(at);
+        next = std::max(next, at + 1);
+        model::TextRun piece = runs[at];
+        piece.text = std::string(text);
+        return markup + note_refs_to_xhtml(piece, context);
+      });
+  return out + textless_runs_before(runs.size());
 }
 
 std::string drop_cap_fit_style(const model::StyleProfile* style, std::string_view plain_text) {

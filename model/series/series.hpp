@@ -70,22 +70,10 @@ struct SeriesApparatusUpdate {
 };
 SORVEL_JSON_RECORD(SeriesApparatusUpdate);
 
-// Whether a series is selected by a series id (equal byte for byte) or by a World file: its
-// World file is the same text, the same names spelled with other separators, or both paths
-// resolve (made absolute, links followed) to the same place; the file layer's path equivalence.
-bool series_matches_id_or_world(const Series& series, const std::optional<std::string>& series_id,
-                                const std::optional<std::string>& world_file);
-
 // The first series whose `id` equals `series_id` byte for byte; null when none does.
 const Series* find_series_by_id(const std::vector<Series>& series, std::string_view series_id);
 inline Series* find_series_by_id(std::vector<Series>& series, std::string_view series_id) {
   return const_cast<Series*>(find_series_by_id(std::as_const(series), series_id));
 }
-
-// The project folders of the books of every selected series: series in list order, books in
-// stored order (not by `position`), repeats kept. Takes the list over.
-std::vector<std::string> series_member_project_paths(std::vector<Series> series,
-                                                     const std::optional<std::string>& series_id,
-                                                     const std::optional<std::string>& world_file);
 
 }  // namespace sorvel::model

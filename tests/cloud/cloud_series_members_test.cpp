@@ -54,6 +54,39 @@ TEST_F(CloudSeriesMembers, MembersAreFoundBySeriesOrByItsWorldFile) {
   }
 }
 
+// A World file matches when it is the same file: through links and other spellings, but not
+// through a name the system cannot take (one holding NUL names no file, however it begins).
+TEST_F(CloudSeriesMembers, AWorldFileMatchesOnlyAsTheSameFile) {
+  write_text(world_ / "world.json", "{}");
+  fs::create_symlink(world_, root() / "linked");
+  write_text(registry_, R"([
+      {"id":"s1","name":"Tides","worldPath":")" + world_.string() + R"(","books":[{"projectPath":"/c","position":1}]},
+      {"id":"s2","name":"Gone","worldPath":"/nowhere","books":[{"projectPath":"/d","position":1}]}])");
+  using Paths = std::vector<std::string>;
+  const std::string own = (world_ / "world.json").string();
+  const struct {
+    std::string world_file;
+    Paths expected;
+  } cases[] = {
+      {own, {"/c"}},
+      {(root() / "linked" / "world.json").string(), {"/c"}},
+      {(world_ / "." / "world.json").string(), {"/c"}},
+      {own + std::string(1, '\0') + "x", {}},
+      {"world.json", {}},
+      // A World that resolves nowhere matches its own text only.
+      {"/nowhere/world.json", {"/d"}},
+      {"/nowhere/./world.json", {}},
+      {"/nowhere//world.json", {}},
+  };
+  for (const auto& c : cases) {
+    auto members = cs::cloud_series_member_paths(registry_, std::nullopt, c.world_file);
+    ASSERT_TRUE(members.ok()) << members.error();
+    EXPECT_EQ(*members, c.expected) << c.world_file;
+  }
+  // By identifier the text is compared byte for byte.
+  EXPECT_EQ(cs::cloud_series_member_paths(registry_, std::string("S1"), std::nullopt).value(), Paths{});
+}
+
 TEST_F(CloudSeriesMembers, ADamagedRegistryIsRefusedWithItsOwnSentence) {
   write_text(registry_, "{not a list");
   auto members = cs::cloud_series_member_paths(registry_, std::string("x"), std::nullopt);

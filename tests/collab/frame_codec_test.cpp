@@ -168,5 +168,40 @@ TEST(CollabErrors, MessagesCarryTheirNumbers) {
             "Something arrived that this version could not read: x");
 }
 
+// Every kind without a carried value, under the error table's names, with its message.
+TEST(CollabErrors, EveryKindHasItsMessage) {
+  using K = CollabErrorKind;
+  const std::pair<K, const char*> kinds[] = {
+      {K::Cancelled, "The editing session was cancelled."},
+      {K::InviteMismatch, "That invite code did not match. Check it with whoever is hosting, then try again."},
+      {K::SessionFull, "That session is full. Ask the host to make room for you."},
+      {K::SessionEnded, "That session has ended."},
+      {K::Unreachable, "Could not reach that session. Check the code, and that you are online, then try again."},
+      {K::AccountUnconfirmed,
+       "Sorvel could not confirm your account with the session service. Sign in again, then try hosting "
+       "online."},
+      {K::RelayUnavailable,
+       "Could not open an online editing session. The session service may be temporarily unavailable. Try "
+       "starting the session again shortly."},
+      {K::RelayBusy, "The online session service is busy. Try again shortly."},
+      {K::SessionLimit,
+       "Your account already has the maximum number of online sessions open. Stop an existing session, then "
+       "try again."},
+      {K::EditsPending,
+       "Your latest edits are still waiting for the host. Wait for the editing session to reconnect, then try "
+       "again."},
+      {K::AlreadyHosting, "You are already hosting a session. Stop it before you join someone else's."},
+      {K::InOtherSession, "You are in someone else's session. Leave it before you host your own."},
+      {K::NotHosting, "You are not hosting a session."},
+      {K::NotInSession, "You are not in a session."},
+      {K::AlreadyLeft, "That person has already left the session."},
+  };
+  for (const auto& [kind, text] : kinds) EXPECT_EQ(collab_error_message(CollabError::of(kind)), text);
+  // The kinds that carry a text.
+  EXPECT_EQ(collab_error_message(CollabError{K::Other, "as given", 0, 0, 0}), "as given");
+  EXPECT_EQ(collab_error_message(CollabError{K::StartFailed, "Address already in use", 0, 0, 0}),
+            "The session could not be started: Address already in use");
+}
+
 }  // namespace
 }  // namespace sorvel::collab

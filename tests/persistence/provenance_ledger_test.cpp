@@ -9,6 +9,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
+#include "src/persistence/provenance/ledger_reports.hpp"
 #include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -121,6 +122,106 @@ TEST(LedgerChain, ASegmentIsTrustedOnlyWithItsOwnIdentity) {
     edit(changed);
     EXPECT_EQ(check_segment(changed), (ChainCheck{false, 1}));
   }
+}
+
+// Appends events of the given kinds and times to a segment, chained under its salt.
+void extend(model::SegmentFile& segment, const std::vector<std::pair<EventKind, std::string>>& events) {
+  for (const auto& [kind, ts] : events) {
+    auto e = event(segment.events.size() + 1, kind);
+    e.ts = ts;
+    e.words_added = 10;
+    e.prev_hash = segment.head.empty() ? std::string(kZeroHash) : segment.head;
+    e.hash = event_hash(e, segment.salt);
+    segment.head = e.hash;
+    segment.events.push_back(e);
+  }
+}
+
+TEST(LedgerSummary, DevicesFoldTheirSegmentsInOrder) {
+  const std::string key = device_key_for_install("0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f");
+  const ProvenanceDevice desk{key, "desk", "linux"}, renamed{key, "study", "macos"};
+  auto first = new_segment(segment_id_for_attempt(key, "/b", 0), desk, "2024-01-02T00:00:00Z");
+  extend(first, {{EventKind::session_start, "2024-01-02T00:00:00Z"}});
+  auto second = new_segment(segment_id_for_attempt(key, "/b", 1), renamed, "2024-01-01T00:00:00Z");
+  extend(second, {{EventKind::delta, "2024-01-01T00:00:00Z"}, {EventKind::delta, "2024-01-05T00:00:00Z"}});
+  second.events[1].words_added = 99;  // broken at seq 2
+  auto third = new_segment(segment_id_for_attempt(key, "/b", 2), desk, "2024-01-03T00:00:00Z");
+  extend(third, {{EventKind::delta, "2024-01-03T00:00:00Z"}});
+  third.events[0].words_added = 7;  // broken at seq 1
+  model::SegmentFile empty = new_segment(segment_id_for_attempt(key, "/b", 3), desk, "t");
+  empty.events.clear();
+  empty.head.clear();
+  empty.sent_at = "2024-02-01T00:00:00Z";
+
+  const auto s = summarize_ledger({}, {first, second, third, empty}, {}, key);
+  ASSERT_EQ(s.devices.size(), 1u);
+  const auto& d = s.devices[0];
+  EXPECT_EQ(d.event_count, 2u + 3 + 2);
+  EXPECT_EQ(d.session_count, 1u);
+  EXPECT_EQ(d.first_ts, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(d.last_ts, "2024-01-05T00:00:00Z");
+  EXPECT_EQ(d.device_name, "study");  // the segment whose last event is latest
+  EXPECT_EQ(d.platform, "linux");     // the first segment's
+  EXPECT_EQ(d.sent_at, "2024-02-01T00:00:00Z");
+  EXPECT_TRUE(d.this_device);
+  EXPECT_FALSE(d.intact);
+  EXPECT_EQ(d.broken_at_seq, 2u);
+  ASSERT_EQ(s.chains.size(), 5u);  // the earlier record, then every segment, the empty one too
+  EXPECT_EQ(s.chains[4].event_count, 0u);
+  EXPECT_TRUE(s.chains[4].intact);
+  EXPECT_FALSE(s.chain_intact);
+}
+
+TEST(LedgerSummary, SessionsOfTheEarlierRecordAndThePayloadOfAnEmptyLedger) {
+  model::ProvenanceFile file;
+  auto add = [&](EventKind kind, std::string ts) {
+    auto e = event(file.events.size() + 1, kind);
+    e.ts = std::move(ts);
+    e.words_added = 1;
+    file.events.push_back(e);
+  };
+  add(EventKind::session_end, "2023-12-31T00:00:00Z");  // nothing open: ignored
+  add(EventKind::session_start, "2024-01-01T00:00:00Z");
+  add(EventKind::session_start, "2024-01-01T01:00:00Z");  // the first is kept without an end
+  add(EventKind::delta, "2024-01-01T01:30:00Z");
+  add(EventKind::session_end, "2024-01-01T02:00:00Z");
+  const auto opening = summarize_ledger(file, {}, {}, std::nullopt).sessions;
+  ASSERT_EQ(opening.size(), 2u);
+  EXPECT_EQ(opening[0].start_ts, "2024-01-01T01:00:00Z");
+  EXPECT_EQ(opening[0].end_ts, "2024-01-01T02:00:00Z");
+  EXPECT_EQ(opening[0].words_added, 1u);  // the delta's only
+  EXPECT_EQ(opening[1].start_ts, "2024-01-01T00:00:00Z");
+  EXPECT_FALSE(opening[1].end_ts);
+  EXPECT_FALSE(opening[1].device_key);
+  for (int day = 2; day <= 27; ++day)
+    add(EventKind::session_start, "2024-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
+                                      "T00:00:00Z");
+  add(EventKind::session_start, "not a time");
+  add(EventKind::session_start, "nor this");
+  const auto s = summarize_ledger(file, {}, {}, std::nullopt);
+  EXPECT_TRUE(s.devices.empty());
+  ASSERT_EQ(s.chains.size(), 1u);
+  EXPECT_EQ(s.chains[0].chain_id, "legacy");
+  EXPECT_EQ(s.session_count, 30u);
+  ASSERT_EQ(s.sessions.size(), 24u);
+  EXPECT_EQ(s.sessions.front().start_ts, "2024-01-27T00:00:00Z");
+  for (const auto& session : s.sessions) {
+    EXPECT_FALSE(session.device_key);
+    EXPECT_NE(session.start_ts.front(), 'n') << "an unreadable start is dropped first";
+  }
+  EXPECT_EQ(s.sessions.back().start_ts, "2024-01-04T00:00:00Z");
+
+  // No events anywhere: empty times, no assisted edits, no device count. A broken earlier record
+  // and one unreadable kept file are two flagged records.
+  const std::string empty = certificate_request_payload({}, {}, {}, "T", "A");
+  EXPECT_EQ(empty,
+            R"({"author":"A","ledgerHead":"","schema":1,"summary":{"activeDays":0,"aiCounts":{},"eventCount":0,)"
+            R"("firstTs":"","flaggedRecords":0,"importCount":0,"largestPasteWords":0,"lastTs":"",)"
+            R"("maxAiSpanWords":0,"pasteCount":0,"pasteWords":0,"sessionCount":0,"wordsAdded":0,"wordsRemoved":0},)"
+            R"("title":"T"})");
+  const std::string flagged =
+      certificate_request_payload(file, {}, {SetAsideEntry{"x.json", std::nullopt, std::nullopt, 2}}, "T", "A");
+  EXPECT_NE(flagged.find(R"("flaggedRecords":2,)"), std::string::npos) << flagged;
 }
 
 TEST(LedgerFiles, EventsReadOnlyInTheirOwnShape) {

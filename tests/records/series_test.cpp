@@ -1,12 +1,9 @@
 // Series records: rename-plan updates carrying whole books and Worlds, the series-transfer
-// request, registry entries, and the selection of member project folders.
+// request and registry entries.
 #include "model/series/series.hpp"
-
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -148,47 +145,6 @@ TEST(SeriesRecords, BooksReadAlikeFromBothForms) {
   testing::expect_round_trip(s);
   EXPECT_EQ(json::write_compact(s),
             R"({"id":"s","name":"Name","books":[{"projectPath":"/b","position":2,"link":"l"}]})");
-}
-
-Series series(std::string id, std::optional<std::string> world, std::vector<std::string> paths) {
-  Series s;
-  s.id = std::move(id);
-  s.world_path = std::move(world);
-  std::uint32_t position = static_cast<std::uint32_t>(paths.size());
-  for (auto& p : paths)
-    s.books.push_back(SeriesBookRef{std::move(p), position--, std::nullopt, std::nullopt});
-  return s;
-}
-
-TEST(SeriesRecords, MemberProjectPaths) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::path(::testing::TempDir()) / ("series-" + std::to_string(::getpid()));
-  fs::create_directories(root / "world");
-  std::ofstream(root / "world" / "world.json") << "{}";
-  fs::create_symlink(root / "world", root / "linked");
-
-  const std::vector<Series> list = {series("one", std::nullopt, {"/b2", "/b1"}),
-                                    series("two", (root / "world").string(), {"/c"}),
-                                    series("three", "/nowhere", {"/d"})};
-  using Paths = std::vector<std::string>;
-  const auto paths = [&](std::optional<std::string> id, std::optional<std::string> file) {
-    return series_member_project_paths(list, id, file);
-  };
-  EXPECT_EQ(paths(std::nullopt, std::nullopt), Paths{});
-  EXPECT_EQ(paths("one", std::nullopt), (Paths{"/b2", "/b1"}));  // stored order, not position
-  EXPECT_EQ(paths("ONE", std::nullopt), Paths{});
-  // The id selects one series, the World file another: both, in list order.
-  EXPECT_EQ(paths("one", (root / "world" / "world.json").string()), (Paths{"/b2", "/b1", "/c"}));
-  EXPECT_EQ(paths(std::nullopt, (root / "linked" / "world.json").string()), Paths{"/c"});
-  EXPECT_EQ(paths(std::nullopt, (root / "world" / "." / "world.json").string()), Paths{"/c"});
-  // A series without a World is found only by its id; a path that resolves nowhere never matches
-  // another, but the same text still does.
-  EXPECT_EQ(paths(std::nullopt, "world.json"), Paths{});
-  EXPECT_EQ(paths(std::nullopt, "/nowhere/world.json"), Paths{"/d"});
-  EXPECT_EQ(paths(std::nullopt, "/nowhere/./world.json"), Paths{});
-  // Nor does another spelling of it.
-  EXPECT_EQ(paths(std::nullopt, "/nowhere//world.json"), Paths{});
-  fs::remove_all(root);
 }
 
 TEST(SeriesRecords, RegistryPositionalFormsMemberAndApparatusUpdates) {

@@ -29,6 +29,12 @@ enum class CollabErrorKind : std::uint8_t {
   VersionMismatch,
   StartFailed,
   Unreadable,
+  // The same kinds under the names the error's own table gives them.
+  InviteMismatch = WrongCode,
+  AccountUnconfirmed = AccountNotConfirmed,
+  RelayUnavailable = OnlineOpenFailed,
+  SessionLimit = TooManySessions,
+  AlreadyLeft = GuestGone,
 };
 
 struct CollabError {

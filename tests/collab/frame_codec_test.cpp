@@ -121,10 +121,12 @@ TEST(FrameCodec, RefusesBadFramesWithTheirErrors) {
     if (c.error == CollabError{}) continue;
     EXPECT_EQ(expect_error(decode_wire_frame(c.frame)), c.error) << c.frame;
   }
-  // Another format's message is known by its number, whatever its body.
-  EXPECT_EQ(expect_error(decode_wire_frame(R"({"v":2,"t":"wave"})")), CollabError::version_mismatch(2));
-  auto unparsed = expect_error(decode_wire_frame(R"({"v":1,"t":"wave"})"));
-  EXPECT_EQ(unparsed.text.rfind("could not read a message: ", 0), 0u) << unparsed.text;
+  // A message is read before its version is looked at: one of another version that does not read
+  // is unreadable, whatever its number.
+  for (const char* frame : {R"({"v":2,"t":"wave"})", R"({"v":1,"t":"wave"})"}) {
+    auto unparsed = expect_error(decode_wire_frame(frame));
+    EXPECT_EQ(unparsed.text.rfind("could not read a message: ", 0), 0u) << frame << ": " << unparsed.text;
+  }
   auto payload = expect_error(
       decode_wire_frame(R"({"v":1,"enc":"gz","t":"op","op":")" + base64_encode(not_json) + "\"}"));
   EXPECT_EQ(payload.text.rfind("could not read a compressed payload: ", 0), 0u) << payload.text;

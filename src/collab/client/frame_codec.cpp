@@ -151,15 +151,9 @@ CollabResult<std::string> encode_wire_frame(const WireMsg& msg, bool allow_compr
 CollabResult<WireMsg> decode_wire_frame(std::string_view frame) {
   if (frame.size() > kFrameLimit) return CollabError::too_big(frame.size(), kFrameLimit);
   auto read = read_wire_msg(frame);
-  if (!read.ok()) {
-    // Another session format may carry bodies this one does not know: its number still says so.
-    if (auto other = json::parse(frame); other.ok() && other->is_object()) {
-      const json::Value* v = other->as_object().find("v");
-      if (v && v->kind() == json::Kind::UInt && v->as_uint() != 1 && v->as_uint() <= UINT32_MAX)
-        return CollabError::version_mismatch(static_cast<std::uint32_t>(v->as_uint()));
-    }
-    return CollabError::unreadable("could not read a message: " + read.error());
-  }
+  // The message is read before its version is looked at: a message of another format that does
+  // not read as one of this format's is unreadable, not of another version.
+  if (!read.ok()) return CollabError::unreadable("could not read a message: " + read.error());
   WireMsg msg = std::move(read).value();
   if (msg.v != 1) return CollabError::version_mismatch(msg.v);
   if (!msg.enc) return msg;

@@ -334,8 +334,17 @@ TEST_F(Rewrites, MarkupReadsTheTopLevelPieceByPiece) {
       {"<html/><p/><script/>", "!Dynamic or based resource references are not supported by safe shrink"},
       {"<html/>x</html >", "!Unmatched XML end tag"},
       {"<html/><p>", "!Malformed XML document"},
+      // Declarations anywhere and "]]>" in text are pieces like any other, written back.
+      {"<html/><?xml version=\"1.0\"?>\n<!DOCTYPE html>]]>", "<html/><?xml version=\"1.0\"?>\n<!DOCTYPE html>]]>"},
+      {"<!--c--><?xml version='1.0'?><html><p>a ]]> b<?XML x?></p><!DOCTYPE p></html>",
+       "<!--c--><?xml version='1.0'?><html><p>a ]]> b<?XML x?></p><!DOCTYPE p></html>"},
+      {"<html><style>p{}]]></style></html>", "<html><style>p{}]]&gt;</style></html>"},
+      {"<html/><!DOCTYPE p [<!ENTITY e \"x\">]>", "!Custom XML entities are not supported by safe shrink"},
+      {"<html/><?xml version=\"1.0\"?><p/>", "!Malformed XML document"},
   };
   for (const auto& c : cases) EXPECT_EQ(markup(c.in), c.out) << c.in;
+  const std::string package = opf("") + "<?xml version=\"1.0\"?>";
+  EXPECT_EQ(markup(package, true, "OEBPS/content.opf"), package);
   // A later reader fault is the reader's, told with the document's path.
   EXPECT_EQ(markup("<html/><p></q>").rfind("!OEBPS/text/c1.xhtml: line 1, ", 0), 0u) << markup("<html/><p></q>");
   EXPECT_EQ(utf8_text_from_bytes("a\xff").error(), "invalid UTF-8 sequence at byte 1");

@@ -785,6 +785,33 @@ TEST_F(ShrinkFiles, AFileThatCannotBeOpenedSaysSo) {
             "Cannot open the book file: No such file or directory");
 }
 
+// An entry that will not open is the archive's own fault, told alone; one that opens but does not
+// read is named.
+TEST_F(ShrinkFiles, AnEntryThatWillNotOpenIsToldApartFromOneThatWillNotRead) {
+  struct Case {
+    FixtureEntry entry;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{.name = "META-INF/container.xml", .content = kContainer, .flags = 1},
+       "The package entry \u201cMETA-INF/container.xml\u201d is encrypted, so Sorvel cannot read it."},
+      {{.name = "META-INF/container.xml", .content = kContainer, .corrupt_crc = true},
+       "Cannot read META-INF/container.xml: "},
+  };
+  for (const auto& c : cases) {
+    const auto path = folder_ / "damaged.epub";
+    std::ofstream(path, std::ios::binary)
+        << archive::testing::make_zip({{.name = "mimetype", .content = "application/epub+zip", .deflate = false},
+                                       c.entry});
+    auto entries = read_epub_entries(path);
+    ASSERT_FALSE(entries);
+    EXPECT_EQ(entries.error().substr(0, c.error.size()), c.error);
+    if (c.entry.flags) {
+      EXPECT_EQ(entries.error(), c.error);
+    }
+  }
+}
+
 // The EPUB is an output outside any project: a folder a recovery marker holds does not stop it,
 // and the temporary beside the book is gone once the smaller book has replaced it.
 TEST_F(ShrinkFiles, ABookBesideARecoveryMarkerIsStillShrunk) {

@@ -345,6 +345,11 @@ TEST_F(Rewrites, MarkupReadsTheTopLevelPieceByPiece) {
   for (const auto& c : cases) EXPECT_EQ(markup(c.in), c.out) << c.in;
   const std::string package = opf("") + "<?xml version=\"1.0\"?>";
   EXPECT_EQ(markup(package, true, "OEBPS/content.opf"), package);
+  // The package's first fault is the one it meets first.
+  EXPECT_EQ(markup(opf("<item id=\"s\" href=\"s.js\" media-type=\"text/plain\" properties=\"scripted\"/>") +
+                       "<!DOCTYPE p [<!ENTITY e \"x\">]>",
+                   true, "OEBPS/content.opf"),
+            "!Scripted EPUBs cannot safely be shrunk");
   // A later reader fault is the reader's, told with the document's path.
   EXPECT_EQ(markup("<html/><p></q>").rfind("!OEBPS/text/c1.xhtml: line 1, ", 0), 0u) << markup("<html/><p></q>");
   EXPECT_EQ(utf8_text_from_bytes("a\xff").error(), "invalid UTF-8 sequence at byte 1");

@@ -146,6 +146,22 @@ TEST(ResolvePlaylistLinks, MarkersWithoutAPageAreUnwrappedAndBrokenOnesLeft) {
   EXPECT_EQ(pages[1].second, "<p>kept words and  then <a href=\"playlist-target:open");
 }
 
+// Each marker is the first the page holds at that moment, so one that takes shape where an
+// unwrapped link or an emptied placeholder was taken out is settled too.
+TEST(ResolvePlaylistLinks, AMarkerFormedWhereAnotherWasTakenOutIsSettled) {
+  const model::Book book = harbour_book();
+  const std::string playlist = playlist_anchor_id("pl");
+  DocumentTexts pages = pages_of(book);
+  pages.emplace_back("odd.xhtml", "<a href=\"playlist-tar<a href=\"playlist-target:none\">get:" + playlist +
+                                      "\">Go</a>!<!--playlist-<!--playlist-returns:none-->returns:" + playlist +
+                                      "-->");
+  ASSERT_TRUE(resolve_playlist_links(book, pages));
+  EXPECT_EQ(pages.back().second,
+            "<a href=\"a.xhtml#" + playlist +
+                "\">Go!<p class=\"playlist-returns\"><a href=\"b.xhtml#listening-cue-632d616c6c\">Return to "
+                "passage</a></p>");
+}
+
 TEST(ResolvePlaylistLinks, DrawsOnlyTheQrPicturesAPageShowsOncePerAddress) {
   model::Book book = harbour_book();
   auto& nodes = std::get<model::Chapter>(book.sections[1]).nodes;

@@ -77,12 +77,18 @@ std::map<std::string, std::vector<std::string>> return_links(
   return returns;
 }
 
+// Where the search for the next marker starts after the text was changed at `at`: everything
+// before holds no marker, but one may now be formed across the changed place.
+std::size_t search_again_from(std::size_t at, std::string_view marker) {
+  return at >= marker.size() - 1 ? at - (marker.size() - 1) : 0;
+}
+
 // "playlist-target:" links point at the page holding their anchor; those without one lose the
-// link and keep their words. An unterminated marker ends the rewriting.
+// link and keep their words. Each marker is the first one the page holds at that moment; an
+// unterminated marker ends the rewriting.
 void resolve_targets(std::string& text, const Places& places) {
-  // The search goes on after each rewritten tag, so that nothing written is read again.
   for (std::size_t at = text.find(kTargetMarker); at != std::string::npos;
-       at = text.find(kTargetMarker, at)) {
+       at = text.find(kTargetMarker, search_again_from(at, kTargetMarker))) {
     const std::size_t start = at + kTargetMarker.size();
     const std::size_t end = text.find("\">", start);
     if (end == std::string::npos) return;
@@ -91,7 +97,6 @@ void resolve_targets(std::string& text, const Places& places) {
     if (const std::string* page = place_of(places, target)) {
       const std::string tag = "<a href=\"" + escape_playlist_xhtml(*page) + "#" + target + "\">";
       text.replace(at, tag_length, tag);
-      at += tag.size();
       continue;
     }
     if (const std::size_t close = text.find("</a>", end + 2); close != std::string::npos)
@@ -102,7 +107,7 @@ void resolve_targets(std::string& text, const Places& places) {
 
 void fill_returns(std::string& text, const std::map<std::string, std::vector<std::string>>& returns) {
   for (std::size_t at = text.find(kReturnsMarker); at != std::string::npos;
-       at = text.find(kReturnsMarker, at)) {
+       at = text.find(kReturnsMarker, search_again_from(at, kReturnsMarker))) {
     const std::size_t start = at + kReturnsMarker.size();
     const std::size_t end = text.find("-->", start);
     if (end == std::string::npos) return;
@@ -114,7 +119,6 @@ void fill_returns(std::string& text, const std::map<std::string, std::vector<std
       paragraph += "</p>";
     }
     text.replace(at, end + 3 - at, paragraph);
-    at += paragraph.size();
   }
 }
 

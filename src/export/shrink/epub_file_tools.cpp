@@ -187,6 +187,9 @@ Result<std::vector<EpubEntry>> read_epub_entries(const std::filesystem::path& pa
   std::vector<EpubEntry> entries;
   for (std::size_t i = 0; i < zip->entries().size(); ++i) {
     const auto& entry = zip->entries()[i];
+    // An entry that cannot be opened at all (encrypted, an unknown method, a damaged header) is
+    // the archive's fault, told in its own words; one that opens but does not read is the entry's.
+    if (auto opened_entry = zip->open_entry(i); !opened_entry) return std::move(opened_entry).take_error();
     if (!entry.raw_name.empty() && (entry.raw_name.back() == '/' || entry.raw_name.back() == '\\')) continue;
     if (!entry.name_is_valid)
       return make_error("Cannot decode EPUB entry name: ZIP entry name is not valid UTF-8");

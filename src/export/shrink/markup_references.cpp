@@ -206,8 +206,10 @@ Result<std::string> rewrite_markup_references(RewriteContext& context, std::stri
   std::unordered_set<std::string> identifiers;
   if (is_package) {
     CoverIdentifiers first;
-    // An unbalanced document is named by the second pass, which knows about left-out items.
-    if (auto fault = stream_xml(document, first, UndeclaredEntities::passed_on); fault && !fault->unbalanced)
+    // An unbalanced document is named by the second pass, which knows about left-out items; so is
+    // a declaration of entities, which that pass refuses where it meets it, after any earlier fault.
+    if (auto fault = stream_xml(document, first, UndeclaredEntities::passed_on);
+        fault && !fault->unbalanced && fault->message != kCustomEntitiesRefused)
       return make_error(std::move(fault->message));
     identifiers = std::move(first.identifiers);
   }

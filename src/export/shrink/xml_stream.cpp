@@ -12,9 +12,24 @@
 namespace sorvel::exporting::shrink {
 namespace {
 
+// Pieces the document may hold where the XML reader refuses them but the rewrite reads them
+// like any other: an XML declaration or a document type declaration that is not the prolog's
+// own, and "]]>" in text. Each is handed to the reader as a processing instruction of a target
+// the document does not use, and comes back to the handler as written.
+struct RawPieces {
+  enum class Kind { declaration, doctype, text };
+  std::string stand_in;               // "<?target?>"
+  std::vector<std::size_t> at;        // where each stand-in starts in the text read
+  std::vector<std::pair<Kind, std::string_view>> pieces;
+};
+
 struct StreamState {
   XML_Parser parser = nullptr;
   std::string_view document;
+  const RawPieces* pieces = nullptr;
+  // Where the text this reading sees starts in the text with its stand-ins (negative: the
+  // made-up element's start tag comes first).
+  std::ptrdiff_t origin = 0;
   XmlStreamHandler* handler = nullptr;
   std::optional<XmlStreamFault> fault;
   int depth = 0;
@@ -95,6 +110,23 @@ void on_default(void* data, const XML_Char* text, int length) {
   auto& state = state_of(data);
   if (state.fault) return;
   const std::string_view raw(text, static_cast<std::size_t>(length));
+  if (state.pieces && raw == state.pieces->stand_in) {
+    const auto at = static_cast<std::size_t>(state.origin + XML_GetCurrentByteIndex(state.parser));
+    const auto& places = state.pieces->at;
+    const auto found = std::lower_bound(places.begin(), places.end(), at);
+    if (found != places.end() && *found == at) {
+      const auto& [kind, piece] = state.pieces->pieces[static_cast<std::size_t>(found - places.begin())];
+      if (kind == RawPieces::Kind::text) {
+        state.check(state.handler->on_text(piece, piece));
+      } else if (kind == RawPieces::Kind::doctype && piece.find('[') != std::string_view::npos) {
+        state.fault = XmlStreamFault{std::string(kCustomEntitiesRefused), false};
+        XML_StopParser(state.parser, XML_FALSE);
+      } else {
+        state.check(state.handler->on_other(piece));
+      }
+      return;
+    }
+  }
   if (raw.size() > 2 && raw.front() == '&' && raw.back() == ';') {
     state.check(state.handler->on_unresolved_reference(raw));
     return;
@@ -198,6 +230,79 @@ bool in_tag_attributes(std::string_view document, XML_Index at, XML_Error code) 
 
 namespace {
 
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where a piece of markup that starts at `from` ends (one past its last byte), reading quoted
+// values as values: `close` is the text that ends it. Nothing when it never ends.
+std::optional<std::size_t> markup_end(std::string_view text, std::size_t from, std::string_view close,
+                                      bool quotes, bool subset = false) {
+  char quote = 0;
+  bool in_subset = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (quotes && (c == '"' || c == '\'')) {
+      quote = c;
+    } else if (subset && c == '[') {
+      in_subset = true;
+    } else if (subset && c == ']') {
+      in_subset = false;
+    } else if (!in_subset && text.compare(i, close.size(), close) == 0) {
+      return i + close.size();
+    }
+  }
+  return std::nullopt;
+}
+
+// The pieces of `document` the XML reader would refuse though the rewrite reads them (see
+// RawPieces), in document order, with where each lies.
+std::vector<std::pair<std::size_t, std::pair<RawPieces::Kind, std::string_view>>> find_raw_pieces(
+    std::string_view document) {
+  std::vector<std::pair<std::size_t, std::pair<RawPieces::Kind, std::string_view>>> found;
+  std::size_t start = document.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  // Whether the prolog is over: an element, text, or a document type declaration met.
+  bool prolog_over = false;
+  for (std::size_t i = start; i < document.size();) {
+    if (document[i] != '<') {
+      auto next = document.find('<', i);
+      if (next == std::string_view::npos) next = document.size();
+      const auto text = document.substr(i, next - i);
+      if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) prolog_over = true;
+      for (auto at = text.find("]]>"); at != std::string_view::npos; at = text.find("]]>", at + 3))
+        found.push_back({i + at, {RawPieces::Kind::text, text.substr(at, 3)}});
+      i = next;
+      continue;
+    }
+    const auto rest = document.substr(i);
+    std::optional<std::size_t> end;
+    if (rest.starts_with("<!--")) {
+      end = markup_end(document, i + 4, "-->", false);
+    } else if (rest.starts_with("<![CDATA[")) {
+      end = markup_end(document, i + 9, "]]>", false);
+    } else if (rest.starts_with("<?")) {
+      end = markup_end(document, i + 2, "?>", false);
+      // A declaration ("xml" in any case, as the reader refuses them all) where it cannot stand.
+      const auto target = rest.substr(2, 3);
+      const bool declaration = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+                               (target[2] | 0x20) == 'l' &&
+                               (rest.size() == 5 || is_space(rest[5]) || rest.substr(5).starts_with("?>"));
+      if (end && declaration && (i != start || target != "xml"))
+        found.push_back({i, {RawPieces::Kind::declaration, document.substr(i, *end - i)}});
+    } else if (rest.starts_with("<!DOCTYPE")) {
+      end = markup_end(document, i + 9, ">", true, true);
+      if (end && prolog_over) found.push_back({i, {RawPieces::Kind::doctype, document.substr(i, *end - i)}});
+      prolog_over = true;
+    } else {
+      if (!rest.starts_with("<!") && !rest.starts_with("</")) prolog_over = true;
+      end = markup_end(document, i + 1, ">", true);
+    }
+    if (!end) break;  // the reader names what never ends
+    i = *end;
+  }
+  return found;
+}
+
 constexpr std::string_view kWrapperStart = "<sorvel-top-level>";
 constexpr std::string_view kWrapperEnd = "</sorvel-top-level>";
 
@@ -231,11 +336,32 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
                                          UndeclaredEntities undeclared) {
   if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - 64)
     return XmlStreamFault{"document too large", true};
+  // The pieces the reader would refuse are read through stand-ins (see RawPieces).
+  RawPieces pieces;
+  std::string with_stand_ins;
+  if (const auto found = find_raw_pieces(document); !found.empty()) {
+    std::string target = "sorvel-piece";
+    for (int n = 2; document.find("<?" + target) != std::string_view::npos; ++n) target = "sorvel-piece-" + std::to_string(n);
+    pieces.stand_in = "<?" + target + "?>";
+    std::size_t from = 0;
+    for (const auto& [at, piece] : found) {
+      with_stand_ins += document.substr(from, at - from);
+      pieces.at.push_back(with_stand_ins.size());
+      pieces.pieces.push_back(piece);
+      with_stand_ins += pieces.stand_in;
+      from = at + piece.second.size();
+    }
+    with_stand_ins += document.substr(from);
+    if (with_stand_ins.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - 64)
+      return XmlStreamFault{"document too large", true};
+    document = with_stand_ins;
+  }
   StreamState state;
   state.parser = XML_ParserCreate("UTF-8");
   if (!state.parser) return XmlStreamFault{"out of memory", true};
   state.document = document;
   state.handler = &handler;
+  state.pieces = pieces.at.empty() ? nullptr : &pieces;
   const auto status = run_reader(state, document, undeclared);
   std::optional<XmlStreamFault> fault = std::move(state.fault);
   const auto code = XML_GetErrorCode(state.parser);
@@ -259,6 +385,8 @@ std::optional<XmlStreamFault> stream_xml(std::string_view document, XmlStreamHan
       if (!rest.parser) return XmlStreamFault{"out of memory", true};
       rest.document = wrapped;
       rest.handler = &handler;
+      rest.pieces = state.pieces;
+      rest.origin = static_cast<std::ptrdiff_t>(resume) - static_cast<std::ptrdiff_t>(kWrapperStart.size());
       rest.wrapped = true;
       rest.wrapper_end = wrapped.size() - kWrapperEnd.size();
       const auto rest_status = run_reader(rest, wrapped, undeclared);

@@ -3,7 +3,8 @@
 // processing instructions, CDATA markers) is written back exactly as it stood.
 //
 // Text, comments and elements before or after the root are read piece by piece like the rest;
-// the document's reader judges how many roots it has.
+// the document's reader judges how many roots it has. XML and document type declarations away
+// from the prolog, and "]]>" in text, are handed over as written too.
 //
 // A document type declaration with an internal subset is refused before expat reads any of it
 // (it could declare entities); outside DTDs are never loaded.

@@ -334,8 +334,22 @@ TEST_F(Rewrites, MarkupReadsTheTopLevelPieceByPiece) {
       {"<html/><p/><script/>", "!Dynamic or based resource references are not supported by safe shrink"},
       {"<html/>x</html >", "!Unmatched XML end tag"},
       {"<html/><p>", "!Malformed XML document"},
+      // Declarations anywhere and "]]>" in text are pieces like any other, written back.
+      {"<html/><?xml version=\"1.0\"?>\n<!DOCTYPE html>]]>", "<html/><?xml version=\"1.0\"?>\n<!DOCTYPE html>]]>"},
+      {"<!--c--><?xml version='1.0'?><html><p>a ]]> b<?XML x?></p><!DOCTYPE p></html>",
+       "<!--c--><?xml version='1.0'?><html><p>a ]]> b<?XML x?></p><!DOCTYPE p></html>"},
+      {"<html><style>p{}]]></style></html>", "<html><style>p{}]]&gt;</style></html>"},
+      {"<html/><!DOCTYPE p [<!ENTITY e \"x\">]>", "!Custom XML entities are not supported by safe shrink"},
+      {"<html/><?xml version=\"1.0\"?><p/>", "!Malformed XML document"},
   };
   for (const auto& c : cases) EXPECT_EQ(markup(c.in), c.out) << c.in;
+  const std::string package = opf("") + "<?xml version=\"1.0\"?>";
+  EXPECT_EQ(markup(package, true, "OEBPS/content.opf"), package);
+  // The package's first fault is the one it meets first.
+  EXPECT_EQ(markup(opf("<item id=\"s\" href=\"s.js\" media-type=\"text/plain\" properties=\"scripted\"/>") +
+                       "<!DOCTYPE p [<!ENTITY e \"x\">]>",
+                   true, "OEBPS/content.opf"),
+            "!Scripted EPUBs cannot safely be shrunk");
   // A later reader fault is the reader's, told with the document's path.
   EXPECT_EQ(markup("<html/><p></q>").rfind("!OEBPS/text/c1.xhtml: line 1, ", 0), 0u) << markup("<html/><p></q>");
   EXPECT_EQ(utf8_text_from_bytes("a\xff").error(), "invalid UTF-8 sequence at byte 1");
@@ -774,6 +788,33 @@ TEST_F(ShrinkFiles, AFileThatCannotBeOpenedSaysSo) {
   }
   EXPECT_EQ(read_epub_entries(folder_ / "gone.epub").error(),
             "Cannot open the book file: No such file or directory");
+}
+
+// An entry that will not open is the archive's own fault, told alone; one that opens but does not
+// read is named.
+TEST_F(ShrinkFiles, AnEntryThatWillNotOpenIsToldApartFromOneThatWillNotRead) {
+  struct Case {
+    FixtureEntry entry;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{.name = "META-INF/container.xml", .content = kContainer, .flags = 1},
+       "The package entry \u201cMETA-INF/container.xml\u201d is encrypted, so Sorvel cannot read it."},
+      {{.name = "META-INF/container.xml", .content = kContainer, .corrupt_crc = true},
+       "Cannot read META-INF/container.xml: "},
+  };
+  for (const auto& c : cases) {
+    const auto path = folder_ / "damaged.epub";
+    std::ofstream(path, std::ios::binary)
+        << archive::testing::make_zip({{.name = "mimetype", .content = "application/epub+zip", .deflate = false},
+                                       c.entry});
+    auto entries = read_epub_entries(path);
+    ASSERT_FALSE(entries);
+    EXPECT_EQ(entries.error().substr(0, c.error.size()), c.error);
+    if (c.entry.flags) {
+      EXPECT_EQ(entries.error(), c.error);
+    }
+  }
 }
 
 // The EPUB is an output outside any project: a folder a recovery marker holds does not stop it,

@@ -1,7 +1,7 @@
 #include "src/domain/models/mesh_text.hpp"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 

@@ -188,6 +188,15 @@ TEST(MeshValidation, Obj) {
       {tri + "o name\ng group\ns off\nusemtl m\nf 1 2 3\n", ""},
       {"\xff" + tri + "f 1 2 3\n", kInvalid},
       {tri + "f 1 2 3\r\n", ""},
+      // One sign at most, "+" or "-"; a number too small for a double is zero, one too large
+      // is not finite.
+      {"v +1 -0 0\nv 1 0 0\nv 0 1 0\nf +1 2 -1\n", ""},
+      {tri + "f +-1 +-2 +-3\n", kInvalid},
+      {"v +-1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", kInvalid},
+      {"v ++1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", kInvalid},
+      {"v 1e-400 -2.5E-999 0.000" + std::string(400, '0') + "1\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", ""},
+      {"v 1e400 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", kInvalid},
+      {"v 1" + std::string(400, '0') + ".5e-80 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", kInvalid},
   };
   for (const auto& c : cases) EXPECT_EQ(verdict(c.bytes, "obj"), c.error) << c.bytes;
   std::string polygon = "f";

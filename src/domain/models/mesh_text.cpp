@@ -1,7 +1,9 @@
 #include "src/domain/models/mesh_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace sorvel::domain::models {
 
@@ -34,13 +36,56 @@ std::size_t unicode_space_at(std::string_view t, std::size_t at) {
   return 0;
 }
 
+namespace {
+
+// Whether a number text that lies beyond the range of a double is smaller than 1 in magnitude,
+// that is, whether it underflowed (and reads as zero) rather than overflowed.
+bool below_one(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  const std::size_t mark = text.find_first_of("eE");
+  const std::string_view digits = text.substr(0, mark);
+  // The power of ten of the first non-zero digit: whole digits after it, or minus its place
+  // among the fraction digits.
+  std::int64_t whole = 0, fraction = 0, first = 0, order = 0;
+  bool point = false, found = false;
+  for (char c : digits) {
+    if (c == '.') {
+      point = true;
+    } else if (!point) {
+      ++whole;
+      if (!found && c != '0') found = true, first = whole;
+    } else {
+      ++fraction;
+      if (!found && c != '0') found = true, order = -fraction;
+    }
+  }
+  if (first > 0) order = whole - first;
+  std::int64_t exponent = 0;
+  if (mark != std::string_view::npos) {
+    std::string_view e = text.substr(mark + 1);
+    const bool negative = e.starts_with('-');
+    if (negative || e.starts_with('+')) e.remove_prefix(1);
+    for (char c : e) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  return order + exponent < 0;
+}
+
+}  // namespace
+
 std::optional<double> finite_number(std::string_view token) {
-  if (token.starts_with('+')) token.remove_prefix(1);
-  if (token.empty() || token.front() == '+') return std::nullopt;
+  // One optional sign: a "+" (which from_chars does not take) or a "-", never both.
+  if (token.starts_with('+')) {
+    token.remove_prefix(1);
+    if (token.starts_with('-') || token.starts_with('+')) return std::nullopt;
+  }
+  if (token.empty()) return std::nullopt;
   double value = 0;
   const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (error != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
-    return std::nullopt;
+  if (end != token.data() + token.size()) return std::nullopt;
+  // A number too small for a double reads as zero; one too large is infinite.
+  if (error == std::errc::result_out_of_range && below_one(token)) return 0.0;
+  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -33,7 +33,11 @@ struct IndexRange {
 };
 
 std::optional<std::int64_t> signed_index(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
+  // One optional sign: a "+" (which from_chars does not take) or a "-", never both.
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-')) return std::nullopt;
+  }
   if (text.empty()) return std::nullopt;
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -45,30 +45,6 @@ struct MapDrawing {
   std::string svg;
   std::string features;
 
-  void feature(const std::string& name, const std::optional<std::string>& entry,
-               const std::optional<std::string>& child, double x, double y, double opacity) {
-    ++counter;
-    svg += place_map_marker_label(grid, counter, x, y, w, h, opacity);
-    features += "<li>" + html_escape(name);
-    if (entry) {
-      bool known = false;
-      for (const auto& e : context.world.entities) known = known || e.id == *entry;
-      if (!known) context.push_issue("entryUnavailable", *entry, false);
-      if (context.entries.contains(*entry)) features += " \xE2\x80\x94 " + render_entry_link(context, *entry);
-    }
-    if (child) {
-      const model::WorldMap* target = nullptr;
-      for (const auto& m : context.world.maps)
-        if (m.id == *child) target = &m;
-      if (!target) context.push_issue("mapUnavailable", *child, false);
-      auto anchor = context.map_anchors.find(*child);
-      if (target && anchor != context.map_anchors.end())
-        features += " \xE2\x80\x94 " + html_escape(context.labels.opens_into) + " <a href=\"#" +
-                    anchor->second + "\">" + html_escape(target->name) + "</a>";
-    }
-    features += "</li>";
-  }
-
   std::string points(const std::vector<model::MapPoint>& list) const {
     std::string out;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -78,6 +54,33 @@ struct MapDrawing {
     return out;
   }
 };
+
+// One numbered feature: its marker and label on the map, and its line in the feature list.
+void render_map_feature(MapDrawing& drawing, ReaderRenderContext& context, const std::string& name,
+                        const std::optional<std::string>& entry, const std::optional<std::string>& child,
+                        double x, double y, double opacity) {
+  ++drawing.counter;
+  drawing.svg += place_map_marker_label(drawing.grid, drawing.counter, x, y, drawing.w, drawing.h, opacity);
+  drawing.features += "<li>" + html_escape(name);
+  if (entry) {
+    bool known = false;
+    for (const auto& e : context.world.entities) known = known || e.id == *entry;
+    if (!known) context.push_issue("entryUnavailable", *entry, false);
+    if (context.entries.contains(*entry))
+      drawing.features += " \xE2\x80\x94 " + render_entry_link(context, *entry);
+  }
+  if (child) {
+    const model::WorldMap* target = nullptr;
+    for (const auto& m : context.world.maps)
+      if (m.id == *child) target = &m;
+    if (!target) context.push_issue("mapUnavailable", *child, false);
+    auto anchor = context.map_anchors.find(*child);
+    if (target && anchor != context.map_anchors.end())
+      drawing.features += " \xE2\x80\x94 " + html_escape(context.labels.opens_into) + " <a href=\"#" +
+                          anchor->second + "\">" + html_escape(target->name) + "</a>";
+  }
+  drawing.features += "</li>";
+}
 
 template <class T>
 bool ids_nonblank_unique(const std::vector<const T*>& items) {
@@ -226,8 +229,8 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
         sy += p.y;
       }
       const double count = static_cast<double>(region->points.size());
-      drawing.feature(region->name, region->entity, std::nullopt, sx / count * drawing.w,
-                      sy / count * drawing.h, opacity);
+      render_map_feature(drawing, context, region->name, region->entity, std::nullopt, sx / count * drawing.w,
+                         sy / count * drawing.h, opacity);
     }
     for (const auto* route : geometry->routes) {
       if (!belongs(route->layer)) continue;
@@ -240,15 +243,15 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
           "\" stroke-opacity=\"" + o + "\" stroke-width=\"" + reader_number(route->width.value_or(2)) +
           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-dasharray=\"" + dash + "\"/>";
       const auto& mid = route->points[route->points.size() / 2];
-      drawing.feature(route->name, route->entity, std::nullopt, mid.x * drawing.w, mid.y * drawing.h,
-                      opacity);
+      render_map_feature(drawing, context, route->name, route->entity, std::nullopt, mid.x * drawing.w,
+                         mid.y * drawing.h, opacity);
     }
     for (const auto* pin : geometry->pins) {
       if (!belongs(pin->layer)) continue;
       const double cx = pin->x * drawing.w, cy = pin->y * drawing.h;
       drawing.svg += "<circle cx=\"" + reader_number(cx) + "\" cy=\"" + reader_number(cy) +
                      "\" r=\"7\" fill=\"#fffdf4\" stroke=\"#634c31\" opacity=\"" + o + "\"/>";
-      drawing.feature(pin->label, pin->entity, pin->child_map, cx, cy, opacity);
+      render_map_feature(drawing, context, pin->label, pin->entity, pin->child_map, cx, cy, opacity);
     }
   };
   pass(std::nullopt, 1);

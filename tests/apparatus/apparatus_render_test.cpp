@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 
 #include "src/domain/apparatus/inline_markup.hpp"
+#include "src/domain/apparatus/node_runs.hpp"
 
 namespace sorvel::domain::apparatus {
 namespace {
@@ -125,6 +126,35 @@ TEST(RenderApparatus, ARedactedStoryDocumentKeepsItsCitationAsTyped) {
   EXPECT_EQ(std::get<model::StoryDocumentBlock>(nodes[1]).runs[0].text, "x");
   EXPECT_EQ(state.note_counter, 1u);
   EXPECT_EQ(nodes.size(), 3u) << "one note, for the document without redactions";
+}
+
+// The one list of a block's runs that note numbering and this pass both walk: a list's items in
+// order; nothing from a redacted document, a heading, a verse, a table or a footnote.
+TEST(NodeTextRuns, ListedKindsGiveTheirRunsInOrderAndTheRestNone) {
+  model::ListBlock list;
+  list.items.resize(2);
+  list.items[0].runs = {run("a"), run("b")};
+  list.items[1].runs = {run("c")};
+  model::ContentNode listed{list};
+  std::string seen;
+  for (const model::TextRun* r : node_text_runs(listed)) seen += r->text;
+  EXPECT_EQ(seen, "abc");
+
+  model::StoryDocumentBlock open_document;
+  open_document.runs = {run("d")};
+  model::StoryDocumentBlock redacted = open_document;
+  redacted.redacted_ranges.emplace_back();
+  model::Heading heading;
+  heading.runs = std::vector<model::TextRun>{run("h")};
+  model::FootnoteNode footnote;
+  footnote.content = {run("f")};
+  model::TableBlock table;
+  model::VerseBlock verse;
+  verse.lines = {"v"};
+  model::ContentNode open_node{open_document};
+  EXPECT_EQ(node_text_runs(open_node).size(), 1u);
+  for (model::ContentNode none : std::vector<model::ContentNode>{redacted, heading, footnote, table, verse})
+    EXPECT_TRUE(node_text_runs(none).empty());
 }
 
 TEST(RenderApparatus, ParentheticalStylesReplaceTheTextAndAddNoNotes) {

@@ -56,8 +56,8 @@ TEST(DocxNormalTexts, PresentTextsOnlyInOrder) {
   model::OptionalText absent, second = std::string("it's \"two\""), fourth = std::string("<4>");
   EXPECT_EQ(optional_texts_docx_normal({&absent, &second, &absent, &fourth}),
             normal + "it&apos;s &quot;two&quot;" + end + normal + "&lt;4&gt;" + end);
-  EXPECT_EQ(lines_as_docx_paragraphs({" a ", ""}), normal + " a " + end + normal + end);
-  EXPECT_EQ(lines_as_docx_paragraphs({}), "");
+  EXPECT_EQ(texts_docx_normal({" a ", ""}), normal + " a " + end + normal + end);
+  EXPECT_EQ(texts_docx_normal({}), "");
   EXPECT_EQ(optional_texts_docx_normal({&absent, &absent, &absent, &absent}), "");
 }
 

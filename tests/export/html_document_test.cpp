@@ -177,12 +177,12 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
   entry.text = "Moved";
   model::OptionalText absent, handle = std::string("@a<b");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {text_conversation_html({message, message}),
+      {messages_html({message, message}),
        "<p class=\"text-message\"><strong>Ann &amp; Bo:</strong> &lt;hi&gt;</p>"
        "<p class=\"text-message\"><strong>Ann &amp; Bo:</strong> &lt;hi&gt;</p>"},
       {timeline_entries_html({entry}), "<p class=\"timeline-entry\"><strong>1921</strong> \u2014 Moved</p>"},
-      {lines_as_html_paragraphs("a\r\n\nb<\n"), "<p>a</p>\n<p></p>\n<p>b&lt;</p>\n"},
-      {lines_as_html_paragraphs("a\r\nb\r"), "<p>a</p>\n<p>b\r</p>\n"},
+      {text_lines_html("a\r\n\nb<\n"), "<p>a</p>\n<p></p>\n<p>b&lt;</p>\n"},
+      {text_lines_html("a\r\nb\r"), "<p>a</p>\n<p>b\r</p>\n"},
       {escape_html_attribute("a&\"'<>"), "a&amp;&quot;&#39;&lt;&gt;"},
       {texts_html_with_breaks({"a<b\nc", ""}), "<p>a&lt;b<br/>c</p>\n<p></p>\n"},
       {texts_html({"x", "y>"}), "<p>x</p><p>y&gt;</p>"},
@@ -191,7 +191,7 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
   };
   for (const auto& [written, expected] : cases) EXPECT_EQ(written, expected);
   for (const std::string& empty :
-       {text_conversation_html({}), timeline_entries_html({}), lines_as_html_paragraphs(""), texts_html_with_breaks({}),
+       {messages_html({}), timeline_entries_html({}), text_lines_html(""), texts_html_with_breaks({}),
         texts_html({}), optional_texts_html({}), texts_with_br_html({}), runs_html({}), list_items_html({})})
     EXPECT_EQ(empty, "");
 }

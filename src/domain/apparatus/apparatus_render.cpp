@@ -45,16 +45,17 @@ void render_nodes(const std::string& section_id, std::vector<model::ContentNode>
                   const refs::CitationTerms& terms) {
   std::vector<model::ContentNode> notes;
   for (model::ContentNode& node : nodes) {
-    for_each_export_run(node, [&](model::TextRun& run) {
+    for (model::TextRun* listed : node_text_runs(node)) {
+      model::TextRun& run = *listed;
       if (run.index_ref) state.index_occurrences.emplace_back(*run.index_ref, section_id);
-      if (!run.citation_ref || run.footnote_ref || run.endnote_ref || apparatus.citations.empty()) return;
+      if (!run.citation_ref || run.footnote_ref || run.endnote_ref || apparatus.citations.empty()) continue;
       const model::Citation* citation = Lookup::find(lookup.citations, *run.citation_ref);
       const model::Source* source = citation ? Lookup::find(lookup.sources, citation->source_id) : nullptr;
-      if (!source) return;
+      if (!source) continue;
       state.cited_in_text = true;
       if (apparatus.style != model::CitationStyle::ChicagoNote) {
         run.text = refs::format_citation(*source, *citation, apparatus.style, terms);
-        return;
+        continue;
       }
       const std::string number = std::to_string(++state.note_counter);
       const std::string note_id = "cite-" + *run.citation_ref;
@@ -66,7 +67,7 @@ void render_nodes(const std::string& section_id, std::vector<model::ContentNode>
       note.marker = number;
       note.content = text_runs_from_markup(refs::format_note_citation(*source, *citation, terms));
       notes.emplace_back(std::move(note));
-    });
+    }
   }
   for (model::ContentNode& note : notes) nodes.push_back(std::move(note));
 }

@@ -17,22 +17,23 @@ constexpr bool kExportRuns =
 
 }  // namespace
 
-void for_each_export_run(model::ContentNode& node, const std::function<void(model::TextRun&)>& visit) {
+std::vector<model::TextRun*> node_text_runs(model::ContentNode& node) {
+  std::vector<model::TextRun*> runs;
   std::visit(
       [&](auto& block) {
         using Block = std::decay_t<decltype(block)>;
         if constexpr (kExportRuns<Block>) {
-          for (model::TextRun& run : block.runs) visit(run);
+          for (model::TextRun& run : block.runs) runs.push_back(&run);
         } else if constexpr (std::is_same_v<Block, model::StoryDocumentBlock>) {
-          // A redacted document yields nothing, so that no reference leaks through a redaction.
           if (block.redacted_ranges.empty())
-            for (model::TextRun& run : block.runs) visit(run);
+            for (model::TextRun& run : block.runs) runs.push_back(&run);
         } else if constexpr (std::is_same_v<Block, model::ListBlock>) {
           for (model::ListItem& item : block.items)
-            for (model::TextRun& run : item.runs) visit(run);
+            for (model::TextRun& run : item.runs) runs.push_back(&run);
         }
       },
       static_cast<model::ContentNodeVariant&>(node));
+  return runs;
 }
 
 void for_each_text_run(const model::ContentNode& node,

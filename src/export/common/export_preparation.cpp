@@ -4,27 +4,21 @@
 #include "src/export/common/branch_identity.hpp"
 
 namespace sorvel::exporting {
-namespace {
 
-using Prepare = Result<std::optional<model::Book>> (*)(const model::Book&);
-
-Result<std::optional<model::Book>> marked_then(const model::Book& book, Prepare prepare) {
+Result<std::optional<model::Book>> prepare_book_for_export(const model::Book& book) {
   auto marked = mark_branch_export(book);
   if (!marked) return std::move(marked).take_error();
-  auto prepared = prepare(*marked ? **marked : book);
-  if (!prepared) return std::move(prepared).take_error();
-  if (*prepared) return std::move(*prepared);
+  if (std::optional<model::Book> styled = domain::apply_pro_styles(*marked ? **marked : book)) return styled;
   return std::move(*marked);
 }
 
-}  // namespace
-
-Result<std::optional<model::Book>> prepare_marked_book_for_export(const model::Book& book) {
-  return marked_then(book, domain::prepare_book_for_export);
-}
-
-Result<std::optional<model::Book>> prepare_marked_book_for_text_export(const model::Book& book) {
-  return marked_then(book, domain::prepare_book_for_text_export);
+Result<std::optional<model::Book>> prepare_book_for_text_export(const model::Book& book) {
+  auto prepared = prepare_book_for_export(book);
+  if (!prepared) return std::move(prepared).take_error();
+  auto framed = domain::pro_typography_frames(*prepared ? **prepared : book, false, true);
+  if (!framed) return std::move(framed).take_error();
+  if (*framed) return std::move(*framed);
+  return std::move(*prepared);
 }
 
 }  // namespace sorvel::exporting

@@ -10,10 +10,13 @@
 
 namespace sorvel::exporting {
 
-// Print: nothing when the book needs no change.
-Result<std::optional<model::Book>> prepare_marked_book_for_export(const model::Book& book);
+// Marked by `mark_branch_export`, then the book's named styles resolved into its paragraphs and
+// runs: nothing when the book needs no change.
+Result<std::optional<model::Book>> prepare_book_for_export(const model::Book& book);
 
-// EPUB, DOCX and the manuscript formats: nothing when the book needs no change.
-Result<std::optional<model::Book>> prepare_marked_book_for_text_export(const model::Book& book);
+// DOCX and the manuscript formats: `prepare_book_for_export`, then every text frame read into
+// its chapter (`pro_typography_frames` with the reflow flag on); nothing when neither changes
+// anything.
+Result<std::optional<model::Book>> prepare_book_for_text_export(const model::Book& book);
 
 }  // namespace sorvel::exporting

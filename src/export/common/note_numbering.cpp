@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "model/story/utf.hpp"
-#include "src/domain/apparatus/node_runs.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::exporting {
@@ -46,12 +45,6 @@ bool has_footnote(const model::Book& book) {
 }
 
 }  // namespace
-
-std::vector<model::TextRun*> node_text_runs(model::ContentNode& node) {
-  std::vector<model::TextRun*> out;
-  domain::apparatus::for_each_export_run(node, [&out](model::TextRun& run) { out.push_back(&run); });
-  return out;
-}
 
 void collect_footnote_markers(std::span<const model::Section> sections, FootnoteMarkers& markers) {
   for (const model::Section& section : sections)

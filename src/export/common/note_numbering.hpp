@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "src/domain/apparatus/node_runs.hpp"
 
 namespace sorvel::exporting {
 
-// The text runs of one block that running text can carry references in: the body runs of the
-// prose kinds and story blocks, every item of a list in order; none for the other kinds (a
-// story document with redacted ranges included, so that no reference leaks through a redaction).
-std::vector<model::TextRun*> node_text_runs(model::ContentNode& node);
+// The runs numbering finds references in (the apparatus finds its marks in the same ones).
+using domain::apparatus::node_text_runs;
 
 // The marker the author gave each footnote, by id: front matter, chapters and back matter in
 // order (parts and volumes contribute nothing); of two notes sharing an id, the later one's.

@@ -92,7 +92,7 @@ std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::st
 namespace {
 
 std::string lines_paragraphs(const model::ContentNode& node) {
-  return lines_as_docx_paragraphs(model::story_block_plain_text(node));
+  return texts_docx_normal(model::story_block_plain_text(node));
 }
 
 std::string docx_image_paragraph(const DocxExportContext& context, const model::ImageNode& node) {
@@ -125,7 +125,7 @@ std::string docx_image_paragraph(const DocxExportContext& context, const model::
 
 // A styled story block keeps its formatted text parts and its embedded pictures; a picture that
 // is not embedded shows its alt text and captions, rules and answer lines write nothing.
-std::string story_parts_as_docx_paragraphs(const model::ContentNode& node, const DocxExportContext& context) {
+std::string story_items_docx(const model::ContentNode& node, const DocxExportContext& context) {
   std::string out;
   for (const model::StoryTextPart& part : model::story_block_text_parts(node, context.language)) {
     if (auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
@@ -143,7 +143,7 @@ std::string story_parts_as_docx_paragraphs(const model::ContentNode& node, const
 }
 
 std::string docx_node_markup(const model::ContentNode& node, const DocxExportContext& context) {
-  if (model::block_uses_styled_presentation(node)) return story_parts_as_docx_paragraphs(node, context);
+  if (model::block_uses_styled_presentation(node)) return story_items_docx(node, context);
   if (auto* p = std::get_if<model::Paragraph>(&node)) {
     std::string out = docx_paragraph_runs(p->runs, "Normal", "", context);
     if (p->text_direction == "rtl" || p->text_direction == "ltr") {
@@ -171,7 +171,7 @@ std::string docx_node_markup(const model::ContentNode& node, const DocxExportCon
     return lines_paragraphs(node);
   }
   if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
-    std::string out = lines_as_docx_paragraphs(verse->lines);
+    std::string out = texts_docx_normal(verse->lines);
     if (verse->attribution) out += plain_paragraph("Normal", "\u2014 " + *verse->attribution);
     return out;
   }

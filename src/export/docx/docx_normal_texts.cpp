@@ -9,7 +9,7 @@ std::string docx_normal_paragraph(std::string_view text) {
          escape_xml_attr(text) + "</w:t></w:r></w:p>\n";
 }
 
-std::string lines_as_docx_paragraphs(const std::vector<std::string>& texts) {
+std::string texts_docx_normal(const std::vector<std::string>& texts) {
   std::string out;
   for (const std::string& text : texts) out += docx_normal_paragraph(text);
   return out;

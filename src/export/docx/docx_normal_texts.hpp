@@ -14,7 +14,7 @@ namespace sorvel::exporting {
 // <w:p> with the pStyle "Normal" and one preserved, escaped run; a line feed after it.
 std::string docx_normal_paragraph(std::string_view text);
 
-std::string lines_as_docx_paragraphs(const std::vector<std::string>& texts);
+std::string texts_docx_normal(const std::vector<std::string>& texts);
 
 // The present texts only, in order.
 std::string optional_texts_docx_normal(const std::array<const model::OptionalText*, 4>& texts);

@@ -173,7 +173,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
       scenes->scene_marker != "* * *")
     return make_error("Unsupported DOCX scene marker");
   // Branch marks added, named styles resolved and text frames read into their chapters, on a copy.
-  auto prepared = prepare_marked_book_for_text_export(stored);
+  auto prepared = prepare_book_for_text_export(stored);
   if (!prepared) return std::move(prepared).take_error();
   const model::Book& book = *prepared ? **prepared : stored;
   std::vector<const model::ContentNode*> nodes;

@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/checks/music_checks.hpp"
@@ -142,7 +143,7 @@ std::optional<model::Book> with_apparatus_and_notes(const model::Book& book, std
 // when the book needs no change.
 Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book,
                                                      const fs::path* apparatus_project) {
-  auto prepared = prepare_marked_book_for_text_export(book);
+  auto prepared = prepare_book_for_text_export(book);
   if (!prepared) return std::move(prepared).take_error();
   return with_apparatus_and_notes(book, std::move(*prepared), apparatus_project);
 }
@@ -392,11 +393,14 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   const bool has_box_set = book.box_set_books && !book.box_set_books->empty();
   if (book.sections.empty() && !has_box_set)
     return make_error("This book has no sections. Add at least one chapter before exporting.");
-  // Prepared once for every target: marked first; the apparatus (which may set a damaged file
-  // aside) is read only once every output path has passed its checks.
-  auto marked = prepare_marked_book_for_text_export(book);
+  // Prepared once for every target: marked and styled, then its text frames read in; the
+  // apparatus (which may set a damaged file aside) is read only once every output path has
+  // passed its checks.
+  auto marked = prepare_book_for_export(book);
   if (!marked) return std::move(marked).take_error();
-  const model::Book& prepared = *marked ? **marked : book;
+  auto framed = domain::pro_typography_frames(*marked ? **marked : book, false, true);
+  if (!framed) return std::move(framed).take_error();
+  const model::Book& prepared = *framed ? **framed : *marked ? **marked : book;
   std::vector<model::EpubTarget> targets = prepared.export_settings.epub.targets.value_or(
       std::vector<model::EpubTarget>{model::EpubTarget::kindle, model::EpubTarget::apple,
                                      model::EpubTarget::kobo, model::EpubTarget::generic});

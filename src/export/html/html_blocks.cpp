@@ -58,7 +58,7 @@ struct NodeHtml {
     return "<div class=\"verse\">" + inner + "</div>\n";
   }
   std::string operator()(const model::TextConversation& c) const {
-    return "<div class=\"text-conversation\">" + text_conversation_html(c.messages) + "</div>\n";
+    return "<div class=\"text-conversation\">" + messages_html(c.messages) + "</div>\n";
   }
   std::string operator()(const model::WrittenNote& n) const {
     std::string out = "<div class=\"written-note\"><p>" + runs_html(n.runs) + "</p>";
@@ -213,7 +213,7 @@ struct NodeHtml {
     return story_document_html(domain::collect_story_block_text_parts(node, language));
   }
   std::string operator()(const model::PlaylistBlock& p) const {
-    return lines_as_html_paragraphs(model::collect_block_optional_texts(p));
+    return text_lines_html(model::collect_block_optional_texts(p));
   }
 };
 

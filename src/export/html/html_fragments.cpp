@@ -68,7 +68,7 @@ std::string text_message_html(std::string_view sender, std::string_view text) {
   return "<p class=\"text-message\"><strong>" + escape_html(sender) + ":</strong> " + escape_html(text) + "</p>";
 }
 
-std::string text_conversation_html(const std::vector<model::TextMessage>& messages) {
+std::string messages_html(const std::vector<model::TextMessage>& messages) {
   std::string out;
   for (const model::TextMessage& m : messages) out += text_message_html(m.sender, m.text);
   return out;
@@ -91,7 +91,7 @@ std::string verse_lines_html(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string lines_as_html_paragraphs(std::string_view text) {
+std::string text_lines_html(std::string_view text) {
   std::string out;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');

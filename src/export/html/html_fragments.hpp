@@ -27,7 +27,7 @@ std::string list_items_html(const std::vector<model::ListItem>& items);
 
 // "<p class="text-message"><strong>sender:</strong> text</p>", both escaped; and one per message.
 std::string text_message_html(std::string_view sender, std::string_view text);
-std::string text_conversation_html(const std::vector<model::TextMessage>& messages);
+std::string messages_html(const std::vector<model::TextMessage>& messages);
 
 // "<p class="timeline-entry"><strong>label</strong> — text</p>", both escaped; and one per entry.
 std::string timeline_entry_html(std::string_view label, std::string_view text);
@@ -39,7 +39,7 @@ std::string verse_lines_html(const std::vector<std::string>& lines);
 // One escaped paragraph and a line feed per line of `text` (split at line feeds, a carriage
 // return before one dropped, no paragraph after a final line feed); empty lines give empty
 // paragraphs.
-std::string lines_as_html_paragraphs(std::string_view text);
+std::string text_lines_html(std::string_view text);
 
 // Per text: "<p>" + escaped text, its line feeds as "<br/>", + "</p>" and a line feed.
 std::string texts_html_with_breaks(const std::vector<std::string>& texts);

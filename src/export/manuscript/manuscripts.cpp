@@ -194,7 +194,7 @@ Result<void> write_prepared_manuscript(const model::Book& book, const std::files
                                        const std::function<Result<std::string>(const model::Book&)>& render) {
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
-  auto prepared = prepare_marked_book_for_text_export(book);
+  auto prepared = prepare_book_for_text_export(book);
   if (!prepared) return std::move(prepared).take_error();
   auto bytes = render(*prepared ? **prepared : book);
   if (!bytes) return std::move(bytes).take_error();

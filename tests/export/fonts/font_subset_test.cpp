@@ -134,6 +134,48 @@ TEST(GsubClosure, RefusesDamagedTablesWithTheirTexts) {
             std::optional<std::string_view>("substitution closure did not settle"));
 }
 
+// Hand-built outlines: glyph 0 and 2 simple, glyph 1 a composite of 2 and of 9 (beyond the
+// font's glyphs), glyph 3 a composite of `components` records naming glyph 2.
+struct Outlines {
+  std::string glyf;
+  std::vector<std::uint32_t> loca{0};
+  void add(const std::string& glyph) {
+    glyf += glyph;
+    loca.push_back(static_cast<std::uint32_t>(glyf.size()));
+  }
+};
+
+Outlines composite_outlines(unsigned components) {
+  const std::string simple = be16({1, 0, 0, 0, 0, 0});
+  const std::string header = be16({0xFFFF, 0, 0, 0, 0});
+  Outlines o;
+  o.add(simple);
+  o.add(header + be16({0x0020, 2, 0}) + be16({0x0000, 9, 0}));
+  o.add(simple);
+  std::string many = header;
+  for (unsigned n = 1; n <= components; ++n) many += be16({n < components ? 0x0020u : 0u, 2, 0});
+  o.add(many);
+  return o;
+}
+
+TEST(CompositeClosure, ComponentsJoinTheSetAndAGlyphHoldsAtMost257) {
+  Outlines o = composite_outlines(257);
+  GlyphSet glyphs{1, 3};
+  EXPECT_FALSE(composite_glyph_closure(o.glyf, o.loca, glyphs));
+  // Glyph 9 has no data here; the pruning drops numbers at or above the glyph count later.
+  EXPECT_EQ(glyphs, (GlyphSet{1, 2, 3, 9}));
+
+  o = composite_outlines(258);
+  glyphs = {3};
+  EXPECT_EQ(composite_glyph_closure(o.glyf, o.loca, glyphs), "composite glyph");
+
+  o = composite_outlines(2);
+  o.glyf.resize(o.glyf.size() - 4);  // the last record cut off before its glyph number
+  o.loca.back() = static_cast<std::uint32_t>(o.glyf.size());
+  glyphs = {3};
+  EXPECT_EQ(composite_glyph_closure(o.glyf, o.loca, glyphs), "composite glyph");
+}
+
 TEST(FontSubset, CollectsCharactersAndTheirReferences) {
   struct Case {
     std::string_view text;

@@ -1,5 +1,6 @@
 // The identity marks of a branch's exports: the wording per language, the marked copy (page
-// first, title suffix, neither twice, a free anchor) and the notices of a publishing package.
+// first, title suffix, neither twice, a free anchor), the preparation every export runs, and the
+// notices of a publishing package.
 #include "src/export/common/branch_identity.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "json/record.hpp"
 #include "src/export/common/branch_notices.hpp"
+#include "src/export/common/export_preparation.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -172,6 +174,51 @@ TEST(MarkBranchExport, CompanionsTakeTheirLabelAndTheNoticeOfTheirLanguage) {
             "Dieser Export wurde aus einem experimentellen Zweig erstellt. Seine \u00c4nderungen k\u00f6nnen "
             "vom Kanon "
             "abweichen.");
+}
+
+// The preparation marks the branch and resolves the named styles; a text export then reads the
+// text frames into their chapters too, and a frame without its chapter refuses the export.
+TEST(ExportPreparation, MarksStylesThenReadsFramesIn) {
+  model::Book canon = branch_book();
+  canon.metadata.experimental_branch.reset();
+  EXPECT_FALSE(prepare_book_for_text_export(canon).value());
+
+  model::Book book = branch_book();
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs.emplace_back().text = "body";
+  std::get<model::Chapter>(book.sections[0]).nodes = {model::ContentNode{paragraph}};
+  model::ProTypeRule base;
+  base.font_family = "Lora";
+  book.pro_styles = {{"pro-paragraph", base}};
+  model::PrintPageText frame;
+  frame.id = "f";
+  frame.wrap = "square";
+  frame.reading_section = "c1";
+  frame.reading_after = "p";
+  frame.runs.emplace_back().text = "aside";
+  book.export_settings.print.page_objects = {model::PrintPageObject{frame}};
+  auto chapter_nodes = [](const model::Book& b) -> const std::vector<model::ContentNode>& {
+    return std::get<model::Chapter>(b.sections[1]).nodes;
+  };
+
+  auto styled = prepare_book_for_export(book);
+  ASSERT_TRUE(styled && styled.value());
+  EXPECT_EQ(styled.value()->metadata.title, "Salt Roads \u2014 Experimental branch: North");
+  EXPECT_EQ(first_id(*styled.value()).rfind("sorvel-branch-export-", 0), 0u);
+  ASSERT_EQ(chapter_nodes(*styled.value()).size(), 1u) << "frames stay where they are";
+  EXPECT_EQ(std::get<model::Paragraph>(chapter_nodes(*styled.value())[0]).runs[0].font_family, "Lora");
+
+  auto framed = prepare_book_for_text_export(book);
+  ASSERT_TRUE(framed && framed.value());
+  ASSERT_EQ(chapter_nodes(*framed.value()).size(), 2u);
+  EXPECT_EQ(std::get<model::Paragraph>(chapter_nodes(*framed.value())[1]).id, "f");
+  EXPECT_TRUE(framed.value()->export_settings.print.page_objects.empty());
+
+  std::get<model::PrintPageText>(book.export_settings.print.page_objects[0]).reading_section = "nowhere";
+  auto refused = prepare_book_for_text_export(book);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame f before exporting.");
 }
 
 TEST(BranchNotices, PutTheNoticeBeforeTextAndMarkdown) {

@@ -166,38 +166,3 @@ TEST(TextFrames, NothingToDoAndMissingReadingChapter) {
 
 }  // namespace
 }  // namespace sorvel::domain
-
-namespace sorvel::domain {
-namespace {
-
-// A text export sees the named styles resolved and every frame read into its chapter; a book
-// with neither comes back as nothing to change.
-TEST(TextExportBook, StylesResolvedAndFramesReadIn) {
-  EXPECT_FALSE(prepare_book_for_text_export(book_with_chapter({})).value());
-
-  model::Book book = book_with_chapter({model::ContentNode{paragraph("p", {run("body")})}});
-  model::ProTypeRule base;
-  base.font_family = "Lora";
-  book.pro_styles = {{"pro-paragraph", base}};
-  book.export_settings.print.page_objects = {model::PrintPageObject{frame("f", "square", "p")}};
-  auto prepared = prepare_book_for_text_export(book);
-  ASSERT_TRUE(prepared);
-  ASSERT_TRUE(prepared.value());
-  const auto& nodes = chapter_nodes(*prepared.value());
-  ASSERT_EQ(nodes.size(), 2u);
-  EXPECT_EQ(std::get<model::Paragraph>(nodes[0]).runs[0].font_family, "Lora");
-  EXPECT_EQ(std::get<model::Paragraph>(nodes[1]).id, "f");
-  EXPECT_TRUE(prepared.value()->export_settings.print.page_objects.empty());
-
-  book.export_settings.print.page_objects[0] = model::PrintPageObject{[] {
-    model::PrintPageText lost = frame("lost", "square");
-    lost.reading_section = "nowhere";
-    return lost;
-  }()};
-  auto refused = prepare_book_for_text_export(book);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame lost before exporting.");
-}
-
-}  // namespace
-}  // namespace sorvel::domain

@@ -204,19 +204,6 @@ std::optional<model::Book> apply_pro_styles(const model::Book& book) {
   return copy;
 }
 
-Result<std::optional<model::Book>> prepare_book_for_export(const model::Book& book) {
-  return apply_pro_styles(book);
-}
-
-Result<std::optional<model::Book>> prepare_book_for_text_export(const model::Book& book) {
-  auto prepared = prepare_book_for_export(book);
-  if (!prepared) return std::move(prepared).take_error();
-  auto framed = pro_typography_frames(*prepared ? **prepared : book, false, true);
-  if (!framed) return std::move(framed).take_error();
-  if (*framed) return std::move(*framed);
-  return std::move(*prepared);
-}
-
 Result<std::optional<model::Book>> pro_typography_frames(const model::Book& book, bool large_print,
                                                          bool all_frames) {
   all_frames = all_frames || large_print;

@@ -37,14 +37,6 @@ void apply_pro_styles_to_sections(std::vector<model::Section>& sections, const P
 // Nothing when there is nothing to apply; else the book with every style applied.
 std::optional<model::Book> apply_pro_styles(const model::Book& book);
 
-// The book as an exporter that knows no named styles should see it: the styles resolved into its
-// paragraphs and runs. Nothing when there is nothing to change.
-Result<std::optional<model::Book>> prepare_book_for_export(const model::Book& book);
-
-// The book for a text export (EPUB, DOCX, the manuscript formats): prepared as above, then every
-// text frame read into its chapter. Nothing when neither changes anything.
-Result<std::optional<model::Book>> prepare_book_for_text_export(const model::Book& book);
-
 // Text frames that read with the text become paragraphs of their reading chapter: inline frames,
 // or every frame when `all_frames` or `large_print` is set. Nothing when no frame qualifies;
 // else the changed book, or the error naming a frame whose reading chapter is missing.

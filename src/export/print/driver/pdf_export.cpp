@@ -259,7 +259,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // styles resolved and the inline text frames read into their chapters; frames placed on a page
   // stay page objects and are drawn where they stand, except in a Large Print edition, where
   // every text frame reads into its chapter and no frame text is set below 16 pt.
-  auto styled = exporting::prepare_marked_book_for_export(request.book);
+  auto styled = exporting::prepare_book_for_export(request.book);
   if (!styled) return make_error(styled.error());
   const model::Book& resolved = *styled ? **styled : request.book;
   auto prepared = domain::pro_typography_frames(resolved, is_large_print_edition(resolved), false);

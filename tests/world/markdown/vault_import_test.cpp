@@ -466,6 +466,8 @@ TEST(NoteLinks, BreaksHeadingsDefinitionsAndRawHtmlAsCommonMarkReadsThem) {
       {"[Bob]: Bob.md\n<del>\n[Bob](Bob.md)\n", 1, 0},
       {"* [Bob]: Bob.md\n[Bob]: Bob.md\n", 0, 0},
       {"[Bob]: Bob.md [Bob](Bob.md)\n", 1, 0},
+      {"> [Bob]:\n>       [Bob](Bob.md)\n", 0, 0},
+      {"[Bob]: Bob.md \"t\"\n2)     [Bob](Bob.md)\n", 1, 0},
       {"a <?x [Bob](Bob.md) <del>\n", 1, 0},
       {"a <span [Bob](Bob.md)>\n", 1, 0},
       {"a <a href=\"x>[Bob](Bob.md)\">\n", 0, 0},

@@ -36,18 +36,6 @@ std::vector<Line> split_lines(std::string_view text) {
   return lines;
 }
 
-// Columns of indentation and the offset of the first other character.
-std::pair<std::size_t, std::size_t> indentation(std::string_view text, const Line& line) {
-  std::size_t columns = 0, at = line.start;
-  while (at < line.end && (text[at] == ' ' || text[at] == '\t')) {
-    columns = text[at] == '\t' ? columns + 4 - columns % 4 : columns + 1;
-    ++at;
-  }
-  return {columns, at};
-}
-
-bool blank(std::string_view text, const Line& line) { return indentation(text, line).second == line.end; }
-
 
 std::string normalize_label(std::string_view label) {
   std::string out;
@@ -902,6 +890,36 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     leaf = Leaf::None;
   };
 
+  // The text a line adds to the paragraph of the line before, read through the containers that
+  // paragraph stands in (lazily past those it does not continue); none when the line is blank or
+  // begins a block of its own.
+  const auto continuation_of = [&](const Line& next) -> std::optional<std::string_view> {
+    Cursor c{next.start, 0, 0};
+    std::size_t m = 0;
+    for (; m < containers.size(); ++m) {
+      if (containers[m].quote) {
+        if (!take_quote_marker(text, c, next.end)) break;
+      } else {
+        const Blanks nb = blanks_at(text, c, next.end);
+        if (nb.first == next.end || nb.width < containers[m].width) break;
+        take_columns(text, c, containers[m].width);
+      }
+    }
+    const Blanks nb = blanks_at(text, c, next.end);
+    const std::string_view r = text.substr(nb.first, next.end - nb.first);
+    if (r.empty()) return std::nullopt;
+    if (nb.width < 4) {
+      const ListMarker marker = list_marker(r, nb.column);
+      const bool item = marker && marker.bytes < r.size() &&
+                        (m < containers.size() || !ascii_digit(r[0]) || r.substr(0, r.find_first_of(".)")) == "1");
+      if (r.starts_with('>') || item || opens_fence(r) || atx_heading(r) || thematic_break(r) ||
+          (m == containers.size() && setext_underline(r)) ||
+          (html_block_kind(r) != 0 && (html_block_kind(r) != 7 || m < containers.size())))
+        return std::nullopt;
+    }
+    return r;
+  };
+
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     Cursor at{line.start, 0, 0};
@@ -976,7 +994,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
       if (!marker) break;
       // An empty item, or a numbered one that does not start at 1, cannot end a paragraph.
       const bool can_interrupt = marker.bytes < r.size() && (!ascii_digit(r[0]) || r.substr(0, r.find_first_of(".)")) == "1");
-      if (paragraph_before && opened.empty() && all_matched && !can_interrupt) break;
+      if ((paragraph_before || definitions_before) && opened.empty() && all_matched && !can_interrupt) break;
       opened.push_back({false, b.width + marker.columns});
       // Step over the marker and the blanks it takes.
       Cursor after{b.first + std::min(marker.bytes, r.size()), 0, 0};
@@ -1065,12 +1083,9 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
       std::string_view head = rest;
       while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
       const bool bare_label = !defined && head.ends_with("]:");
-      if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size() &&
-          !blank(text, lines[i + 1])) {
-        const std::size_t next_first = indentation(text, lines[i + 1]).second;
-        const std::string_view next = text.substr(next_first, lines[i + 1].end - next_first);
-        if (!next.starts_with('>')) {
-          auto longer = definition(std::string(rest) + " " + std::string(next));
+      if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size()) {
+        if (const auto next = continuation_of(lines[i + 1])) {
+          auto longer = definition(std::string(rest) + " " + std::string(*next));
           if (longer && (bare_label || !longer->second.title.empty())) {
             defined = std::move(longer);
             last = i + 1;

@@ -443,6 +443,56 @@ TEST(NoteLinks, LinksInCodeMathAndHtmlWithinQuotesAndListItems) {
   }
 }
 
+// Where paragraphs, code and raw HTML begin and end, as cmark-gfm reads each row: a thematic
+// break or a heading's underline ends a paragraph ("#tag" does not), an empty list item holds
+// nothing yet, definitions read like the paragraph they stand in, a line indented four columns
+// opens nothing, an HTML block may begin outside a quote's paragraph, and raw HTML is only
+// well-formed tags, instructions up to "?>" and the rest.
+TEST(NoteLinks, BreaksHeadingsDefinitionsAndRawHtmlAsCommonMarkReadsThem) {
+  const struct {
+    const char* text;
+    std::size_t links;
+    std::size_t pictures;
+  } rows[] = {
+      {"***\n\t<div>[Bob](Bob.md)\n", 0, 0},
+      {"* * *\n    [Bob](Bob.md)\n", 0, 0},
+      {"a\n---\n    [Bob](Bob.md)\n", 0, 0},
+      {"a\n===\n    [Bob](Bob.md)\n", 0, 0},
+      {"#tag\n    [Bob](Bob.md)\n", 1, 0},
+      {"- \n       [Bob](Bob.md)\n", 0, 0},
+      {"[Bob]: Bob.md\n    [Bob](Bob.md)\n", 1, 0},
+      {"> a\n    ``` [Bob](Bob.md)\n", 1, 0},
+      {"> a\n<del>\n[Bob](Bob.md)\n", 0, 0},
+      {"[Bob]: Bob.md\n<del>\n[Bob](Bob.md)\n", 1, 0},
+      {"* [Bob]: Bob.md\n[Bob]: Bob.md\n", 0, 0},
+      {"[Bob]: Bob.md [Bob](Bob.md)\n", 1, 0},
+      {"> [Bob]:\n>       [Bob](Bob.md)\n", 0, 0},
+      {"[Bob]: Bob.md \"t\"\n2)     [Bob](Bob.md)\n", 1, 0},
+      {"a <?x [Bob](Bob.md) <del>\n", 1, 0},
+      {"a <span [Bob](Bob.md)>\n", 1, 0},
+      {"a <a href=\"x>[Bob](Bob.md)\">\n", 0, 0},
+      {">\n    ![m](map.png)\n", 0, 0},
+      {"> ![m](map.png)\n    ![m](map.png)\n", 0, 2},
+  };
+  const auto index = build_note_link_index({"Bob.md", "n.md"}, NoteSourceKind::Vault);
+  const std::map<std::string, std::string> files = {{"map.png", kPng}, {"n.md", ""}};
+  for (const auto& row : rows) {
+    VaultImportReport report;
+    auto converted = convert_note_links("n.md", row.text, index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(report.converted_links, row.links) << row.text;
+    EXPECT_TRUE(report.unresolved_links.empty()) << row.text;
+    std::map<std::string, std::string> assets;
+    const std::string pictured =
+        convert_note_images("n.md", row.text, files, assets, report, NoteSourceKind::Vault);
+    std::size_t pictures = 0;
+    for (std::size_t at = pictured.find("(<obsidian-"); at != std::string::npos;
+         at = pictured.find("(<obsidian-", at + 1))
+      ++pictures;
+    EXPECT_EQ(pictures, row.pictures) << row.text;
+  }
+}
+
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
   const std::map<std::string, std::string> files = {
       {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};

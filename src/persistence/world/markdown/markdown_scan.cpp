@@ -36,18 +36,6 @@ std::vector<Line> split_lines(std::string_view text) {
   return lines;
 }
 
-// Columns of indentation and the offset of the first other character.
-std::pair<std::size_t, std::size_t> indentation(std::string_view text, const Line& line) {
-  std::size_t columns = 0, at = line.start;
-  while (at < line.end && (text[at] == ' ' || text[at] == '\t')) {
-    columns = text[at] == '\t' ? columns + 4 - columns % 4 : columns + 1;
-    ++at;
-  }
-  return {columns, at};
-}
-
-bool blank(std::string_view text, const Line& line) { return indentation(text, line).second == line.end; }
-
 
 std::string normalize_label(std::string_view label) {
   std::string out;
@@ -207,26 +195,76 @@ class Inline {
       return comment_end + 3;
     }
     const char first = inner[0];
-    const bool letter = std::isalpha(static_cast<unsigned char>(first)) != 0;
-    if (!letter && first != '/' && first != '?' && first != '!') return std::nullopt;
-    if (letter) {
-      // An autolink holds a scheme and no spaces; a tag starts with a name.
-      const std::size_t colon = inner.find(':');
-      if (colon != std::string_view::npos && inner.find_first_of(" \t\n<") == std::string_view::npos)
-        return close + 1;
+    if (std::isalpha(static_cast<unsigned char>(first)) != 0 &&
+        inner.find_first_of(" \t\n\r<") == std::string_view::npos &&
+        (inner.find(':') != std::string_view::npos || inner.find('@') != std::string_view::npos))
+      return close + 1;  // an autolink: a scheme and no blanks, or an e-mail address
+    return html_tag(at, end);
+  }
+
+  static bool html_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
+  static bool ascii_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+  static bool ascii_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+  // Where the raw HTML at `at` ("<") ends, as CommonMark reads it: an open tag with well-formed
+  // attributes, a closing tag, a processing instruction up to "?>", a declaration ("<!" and a
+  // letter) up to ">", or a CDATA section up to "]]>"; none when the text is no HTML.
+  std::optional<std::size_t> html_tag(std::size_t at, std::size_t end) {
+    const auto until = [&](std::size_t from, std::string_view marker) -> std::optional<std::size_t> {
+      const std::size_t found = text_.find(marker, from);
+      if (found == std::string_view::npos || found + marker.size() > end) return std::nullopt;
+      return found + marker.size();
+    };
+    std::size_t i = at + 1;
+    if (i >= end) return std::nullopt;
+    if (text_[i] == '?') return until(i + 1, "?>");
+    if (text_.substr(i, end - i).starts_with("![CDATA[")) return until(i + 8, "]]>");
+    if (text_[i] == '!') {
+      if (i + 1 >= end || !ascii_alpha(text_[i + 1])) return std::nullopt;
+      return until(i + 2, ">");
     }
-    const std::size_t name_start = first == '/' ? 1 : 0;
-    if (first == '/' && (inner.size() < 2 || !std::isalpha(static_cast<unsigned char>(inner[1]))))
-      return std::nullopt;
-    if (first == '?' || first == '!') return close + 1;
-    std::size_t i = name_start;
-    while (i < inner.size() && (std::isalnum(static_cast<unsigned char>(inner[i])) || inner[i] == '-')) ++i;
-    if (i == name_start) return std::nullopt;
-    if (i < inner.size() && inner[i] != ' ' && inner[i] != '\t' && inner[i] != '\n' && inner[i] != '/')
-      return std::nullopt;
-    if (inner.find('@') != std::string_view::npos && inner.find(' ') == std::string_view::npos)
-      return close + 1;  // an e-mail autolink
-    return close + 1;
+    const bool closing = text_[i] == '/';
+    if (closing) ++i;
+    if (i >= end || !ascii_alpha(text_[i])) return std::nullopt;
+    while (i < end && (ascii_alnum(text_[i]) || text_[i] == '-')) ++i;
+    if (closing) {
+      while (i < end && html_space(text_[i])) ++i;
+      return i < end && text_[i] == '>' ? std::optional<std::size_t>(i + 1) : std::nullopt;
+    }
+    while (true) {
+      std::size_t j = i;
+      while (j < end && html_space(text_[j])) ++j;
+      if (j < end && text_[j] == '>') return j + 1;
+      if (j + 1 < end && text_[j] == '/' && text_[j + 1] == '>') return j + 2;
+      // Each attribute follows a blank: a name, then perhaps "=" and a value.
+      if (j == i || j >= end) return std::nullopt;
+      if (!ascii_alpha(text_[j]) && text_[j] != '_' && text_[j] != ':') return std::nullopt;
+      ++j;
+      while (j < end && (ascii_alnum(text_[j]) || text_[j] == '_' || text_[j] == '.' || text_[j] == ':' ||
+                         text_[j] == '-'))
+        ++j;
+      i = j;
+      std::size_t k = j;
+      while (k < end && html_space(text_[k])) ++k;
+      if (k >= end || text_[k] != '=') continue;
+      ++k;
+      while (k < end && html_space(text_[k])) ++k;
+      if (k >= end) return std::nullopt;
+      const char quote = text_[k];
+      if (quote == '"' || quote == '\'') {
+        const std::size_t closed = text_.find(quote, k + 1);
+        if (closed == std::string_view::npos || closed >= end) return std::nullopt;
+        i = closed + 1;
+      } else {
+        const std::size_t value = k;
+        while (k < end && !html_space(text_[k]) && std::string_view("\"'=<>`").find(text_[k]) == std::string_view::npos)
+          ++k;
+        if (k == value) return std::nullopt;
+        i = k;
+      }
+    }
   }
 
   // The closing bracket matching the one at `open`, skipping escapes, code spans and HTML.
@@ -446,13 +484,17 @@ std::optional<std::pair<std::string, Definition>> definition(std::string_view li
     after = end == std::string_view::npos ? std::string_view() : rest.substr(end);
   }
   std::string title;
+  const bool spaced = !after.empty() && (after[0] == ' ' || after[0] == '\t');
   while (!after.empty() && (after[0] == ' ' || after[0] == '\t')) after.remove_prefix(1);
   while (!after.empty() && (after.back() == ' ' || after.back() == '\t' || after.back() == '\r'))
     after.remove_suffix(1);
-  if (after.size() >= 2) {
+  if (!after.empty()) {
+    // Only a title, set apart by a blank, may follow the destination on its line.
     const char close = after[0] == '(' ? ')' : after[0];
-    if ((after[0] == '"' || after[0] == '\'' || after[0] == '(') && after.back() == close)
-      title = unescape(after.substr(1, after.size() - 2));
+    if (!spaced || after.size() < 2 || (after[0] != '"' && after[0] != '\'' && after[0] != '(') ||
+        after.back() != close)
+      return std::nullopt;
+    title = unescape(after.substr(1, after.size() - 2));
   }
   return std::make_pair(normalize_label(label), Definition{destination, title});
 }
@@ -770,6 +812,35 @@ void take_columns(std::string_view text, Cursor& at, std::size_t columns) {
   }
 }
 
+// A thematic break: three or more "*", "-" or "_" of one kind, with only blanks among and after them.
+bool thematic_break(std::string_view content) {
+  if (content.empty() || (content[0] != '*' && content[0] != '-' && content[0] != '_')) return false;
+  std::size_t marks = 0;
+  for (char c : content) {
+    if (c == content[0]) {
+      ++marks;
+    } else if (c != ' ' && c != '\t') {
+      return false;
+    }
+  }
+  return marks >= 3;
+}
+
+// A heading opened by one to six "#" and a blank or the line's end ("#tag" is text).
+bool atx_heading(std::string_view content) {
+  std::size_t run = 0;
+  while (run < content.size() && content[run] == '#') ++run;
+  return run >= 1 && run <= 6 && (run == content.size() || content[run] == ' ' || content[run] == '\t');
+}
+
+// The underline of a heading: a run of "=" or of "-", and only blanks after it.
+bool setext_underline(std::string_view content) {
+  if (content.empty() || (content[0] != '=' && content[0] != '-')) return false;
+  std::size_t run = 0;
+  while (run < content.size() && content[run] == content[0]) ++run;
+  return content.find_first_not_of(" \t", run) == std::string_view::npos;
+}
+
 // A container a line must continue: a block quote (its ">"), or a list item whose content lies
 // `width` columns in from the content of the container around it.
 struct Container {
@@ -808,6 +879,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
   char fence = 0;
   std::size_t fence_run = 0;
   int html_kind = 0;
+  bool definitions_before = false;  // the last line ended link reference definitions
   const auto close_leaf = [&] {
     if (leaf == Leaf::Fenced || leaf == Leaf::Indented) {
       out.code_blocks.push_back({block_start, block_end});
@@ -816,6 +888,36 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
       out.inline_literals.push_back({block_start, block_end});
     }
     leaf = Leaf::None;
+  };
+
+  // The text a line adds to the paragraph of the line before, read through the containers that
+  // paragraph stands in (lazily past those it does not continue); none when the line is blank or
+  // begins a block of its own.
+  const auto continuation_of = [&](const Line& next) -> std::optional<std::string_view> {
+    Cursor c{next.start, 0, 0};
+    std::size_t m = 0;
+    for (; m < containers.size(); ++m) {
+      if (containers[m].quote) {
+        if (!take_quote_marker(text, c, next.end)) break;
+      } else {
+        const Blanks nb = blanks_at(text, c, next.end);
+        if (nb.first == next.end || nb.width < containers[m].width) break;
+        take_columns(text, c, containers[m].width);
+      }
+    }
+    const Blanks nb = blanks_at(text, c, next.end);
+    const std::string_view r = text.substr(nb.first, next.end - nb.first);
+    if (r.empty()) return std::nullopt;
+    if (nb.width < 4) {
+      const ListMarker marker = list_marker(r, nb.column);
+      const bool item = marker && marker.bytes < r.size() &&
+                        (m < containers.size() || !ascii_digit(r[0]) || r.substr(0, r.find_first_of(".)")) == "1");
+      if (r.starts_with('>') || item || opens_fence(r) || atx_heading(r) || thematic_break(r) ||
+          (m == containers.size() && setext_underline(r)) ||
+          (html_block_kind(r) != 0 && (html_block_kind(r) != 7 || m < containers.size())))
+        return std::nullopt;
+    }
+    return r;
   };
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -866,6 +968,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     if (empty) {
       // A blank line ends a paragraph and every quote it does not continue.
       if (leaf == Leaf::Paragraph) leaf = Leaf::None;
+      definitions_before = false;
       containers.resize(matched);
       continue;
     }
@@ -886,11 +989,12 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         continue;
       }
       const std::string_view r = text.substr(b.first, line.end - b.first);
+      if (thematic_break(r)) break;  // "* * *" is a break, not a list item
       const ListMarker marker = list_marker(r, b.column);
       if (!marker) break;
       // An empty item, or a numbered one that does not start at 1, cannot end a paragraph.
       const bool can_interrupt = marker.bytes < r.size() && (!ascii_digit(r[0]) || r.substr(0, r.find_first_of(".)")) == "1");
-      if (paragraph_before && opened.empty() && all_matched && !can_interrupt) break;
+      if ((paragraph_before || definitions_before) && opened.empty() && all_matched && !can_interrupt) break;
       opened.push_back({false, b.width + marker.columns});
       // Step over the marker and the blanks it takes.
       Cursor after{b.first + std::min(marker.bytes, r.size()), 0, 0};
@@ -910,19 +1014,44 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     }
     b = blanks_at(text, content, line.end);
     const std::string_view rest = text.substr(b.first, line.end - b.first);
-    const bool starts_block = !opened.empty() || opens_fence(rest) || rest.starts_with('#') ||
-                              (html_block_kind(rest) != 0 && html_block_kind(rest) != 7);
-    // Fewer containers than the paragraph stands in: the line goes on with it lazily.
-    if (paragraph_before && !all_matched && opened.empty() && !starts_block) {
-      paragraphs.back().end = line.end;
+    // Only a line indented less than four columns can begin a block of its own. Outside the
+    // paragraph's containers any HTML block begins, since it interrupts no paragraph there.
+    const bool starts_block =
+        !opened.empty() || (b.width < 4 && (opens_fence(rest) || atx_heading(rest) ||
+                                             thematic_break(rest) || html_block_kind(rest) != 0));
+    // Fewer containers than the paragraph (or the definitions before it) stand in: the line goes
+    // on with it lazily.
+    if ((paragraph_before || definitions_before) && !all_matched && opened.empty() && !starts_block) {
+      if (paragraph_before) {
+        paragraphs.back().end = line.end;
+      } else if (auto defined = b.width < 4 ? definition(rest) : std::nullopt) {
+        // The definitions' paragraph goes on with another definition.
+        definitions.emplace(defined->first, defined->second);
+        out.definitions.push_back({line.start, line.end});
+        continue;
+      } else {
+        paragraphs.push_back({b.first, line.end});
+        leaf = Leaf::Paragraph;
+      }
+      definitions_before = false;
       continue;
     }
     containers.resize(kept);
     containers.insert(containers.end(), opened.begin(), opened.end());
     const bool in_paragraph = paragraph_before && all_matched && opened.empty();
+    // Definitions read so far stand where a paragraph does: the next line goes on with it.
+    const bool after_definitions = definitions_before && all_matched && opened.empty();
+    definitions_before = false;
     if (!in_paragraph && leaf == Leaf::Paragraph) leaf = Leaf::None;
+    // A marker with nothing after it opens an item or quote that holds nothing yet.
+    if (rest.empty()) continue;
+    // A heading's underline, or a thematic break, ends the paragraph and holds no text.
+    if (b.width < 4 && ((in_paragraph && setext_underline(rest)) || thematic_break(rest))) {
+      leaf = Leaf::None;
+      continue;
+    }
 
-    if (code_after_marker || (b.width >= 4 && !in_paragraph)) {
+    if (code_after_marker || (b.width >= 4 && !in_paragraph && !after_definitions)) {
       leaf = Leaf::Indented;
       block_start = line.start;
       block_end = line.end;
@@ -938,7 +1067,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
       continue;
     }
     if (b.width < 4) {
-      if (const int kind = html_block_kind(rest); kind != 0 && (kind != 7 || !in_paragraph)) {
+      if (const int kind = html_block_kind(rest); kind != 0 && (kind != 7 || (!in_paragraph && !after_definitions))) {
         leaf = Leaf::Html;
         html_kind = kind;
         block_start = line.start;
@@ -954,12 +1083,9 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
       std::string_view head = rest;
       while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
       const bool bare_label = !defined && head.ends_with("]:");
-      if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size() &&
-          !blank(text, lines[i + 1])) {
-        const std::size_t next_first = indentation(text, lines[i + 1]).second;
-        const std::string_view next = text.substr(next_first, lines[i + 1].end - next_first);
-        if (!next.starts_with('>')) {
-          auto longer = definition(std::string(rest) + " " + std::string(next));
+      if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size()) {
+        if (const auto next = continuation_of(lines[i + 1])) {
+          auto longer = definition(std::string(rest) + " " + std::string(*next));
           if (longer && (bare_label || !longer->second.title.empty())) {
             defined = std::move(longer);
             last = i + 1;
@@ -971,10 +1097,11 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         out.definitions.push_back({line.start, lines[last].end});
         i = last;
         leaf = Leaf::None;
+        definitions_before = true;
         continue;
       }
     }
-    const bool heading = rest.starts_with('#');
+    const bool heading = b.width < 4 && atx_heading(rest);
     if (in_paragraph && !heading && !paragraphs.empty()) {
       paragraphs.back().end = line.end;
     } else {

@@ -249,9 +249,9 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
       EXPECT_EQ(record.resuming_attempts(), expected);
       EXPECT_EQ(record.backoffs, std::vector<std::uint32_t>(expected.begin(), expected.end()));
     }
-    if (c.fresh) {  // a new identity; the capabilities agreed at the join stay
+    if (c.fresh) {  // a new identity, and the capabilities of the new welcome ("gz" only)
       EXPECT_TRUE(client->gz());
-      EXPECT_TRUE(client->op_ack());
+      EXPECT_FALSE(client->op_ack());
       EXPECT_EQ(client->self_id(), "guest-2");
     }
     if (c.closed == "unconfirmedEdits") {

@@ -70,16 +70,25 @@ TEST(PendingOps, TheQueueHoldsThirtyThreeMebibytesThenRefusesWithEditsPending) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(g, comment(8'000'000))));
 }
 
-// A host that numbers nothing gets each operation as it is, even when it reads compressed ones.
-TEST(PendingOps, WithoutAcknowledgementAnOperationGoesPlainAndIsNotKept) {
-  Guest g;
-  g.set_capabilities(true, false);
-  ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(g, comment(100'000))));
-  ASSERT_EQ(g.sent.size(), 1u);
-  EXPECT_GT(g.sent[0].size(), 100'000u);  // compressed, it would be a few hundred bytes
-  EXPECT_FALSE(std::get<WireMsg>(decode_wire_frame(g.sent[0])).op_seq);
-  EXPECT_TRUE(g.queue.entries.empty());
-  EXPECT_EQ(g.queue.next_op_seq, 1u);
+// A host that numbers nothing gets each operation once, unnumbered and not kept; compressed only
+// when that host reads compressed payloads.
+TEST(PendingOps, WithoutAcknowledgementAnOperationIsSentOnceAndNotKept) {
+  for (bool gz : {true, false}) {
+    SCOPED_TRACE(gz ? "host reads gz" : "host reads plain frames only");
+    Guest g;
+    g.set_capabilities(gz, false);
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(g, comment(100'000))));
+    ASSERT_EQ(g.sent.size(), 1u);
+    if (gz)
+      EXPECT_LT(g.sent[0].size(), 10'000u);
+    else
+      EXPECT_GT(g.sent[0].size(), 100'000u);
+    auto msg = std::get<WireMsg>(decode_wire_frame(g.sent[0]));
+    EXPECT_FALSE(msg.op_seq);
+    EXPECT_EQ(msg.body.payload, comment(100'000));
+    EXPECT_TRUE(g.queue.entries.empty());
+    EXPECT_EQ(g.queue.next_op_seq, 1u);
+  }
 }
 
 TEST(PendingOps, AClosedQueueOrConnectionLeavesNothingBehind) {

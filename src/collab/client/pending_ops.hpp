@@ -36,7 +36,7 @@ struct PendingOperations {
 // Queues one frame on a connection's outgoing queue; false when that queue has ended.
 using FramePush = std::function<bool(std::string frame)>;
 
-// What a joined session's operations go through: the capabilities agreed at the join, the
+// What a joined session's operations go through: the capabilities of the host's welcome, the
 // operations the host has not yet acknowledged, and the session's outgoing channel.
 class GuestOperations {
  public:
@@ -48,7 +48,7 @@ class GuestOperations {
   virtual bool push_frame(std::string frame) = 0;
 
  protected:
-  std::atomic<bool> gz_{false}, op_ack_{false};  // agreed at the join, for the life of the session
+  std::atomic<bool> gz_{false}, op_ack_{false};  // from the host's welcome (the join's, or a fresh one's)
   PendingOperations pending_;
 };
 

@@ -517,7 +517,9 @@ bool GuestSession::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const 
       pending_.next_op_seq = 1;
       pending_.total_size = 0;
       pending_.closed = false;
-      // The capabilities stay those agreed at the join.
+      // The host that took the guest in afresh may be another one: its welcome says what it reads.
+      gz_ = lists_capability(hello_ok.accepts, kCapabilityGzip);
+      op_ack_ = lists_capability(hello_ok.accepts, kCapabilityOpAck);
       joined_ = {hello_ok.self_id, hello_ok.host_name, hello_ok.book_title};
       resume_token_ = hello_ok.offered_token;
       last_seq_ = 0;

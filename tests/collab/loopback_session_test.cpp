@@ -211,7 +211,7 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
     return true;
   }));
   for (auto& g : guests) {
-    g.client->close_guest_session();
+    g.client->shutdown_guest_client();
     g.client->join();
   }
   ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == guests.size(); }));
@@ -295,7 +295,7 @@ TEST_P(EverySession, AQuietGuestTakesTheFirstPresenceWithoutFurtherTraffic) {
   }));
   ASSERT_EQ(guest->guest_participants().size(), 2u);
   EXPECT_EQ(guest->guest_participants()[1].name, "Quiet");
-  guest->close_guest_session();
+  guest->shutdown_guest_client();
   guest->join();
 }
 

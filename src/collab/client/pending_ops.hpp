@@ -60,4 +60,10 @@ std::vector<json::Value> pending_operations(GuestOperations& session);
 // The caller holds the queue's lock; every entry's frame again, oldest first; the entries stay.
 void resend_pending_operations(const PendingOperations& queue, const FramePush& push);
 
+// The guest's queue and its routines under the names of the guest client's own record.
+using PendingOpQueue = PendingOperations;
+inline constexpr auto& send_guest_op = send_guest_operation;
+inline constexpr auto& pending_op_payloads = pending_operations;
+inline constexpr auto& resend_pending_ops = resend_pending_operations;
+
 }  // namespace sorvel::collab

@@ -170,7 +170,7 @@ void GuestSession::wake() {
   changed_.notify_all();
 }
 
-void GuestSession::close_guest_session() {
+void GuestSession::shutdown_guest_client() {
   std::shared_ptr<WsConnection> attempt;
   {
     std::lock_guard lock(mutex_);
@@ -288,7 +288,7 @@ void GuestSession::run_guest_connection() {
       if (stopped_) return;
     }
     if (!resume_token_) {
-      report_session_closed("lost");
+      close_guest_session("lost");
       return;
     }
     if (!reconnect_guest()) return;
@@ -314,7 +314,7 @@ GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
     participants_ = msg->body.participants;
   }
   if (msg->body.kind == WireKind::Ended) {
-    report_session_closed("ended");
+    close_guest_session("ended");
     return Loop::End;
   }
   // The message as a JSON object, envelope and body together. One that cannot be written as JSON
@@ -335,7 +335,7 @@ std::string write_join_result(const JoinedSession& joined) {
   return out;
 }
 
-void GuestSession::report_session_closed(std::string_view reason) {
+void GuestSession::close_guest_session(std::string_view reason) {
   json::Array payloads;
   {
     std::lock_guard pending(pending_.mutex);
@@ -432,7 +432,7 @@ bool GuestSession::reconnect_guest() {
     if (step == ReconnectOutcome::Retry) continue;
     if (step == ReconnectOutcome::Stopped) return false;
     if (step == ReconnectOutcome::SessionOver) {
-      report_session_closed("ended");
+      close_guest_session("ended");
       return false;
     }
     c->inbound().set_notify([weak] {
@@ -530,7 +530,7 @@ bool GuestSession::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const 
   if (durable) {
     if (!stopped()) c->send(unsequenced_frame(bye_body()));
     c->close();
-    report_session_closed("unconfirmedEdits");
+    close_guest_session("unconfirmedEdits");
     return false;
   }
   changed_.notify_all();

@@ -94,7 +94,7 @@ void over_sockets(int rounds) {
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   for (auto& c : clients) {
-    c->close_guest_session();
+    c->shutdown_guest_client();
     c->join();
   }
   stop_host_hub(*session);

@@ -125,7 +125,7 @@ struct HostFixture {
   std::vector<Event> events;
   std::function<void(std::string_view, const json::Value&)> on_event;
   CodeAttempts attempts;
-  std::shared_ptr<HostHub> session = new_host_hub(
+  std::shared_ptr<HostHub> session = new_host_session(
       "ABCD2345", "Hana", "The Book",
       [this](std::string_view name, json::Value payload) {
         if (on_event) on_event(name, payload);

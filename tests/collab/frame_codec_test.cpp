@@ -97,10 +97,12 @@ struct DecodeCase {
 
 TEST(FrameCodec, RefusesBadFramesWithTheirErrors) {
   std::string member;
-  ASSERT_TRUE(gzip_member("{\"a\":1}", member));
+  ASSERT_TRUE(gzip_member("{\"a\":12}", member));
+  ASSERT_NE(member.size() % 3, 0u);  // its base64 text ends in padding
   std::string b64 = base64_encode(member);
   std::string cut = b64;
   while (!cut.empty() && cut.back() == '=') cut.pop_back();
+  ASSERT_NE(cut, b64);
   std::string not_json;
   ASSERT_TRUE(gzip_member("{nope", not_json));
   const DecodeCase cases[] = {
@@ -112,13 +114,11 @@ TEST(FrameCodec, RefusesBadFramesWithTheirErrors) {
       {R"({"v":1,"enc":"gz","t":"op","op":{"a":1}})",
        CollabError::unreadable("a compressed frame arrived with nothing to decompress")},
       {R"({"v":1,"enc":"gz","t":"op","op":")" + cut + "\"}",
-       b64.size() == cut.size() ? CollabError{}
-                                : CollabError::unreadable("a compressed frame was not readable")},
+       CollabError::unreadable("a compressed frame was not readable")},
       {R"({"v":1,"enc":"gz","t":"state","payload":"AAAA"})",
        CollabError::unreadable("a compressed frame was not readable")},
   };
   for (const auto& c : cases) {
-    if (c.error == CollabError{}) continue;
     EXPECT_EQ(expect_error(decode_wire_frame(c.frame)), c.error) << c.frame;
   }
   // A message is read before its version is looked at: one of another version that does not read

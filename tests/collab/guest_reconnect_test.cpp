@@ -249,16 +249,16 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
       EXPECT_EQ(record.resuming_attempts(), expected);
       EXPECT_EQ(record.backoffs, std::vector<std::uint32_t>(expected.begin(), expected.end()));
     }
-    if (c.fresh) {  // a new identity; the capabilities agreed at the join stay
+    if (c.fresh) {  // a new identity, and the capabilities of the new welcome ("gz" only)
       EXPECT_TRUE(client->gz());
-      EXPECT_TRUE(client->op_ack());
+      EXPECT_FALSE(client->op_ack());
       EXPECT_EQ(client->self_id(), "guest-2");
     }
     if (c.closed == "unconfirmedEdits") {
       EXPECT_EQ(host.received_when(1, 3),
                 (std::vector<WireKind>{WireKind::Resume, WireKind::Hello, WireKind::Bye}));
     }
-    client->close_guest_session();
+    client->shutdown_guest_client();
     client->join();
   }
 }
@@ -300,7 +300,7 @@ TEST(GuestReconnect, AStopDuringAnAttemptEndsItWithoutAnEvent) {
     auto client = join_scripted(host, runtime, record);
     client->cut_connection();
     host.wait_until_held();
-    client->close_guest_session();
+    client->shutdown_guest_client();
     host.release();
     client->join();
     std::lock_guard lock(record.mutex);
@@ -319,7 +319,7 @@ TEST(GuestReconnect, AStopWhileTheConnectionIsOpeningEndsTheReconnectionAtOnce) 
   host.hold_new_connections();  // the next connection never gets its handshake answered
   client->cut_connection();
   ASSERT_TRUE(host.wait_until_stalled());
-  client->close_guest_session();
+  client->shutdown_guest_client();
   auto left = std::async(std::launch::async, [&] { client->join(); });
   // The guard only ends a hung run: the reconnection would otherwise wait out the 90 seconds.
   EXPECT_EQ(left.wait_for(30s), std::future_status::ready);
@@ -415,7 +415,7 @@ TEST(GuestReconnect, MessagesSeenBeforeAreDroppedAndAGapResumesAfterTheLastOneTa
   const auto listed = guest->guest_participants();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[1].id, "guest-1");
-  guest->close_guest_session();
+  guest->shutdown_guest_client();
   guest->join();
 }
 
@@ -570,7 +570,7 @@ TEST(GuestLoop, AFloodOfIncomingMessagesHoldsAnOperationBackForOneBatchAtMost) {
   });
   ASSERT_TRUE(client);
   EXPECT_EQ(host.operations(0), std::vector<json::Value>{json::Value("edit")});
-  client->close_guest_session();
+  client->shutdown_guest_client();
   client->join();
   EXPECT_TRUE(flood_waiting);
   EXPECT_TRUE(sent_in_time);
@@ -593,7 +593,7 @@ TEST(GuestLoop, WhatWasQueuedAfterAFrameForALostConnectionGoesOutAfterTheResume)
   });
   ASSERT_TRUE(client);
   EXPECT_EQ(host.operations(1), std::vector<json::Value>{json::Value("second")});
-  client->close_guest_session();
+  client->shutdown_guest_client();
   client->join();
   EXPECT_TRUE(flood_waiting);
   EXPECT_TRUE(cut);

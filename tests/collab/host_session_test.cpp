@@ -33,14 +33,14 @@ TEST(ReplayBudget, ReadsAPositiveDecimalOrFallsBackToFourMebibytes) {
 TEST(ReplayBudget, EvictsOldestFirstAndStopsAtEquality) {
   ReplayBuffer b;
   b.budget_bytes = 100;
-  push_replay(b, 1, std::string(60, 'a'));
-  push_replay(b, 2, std::string(50, 'b'));
+  replay_push(b, 1, std::string(60, 'a'));
+  replay_push(b, 2, std::string(50, 'b'));
   ASSERT_EQ(b.frames.size(), 1u);
   EXPECT_EQ(b.frames.front().first, 2u);
   EXPECT_EQ(b.total_bytes, 50u);
-  push_replay(b, 3, std::string(50, 'c'));
+  replay_push(b, 3, std::string(50, 'c'));
   EXPECT_EQ(b.frames.size(), 2u);  // exactly 100 is kept
-  push_replay(b, 4, std::string(150, 'd'));
+  replay_push(b, 4, std::string(150, 'd'));
   EXPECT_TRUE(b.frames.empty());
   EXPECT_EQ(b.total_bytes, 0u);
 }
@@ -55,7 +55,7 @@ TEST(HostHub, TheDefaultBudgetKeepsFourMebibytesPerGuestAndResumesWithinIt) {
   std::string chunk(65536, 'x');
   for (int i = 0; i < 96; ++i)
     ASSERT_TRUE(std::holds_alternative<std::monostate>(
-        send_to_guests(*f.session, json::Value(chunk), std::nullopt)));
+        host_send_payload(*f.session, json::Value(chunk), std::nullopt)));
   std::uint64_t first_kept = 0, next_seq = 0;
   {
     std::lock_guard lock(f.session->guests_mutex());
@@ -118,7 +118,7 @@ TEST(HostHub, AStaleGenerationCanNeitherSpeakNorRemoveTheGuest) {
   auto resumed = std::get<ResumedGuest>(resume_guest(*f.session, testing::token_of(*sink), 1, now_sink));
   EXPECT_FALSE(is_current_connection(*f.session, id, 0));
   EXPECT_FALSE(mark_guest_disconnected(*f.session, id, 0).has_value());
-  EXPECT_FALSE(remove_guest(*f.session, id, 0).has_value());
+  EXPECT_FALSE(remove_guest_connection(*f.session, id, 0).has_value());
   EXPECT_EQ(host_handle_guest_frame(*f.session, id, 0, HostFixture::frame(op_body(json::Value(1)), 1)),
             GuestFrameResult::Superseded);
   // An unreadable frame is passed over before the connection is looked at.
@@ -139,11 +139,11 @@ TEST(HostHub, ExpiryRemovesOnlyAGuestStillAwaySinceThatMoment) {
   std::string token = testing::token_of(*sink);
   ASSERT_TRUE(std::holds_alternative<ResumedGuest>(
       resume_guest(*f.session, token, 1, std::make_shared<RecordingSink>())));
-  expire_disconnected_guest(*f.session, joined.guest_id, *since);
+  expire_guest(*f.session, joined.guest_id, *since);
   EXPECT_EQ(host_participants(*f.session).size(), 2u);
   f.clock.advance(std::chrono::seconds(5));
   auto later = mark_guest_disconnected(*f.session, joined.guest_id, 1);
-  expire_disconnected_guest(*f.session, joined.guest_id, *later);
+  expire_guest(*f.session, joined.guest_id, *later);
   EXPECT_EQ(host_participants(*f.session).size(), 1u);
   EXPECT_EQ(f.count("collab-guest-left"), 1u);
 }
@@ -159,7 +159,7 @@ TEST(HostHub, KickSendsEndedThenClosesAndUnknownIdsHaveLeft) {
   EXPECT_EQ(a->messages().back().body.kind, WireKind::Ended);
   EXPECT_TRUE(a->closed);
   EXPECT_EQ(b->messages().back().body.participants.size(), 2u);
-  EXPECT_EQ(std::get<CollabError>(send_to_guests(*f.session, json::Value(1), ja.guest_id)).kind,
+  EXPECT_EQ(std::get<CollabError>(host_send_payload(*f.session, json::Value(1), ja.guest_id)).kind,
             CollabErrorKind::GuestGone);
 }
 
@@ -169,7 +169,7 @@ TEST(HostHub, ABroadcastTooBigForOneGuestGoesToNobody) {
   f.hello(zipped);
   f.hello(plain, "ABCD2345", {});
   std::string huge(33'554'500, 'a');
-  auto result = send_to_guests(*f.session, json::Value(huge), std::nullopt);
+  auto result = host_send_payload(*f.session, json::Value(huge), std::nullopt);
   EXPECT_EQ(std::get<CollabError>(result).kind, CollabErrorKind::TooBig);
   std::lock_guard lock(f.session->guests_mutex());
   for (const auto& e : f.session->guests_locked()) EXPECT_EQ(e.next_seq, e.gz ? 3u : 2u);
@@ -180,8 +180,8 @@ TEST(HostHub, StopEndsEveryGuestOnceAndRefusesLaterComers) {
   auto a = std::make_shared<RecordingSink>();
   f.hello(a);
   std::string token = testing::token_of(*a);
-  stop_host_hub(*f.session);
-  stop_host_hub(*f.session);
+  stop_host_session(*f.session);
+  stop_host_session(*f.session);
   EXPECT_EQ(f.count("collab-host-stopped"), 1u);
   EXPECT_EQ(a->messages().back().body.kind, WireKind::Ended);
   EXPECT_TRUE(f.session->ended());

@@ -9,7 +9,7 @@ namespace {
 
 TEST(Invitations, GeneratedCodesUseTheAlphabetAndTheSeventhComesFromItsFirstHalf) {
   for (int i = 0; i < 500; ++i) {
-    std::string code = generate_session_code();
+    std::string code = generate_invite_code();
     ASSERT_EQ(code.size(), 8u);
     EXPECT_EQ(code.find_first_not_of(kInviteAlphabet), std::string::npos) << code;
     EXPECT_NE(std::string_view("ABCDEFGHJKLMNPQR").find(code[6]), std::string_view::npos) << code;

@@ -211,7 +211,7 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
     return true;
   }));
   for (auto& g : guests) {
-    g.client->close_guest_session();
+    g.client->shutdown_guest_client();
     g.client->join();
   }
   ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == guests.size(); }));
@@ -295,7 +295,7 @@ TEST_P(EverySession, AQuietGuestTakesTheFirstPresenceWithoutFurtherTraffic) {
   }));
   ASSERT_EQ(guest->guest_participants().size(), 2u);
   EXPECT_EQ(guest->guest_participants()[1].name, "Quiet");
-  guest->close_guest_session();
+  guest->shutdown_guest_client();
   guest->join();
 }
 
@@ -717,8 +717,8 @@ TEST(LoopbackSession, AHostWhoseListenerKeepsFailingStopsAndClosesItsPort) {
   ::close(late);
 }
 
-// The room request goes nowhere when the relay connection is already gone: the room did not open.
-TEST(RelaySession, ARoomRequestThatCannotBeSentFailsToOpenTheRoom) {
+// The room request goes nowhere when the relay connection is already gone: a failure to send.
+TEST(RelaySession, ARoomRequestThatCannotBeSentIsUnreachable) {
   testing::RelayStandIn relay;
   NetRuntime runtime(2);
   auto address = parse_ws_address(relay.address());
@@ -734,7 +734,7 @@ TEST(RelaySession, ARoomRequestThatCannotBeSentFailsToOpenTheRoom) {
   ConnectionOptions options;
   auto room = request_relay_room(connection, "token", "Hana", "The Book", options);
   ASSERT_TRUE(std::holds_alternative<CollabError>(room));
-  EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::OnlineOpenFailed);
+  EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::Unreachable);
 }
 
 // Advances the test clock until the opening answers; gives the clock's reading then.

@@ -123,7 +123,7 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
     ASSERT_TRUE(arrived.wait_for(lock, 60s, [&] { return !ops.empty(); }));  // a guard against a hang only
     EXPECT_EQ(ops.front(), "over TLS");
   }
-  guest->close_guest_session();
+  guest->shutdown_guest_client();
   guest->join();
   stop_host_hub(*session);
   relay_host->shut_down();

@@ -76,7 +76,7 @@ TEST(WireMsg, ReadsTheTableOfFramesAndWritesThemBackInKeyOrder) {
     auto again = read_wire_msg(*written);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(*again, *msg);
-    EXPECT_EQ(wire_message_to_json(*msg), *written);
+    EXPECT_EQ(wire_msg_to_value(*msg), *written);
   }
 }
 

@@ -8,7 +8,7 @@ CollabResult<std::monostate> send_guest_operation(GuestOperations& session, cons
   WireMsg msg;
   msg.body = op_body(payload);
   if (!session.op_ack()) {
-    auto frame = encode_wire_frame(msg, false);
+    auto frame = encode_wire_frame(msg, session.gz());
     if (auto* error = std::get_if<CollabError>(&frame)) return *error;
     if (!session.push_frame(std::move(std::get<std::string>(frame))))
       return CollabError::of(CollabErrorKind::NotInSession);

@@ -36,7 +36,7 @@ struct PendingOperations {
 // Queues one frame on a connection's outgoing queue; false when that queue has ended.
 using FramePush = std::function<bool(std::string frame)>;
 
-// What a joined session's operations go through: the capabilities agreed at the join, the
+// What a joined session's operations go through: the capabilities of the host's welcome, the
 // operations the host has not yet acknowledged, and the session's outgoing channel.
 class GuestOperations {
  public:
@@ -48,7 +48,7 @@ class GuestOperations {
   virtual bool push_frame(std::string frame) = 0;
 
  protected:
-  std::atomic<bool> gz_{false}, op_ack_{false};  // agreed at the join, for the life of the session
+  std::atomic<bool> gz_{false}, op_ack_{false};  // from the host's welcome (the join's, or a fresh one's)
   PendingOperations pending_;
 };
 
@@ -59,5 +59,11 @@ void apply_op_ack(PendingOperations& queue, std::uint64_t ack_seq);
 std::vector<json::Value> pending_operations(GuestOperations& session);
 // The caller holds the queue's lock; every entry's frame again, oldest first; the entries stay.
 void resend_pending_operations(const PendingOperations& queue, const FramePush& push);
+
+// The guest's queue and its routines under the names of the guest client's own record.
+using PendingOpQueue = PendingOperations;
+inline constexpr auto& send_guest_op = send_guest_operation;
+inline constexpr auto& pending_op_payloads = pending_operations;
+inline constexpr auto& resend_pending_ops = resend_pending_operations;
 
 }  // namespace sorvel::collab

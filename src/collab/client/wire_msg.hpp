@@ -93,6 +93,7 @@ Result<std::string> write_wire_msg(const WireMsg& msg);
 // The message as the one JSON object the front end receives, its keys in the order written above;
 // nothing when it cannot be written.
 std::optional<std::string> wire_message_to_json(const WireMsg& msg);
+inline constexpr auto& wire_msg_to_value = wire_message_to_json;
 
 // A queued operation: an Op whose "op" is an object with "kind" "suggestionOp", "commentOp" or
 // "action" (exactly). Its loss is what the author must hear of.

@@ -170,7 +170,7 @@ void GuestSession::wake() {
   changed_.notify_all();
 }
 
-void GuestSession::close_guest_session() {
+void GuestSession::shutdown_guest_client() {
   std::shared_ptr<WsConnection> attempt;
   {
     std::lock_guard lock(mutex_);
@@ -288,7 +288,7 @@ void GuestSession::run_guest_connection() {
       if (stopped_) return;
     }
     if (!resume_token_) {
-      report_session_closed("lost");
+      close_guest_session("lost");
       return;
     }
     if (!reconnect_guest()) return;
@@ -314,7 +314,7 @@ GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
     participants_ = msg->body.participants;
   }
   if (msg->body.kind == WireKind::Ended) {
-    report_session_closed("ended");
+    close_guest_session("ended");
     return Loop::End;
   }
   // The message as a JSON object, envelope and body together. One that cannot be written as JSON
@@ -335,7 +335,7 @@ std::string write_join_result(const JoinedSession& joined) {
   return out;
 }
 
-void GuestSession::report_session_closed(std::string_view reason) {
+void GuestSession::close_guest_session(std::string_view reason) {
   json::Array payloads;
   {
     std::lock_guard pending(pending_.mutex);
@@ -432,7 +432,7 @@ bool GuestSession::reconnect_guest() {
     if (step == ReconnectOutcome::Retry) continue;
     if (step == ReconnectOutcome::Stopped) return false;
     if (step == ReconnectOutcome::SessionOver) {
-      report_session_closed("ended");
+      close_guest_session("ended");
       return false;
     }
     c->inbound().set_notify([weak] {
@@ -517,7 +517,9 @@ bool GuestSession::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const 
       pending_.next_op_seq = 1;
       pending_.total_size = 0;
       pending_.closed = false;
-      // The capabilities stay those agreed at the join.
+      // The host that took the guest in afresh may be another one: its welcome says what it reads.
+      gz_ = lists_capability(hello_ok.accepts, kCapabilityGzip);
+      op_ack_ = lists_capability(hello_ok.accepts, kCapabilityOpAck);
       joined_ = {hello_ok.self_id, hello_ok.host_name, hello_ok.book_title};
       resume_token_ = hello_ok.offered_token;
       last_seq_ = 0;
@@ -528,7 +530,7 @@ bool GuestSession::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const 
   if (durable) {
     if (!stopped()) c->send(unsequenced_frame(bye_body()));
     c->close();
-    report_session_closed("unconfirmedEdits");
+    close_guest_session("unconfirmedEdits");
     return false;
   }
   changed_.notify_all();

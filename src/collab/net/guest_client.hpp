@@ -65,11 +65,11 @@ class GuestSession : public GuestOperations, public std::enable_shared_from_this
 
   bool push_frame(std::string frame) override;
   // Says bye, closes the connection and gives up a reconnect in progress; no event follows.
-  void close_guest_session();
+  void shutdown_guest_client();
   // The commands' record of the session is gone: its channel ends, and so does the loop, with
   // no bye and no event.
   void drop_channel();
-  // Waits for the loop to end (after close_guest_session, drop_channel or the end of the session).
+  // Waits for the loop to end (after shutdown_guest_client, drop_channel or the end of the session).
   void join();
   // Drops the current connection's socket at once, as a lost network does.
   void cut_connection();
@@ -93,7 +93,7 @@ class GuestSession : public GuestOperations, public std::enable_shared_from_this
   bool stopped();
   bool hold_attempt(const std::shared_ptr<WsConnection>& c);
   // Tells the front end the session closed, unless the guest has already left it.
-  void report_session_closed(std::string_view reason);
+  void close_guest_session(std::string_view reason);
 
   NetRuntime* runtime_ = nullptr;
   SessionEndpoint endpoint_;
@@ -140,5 +140,11 @@ CollabResult<std::string> send_and_await_reply(GuestConnection& connection, cons
 CollabResult<std::shared_ptr<GuestConnection>> connect_to_session(NetRuntime& runtime,
                                                              const SessionEndpoint& endpoint,
                                                              const ConnectionOptions& options);
+
+// The guest client's records and its connecting under the names of its own table.
+using GuestClient = GuestSession;
+using GuestConnectParams = SessionEndpoint;
+using JoinResult = JoinedSession;
+inline constexpr auto& connect_guest = connect_to_session;
 
 }  // namespace sorvel::collab

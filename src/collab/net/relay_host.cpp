@@ -179,9 +179,11 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
   // However long the connection took, the relay has its full wait from the request on.
   SteadyTime until = options.clock() + kRoomAnswerWait;
   if (latest) until = std::min(until, *latest);
+  // The room request that never reached the socket is a failure to send, not the relay's silence.
   auto failed = [&] {
     relay->abort();
-    return CollabError::of(CollabErrorKind::OnlineOpenFailed);
+    return CollabError::of(relay->frames_written() == 0 ? CollabErrorKind::Unreachable
+                                                        : CollabErrorKind::RelayUnavailable);
   };
   std::string answer;
   for (;;) {

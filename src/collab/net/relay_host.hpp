@@ -27,8 +27,9 @@ struct RelayRoom {
 
 // Opens a room at the relay address: the connection is given at most 30 seconds, then the answer
 // to openRoom at most 15 seconds from the moment it was sent, both on the options' clock. A
-// refusal gives the relay's kind, and everything else that fails (a connection that ends first
-// included) OnlineOpenFailed. With `latest`, nothing waits past that moment.
+// refusal gives the relay's kind, a request that never reached the socket Unreachable, and
+// everything else that fails (a connection that ends first included) RelayUnavailable. With
+// `latest`, nothing waits past that moment.
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
                                         const std::string& book_title, ConnectionOptions options,
@@ -60,5 +61,6 @@ class RelayHost : public std::enable_shared_from_this<RelayHost> {
 // Starts the host's relay loop on the open relay connection, as its own task, and returns at once.
 std::shared_ptr<RelayHost> start_relay_host(std::shared_ptr<HostServer> server,
                                             std::shared_ptr<WsConnection> relay);
+inline constexpr auto& spawn_relay_host = start_relay_host;
 
 }  // namespace sorvel::collab

@@ -133,7 +133,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
   void set_peer(std::string peer) { peer_ = std::move(peer); }
 
   // Starts the reader, the writer and the watchdog; called on the connection's strand.
-  void start_connection_pumps() {
+  void spawn_connection_tasks() {
     auto self = this->shared_from_this();
     ws_.control_callback([this](websocket::frame_type, beast::string_view) { touch(); });
     last_seen_->touch(options_.clock());
@@ -317,7 +317,7 @@ asio::awaitable<bool> open_client(std::shared_ptr<Connection<Ws>> c, WsAddress a
   if (host_header.find(':') != std::string::npos) host_header = "[" + host_header + "]";
   auto [wec] = co_await ws.async_handshake(host_header + ":" + address.port, address.path, kTuple);
   if (wec) co_return false;
-  c->start_connection_pumps();
+  c->spawn_connection_tasks();
   co_return true;
 }
 
@@ -375,7 +375,7 @@ void accept_ws_connection(tcp::socket socket, ConnectionOptions options,
           done(nullptr);
           co_return;
         }
-        c->start_connection_pumps();
+        c->spawn_connection_tasks();
         done(c);
       },
       asio::detached);

@@ -45,4 +45,9 @@ std::optional<RelayMsg> parse_relay_message(std::string_view text);
 // The error of a roomErr, or nothing for any other text.
 std::optional<CollabErrorKind> check_relay_refusal(std::string_view text);
 
+// The same routines under the names of the relay's own table.
+inline constexpr auto& write_relay_msg = encode_relay_message;
+inline constexpr auto& parse_relay_msg = parse_relay_message;
+inline constexpr auto& relay_room_error = check_relay_refusal;
+
 }  // namespace sorvel::collab

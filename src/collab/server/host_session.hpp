@@ -63,6 +63,9 @@ class GuestLink {
 // closed it. Never waits for the network.
 inline void send_guest_text(GuestLink& sink, std::string text) { sink.send(std::move(text)); }
 
+// A guest's sink, under the name the session record gives it.
+using GuestSink = GuestLink;
+
 inline constexpr std::uint64_t kDefaultReplayBudget = 4'194'304;
 // What may wait to be written to one guest: two frames of the largest size. A guest that lets
 // more pile up (it stopped reading) is cut off and leaves the session.
@@ -80,6 +83,7 @@ struct ReplayBuffer {
 std::uint64_t replay_budget_bytes();
 std::uint64_t parse_replay_budget(std::optional<std::string_view> text);
 void push_replay(ReplayBuffer& buffer, std::uint64_t seq, std::string frame);
+inline constexpr auto& replay_push = push_replay;
 
 struct GuestEntry {
   std::string id;
@@ -161,6 +165,18 @@ bool is_current_connection(HostHub& session, const std::string& id, std::uint64_
 // the listener failed for good) is stopped the same way and stays the hosted one until the
 // author stops it.
 bool stop_host_hub(HostHub& session);
+
+// The session's routines under the names of its own record.
+inline std::shared_ptr<HostHub> new_host_session(std::string code, std::string host_name, std::string book_title,
+                                                 EventEmitter events, Clock clock = system_clock()) {
+  return new_host_hub(std::move(code), std::move(host_name), std::move(book_title), std::move(events),
+                      std::move(clock));
+}
+inline constexpr auto& broadcast_body = broadcast_to_guests;
+inline constexpr auto& host_send_payload = send_to_guests;
+inline constexpr auto& expire_guest = expire_disconnected_guest;
+inline constexpr auto& remove_guest_connection = remove_guest;
+inline constexpr auto& stop_host_session = stop_host_hub;
 
 // Codes are compared after trimming and turning ASCII letters to upper case.
 std::string normalise_invite_code(std::string_view code);

@@ -304,7 +304,7 @@ app::Answer collab_join(app::Call& call) {
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
   auto client = std::get<std::shared_ptr<GuestSession>>(joined);
   auto leave_and_join = [client] {
-    client->close_guest_session();
+    client->shutdown_guest_client();
     client->join();
   };
   if (!install_role(state, ticket, Role::Guest{std::make_shared<LiveGuest>(client), leave_and_join}))
@@ -326,7 +326,7 @@ app::Answer collab_guest_send(app::Call& call) {
 // Caller holds the role lock, with the guest role. The bye and the close go out before the
 // session's record goes and ends its channel; the connection then ends without an event.
 void close_guest_role_locked(app::CollabState& state) {
-  joined_client(state.role)->close_guest_session();
+  joined_client(state.role)->shutdown_guest_client();
   state.role = Role::Idle{};
 }
 

@@ -165,7 +165,8 @@ std::optional<std::uint64_t> modified_ms(const std::filesystem::path& path) {
 
 Result<Stored> read_reimport_source_file(const std::filesystem::path& path) {
   auto guard = p::storage_lock();
-  auto text = p::read_file(path, p::FileKind::Record, p::Links::Refuse);
+  // Read whole, through a link too: the record only names a file outside the project.
+  auto text = p::read_whole_file(path, p::FileKind::Record, p::Links::Follow);
   if (!text) return std::move(text).take_error();
   // Other keys are skipped; a key given twice is refused rather than letting the later one win.
   return json::read_record<Stored>(*text);

@@ -88,12 +88,13 @@ std::string json_strings(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-// Written by hand: the eight keys go in their own order.
+// Written by hand: the eight keys go in their own order. The comments go through their record
+// writer, which keeps the keys of each comment in its own order (a value's keys are sorted).
 std::string write_import_preparation(const ImportPreparation& preparation) {
   const Report& report = preparation.report;
   return "{\"preparationId\":" + json_string(preparation.preparation_id) +
          ",\"book\":" + preparation.book_json + ",\"unreadable\":" + json_strings(report.unreadable) +
-         ",\"comments\":" + json::write_compact(json::to_value(report.comments)) +
+         ",\"comments\":" + json::write_compact(report.comments) +
          ",\"commentsDropped\":" + std::to_string(report.comments_dropped) +
          ",\"picturesDropped\":" + std::to_string(report.pictures_dropped) +
          ",\"leftBehind\":" + json_strings(report.left_behind) +

@@ -137,9 +137,9 @@ void emit_import_progress(app::AppContext& app, std::string_view stage, std::uin
   (void)app.emit("import-progress", payload);
 }
 
-Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImports& imports,
-                                        const std::string& source_path, const std::string& project_path,
-                                        const std::string& format, im::ChapterSplit split, bool verify) {
+Result<std::string> prepare_file_import(app::ManuscriptImports& imports, const std::string& source_path,
+                                        const std::string& project_path, const std::string& format,
+                                        im::ChapterSplit split, const im::ImportProgress& progress, bool verify) {
   auto guard = p::storage_lock();
   auto baseline = im::read_import_baseline(project_path);
   if (!baseline) return std::move(baseline).take_error();
@@ -153,10 +153,7 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
     if (!digest) return make_error(im::coded_import_error("IMPORT_CANNOT_READ", source));
     record->source_check = SourceCheck{source_path, std::move(*digest)};
   }
-  auto prepared = im::prepare_manuscript(source, (*staging)->path(), format, split,
-                                         [&](std::string_view stage, std::uint32_t done, std::uint32_t total) {
-                                           emit_import_progress(app, stage, done, total);
-                                         });
+  auto prepared = im::prepare_manuscript(source, (*staging)->path(), format, split, progress);
   if (!prepared) return std::move(prepared).take_error();
   if (auto reimport = im::reimport_format_from_extension(source))
     record->reimport_source = ReimportSource{source_path, *reimport};
@@ -181,8 +178,11 @@ app::Answer prepare_manuscript_import(app::Call& call) {
   const bool verify = call.optional_arg<bool>("verifySource").value_or(false);
   auto& imports = call.state<app::ManuscriptImports>("imports");
   auto& collab = call.state<app::CollabState>("collab");
+  const im::ImportProgress progress = [&](std::string_view stage, std::uint32_t done, std::uint32_t total) {
+    emit_import_progress(call.app(), stage, done, total);
+  };
   auto answer = ensure_no_live_session<std::string>(collab, [&] {
-    return prepare_file_import(call.app(), imports, source_path, project_path, format, split, verify);
+    return prepare_file_import(imports, source_path, project_path, format, split, progress, verify);
   });
   if (!answer) return std::move(answer).take_error();
   return *answer;

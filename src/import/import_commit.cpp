@@ -154,11 +154,13 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
 
 namespace {
 
+// Links followed. A path holding a NUL names no file (the system call would look at the part
+// before the NUL).
 std::optional<std::uint64_t> modified_ms(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+  auto info = p::followed_metadata(path);
+  if (!info || !info->has_value() || (*info)->st_mtim.tv_sec < 0) return std::nullopt;
+  return static_cast<std::uint64_t>((*info)->st_mtim.tv_sec) * 1000 +
+         static_cast<std::uint64_t>((*info)->st_mtim.tv_nsec) / 1'000'000;
 }
 
 }  // namespace

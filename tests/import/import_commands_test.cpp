@@ -163,6 +163,13 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
   EXPECT_EQ(*call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"),
             "{\"path\":" + path + R"(,"fileName":"story.md","format":"markdown","exists":true,"changed":true})");
   fs::remove(project_ / "reimport-source.json");
+  // A recorded path holding a NUL names no file, not the file named before the NUL.
+  const std::string with_nul = quoted(source.string() + std::string("\0x", 2));
+  std::ofstream(project_ / "reimport-source.json", std::ios::trunc)
+      << "{\"path\":" << with_nul << R"(,"format":"markdown","modifiedMs":1})";
+  EXPECT_EQ(*call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"),
+            "{\"path\":" + with_nul + R"(,"fileName":)" + quoted(std::string("story.md\0x", 10)) +
+                R"(,"format":"markdown","exists":false,"changed":false})");
   // The file name is the path's last component, also when the recorded path ends in a separator.
   std::ofstream(project_ / "reimport-source.json", std::ios::trunc)
       << "{\"path\":" << quoted(source.string() + "/") << R"(,"format":"markdown","modifiedMs":1})";

@@ -65,7 +65,7 @@ Result<model::Book> read_portable_bundle(const fs::path& source, const fs::path&
   std::string book_file = "book.json";
   std::string assets_dir = "assets";
   if (has_manifest) {
-    auto manifest = p::resolve_project_files_locked(folder);
+    auto manifest = p::resolve_project_files_locked(source);
     if (!manifest) return make_error(p::format_project_error(manifest.error()));
     book_file = manifest->book_file;
     assets_dir = manifest->assets_dir;

@@ -154,18 +154,21 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
 
 namespace {
 
+// Links followed. A path holding a NUL names no file (the system call would look at the part
+// before the NUL).
 std::optional<std::uint64_t> modified_ms(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+  auto info = p::followed_metadata(path);
+  if (!info || !info->has_value() || (*info)->st_mtim.tv_sec < 0) return std::nullopt;
+  return static_cast<std::uint64_t>((*info)->st_mtim.tv_sec) * 1000 +
+         static_cast<std::uint64_t>((*info)->st_mtim.tv_nsec) / 1'000'000;
 }
 
 }  // namespace
 
 Result<Stored> read_reimport_source_file(const std::filesystem::path& path) {
   auto guard = p::storage_lock();
-  auto text = p::read_file(path, p::FileKind::Record, p::Links::Refuse);
+  // Read whole, through a link too: the record only names a file outside the project.
+  auto text = p::read_whole_file(path, p::FileKind::Record, p::Links::Follow);
   if (!text) return std::move(text).take_error();
   // Other keys are skipped; a key given twice is refused rather than letting the later one win.
   return json::read_record<Stored>(*text);

@@ -156,6 +156,20 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
     else
       EXPECT_EQ(answer, "null") << c.record;
   }
+  // A record reached through a link is read as the record it names.
+  std::ofstream(root() / "record.json") << "{\"path\":" + path + R"(,"format":"markdown","modifiedMs":1})";
+  fs::remove(project_ / "reimport-source.json");
+  fs::create_symlink(root() / "record.json", project_ / "reimport-source.json");
+  EXPECT_EQ(*call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"),
+            "{\"path\":" + path + R"(,"fileName":"story.md","format":"markdown","exists":true,"changed":true})");
+  fs::remove(project_ / "reimport-source.json");
+  // A recorded path holding a NUL names no file, not the file named before the NUL.
+  const std::string with_nul = quoted(source.string() + std::string("\0x", 2));
+  std::ofstream(project_ / "reimport-source.json", std::ios::trunc)
+      << "{\"path\":" << with_nul << R"(,"format":"markdown","modifiedMs":1})";
+  EXPECT_EQ(*call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"),
+            "{\"path\":" + with_nul + R"(,"fileName":)" + quoted(std::string("story.md\0x", 10)) +
+                R"(,"format":"markdown","exists":false,"changed":false})");
   // The file name is the path's last component, also when the recorded path ends in a separator.
   std::ofstream(project_ / "reimport-source.json", std::ios::trunc)
       << "{\"path\":" << quoted(source.string() + "/") << R"(,"format":"markdown","modifiedMs":1})";
@@ -227,6 +241,43 @@ TEST_F(ImportCommands, PreparationsAreHeldWithoutLimitAndAnsweredInTheirOrder) {
   EXPECT_EQ(progress, (std::vector<std::string>{R"({"stage":"reading","done":0,"total":5})",
                                                 R"({"stage":"parsing","done":1,"total":5})",
                                                 R"({"stage":"building","done":4,"total":5})"}));
+}
+
+// The comments of a DOCX source are answered with each record's keys in their own order, the
+// comment's and its messages'.
+TEST_F(ImportCommands, APreparedDocxAnswersItsCommentsInTheirKeyOrder) {
+  const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+  const std::string document =
+      "<w:document " + w + R"(><w:body><w:p><w:r><w:t xml:space="preserve">It was a </w:t></w:r>)"
+      R"(<w:commentRangeStart w:id="0"/><w:r><w:t>dark</w:t></w:r><w:commentRangeEnd w:id="0"/>)"
+      R"(<w:r><w:commentReference w:id="0"/></w:r><w:r><w:t xml:space="preserve"> night.</w:t></w:r></w:p>)"
+      "</w:body></w:document>";
+  const std::string comments = "<w:comments " + w +
+                               R"(><w:comment w:id="0" w:author="Ann" w:date="2024-01-01T00:00:00Z">)"
+                               "<w:p><w:r><w:t>Too dark?</w:t></w:r></w:p></w:comment></w:comments>";
+  const std::string relationships =
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)"
+      R"(comments" Target="comments.xml"/></Relationships>)";
+  std::ofstream(root() / "commented.docx", std::ios::binary)
+      << archive::testing::make_zip({{.name = "word/document.xml", .content = document},
+                                     {.name = "word/_rels/document.xml.rels", .content = relationships},
+                                     {.name = "word/comments.xml", .content = comments}});
+  auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted((root() / "commented.docx").string()) +
+                                                      R"(,"projectPath":)" + quoted(project_.string()) +
+                                                      R"(,"format":"docx"})");
+  ASSERT_TRUE(answer) << answer.error();
+  const auto value = parsed(answer);
+  const auto& book = value["book"];
+  const std::string section_id = book["sections"][0]["id"].as_string();
+  const std::string block_id = book["sections"][0]["nodes"][0]["id"].as_string();
+  EXPECT_NE(answer->find(R"(,"comments":[{"sectionId":)" + quoted(section_id) + R"(,"blockId":)" +
+                         quoted(block_id) +
+                         R"(,"quote":"dark","start":9,"end":13,"resolved":false,)"
+                         R"("messages":[{"author":"Ann","text":"Too dark?","at":"2024-01-01T00:00:00Z"}]}],)"
+                         R"("commentsDropped":0,)"),
+            std::string::npos)
+      << *answer;
 }
 
 // While a session is hosted or joined, preparing and committing are refused and the preparation

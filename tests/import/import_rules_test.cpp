@@ -392,6 +392,10 @@ TEST(ImportFormats, TheExtensionFollowsTheLastPeriodOfTheName) {
   for (const auto& c : cases) EXPECT_EQ(bool(check_manuscript_format(c.path, c.format)), c.fits) << c.path;
   EXPECT_EQ(check_manuscript_format("/books/story.", "md").error(), "IMPORT_UNSUPPORTED:story.");
   EXPECT_EQ(reimport_format_from_extension("/books/notes"), std::nullopt);
+  // "scriv" takes any existing folder; a name holding a NUL names none, not the folder before it.
+  const auto folder = std::filesystem::temp_directory_path();
+  EXPECT_TRUE(check_manuscript_format(folder, "scriv"));
+  EXPECT_FALSE(check_manuscript_format(folder.native() + std::string("\0x", 2), "scriv"));
 }
 
 // A re-import source is named by the path's extension: a hidden file whose name is only ".md"

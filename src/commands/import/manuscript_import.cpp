@@ -61,12 +61,32 @@ struct Report {
   std::uint32_t left_behind_documents = 0;
 };
 
-// The answer of both prepare commands.
+}  // namespace
+
+// The answer of both prepare commands: the new id, the prepared book and the report.
 struct ImportPreparation {
   std::string preparation_id;
-  std::string book_json;  // the prepared book, compact
-  Report report;
+  model::Book book;
+  std::vector<std::string> unreadable;
+  std::vector<model::ImportedComment> comments;
+  std::uint32_t comments_dropped = 0;
+  std::uint32_t pictures_dropped = 0;
+  std::vector<std::string> left_behind;
+  std::uint32_t left_behind_documents = 0;
 };
+SORVEL_JSON_RECORD(ImportPreparation);
+
+SORVEL_JSON_RECORD_TABLE(ImportPreparation, "ImportPreparation", json::RecordOptions{},
+                         json::field<&ImportPreparation::preparation_id>("preparationId"),
+                         json::field<&ImportPreparation::book>("book"),
+                         json::field<&ImportPreparation::unreadable>("unreadable"),
+                         json::field<&ImportPreparation::comments>("comments"),
+                         json::field<&ImportPreparation::comments_dropped>("commentsDropped"),
+                         json::field<&ImportPreparation::pictures_dropped>("picturesDropped"),
+                         json::field<&ImportPreparation::left_behind>("leftBehind"),
+                         json::field<&ImportPreparation::left_behind_documents>("leftBehindDocuments"));
+
+namespace {
 
 // The SHA-256 of a source file the author picked (links followed), read block by block: a
 // DOCX of any size is verified, none is refused for its size.
@@ -81,24 +101,6 @@ std::optional<std::string> source_digest(const std::string& path) {
 PreparedImport& prepared_of(const std::shared_ptr<void>& entry) { return *static_cast<PreparedImport*>(entry.get()); }
 
 std::string json_string(const std::string& text) { return json::write_pretty(json::Value(text)); }
-
-std::string json_strings(const std::vector<std::string>& texts) {
-  std::string out = "[";
-  for (const auto& text : texts) out += (out.size() > 1 ? "," : "") + json_string(text);
-  return out + "]";
-}
-
-// Written by hand: the eight keys go in their own order.
-std::string write_import_preparation(const ImportPreparation& preparation) {
-  const Report& report = preparation.report;
-  return "{\"preparationId\":" + json_string(preparation.preparation_id) +
-         ",\"book\":" + preparation.book_json + ",\"unreadable\":" + json_strings(report.unreadable) +
-         ",\"comments\":" + json::write_compact(json::to_value(report.comments)) +
-         ",\"commentsDropped\":" + std::to_string(report.comments_dropped) +
-         ",\"picturesDropped\":" + std::to_string(report.pictures_dropped) +
-         ",\"leftBehind\":" + json_strings(report.left_behind) +
-         ",\"leftBehindDocuments\":" + std::to_string(report.left_behind_documents) + "}";
-}
 
 constexpr const char* kPoisonedLock = "poisoned lock: another task failed inside";
 
@@ -118,7 +120,10 @@ Result<T> with_imports_locked(app::ManuscriptImports& imports, Work&& work) {
 
 Result<std::string> hold_prepared_import(app::ManuscriptImports& imports,
                                          std::shared_ptr<PreparedImport> record, Report report) {
-  ImportPreparation preparation{p::new_uuid_v4(), json::write_compact(record->book), std::move(report)};
+  ImportPreparation preparation{p::new_uuid_v4(),          record->book,
+                                std::move(report.unreadable), std::move(report.comments),
+                                report.comments_dropped,      report.pictures_dropped,
+                                std::move(report.left_behind), report.left_behind_documents};
   // Held until committed, discarded or the application ends. On a refusal the record goes
   // here, and its staging folder with it.
   auto held = with_imports_locked<void>(imports, [&]() -> Result<void> {
@@ -126,7 +131,7 @@ Result<std::string> hold_prepared_import(app::ManuscriptImports& imports,
     return {};
   });
   if (!held) return std::move(held).take_error();
-  return write_import_preparation(preparation);
+  return json::write_compact(preparation);
 }
 
 // Written by hand: the payload's keys go in the order stage, done, total.
@@ -136,9 +141,9 @@ void emit_import_progress(app::AppContext& app, std::string_view stage, std::uin
   (void)app.emit("import-progress", payload);
 }
 
-Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImports& imports,
-                                        const std::string& source_path, const std::string& project_path,
-                                        const std::string& format, im::ChapterSplit split, bool verify) {
+Result<std::string> prepare_file_import(app::ManuscriptImports& imports, const std::string& source_path,
+                                        const std::string& project_path, const std::string& format,
+                                        im::ChapterSplit split, const im::ImportProgress& progress, bool verify) {
   auto guard = p::storage_lock();
   auto baseline = im::read_import_baseline(project_path);
   if (!baseline) return std::move(baseline).take_error();
@@ -152,10 +157,7 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
     if (!digest) return make_error(im::coded_import_error("IMPORT_CANNOT_READ", source));
     record->source_check = SourceCheck{source_path, std::move(*digest)};
   }
-  auto prepared = im::prepare_manuscript(source, (*staging)->path(), format, split,
-                                         [&](std::string_view stage, std::uint32_t done, std::uint32_t total) {
-                                           emit_import_progress(app, stage, done, total);
-                                         });
+  auto prepared = im::prepare_manuscript(source, (*staging)->path(), format, split, progress);
   if (!prepared) return std::move(prepared).take_error();
   if (auto reimport = im::reimport_format_from_extension(source))
     record->reimport_source = ReimportSource{source_path, *reimport};
@@ -180,8 +182,11 @@ app::Answer prepare_manuscript_import(app::Call& call) {
   const bool verify = call.optional_arg<bool>("verifySource").value_or(false);
   auto& imports = call.state<app::ManuscriptImports>("imports");
   auto& collab = call.state<app::CollabState>("collab");
+  const im::ImportProgress progress = [&](std::string_view stage, std::uint32_t done, std::uint32_t total) {
+    emit_import_progress(call.app(), stage, done, total);
+  };
   auto answer = ensure_no_live_session<std::string>(collab, [&] {
-    return prepare_file_import(call.app(), imports, source_path, project_path, format, split, verify);
+    return prepare_file_import(imports, source_path, project_path, format, split, progress, verify);
   });
   if (!answer) return std::move(answer).take_error();
   return *answer;

@@ -1,5 +1,7 @@
 #include "src/import/assembly/manuscript_preparation.hpp"
 
+#include <sys/stat.h>
+
 #include "json/text.hpp"
 #include "json/utf8/ascii_case.hpp"
 #include "json/utf8/lenient_utf8.hpp"
@@ -12,6 +14,7 @@
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/portable/portable_bundle.hpp"
 #include "src/import/scrivener/scrivener_reader.hpp"
+#include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::importers {
 std::optional<std::string> last_path_component(const std::filesystem::path& path) {
@@ -51,14 +54,24 @@ std::string coded_import_error(std::string_view code, const std::filesystem::pat
   return std::string(code) + ":" + json::replace_invalid_utf8(*name);
 }
 
+namespace {
+
+// Links followed; a name holding a NUL names no folder (the system call would look at the part
+// before the NUL).
+bool is_existing_folder(const std::filesystem::path& path) {
+  auto info = persistence::followed_metadata(path);
+  return info && info->has_value() && S_ISDIR((*info)->st_mode);
+}
+
+}  // namespace
+
 Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format) {
   const std::string extension = extension_of(source);
-  std::error_code error;
   const bool fits = (format == "docx" && extension == "docx") || (format == "odt" && extension == "odt") ||
                     (format == "md" && (extension == "md" || extension == "markdown")) ||
                     (format == "epub" && extension == "epub") || (format == "rtf" && extension == "rtf") ||
                     (format == "txt" && extension == "txt") ||
-                    (format == "scriv" && (extension == "scrivx" || std::filesystem::is_directory(source, error))) ||
+                    (format == "scriv" && (extension == "scrivx" || is_existing_folder(source))) ||
                     format == "portable";
   if (!fits) return make_error(coded_import_error("IMPORT_UNSUPPORTED", source));
   return {};

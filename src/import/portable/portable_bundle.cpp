@@ -1,12 +1,11 @@
 #include "src/import/portable/portable_bundle.hpp"
 
-#include <sys/stat.h>
-
 #include <iostream>
 
 #include "json/utf8/lenient_utf8.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/assembly/image_placement.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
@@ -20,17 +19,22 @@ namespace {
 namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
 
+// Through the persistence probes, which look at the whole name: a path holding a NUL names no
+// entry, where the system call would look at the part before the NUL.
 bool entry_exists_unfollowed(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  auto info = p::link_metadata(path);
+  return info && info->has_value();
+}
+
+bool entry_exists_followed(const fs::path& path) {
+  auto info = p::followed_metadata(path);
+  return info && info->has_value();
 }
 
 // The canonical form of the nearest part of the path that exists.
 std::optional<fs::path> nearest_existing_canonical(const fs::path& path) {
   for (fs::path at = path;; at = at.parent_path()) {
-    std::error_code error;
-    auto canonical = fs::canonical(at, error);
-    if (!error) return canonical;
+    if (auto canonical = p::canonical_path(at)) return std::move(*canonical);
     if (!at.has_parent_path() || at.parent_path() == at) return std::nullopt;
   }
 }
@@ -51,17 +55,17 @@ Result<model::Book> read_portable_bundle(const fs::path& source, const fs::path&
   if (auto outside = p::ensure_output_outside_pending_recovery(source); !outside)
     return std::move(outside).take_error();
   const bool has_manifest = entry_exists_unfollowed(source / "manifest.json");
-  std::error_code error;
-  if (!has_manifest && !fs::exists(source / "book.json", error)) return make_error("NOT_A_PORTABLE_BUNDLE");
-  const fs::path folder = fs::canonical(source, error);
-  if (error) return make_error(error.message());
+  if (!has_manifest && !entry_exists_followed(source / "book.json")) return make_error("NOT_A_PORTABLE_BUNDLE");
+  auto canonical = p::canonical_path(source);
+  if (!canonical) return std::move(canonical).take_error();
+  const fs::path folder = std::move(*canonical);
 
   // A project folder names its book file and pictures in its manifest; a bare folder holds
   // "book.json" and "assets".
   std::string book_file = "book.json";
   std::string assets_dir = "assets";
   if (has_manifest) {
-    auto manifest = p::resolve_project_files_locked(folder);
+    auto manifest = p::resolve_project_files_locked(source);
     if (!manifest) return make_error(p::format_project_error(manifest.error()));
     book_file = manifest->book_file;
     assets_dir = manifest->assets_dir;

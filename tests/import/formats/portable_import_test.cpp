@@ -7,6 +7,7 @@
 #include "json/text.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/portable/portable_bundle.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::importers {
@@ -113,6 +114,17 @@ TEST_F(PortableImport, RefusesWhatIsNoBookOfItsOwn) {
     EXPECT_EQ(prepared.error(), c.error) << c.source;
   }
   EXPECT_FALSE(fs::exists(staging() / "assets"));
+}
+
+// A name holding a NUL names no entry: no branch.json is found before the NUL, and the folder
+// named by the part before it is not read.
+TEST_F(PortableImport, ANameHoldingANulIsNotTheFolderBeforeIt) {
+  const fs::path folder = bundle("before-nul", pt::book_text());
+  const fs::path named = folder.native() + std::string("\0x", 2);
+  EXPECT_FALSE(is_in_branch_folder(named));
+  auto prepared = prepare(named);
+  ASSERT_FALSE(prepared);
+  EXPECT_EQ(prepared.error(), persistence::refuse_nul(named).error());
 }
 
 }  // namespace

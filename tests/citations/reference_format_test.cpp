@@ -159,6 +159,31 @@ TEST(RisReader, RecordsAndTheirFields) {
       "\n");
 }
 
+// Every RIS type of the table, whatever its letter case: the value is upper-cased in full (a
+// dotless "ı" is a capital I), and an unknown type is a generic source without a warning.
+TEST(RisReader, TypesGiveKinds) {
+  const std::pair<const char*, const char*> types[] = {
+      {"BOOK", "book"},          {"ebook", "book"},
+      {" EdBook ", "book"},      {"CHAP", "chapter"},
+      {"ECHAP", "chapter"},      {"JOUR", "article-journal"},
+      {"EJOUR", "article-journal"}, {"NEWS", "article-newspaper"},
+      {"MGZN", "article-magazine"}, {"ELEC", "webpage"},
+      {"BLOG", "webpage"},       {"WEB", "webpage"},
+      {"ICOMM", "webpage"},      {"THES", "thesis"},
+      {"RPRT", "report"},        {"UNPB", "manuscript"},
+      {"MANSCPT", "manuscript"}, {"INTV", "interview"},
+      {"\u0131ntv", "interview"}, {"MPCT", "motion-picture"},
+      {"VIDEO", "motion-picture"}, {"PCOMM", "personal-communication"},
+      {"GEN", "other"},          {"", "other"},
+  };
+  for (const auto& [type, kind] : types) {
+    const ReferenceImport read = read_ris_records("TY  - " + std::string(type) + "\nTI  - T\nER  - ");
+    ASSERT_EQ(read.sources.size(), 1u) << type;
+    EXPECT_EQ(json::write_compact(read.sources[0].kind), "\"" + std::string(kind) + "\"") << type;
+    EXPECT_TRUE(read.warnings.empty()) << type;
+  }
+}
+
 TEST(RisReader, WarningsAndDates) {
   EXPECT_EQ(summary(read_ris_records("AU  - \nER  -\nID  - x\nER  - ")),
             R"({"id":"","kind":"other","citekey":"source1","title":""})"

@@ -21,5 +21,7 @@ std::vector<std::string> split_words(std::string_view text, bool at_hyphen = fal
 // White space removed at both ends.
 std::string trimmed(std::string_view text);
 std::string lowercase(std::string_view text);
+// Full upper-casing, the same in every locale.
+std::string uppercase(std::string_view text);
 
 }  // namespace sorvel::domain::references

@@ -153,11 +153,7 @@ model::Source build_record(const std::vector<RisLine>& fields, std::size_t numbe
     const std::string& tag = f.tag;
     if (tag == "TY") {
       has_type = true;
-      std::string type = trimmed(f.value);
-      for (char& c : type) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      }
-      p.kind = kind_of_ris_type(type);
+      p.kind = kind_of_ris_type(uppercase(trimmed(f.value)));
     } else if (tag == "AU" || tag == "A1" || tag == "A2" || tag == "ED" || tag == "A4") {
       model::Contributor name = parse_person_name(f.value);
       if (!name.family && !name.given && !name.literal) continue;

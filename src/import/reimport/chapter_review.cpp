@@ -131,14 +131,6 @@ void normalize_block_for_compare(json::Value& value, const std::map<std::string,
   }
 }
 
-std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
-
-std::string text_list(const std::vector<std::string>& texts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "," : "") + quoted(texts[i]);
-  return out + "]";
-}
-
 const model::Chapter* chapter_with_id(const model::Book& book, const std::optional<std::string>& id) {
   if (!id) return nullptr;
   for (const auto& section : book.sections)
@@ -149,68 +141,79 @@ const model::Chapter* chapter_with_id(const model::Book& book, const std::option
 
 }  // namespace
 
-std::string write_reimport_block_change(const ReimportBlockChange& change) {
-  return "{\"block\":" + std::to_string(change.block) +
-         ",\"existing\":" + (change.existing ? json::write_compact(*change.existing) : "null") +
-         ",\"incoming\":" + (change.incoming ? json::write_compact(*change.incoming) : "null") + "}";
-}
+namespace j = sorvel::json;
+
+SORVEL_JSON_ENUM_WORDS(ReimportChapterStatus, "matched", "new");
+
+SORVEL_JSON_RECORD_TABLE(ReimportBlockChange, "ReimportBlockChange", j::RecordOptions{},
+                         j::field<&ReimportBlockChange::block>("block"),
+                         j::field<&ReimportBlockChange::existing>("existing", j::optional, j::null_when_absent),
+                         j::field<&ReimportBlockChange::incoming>("incoming", j::optional, j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(ReimportContentReview, "ReimportContentReview", j::RecordOptions{},
+                         j::field<&ReimportContentReview::title_changed>("titleChanged"),
+                         j::field<&ReimportContentReview::blocks>("blocks"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportChapterReview, "ReimportChapterReview", j::RecordOptions{},
+                         j::field<&ReimportChapterReview::incoming_index>("incomingIndex"),
+                         j::field<&ReimportChapterReview::incoming_title>("incomingTitle"),
+                         j::field<&ReimportChapterReview::incoming_word_count>("incomingWordCount"),
+                         j::field<&ReimportChapterReview::status>("status"),
+                         j::field<&ReimportChapterReview::matched_section_id>("matchedSectionId"),
+                         j::field<&ReimportChapterReview::existing_title>("existingTitle"),
+                         j::field<&ReimportChapterReview::existing_word_count>("existingWordCount"),
+                         j::field<&ReimportChapterReview::changed>("changed"),
+                         j::field<&ReimportChapterReview::text_changed>("textChanged"),
+                         j::field<&ReimportChapterReview::images>("images"),
+                         j::field<&ReimportChapterReview::content>("content"),
+                         j::field<&ReimportChapterReview::reordered>("reordered"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportExistingChapter, "ReimportExistingChapter", j::RecordOptions{},
+                         j::field<&ReimportExistingChapter::section_id>("sectionId"),
+                         j::field<&ReimportExistingChapter::title>("title"),
+                         j::field<&ReimportExistingChapter::word_count>("wordCount"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportPreview, "ReimportPreview", j::RecordOptions{},
+                         j::field<&ReimportPreview::chapters>("chapters"),
+                         j::field<&ReimportPreview::unmatched_existing>("unmatchedExisting"),
+                         j::field<&ReimportPreview::incoming_texts>("incomingTexts"),
+                         j::field<&ReimportPreview::existing_texts>("existingTexts"),
+                         j::field<&ReimportPreview::review>("review"),
+                         j::field<&ReimportPreview::book_title>("bookTitle"),
+                         j::field<&ReimportPreview::book_language>("bookLanguage"),
+                         j::field<&ReimportPreview::branch_label>("branchLabel", j::optional, j::null_when_absent),
+                         j::field<&ReimportPreview::incoming_comments>("incomingComments"),
+                         j::field<&ReimportPreview::incoming_comments_dropped>("incomingCommentsDropped"));
+
+std::string write_reimport_block_change(const ReimportBlockChange& change) { return json::write_compact(change); }
 
 std::string write_reimport_content_review(const ReimportContentReview& review) {
-  std::string out =
-      std::string("{\"titleChanged\":") + (review.title_changed ? "true" : "false") + ",\"blocks\":[";
-  for (std::size_t i = 0; i < review.blocks.size(); ++i)
-    out += (i ? "," : "") + write_reimport_block_change(review.blocks[i]);
-  return out + "]}";
+  return json::write_compact(review);
 }
 
-std::string write_reimport_chapter_review(const ReimportChapterReview& row) {
-  std::string out = "{\"incomingIndex\":" + std::to_string(row.incoming_index) +
-                    ",\"incomingTitle\":" + quoted(row.incoming_title) +
-                    ",\"incomingWordCount\":" + std::to_string(row.incoming_word_count) +
-                    ",\"status\":" + (row.matched ? "\"matched\"" : "\"new\"");
-  if (row.matched_section_id) out += ",\"matchedSectionId\":" + quoted(*row.matched_section_id);
-  if (row.existing_title) out += ",\"existingTitle\":" + quoted(*row.existing_title);
-  if (row.existing_word_count) out += ",\"existingWordCount\":" + std::to_string(*row.existing_word_count);
-  out += std::string(",\"changed\":") + (row.changed ? "true" : "false") +
-         ",\"textChanged\":" + (row.text_changed ? "true" : "false");
-  if (row.images) out += ",\"images\":" + write_chapter_image_review(*row.images);
-  if (row.content) out += ",\"content\":" + write_reimport_content_review(*row.content);
-  return out + ",\"reordered\":" + (row.reordered ? "true" : "false") + "}";
-}
+std::string write_reimport_chapter_review(const ReimportChapterReview& row) { return json::write_compact(row); }
 
 std::string write_reimport_existing_chapter(const ReimportExistingChapter& chapter) {
-  return "{\"sectionId\":" + quoted(chapter.section_id) + ",\"title\":" + quoted(chapter.title) +
-         ",\"wordCount\":" + std::to_string(chapter.word_count) + "}";
+  return json::write_compact(chapter);
 }
 
 std::string write_reimport_review(const model::ReimportReview& review) { return json::write_compact(review); }
 
-std::string write_reimport_preview(const ReimportPreview& preview) {
-  const auto list = [](const auto& items, const auto& write) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + write(items[i]);
-    return out + "]";
-  };
-  const auto texts = [&](const std::vector<std::vector<std::string>>& lists) {
-    return list(lists, text_list);
-  };
-  return "{\"chapters\":" + list(preview.chapters, write_reimport_chapter_review) +
-         ",\"unmatchedExisting\":" + list(preview.unmatched_existing, write_reimport_existing_chapter) +
-         ",\"incomingTexts\":" + texts(preview.incoming_texts) +
-         ",\"existingTexts\":" + texts(preview.existing_texts) +
-         ",\"review\":" + write_reimport_review(preview.review) +
-         ",\"bookTitle\":" + quoted(preview.book_title) +
-         ",\"bookLanguage\":" + quoted(preview.book_language) +
-         ",\"branchLabel\":" + (preview.branch_label ? quoted(*preview.branch_label) : "null") +
-         ",\"incomingComments\":" + std::to_string(preview.incoming_comments) +
-         ",\"incomingCommentsDropped\":" + std::to_string(preview.incoming_comments_dropped) + "}";
+std::string write_reimport_preview(const ReimportPreview& preview) { return json::write_compact(preview); }
+
+Result<json::Value> written_block_form(const model::ContentNode& node) {
+  return json::parse(json::write_compact(node));
 }
 
 Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* chapter) {
   std::vector<json::Value> values;
   if (chapter == nullptr) return values;
   values.reserve(chapter->nodes.size());
-  for (const auto& node : chapter->nodes) values.push_back(json::to_value(node));
+  for (const auto& node : chapter->nodes) {
+    auto written = written_block_form(node);
+    if (!written) return std::move(written).take_error();
+    values.push_back(std::move(*written));
+  }
   std::map<std::string, json::Value> notes;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (auto entry = domain::note_table_entry(values[i], i))
@@ -385,7 +388,7 @@ Result<ReimportPreview> compare_chapters(const model::Book& saved_book,
     row.incoming_index = i;
     row.incoming_title = chapter.title;
     row.incoming_word_count = chapter_word_count(chapter);
-    row.matched = match != nullptr;
+    row.status = match ? ReimportChapterStatus::matched : ReimportChapterStatus::new_chapter;
     if (match) {
       row.matched_section_id = match->id;
       row.existing_title = match->title;

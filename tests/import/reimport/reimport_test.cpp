@@ -137,7 +137,7 @@ TEST(ReimportRecords, EachIsWrittenInItsKeyOrder) {
   preview.chapters.push_back({.incoming_index = 0,
                               .incoming_title = "One",
                               .incoming_word_count = 2,
-                              .matched = true,
+                              .status = ReimportChapterStatus::matched,
                               .matched_section_id = "c1",
                               .existing_title = "One",
                               .existing_word_count = 3,
@@ -275,6 +275,30 @@ TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
   auto not_a_chapter = compare_reviewed_chapters(rows, book, {model::Part{}});
   ASSERT_FALSE(not_a_chapter);
   EXPECT_EQ(not_a_chapter.error(), "The reviewed chapter is missing.");
+}
+
+// The content review shows a block's numbers as the book file holds them: a picture width of
+// 33.3 is 33.3 on both sides, not the widened single-precision 33.29999923706055.
+TEST(ReimportReview, ChangedBlocksKeepTheirWrittenNumbers) {
+  auto with_width = [](float width, const std::string& caption) {
+    model::ImageNode image;
+    image.id = "i";
+    image.asset_id = "a";
+    image.width_pct = width;
+    image.caption = caption;
+    model::Chapter c = chapter("a", "One");
+    c.nodes.push_back(image);
+    return c;
+  };
+  model::Book book;
+  book.sections = {with_width(33.3f, "Old")};
+  std::vector<ReviewedChapter> rows{{.existing_id = "a", .incoming_index = 0}};
+  ASSERT_TRUE(compare_reviewed_chapters(rows, book, {with_width(12.7f, "New")}));
+  ASSERT_TRUE(rows[0].changes);
+  ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
+  EXPECT_EQ(write_reimport_block_change(rows[0].changes->blocks[0]),
+            R"({"block":0,"existing":{"caption":"Old","kind":"image","widthPct":33.3},)"
+            R"("incoming":{"caption":"New","kind":"image","widthPct":12.7}})");
 }
 
 TEST(ReimportReview, LongBlocksAreCutForShowingOnly) {

@@ -328,10 +328,10 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
   return matches;
 }
 
-Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
+Result<void> compare_reviewed_chapters(std::vector<ReimportChapterReview>& reviewed, const model::Book& book,
                                        const std::vector<model::Section>& incoming) {
-  for (ReviewedChapter& row : reviewed) {
-    const model::Chapter* existing = chapter_with_id(book, row.existing_id);
+  for (ReimportChapterReview& row : reviewed) {
+    const model::Chapter* existing = chapter_with_id(book, row.matched_section_id);
     const model::Chapter* arriving_chapter = row.incoming_index < incoming.size()
                                                  ? std::get_if<model::Chapter>(&incoming[row.incoming_index])
                                                  : nullptr;
@@ -353,32 +353,20 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
     changes.title_changed = existing != nullptr && existing->title != arriving.title;
     if (changes.blocks.empty() && !changes.title_changed) continue;
     row.changed = true;
-    row.changes = std::move(changes);
+    row.content = std::move(changes);
   }
   return {};
 }
 
-Result<ReimportPreview> compare_chapters(const model::Book& saved_book,
-                                         const std::vector<model::Chapter>& incoming,
-                                         const IllustrationTable& saved_table,
-                                         const IllustrationTable& incoming_table) {
-  const auto saved = top_level_chapters(saved_book);
+ReimportPreview compare_chapters(const std::vector<model::Section>& saved_sections,
+                                 const std::vector<model::Chapter>& incoming) {
+  std::vector<model::Chapter> saved;
+  for (auto& section : keep_chapter_sections(saved_sections))
+    saved.push_back(std::move(std::get<model::Chapter>(section)));
   const auto matches = match_chapters(saved, incoming);
   std::vector<std::optional<std::size_t>> saved_of(incoming.size());
   for (std::size_t s = 0; s < matches.size(); ++s)
     if (matches[s]) saved_of[*matches[s]] = s;
-
-  std::vector<ReviewedChapter> reviewed(incoming.size());
-  for (std::size_t i = 0; i < incoming.size(); ++i) {
-    reviewed[i].incoming_index = i;
-    if (saved_of[i]) reviewed[i].existing_id = saved[*saved_of[i]].id;
-  }
-  if (auto pictures = review_chapter_images(reviewed, saved_book, incoming, saved_table, incoming_table);
-      !pictures)
-    return std::move(pictures).take_error();
-  const std::vector<model::Section> incoming_sections(incoming.begin(), incoming.end());
-  if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming_sections); !compared)
-    return std::move(compared).take_error();
 
   ReimportPreview review;
   for (std::size_t i = 0; i < incoming.size(); ++i) {
@@ -395,9 +383,7 @@ Result<ReimportPreview> compare_chapters(const model::Book& saved_book,
       row.existing_word_count = chapter_word_count(*match);
     }
     row.text_changed = match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
-    row.changed = row.text_changed || reviewed[i].changed;
-    row.images = std::move(reviewed[i].images);
-    row.content = std::move(reviewed[i].changes);
+    row.changed = row.text_changed;
     row.reordered = match && *saved_of[i] != i;
     review.chapters.push_back(std::move(row));
     review.incoming_texts.push_back(chapter_display_texts(chapter));

@@ -63,29 +63,6 @@ Result<json::Value> written_block_form(const model::ContentNode& node);
 // reference replaced by the kind and position of its note. Empty for no chapter.
 Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* chapter);
 
-// What the comparison reads of a row of the review (the saved chapter's id, the incoming
-// chapter's position) and fills in when the chapters differ.
-struct ReviewedChapter {
-  std::optional<std::string> existing_id;
-  std::size_t incoming_index = 0;
-  bool changed = false;
-  std::optional<ReimportContentReview> changes;
-  std::optional<ChapterImageReview> images;  // when either chapter uses an illustration
-};
-// Fills each row's changes against the book's chapter of that id (an empty chapter when there is
-// none); a row left as it was when nothing differs. A row whose incoming position holds no
-// chapter fails the whole comparison.
-Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
-                                       const std::vector<model::Section>& incoming);
-
-// Fills each row's `images` from its saved chapter (the first top-level chapter with the row's
-// id) and its incoming chapter (none past the end), and sets the row's `changed` when the
-// illustrations changed; a row whose chapters use no illustration of their tables is left alone.
-Result<void> review_chapter_images(std::vector<ReviewedChapter>& rows, const model::Book& saved,
-                                   const std::vector<model::Chapter>& incoming,
-                                   const IllustrationTable& saved_table,
-                                   const IllustrationTable& incoming_table);
-
 // Whether an incoming chapter pairs with a saved one: "matched" or "new".
 enum class ReimportChapterStatus : std::uint8_t { matched, new_chapter };
 SORVEL_JSON_ENUM(ReimportChapterStatus);
@@ -107,6 +84,21 @@ struct ReimportChapterReview {
 };
 SORVEL_JSON_RECORD(ReimportChapterReview);
 std::string write_reimport_chapter_review(const ReimportChapterReview& row);
+
+// Fills each row's `content` against the book's chapter named by its `matchedSectionId` (an
+// empty chapter when there is none) and sets its `changed`; a row is left as it was when nothing
+// differs. A row whose incoming position holds no chapter fails the whole comparison.
+Result<void> compare_reviewed_chapters(std::vector<ReimportChapterReview>& reviewed, const model::Book& book,
+                                       const std::vector<model::Section>& incoming);
+
+// Fills each row's `images` from its saved chapter (the first top-level chapter with the row's
+// `matchedSectionId`) and its incoming chapter (none past the end), and sets the row's `changed`
+// when the illustrations changed; a row whose chapters use no illustration of their tables is
+// left alone.
+Result<void> review_chapter_images(std::vector<ReimportChapterReview>& rows, const model::Book& saved,
+                                   const std::vector<model::Chapter>& incoming,
+                                   const IllustrationTable& saved_table,
+                                   const IllustrationTable& incoming_table);
 
 // A saved chapter that no incoming chapter matched.
 struct ReimportExistingChapter {
@@ -135,12 +127,10 @@ std::string write_reimport_preview(const ReimportPreview& preview);
 // The fingerprint as the preview answers it: its seven keys, never the source bytes.
 std::string write_reimport_review(const model::ReimportReview& review);
 
-// The rows of the review of a changed manuscript: `chapters`, `unmatchedExisting`,
-// `incomingTexts` and `existingTexts`; the rest of the preview is the caller's. A row whose
-// chapters use pictures of the two tables also carries their `images`.
-Result<ReimportPreview> compare_chapters(const model::Book& saved,
-                                         const std::vector<model::Chapter>& incoming,
-                                         const IllustrationTable& saved_table,
-                                         const IllustrationTable& incoming_table);
+// The rows of the review of a changed manuscript, one per incoming chapter (`changed` as
+// `textChanged`, no `images` or `content` yet), with `unmatchedExisting`, `incomingTexts` and
+// `existingTexts`; the rest of the preview is the caller's.
+ReimportPreview compare_chapters(const std::vector<model::Section>& saved_sections,
+                                 const std::vector<model::Chapter>& incoming);
 
 }  // namespace sorvel::importers

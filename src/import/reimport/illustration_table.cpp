@@ -282,16 +282,16 @@ Result<std::optional<ChapterImageReview>> review_chapter_image_pair(const model:
   return std::optional<ChapterImageReview>(std::move(images));
 }
 
-Result<void> review_chapter_images(std::vector<ReviewedChapter>& rows, const model::Book& saved,
+Result<void> review_chapter_images(std::vector<ReimportChapterReview>& rows, const model::Book& saved,
                                    const std::vector<model::Chapter>& incoming,
                                    const IllustrationTable& saved_table,
                                    const IllustrationTable& incoming_table) {
   const std::vector<model::Chapter> chapters = top_level_chapters(saved);
-  for (ReviewedChapter& row : rows) {
+  for (ReimportChapterReview& row : rows) {
     const model::Chapter* existing = nullptr;
-    if (row.existing_id)
+    if (row.matched_section_id)
       for (const model::Chapter& chapter : chapters)
-        if (chapter.id == *row.existing_id) {
+        if (chapter.id == *row.matched_section_id) {
           existing = &chapter;
           break;
         }

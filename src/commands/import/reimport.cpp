@@ -83,20 +83,26 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
   // The pictures shown must be the ones fingerprinted: one replaced since then ends the review.
   if (im::illustration_revision(*saved_images) != basis.review.images_sha256)
     return make_error("REIMPORT_REVIEW_CHANGED");
-  auto review = im::compare_chapters(baseline.book, im::top_level_chapters(incoming->book), *saved_images,
-                                    *incoming_images);
-  if (!review) return std::move(review).take_error();
+  const auto incoming_chapters = im::top_level_chapters(incoming->book);
+  auto review = im::compare_chapters(baseline.book.sections, incoming_chapters);
+  if (auto pictures = im::review_chapter_images(review.chapters, baseline.book, incoming_chapters, *saved_images,
+                                                *incoming_images);
+      !pictures)
+    return std::move(pictures).take_error();
+  const std::vector<model::Section> incoming_sections(incoming_chapters.begin(), incoming_chapters.end());
+  if (auto compared = im::compare_reviewed_chapters(review.chapters, baseline.book, incoming_sections); !compared)
+    return std::move(compared).take_error();
   if (auto verified = verify_reimport_review(project_path, source_path, format, basis.review); !verified)
     return std::move(verified).take_error();
   const auto& metadata = baseline.book.metadata;
-  review->review = basis.review;
-  review->book_title = metadata.title;
-  review->book_language = metadata.language;
+  review.review = basis.review;
+  review.book_title = metadata.title;
+  review.book_language = metadata.language;
   // "<label>: <branch name>" for a branch working copy, a companion's stored label, else none.
-  review->branch_label = exporting::branch_identity_label(baseline.book);
-  review->incoming_comments = static_cast<std::uint32_t>(incoming->comments.size());
-  review->incoming_comments_dropped = incoming->comments_dropped;
-  return im::write_reimport_preview(*review);
+  review.branch_label = exporting::branch_identity_label(baseline.book);
+  review.incoming_comments = static_cast<std::uint32_t>(incoming->comments.size());
+  review.incoming_comments_dropped = incoming->comments_dropped;
+  return im::write_reimport_preview(review);
 }
 
 struct Applied {

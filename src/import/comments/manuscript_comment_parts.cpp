@@ -295,7 +295,12 @@ CommentAnchorTracker read_docx_anchors(std::string_view xml) {
 
 ManuscriptComment anchored(const CommentAnchorTracker& tracker, const std::string& id) {
   ManuscriptComment comment;
-  if (const auto* anchor = tracker.anchor(id)) comment.anchor = *anchor;
+  if (const auto* anchor = tracker.anchor(id)) {
+    comment.paragraph_text = anchor->paragraph_text;
+    comment.quote = anchor->quote;
+    comment.start = anchor->start;
+    comment.occurrence = anchor->occurrence;
+  }
   return comment;
 }
 

@@ -23,9 +23,14 @@ struct CommentAnchor {
   std::uint32_t occurrence = 0;  // earlier paragraphs with the same collapsed text
 };
 
+// One comment as a reader gives it: where it is anchored (empty texts and 0 when it is anchored
+// nowhere), its messages (the comment, then its replies) and whether it was marked done.
 struct ManuscriptComment {
-  CommentAnchor anchor;  // all empty and 0 when the comment is anchored nowhere
+  std::string paragraph_text;
+  std::string quote;
   std::vector<model::ImportedCommentMessage> messages;
+  std::uint32_t start = 0;       // UTF-16 code units into `paragraph_text`
+  std::uint32_t occurrence = 0;  // earlier paragraphs with the same collapsed text
   bool resolved = false;
 };
 

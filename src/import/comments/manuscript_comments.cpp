@@ -233,8 +233,8 @@ ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptCommen
   std::size_t cursor = 0;
   for (const auto& comment : read) {
     if (all_messages_blank(comment)) continue;
-    const auto paragraph = collapse_whitespace(comment.anchor.paragraph_text);
-    const auto quote = collapse_whitespace(comment.anchor.quote);
+    const auto paragraph = collapse_whitespace(comment.paragraph_text);
+    const auto quote = collapse_whitespace(comment.quote);
     const bool quote_usable = model::utf::character_count(quote) >= 3;
     auto equal = [&](std::size_t i) { return !paragraph.empty() && blocks[i].normalized_text == paragraph; };
     auto holds = [&](std::size_t i) {
@@ -248,7 +248,7 @@ ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptCommen
     std::optional<std::size_t> found;
     std::uint32_t seen = 0;
     for (std::size_t i = 0; i < blocks.size() && !found; ++i)
-      if (equal(i) && seen++ == comment.anchor.occurrence) found = i;
+      if (equal(i) && seen++ == comment.occurrence) found = i;
     if (!found) found = first_from(cursor, equal);
     if (!found) found = first_from(cursor, holds);
     if (!found) found = first_from(0, equal);
@@ -262,10 +262,10 @@ ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptCommen
       const auto& block = blocks[*found];
       placed.section_id = block.section_id;
       placed.block_id = block.block_id;
-      if (!model::utf::is_blank(comment.anchor.quote)) {
-        placed.quote = comment.anchor.quote;
+      if (!model::utf::is_blank(comment.quote)) {
+        placed.quote = comment.quote;
         std::tie(placed.start, placed.end) =
-            place_quote(block.text, comment.anchor.quote, comment.anchor.start);
+            place_quote(block.text, comment.quote, comment.start);
       } else {
         placed.quote = block.text;
         placed.end = utf16_length(block.text);
@@ -285,9 +285,9 @@ ManuscriptComments attach_manuscript_comments(const std::vector<ManuscriptCommen
     }
     placed.section_id = section->section_id;
     placed.block_id = *section->first_block_id;
-    placed.quote = model::utf::is_blank(comment.anchor.quote)
-                       ? std::string(model::utf::trim(comment.anchor.paragraph_text))
-                       : comment.anchor.quote;
+    placed.quote = model::utf::is_blank(comment.quote)
+                       ? std::string(model::utf::trim(comment.paragraph_text))
+                       : comment.quote;
     out.comments.push_back(std::move(placed));
   }
   return out;

@@ -131,14 +131,6 @@ void normalize_block_for_compare(json::Value& value, const std::map<std::string,
   }
 }
 
-std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
-
-std::string text_list(const std::vector<std::string>& texts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "," : "") + quoted(texts[i]);
-  return out + "]";
-}
-
 const model::Chapter* chapter_with_id(const model::Book& book, const std::optional<std::string>& id) {
   if (!id) return nullptr;
   for (const auto& section : book.sections)
@@ -149,68 +141,79 @@ const model::Chapter* chapter_with_id(const model::Book& book, const std::option
 
 }  // namespace
 
-std::string write_reimport_block_change(const ReimportBlockChange& change) {
-  return "{\"block\":" + std::to_string(change.block) +
-         ",\"existing\":" + (change.existing ? json::write_compact(*change.existing) : "null") +
-         ",\"incoming\":" + (change.incoming ? json::write_compact(*change.incoming) : "null") + "}";
-}
+namespace j = sorvel::json;
+
+SORVEL_JSON_ENUM_WORDS(ReimportChapterStatus, "matched", "new");
+
+SORVEL_JSON_RECORD_TABLE(ReimportBlockChange, "ReimportBlockChange", j::RecordOptions{},
+                         j::field<&ReimportBlockChange::block>("block"),
+                         j::field<&ReimportBlockChange::existing>("existing", j::optional, j::null_when_absent),
+                         j::field<&ReimportBlockChange::incoming>("incoming", j::optional, j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(ReimportContentReview, "ReimportContentReview", j::RecordOptions{},
+                         j::field<&ReimportContentReview::title_changed>("titleChanged"),
+                         j::field<&ReimportContentReview::blocks>("blocks"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportChapterReview, "ReimportChapterReview", j::RecordOptions{},
+                         j::field<&ReimportChapterReview::incoming_index>("incomingIndex"),
+                         j::field<&ReimportChapterReview::incoming_title>("incomingTitle"),
+                         j::field<&ReimportChapterReview::incoming_word_count>("incomingWordCount"),
+                         j::field<&ReimportChapterReview::status>("status"),
+                         j::field<&ReimportChapterReview::matched_section_id>("matchedSectionId"),
+                         j::field<&ReimportChapterReview::existing_title>("existingTitle"),
+                         j::field<&ReimportChapterReview::existing_word_count>("existingWordCount"),
+                         j::field<&ReimportChapterReview::changed>("changed"),
+                         j::field<&ReimportChapterReview::text_changed>("textChanged"),
+                         j::field<&ReimportChapterReview::images>("images"),
+                         j::field<&ReimportChapterReview::content>("content"),
+                         j::field<&ReimportChapterReview::reordered>("reordered"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportExistingChapter, "ReimportExistingChapter", j::RecordOptions{},
+                         j::field<&ReimportExistingChapter::section_id>("sectionId"),
+                         j::field<&ReimportExistingChapter::title>("title"),
+                         j::field<&ReimportExistingChapter::word_count>("wordCount"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportPreview, "ReimportPreview", j::RecordOptions{},
+                         j::field<&ReimportPreview::chapters>("chapters"),
+                         j::field<&ReimportPreview::unmatched_existing>("unmatchedExisting"),
+                         j::field<&ReimportPreview::incoming_texts>("incomingTexts"),
+                         j::field<&ReimportPreview::existing_texts>("existingTexts"),
+                         j::field<&ReimportPreview::review>("review"),
+                         j::field<&ReimportPreview::book_title>("bookTitle"),
+                         j::field<&ReimportPreview::book_language>("bookLanguage"),
+                         j::field<&ReimportPreview::branch_label>("branchLabel", j::optional, j::null_when_absent),
+                         j::field<&ReimportPreview::incoming_comments>("incomingComments"),
+                         j::field<&ReimportPreview::incoming_comments_dropped>("incomingCommentsDropped"));
+
+std::string write_reimport_block_change(const ReimportBlockChange& change) { return json::write_compact(change); }
 
 std::string write_reimport_content_review(const ReimportContentReview& review) {
-  std::string out =
-      std::string("{\"titleChanged\":") + (review.title_changed ? "true" : "false") + ",\"blocks\":[";
-  for (std::size_t i = 0; i < review.blocks.size(); ++i)
-    out += (i ? "," : "") + write_reimport_block_change(review.blocks[i]);
-  return out + "]}";
+  return json::write_compact(review);
 }
 
-std::string write_reimport_chapter_review(const ReimportChapterReview& row) {
-  std::string out = "{\"incomingIndex\":" + std::to_string(row.incoming_index) +
-                    ",\"incomingTitle\":" + quoted(row.incoming_title) +
-                    ",\"incomingWordCount\":" + std::to_string(row.incoming_word_count) +
-                    ",\"status\":" + (row.matched ? "\"matched\"" : "\"new\"");
-  if (row.matched_section_id) out += ",\"matchedSectionId\":" + quoted(*row.matched_section_id);
-  if (row.existing_title) out += ",\"existingTitle\":" + quoted(*row.existing_title);
-  if (row.existing_word_count) out += ",\"existingWordCount\":" + std::to_string(*row.existing_word_count);
-  out += std::string(",\"changed\":") + (row.changed ? "true" : "false") +
-         ",\"textChanged\":" + (row.text_changed ? "true" : "false");
-  if (row.images) out += ",\"images\":" + write_chapter_image_review(*row.images);
-  if (row.content) out += ",\"content\":" + write_reimport_content_review(*row.content);
-  return out + ",\"reordered\":" + (row.reordered ? "true" : "false") + "}";
-}
+std::string write_reimport_chapter_review(const ReimportChapterReview& row) { return json::write_compact(row); }
 
 std::string write_reimport_existing_chapter(const ReimportExistingChapter& chapter) {
-  return "{\"sectionId\":" + quoted(chapter.section_id) + ",\"title\":" + quoted(chapter.title) +
-         ",\"wordCount\":" + std::to_string(chapter.word_count) + "}";
+  return json::write_compact(chapter);
 }
 
 std::string write_reimport_review(const model::ReimportReview& review) { return json::write_compact(review); }
 
-std::string write_reimport_preview(const ReimportPreview& preview) {
-  const auto list = [](const auto& items, const auto& write) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + write(items[i]);
-    return out + "]";
-  };
-  const auto texts = [&](const std::vector<std::vector<std::string>>& lists) {
-    return list(lists, text_list);
-  };
-  return "{\"chapters\":" + list(preview.chapters, write_reimport_chapter_review) +
-         ",\"unmatchedExisting\":" + list(preview.unmatched_existing, write_reimport_existing_chapter) +
-         ",\"incomingTexts\":" + texts(preview.incoming_texts) +
-         ",\"existingTexts\":" + texts(preview.existing_texts) +
-         ",\"review\":" + write_reimport_review(preview.review) +
-         ",\"bookTitle\":" + quoted(preview.book_title) +
-         ",\"bookLanguage\":" + quoted(preview.book_language) +
-         ",\"branchLabel\":" + (preview.branch_label ? quoted(*preview.branch_label) : "null") +
-         ",\"incomingComments\":" + std::to_string(preview.incoming_comments) +
-         ",\"incomingCommentsDropped\":" + std::to_string(preview.incoming_comments_dropped) + "}";
+std::string write_reimport_preview(const ReimportPreview& preview) { return json::write_compact(preview); }
+
+Result<json::Value> written_block_form(const model::ContentNode& node) {
+  return json::parse(json::write_compact(node));
 }
 
 Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* chapter) {
   std::vector<json::Value> values;
   if (chapter == nullptr) return values;
   values.reserve(chapter->nodes.size());
-  for (const auto& node : chapter->nodes) values.push_back(json::to_value(node));
+  for (const auto& node : chapter->nodes) {
+    auto written = written_block_form(node);
+    if (!written) return std::move(written).take_error();
+    values.push_back(std::move(*written));
+  }
   std::map<std::string, json::Value> notes;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (auto entry = domain::note_table_entry(values[i], i))
@@ -325,10 +328,10 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
   return matches;
 }
 
-Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
+Result<void> compare_reviewed_chapters(std::vector<ReimportChapterReview>& reviewed, const model::Book& book,
                                        const std::vector<model::Section>& incoming) {
-  for (ReviewedChapter& row : reviewed) {
-    const model::Chapter* existing = chapter_with_id(book, row.existing_id);
+  for (ReimportChapterReview& row : reviewed) {
+    const model::Chapter* existing = chapter_with_id(book, row.matched_section_id);
     const model::Chapter* arriving_chapter = row.incoming_index < incoming.size()
                                                  ? std::get_if<model::Chapter>(&incoming[row.incoming_index])
                                                  : nullptr;
@@ -350,32 +353,20 @@ Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, c
     changes.title_changed = existing != nullptr && existing->title != arriving.title;
     if (changes.blocks.empty() && !changes.title_changed) continue;
     row.changed = true;
-    row.changes = std::move(changes);
+    row.content = std::move(changes);
   }
   return {};
 }
 
-Result<ReimportPreview> compare_chapters(const model::Book& saved_book,
-                                         const std::vector<model::Chapter>& incoming,
-                                         const IllustrationTable& saved_table,
-                                         const IllustrationTable& incoming_table) {
-  const auto saved = top_level_chapters(saved_book);
+ReimportPreview compare_chapters(const std::vector<model::Section>& saved_sections,
+                                 const std::vector<model::Chapter>& incoming) {
+  std::vector<model::Chapter> saved;
+  for (auto& section : keep_chapter_sections(saved_sections))
+    saved.push_back(std::move(std::get<model::Chapter>(section)));
   const auto matches = match_chapters(saved, incoming);
   std::vector<std::optional<std::size_t>> saved_of(incoming.size());
   for (std::size_t s = 0; s < matches.size(); ++s)
     if (matches[s]) saved_of[*matches[s]] = s;
-
-  std::vector<ReviewedChapter> reviewed(incoming.size());
-  for (std::size_t i = 0; i < incoming.size(); ++i) {
-    reviewed[i].incoming_index = i;
-    if (saved_of[i]) reviewed[i].existing_id = saved[*saved_of[i]].id;
-  }
-  if (auto pictures = review_chapter_images(reviewed, saved_book, incoming, saved_table, incoming_table);
-      !pictures)
-    return std::move(pictures).take_error();
-  const std::vector<model::Section> incoming_sections(incoming.begin(), incoming.end());
-  if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming_sections); !compared)
-    return std::move(compared).take_error();
 
   ReimportPreview review;
   for (std::size_t i = 0; i < incoming.size(); ++i) {
@@ -385,16 +376,14 @@ Result<ReimportPreview> compare_chapters(const model::Book& saved_book,
     row.incoming_index = i;
     row.incoming_title = chapter.title;
     row.incoming_word_count = chapter_word_count(chapter);
-    row.matched = match != nullptr;
+    row.status = match ? ReimportChapterStatus::matched : ReimportChapterStatus::new_chapter;
     if (match) {
       row.matched_section_id = match->id;
       row.existing_title = match->title;
       row.existing_word_count = chapter_word_count(*match);
     }
     row.text_changed = match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
-    row.changed = row.text_changed || reviewed[i].changed;
-    row.images = std::move(reviewed[i].images);
-    row.content = std::move(reviewed[i].changes);
+    row.changed = row.text_changed;
     row.reordered = match && *saved_of[i] != i;
     review.chapters.push_back(std::move(row));
     review.incoming_texts.push_back(chapter_display_texts(chapter));

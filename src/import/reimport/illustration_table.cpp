@@ -120,17 +120,13 @@ struct ChapterPictures {
   std::vector<json::Value> comparison;
 };
 
-// The block as the book file writes it: its numbers keep their written digits (a width of 33.3
-// stays 33.3, where the value form would widen the single-precision number).
-Result<json::Value> written_form(const model::ContentNode& node) { return json::parse(json::write_compact(node)); }
-
 Result<ChapterPictures> chapter_pictures(const model::Chapter* chapter, const IllustrationTable& table) {
   ChapterPictures pictures;
   if (chapter == nullptr) return pictures;
   std::uint64_t position = 0;
   for (const auto& node : chapter->nodes) {
     ++position;
-    auto written = written_form(node);
+    auto written = written_block_form(node);
     if (!written) return std::move(written).take_error();
     const json::Value& block = *written;
     const std::set<std::string> all = collect_asset_references(block);
@@ -246,26 +242,29 @@ std::string illustration_revision(const IllustrationTable& table) {
   return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
 }
 
-std::string write_image_review_item(const ImageReviewItem& item) {
-  const auto write = [](const json::Value& value) { return json::write_compact(value); };
-  const json::Value width = item.width_percent ? json::Value(*item.width_percent) : json::Value();
-  return "{\"block\":" + std::to_string(item.block) + ",\"filename\":" + write(text_or_null(item.filename)) +
-         ",\"altText\":" + write(text_or_null(item.alt_text)) +
-         ",\"caption\":" + write(text_or_null(item.caption)) +
-         ",\"missing\":" + (item.missing ? "true" : "false") + ",\"widthPercent\":" + write(width) +
-         ",\"settings\":" + write(item.settings) +
-         ",\"previewDataUrl\":" + write(text_or_null(item.preview_data_url)) + "}";
-}
+namespace j = sorvel::json;
 
-std::string write_chapter_image_review(const ChapterImageReview& review) {
-  const auto list = [](const std::vector<ImageReviewItem>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + write_image_review_item(items[i]);
-    return out + "]";
-  };
-  return std::string("{\"changed\":") + (review.changed ? "true" : "false") +
-         ",\"existing\":" + list(review.existing) + ",\"incoming\":" + list(review.incoming) + "}";
-}
+// Every key is written, an absent value as null.
+SORVEL_JSON_RECORD_TABLE(ImageReviewItem, "ImageReviewItem", j::RecordOptions{},
+                         j::field<&ImageReviewItem::block>("block"),
+                         j::field<&ImageReviewItem::filename>("filename", j::optional, j::null_when_absent),
+                         j::field<&ImageReviewItem::alt_text>("altText", j::optional, j::null_when_absent),
+                         j::field<&ImageReviewItem::caption>("caption", j::optional, j::null_when_absent),
+                         j::field<&ImageReviewItem::missing>("missing"),
+                         j::field<&ImageReviewItem::width_percent>("widthPercent", j::optional,
+                                                                   j::null_when_absent),
+                         j::field<&ImageReviewItem::settings>("settings"),
+                         j::field<&ImageReviewItem::preview_data_url>("previewDataUrl", j::optional,
+                                                                      j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(ChapterImageReview, "ChapterImageReview", j::RecordOptions{},
+                         j::field<&ChapterImageReview::changed>("changed"),
+                         j::field<&ChapterImageReview::existing>("existing"),
+                         j::field<&ChapterImageReview::incoming>("incoming"));
+
+std::string write_image_review_item(const ImageReviewItem& item) { return json::write_compact(item); }
+
+std::string write_chapter_image_review(const ChapterImageReview& review) { return json::write_compact(review); }
 
 Result<std::optional<ChapterImageReview>> review_chapter_image_pair(const model::Chapter* saved,
                                                                     const model::Chapter* incoming,
@@ -283,16 +282,16 @@ Result<std::optional<ChapterImageReview>> review_chapter_image_pair(const model:
   return std::optional<ChapterImageReview>(std::move(images));
 }
 
-Result<void> review_chapter_images(std::vector<ReviewedChapter>& rows, const model::Book& saved,
+Result<void> review_chapter_images(std::vector<ReimportChapterReview>& rows, const model::Book& saved,
                                    const std::vector<model::Chapter>& incoming,
                                    const IllustrationTable& saved_table,
                                    const IllustrationTable& incoming_table) {
   const std::vector<model::Chapter> chapters = top_level_chapters(saved);
-  for (ReviewedChapter& row : rows) {
+  for (ReimportChapterReview& row : rows) {
     const model::Chapter* existing = nullptr;
-    if (row.existing_id)
+    if (row.matched_section_id)
       for (const model::Chapter& chapter : chapters)
-        if (chapter.id == *row.existing_id) {
+        if (chapter.id == *row.matched_section_id) {
           existing = &chapter;
           break;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/book/book.hpp"
@@ -57,6 +58,7 @@ struct ImageReviewItem {
   std::optional<std::string> preview_data_url;
   bool operator==(const ImageReviewItem&) const = default;
 };
+SORVEL_JSON_RECORD(ImageReviewItem);
 // {"block", "filename", "altText", "caption", "missing", "widthPercent", "settings",
 // "previewDataUrl"}.
 std::string write_image_review_item(const ImageReviewItem& item);
@@ -69,6 +71,7 @@ struct ChapterImageReview {
   std::vector<ImageReviewItem> incoming;
   bool operator==(const ChapterImageReview&) const = default;
 };
+SORVEL_JSON_RECORD(ChapterImageReview);
 // {"changed", "existing", "incoming"}.
 std::string write_chapter_image_review(const ChapterImageReview& review);
 

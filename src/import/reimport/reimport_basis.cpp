@@ -229,18 +229,23 @@ DecisionCounts apply_chapter_decisions(model::Book& book, const std::vector<mode
   return counts;
 }
 
-std::string write_reimport_apply_result(const ReimportApplyResult& result) {
-  return "{\"applied\":" + std::to_string(result.applied) + ",\"skipped\":" + std::to_string(result.skipped) +
-         ",\"inserted\":" + std::to_string(result.inserted) +
-         ",\"comments\":" + std::to_string(result.comments) +
-         ",\"commentsDropped\":" + std::to_string(result.comments_dropped) + "}";
-}
+namespace j = sorvel::json;
 
-std::string write_reimport_docx_result(const ReimportDocxResult& result) {
-  return "{\"book\":" + json::write_compact(result.book) +
-         ",\"matchedCount\":" + std::to_string(result.matched_count) +
-         ",\"newCount\":" + std::to_string(result.new_count) + "}";
-}
+SORVEL_JSON_RECORD_TABLE(ReimportApplyResult, "ReimportApplyResult", j::RecordOptions{},
+                         j::field<&ReimportApplyResult::applied>("applied"),
+                         j::field<&ReimportApplyResult::skipped>("skipped"),
+                         j::field<&ReimportApplyResult::inserted>("inserted"),
+                         j::field<&ReimportApplyResult::comments>("comments"),
+                         j::field<&ReimportApplyResult::comments_dropped>("commentsDropped"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportDocxResult, "ReimportDocxResult", j::RecordOptions{},
+                         j::field<&ReimportDocxResult::book>("book"),
+                         j::field<&ReimportDocxResult::matched_count>("matchedCount"),
+                         j::field<&ReimportDocxResult::new_count>("newCount"));
+
+std::string write_reimport_apply_result(const ReimportApplyResult& result) { return json::write_compact(result); }
+
+std::string write_reimport_docx_result(const ReimportDocxResult& result) { return json::write_compact(result); }
 
 Result<std::vector<model::ImageAsset>> merge_accepted_images(model::Book& book,
                                                              const std::vector<model::ImageAsset>& incoming) {

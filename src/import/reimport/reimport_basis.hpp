@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "model/feature/feature.hpp"
@@ -55,6 +56,7 @@ struct ReimportApplyResult {
   std::uint64_t comments = 0;
   std::uint32_t comments_dropped = 0;
 };
+SORVEL_JSON_RECORD(ReimportApplyResult);
 std::string write_reimport_apply_result(const ReimportApplyResult& result);
 
 // The answer of `reimport_docx`: {"book", "matchedCount", "newCount"}, the book in its
@@ -64,6 +66,7 @@ struct ReimportDocxResult {
   std::uint64_t matched_count = 0;
   std::uint64_t new_count = 0;
 };
+SORVEL_JSON_RECORD(ReimportDocxResult);
 std::string write_reimport_docx_result(const ReimportDocxResult& result);
 
 // Replaces paired chapters' titles and blocks, inserts selected new chapters after the chapter

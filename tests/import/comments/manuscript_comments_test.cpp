@@ -38,17 +38,17 @@ TEST(DocxComments, AnchorsQuotesAndOrder) {
   ASSERT_EQ(read.size(), 4u);
   // Document order: 2 starts first, then 1, then 3; 9 has no anchor and comes last.
   EXPECT_EQ(read[0].messages[0].text, "second");
-  EXPECT_EQ(read[0].anchor.paragraph_text, "Before quoted part");
-  EXPECT_EQ(read[0].anchor.quote, "quoted part");  // cut at the end of the paragraph it starts in
-  EXPECT_EQ(read[0].anchor.start, 7u);
+  EXPECT_EQ(read[0].paragraph_text, "Before quoted part");
+  EXPECT_EQ(read[0].quote, "quoted part");  // cut at the end of the paragraph it starts in
+  EXPECT_EQ(read[0].start, 7u);
   EXPECT_EQ(read[1].messages[0].text, "first in file");
-  EXPECT_EQ(read[1].anchor.quote, "");
-  EXPECT_EQ(read[1].anchor.start, 3u);
+  EXPECT_EQ(read[1].quote, "");
+  EXPECT_EQ(read[1].start, 3u);
   // A start between paragraphs begins the next one; a tab stop adds nothing, a tab in a run "\t".
-  EXPECT_EQ(read[2].anchor.quote, "a\tb");
-  EXPECT_EQ(read[2].anchor.start, 0u);
+  EXPECT_EQ(read[2].quote, "a\tb");
+  EXPECT_EQ(read[2].start, 0u);
   EXPECT_EQ(read[3].messages[0].text, "nowhere");
-  EXPECT_EQ(read[3].anchor.paragraph_text, "");
+  EXPECT_EQ(read[3].paragraph_text, "");
   EXPECT_EQ(read[3].messages[0].author, "Ann");
 }
 
@@ -70,7 +70,7 @@ TEST(DocxComments, RepliesResolutionAndDates) {
   EXPECT_FALSE(read[0].messages[1].at.has_value());  // a blank date is no date
   EXPECT_TRUE(read[0].resolved);                     // done="1" counts in Word's files
   EXPECT_EQ(read[1].messages[0].text, "own parent");  // a reply to itself stays on top
-  EXPECT_EQ(read[0].anchor.occurrence, 0u);
+  EXPECT_EQ(read[0].occurrence, 0u);
 }
 
 TEST(DocxComments, BrokenPartsKeepWhatWasRead) {
@@ -79,7 +79,7 @@ TEST(DocxComments, BrokenPartsKeepWhatWasRead) {
   const auto list = std::string("<w:comments ") + kW + ">" + comment_xml("1", "whole") + "<w:comment w:id=\"2\"><w:p>";
   const auto read = read_docx_comments(doc, list, "<broken");
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].anchor.quote, "Kept");
+  EXPECT_EQ(read[0].quote, "Kept");
 }
 
 TEST(DocxComments, AnUndeclaredEntityAddsNothingAndTheReadingGoesOn) {
@@ -89,8 +89,8 @@ TEST(DocxComments, AnUndeclaredEntityAddsNothingAndTheReadingGoesOn) {
       read_docx_comments(doc, comments(comment_xml("1", "x&nbsp;y") + comment_xml("2", "after")), "");
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].messages[0].text, "after");
-  EXPECT_EQ(read[0].anchor.paragraph_text, "ab late");
-  EXPECT_EQ(read[0].anchor.quote, "late");
+  EXPECT_EQ(read[0].paragraph_text, "ab late");
+  EXPECT_EQ(read[0].quote, "late");
   EXPECT_EQ(read[1].messages[0].text, "xy");
   // An attribute that cannot be unescaped is kept as written.
   const auto named = read_docx_comments(
@@ -104,7 +104,7 @@ TEST(DocxComments, AnUndeclaredEntityAddsNothingAndTheReadingGoesOn) {
       R"(<text:p>a&nbsp;b<office:annotation><text:p>c&nbsp;d</text:p></office:annotation></text:p>)"
       R"(</office:text></office:body></office:document-content>)");
   ASSERT_EQ(odt.size(), 1u);
-  EXPECT_EQ(odt[0].anchor.paragraph_text, "ab");
+  EXPECT_EQ(odt[0].paragraph_text, "ab");
   EXPECT_EQ(odt[0].messages[0].text, "cd");
 }
 
@@ -114,15 +114,15 @@ TEST(DocxComments, CdataSectionsAddNoText) {
                             run("c") + "<w:commentRangeEnd w:id=\"1\"/></w:p>");
   const auto read = read_docx_comments(doc, comments(comment_xml("1", "x<![CDATA[ more]]>y")), "");
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0].anchor.paragraph_text, "ab c");
-  EXPECT_EQ(read[0].anchor.start, 3u);
+  EXPECT_EQ(read[0].paragraph_text, "ab c");
+  EXPECT_EQ(read[0].start, 3u);
   EXPECT_EQ(read[0].messages[0].text, "xy");
   const auto odt = read_odt_comments(
       R"(<office:document-content xmlns:office="o" xmlns:text="t"><office:body><office:text>)"
       R"(<text:p>a<![CDATA[z]]>b<office:annotation><text:p>c<![CDATA[z]]>d</text:p></office:annotation></text:p>)"
       R"(</office:text></office:body></office:document-content>)");
   ASSERT_EQ(odt.size(), 1u);
-  EXPECT_EQ(odt[0].anchor.paragraph_text, "ab");
+  EXPECT_EQ(odt[0].paragraph_text, "ab");
   EXPECT_EQ(odt[0].messages[0].text, "cd");
 }
 
@@ -137,8 +137,8 @@ TEST(ManuscriptComments, EmptyElementsStartAndEndNothing) {
       comments("<w:comment w:id=\"7\" w:author=\"Nobody\"/>" + comment_xml("1", "kept")), "");
   ASSERT_EQ(docx.size(), 1u);
   EXPECT_EQ(docx[0].messages[0].text, "kept");
-  EXPECT_EQ(docx[0].anchor.paragraph_text, "ab\tc");
-  EXPECT_EQ(docx[0].anchor.start, 3u);
+  EXPECT_EQ(docx[0].paragraph_text, "ab\tc");
+  EXPECT_EQ(docx[0].start, 3u);
 
   const auto odt = read_odt_comments(
       R"(<office:document-content xmlns:office="o" xmlns:text="t" xmlns:dc="dc"><office:body><office:text>)"
@@ -150,7 +150,7 @@ TEST(ManuscriptComments, EmptyElementsStartAndEndNothing) {
   ASSERT_EQ(odt.size(), 2u);
   EXPECT_EQ(odt[0].messages[0].text, "x");
   EXPECT_EQ(odt[0].messages[0].author, "Bob");
-  EXPECT_EQ(odt[0].anchor.start, 2u);
+  EXPECT_EQ(odt[0].start, 2u);
   EXPECT_EQ(odt[1].messages[0].text, "y");
 }
 
@@ -165,14 +165,14 @@ TEST(OdtComments, AnnotationsAnchorsAndSkippedParts) {
   const auto read = read_odt_comments(kOdt);
   ASSERT_EQ(read.size(), 3u);
   // Note citations and tracked deletions add no text; the note's own paragraph is apart.
-  EXPECT_EQ(read[0].anchor.paragraph_text, "One two");
-  EXPECT_EQ(read[0].anchor.quote, "");
-  EXPECT_EQ(read[0].anchor.start, 7u);
+  EXPECT_EQ(read[0].paragraph_text, "One two");
+  EXPECT_EQ(read[0].quote, "");
+  EXPECT_EQ(read[0].start, 7u);
   EXPECT_EQ(read[0].messages[0].author, "Bo");
   EXPECT_EQ(read[0].messages[0].text, "first\nline");
   EXPECT_EQ(read[0].messages[0].at, "2024-05-06T07:08:09");
-  EXPECT_EQ(read[1].anchor.paragraph_text, "Three   four five");
-  EXPECT_EQ(read[1].anchor.quote, "four");
+  EXPECT_EQ(read[1].paragraph_text, "Three   four five");
+  EXPECT_EQ(read[1].quote, "four");
   EXPECT_TRUE(read[1].resolved);
   EXPECT_FALSE(read[1].messages[0].at.has_value());
   EXPECT_EQ(read[2].messages[0].text, "third");
@@ -189,7 +189,7 @@ TEST(OdtComments, RepeatedSpacesAreCountedWithinThePartsBudget) {
         R"(</office:text></office:body></office:document-content>)");
     EXPECT_EQ(read.size(), 1u);
     if (!read.empty()) last_message = read[0].messages[0].text;
-    return read.empty() ? std::string::npos : read[0].anchor.paragraph_text.size() - 2;
+    return read.empty() ? std::string::npos : read[0].paragraph_text.size() - 2;
   };
   for (const auto& [count, spaces] : std::vector<std::pair<std::string, std::size_t>>{
            {"1500", 1500}, {"0000000005", 5}, {"+3", 3}, {"0", 0}, {"none", 1}, {"x", 1}, {"-2", 1},
@@ -223,7 +223,7 @@ model::Book book_of(std::vector<std::pair<std::string, std::vector<std::string>>
 
 ManuscriptComment source(std::string paragraph, std::string quote, std::uint32_t start = 0,
                          std::uint32_t occurrence = 0, std::string text = "note") {
-  return {{std::move(paragraph), std::move(quote), start, occurrence}, {{"Ann", std::move(text), std::nullopt}}, false};
+  return {std::move(paragraph), std::move(quote), {{"Ann", std::move(text), std::nullopt}}, start, occurrence, false};
 }
 
 TEST(CommentPlacement, RulesInOrder) {

@@ -330,9 +330,10 @@ TEST_F(IllustrationReview, RowsShowEachPictureAndTellWhatChanged) {
   // chapter changed in the review.
   EXPECT_FALSE(*review_chapter_image_pair(&only_chapter(saved), nullptr, {}, {}));
   auto swapped = book_of({words("x"), picture("a", "Cap")}, {record("a", "b2.png", "Alt")});
-  auto review = compare_chapters(saved, {only_chapter(swapped)}, saved_table, *table(swapped, false, false));
-  ASSERT_TRUE(review) << review.error();
-  auto rows = (*json::parse(write_reimport_preview(*review)))["chapters"];
+  const std::vector<model::Chapter> incoming{only_chapter(swapped)};
+  auto review = compare_chapters(saved.sections, incoming);
+  ASSERT_TRUE(review_chapter_images(review.chapters, saved, incoming, saved_table, *table(swapped, false, false)));
+  auto rows = (*json::parse(write_reimport_preview(review)))["chapters"];
   EXPECT_EQ(rows[0]["textChanged"], json::Value(false));
   EXPECT_EQ(rows[0]["changed"], json::Value(true));
   EXPECT_EQ(rows[0]["images"]["changed"], json::Value(true));
@@ -346,10 +347,10 @@ TEST_F(IllustrationReview, RowsAreFilledFromTheirChapters) {
   auto saved = book_of({words("x"), picture("a", "Cap")}, {record("a", "a.png", "Alt")});
   auto plain = book_of({words("x")}, {});
   const auto saved_table = *table(saved, false, true);
-  std::vector<ReviewedChapter> rows(3);
-  rows[0].existing_id = only_chapter(saved).id;  // its incoming chapter has no picture
+  std::vector<ReimportChapterReview> rows(3);
+  rows[0].matched_section_id = only_chapter(saved).id;  // its incoming chapter has no picture
   rows[1].incoming_index = 5;                    // past the end, no saved chapter
-  rows[2].existing_id = "elsewhere";
+  rows[2].matched_section_id = "elsewhere";
   ASSERT_TRUE(review_chapter_images(rows, saved, {only_chapter(plain)}, saved_table, {}));
   ASSERT_TRUE(rows[0].images);
   EXPECT_TRUE(rows[0].changed);

@@ -97,9 +97,9 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   std::vector<model::Chapter> incoming = {chapter("x", "Two", {"Second."}),
                                           chapter("y", "One", {"First words\nhere."}),
                                           chapter("z", "Fresh", {"New text, five words."})};
-  auto review = compare_chapters(saved, incoming, {}, {});
-  ASSERT_TRUE(review) << review.error();
-  const std::string written = write_reimport_preview(*review);
+  auto review = compare_chapters(saved.sections, incoming);
+  ASSERT_TRUE(compare_reviewed_chapters(review.chapters, saved, {incoming.begin(), incoming.end()}));
+  const std::string written = write_reimport_preview(review);
   const std::string chapters = written.substr(0, written.find(",\"unmatchedExisting\":"));
   auto rows = json::parse(chapters.substr(chapters.find('[')));
   ASSERT_TRUE(rows);
@@ -137,7 +137,7 @@ TEST(ReimportRecords, EachIsWrittenInItsKeyOrder) {
   preview.chapters.push_back({.incoming_index = 0,
                               .incoming_title = "One",
                               .incoming_word_count = 2,
-                              .matched = true,
+                              .status = ReimportChapterStatus::matched,
                               .matched_section_id = "c1",
                               .existing_title = "One",
                               .existing_word_count = 3,
@@ -200,27 +200,27 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   model::Book book;
   book.sections = {with_note("n1", "n1")};
   auto compare = [&](const model::Chapter& incoming) {
-    std::vector<ReviewedChapter> rows{{.existing_id = "a", .incoming_index = 0}};
+    std::vector<ReimportChapterReview> rows{{.incoming_index = 0, .matched_section_id = "a"}};
     auto compared = compare_reviewed_chapters(rows, book, {incoming});
     EXPECT_TRUE(compared) << compared.error();
     return rows[0];
   };
   auto same = compare(with_note("n7", "n7"));
   EXPECT_FALSE(same.changed);
-  EXPECT_FALSE(same.changes);
+  EXPECT_FALSE(same.content);
   // A reference to a note that is not the one beside it is a change.
   auto moved = compare(with_note("n7", "elsewhere"));
-  ASSERT_TRUE(moved.changed && moved.changes);
-  ASSERT_EQ(moved.changes->blocks.size(), 1u);
-  EXPECT_EQ(moved.changes->blocks[0].block, 0u);  // the first block
+  ASSERT_TRUE(moved.changed && moved.content);
+  ASSERT_EQ(moved.content->blocks.size(), 1u);
+  EXPECT_EQ(moved.content->blocks[0].block, 0u);  // the first block
   // A title change with the same blocks.
   auto retitled = with_note("n1", "n1");
   retitled.title = "One!";
   auto changes = compare(retitled);
-  ASSERT_TRUE(changes.changed && changes.changes);
-  EXPECT_TRUE(changes.changes->title_changed);
-  EXPECT_TRUE(changes.changes->blocks.empty());
-  EXPECT_EQ(write_reimport_content_review(*changes.changes), R"({"titleChanged":true,"blocks":[]})");
+  ASSERT_TRUE(changes.changed && changes.content);
+  EXPECT_TRUE(changes.content->title_changed);
+  EXPECT_TRUE(changes.content->blocks.empty());
+  EXPECT_EQ(write_reimport_content_review(*changes.content), R"({"titleChanged":true,"blocks":[]})");
 }
 
 // Two notes under one id: a reference means the later of them, in both chapters alike.
@@ -243,38 +243,62 @@ TEST(ReimportReview, ARepeatedNoteIdStandsForTheLaterNote) {
   };
   model::Book book;
   book.sections = {chapter_of("n", "n", "n")};
-  std::vector<ReviewedChapter> rows{{.existing_id = "a", .incoming_index = 0}};
+  std::vector<ReimportChapterReview> rows{{.incoming_index = 0, .matched_section_id = "a"}};
   ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter_of("x", "y", "y")}));
   EXPECT_FALSE(rows[0].changed);
-  EXPECT_FALSE(rows[0].changes);
+  EXPECT_FALSE(rows[0].content);
 }
 
 TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
   model::Book book;
   book.sections = {chapter("a", "One", {"Text."})};
   // An id that names no chapter compares against an empty one.
-  std::vector<ReviewedChapter> rows{{.existing_id = "nowhere", .incoming_index = 0}};
+  std::vector<ReimportChapterReview> rows{{.incoming_index = 0, .matched_section_id = "nowhere"}};
   ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})}));
-  ASSERT_TRUE(rows[0].changes);
-  ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
-  EXPECT_EQ(write_reimport_block_change(rows[0].changes->blocks[0]),
+  ASSERT_TRUE(rows[0].content);
+  ASSERT_EQ(rows[0].content->blocks.size(), 1u);
+  EXPECT_EQ(write_reimport_block_change(rows[0].content->blocks[0]),
             R"({"block":0,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
   // One block more than the saved chapter: the last position, counted from 0, has no saved side.
-  rows = {{.existing_id = "a", .incoming_index = 0}};
+  rows = {{.incoming_index = 0, .matched_section_id = "a"}};
   ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text.", "More."})}));
-  ASSERT_TRUE(rows[0].changes);
-  ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
-  EXPECT_EQ(write_reimport_block_change(rows[0].changes->blocks[0]),
+  ASSERT_TRUE(rows[0].content);
+  ASSERT_EQ(rows[0].content->blocks.size(), 1u);
+  EXPECT_EQ(write_reimport_block_change(rows[0].content->blocks[0]),
             R"({"block":1,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"More."}]}})");
   // Past the incoming list, or at a section that is no chapter.
-  rows = {{.existing_id = "a", .incoming_index = 1}};
+  rows = {{.incoming_index = 1, .matched_section_id = "a"}};
   auto missing = compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "The reviewed chapter is missing.");
-  rows = {{.existing_id = "a", .incoming_index = 0}};
+  rows = {{.incoming_index = 0, .matched_section_id = "a"}};
   auto not_a_chapter = compare_reviewed_chapters(rows, book, {model::Part{}});
   ASSERT_FALSE(not_a_chapter);
   EXPECT_EQ(not_a_chapter.error(), "The reviewed chapter is missing.");
+}
+
+// The content review shows a block's numbers as the book file holds them: a picture width of
+// 33.3 is 33.3 on both sides, not the widened single-precision 33.29999923706055.
+TEST(ReimportReview, ChangedBlocksKeepTheirWrittenNumbers) {
+  auto with_width = [](float width, const std::string& caption) {
+    model::ImageNode image;
+    image.id = "i";
+    image.asset_id = "a";
+    image.width_pct = width;
+    image.caption = caption;
+    model::Chapter c = chapter("a", "One");
+    c.nodes.push_back(image);
+    return c;
+  };
+  model::Book book;
+  book.sections = {with_width(33.3f, "Old")};
+  std::vector<ReimportChapterReview> rows{{.incoming_index = 0, .matched_section_id = "a"}};
+  ASSERT_TRUE(compare_reviewed_chapters(rows, book, {with_width(12.7f, "New")}));
+  ASSERT_TRUE(rows[0].content);
+  ASSERT_EQ(rows[0].content->blocks.size(), 1u);
+  EXPECT_EQ(write_reimport_block_change(rows[0].content->blocks[0]),
+            R"({"block":0,"existing":{"caption":"Old","kind":"image","widthPct":33.3},)"
+            R"("incoming":{"caption":"New","kind":"image","widthPct":12.7}})");
 }
 
 TEST(ReimportReview, LongBlocksAreCutForShowingOnly) {

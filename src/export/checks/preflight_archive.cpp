@@ -25,17 +25,22 @@ void PreflightRun::add(std::string rule_id, PreflightSeverity severity, std::str
   findings_.push_back({std::move(rule_id), severity, std::move(message), std::move(location)});
 }
 
-std::optional<std::string> PreflightRun::read_index(std::size_t index) {
+std::optional<std::string> PreflightRun::read_index(std::size_t index, std::string* partial) {
   if (index >= zip_.entries().size() || refused_.count(index)) return std::nullopt;
   // An entry that cannot be opened at all (encrypted, an unknown method) is passed over.
   if (!zip_.open_entry(index)) return std::nullopt;
-  auto bytes = zip_.read(index);
-  if (bytes) return std::move(*bytes);
+  std::string bytes;
+  auto read = zip_.read_in_chunks(index, [&bytes](std::string_view chunk) -> Result<void> {
+    bytes.append(chunk);
+    return {};
+  });
+  if (read) return bytes;
+  if (partial) *partial = std::move(bytes);
   // A damaged entry (wrong checksum, broken stream, a size it does not keep) or one past the
   // caps: said once, so that a damaged EPUB is never reported ok; the stages pass it over.
   refused_.insert(index);
   const auto& entry = zip_.entries()[index];
-  add("zip-entry-read", PreflightSeverity::error, "Cannot read ZIP entry: " + bytes.error(),
+  add("zip-entry-read", PreflightSeverity::error, "Cannot read ZIP entry: " + read.error(),
       entry.name_is_valid ? std::optional<std::string>(entry.name) : std::nullopt);
   return std::nullopt;
 }
@@ -72,12 +77,14 @@ void check_mimetype(PreflightRun& run) {
             "Cannot decode the first ZIP entry name: " + std::string(kBadName));
     return;
   }
+  // A read that fails (a wrong checksum, a stream broken part way) is judged by what it read.
+  std::string content;
+  if (auto whole = run.read_index(0, &content)) content = std::move(*whole);
   if (first.name != "mimetype") {
     run.add("mimetype-first", PreflightSeverity::error,
             "The first zip entry must be 'mimetype', found '" + first.name + "'", first.name);
     return;
   }
-  const std::string content = run.read_index(0).value_or("");
   if (first.method != 0)
     run.add("mimetype-stored", PreflightSeverity::error, "The 'mimetype' entry must be stored uncompressed",
             "mimetype");

@@ -56,7 +56,8 @@ class PreflightRun {
   // that opens but cannot be read (damaged, past the caps) is reported once as "zip-entry-read".
   std::optional<std::string> read_entry_bytes(std::string_view name);
   std::optional<std::string> read_entry_text(std::string_view name);
-  std::optional<std::string> read_index(std::size_t index);
+  // When the read fails and `partial` is given, what was read before the failure is left there.
+  std::optional<std::string> read_index(std::size_t index, std::string* partial = nullptr);
 
  private:
   archive::ZipArchive& zip_;

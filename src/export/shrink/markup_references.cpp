@@ -206,10 +206,15 @@ Result<std::string> rewrite_markup_references(RewriteContext& context, std::stri
   std::unordered_set<std::string> identifiers;
   if (is_package) {
     CoverIdentifiers first;
-    // An unbalanced document is named by the second pass, which knows about left-out items; so is
-    // a declaration of entities, which that pass refuses where it meets it, after any earlier fault.
-    if (auto fault = stream_xml(document, first, UndeclaredEntities::passed_on);
-        fault && !fault->unbalanced && fault->message != kCustomEntitiesRefused)
+    auto fault = stream_xml(document, first, UndeclaredEntities::passed_on);
+    // A declaration of entities is refused by the second pass where it meets it; this pass reads
+    // on past it, so that a later fault of the document is still the one this pass names.
+    if (fault && fault->message == kCustomEntitiesRefused) {
+      first = CoverIdentifiers();
+      fault = stream_xml(without_subset_declarations(document), first, UndeclaredEntities::passed_on);
+    }
+    // An unbalanced document is named by the second pass, which knows about left-out items.
+    if (fault && !fault->unbalanced && fault->message != kCustomEntitiesRefused)
       return make_error(std::move(fault->message));
     identifiers = std::move(first.identifiers);
   }

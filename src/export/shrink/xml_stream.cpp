@@ -303,6 +303,42 @@ std::vector<std::pair<std::size_t, std::pair<RawPieces::Kind, std::string_view>>
   return found;
 }
 
+}  // namespace
+
+std::string without_subset_declarations(std::string_view document) {
+  std::string out(document);
+  for (std::size_t i = 0; i < document.size();) {
+    if (document[i] != '<') {
+      const auto next = document.find('<', i);
+      if (next == std::string_view::npos) break;
+      i = next;
+      continue;
+    }
+    const auto rest = document.substr(i);
+    std::optional<std::size_t> end;
+    if (rest.starts_with("<!--")) {
+      end = markup_end(document, i + 4, "-->", false);
+    } else if (rest.starts_with("<![CDATA[")) {
+      end = markup_end(document, i + 9, "]]>", false);
+    } else if (rest.starts_with("<?")) {
+      end = markup_end(document, i + 2, "?>", false);
+    } else if (rest.starts_with("<!DOCTYPE")) {
+      end = markup_end(document, i + 9, ">", true, true);
+      // Blanks in its place, its line ends kept, so that what follows is found where it stood.
+      if (end && document.substr(i, *end - i).find('[') != std::string_view::npos)
+        for (std::size_t k = i; k < *end; ++k)
+          if (out[k] != '\n' && out[k] != '\r') out[k] = ' ';
+    } else {
+      end = markup_end(document, i + 1, ">", true);
+    }
+    if (!end) break;
+    i = *end;
+  }
+  return out;
+}
+
+namespace {
+
 constexpr std::string_view kWrapperStart = "<sorvel-top-level>";
 constexpr std::string_view kWrapperEnd = "</sorvel-top-level>";
 

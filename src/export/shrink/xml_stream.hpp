@@ -55,6 +55,10 @@ struct XmlStreamFault {
 
 inline constexpr std::string_view kCustomEntitiesRefused = "Custom XML entities are not supported by safe shrink";
 
+// The document with every document type declaration that holds a "[" blanked out (line ends
+// kept): read so, it goes on past them as if they declared nothing.
+std::string without_subset_declarations(std::string_view document);
+
 // Whether a reference to an entity nothing declares is a fault of the document (package files)
 // or handed on as it stands (XHTML, SVG and the like, whose outside DTD is never loaded).
 enum class UndeclaredEntities { refused, passed_on };

@@ -94,8 +94,8 @@ TEST(EpubSectionDocuments, TheBranchIdentityHeadingMayBreakAnywhere) {
   EXPECT_EQ(documents[1].content.find("overflow-wrap"), std::string::npos);
 }
 
-// The identity page is named by the identity's heading in the book's language, not by the
-// branch's name.
+// The identity page is listed by the identity's heading in the book's language, not by the
+// branch's name; the page's own title is its display title, which names the branch.
 TEST(EpubSectionDocuments, TheBranchIdentityPageIsNamedByTheIdentityHeading) {
   for (const auto& [language, title] :
        {std::pair{"en", "Experimental branch"}, std::pair{"fr-CA", "Branche exp\u00e9rimentale"},
@@ -110,8 +110,8 @@ TEST(EpubSectionDocuments, TheBranchIdentityPageIsNamedByTheIdentityHeading) {
     const auto documents = documents_of(**marked);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0].title, title) << language;
-    EXPECT_NE(documents[0].content.find(std::string("<title>") + title + "</title>"), std::string::npos)
-        << language;
+    EXPECT_NE(documents[0].content.find(std::string("<title>") + title + ": North</title>"), std::string::npos)
+        << documents[0].content;
     EXPECT_EQ(documents[1].title, "One");
   }
 }

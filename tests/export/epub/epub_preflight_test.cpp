@@ -127,6 +127,15 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
       {"deflated mimetype", edited([](auto& e) { e[0].deflate = true; }), {"mimetype-stored"}},
       {"mimetype with a line break", edited([](auto& e) { e[0].content += "\n"; }), {"mimetype-content"}},
       {"container first", edited([](auto& e) { std::swap(e[0], e[1]); }), {"mimetype-first"}},
+      // The first entry is read before its name is judged; a read that fails is judged by what
+      // it read (here all of it, the checksum failing at the end).
+      {"mimetype with a wrong checksum", edited([](auto& e) { e[0].corrupt_crc = true; }), {"zip-entry-read"}},
+      {"damaged container first",
+       edited([](auto& e) {
+         std::swap(e[0], e[1]);
+         e[0].corrupt_crc = true;
+       }),
+       {"zip-entry-read", "mimetype-first", "container-parse"}},
       {"no container", edited([](auto& e) { e.erase(e.begin() + 1); }), {"container-parse"}},
       {"container names a missing package",
        edited([](auto& e) { e[1].content = "<container><rootfile full-path=\"x.opf\"/></container>"; }),

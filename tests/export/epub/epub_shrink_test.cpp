@@ -350,6 +350,13 @@ TEST_F(Rewrites, MarkupReadsTheTopLevelPieceByPiece) {
                        "<!DOCTYPE p [<!ENTITY e \"x\">]>",
                    true, "OEBPS/content.opf"),
             "!Scripted EPUBs cannot safely be shrunk");
+  // A declaration of entities in a package does not end its first reading: a syntax fault after
+  // it is told by that reading, without the path; alone, the second reading refuses it.
+  const std::string declared = "<?xml version=\"1.0\"?>\n<!DOCTYPE package [<!ENTITY e \"x\">]>\n";
+  const std::string faulty = markup(declared + opf("<item id=\"a\" =/>").substr(39), true, "OEBPS/content.opf");
+  EXPECT_EQ(faulty.rfind("!line 3, ", 0), 0u) << faulty;
+  EXPECT_EQ(markup(declared + opf("").substr(39), true, "OEBPS/content.opf"),
+            "!Custom XML entities are not supported by safe shrink");
   // A later reader fault is the reader's, told with the document's path.
   EXPECT_EQ(markup("<html/><p></q>").rfind("!OEBPS/text/c1.xhtml: line 1, ", 0), 0u) << markup("<html/><p></q>");
   EXPECT_EQ(utf8_text_from_bytes("a\xff").error(), "invalid UTF-8 sequence at byte 1");

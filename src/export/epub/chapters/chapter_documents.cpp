@@ -232,10 +232,9 @@ std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
 }
 
 // The title a section's page carries: its display title; a chapter without one is named by its
-// number, else "Untitled Chapter". The branch's identity page is named by the identity's heading.
+// number, else "Untitled Chapter".
 std::string document_title(const Assembly& assembly, const model::Section& section) {
   const std::string& language = assembly.book.metadata.language;
-  if (is_branch_identity_section(assembly.book, section)) return std::string(branch_identity_for(language).label);
   std::string title = section_display_title(section, language);
   const auto* chapter = std::get_if<model::Chapter>(&section);
   if (chapter && trimmed(title).empty())
@@ -302,8 +301,13 @@ std::string write_section_document(Assembly& assembly, const model::Section& sto
 void add_section_document(Assembly& assembly, const model::Section& section) {
   const std::string file_name = assembly.next_file_name();
   std::string content = write_section_document(assembly, section, file_name);
-  // The contents name a chapter without a title as its page does: a blank entry is no link.
-  add_record(assembly, section, std::move(content), document_title(assembly, section));
+  // The contents name a chapter without a title as its page does: a blank entry is no link. The
+  // branch's identity page is listed under the identity's heading in the book's language; the
+  // page itself keeps its display title.
+  std::string title = is_branch_identity_section(assembly.book, section)
+                          ? std::string(branch_identity_for(assembly.book.metadata.language).label)
+                          : document_title(assembly, section);
+  add_record(assembly, section, std::move(content), std::move(title));
 }
 
 void add_section_documents(Assembly& assembly, const model::Section& section) {

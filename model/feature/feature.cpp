@@ -145,12 +145,12 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Review::entities>("entities"), j::field<&Review::assets>("assets"),
     j::field<&Review::missing_media>("missingMedia"));
 
-SORVEL_JSON_RECORD_TABLE(OriginSummary, "OriginSummary", j::RecordOptions{},
-                         j::field<&OriginSummary::book_title>("bookTitle"),
-                         j::field<&OriginSummary::book_project>("bookProject"),
-                         j::field<&OriginSummary::original_name>("originalName"),
-                         j::field<&OriginSummary::legacy>("legacy"),
-                         j::field<&OriginSummary::world_exists>("worldExists"));
+SORVEL_JSON_RECORD_TABLE(PromotionOrigin, "PromotionOrigin", j::RecordOptions{},
+                         j::field<&PromotionOrigin::book_title>("bookTitle"),
+                         j::field<&PromotionOrigin::book_project>("bookProject"),
+                         j::field<&PromotionOrigin::original_name>("originalName"),
+                         j::field<&PromotionOrigin::legacy>("legacy"),
+                         j::field<&PromotionOrigin::world_exists>("worldExists"));
 }  // namespace promotion_restore
 
 SORVEL_JSON_RECORD_TABLE(ArcLogEntry, "ArcLogEntry", j::RecordOptions{}, j::field<&ArcLogEntry::name>("name"),

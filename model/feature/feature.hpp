@@ -200,15 +200,15 @@ struct Review {
 SORVEL_JSON_RECORD(Review);
 
 // What the front end offers a restore from: the retained original of a series' shared World.
-struct OriginSummary {
+struct PromotionOrigin {
   std::string book_title;
   std::string book_project;
   std::string original_name;
   bool legacy = false;
   bool world_exists = false;
-  bool operator==(const OriginSummary&) const = default;
+  bool operator==(const PromotionOrigin&) const = default;
 };
-SORVEL_JSON_RECORD(OriginSummary);
+SORVEL_JSON_RECORD(PromotionOrigin);
 }  // namespace promotion_restore
 
 // One entry of the review-copy log `arc-log.json`.

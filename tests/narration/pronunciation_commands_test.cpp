@@ -46,6 +46,16 @@ TEST_F(PronunciationTest, SettingReplacesTheTermWhateverItsCaseAndSortsTheList) 
       R"([{"term":" Tom","phonetic":"tom"},{"term":"alpha ","phonetic":"AHL-fa"},{"term":"zeta","phonetic":"ZAY-ta"}])");
 }
 
+// A list the author keeps elsewhere and links into the book is read through the link.
+TEST_F(PronunciationTest, AListLinkedIntoTheBookIsReadThroughTheLink) {
+  const std::filesystem::path shared = book.parent_path() / "shared-pronunciations.json";
+  write_text(shared, R"({"version":1,"entries":[{"term":"Ann","phonetic":"an"}]})");
+  std::filesystem::create_symlink(shared, file());
+  EXPECT_EQ(answer("pronunciation_get"), R"([{"term":"Ann","phonetic":"an"}])");
+  EXPECT_EQ(set(R"({"term":"Bo","phonetic":"bo"})"),
+            R"([{"term":"Ann","phonetic":"an"},{"term":"Bo","phonetic":"bo"}])");
+}
+
 TEST_F(PronunciationTest, BlankTextsAndDamagedFilesAreRefusedWithoutTouchingTheFile) {
   write_text(file(), R"({"version":1,"entries":[]})");
   EXPECT_EQ(refused("pronunciation_set", with_book(R"("entry":{"term":"  ","phonetic":" "})")),

@@ -38,6 +38,18 @@ struct SpeechPack : ::testing::Test {
   }
 };
 
+// The build's own model: its size, digest and address, and a check made from them by default.
+TEST(SpeechPackConstants, TheBuiltInModelIsTheBaseModelOverHttps) {
+  EXPECT_EQ(audio::SPEECH_MODEL_BYTES, 147'951'465u);
+  const std::string digest = audio::SPEECH_MODEL_SHA256;
+  EXPECT_EQ(digest.size(), 64u);
+  EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_TRUE(std::string(audio::SPEECH_MODEL_URL).starts_with("https://"));
+  const audio::SpeechModelCheck built_in;
+  EXPECT_EQ(built_in.bytes, audio::SPEECH_MODEL_BYTES);
+  EXPECT_EQ(built_in.sha256, digest);
+}
+
 TEST_F(SpeechPack, TheModelFileIsCheckedByKindSizeAndDigest) {
   EXPECT_EQ(load_error(), audio::kSpeechPackMissing);
   fs::create_directories(home() / "elsewhere");

@@ -36,13 +36,13 @@ inline constexpr std::string_view kLocalSpeechOff =
 
 // The size and digest a model file must have: the build's constants, unless a test names its own.
 struct SpeechModelCheck {
-  std::uint64_t bytes = kSpeechModelBytes;
-  std::string sha256 = kSpeechModelSha256;
+  std::uint64_t bytes = SPEECH_MODEL_BYTES;
+  std::string sha256 = SPEECH_MODEL_SHA256;
 };
 
 // Where the install fetches the model, and what it must be.
 struct SpeechModelSource {
-  std::string url = kSpeechModelUrl;
+  std::string url = SPEECH_MODEL_URL;
   SpeechModelCheck check;
   std::string certificate_file;  // empty: the system's certificates
 };
@@ -58,7 +58,7 @@ struct SpeechPackStatus {
   bool supported = true;
   bool enabled = false;
   bool ready = false;
-  std::uint64_t bytes = kSpeechModelBytes;
+  std::uint64_t bytes = SPEECH_MODEL_BYTES;
   bool operator==(const SpeechPackStatus&) const = default;
 };
 SORVEL_JSON_RECORD(SpeechPackStatus);

@@ -15,10 +15,10 @@ namespace sorvel::audio {
 inline constexpr const char* kSpeechSettingsFile = "speech-settings.json";
 
 // The published whisper.cpp base model: its address, exact size and SHA-256 digest.
-inline constexpr const char* kSpeechModelUrl =
+inline constexpr const char* SPEECH_MODEL_URL =
     "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-base.bin";
-inline constexpr std::uint64_t kSpeechModelBytes = 147'951'465;
-inline constexpr const char* kSpeechModelSha256 =
+inline constexpr std::uint64_t SPEECH_MODEL_BYTES = 147'951'465;
+inline constexpr const char* SPEECH_MODEL_SHA256 =
     "60ed5bc3dd14eea856493d334349b405782ddcaf0028d4b5df4088345fba2efe";
 inline constexpr const char* kLanguageModelHost = "https://huggingface.co";
 

@@ -70,7 +70,7 @@ app::Answer world_speech_pack_install(app::Call& call) {
   if (!folder) return std::move(folder).take_error();
   auto started = audio::start_speech_job(audio::kSpeechInstall, std::nullopt);
   if (!started) return std::move(started).take_error();
-  const audio::SpeechModelSource source{audio::kSpeechModelUrl, speech_model_check_of_this_run(),
+  const audio::SpeechModelSource source{audio::SPEECH_MODEL_URL, speech_model_check_of_this_run(),
                                         audio::read_speech_settings().certificate_file};
   call.app().runtime().spawn_blocking(
       [folder = *folder, id = started->id, control = started->control, source] {

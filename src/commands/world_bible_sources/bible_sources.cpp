@@ -16,7 +16,7 @@
 #include "src/export/common/branch_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
-#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -184,15 +184,26 @@ app::Answer world_bible_sources(app::Call& call) {
 }  // namespace
 
 Result<std::string> read_source_bytes(const fs::path& path) {
-  auto metadata = p::link_metadata(path);
-  if (!metadata) return make_error("Cannot read " + path.string() + ": " + metadata.error());
-  if (!metadata->has_value())
-    return make_error("Cannot read " + path.string() + ": " + p::os_error_text(ENOENT));
-  const auto& info = **metadata;
-  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kBibleSourceFileLimit) {
-    return make_error(std::string(kOutsideLimit));
+  // Opened first; its kind and length are then those of the open file.
+  p::OpenOutcome opened = p::open_for_reading(path, p::Links::Refuse, kBibleSourceFileLimit);
+  switch (opened.problem) {
+    case p::OpenProblem::None:
+      break;
+    case p::OpenProblem::Link:
+    case p::OpenProblem::NotRegular:
+    case p::OpenProblem::TooLarge:
+      return make_error(std::string(kOutsideLimit));
+    case p::OpenProblem::System:
+      if (opened.metadata_failed) return make_error(p::os_error_text(opened.error));
+      [[fallthrough]];
+    default:
+      return make_error("Cannot read " + path.string() + ": " +
+                        p::open_problem_text(path, opened.problem, opened.error, p::FileKind::Book));
   }
-  return p::read_regular_file(path, kBibleSourceFileLimit, p::FileKind::Book, {kOutsideLimit, kGrown, {}});
+  auto bytes = p::read_open_file(opened.file, path, p::FileKind::Book, kBibleSourceFileLimit);
+  if (!bytes && bytes.error() == p::too_large_text(path, p::FileKind::Book))
+    return make_error(std::string(kGrown));
+  return bytes;
 }
 
 Result<void> collect_bible_scenes(const std::vector<model::Section>& sections,

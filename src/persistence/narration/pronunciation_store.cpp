@@ -53,7 +53,8 @@ std::string pronunciation_term_key(std::string_view term) {
 ProjectResult<model::PronunciationFile> load_pronunciations(const fs::path& project) {
   if (auto folder = require_folder(project); !folder) return folder.error();
   auto guard = storage_lock();
-  auto text = read_file_if_present(project / kPronunciationsFileName, FileKind::Record);
+  // A list linked into the book from elsewhere is the book's list.
+  auto text = read_file_if_present(project / kPronunciationsFileName, FileKind::Record, Links::Follow);
   if (!text) return ProjectError::io(text.error());
   if (!text->has_value()) return model::PronunciationFile{};
   if (!json::is_valid_utf8(**text)) return ProjectError::io("stream did not contain valid UTF-8");

@@ -3,6 +3,7 @@
 // damaged backup; a version 2 book found by its identity; the restore review's missing pictures.
 #include <gtest/gtest.h>
 
+#include "model/feature/feature.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
@@ -41,11 +42,13 @@ class PromotionOrigin : public WorldCommandTest {
 
 TEST_F(PromotionOrigin, SummarisesTheRetainedOriginal) {
   promote();
-  const json::Value summary = ok(call("world_promotion_origin", R"({"seriesId":"s1"})"));
-  EXPECT_EQ(
-      json::write_compact(summary),
-      R"({"bookProject":)" + quoted(fs::canonical(book_folder).string()) +
-          R"(,"bookTitle":"Dawn","legacy":false,"originalName":"Dawn's own World","worldExists":false})");
+  const app::Answer answer = call("world_promotion_origin", R"({"seriesId":"s1"})");
+  ASSERT_TRUE(answer) << answer.error();
+  // The record's own writer, its keys in their declared order.
+  EXPECT_EQ(*answer, json::write_compact(model::promotion_restore::PromotionOrigin{
+                         "Dawn", fs::canonical(book_folder).string(), "Dawn's own World", false, false}));
+  EXPECT_EQ(*answer, R"({"bookTitle":"Dawn","bookProject":)" + quoted(fs::canonical(book_folder).string()) +
+                         R"(,"originalName":"Dawn's own World","legacy":false,"worldExists":false})");
 }
 
 TEST_F(PromotionOrigin, AnswersNothingWithoutARetainedOriginal) {

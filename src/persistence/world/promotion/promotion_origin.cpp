@@ -166,7 +166,7 @@ Result<std::string> promotion_origin(const fs::path& registry, const std::string
   if (!origin) return std::move(origin).take_error();
   if (!*origin) return std::string("null");
   const WorldOrigin& o = **origin;
-  return json::write_compact(model::promotion_restore::OriginSummary{
+  return json::write_compact(model::promotion_restore::PromotionOrigin{
       o.book_title, o.book_project, o.original_name, o.legacy, o.world_exists});
 }
 

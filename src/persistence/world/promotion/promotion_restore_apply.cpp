@@ -52,7 +52,10 @@ Result<model::promotion_restore::Review> prepare_promotion_restore(const fs::pat
                                                                    const std::string& series_id) {
   auto guard = storage_lock();
   if (auto r = recover_registry_operations(registry); !r) return std::move(r).take_error();
-  auto plan = plan_promotion_restore(registry, series_id, new_uuid_v4(), current_timestamp());
+  // The identity is made before the time is taken.
+  const std::string id = new_uuid_v4();
+  const std::string prepared_at = current_timestamp();
+  auto plan = plan_promotion_restore(registry, series_id, id, prepared_at);
   if (!plan) return std::move(plan).take_error();
   return std::move(plan->review);
 }

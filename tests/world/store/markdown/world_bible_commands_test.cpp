@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "src/commands/world/exports/world_bible_images.hpp"
+#include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/export/common/base64.hpp"
 #include "tests/world/store/markdown/bible_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
@@ -399,6 +402,35 @@ TEST_F(BibleSourcesTest, BooksThatCannotSupplyScenesAreListedWithTheirReason) {
                         "Stringy.bookproj: The project manifest cannot be read: invalid type: string \"x\", "
                         "expected struct ProjectManifest with 10 elements at line 1 column 3",
                     }));
+}
+
+// Each file the check reads: one that cannot be opened names itself, one that is not a plain
+// file is refused by the limit's sentence.
+TEST_F(BibleSourcesTest, AFileThatCannotBeOpenedNamesItselfInTheRefusal) {
+  const fs::path locked = root() / "locked.json";
+  write_text(locked, "{}");
+  fs::permissions(locked, fs::perms::none);
+  fs::create_directory(root() / "folder.json");
+  fs::create_symlink(locked, root() / "link.json");
+  // The superuser opens any file: the reads run as nobody, on this thread only.
+  fs::permissions(root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const bool as_root = ::geteuid() == 0;
+  const struct {
+    fs::path path;
+    std::string refusal;
+  } cases[] = {
+      {locked, "Cannot read " + locked.string() + ": " + persistence::os_error_text(EACCES)},
+      {root() / "none.json", "Cannot read " + (root() / "none.json").string() + ": " +
+                                 persistence::os_error_text(ENOENT)},
+      {root() / "folder.json", "The source is not a readable manuscript file within the size limit."},
+      {root() / "link.json", "The source is not a readable manuscript file within the size limit."},
+  };
+  for (const auto& c : cases) {
+    if (as_root) ::setfsuid(65534);
+    auto read = read_source_bytes(c.path);
+    if (as_root) ::setfsuid(0);
+    EXPECT_EQ(read ? std::string("read") : read.error(), c.refusal) << c.path;
+  }
 }
 
 // When a book has its own World and its series a shared one, the shared World is the one shown:

@@ -96,7 +96,7 @@ Result<j::Value> copy_world_building_object(const j::Object& object, std::uint32
 namespace {
 
 Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out) {
-  auto copy = copy_world_building_value(given, 0);
+  auto copy = visit_world_building_value(given, 0);
   if (!copy) return std::move(copy).take_error();
   j::Value& in = copy.value();
   if (auto members = check_versioned_object(in, kWorldBuildingKeyNames); !members)

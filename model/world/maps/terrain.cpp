@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "model/world/building/world_building.hpp"
+#include "model/world/building/world_building_copy.hpp"
 #include "src/domain/world_building/terrain_checks.hpp"
 
 namespace sorvel::model {
@@ -18,7 +19,7 @@ Result<void> refused() { return make_error(std::string(kWorldBuildingRefused)); 
 constexpr std::string_view kTerrainKeys[] = {"version", "data", "preview"};
 
 Result<void> read_terrain_record(const j::Value& in, TerrainV2& out) {
-  if (auto limits = check_world_building_limits(in); !limits) return limits;
+  if (auto guarded = visit_world_building_value(in, 0); !guarded) return std::move(guarded).take_error();
   if (auto members = check_versioned_object(in, kTerrainKeys); !members)
     return std::move(members).take_error();
   const j::Value* data = in.find("data");

@@ -51,7 +51,7 @@ bool is_record_id_text(std::string_view text) {
   return text.size() <= kMaxIdBytes && !model::utf::is_blank(text);
 }
 
-Result<void> check_unique_record_ids(const std::vector<json::Value>& items) {
+Result<void> check_unique_ids(const std::vector<json::Value>& items) {
   std::set<std::string_view> seen;
   for (const json::Value& item : items) {
     const json::Value* id = item.is_object() ? item.find("id") : nullptr;
@@ -62,7 +62,7 @@ Result<void> check_unique_record_ids(const std::vector<json::Value>& items) {
   return {};
 }
 
-Result<void> check_id_text_list(const json::Value& object, std::string_view key, std::size_t max_count) {
+Result<void> check_string_id_list(const json::Value& object, std::string_view key, std::size_t max_count) {
   const json::Value* list = object.is_object() ? object.find(key) : nullptr;
   if (!list) return {};
   if (!list->is_array() || list->as_array().size() > max_count) return invalid();

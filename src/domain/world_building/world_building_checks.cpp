@@ -17,16 +17,16 @@ namespace {
 Result<void> refused() { return make_error(std::string(kWorldBuildingInvalid)); }
 
 bool languages_fit(const std::vector<j::Value>& languages) {
-  if (languages.size() > 20 || !check_unique_record_ids(languages)) return false;
+  if (languages.size() > 20 || !check_unique_ids(languages)) return false;
   std::size_t lexemes = 0;
   for (const j::Value& language : languages) {
     const j::Value* list = language.find("lexemes");
     if (!list) continue;
-    if (!list->is_array() || !check_unique_record_ids(list->as_array())) return false;
+    if (!list->is_array() || !check_unique_ids(list->as_array())) return false;
     lexemes += list->as_array().size();
     if (lexemes > 10'000) return false;
     for (const j::Value& lexeme : list->as_array())
-      if (!check_id_text_list(lexeme, "entryIds", 100)) return false;
+      if (!check_string_id_list(lexeme, "entryIds", 100)) return false;
   }
   return true;
 }
@@ -34,9 +34,9 @@ bool languages_fit(const std::vector<j::Value>& languages) {
 bool accounts_fit(const std::map<std::string, std::vector<j::Value>>& accounts) {
   if (accounts.size() > 10'000) return false;
   for (const auto& [entry, list] : accounts) {
-    if (!is_record_id_text(entry) || list.size() > 500 || !check_unique_record_ids(list)) return false;
+    if (!is_record_id_text(entry) || list.size() > 500 || !check_unique_ids(list)) return false;
     for (const j::Value& account : list)
-      if (!check_id_text_list(account, "sourceIds", 8)) return false;
+      if (!check_string_id_list(account, "sourceIds", 8)) return false;
   }
   return true;
 }
@@ -48,7 +48,7 @@ bool coordinate(const j::Value* v) {
 }
 
 bool graph_fits(const j::Value& layout) {
-  if (!layout.is_array() || layout.as_array().size() > 10'000 || !check_unique_record_ids(layout.as_array()))
+  if (!layout.is_array() || layout.as_array().size() > 10'000 || !check_unique_ids(layout.as_array()))
     return false;
   for (const j::Value& point : layout.as_array())
     if (!coordinate(point.find("x")) || !coordinate(point.find("y"))) return false;

@@ -121,15 +121,16 @@ TEST(TerrainChecks, ColoursDecorationsAndBoundedLists) {
   EXPECT_FALSE(
       check_biome_decoration(parse(R"({"type":"broadleaf","density":1,"size":3.5,"tint":"#000000"})")));
 
-  EXPECT_TRUE(check_unique_record_ids(parse(R"([{"id":"a"},{"id":"b"}])").as_array()));
+  EXPECT_TRUE(check_unique_ids(parse(R"([{"id":"a"},{"id":"b"}])").as_array()));
   for (const char* list : {R"([{"id":"a"},{"id":"a"}])", R"([{"id":" "}])", R"([{"id":1}])", R"(["a"])"})
-    EXPECT_FALSE(check_unique_record_ids(parse(list).as_array())) << list;
-  EXPECT_FALSE(check_unique_record_ids({parse(R"({"id":")" + std::string(201, 'x') + R"("})")}));
+    EXPECT_FALSE(check_unique_ids(parse(list).as_array())) << list;
+  EXPECT_FALSE(check_unique_ids({parse(R"({"id":")" + std::string(201, 'x') + R"("})")}));
   const json::Value lexeme = parse(R"({"entryIds":["a","b","c"]})");
-  EXPECT_TRUE(check_id_text_list(lexeme, "entryIds", 3));
-  EXPECT_FALSE(check_id_text_list(lexeme, "entryIds", 2));
-  EXPECT_TRUE(check_id_text_list(lexeme, "sourceIds", 0));
-  EXPECT_FALSE(check_id_text_list(parse(R"({"sourceIds":["a",""]})"), "sourceIds", 8));
+  EXPECT_TRUE(check_string_id_list(lexeme, "entryIds", 3));
+  EXPECT_FALSE(check_string_id_list(lexeme, "entryIds", 2));
+  EXPECT_TRUE(check_string_id_list(lexeme, "sourceIds", 0));
+  EXPECT_FALSE(check_string_id_list(parse(R"({"sourceIds":["a",""]})"), "sourceIds", 8));
+  EXPECT_TRUE(check_string_id_list(parse(R"(["a"])"), "sourceIds", 0));  // not an object: nothing to check
 }
 
 TEST(TerrainChecks, TheSizeOfAWorldBuildingValue) {

@@ -66,7 +66,7 @@ app::Answer world_read_bible_images(app::Call& call) {
   const auto world_id = call.arg<std::string>("worldId");
   const auto names = call.arg<std::vector<std::string>>("names");
   const auto expected_label = call.optional_arg<std::string>("expectedLabel");
-  auto pictures = world_image_mime(world_file, world_id, names, expected_label);
+  auto pictures = read_bible_pictures(world_file, world_id, names, expected_label);
   if (!pictures) return std::move(pictures).take_error();
   json::Object answer;
   for (auto& [name, url] : *pictures) answer.insert_or_assign(name, json::Value(std::move(url)));
@@ -75,7 +75,7 @@ app::Answer world_read_bible_images(app::Call& call) {
 
 }  // namespace
 
-Result<std::map<std::string, std::string>> world_image_mime(
+Result<std::map<std::string, std::string>> read_bible_pictures(
     const fs::path& world_file, const std::string& world_id, const std::vector<std::string>& names,
     const std::optional<std::string>& expected_label) {
   auto guard = p::storage_lock();

@@ -17,13 +17,16 @@ namespace sorvel::commands {
 inline constexpr std::uint64_t kBiblePictureLimit = 32'000'000;
 inline constexpr std::uint64_t kBiblePicturesTotalLimit = 64'000'000;
 
-// Name -> data URL, each name once. A PNG, JPEG or WebP picture is answered as stored, with the
-// type its bytes show; an SVG picture is never answered as SVG: it is rendered, without scripts
-// or outside references, and answered as PNG.
-Result<std::map<std::string, std::string>> world_image_mime(const std::filesystem::path& world_file,
-                                                            const std::string& world_id,
-                                                            const std::vector<std::string>& names,
-                                                            const std::optional<std::string>& expected_label);
+// Name -> data URL, each name once: the stored bytes unchanged (an SVG picture too), typed by the
+// name's extension. The whole call holds the storage lock.
+Result<std::map<std::string, std::string>> read_bible_pictures(
+    const std::filesystem::path& world_file, const std::string& world_id,
+    const std::vector<std::string>& names, const std::optional<std::string>& expected_label);
+inline Result<std::map<std::string, std::string>> world_image_mime(
+    const std::filesystem::path& world_file, const std::string& world_id,
+    const std::vector<std::string>& names, const std::optional<std::string>& expected_label) {
+  return read_bible_pictures(world_file, world_id, names, expected_label);
+}
 
 void register_world_bible_image_commands(app::AppContext& app);
 

@@ -45,8 +45,9 @@ struct TemplateKind {
 // One walk: the two indexes, the result and the visitor.
 class Walker {
  public:
-  Walker(const Value& world, std::size_t limit, const ReferenceVisitor& visitor)
-      : limit_(limit), visitor_(visitor) {
+  Walker(const Value& world, std::size_t limit, const ReferenceVisitor& visitor) {
+    scan_.limit = limit;
+    scan_.visitor = &visitor;
     if (const json::Array* entities = array_member(world, "entities")) {
       for (std::size_t i = 0; i < entities->size(); ++i) {
         const Value* id = member((*entities)[i], "id");
@@ -54,7 +55,7 @@ class Walker {
         // The index keeps of each entity only what a target shows: its name.
         domain::EntityIdEntry entry{i, json::Object{}};
         if (const Value* name = member((*entities)[i], "name")) entry.entity = json::Object{{"name", *name}};
-        entries_[id->as_string()].push_back(std::move(entry));
+        scan_.targets[id->as_string()].push_back(std::move(entry));
       }
     }
     if (const json::Array* templates = array_member(world, "propertyTemplates")) {
@@ -71,30 +72,6 @@ class Walker {
         }
       }
     }
-  }
-
-  // Counts one reference; no id (`nullptr`) is no reference, and an empty id of an optional place
-  // is none either.
-  void record_reference_location(const std::string& path, const std::string* id, bool optional) {
-    if (!id || (id->empty() && optional)) return;
-    if (visitor_) visitor_(path, *id);
-    static const std::vector<domain::EntityIdEntry> none;
-    const std::vector<domain::EntityIdEntry>* matches = &none;
-    if (!trim_unicode_space(*id).empty()) {
-      if (auto found = entries_.find(*id); found != entries_.end()) matches = &found->second;
-    }
-    ++result_.total;
-    if (matches->empty()) ++result_.missing;
-    if (matches->size() >= 2) ++result_.ambiguous;
-    if (result_.rows.size() >= limit_) return;
-    result_.rows.push_back(
-        {path, *id, domain::id_reference_targets(matches, kReferenceTargetLimit), matches->size()});
-  }
-  // The record's member `key`, a reference when it is text, at the parent path and the escaped key.
-  void record_reference_field(const Value& record, const std::string& parent, std::string_view key,
-                              bool optional) {
-    record_reference_location(domain::json_pointer_child(parent, key), text_or_none(member(record, key)),
-                              optional);
   }
 
   // The entry's custom fields that its kind's one template declares as "entity".
@@ -114,24 +91,54 @@ class Walker {
         if (found != templated->fields.end() && found->second.size() == 1) definitions = &found->second;
       }
       if (!definitions) {
-        ++result_.unclassified_fields;
+        ++scan_.report.unclassified_fields;
         continue;
       }
       if (text_is(member(*definitions->front(), "type"), "entity"))
-        record_reference_location(domain::json_pointer_child(base + "/fields", key), text_or_none(&value),
-                                  true);
+        record_entry_reference(scan_, domain::json_pointer_child(base + "/fields", key), text_or_none(&value),
+                               true);
     }
   }
 
-  EntryReferences take() { return std::move(result_); }
+  EntryReferenceScan& scan() { return scan_; }
+  EntryReferenceReport take() { return std::move(scan_.report); }
 
  private:
-  std::size_t limit_;
-  const ReferenceVisitor& visitor_;
-  std::map<std::string_view, std::vector<domain::EntityIdEntry>> entries_;  // the entity id index
+  EntryReferenceScan scan_;
   std::map<std::string_view, TemplateKind> templates_;
-  EntryReferences result_;
 };
+
+}  // namespace
+
+void record_entry_reference(EntryReferenceScan& scan, const std::string& path, const std::string* id,
+                            bool optional) {
+  if (!id || (id->empty() && optional)) return;
+  if (scan.visitor && *scan.visitor) (*scan.visitor)(path, *id);
+  static const std::vector<domain::EntityIdEntry> none;
+  const std::vector<domain::EntityIdEntry>* matches = &none;
+  if (!trim_unicode_space(*id).empty()) {
+    if (auto found = scan.targets.find(*id); found != scan.targets.end()) matches = &found->second;
+  }
+  EntryReferenceReport& report = scan.report;
+  ++report.total;
+  if (matches->empty()) ++report.missing;
+  if (matches->size() >= 2) ++report.ambiguous;
+  if (report.rows.size() >= scan.limit) return;
+  report.rows.push_back(
+      {path, *id, domain::id_reference_targets(matches, kReferenceTargetLimit), matches->size()});
+}
+
+void record_entry_reference_at(EntryReferenceScan& scan, const std::string& path, const std::string& id) {
+  record_entry_reference(scan, path, &id, false);
+}
+
+void record_entry_reference_member(EntryReferenceScan& scan, const Value& object, const std::string& parent,
+                                   std::string_view name, bool optional) {
+  record_entry_reference(scan, domain::json_pointer_child(parent, name), text_or_none(member(object, name)),
+                         optional);
+}
+
+namespace {
 
 // Each element of `array_key`'s list that is text, at base/array_key/index.
 template <class Visit>
@@ -262,7 +269,7 @@ void walk_entry_references(const Value& world, Walker& walker) {
   if (const json::Array* entities = array_member(world, "entities")) {
     for (std::size_t i = 0; i < entities->size(); ++i) {
       const std::string base = at("/entities", i);
-      walker.record_reference_field((*entities)[i], base, "parentId", true);
+      record_entry_reference_member(walker.scan(), (*entities)[i], base, "parentId", true);
       walker.entry_fields((*entities)[i], base);
     }
   }
@@ -272,27 +279,27 @@ void walk_entry_references(const Value& world, Walker& walker) {
       if (!fields) continue;
       for (std::size_t n = 0; n < fields->size(); ++n) {
         if (text_is(member((*fields)[n], "type"), "entity"))
-          walker.record_reference_field((*fields)[n], at(at("/propertyTemplates", t) + "/fields", n),
-                                        "defaultValue", true);
+          record_entry_reference_member(walker.scan(), (*fields)[n],
+                                        at(at("/propertyTemplates", t) + "/fields", n), "defaultValue", true);
       }
     }
   }
   if (const Value* layout = member(world, "layout"); layout && layout->is_object()) {
     for (const auto& [key, value] : layout->as_object())
-      walker.record_reference_location(domain::json_pointer_child("/layout", key), &key, false);
+      record_entry_reference_at(walker.scan(), domain::json_pointer_child("/layout", key), key);
   }
   if (const json::Array* relations = array_member(world, "relations")) {
     for (std::size_t n = 0; n < relations->size(); ++n) {
-      walker.record_reference_field((*relations)[n], at("/relations", n), "from", false);
-      walker.record_reference_field((*relations)[n], at("/relations", n), "to", false);
+      record_entry_reference_member(walker.scan(), (*relations)[n], at("/relations", n), "from", false);
+      record_entry_reference_member(walker.scan(), (*relations)[n], at("/relations", n), "to", false);
     }
   }
   if (const json::Array* events = array_member(world, "events")) {
     for (std::size_t n = 0; n < events->size(); ++n) {
       if (const json::Array* ids = array_member((*events)[n], "entities"))
         for (std::size_t j = 0; j < ids->size(); ++j)
-          walker.record_reference_location(at(at("/events", n) + "/entities", j), text_or_none(&(*ids)[j]),
-                                           false);
+          record_entry_reference(walker.scan(), at(at("/events", n) + "/entities", j),
+                                 text_or_none(&(*ids)[j]), false);
     }
   }
   if (const json::Array* maps = array_member(world, "maps")) {
@@ -301,56 +308,59 @@ void walk_entry_references(const Value& world, Walker& walker) {
         const json::Array* items = array_member((*maps)[m], kind);
         if (!items) continue;
         for (std::size_t j = 0; j < items->size(); ++j)
-          walker.record_reference_field((*items)[j], at(at("/maps", m) + "/" + kind, j), "entity", true);
+          record_entry_reference_member(walker.scan(), (*items)[j], at(at("/maps", m) + "/" + kind, j),
+                                        "entity", true);
       }
     }
   }
   if (const json::Array* boards = array_member(world, "boards")) {
     for (std::size_t b = 0; b < boards->size(); ++b) {
       const std::string base = at("/boards", b);
-      walker.record_reference_field((*boards)[b], base, "entityId", true);
+      record_entry_reference_member(walker.scan(), (*boards)[b], base, "entityId", true);
       const json::Array* nodes = array_member((*boards)[b], "nodes");
       if (!nodes) continue;
       for (std::size_t j = 0; j < nodes->size(); ++j) {
         const std::string node = at(base + "/nodes", j);
-        walker.record_reference_field((*nodes)[j], node, "entityId", true);
+        record_entry_reference_member(walker.scan(), (*nodes)[j], node, "entityId", true);
         const Value* binding = member((*nodes)[j], "binding");
         if (binding && text_is(member(*binding, "kind"), "entity"))
-          walker.record_reference_field(*binding, node + "/binding", "id", false);
+          record_entry_reference_member(walker.scan(), *binding, node + "/binding", "id", false);
       }
     }
   }
   if (const Value* knowledge = member(world, "knowledge")) {
     if (const json::Array* propositions = array_member(*knowledge, "propositions"))
       for (std::size_t j = 0; j < propositions->size(); ++j)
-        walker.record_reference_field((*propositions)[j], at("/knowledge/propositions", j), "subjectId",
-                                      false);
+        record_entry_reference_member(walker.scan(), (*propositions)[j], at("/knowledge/propositions", j),
+                                      "subjectId", false);
     if (const json::Array* records = array_member(*knowledge, "records"))
       for (std::size_t j = 0; j < records->size(); ++j)
-        walker.record_reference_field((*records)[j], at("/knowledge/records", j), "characterId", true);
+        record_entry_reference_member(walker.scan(), (*records)[j], at("/knowledge/records", j),
+                                      "characterId", true);
   }
   if (const json::Array* links = array_member(world, "writingLinks")) {
     for (std::size_t l = 0; l < links->size(); ++l) {
       const json::Array* rules = array_member((*links)[l], "rules");
       if (!rules) continue;
       for (std::size_t r = 0; r < rules->size(); ++r)
-        walker.record_reference_field((*rules)[r], at(at("/writingLinks", l) + "/rules", r), "entityId",
-                                      false);
+        record_entry_reference_member(walker.scan(), (*rules)[r], at(at("/writingLinks", l) + "/rules", r),
+                                      "entityId", false);
     }
   }
   if (const json::Array* pages = array_member(world, "wikiPages")) {
     for (std::size_t p = 0; p < pages->size(); ++p) {
       const std::string base = at("/wikiPages", p);
-      walker.record_reference_field((*pages)[p], base, "entryId", true);
+      record_entry_reference_member(walker.scan(), (*pages)[p], base, "entryId", true);
       const json::Array* blocks = array_member((*pages)[p], "blocks");
       if (!blocks) continue;
       for (std::size_t b = 0; b < blocks->size(); ++b) {
         const std::string block = at(base + "/blocks", b);
         if (const json::Array* ids = array_member((*blocks)[b], "entryIds"))
           for (std::size_t j = 0; j < ids->size(); ++j)
-            walker.record_reference_location(at(block + "/entryIds", j), text_or_none(&(*ids)[j]), false);
+            record_entry_reference(walker.scan(), at(block + "/entryIds", j), text_or_none(&(*ids)[j]),
+                                   false);
         if (text_is(member((*blocks)[b], "kind"), "lineage"))
-          walker.record_reference_field((*blocks)[b], block, "sourceId", true);
+          record_entry_reference_member(walker.scan(), (*blocks)[b], block, "sourceId", true);
       }
     }
   }
@@ -360,15 +370,15 @@ void walk_entry_references(const Value& world, Walker& walker) {
       for (std::size_t s = 0; s < sources->size(); ++s) {
         const Value* source = member((*sources)[s], "source");
         if (source && text_is(member(*source, "kind"), "entry"))
-          walker.record_reference_field(*source, at("/bible/composition/sources", s) + "/source", "id",
-                                        false);
+          record_entry_reference_member(walker.scan(), *source,
+                                        at("/bible/composition/sources", s) + "/source", "id", false);
       }
     }
   }
   // The world-building places are recorded as required ones.
   const auto record_world_building_reference = [&](std::string_view location, std::string_view id) {
     const std::string text(id);
-    walker.record_reference_location(std::string(location), &text, false);
+    record_entry_reference_at(walker.scan(), std::string(location), text);
   };
   collect_world_building_references(world, record_world_building_reference);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,16 +26,35 @@ struct EntryReferenceRow {
   std::uint64_t target_count = 0;
 };
 
-struct EntryReferences {
+struct EntryReferenceReport {
   std::vector<EntryReferenceRow> rows;  // at most the walk's limit, in visiting order
   std::uint64_t total = 0;
   std::uint64_t missing = 0;              // naming no entry, or blank
   std::uint64_t ambiguous = 0;            // naming two or more entries
   std::uint64_t unclassified_fields = 0;  // entry custom fields whose kind is not decided
 };
+using EntryReferences = EntryReferenceReport;
 
 // Called with (location, identifier) for every recorded location, whether or not a row is kept.
 using ReferenceVisitor = std::function<void(std::string_view location, std::string_view id)>;
+
+// What one scan fills as it counts: the report, the most rows it keeps, the entries of
+// `entities` under their id text (in array order) and the visitor (none: nobody is told).
+struct EntryReferenceScan {
+  EntryReferenceReport report;
+  std::size_t limit = 0;
+  std::map<std::string, std::vector<domain::EntityIdEntry>, std::less<>> targets;
+  const ReferenceVisitor* visitor = nullptr;
+};
+
+// Counts one reference at `path`. No id is no reference; nor is an empty id of an optional place.
+void record_entry_reference(EntryReferenceScan& scan, const std::string& path, const std::string* id,
+                            bool optional);
+// The same for an id that is there and a place that is not optional.
+void record_entry_reference_at(EntryReferenceScan& scan, const std::string& path, const std::string& id);
+// The object's member `name`, an id when it is text, at the parent path and the escaped name.
+void record_entry_reference_member(EntryReferenceScan& scan, const json::Value& object,
+                                   const std::string& parent, std::string_view name, bool optional);
 
 inline constexpr std::size_t kReferenceTargetLimit = 20;
 inline constexpr std::size_t kReferenceNameLimit = 240;  // characters

@@ -224,6 +224,40 @@ TEST(EntryReferences, AnIdOfUnicodeWhiteSpaceIsBlank) {
       << out;
 }
 
+// The three ways one reference is counted, on a scan of their own: an optional "" is none, a
+// required one a missing reference; a member that is not text is no reference; a member name is
+// escaped as a pointer token.
+TEST(EntryReferences, OneReferenceIsCountedByItsPlaceAndMember) {
+  Strings visited;
+  const ReferenceVisitor visitor = [&](std::string_view where, std::string_view id) {
+    visited.push_back(std::string(where) + "=" + std::string(id));
+  };
+  EntryReferenceScan scan;
+  scan.limit = 2;
+  scan.visitor = &visitor;
+  scan.targets["a"] = {{0, parse(R"({"name":"Ada"})")}, {3, parse(R"({"name":"Ann"})")}};
+  const json::Value record = parse(R"({"empty":"","n":5,"z":null,"o":{},"a/~b":"a"})");
+  record_entry_reference_member(scan, record, "/entities/0/fields", "empty", true);
+  for (const char* name : {"n", "z", "o", "absent"})
+    record_entry_reference_member(scan, record, "/entities/0/fields", name, false);
+  EXPECT_EQ(scan.report.total, 0u);
+  EXPECT_TRUE(visited.empty());
+  record_entry_reference_member(scan, record, "/entities/0/fields", "empty", false);
+  record_entry_reference_member(scan, record, "/entities/0/fields", "a/~b", true);
+  record_entry_reference_at(scan, "/layout/a", "a");
+  EXPECT_EQ(visited, (Strings{"/entities/0/fields/empty=", "/entities/0/fields/a~1~0b=a", "/layout/a=a"}));
+  EXPECT_EQ(scan.report.total, 3u);
+  EXPECT_EQ(scan.report.missing, 1u);
+  EXPECT_EQ(scan.report.ambiguous, 2u);
+  ASSERT_EQ(scan.report.rows.size(), 2u);  // the limit keeps rows, not counts
+  EXPECT_EQ(scan.report.rows[0].entry_id, "");
+  EXPECT_EQ(scan.report.rows[0].target_count, 0u);
+  EXPECT_EQ(scan.report.rows[1].path, "/entities/0/fields/a~1~0b");
+  ASSERT_EQ(scan.report.rows[1].targets.size(), 2u);
+  EXPECT_EQ(scan.report.rows[1].targets[1].path, "/entities/3");
+  EXPECT_EQ(scan.report.rows[1].targets[1].name, "Ann");
+}
+
 TEST(EntryReferences, KeepRowsUpToTheLimitAndCountEverything) {
   std::string ids;
   for (int i = 0; i < 2500; ++i) ids += std::string(i ? "," : "") + "\"e\"";

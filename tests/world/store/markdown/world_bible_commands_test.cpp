@@ -127,7 +127,7 @@ TEST_F(BibleCommandTest, APictureThatCannotBeOpenedIsMissingOrUnreadable) {
   fs::permissions(root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   const bool as_root = ::geteuid() == 0;
   if (as_root) ::setfsuid(65534);
-  auto read = world_image_mime(world_file, "w1", {"locked.png"}, std::nullopt);
+  auto read = read_bible_pictures(world_file, "w1", {"locked.png"}, std::nullopt);
   if (as_root) ::setfsuid(0);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), "The Bible picture is missing or unreadable: locked.png");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
 
@@ -175,6 +177,22 @@ TEST_F(CloudArchive, RoundTripGivesTheSameBytesUnderANewFolder) {
     }
   }
   EXPECT_EQ(ca::local_book_fingerprint(book_).value(), ca::local_book_fingerprint(unpacked->path).value());
+}
+
+TEST_F(CloudArchive, ASnapshotReachedThroughALinkIsReadAndAPipeIsNot) {
+  const auto zip = root() / "out.zip";
+  ASSERT_TRUE(ca::write_cloud_archive(book_, zip).ok());
+  const auto link = root() / "kept.zip";
+  std::filesystem::create_symlink(zip, link);
+  auto through_link = ca::hash_file_sha256_hex(link);
+  ASSERT_TRUE(through_link.ok()) << through_link.error().detail;
+  EXPECT_EQ(*through_link, ca::hash_file_sha256_hex(zip).value());
+  auto unpacked = ca::unpack_cloud_archive(link, root() / "restored", project_id());
+  EXPECT_TRUE(unpacked.ok()) << unpacked.error().detail;
+
+  const auto pipe = root() / "pipe.zip";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(ca::hash_file_sha256_hex(pipe).ok());
 }
 
 TEST_F(CloudArchive, WriterRefusesLinksOtherFoldersAndPendingTransactions) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "src/archive/zip_reader.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 #include "tests/cloud/cloud_book_fixture.hpp"
 
@@ -90,6 +91,11 @@ TEST_F(CloudArchive, ListingLeavesOutOnlyTheTopLevelCacheAndRefusesLinksAndCaseC
   auto linked = ca::collect_cloud_entries(book_, true, std::nullopt);
   ASSERT_FALSE(linked.ok());
   EXPECT_EQ(linked.error().detail, "Cloud sync cannot include symbolic links or special files.");
+
+  // A folder that cannot be listed is a failure in the system's words, never an empty listing.
+  auto missing = ca::collect_cloud_entries(root() / "gone.bookproj", true, std::nullopt);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().detail, os_error_text(ENOENT));
 }
 
 TEST_F(CloudArchive, ASeriesWorldMediaFolderIsListedOnlyWhenItIsAFolder) {

@@ -86,7 +86,7 @@ struct Walk {
   std::vector<CloudEntry> entries;
 
   CloudStatus visit(const fs::path& folder, const std::string& prefix) {
-    auto items = list_folder(folder);
+    auto items = list_folder_strictly(folder);
     if (!items) return make_local_cloud_error(items.error());
     for (const auto& item : *items) {
       const std::string relative = prefix.empty() ? item.name : prefix + "/" + item.name;

@@ -52,7 +52,8 @@ std::string hex(std::string_view raw) {
 std::string shortest_number(double value) {
   char fixed[400], scientific[64];
   const auto f = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed);
-  const auto s = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+  const auto s =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
   const std::string plain(fixed, f.ptr), written(scientific, s.ptr);
   const std::size_t e = written.find('e');
   std::string exponent = written.substr(e + 2);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
 
 #include "src/archive/zip_reader.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/series/series_list.hpp"
 #include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 #include "tests/cloud/cloud_book_fixture.hpp"
 
@@ -88,6 +92,11 @@ TEST_F(CloudArchive, ListingLeavesOutOnlyTheTopLevelCacheAndRefusesLinksAndCaseC
   auto linked = ca::collect_cloud_entries(book_, true, std::nullopt);
   ASSERT_FALSE(linked.ok());
   EXPECT_EQ(linked.error().detail, "Cloud sync cannot include symbolic links or special files.");
+
+  // A folder that cannot be listed is a failure in the system's words, never an empty listing.
+  auto missing = ca::collect_cloud_entries(root() / "gone.bookproj", true, std::nullopt);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().detail, os_error_text(ENOENT));
 }
 
 TEST_F(CloudArchive, ASeriesWorldMediaFolderIsListedOnlyWhenItIsAFolder) {
@@ -177,6 +186,22 @@ TEST_F(CloudArchive, RoundTripGivesTheSameBytesUnderANewFolder) {
   EXPECT_EQ(ca::local_book_fingerprint(book_).value(), ca::local_book_fingerprint(unpacked->path).value());
 }
 
+TEST_F(CloudArchive, ASnapshotReachedThroughALinkIsReadAndAPipeIsNot) {
+  const auto zip = root() / "out.zip";
+  ASSERT_TRUE(ca::write_cloud_archive(book_, zip).ok());
+  const auto link = root() / "kept.zip";
+  std::filesystem::create_symlink(zip, link);
+  auto through_link = ca::hash_file_sha256_hex(link);
+  ASSERT_TRUE(through_link.ok()) << through_link.error().detail;
+  EXPECT_EQ(*through_link, ca::hash_file_sha256_hex(zip).value());
+  auto unpacked = ca::unpack_cloud_archive(link, root() / "restored", project_id());
+  EXPECT_TRUE(unpacked.ok()) << unpacked.error().detail;
+
+  const auto pipe = root() / "pipe.zip";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(ca::hash_file_sha256_hex(pipe).ok());
+}
+
 TEST_F(CloudArchive, WriterRefusesLinksOtherFoldersAndPendingTransactions) {
   std::filesystem::create_symlink(book_, root() / "link.bookproj");
   auto linked = ca::write_cloud_archive(root() / "link.bookproj", root() / "a.zip");
@@ -202,6 +227,55 @@ TEST_F(CloudArchive, WriterRefusesLinksOtherFoldersAndPendingTransactions) {
 
 // Another program changes the book after it was listed, while its files are read: the archive
 // and the fingerprint each refuse it, and a folder that became a link is never read through.
+TEST_F(CloudArchive, TheSeriesPackageTakesThePlaceOfOnlyItsOwnMarkerFolder) {
+  const auto world = root() / "Tides.sorvelworld";
+  std::filesystem::create_directories(world / "world");
+  write_text(world / "world.json", R"({"id":"w1","name":"Tides","createdAt":"c","updatedAt":"u"})");
+  write_text(world / "world" / "coast.png", "coast");
+  model::Series series{
+      "0b8e3a52-6d1f-4c2a-9e4b-7c3d2f1a0e9b", "Tides", {{book_.string(), 1, {}, {}}}, world.string()};
+  ASSERT_TRUE(write_series_registry(root() / "home" / ".sorvel" / "series.json", {series}).ok());
+  const struct {
+    const char* what;
+    const char* file;  // left in the book folder
+    std::string detail;
+  } cases[] = {
+      {"a file where a marker folder goes", ".sorvel-series-world-v1",
+       "A project file conflicts with a reserved Cloud series folder."},
+      {"a stray file in the membership folder", ".sorvel-series-member-v1/notes.txt",
+       "Unexpected file in the Cloud series membership folder."},
+      {"a stray file in the World folder", ".sorvel-series-world-v1/notes.txt",
+       "Unexpected file in the Cloud series folder. Your local files are safe."},
+      {"a marker folder in other letters", ".Sorvel-Series-World-V1/world/coast.png",
+       "A project folder conflicts with the portable series World."},
+      {"an old copy of the package", ".sorvel-series-world-v1/world/old.png", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path left = book_ / c.file;
+    std::filesystem::create_directories(left.parent_path());
+    write_text(left, "left over");
+    const auto zip = root() / ("series-" + std::to_string(n++) + ".zip");
+    auto written = ca::write_cloud_archive(book_, zip);
+    std::filesystem::remove_all(book_ / std::filesystem::path(c.file).begin()->string());
+    if (!c.detail.empty()) {
+      ASSERT_FALSE(written.ok());
+      EXPECT_EQ(written.error().detail, c.detail);
+      continue;
+    }
+    ASSERT_TRUE(written.ok()) << written.error().detail;
+    auto read = archive::ZipArchive::open_file(zip);
+    ASSERT_TRUE(read.ok());
+    std::vector<std::string> names;
+    for (const auto& entry : read->entries())
+      if (entry.name.starts_with(".sorvel-series")) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".sorvel-series-world-v1/member.json",
+                                               ".sorvel-series-world-v1/world.json",
+                                               ".sorvel-series-world-v1/world/coast.png"}));
+  }
+}
+
 TEST_F(CloudArchive, ABookChangedWhileItsFilesAreReadIsRefused) {
   struct Case {
     const char* what;

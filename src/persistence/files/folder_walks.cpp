@@ -22,9 +22,12 @@ EntryType type_of(mode_t mode) {
 }
 
 // The folder itself is opened following links or not; its entries are always described by lstat.
+// `strict`: every failure is the system's own text, a missing folder and an entry that cannot be
+// looked at (gone meanwhile) included.
 Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named_folder, bool follow_folder,
                                               std::string_view prefix = {},
-                                              std::size_t most = static_cast<std::size_t>(-1)) {
+                                              std::size_t most = static_cast<std::size_t>(-1),
+                                              bool strict = false) {
   if (auto checked = refuse_nul(named_folder); !checked) return std::move(checked).take_error();
   // A trailing "/" would make the system resolve a link that O_NOFOLLOW is there to refuse.
   const std::filesystem::path folder = without_trailing_separators(named_folder);
@@ -32,6 +35,7 @@ Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named
                                              O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
+    if (strict) return make_error(os_error_text(error));
     if (error == ENOENT) return std::vector<FolderEntry>();
     const std::string name = "“" + path_display_text(folder) + "”";
     // With O_DIRECTORY a link gives ENOTDIR rather than ELOOP; lstat tells the two apart.
@@ -59,7 +63,11 @@ Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named
     const std::string name = item->d_name;
     if (name == "." || name == ".." || !name.starts_with(prefix)) continue;
     struct stat info {};
-    if (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (!strict) continue;  // gone meanwhile
+      error = errno;
+      break;
+    }
     FolderEntry entry;
     entry.name = name;
     entry.type = type_of(info.st_mode);
@@ -76,6 +84,10 @@ Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named
 
 Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
   return list_entries(folder, false);
+}
+
+Result<std::vector<FolderEntry>> list_folder_strictly(const std::filesystem::path& folder) {
+  return list_entries(folder, false, {}, static_cast<std::size_t>(-1), true);
 }
 
 Result<std::vector<FolderEntry>> list_folder_reached_through_links(const std::filesystem::path& folder) {

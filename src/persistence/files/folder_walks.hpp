@@ -27,6 +27,9 @@ struct FolderEntry {
 // The entries of `folder` ("." and ".." left out), in the order the system gives them. A missing
 // folder has none; a folder that is a link, or not a folder, is refused with a sentence naming it.
 Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+// The same, failing with the system's text for a folder that is missing or a link and for an
+// entry that cannot be looked at, where `list_folder` passes them over.
+Result<std::vector<FolderEntry>> list_folder_strictly(const std::filesystem::path& folder);
 
 // At most the first `most` entries of `folder`, as `list_folder` gives them: a folder of very many
 // entries costs no more than that.

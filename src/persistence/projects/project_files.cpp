@@ -1,5 +1,6 @@
 #include "src/persistence/projects/project_files.hpp"
 
+#include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -119,6 +120,14 @@ ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& fold
 
 json::Value project_manifest_to_value(const model::ProjectManifest& manifest) {
   return j::to_value(manifest);
+}
+
+ProjectResult<json::Value> read_cloud_archive_record(const fs::path& file) {
+  auto text = read_stored_text(file, true);
+  if (!text) return text.error();
+  auto value = j::parse(*text);
+  if (!value) return ProjectError::json(value.error());
+  return std::move(*value);
 }
 
 ProjectResult<model::ProjectManifest> resolve_project_files_locked(const fs::path& folder) {

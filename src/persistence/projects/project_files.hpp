@@ -31,6 +31,10 @@ ProjectResult<model::ProjectManifest> resolve_project_files(const std::filesyste
 // Requires the folder to exist, then resolves it under the storage lock.
 ProjectResult<model::ProjectManifest> resolve_project_files_locked(const std::filesystem::path& folder);
 
+// A stored file read whole under the storage lock and parsed as a JSON value of any shape: a
+// read failure is an Io error, text that is not JSON a Json error.
+ProjectResult<json::Value> read_cloud_archive_record(const std::filesystem::path& file);
+
 // The manifest as a JSON value with the keys of its file: two manifests are compared so.
 json::Value project_manifest_to_value(const model::ProjectManifest& manifest);
 

@@ -138,7 +138,7 @@ CloudResult<UnpackedCloudBook> unpack_cloud_archive(const fs::path& archive_path
   auto staged = ensure_staging_not_symlink(staging);
   if (!staged) return staged.error();
 
-  auto opened = open_for_reading(archive_path, Links::Refuse, UINT64_MAX);
+  auto opened = open_for_reading(archive_path, Links::Follow, UINT64_MAX);
   if (opened.problem != OpenProblem::None)
     return make_local_cloud_error(
         open_problem_text(archive_path, opened.problem, opened.error, FileKind::Asset));

@@ -86,7 +86,7 @@ struct Walk {
   std::vector<CloudEntry> entries;
 
   CloudStatus visit(const fs::path& folder, const std::string& prefix) {
-    auto items = list_folder(folder);
+    auto items = list_folder_strictly(folder);
     if (!items) return make_local_cloud_error(items.error());
     for (const auto& item : *items) {
       const std::string relative = prefix.empty() ? item.name : prefix + "/" + item.name;
@@ -205,7 +205,8 @@ CloudResult<fs::path> resolve_listed_file(const fs::path& folder, const std::str
 }
 
 CloudResult<std::string> hash_file_sha256_hex(const fs::path& path) {
-  auto opened = open_for_reading(path, Links::Refuse, UINT64_MAX);
+  // Links are followed; anything but a regular file is refused unopened (a pipe would never end).
+  auto opened = open_for_reading(path, Links::Follow, UINT64_MAX);
   if (opened.problem != OpenProblem::None)
     return make_local_cloud_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);

@@ -72,7 +72,7 @@ CloudResult<std::vector<CloudEntry>> collect_series_world_media(const std::files
 CloudResult<std::filesystem::path> resolve_listed_file(const std::filesystem::path& folder,
                                                        const std::string& path);
 
-// The lower-case hex SHA-256 of a file, read in 64 KiB pieces, never through a link.
+// The lower-case hex SHA-256 of a regular file (links followed), read in 64 KiB pieces.
 CloudResult<std::string> hash_file_sha256_hex(const std::filesystem::path& path);
 
 // A new file for writing, owner-only; refused when anything exists at the path.

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "json/text.hpp"
@@ -45,15 +47,66 @@ std::string hex(std::string_view raw) {
   return out;
 }
 
-// SHA-256 of the manifest's compact, key-sorted JSON without its top-level "updatedAt".
+// A number that is not an integer in its shortest decimal form that reads back to the same
+// double: "2" for 2.0, "1e16" for 1e16, "1.5e-7" for 1.5e-7.
+std::string shortest_number(double value) {
+  char fixed[400], scientific[64];
+  const auto f = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed);
+  const auto s =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+  const std::string plain(fixed, f.ptr), written(scientific, s.ptr);
+  const std::size_t e = written.find('e');
+  std::string exponent = written.substr(e + 2);
+  exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+  const std::string short_form = written.substr(0, e + 1) + (written[e + 1] == '-' ? "-" : "") + exponent;
+  return short_form.size() < plain.size() ? short_form : plain;
+}
+
+// Compact, members in ascending byte order of their keys (a parsed object holds them so),
+// strings with only the necessary escapes, integers plain.
+void write_canonical(const json::Value& value, std::string& out) {
+  switch (value.kind()) {
+    case json::Kind::Float:
+      out += shortest_number(value.as_double());
+      return;
+    case json::Kind::Array: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : value.as_array()) {
+        if (!first) out += ',';
+        first = false;
+        write_canonical(element, out);
+      }
+      out += ']';
+      return;
+    }
+    case json::Kind::Object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.as_object()) {
+        if (!first) out += ',';
+        first = false;
+        json::append_quoted(out, key);
+        out += ':';
+        write_canonical(member, out);
+      }
+      out += '}';
+      return;
+    }
+    default:
+      json::write_compact(value, out);
+  }
+}
+
+// SHA-256 of the manifest's canonical JSON text without its top-level "updatedAt".
 CloudResult<std::string> manifest_digest(const fs::path& file) {
-  auto text = read_file(file, FileKind::Manifest);
-  if (!text) return make_local_cloud_error("IO error: " + text.error());
-  auto value = json::parse(*text);
-  if (!value) return make_local_cloud_error("JSON error: " + value.error());
+  auto value = read_cloud_archive_record(file);
+  if (!value) return make_local_cloud_error(value.error_text());
   if (value->is_object()) value->as_object().erase("updatedAt");
+  std::string text;
+  write_canonical(*value, text);
   Digest digest;
-  digest.feed(json::write_compact(*value));
+  digest.feed(text);
   return digest.raw();
 }
 

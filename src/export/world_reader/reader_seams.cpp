@@ -23,10 +23,9 @@ std::string render_reader_canvases(ReaderRenderContext& context, const model::Wi
                           l.canvas_swatch, l.back_to_contents},
                          images,
                          context.canvases,
+                         // A card always gives its link text, an empty label included.
                          [&context](std::string_view id, std::string_view text) {
-                           return render_entry_link(
-                               context, std::string(id),
-                               text.empty() ? std::nullopt : std::optional<std::string>(text));
+                           return render_entry_link(context, std::string(id), std::string(text));
                          }};
   return art::render_reader_canvases(scope, block);
 }

@@ -6,7 +6,9 @@
 
 #include "json/text.hpp"
 #include "src/export/world_reader/maps/reader_map_labels.hpp"
+#include "src/export/world_reader/pages/reader_labels.hpp"
 #include "src/export/world_reader/pages/reader_sections.hpp"
+#include "src/export/world_reader/reader_seams.hpp"
 #include "tests/world/reader/reader_fixture.hpp"
 
 namespace sorvel::exporting::world_reader {
@@ -132,6 +134,67 @@ TEST(ReaderMarkerLabels, PlaceLabelsClearOfEachOtherInsideThePicture) {
   MapLabelGrid wide;
   EXPECT_NE(place_map_marker_label(wide, 10, 600, 600, 1280, 960, 1).find("font-size=\"48\""),
             std::string::npos);
+}
+
+TEST(ReaderMarkerLabels, CrowdingTwoDigitsAndScale) {
+  MapLabelGrid crowded;
+  for (int n = 1; n <= 60; ++n) place_map_marker_label(crowded, n, 30, 30, 64, 48, 1);
+  ASSERT_TRUE(crowded.crowded);
+  // Far from the crowd a later label still takes its own spot, with no leader.
+  MapLabelGrid grid;
+  for (int n = 1; n <= 60; ++n) place_map_marker_label(grid, n, 30, 30, 640, 480, 1);
+  EXPECT_TRUE(grid.crowded);
+  EXPECT_TRUE(place_map_marker_label(grid, 61, 500, 400, 640, 480, 1).starts_with("<text x=\"500\" y=\"386\""));
+  MapLabelGrid edge;
+  EXPECT_NE(place_map_marker_label(edge, 10, 2, 240, 640, 480, 1).find("<text x=\"21.28\""), std::string::npos);
+  MapLabelGrid wide;
+  EXPECT_NE(place_map_marker_label(wide, 1, 600, 600, 1280, 960, 1).find("<text x=\"600\" y=\"572\""),
+            std::string::npos);
+  EXPECT_NE(place_map_marker_label(wide, 2, 600, 600, 1280, 960, 1).find("stroke-width=\"2.4\""),
+            std::string::npos);
+}
+
+TEST(ReaderLabelRules, LanguageDayAndSize) {
+  const Labels base = test_support::reader_labels();
+  auto passes = [&](auto change) {
+    Labels l = base;
+    change(l);
+    return check_labels(l).ok();
+  };
+  for (const std::string tag : {std::string("a"), std::string(32, 'a'), std::string("pt-BR"), std::string("sr-Latn")})
+    EXPECT_TRUE(passes([&](Labels& l) { l.language = tag; })) << tag;
+  for (const std::string tag : {std::string(), std::string(33, 'a'), std::string("en_GB"), std::string("sr Latn")})
+    EXPECT_FALSE(passes([&](Labels& l) { l.language = tag; })) << tag;
+  EXPECT_FALSE(passes([](Labels& l) { l.day = "Day"; }));
+  const std::size_t size = write_labels_json(base).size();
+  ASSERT_LT(size, 64'000u);
+  EXPECT_TRUE(passes([&](Labels& l) { l.facts += std::string(64'000 - size, 'x'); }));
+  EXPECT_FALSE(passes([&](Labels& l) { l.facts += std::string(64'001 - size, 'x'); }));
+}
+
+TEST_F(TextFixture, ACanvasCardLinkKeepsAnEmptyLabelAsItsText) {
+  model::WorldMap map;
+  map.id = "m";
+  model::MapPin pin;
+  pin.id = "p";
+  pin.entity = "ada";
+  map.pins = {pin};
+  world.maps = {map};
+  model::WorldBoard board;
+  board.id = "b";
+  model::WorldBoardNode card;
+  card.id = "n";
+  card.binding = model::WorldBoardBinding{model::WorldBindingKind::pin, "p", "m", ""};
+  board.nodes = {card};
+  world.boards = {board};
+  labels.canvas_cards = "";
+  model::WikiPageBlock block;
+  block.kind = "canvas";
+  block.source_id = "b";
+  block.title = "Board";
+  auto c = context();
+  const std::string html = render_reader_canvases(c, block);
+  EXPECT_NE(html.find("<ol><li><a href=\"#entry-1\"></a></li></ol>"), std::string::npos) << html;
 }
 
 TEST_F(TextFixture, ATimelineWithABlankEventIdIsUnavailable) {

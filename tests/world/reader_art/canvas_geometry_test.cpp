@@ -116,6 +116,22 @@ TEST(ReaderCanvasConnectors, RoutesOfEachKind) {
                         model::WorldBoardPort::top};
   EXPECT_EQ(canvas_edge_route(top, below, elbow),
             (Polyline{{50, 100}, {50, 101}, {50, 101}, {50, 125}, {50, 149}, {50, 149}, {50, 150}}));
+  // A span above 96 is offset by a quarter of it.
+  const CanvasCard far_below = card("u", 0, 300, 100, 100);
+  EXPECT_EQ(canvas_edge_route(top, far_below, elbow),
+            (Polyline{{50, 100}, {50, 150}, {50, 150}, {50, 200}, {50, 250}, {50, 250}, {50, 300}}));
+  // Right port to top port: five points.
+  CanvasConnector turn = elbow;
+  turn.from_port = model::WorldBoardPort::right;
+  const CanvasCard aside = card("v", 300, 300, 100, 100);
+  EXPECT_EQ(canvas_edge_route(top, aside, turn),
+            (Polyline{{100, 50}, {225, 50}, {225, 175}, {350, 175}, {350, 300}}));
+  // The handle is half a short distance and at most 180.
+  curved.bend.reset();
+  EXPECT_EQ(canvas_edge_route(a, card("n", 120, 0, 100, 100), curved),
+            (Polyline{{100, 50}, {110, 50}, {110, 50}, {120, 50}}));
+  EXPECT_EQ(canvas_edge_route(a, card("f", 1100, 0, 100, 100), curved),
+            (Polyline{{100, 50}, {280, 50}, {920, 50}, {1100, 50}}));
 }
 
 TEST(ReaderCanvasConnectors, ColourContrastAndArrowheads) {

@@ -167,6 +167,12 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       {"prefixed root never declared", "<s:svg width=\"2\" height=\"2\"/>", "imageUnsupported"},
       {"root of another local name", "<s:svgx xmlns:s=\"http://www.w3.org/2000/svg\"/>", "imageUnsupported"},
       {"SVG of 8,000,001 bytes", svg(std::string(8'000'001, ' ')), "imageTooLarge"},
+      {"PNG of 8193 × 1", png_claiming(8193, 1), "imageTooLarge"},
+      {"PNG of 6000 × 6000", png_claiming(6000, 6000), "imageTooLarge"},
+      {"32,000,001 bytes starting like a PNG", png_of(4, 4) + std::string(32'000'001 - png_of(4, 4).size(), '\0'),
+       "imageTooLarge"},
+      {"declaration inside a comment", svg("<!-- <!DOCTYPE svg> -->"), "imageUnsupported"},
+      {"declaration inside a text", svg("<desc><![CDATA[<!DOCTYPE svg>]]></desc>"), "imageUnsupported"},
   };
   for (const Case& c : cases) {
     const auto started = std::chrono::steady_clock::now();
@@ -269,6 +275,15 @@ TEST(ReaderPictureSanitiser, OrdinaryPicturesBecomePng) {
        "height=\"3\"/></s:svg>",
        4, 3},
   };
+  // An animation gives its first frame: red, then green.
+  const std::string animated(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\xff\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00;",
+      50);
+  auto first = read_image_or_svg(animated);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(domain::decode_raster_rgba(*first)->pixels, (std::vector<std::uint8_t>{255, 0, 0, 255}));
   for (const Case& c : cases) {
     auto out = read_image_or_svg(c.bytes);
     ASSERT_TRUE(out) << c.what << ": " << out.error();

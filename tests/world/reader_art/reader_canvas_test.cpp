@@ -23,6 +23,7 @@ struct CanvasFixture {
   ReaderPictures pictures;
   std::vector<Issue> issues;
   std::vector<ReaderCanvasSummary> summaries;
+  bool drawings = false;
 
   CanvasFixture() { world.entities = {entity("e1", "Ada"), entity("e2", "Bryn")}; }
 
@@ -36,7 +37,7 @@ struct CanvasFixture {
     CanvasScope scope{world,
                       entries,
                       std::nullopt,
-                      false,
+                      drawings,
                       {"Unavailable", "Empty board", "Cards", "Groups", "Picture", "Swatch", "Back"},
                       images,
                       summaries,
@@ -248,6 +249,105 @@ TEST(ReaderCanvases, EmptyBoardSaysSoWithoutBackLink) {
   EXPECT_EQ(f.render(canvas_block("b")), "<h2>Plot</h2><p>Empty board</p>");
   EXPECT_EQ(f.summaries.at(0).excluded_cards, 1u);
   EXPECT_TRUE(f.pictures.referenced.empty());
+}
+
+TEST(ReaderCanvasPreparation, PinsLayersEdgeLimitAndGroupVisibility) {
+  model::World world;
+  model::WorldMap map;
+  map.id = "m";
+  for (const char* id : {"clear", "none", "faint"}) {
+    model::MapLayer layer;
+    layer.id = id;
+    if (std::string(id) == "clear") layer.opacity = 0;
+    if (std::string(id) == "faint") layer.opacity = 0.01;
+    map.layers.push_back(layer);
+  }
+  for (const char* layer : {"clear", "none", "faint"}) {
+    model::MapPin pin;
+    pin.id = std::string("p-") + layer;
+    pin.label = layer;
+    pin.layer = layer;
+    map.pins.push_back(pin);
+  }
+  world.maps = {map};
+  model::WorldBoard b = board("b");
+  for (const char* layer : {"clear", "none", "faint"}) {
+    model::WorldBoardNode n = node(std::string("n-") + layer, WorldBoardNodeKind::note, 0, 0);
+    n.binding = model::WorldBoardBinding{model::WorldBindingKind::pin, std::string("p-") + layer, "m", ""};
+    b.nodes.push_back(n);
+  }
+  b.nodes.push_back(node("j", WorldBoardNodeKind::junction, 0, 0));
+  b.nodes.push_back(node("dropped", WorldBoardNodeKind::note, 0, 0));
+  b.edges = {edge("n-none", "j")};
+  b.groups = {model::WorldBoardGroup{"empty", "Empty", 0, 0, {}, {}, false, ""},
+              model::WorldBoardGroup{"gone", "Gone", 0, 0, {"dropped"}, {}, false, ""},
+              model::WorldBoardGroup{"parent", "Parent", 0, 0, {}, {"gone", "kept"}, false, ""},
+              model::WorldBoardGroup{"kept", "Kept", 0, 0, {"n-none"}, {}, false, ""}};
+  auto prepared = prepare_reader_canvas(world, b, {}, std::nullopt, false);
+  ASSERT_TRUE(prepared) << prepared.error();
+  std::vector<std::string> cards, groups;
+  for (const CanvasCard& c : prepared->cards) cards.push_back(c.id);
+  for (const CanvasGroup& g : prepared->groups) groups.push_back(g.id);
+  EXPECT_EQ(cards, (std::vector<std::string>{"n-none", "n-faint"}));  // the dangling junction goes too
+  EXPECT_EQ(groups, (std::vector<std::string>{"empty", "parent", "kept"}));
+  EXPECT_EQ(prepared->groups[1].group_ids, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(prepared->connectors.empty());  // its other end was a dropped junction
+  EXPECT_EQ(prepared->excluded_connections, 1u);
+
+  model::WorldBoard linked = board("b");
+  linked.nodes = {node("a", WorldBoardNodeKind::image, 0, 0), node("c", WorldBoardNodeKind::image, 300, 0)};
+  linked.edges.assign(50'000, edge("a", "c"));
+  for (std::size_t k = 0; k < linked.edges.size(); ++k) linked.edges[k].id = "e" + std::to_string(k);
+  EXPECT_TRUE(prepare_reader_canvas(world, linked, {}, std::nullopt, false));
+  linked.edges.push_back(edge("a", "c"));
+  auto refused = prepare_reader_canvas(world, linked, {}, std::nullopt, false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Canvas exceeds reader geometry limits");
+}
+
+TEST(ReaderCanvases, PaperStrokesGroupOrderAndNumbers) {
+  auto fill_of = [](const std::optional<model::WorldBoardGround>& ground) {
+    CanvasFixture f;
+    model::WorldBoard b = board("_b");  // one underscore is an ordinary id
+    b.ground = ground;
+    b.nodes = {node("s", WorldBoardNodeKind::swatch, 0, 0)};
+    f.world.boards = {b};
+    const std::string html = f.render(canvas_block("_b"));
+    const auto at = html.find("<rect");
+    if (at == std::string::npos) return html;
+    const auto fill = html.find("fill=\"", at) + 6;
+    return html.substr(fill, html.find('"', fill) - fill);
+  };
+  EXPECT_EQ(fill_of(std::nullopt), "#F4F2ED");
+  EXPECT_EQ(fill_of(model::WorldBoardGround{"tint", "#abc", "#12", ""}), "#abc");
+  EXPECT_EQ(fill_of(model::WorldBoardGround{"colour", "red", "", ""}), "#F4F2ED");
+  EXPECT_EQ(fill_of(model::WorldBoardGround{"slate", "#abc", "", ""}), "#2E3338");
+
+  CanvasFixture f;
+  f.drawings = true;
+  model::WorldBoard b = board("b");
+  model::WorldBoardNode shaped = entry_card("n1", "e1", 100, 40);
+  shaped.kind = WorldBoardNodeKind::note;
+  shaped.shape = WorldBoardShape::rectangle;
+  model::WorldBoardNode plain = node("pic", WorldBoardNodeKind::image, 0, 0);
+  plain.image = "map.png";
+  b.nodes = {shaped, plain};
+  b.strokes = {model::WorldBoardStroke{"s1", "Dot", "#123456", 3, {{5, 5}}}};
+  b.groups = {model::WorldBoardGroup{"g1", "G1", 0, 0, {}, {}, false, ""},
+              model::WorldBoardGroup{"g2", "G2", 500, 500, {}, {}, false, ""}};
+  f.world.boards = {b};
+  f.image_names = {"map.png"};
+  f.pictures.loaded["map.png"] = {"data:image/png;base64,AA==", 40, 30};
+  const std::string html = f.render(canvas_block("b"));
+  EXPECT_TRUE(f.issues.empty());
+  EXPECT_NE(html.find("<path d=\"M5 5 L5 5\" fill=\"none\" stroke=\"#123456\" stroke-width=\"3\""),
+            std::string::npos)
+      << html;
+  EXPECT_LT(html.find(">G1</text>"), html.find(">G2</text>"));  // equal areas: prepared order
+  EXPECT_NE(html.find("<text x=\"202\" y=\"103\""), std::string::npos);  // a shaped card's number
+  EXPECT_NE(html.find("<svg x=\"0\" y=\"0\" width=\"260\" height=\"200\" viewBox=\"0 0 40 30\" "
+                      "preserveAspectRatio=\"xMidYMid meet\""),
+            std::string::npos);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
 #include "tests/world/reader_art/board_fixtures.hpp"
 #include "tests/world/reader_art/glb_fixture.hpp"
@@ -125,6 +127,18 @@ TEST(ReaderModels, DataScriptFigureAndDigests) {
       "<figure class=\"reader-model\" data-model=\"reader-model-2\"><figcaption>Tower &lt;b&gt;</figcaption>"
       "<p>Drag &lt;/script&gt; &amp; turn</p></figure>");
   EXPECT_EQ(render_reader_model_figure("e3", "None", w.selection, labels), "");
+
+  // With its preview file present the model carries the poster, and the poster's digest.
+  const std::string png = *domain::encode_png(domain::RgbaPicture{2, 2, std::vector<std::uint8_t>(16, 90)});
+  std::ofstream(w.root / "world" / *w.world.entities[0].reference_model->preview, std::ios::binary) << png;
+  w.digests.clear();
+  models = w.render(labels);
+  ASSERT_TRUE(models) << models.error();
+  ASSERT_TRUE((*models)[0].poster);
+  EXPECT_TRUE((*models)[0].poster->starts_with("data:image/png;base64,"));
+  EXPECT_EQ(w.digests.size(), 3u);
+  EXPECT_EQ(w.digests.at(std::string("model-poster:") + kAsset), persistence::content_hash_hex(png));
+  EXPECT_FALSE((*models)[1].poster);
 }
 
 // The viewer carries three.js under its licence, whose header opens the script; an expanded

@@ -245,6 +245,43 @@ TEST(DrawnMaps, TheSizeGuardChecksEachTerrainFirst) {
   EXPECT_EQ(guard(R"({"version":2,"width":19,"depth":20,"h":[0],"b":[0]})"), kTerrainRefused);
 }
 
+// The guard adds up every terrain record as compact JSON: 24 MiB in all passes, a byte more is
+// refused, and a record its validator refuses is named before the size.
+TEST(DrawnMaps, TheSizeGuardCountsEveryRecordUpToItsLimit) {
+  const std::string too_large =
+      "World building data exceeds the 24 MiB editable limit. Export or remove a map history snapshot "
+      "before saving; the previous file remains intact.";
+  const auto drawn_with = [](const std::string& data) {
+    StampDocument drawn = value_read<StampDocument>(doc(""));
+    auto parsed = json::parse(data);
+    EXPECT_TRUE(parsed);
+    drawn.terrain_v2 = TerrainV2{1, std::move(*parsed), std::nullopt};
+    return drawn;
+  };
+  const auto padded = [&](std::size_t pad) {
+    return drawn_with(terrain_data("\"pad\":\"" + std::string(pad, 'x') + "\","));
+  };
+  const auto size_of = [](const StampDocument& drawn) {
+    std::string text;
+    write_terrain_v2(*drawn.terrain_v2, text, false);
+    return text.size();
+  };
+  const auto guard = [](const World& world) {
+    auto r = world_building_size_guard(world);
+    return r ? std::string() : r.error();
+  };
+  World world;
+  EXPECT_EQ(guard(world), "");
+  const std::size_t half = 25'165'824 / 2, pad = half - size_of(padded(0));
+  world.drawn_maps = {padded(pad), value_read<StampDocument>(doc("")), padded(pad)};
+  ASSERT_EQ(size_of(world.drawn_maps[0]), half);
+  EXPECT_EQ(guard(world), "");
+  world.drawn_maps[2] = padded(pad + 1);
+  EXPECT_EQ(guard(world), too_large);
+  world.drawn_maps.push_back(drawn_with(R"({"version":2,"width":19,"depth":20,"h":[0],"b":[0]})"));
+  EXPECT_EQ(guard(world), kTerrainRefused);
+}
+
 TEST(DrawnMaps, TheTerrainIsCheckedAsWorldBuildingData) {
   std::string deep = "0";
   for (int i = 0; i < 41; ++i) deep = "[" + deep + "]";

@@ -104,7 +104,7 @@ std::string write_owners(const TransactionOwners& owners) {
   return json::write_compact(json::Value(std::move(object)));
 }
 
-struct PlannedBook {
+struct PlannedBookWrite {
   fs::path project;
   model::Book book;
 };
@@ -171,7 +171,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   const model::Series* series = model::find_series_by_id(*list, series_id);
   if (series == nullptr) return make_error(std::string(kSeriesNotFound));
 
-  std::vector<PlannedBook> books;
+  std::vector<PlannedBookWrite> books;
   for (std::size_t i = 0; i < updates.size(); ++i) {
     const model::SeriesBookUpdate& update = updates[i];
     for (std::size_t k = 0; k < i; ++k) {
@@ -224,7 +224,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   if (auto checked = check_apparatus_updates(series->books, apparatus); !checked)
     return std::move(checked).take_error();
 
-  for (const PlannedBook& planned : books) {
+  for (const PlannedBookWrite& planned : books) {
     if (auto r = snapshot_saved_book(planned.project, "series-rename"); !r) return std::move(r).take_error();
   }
   for (const model::SeriesWorldUpdate& update : worlds) {

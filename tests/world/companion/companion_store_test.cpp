@@ -3,6 +3,7 @@
 #include "src/world_companion/store/companion_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -357,6 +358,11 @@ TEST_F(CompanionCommands, CompanionFilesAreRegularFilesWithinTheirCap) {
             "Expected a regular companion file: " + (root() / "link.json").string());
   EXPECT_EQ(read_companion_file(root() / "saga").error(),
             "Expected a regular companion file: " + (root() / "saga").string());
+  // A pipe in a file's place is refused at once: reading it would wait for a writer for ever,
+  // holding the storage lock.
+  ASSERT_EQ(mkfifo((root() / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(read_companion_file(root() / "pipe").error(),
+            "Expected a regular companion file: " + (root() / "pipe").string());
   EXPECT_FALSE(read_companion_file(root() / "absent").value().has_value());
   EXPECT_EQ(read_required_companion_file(root() / "absent").error(),
             "The companion file is missing: " + (root() / "absent").string());

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 8) {
     case 0:
-      (void)check_model_bytes(in, "glb");
+      (void)validate_model_bytes(in, "glb");
       break;
     case 1: {
       auto glb = read_model_zip_as_glb(in);
@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 2:
-      (void)check_model_bytes(in, "obj");
+      (void)validate_model_bytes(in, "obj");
       break;
     case 3:
-      (void)check_model_bytes(in, "stl");
+      (void)validate_model_bytes(in, "stl");
       break;
     case 4:
-      (void)check_model_bytes(in, "ply");
+      (void)validate_model_bytes(in, "ply");
       break;
     case 5:
       (void)prepare_reader_model(in, "model.glb");

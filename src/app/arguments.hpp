@@ -49,6 +49,17 @@ std::optional<T> Call::optional_arg(std::string_view key) {
   return std::move(read).value();
 }
 
+template <class T>
+std::optional<T> Call::optional_arg_refusing_repeated_keys(std::string_view key) {
+  const json::Value* value = find_argument(*this, key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  json::ReadOptions options;
+  options.refuse_repeated_keys = true;
+  Result<T> read = json::read_value<T>(*value, options);
+  if (!read) throw ArgumentError(invalid_args_text(key, command(), read.error()));
+  return std::move(read).value();
+}
+
 // The argument under `key` read by a reader of its own (a record's named reader); a missing key
 // or a refusal rejects the call before anything is read or written.
 template <class T>

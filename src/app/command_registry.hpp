@@ -97,6 +97,9 @@ class Call {
   T arg_refusing_repeated_keys(std::string_view key);
   template <class T>
   std::optional<T> optional_arg(std::string_view key);
+  // optional_arg with the same refusal of a repeated key of the record's own.
+  template <class T>
+  std::optional<T> optional_arg_refusing_repeated_keys(std::string_view key);
 
   // The parsed payload, parsed on first use inside the command's own task.
   struct Parsed;

@@ -21,13 +21,13 @@ std::string reader_error(const std::string& bytes, const std::string& name) {
 TEST(ModelChecks, EachKindGetsItsOwnCheck) {
   const std::string stl =
       "solid a\nfacet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendfacet\nendsolid\n";
-  EXPECT_TRUE(check_model_bytes(stl, "stl"));
-  EXPECT_EQ(check_model_bytes(stl, "glb").error(), "Choose a binary glTF 2.0 model smaller than 50 MB.");
-  EXPECT_EQ(check_model_bytes(stl, "zip").error(), "Invalid model ZIP bundle.");
-  EXPECT_EQ(check_model_bytes(stl, "obj").error(), "Choose an OBJ with surface faces.");
-  EXPECT_TRUE(check_model_bytes(glb(triangle_json(), triangle_bin()), "glb"));
+  EXPECT_TRUE(validate_model_bytes(stl, "stl"));
+  EXPECT_EQ(validate_model_bytes(stl, "glb").error(), "Choose a binary glTF 2.0 model smaller than 50 MB.");
+  EXPECT_EQ(validate_model_bytes(stl, "zip").error(), "Invalid model ZIP bundle.");
+  EXPECT_EQ(validate_model_bytes(stl, "obj").error(), "Choose an OBJ with surface faces.");
+  EXPECT_TRUE(validate_model_bytes(glb(triangle_json(), triangle_bin()), "glb"));
   const std::string obj_zip = zip_of({{"m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}});
-  EXPECT_TRUE(check_model_bytes(obj_zip, "zip"));
+  EXPECT_TRUE(validate_model_bytes(obj_zip, "zip"));
   EXPECT_EQ(reader_error(obj_zip, "model-1.zip"), std::string(kReaderNeedsGlb));
   EXPECT_EQ(reader_error(stl, "model-1.stl"), std::string(kReaderNeedsGlb));
 }

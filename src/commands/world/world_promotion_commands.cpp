@@ -43,7 +43,7 @@ Result<std::string> apply_transfer(const fs::path& registry, const model::Series
 }
 
 app::Answer world_apply_series_transfer(app::Call& call) {
-  const auto review = call.arg<model::SeriesTransferReview>("review");
+  const auto review = call.arg_refusing_repeated_keys<model::SeriesTransferReview>("review");
   return with_series_registry(call,
                               [&](const fs::path& registry) { return apply_transfer(registry, review); });
 }
@@ -51,7 +51,7 @@ app::Answer world_apply_series_transfer(app::Call& call) {
 app::Answer world_promote_to_series(app::Call& call) {
   const auto project = call.arg<std::string>("projectPath");
   const auto series_id = call.arg<std::string>("seriesId");
-  const auto review = call.optional_arg<model::SeriesTransferReview>("review");
+  const auto review = call.optional_arg_refusing_repeated_keys<model::SeriesTransferReview>("review");
   // The review is checked against the call before anything is looked up or read from disk; only
   // then is the series registry found.
   auto& state = call.state<app::CollabState>("state");

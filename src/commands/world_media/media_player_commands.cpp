@@ -21,7 +21,7 @@ app::Answer world_open_media_player(app::Call& call) {
   const auto token = call.arg<std::string>("token");
   const auto url = call.arg<std::string>("url");
   const auto title = call.arg<std::string>("title");
-  const auto labels = call.optional_arg<model::PlayerLabels>("labels");
+  const auto labels = call.optional_arg_refusing_repeated_keys<model::PlayerLabels>("labels");
   auto opened = open_media_player(media_player_host(), calling_label(call), token, url, title, labels);
   if (!opened) return std::move(opened).take_error();
   return app::null_answer();

@@ -8,7 +8,7 @@
 
 namespace sorvel::domain::models {
 
-Result<void> check_model_bytes(std::string_view bytes, std::string_view extension) {
+Result<void> validate_model_bytes(std::string_view bytes, std::string_view extension) {
   if (extension == "glb") return validate_reference_glb(bytes);
   if (extension == "zip") return check_model_zip_bundle(bytes);
   return validate_mesh_file(bytes, extension);

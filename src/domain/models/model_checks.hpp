@@ -12,7 +12,7 @@
 namespace sorvel::domain::models {
 
 // `extension` in lower case: glb, zip, or a mesh kind (obj, stl, ply).
-Result<void> check_model_bytes(std::string_view bytes, std::string_view extension);
+Result<void> validate_model_bytes(std::string_view bytes, std::string_view extension);
 
 // The GLB the reader embeds for a stored model named `file_name` (".glb" or ".zip", exactly).
 Result<std::string> prepare_reader_model(std::string_view bytes, std::string_view file_name);

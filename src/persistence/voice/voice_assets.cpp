@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "json/utf8/ascii_case.hpp"
+#include "model/world/entries/name_rules.hpp"
 #include "src/domain/voice/voice_waveform.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
@@ -107,17 +108,10 @@ bool starts_as(std::string_view b, std::string_view extension) {
 
 }  // namespace
 
+// The one rule of a voice asset name, shared with the memo records that name the asset.
 std::optional<std::string> voice_asset_extension(std::string_view name) {
-  if (!name.starts_with("voice-")) return std::nullopt;
-  const std::string_view rest = name.substr(6);
-  const auto dot = rest.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  const std::string_view id = rest.substr(0, dot), extension = rest.substr(dot + 1);
-  const auto canonical = canonical_uuid(id);
-  if (!canonical || *canonical != id) return std::nullopt;
-  for (const char* kind : {"wav", "mp3", "m4a", "flac"})
-    if (extension == kind) return std::string(extension);
-  return std::nullopt;
+  if (!model::is_voice_memo_asset_name(name)) return std::nullopt;
+  return std::string(name.substr(name.rfind('.') + 1));
 }
 
 Result<fs::path> world_voice_assets_dir(const fs::path& world_file) {

@@ -5,9 +5,9 @@
 #include <variant>
 
 #include "json/record.hpp"
-#include "json/utf8/ascii_case.hpp"
 #include "model/hash/sha256.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::companion {
 namespace {
@@ -64,7 +64,7 @@ Result<void> check_book_pictures(const model::Book& book,
   std::set<std::string> ids, names;
   for (const model::ImageAsset& asset : book.assets) {
     if (model::is_white_space_only(asset.id) || model::is_white_space_only(asset.filename) ||
-        !ids.insert(asset.id).second || !names.insert(json::ascii_lower(asset.filename)).second) {
+        !ids.insert(asset.id).second || !names.insert(persistence::unicode_lower(asset.filename)).second) {
       return make_error(kImageIds);
     }
     if (!pictures.contains(asset.filename))

@@ -307,6 +307,15 @@ TEST(CompanionCompose, RefusalsNameWhatToRepair) {
          s.book.assets.push_back(twin);
        },
        "Companion image identities are missing or duplicated. Repair them before rebuilding."},
+      // Letter case beyond ASCII counts too: "Ä" and "ä" name the same file.
+      {bible_text(plain),
+       [](Stored& s) {
+         for (const char* name : {"\u00c4rmel.png", "\u00e4rmel.png"}) {
+           s.book.assets.push_back({std::string("own-") + name, name, "image/png", {}, {}, {}});
+           s.pictures[name] = "x";
+         }
+       },
+       "Companion image identities are missing or duplicated. Repair them before rebuilding."},
       {bible_text(plain), [](Stored& s) { s.pictures.clear(); },
        "The companion picture is missing: " + first.book.assets[0].filename},
       {bible_text(plain), [](Stored& s) { s.book.metadata.world_companion->sections[0].source_hash = "abc"; },

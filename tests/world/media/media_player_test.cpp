@@ -225,10 +225,12 @@ TEST_F(MediaPlayerCommands, RefusalsInTheirOrderLeaveNoWindow) {
   };
   for (const Case& c : cases) EXPECT_EQ(open(c.args, c.from).error(), c.error) << c.args;
   EXPECT_TRUE(players.built.empty());
-  // Labels that are not two texts are refused by the reader of the arguments.
+  // Labels that are not two texts, or that give a key twice, are refused by the reader of the
+  // arguments.
   for (const std::string& labels :
        {std::string(R"(["Open"])"), std::string(R"({"openSource":"O"})"),
-        std::string(R"({"openSource":"O","fallback":"F","more":"M"})"), std::string("42")}) {
+        std::string(R"({"openSource":"O","fallback":"F","more":"M"})"),
+        std::string(R"({"openSource":"O","openSource":"P","fallback":"F"})"), std::string("42")}) {
     auto answer = open(args(kToken, track, "T", labels));
     ASSERT_FALSE(answer) << labels;
     EXPECT_NE(answer.error().find("invalid args `labels` for command `world_open_media_player`"),

@@ -250,6 +250,35 @@ TEST_F(SeriesTransfer, StaleOrMismatchedReviewsChangeNothing) {
   EXPECT_FALSE(fs::exists(saga.shared));
 }
 
+// A review handed back with a key given twice, at its top or in its request, is refused by the
+// reader of the argument (a value is never dropped silently), for the apply and the promotion.
+TEST_F(SeriesTransfer, AReviewWithAKeyGivenTwiceIsRefused) {
+  const std::string copy = json::write_compact(prepare(3, false));
+  const std::string promotion = json::write_compact(prepare(2, true));
+  const auto start = saga_files(saga.shelf);
+  auto twice = [](std::string text, const std::string& extra) {
+    text.pop_back();
+    return text + "," + extra + "}";
+  };
+  auto refused = [&](const app::Answer& answer, const std::string& command, const std::string& key) {
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(),
+              "invalid args `review` for command `" + command + "`: duplicate field `" + key + "`");
+  };
+  refused(call("world_apply_series_transfer", R"({"review":)" + twice(copy, R"("entities":7)") + "}"),
+          "world_apply_series_transfer", "entities");
+  std::string nested = copy;
+  nested.replace(nested.find(R"("promote":false)"), 15, R"("promote":false,"promote":true)");
+  refused(call("world_apply_series_transfer", R"({"review":)" + nested + "}"), "world_apply_series_transfer",
+          "promote");
+  refused(call("world_promote_to_series", R"({"seriesId":"s1","projectPath":)" +
+                                              quoted(saga.books[1].string()) + R"(,"review":)" +
+                                              twice(promotion, R"("sourceFile":null)") + "}"),
+          "world_promote_to_series", "sourceFile");
+  EXPECT_EQ(saga_files(saga.shelf), start);
+  EXPECT_FALSE(fs::exists(saga.shared));
+}
+
 // A promotion checks its review against the call before it looks for the series registry: without
 // a home folder, the review's own refusals still come first. The user id is changed in a child.
 TEST_F(SeriesTransfer, APromotionChecksItsReviewBeforeFindingTheRegistry) {

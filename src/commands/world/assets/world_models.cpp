@@ -24,7 +24,7 @@ app::Answer world_write_reference_model(app::Call& call) {
   auto base64 = call.arg<std::string>("base64");
   auto stored = on_pool<model::WorldReferenceModel>(call, [&] {
     return persistence::store_model_asset(world_file, name, base64, exporting::base64_decode,
-                                          domain::models::check_model_bytes);
+                                          domain::models::validate_model_bytes);
   });
   if (!stored) return std::move(stored).take_error();
   return app::record_answer(*stored);
@@ -34,7 +34,7 @@ app::Answer world_read_reference_model(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");
   auto name = call.arg<std::string>("name");
   auto encoded = on_pool<std::string>(call, [&]() -> Result<std::string> {
-    auto bytes = persistence::read_model_asset(world_file, name, domain::models::check_model_bytes);
+    auto bytes = persistence::read_model_asset(world_file, name, domain::models::validate_model_bytes);
     if (!bytes) return std::move(bytes).take_error();
     return exporting::base64_encode(*bytes);
   });
@@ -48,7 +48,7 @@ app::Answer world_export_reference_model(app::Call& call) {
   auto output = path_arg(call, "outputPath");
   auto exported = on_pool<std::string>(call, [&]() -> Result<std::string> {
     if (auto done =
-            persistence::export_model_asset(world_file, name, output, domain::models::check_model_bytes);
+            persistence::export_model_asset(world_file, name, output, domain::models::validate_model_bytes);
         !done)
       return std::move(done).take_error();
     return std::string();

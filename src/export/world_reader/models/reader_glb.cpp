@@ -8,7 +8,7 @@
 namespace sorvel::exporting::world_reader::art {
 
 Result<std::string> read_world_model_file(const std::filesystem::path& world_file, std::string_view asset) {
-  return persistence::read_model_asset(world_file, asset, domain::models::check_model_bytes);
+  return persistence::read_model_asset(world_file, asset, domain::models::validate_model_bytes);
 }
 
 Result<std::string> prepare_reader_glb(std::string_view bytes, std::string_view asset) {

@@ -139,5 +139,16 @@ TEST_F(ProjectTest, RecordingForgettingAndReplacingEditions) {
   EXPECT_EQ(*replace_editions_ledger(book, other), other);
 }
 
+// Two top-level blocks sharing an id both take the later block's position name, as the shared
+// blocks' content hash names them, so an edition and a shared block never judge a section apart.
+TEST(SectionDigests, RepeatedBlockIdTakesTheLaterPosition) {
+  auto blocks = json::read_text<std::vector<model::ContentNode>>(
+      R"([{"kind":"paragraph","id":"x","runs":[{"text":"a"}]},{"kind":"paragraph","id":"x","runs":[{"text":"b"}]}])");
+  ASSERT_TRUE(blocks);
+  EXPECT_EQ(*story_blocks_digest(*blocks), "f85243cd9976be13");
+  EXPECT_EQ(*section_content_digest("T", *blocks), "9b86ed390e9c6515");
+}
+
 }  // namespace
 }  // namespace sorvel::persistence::testing
+

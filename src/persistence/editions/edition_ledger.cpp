@@ -1,7 +1,6 @@
 #include "src/persistence/editions/edition_ledger.hpp"
 
 #include <cstdio>
-#include <map>
 
 #include "json/text.hpp"
 #include "src/persistence/editions/derived_edition_save.hpp"
@@ -11,6 +10,7 @@
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/shared_block_store.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kWriteFailed = "The edition ledger could not be written.";
-constexpr std::string_view kNotCompared = "This section could not be compared with the shared block.";
 
 bool taken(const fs::path& path) {
   std::error_code ec;
@@ -61,21 +60,6 @@ std::string hex16(std::uint64_t hash) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return text;
-}
-
-void rename_references(json::Value& value, const std::map<std::string, std::string>& names) {
-  if (value.is_array()) {
-    for (auto& item : value.as_array()) rename_references(item, names);
-  } else if (value.is_object()) {
-    for (auto& [key, member] : value.as_object()) {
-      if ((key == "id" || key == "endnoteRef" || key == "footnoteRef") && member.is_string()) {
-        if (auto found = names.find(member.as_string()); found != names.end())
-          member = json::Value(found->second);
-      } else {
-        rename_references(member, names);
-      }
-    }
-  }
 }
 
 Result<void> collect_section_fingerprints(const model::Section& section,
@@ -127,30 +111,15 @@ Result<void> save_editions_ledger(const fs::path& project, const model::EditionL
   return {};
 }
 
+// The shared blocks' own content hash and fingerprint, so an edition and a shared block judge a
+// section alike.
 Result<std::string> story_blocks_digest(const std::vector<model::ContentNode>& blocks) {
-  json::Array nodes;
-  std::map<std::string, std::string> names;
-  try {
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      json::Value value = json::to_value(blocks[i]);
-      if (!value.is_object()) return make_error(std::string(kNotCompared));
-      if (const json::Value* id = value.as_object().find("id"); id && id->is_string())
-        names.emplace(id->as_string(), "node-" + std::to_string(i));
-      nodes.push_back(std::move(value));
-    }
-  } catch (...) {
-    return make_error(std::string(kNotCompared));
-  }
-  json::Value whole(json::Object{{"nodes", json::Value(std::move(nodes))}});
-  rename_references(whole, names);
-  return hex16(fnv1a(json::write_compact(whole)));
+  return shared_block_content_hash(blocks);
 }
 
 Result<std::string> section_content_digest(const std::string& title,
                                            const std::vector<model::ContentNode>& blocks) {
-  auto digest = story_blocks_digest(blocks);
-  if (!digest) return digest;
-  return hex16(fnv1a(*digest, fnv1a("\x1f", fnv1a(title))));
+  return titled_section_fingerprint(title, blocks);
 }
 
 Result<std::vector<model::SectionFingerprint>> section_fingerprints(const model::Book& book) {

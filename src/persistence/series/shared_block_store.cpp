@@ -154,9 +154,9 @@ Result<std::vector<model::ContentNode>> fresh_copy_of_nodes(const std::vector<mo
 }  // namespace
 
 Result<std::vector<model::SharedBlock>> load_shared_blocks(const fs::path& path) {
-  // Blocks are copies of book sections, so the list may grow as large as a book: a smaller cap
-  // would refuse a file that promoting a long section has just written.
-  auto text = read_file_if_present(path, FileKind::Book, Links::Follow);
+  // Read whole: blocks are copies of book sections, so promoting several long ones may take the
+  // list past any cap, and a list Sorvel wrote must read back.
+  auto text = read_whole_file_if_present(path, FileKind::Book, Links::Follow);
   if (!text) return make_error("Your shared blocks could not be read.");
   if (!text->has_value()) return std::vector<model::SharedBlock>();
   auto blocks = json::read_text<std::vector<model::SharedBlock>>(**text);

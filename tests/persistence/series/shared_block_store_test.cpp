@@ -185,6 +185,23 @@ TEST_F(SharedBlocks, AListLargerThanASettingsFileIsRead) {
   EXPECT_EQ((*list)[0], big);
 }
 
+// A list past the size of the largest book still reads: it is the whole list the author made.
+TEST_F(SharedBlocks, AListLargerThanABookIsRead) {
+  {
+    fs::create_directories(blocks().parent_path());
+    std::ofstream out(blocks(), std::ios::binary);
+    const std::string spaces(1024 * 1024, ' ');
+    out << '[';
+    for (int i = 0; i < 257; ++i) out << spaces;
+    out << R"({"id":"b","name":"B","role":"r","nodes":[],"updatedAt":"t","contentHash":"h"}])";
+  }
+  auto list = load_shared_blocks(blocks());
+  ASSERT_TRUE(list) << list.error();
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].id, "b");
+  fs::remove(blocks());
+}
+
 // Two processes each add 200 blocks at the same time; every one of the 400 is kept.
 TEST_F(SharedBlocks, TwoProcessesChangingTheListAtOnceLoseNothing) {
   ASSERT_TRUE(save_shared_blocks(blocks(), {}));

@@ -142,15 +142,17 @@ TEST(ReaderSelectionRecords, TheSelectionAndMapPresentationReaders) {
             "invalid length 4, expected struct Selection with 10 elements");
   // The two reference lists and the two switches read null as absent, by key and by position.
   for (const std::string& text :
-       {"{" + kSelection + R"(,"mediaReferences":null,"mediaPlayback":null,"modelReferences":null,)"
-                           R"("includeCanvasDrawings":null})",
+       {"{" + kSelection +
+            R"(,"mediaReferences":null,"mediaPlayback":null,"modelReferences":null,)"
+            R"("includeCanvasDrawings":null})",
         std::string(R"([["e"],null,null,null,[],null,true,null])")}) {
     auto read = world_reader::read_reader_selection(parse(text));
     ASSERT_TRUE(read) << text << ": " << read.error();
     EXPECT_TRUE(read->media_references.empty() && read->model_references.empty());
     EXPECT_FALSE(read->media_playback || read->include_canvas_drawings);
   }
-  EXPECT_EQ(world_reader::read_reader_selection(parse(R"({"entryIds":["e"],"imageNames":null,"horizon":null,"allowExternalLinks":true})"))
+  EXPECT_EQ(world_reader::read_reader_selection(
+                parse(R"({"entryIds":["e"],"imageNames":null,"horizon":null,"allowExternalLinks":true})"))
                 .error(),
             "invalid type: null, expected a sequence");
   EXPECT_EQ(read_map_presentation(parse("null")).value(), std::nullopt);

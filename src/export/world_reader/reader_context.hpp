@@ -27,8 +27,8 @@ using model::world_reader::Selection;
 // One finding of the preflight, and the timelines and lineages it includes, as the preflight
 // answer writes them.
 using ReaderIssue = model::ReaderIssue;
-using ReaderTimelineSummary = model::ReaderTimeline;
-using ReaderLineageSummary = model::ReaderLineage;
+using model::ReaderLineageSummary;
+using model::ReaderTimelineSummary;
 
 struct ReaderMapSummary {
   std::string title;

@@ -92,8 +92,8 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
 TEST(ReaderPreflightSummary, WritesTimelinesLineagesAndIssuesByTheirRecords) {
   static_assert(std::is_same_v<ReaderIssue, model::ReaderIssue>);
   ReaderPreflight p;
-  p.included_timelines = {model::ReaderTimeline{"Ages", 3, 1}};
-  p.included_lineages = {model::ReaderLineage{"House", "ada", 4, 2, true}};
+  p.included_timelines = {model::ReaderTimelineSummary{"Ages", 3, 1}};
+  p.included_lineages = {model::ReaderLineageSummary{"House", "ada", 4, 2, true}};
   p.issues = {model::ReaderIssue{"entryUnavailable", "landing", "zed", true}};
   const std::string summary = reader_preflight_summary(p);
   for (

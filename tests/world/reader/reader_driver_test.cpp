@@ -262,6 +262,65 @@ TEST_F(DriverFixture, SelectionAndLabelChecksRefuseInTheirOrder) {
   EXPECT_TRUE(render_world_reader(folder.world_file, folder.world, std::nullopt, selection, pt));
 }
 
+// The selection at its limits, and the horizon by series presence.
+TEST_F(DriverFixture, TheSelectionAtItsLimitsAndTheHorizonBySeriesPresence) {
+  const std::string shape = "Select unique entries, local images and a positive book horizon or Everything.";
+  const std::string missing = "A selected reader entry is missing or ambiguous.";
+  auto entries = [&](std::size_t n) {
+    Selection s = selection;
+    s.entry_ids.clear();
+    for (std::size_t i = 0; i < n; ++i) s.entry_ids.push_back("e" + std::to_string(i));
+    return render_world_reader(folder.world_file, folder.world, std::nullopt, s, labels).error();
+  };
+  EXPECT_EQ(entries(10'000), missing);  // past the shape check, to the first unknown id
+  EXPECT_EQ(entries(10'001), shape);
+  Selection named = selection;
+  named.image_names = {"a.b"};
+  EXPECT_TRUE(render_world_reader(folder.world_file, folder.world, std::nullopt, named, labels));
+
+  // One id shared by two entries is ambiguous even when one of them is hidden at the horizon.
+  folder.world.entities.push_back(test_support::reader_entity("ada", "character", "Ada Again"));
+  folder.world.entities.back().series_presence = model::WorldSeriesPresence{9, std::nullopt, {}};
+  folder.save();
+  selection.horizon = 1;
+  auto shared = render();
+  ASSERT_FALSE(shared);
+  EXPECT_EQ(shared.error(), missing);
+
+  model::WorldEntity entry = test_support::reader_entity("x", "place", "X");
+  EXPECT_TRUE(entity_visible_at_horizon(entry, true, 1));
+  entry.series_presence = model::WorldSeriesPresence{3, std::nullopt, {4}};
+  const std::pair<std::uint32_t, bool> rows[] = {{2, false}, {3, true}, {4, false}, {5, true}};
+  for (const auto& [horizon, visible] : rows)
+    EXPECT_EQ(entity_visible_at_horizon(entry, true, horizon), visible);
+  EXPECT_TRUE(entity_visible_at_horizon(entry, false, 0));
+}
+
+// The theme's font finding and its absence from a reader that leaves the theme out.
+TEST_F(DriverFixture, TheThemeEntersOnlyWhenIncluded) {
+  model::WorldTheme theme;
+  theme.version = 1;
+  theme.preset = "paper";
+  theme.body_font = "system";
+  theme.heading_font = "serif";
+  theme.colors = {"#fefefe", "#ffffff", "#112233", "#112233", "#112233"};
+  theme.include_in_reader_export = true;
+  folder.world.theme = theme;
+  folder.save();
+  auto included = render();
+  ASSERT_TRUE(included) << included.error();
+  EXPECT_TRUE(included->theme_included);
+  EXPECT_TRUE(has_issue(*included, "themeFontFallback"));
+  EXPECT_NE(included->html.find("--heading:Georgia,serif}"), std::string::npos);
+  folder.world.theme->include_in_reader_export = false;
+  folder.save();
+  auto left_out = render();
+  ASSERT_TRUE(left_out) << left_out.error();
+  EXPECT_FALSE(left_out->theme_included);
+  EXPECT_FALSE(has_issue(*left_out, "themeFontFallback"));
+  EXPECT_EQ(left_out->html.find("--background:#fefefe"), std::string::npos);
+}
+
 TEST_F(DriverFixture, PicturesLoadOnlyAsRegularFilesWithinTheLimit) {
   const fs::path images = folder.root / "world";
   folder.write_picture("big.png", std::string(32'000'001, 'x'));

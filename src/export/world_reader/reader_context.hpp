@@ -67,13 +67,12 @@ struct ReaderRenderContext {
   std::vector<ReaderMapSummary> maps;
   std::vector<ReaderCanvasSummary> canvases;
 
-  // The World's relations by the entries at their ends, in stored order (built once, kept).
+  // The World's relations by the entries at their ends, in stored order (built once a pass).
   std::map<std::string, std::vector<std::size_t>, std::less<>> relations_by_entry;
   bool relations_indexed = false;
 
-  // Texts already rendered in this call that drew no picture, by their source: the HTML and the
-  // findings they raised, replayed on the page that renders the same text again. Nothing a text
-  // shows changes between the passes but its pictures, so the second pass reuses these.
+  // Texts already rendered in this pass that drew no picture, by their source: the HTML and the
+  // findings they raised, replayed on the page that renders the same text again.
   struct RenderedText {
     std::string html;
     std::vector<ReaderIssue> issues;  // page left empty: the page that asks again is used

@@ -10,6 +10,7 @@
 
 #include "json/text.hpp"
 #include "src/appconfig/csp.hpp"
+#include "src/export/world_reader/pages/reader_articles.hpp"
 #include "src/export/world_reader/pages/reader_styles.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_seams.hpp"
@@ -434,6 +435,22 @@ TEST_F(DriverFixture, ATextSharedByTwoPagesReportsOnEach) {
     EXPECT_EQ(on_page("entryUnavailable", "nobody"), 1) << page;
     EXPECT_EQ(on_page("rawHtmlAsText", ""), 1) << page;
   }
+}
+
+// Between the passes every collection the renderers keep is emptied; what the driver set stays.
+TEST_F(DriverFixture, TheSecondPassStartsFromEmptyRendererCollections) {
+  ReaderRenderContext context(folder.world, selection, labels);
+  context.included.entry_ids = {"ada"};
+  context.entries["ada"] = IncludedEntry{&folder.world.entities[0], "entry-1"};
+  render_reader_articles(context);
+  ASSERT_FALSE(context.rendered_texts.empty());
+  ASSERT_TRUE(context.relations_indexed);
+  context.start_second_pass();
+  EXPECT_TRUE(context.rendered_texts.empty());
+  EXPECT_TRUE(context.relations_by_entry.empty());
+  EXPECT_FALSE(context.relations_indexed);
+  EXPECT_TRUE(context.issues.empty() && context.excluded_fact_keys.empty() && context.drawn_maps.empty());
+  EXPECT_EQ(context.entries.size(), 1u);
 }
 
 // Stat cards: the first live design record of the entry, whole or not at all, then the table's

@@ -3,6 +3,7 @@
 #include "src/export/world_reader/reader_driver.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -324,12 +325,18 @@ TEST_F(DriverFixture, TheThemeEntersOnlyWhenIncluded) {
 
 TEST_F(DriverFixture, PicturesLoadOnlyAsRegularFilesWithinTheLimit) {
   const fs::path images = folder.root / "world";
-  folder.write_picture("big.png", std::string(32'000'001, 'x'));
+  // Both begin as a PNG: only the read limit tells them apart.
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  folder.write_picture("big.png", signature + std::string(32'000'001 - signature.size(), 'x'));
+  folder.write_picture("whole.png",
+                       signature + std::string(32'000'000 - signature.size(), 'x'));  // read, then refused
+  ASSERT_EQ(::mkfifo((images / "pipe.png").c_str(), 0600), 0);  // never read: it would block
   folder.write_picture("text.png", "not a picture");
   fs::create_directory(images / "folder.png");
   fs::create_symlink(folder.root / "world.json", images / "outside.png");
   const std::pair<const char*, const char*> cases[] = {
       {"big.png", "imageTooLarge"},        {"text.png", "imageUnsupported"},
+      {"whole.png", "imageUnsupported"},   {"pipe.png", "imageTooLarge"},
       {"folder.png", "imageTooLarge"},     {"outside.png", "imageUnavailable"},
       {"missing.png", "imageUnavailable"}, {"../world.json", "unsafeImage"},
       {"a:b.png", "unsafeImage"},

@@ -123,6 +123,23 @@ SORVEL_JSON_RECORD_TABLE(ReaderTimelineSummary, "ReaderTimelineSummary", j::Reco
                          j::field<&ReaderTimelineSummary::included_events>("includedEvents"),
                          j::field<&ReaderTimelineSummary::excluded_events>("excludedEvents"));
 
+SORVEL_JSON_RECORD_TABLE(ReaderMapSummary, "ReaderMapSummary", j::RecordOptions{},
+                         j::field<&ReaderMapSummary::title>("title"),
+                         j::field<&ReaderMapSummary::layers>("layers"),
+                         j::field<&ReaderMapSummary::pins>("pins"),
+                         j::field<&ReaderMapSummary::regions>("regions"),
+                         j::field<&ReaderMapSummary::routes>("routes"));
+
+SORVEL_JSON_RECORD_TABLE(ReaderCanvasSummary, "ReaderCanvasSummary", j::RecordOptions{},
+                         j::field<&ReaderCanvasSummary::title>("title"),
+                         j::field<&ReaderCanvasSummary::cards>("cards"),
+                         j::field<&ReaderCanvasSummary::groups>("groups"),
+                         j::field<&ReaderCanvasSummary::connections>("connections"),
+                         j::field<&ReaderCanvasSummary::drawings>("drawings"),
+                         j::field<&ReaderCanvasSummary::excluded_cards>("excludedCards"),
+                         j::field<&ReaderCanvasSummary::excluded_connections>("excludedConnections"),
+                         j::field<&ReaderCanvasSummary::excluded_drawings>("excludedDrawings"));
+
 SORVEL_JSON_RECORD_TABLE(IdentityRepairChange, "IdentityRepairChange", j::RecordOptions{},
                          j::field<&IdentityRepairChange::path>("path"),
                          j::field<&IdentityRepairChange::before>("before", j::optional, j::null_when_absent),

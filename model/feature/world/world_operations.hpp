@@ -190,6 +190,29 @@ struct ReaderTimelineSummary {
 };
 SORVEL_JSON_RECORD(ReaderTimelineSummary);
 
+struct ReaderMapSummary {
+  std::string title;
+  std::uint64_t layers = 0;
+  std::uint64_t pins = 0;
+  std::uint64_t regions = 0;
+  std::uint64_t routes = 0;
+  bool operator==(const ReaderMapSummary&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderMapSummary);
+
+struct ReaderCanvasSummary {
+  std::string title;
+  std::uint64_t cards = 0;
+  std::uint64_t groups = 0;
+  std::uint64_t connections = 0;
+  std::uint64_t drawings = 0;
+  std::uint64_t excluded_cards = 0;
+  std::uint64_t excluded_connections = 0;
+  std::uint64_t excluded_drawings = 0;
+  bool operator==(const ReaderCanvasSummary&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderCanvasSummary);
+
 struct IdentityRepairChange {
   std::string path;
   std::optional<std::string> before;

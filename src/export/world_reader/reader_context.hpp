@@ -30,13 +30,7 @@ using ReaderIssue = model::ReaderIssue;
 using model::ReaderLineageSummary;
 using model::ReaderTimelineSummary;
 
-struct ReaderMapSummary {
-  std::string title;
-  std::uint64_t layers = 0;
-  std::uint64_t pins = 0;
-  std::uint64_t regions = 0;
-  std::uint64_t routes = 0;
-};
+using model::ReaderMapSummary;
 
 using art::ReaderCanvasSummary;
 

@@ -91,17 +91,22 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
 // before the first article, and the map's picture counts as shown.
 // The preflight's timelines, lineages and issues are the World operation records, each written
 // by its own record in its key order.
-TEST(ReaderPreflightSummary, WritesTimelinesLineagesAndIssuesByTheirRecords) {
+TEST(ReaderPreflightSummary, WritesItsSummariesAndIssuesByTheirRecords) {
   static_assert(std::is_same_v<ReaderIssue, model::ReaderIssue>);
   ReaderPreflight p;
   p.included_timelines = {model::ReaderTimelineSummary{"Ages", 3, 1}};
   p.included_lineages = {model::ReaderLineageSummary{"House", "ada", 4, 2, true}};
   p.issues = {model::ReaderIssue{"entryUnavailable", "landing", "zed", true}};
+  p.included_maps = {model::ReaderMapSummary{"Coast", 1, 2, 3, 4}};
+  p.included_canvases = {model::ReaderCanvasSummary{"Plot", 1, 2, 3, 4, 5, 6, 7}};
   const std::string summary = reader_preflight_summary(p);
   for (
       const char* part :
       {R"("includedTimelines":[{"title":"Ages","includedEvents":3,"excludedEvents":1}])",
        R"("includedLineages":[{"title":"House","subjectId":"ada","includedEntries":4,"includedRelations":2,"circular":true}])",
+       R"("includedMaps":[{"title":"Coast","layers":1,"pins":2,"regions":3,"routes":4}])",
+       R"("includedCanvases":[{"title":"Plot","cards":1,"groups":2,"connections":3,"drawings":4,)"
+       R"("excludedCards":5,"excludedConnections":6,"excludedDrawings":7}])",
        R"("issues":[{"code":"entryUnavailable","page":"landing","reference":"zed","blocking":true}])"})
     EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
 }

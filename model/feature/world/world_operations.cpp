@@ -111,17 +111,34 @@ SORVEL_JSON_RECORD_TABLE(ReaderIssue, "ReaderIssue", j::RecordOptions{}, j::fiel
                          j::field<&ReaderIssue::page>("page"), j::field<&ReaderIssue::reference>("reference"),
                          j::field<&ReaderIssue::blocking>("blocking"));
 
-SORVEL_JSON_RECORD_TABLE(ReaderLineage, "ReaderLineage", j::RecordOptions{},
-                         j::field<&ReaderLineage::title>("title"),
-                         j::field<&ReaderLineage::subject_id>("subjectId"),
-                         j::field<&ReaderLineage::included_entries>("includedEntries"),
-                         j::field<&ReaderLineage::included_relations>("includedRelations"),
-                         j::field<&ReaderLineage::circular>("circular"));
+SORVEL_JSON_RECORD_TABLE(ReaderLineageSummary, "ReaderLineageSummary", j::RecordOptions{},
+                         j::field<&ReaderLineageSummary::title>("title"),
+                         j::field<&ReaderLineageSummary::subject_id>("subjectId"),
+                         j::field<&ReaderLineageSummary::included_entries>("includedEntries"),
+                         j::field<&ReaderLineageSummary::included_relations>("includedRelations"),
+                         j::field<&ReaderLineageSummary::circular>("circular"));
 
-SORVEL_JSON_RECORD_TABLE(ReaderTimeline, "ReaderTimeline", j::RecordOptions{},
-                         j::field<&ReaderTimeline::title>("title"),
-                         j::field<&ReaderTimeline::included_events>("includedEvents"),
-                         j::field<&ReaderTimeline::excluded_events>("excludedEvents"));
+SORVEL_JSON_RECORD_TABLE(ReaderTimelineSummary, "ReaderTimelineSummary", j::RecordOptions{},
+                         j::field<&ReaderTimelineSummary::title>("title"),
+                         j::field<&ReaderTimelineSummary::included_events>("includedEvents"),
+                         j::field<&ReaderTimelineSummary::excluded_events>("excludedEvents"));
+
+SORVEL_JSON_RECORD_TABLE(ReaderMapSummary, "ReaderMapSummary", j::RecordOptions{},
+                         j::field<&ReaderMapSummary::title>("title"),
+                         j::field<&ReaderMapSummary::layers>("layers"),
+                         j::field<&ReaderMapSummary::pins>("pins"),
+                         j::field<&ReaderMapSummary::regions>("regions"),
+                         j::field<&ReaderMapSummary::routes>("routes"));
+
+SORVEL_JSON_RECORD_TABLE(ReaderCanvasSummary, "ReaderCanvasSummary", j::RecordOptions{},
+                         j::field<&ReaderCanvasSummary::title>("title"),
+                         j::field<&ReaderCanvasSummary::cards>("cards"),
+                         j::field<&ReaderCanvasSummary::groups>("groups"),
+                         j::field<&ReaderCanvasSummary::connections>("connections"),
+                         j::field<&ReaderCanvasSummary::drawings>("drawings"),
+                         j::field<&ReaderCanvasSummary::excluded_cards>("excludedCards"),
+                         j::field<&ReaderCanvasSummary::excluded_connections>("excludedConnections"),
+                         j::field<&ReaderCanvasSummary::excluded_drawings>("excludedDrawings"));
 
 SORVEL_JSON_RECORD_TABLE(IdentityRepairChange, "IdentityRepairChange", j::RecordOptions{},
                          j::field<&IdentityRepairChange::path>("path"),

@@ -172,23 +172,46 @@ struct ReaderIssue {
 };
 SORVEL_JSON_RECORD(ReaderIssue);
 
-struct ReaderLineage {
+struct ReaderLineageSummary {
   std::string title;
   std::string subject_id;
   std::uint64_t included_entries = 0;
   std::uint64_t included_relations = 0;
   bool circular = false;
-  bool operator==(const ReaderLineage&) const = default;
+  bool operator==(const ReaderLineageSummary&) const = default;
 };
-SORVEL_JSON_RECORD(ReaderLineage);
+SORVEL_JSON_RECORD(ReaderLineageSummary);
 
-struct ReaderTimeline {
+struct ReaderTimelineSummary {
   std::string title;
   std::uint64_t included_events = 0;
   std::uint64_t excluded_events = 0;
-  bool operator==(const ReaderTimeline&) const = default;
+  bool operator==(const ReaderTimelineSummary&) const = default;
 };
-SORVEL_JSON_RECORD(ReaderTimeline);
+SORVEL_JSON_RECORD(ReaderTimelineSummary);
+
+struct ReaderMapSummary {
+  std::string title;
+  std::uint64_t layers = 0;
+  std::uint64_t pins = 0;
+  std::uint64_t regions = 0;
+  std::uint64_t routes = 0;
+  bool operator==(const ReaderMapSummary&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderMapSummary);
+
+struct ReaderCanvasSummary {
+  std::string title;
+  std::uint64_t cards = 0;
+  std::uint64_t groups = 0;
+  std::uint64_t connections = 0;
+  std::uint64_t drawings = 0;
+  std::uint64_t excluded_cards = 0;
+  std::uint64_t excluded_connections = 0;
+  std::uint64_t excluded_drawings = 0;
+  bool operator==(const ReaderCanvasSummary&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderCanvasSummary);
 
 struct IdentityRepairChange {
   std::string path;

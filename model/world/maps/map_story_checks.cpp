@@ -38,25 +38,10 @@ bool coordinate(const MapPair& p) {
 // Set, above 0 and at most `high`.
 bool positive_up_to(const std::optional<double>& v, double high) { return !v || (*v > 0.0 && *v <= high); }
 
-bool basis_is_valid(const KnowledgeBasis& basis) {
-  if (const auto* day = std::get_if<knowledge_basis::Day>(&basis)) {
-    return day->day >= -kLargestDay && day->day <= kLargestDay;
-  }
-  if (const auto* event = std::get_if<knowledge_basis::Event>(&basis)) return identity(event->event_id);
-  const auto& order = std::get<knowledge_basis::Order>(basis);
-  return identity(order.book_id) && identity(order.section_id);
-}
-
-// At most `most` elements whose ids (read by `id_of`) are identities, unique among them.
-template <class T, class IdOf>
-bool unique_identities(const std::vector<T>& list, std::size_t most, IdOf&& id_of) {
-  if (list.size() > most) return false;
-  std::set<std::string_view> seen;
-  for (const T& element : list) {
-    const std::string& id = id_of(element);
-    if (!identity(id) || !seen.insert(id).second) return false;
-  }
-  return true;
+// At most `most` elements, and their keys (read by `key_of`) pass the identifier list rule.
+template <class T, class KeyOf>
+bool counted_ids_valid(const std::vector<T>& list, std::size_t most, KeyOf&& key_of) {
+  return list.size() <= most && story_ids_valid(list, key_of);
 }
 constexpr auto by_id = [](const auto& element) -> const std::string& { return element.id; };
 
@@ -75,7 +60,7 @@ struct StoryTotals {
 };
 
 Result<void> check_features(const std::vector<MapFeatureStory>& features, StoryTotals& totals) {
-  if (!unique_identities(features, 10000,
+  if (!counted_ids_valid(features, 10000,
                          [](const MapFeatureStory& f) -> const std::string& { return f.feature_id; })) {
     return invalid("features");
   }
@@ -88,10 +73,9 @@ Result<void> check_features(const std::vector<MapFeatureStory>& features, StoryT
     }
     const std::vector<MapFeatureState>& states = or_empty(feature.states);
     totals.states += states.size();
-    if (totals.states > 10000 || !unique_identities(states, states.size(), by_id))
-      return invalid("feature states");
+    if (totals.states > 10000 || !story_ids_valid(states, by_id)) return invalid("feature states");
     for (const MapFeatureState& state : states) {
-      if (!basis_is_valid(state.basis) || !optional_fits(state.appearance.name, kNameCharacters) ||
+      if (!knowledge_basis_valid(state.basis) || !optional_fits(state.appearance.name, kNameCharacters) ||
           !fits(state.note, kNoteCharacters)) {
         return invalid("feature state");
       }
@@ -104,7 +88,7 @@ Result<void> check_beat(const MapSceneBeat& beat, const std::set<std::string_vie
                         StoryTotals& totals) {
   totals.positions += beat.positions.size();
   if (!fits(beat.name, kNameCharacters) || !within(beat.seconds, 0.0, 1e9) || totals.positions > 100000 ||
-      !unique_identities(beat.positions, 100,
+      !counted_ids_valid(beat.positions, 100,
                          [](const MapActorPosition& p) -> const std::string& { return p.actor_id; })) {
     return invalid("beat settings or positions");
   }
@@ -117,21 +101,21 @@ Result<void> check_beat(const MapSceneBeat& beat, const std::set<std::string_vie
   const std::vector<std::string>& doors = or_empty(beat.closed_door_ids);
   totals.closed_doors += doors.size();
   if (totals.closed_doors > 100000 ||
-      !unique_identities(doors, 10000, [](const std::string& door) -> const std::string& { return door; })) {
+      !counted_ids_valid(doors, 10000, [](const std::string& door) -> const std::string& { return door; })) {
     return invalid("closed doors");
   }
   return {};
 }
 
 Result<void> check_scenes(const std::vector<MapScene>& scenes, StoryTotals& totals) {
-  if (!unique_identities(scenes, 1000, by_id)) return invalid("scenes");
+  if (!counted_ids_valid(scenes, 1000, by_id)) return invalid("scenes");
   for (const MapScene& scene : scenes) {
     if (!fits(scene.name, kNameCharacters) || !is_valid_optional_identity(scene.book_id) ||
         !is_valid_optional_identity(scene.section_id) || !positive_up_to(scene.metres_per_unit, 1e9) ||
         !positive_up_to(scene.walking_metres_per_second, 1e6)) {
       return invalid("scene settings");
     }
-    if (!unique_identities(scene.actors, 100, by_id)) return invalid("scene actors");
+    if (!counted_ids_valid(scene.actors, 100, by_id)) return invalid("scene actors");
     std::set<std::string_view> actors;
     for (const MapSceneActor& actor : scene.actors) {
       if (!fits(actor.name, kNameCharacters) || !is_valid_optional_identity(actor.entity_id)) {
@@ -140,7 +124,7 @@ Result<void> check_scenes(const std::vector<MapScene>& scenes, StoryTotals& tota
       actors.insert(actor.id);
     }
     totals.beats += scene.beats.size();
-    if (totals.beats > 10000 || !unique_identities(scene.beats, scene.beats.size(), by_id)) {
+    if (totals.beats > 10000 || !story_ids_valid(scene.beats, by_id)) {
       return invalid("scene beats");
     }
     for (const MapSceneBeat& beat : scene.beats) {
@@ -151,7 +135,7 @@ Result<void> check_scenes(const std::vector<MapScene>& scenes, StoryTotals& tota
 }
 
 Result<void> check_constraints(const std::vector<MapConstraint>& constraints) {
-  if (!unique_identities(constraints, 10000, by_id)) return invalid("constraints");
+  if (!counted_ids_valid(constraints, 10000, by_id)) return invalid("constraints");
   for (const MapConstraint& c : constraints) {
     const bool needs_distance = c.kind == MapConstraintKind::near || c.kind == MapConstraintKind::far;
     if (!identity(c.feature_id) || !identity(c.target_id) ||
@@ -163,7 +147,7 @@ Result<void> check_constraints(const std::vector<MapConstraint>& constraints) {
 }
 
 Result<void> check_anchors(const std::vector<MapScaleAnchor>& anchors) {
-  if (!unique_identities(anchors, 10000, by_id)) return invalid("anchors");
+  if (!counted_ids_valid(anchors, 10000, by_id)) return invalid("anchors");
   for (const MapScaleAnchor& a : anchors) {
     if (!identity(a.feature_id) || !identity(a.target_map_id) || !identity(a.target_feature_id) ||
         !coordinate(a.point) || !coordinate(a.target_point)) {
@@ -174,12 +158,12 @@ Result<void> check_anchors(const std::vector<MapScaleAnchor>& anchors) {
 }
 
 Result<void> check_plates(const std::vector<MapStoryPlate>& plates) {
-  if (!unique_identities(plates, 1000, by_id)) return invalid("plates");
+  if (!counted_ids_valid(plates, 1000, by_id)) return invalid("plates");
   for (const MapStoryPlate& plate : plates) {
     const MapStoryView& view = plate.view;
     if (!fits(plate.name, kNameCharacters) || !is_valid_optional_identity(view.character_id) ||
         (view.perspective == MapPerspective::character && !view.character_id) ||
-        (view.at && !basis_is_valid(*view.at)) || (view.floor && *view.floor > kHighestFloor)) {
+        (view.at && !knowledge_basis_valid(*view.at)) || (view.floor && *view.floor > kHighestFloor)) {
       return invalid("plate view");
     }
   }
@@ -189,6 +173,16 @@ Result<void> check_plates(const std::vector<MapStoryPlate>& plates) {
 }  // namespace
 
 bool is_valid_optional_identity(const std::optional<std::string>& text) { return !text || identity(*text); }
+
+bool knowledge_basis_valid(const KnowledgeBasis& basis) {
+  if (const auto* day = std::get_if<knowledge_basis::Day>(&basis)) {
+    return day->day >= -kLargestDay && day->day <= kLargestDay;
+  }
+  if (const auto* event = std::get_if<knowledge_basis::Event>(&basis))
+    return is_valid_studio_identity(event->event_id);
+  const auto& order = std::get<knowledge_basis::Order>(basis);
+  return is_valid_studio_identity(order.book_id) && is_valid_studio_identity(order.section_id);
+}
 
 Result<void> validate_map_story(const MapStory& story) {
   if (story.version != 1) return invalid("version");

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/world/maps/studio_map.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
@@ -25,5 +29,20 @@ Result<MapStory> read_map_story_record(const json::Value& object);
 
 // Absent, or not blank after trimming Unicode white space and of at most 256 characters.
 bool is_valid_optional_identity(const std::optional<std::string>& text);
+
+// The identifier list rule: every key of the list (read by `key_of`) is an identity, and no key
+// occurs twice (compared exactly, untrimmed).
+template <class T, class KeyOf>
+bool story_ids_valid(const std::vector<T>& list, KeyOf&& key_of) {
+  std::set<std::string_view> seen;
+  for (const T& element : list) {
+    const std::string& key = key_of(element);
+    if (!is_valid_studio_identity(key) || !seen.insert(key).second) return false;
+  }
+  return true;
+}
+
+// A day from -(2^53 - 1) to 2^53 - 1, an event of an identity, or an order of two identities.
+bool knowledge_basis_valid(const KnowledgeBasis& basis);
 
 }  // namespace sorvel::model

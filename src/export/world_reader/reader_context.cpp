@@ -22,6 +22,9 @@ void ReaderRenderContext::start_second_pass() {
   excluded_blocks = 0;
   excluded_fact_keys.clear();
   drawn_maps.clear();
+  rendered_texts.clear();
+  relations_by_entry.clear();
+  relations_indexed = false;
   for (auto& reset : pass_resets) reset();
 }
 

@@ -27,16 +27,10 @@ using model::world_reader::Selection;
 // One finding of the preflight, and the timelines and lineages it includes, as the preflight
 // answer writes them.
 using ReaderIssue = model::ReaderIssue;
-using ReaderTimelineSummary = model::ReaderTimeline;
-using ReaderLineageSummary = model::ReaderLineage;
+using model::ReaderLineageSummary;
+using model::ReaderTimelineSummary;
 
-struct ReaderMapSummary {
-  std::string title;
-  std::uint64_t layers = 0;
-  std::uint64_t pins = 0;
-  std::uint64_t regions = 0;
-  std::uint64_t routes = 0;
-};
+using model::ReaderMapSummary;
 
 using art::ReaderCanvasSummary;
 
@@ -67,13 +61,12 @@ struct ReaderRenderContext {
   std::vector<ReaderMapSummary> maps;
   std::vector<ReaderCanvasSummary> canvases;
 
-  // The World's relations by the entries at their ends, in stored order (built once, kept).
+  // The World's relations by the entries at their ends, in stored order (built once a pass).
   std::map<std::string, std::vector<std::size_t>, std::less<>> relations_by_entry;
   bool relations_indexed = false;
 
-  // Texts already rendered in this call that drew no picture, by their source: the HTML and the
-  // findings they raised, replayed on the page that renders the same text again. Nothing a text
-  // shows changes between the passes but its pictures, so the second pass reuses these.
+  // Texts already rendered in this pass that drew no picture, by their source: the HTML and the
+  // findings they raised, replayed on the page that renders the same text again.
   struct RenderedText {
     std::string html;
     std::vector<ReaderIssue> issues;  // page left empty: the page that asks again is used

@@ -273,17 +273,6 @@ std::string reader_preflight_summary(const ReaderPreflight& p) {
   };
   texts("includedEntries", p.included_entries);
   texts("includedImages", p.included_images);
-  auto list = [&](const char* key, const auto& items, auto write) {
-    out += ",\"" + std::string(key) + "\":[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i) out += ',';
-      out += "{\"title\":";
-      json_string(out, items[i].title);
-      write(items[i]);
-      out += '}';
-    }
-    out += ']';
-  };
   // Lists of the preflight's own records, each written by its record.
   auto records = [&](const char* key, const auto& items) {
     out += ",\"" + std::string(key) + "\":[";
@@ -295,21 +284,8 @@ std::string reader_preflight_summary(const ReaderPreflight& p) {
   };
   records("includedTimelines", p.included_timelines);
   records("includedLineages", p.included_lineages);
-  list("includedMaps", p.included_maps, [&](const ReaderMapSummary& m) {
-    write_counts(out, "layers", m.layers);
-    write_counts(out, "pins", m.pins);
-    write_counts(out, "regions", m.regions);
-    write_counts(out, "routes", m.routes);
-  });
-  list("includedCanvases", p.included_canvases, [&](const ReaderCanvasSummary& c) {
-    write_counts(out, "cards", c.cards);
-    write_counts(out, "groups", c.groups);
-    write_counts(out, "connections", c.connections);
-    write_counts(out, "drawings", c.drawings);
-    write_counts(out, "excludedCards", c.excluded_cards);
-    write_counts(out, "excludedConnections", c.excluded_connections);
-    write_counts(out, "excludedDrawings", c.excluded_drawings);
-  });
+  records("includedMaps", p.included_maps);
+  records("includedCanvases", p.included_canvases);
   write_counts(out, "excludedEntries", p.excluded_entries);
   write_counts(out, "excludedFacts", p.excluded_facts);
   write_counts(out, "excludedBlocks", p.excluded_blocks);

@@ -3,6 +3,7 @@
 #include "src/export/world_reader/reader_driver.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "json/text.hpp"
 #include "src/appconfig/csp.hpp"
+#include "src/export/world_reader/pages/reader_articles.hpp"
 #include "src/export/world_reader/pages/reader_styles.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_seams.hpp"
@@ -89,17 +91,22 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
 // before the first article, and the map's picture counts as shown.
 // The preflight's timelines, lineages and issues are the World operation records, each written
 // by its own record in its key order.
-TEST(ReaderPreflightSummary, WritesTimelinesLineagesAndIssuesByTheirRecords) {
+TEST(ReaderPreflightSummary, WritesItsSummariesAndIssuesByTheirRecords) {
   static_assert(std::is_same_v<ReaderIssue, model::ReaderIssue>);
   ReaderPreflight p;
-  p.included_timelines = {model::ReaderTimeline{"Ages", 3, 1}};
-  p.included_lineages = {model::ReaderLineage{"House", "ada", 4, 2, true}};
+  p.included_timelines = {model::ReaderTimelineSummary{"Ages", 3, 1}};
+  p.included_lineages = {model::ReaderLineageSummary{"House", "ada", 4, 2, true}};
   p.issues = {model::ReaderIssue{"entryUnavailable", "landing", "zed", true}};
+  p.included_maps = {model::ReaderMapSummary{"Coast", 1, 2, 3, 4}};
+  p.included_canvases = {model::ReaderCanvasSummary{"Plot", 1, 2, 3, 4, 5, 6, 7}};
   const std::string summary = reader_preflight_summary(p);
   for (
       const char* part :
       {R"("includedTimelines":[{"title":"Ages","includedEvents":3,"excludedEvents":1}])",
        R"("includedLineages":[{"title":"House","subjectId":"ada","includedEntries":4,"includedRelations":2,"circular":true}])",
+       R"("includedMaps":[{"title":"Coast","layers":1,"pins":2,"regions":3,"routes":4}])",
+       R"("includedCanvases":[{"title":"Plot","cards":1,"groups":2,"connections":3,"drawings":4,)"
+       R"("excludedCards":5,"excludedConnections":6,"excludedDrawings":7}])",
        R"("issues":[{"code":"entryUnavailable","page":"landing","reference":"zed","blocking":true}])"})
     EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
 }
@@ -262,14 +269,79 @@ TEST_F(DriverFixture, SelectionAndLabelChecksRefuseInTheirOrder) {
   EXPECT_TRUE(render_world_reader(folder.world_file, folder.world, std::nullopt, selection, pt));
 }
 
+// The selection at its limits, and the horizon by series presence.
+TEST_F(DriverFixture, TheSelectionAtItsLimitsAndTheHorizonBySeriesPresence) {
+  const std::string shape = "Select unique entries, local images and a positive book horizon or Everything.";
+  const std::string missing = "A selected reader entry is missing or ambiguous.";
+  auto entries = [&](std::size_t n) {
+    Selection s = selection;
+    s.entry_ids.clear();
+    for (std::size_t i = 0; i < n; ++i) s.entry_ids.push_back("e" + std::to_string(i));
+    return render_world_reader(folder.world_file, folder.world, std::nullopt, s, labels).error();
+  };
+  EXPECT_EQ(entries(10'000), missing);  // past the shape check, to the first unknown id
+  EXPECT_EQ(entries(10'001), shape);
+  Selection named = selection;
+  named.image_names = {"a.b"};
+  EXPECT_TRUE(render_world_reader(folder.world_file, folder.world, std::nullopt, named, labels));
+
+  // One id shared by two entries is ambiguous even when one of them is hidden at the horizon.
+  folder.world.entities.push_back(test_support::reader_entity("ada", "character", "Ada Again"));
+  folder.world.entities.back().series_presence = model::WorldSeriesPresence{9, std::nullopt, {}};
+  folder.save();
+  selection.horizon = 1;
+  auto shared = render();
+  ASSERT_FALSE(shared);
+  EXPECT_EQ(shared.error(), missing);
+
+  model::WorldEntity entry = test_support::reader_entity("x", "place", "X");
+  EXPECT_TRUE(entity_visible_at_horizon(entry, true, 1));
+  entry.series_presence = model::WorldSeriesPresence{3, std::nullopt, {4}};
+  const std::pair<std::uint32_t, bool> rows[] = {{2, false}, {3, true}, {4, false}, {5, true}};
+  for (const auto& [horizon, visible] : rows)
+    EXPECT_EQ(entity_visible_at_horizon(entry, true, horizon), visible);
+  EXPECT_TRUE(entity_visible_at_horizon(entry, false, 0));
+}
+
+// The theme's font finding and its absence from a reader that leaves the theme out.
+TEST_F(DriverFixture, TheThemeEntersOnlyWhenIncluded) {
+  model::WorldTheme theme;
+  theme.version = 1;
+  theme.preset = "paper";
+  theme.body_font = "system";
+  theme.heading_font = "serif";
+  theme.colors = {"#fefefe", "#ffffff", "#112233", "#112233", "#112233"};
+  theme.include_in_reader_export = true;
+  folder.world.theme = theme;
+  folder.save();
+  auto included = render();
+  ASSERT_TRUE(included) << included.error();
+  EXPECT_TRUE(included->theme_included);
+  EXPECT_TRUE(has_issue(*included, "themeFontFallback"));
+  EXPECT_NE(included->html.find("--heading:Georgia,serif}"), std::string::npos);
+  folder.world.theme->include_in_reader_export = false;
+  folder.save();
+  auto left_out = render();
+  ASSERT_TRUE(left_out) << left_out.error();
+  EXPECT_FALSE(left_out->theme_included);
+  EXPECT_FALSE(has_issue(*left_out, "themeFontFallback"));
+  EXPECT_EQ(left_out->html.find("--background:#fefefe"), std::string::npos);
+}
+
 TEST_F(DriverFixture, PicturesLoadOnlyAsRegularFilesWithinTheLimit) {
   const fs::path images = folder.root / "world";
-  folder.write_picture("big.png", std::string(32'000'001, 'x'));
+  // Both begin as a PNG: only the read limit tells them apart.
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  folder.write_picture("big.png", signature + std::string(32'000'001 - signature.size(), 'x'));
+  folder.write_picture("whole.png",
+                       signature + std::string(32'000'000 - signature.size(), 'x'));  // read, then refused
+  ASSERT_EQ(::mkfifo((images / "pipe.png").c_str(), 0600), 0);  // never read: it would block
   folder.write_picture("text.png", "not a picture");
   fs::create_directory(images / "folder.png");
   fs::create_symlink(folder.root / "world.json", images / "outside.png");
   const std::pair<const char*, const char*> cases[] = {
       {"big.png", "imageTooLarge"},        {"text.png", "imageUnsupported"},
+      {"whole.png", "imageUnsupported"},   {"pipe.png", "imageTooLarge"},
       {"folder.png", "imageTooLarge"},     {"outside.png", "imageUnavailable"},
       {"missing.png", "imageUnavailable"}, {"../world.json", "unsafeImage"},
       {"a:b.png", "unsafeImage"},
@@ -375,6 +447,22 @@ TEST_F(DriverFixture, ATextSharedByTwoPagesReportsOnEach) {
     EXPECT_EQ(on_page("entryUnavailable", "nobody"), 1) << page;
     EXPECT_EQ(on_page("rawHtmlAsText", ""), 1) << page;
   }
+}
+
+// Between the passes every collection the renderers keep is emptied; what the driver set stays.
+TEST_F(DriverFixture, TheSecondPassStartsFromEmptyRendererCollections) {
+  ReaderRenderContext context(folder.world, selection, labels);
+  context.included.entry_ids = {"ada"};
+  context.entries["ada"] = IncludedEntry{&folder.world.entities[0], "entry-1"};
+  render_reader_articles(context);
+  ASSERT_FALSE(context.rendered_texts.empty());
+  ASSERT_TRUE(context.relations_indexed);
+  context.start_second_pass();
+  EXPECT_TRUE(context.rendered_texts.empty());
+  EXPECT_TRUE(context.relations_by_entry.empty());
+  EXPECT_FALSE(context.relations_indexed);
+  EXPECT_TRUE(context.issues.empty() && context.excluded_fact_keys.empty() && context.drawn_maps.empty());
+  EXPECT_EQ(context.entries.size(), 1u);
 }
 
 // Stat cards: the first live design record of the entry, whole or not at all, then the table's

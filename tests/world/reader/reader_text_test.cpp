@@ -90,6 +90,35 @@ TEST_F(TextFixture, MarkdownFollowsTheLinkPolicy) {
   }
 }
 
+// The text of a link or picture is collected from the event stream up to the end of the element
+// just opened: nested ones of its kind included, formatting and raw HTML dropped, breaks as spaces.
+TEST(ReaderLinkText, IsCollectedUpToTheEndOfTheOpenedElement) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[**bold** `code`](x) after", "bold code"},
+      {"[one\ntwo  \nthree](x)", "one two three"},
+      {"![a ![inner](i) b](p.png) after", "a inner b"},
+      {"[a <i>b</i>](x)", "a b"},
+  };
+  for (const auto& [markdown, expected] : cases) {
+    MarkdownEventStream stream = parse_reader_markdown(markdown);
+    int kind = -1;
+    while (stream.next < stream.events.size()) {
+      const MarkdownEvent& event = stream.events[stream.next++];
+      if (event.kind == MarkdownEvent::Kind::enter_span && !event.text.empty()) {
+        kind = event.type;
+        break;
+      }
+    }
+    ASSERT_NE(kind, -1) << markdown;
+    EXPECT_EQ(collect_link_text(stream, kind), expected) << markdown;
+    // The element's end is consumed; what follows it is left in the stream.
+    std::string rest;
+    for (std::size_t i = stream.next; i < stream.events.size(); ++i)
+      if (stream.events[i].kind == MarkdownEvent::Kind::text) rest += stream.events[i].text;
+    EXPECT_EQ(rest, std::string(markdown).find(" after") != std::string::npos ? " after" : "") << markdown;
+  }
+}
+
 TEST_F(TextFixture, ExcludedLinkNamesItsDestinationAsWritten) {
   auto c = context();
   render_reader_text(c, "[site](https://example.org)");

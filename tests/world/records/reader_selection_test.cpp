@@ -85,8 +85,6 @@ TEST(ReaderSelectionRecords, TheSelectionArgument) {
       {"horizon -1", value_error<Selection>,
        R"({"entryIds":[],"imageNames":[],"horizon":-1,"allowExternalLinks":false})",
        "invalid value: integer `-1`, expected u32"},
-      {"null playback", value_error<Selection>, "{" + kSelection + R"(,"mediaPlayback":null})",
-       "invalid type: null, expected a boolean"},
       {"null cards", value_error<Selection>, "{" + kSelection + R"(,"cards":null})", ""},
       {"cards of no elements", value_error<Selection>, "{" + kSelection + R"(,"cards":[]})",
        "invalid length 0, expected struct CardSelection with 1 element"},
@@ -142,6 +140,21 @@ TEST(ReaderSelectionRecords, TheSelectionAndMapPresentationReaders) {
   EXPECT_EQ(selection->map_presentation, (MapPresentation{"folio", true, "Drawn by Ana"}));
   EXPECT_EQ(world_reader::read_reader_selection(parse(R"([[],[],false])")).error(),
             "invalid length 4, expected struct Selection with 10 elements");
+  // The two reference lists and the two switches read null as absent, by key and by position.
+  for (const std::string& text :
+       {"{" + kSelection +
+            R"(,"mediaReferences":null,"mediaPlayback":null,"modelReferences":null,)"
+            R"("includeCanvasDrawings":null})",
+        std::string(R"([["e"],null,null,null,[],null,true,null])")}) {
+    auto read = world_reader::read_reader_selection(parse(text));
+    ASSERT_TRUE(read) << text << ": " << read.error();
+    EXPECT_TRUE(read->media_references.empty() && read->model_references.empty());
+    EXPECT_FALSE(read->media_playback || read->include_canvas_drawings);
+  }
+  EXPECT_EQ(world_reader::read_reader_selection(
+                parse(R"({"entryIds":["e"],"imageNames":null,"horizon":null,"allowExternalLinks":true})"))
+                .error(),
+            "invalid type: null, expected a sequence");
   EXPECT_EQ(read_map_presentation(parse("null")).value(), std::nullopt);
   EXPECT_EQ(read_map_presentation(parse(R"({"frame":"fine","title":false,"credit":""})")).value(),
             (MapPresentation{"fine", false, ""}));

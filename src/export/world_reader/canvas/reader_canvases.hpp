@@ -10,22 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "model/feature/world/world_operations.hpp"
 #include "model/world/world_document.hpp"
 #include "src/export/world_reader/canvas/world_reader_canvas.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 
-struct ReaderCanvasSummary {
-  std::string title;
-  std::uint64_t cards = 0;
-  std::uint64_t groups = 0;
-  std::uint64_t connections = 0;
-  std::uint64_t drawings = 0;
-  std::uint64_t excluded_cards = 0;
-  std::uint64_t excluded_connections = 0;
-  std::uint64_t excluded_drawings = 0;
-};
+using model::ReaderCanvasSummary;
 
 struct CanvasLabels {
   std::string_view unavailable, canvas_empty, canvas_cards, canvas_groups, canvas_image, canvas_swatch,

@@ -141,9 +141,8 @@ std::string_view reader_model_viewer_script() {
 }
 
 std::string reader_model_viewer_digest() {
-  static const std::string digest =
-      base64_encode(hex_to_bytes(persistence::content_hash_hex(reader_model_viewer_script())));
-  return digest;
+  // Taken from the text as embedded on every call, so the policy always names the script it holds.
+  return base64_encode(hex_to_bytes(persistence::content_hash_hex(reader_model_viewer_script())));
 }
 
 std::string_view reader_model_styles() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/story/utf.hpp"
 #include "src/export/world_reader/pages/reader_sections.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
@@ -9,47 +10,6 @@
 
 namespace sorvel::exporting::world_reader {
 namespace {
-
-bool is_blank(std::string_view text) {
-  // ASCII white space and the Unicode spaces that UTF-8 writes in two or three bytes.
-  static constexpr std::string_view spaces[] = {" ",
-                                                "\t",
-                                                "\n",
-                                                "\r",
-                                                "\v",
-                                                "\f",
-                                                "\xC2\x85",
-                                                "\xC2\xA0",
-                                                "\xE1\x9A\x80",
-                                                "\xE2\x80\x80",
-                                                "\xE2\x80\x81",
-                                                "\xE2\x80\x82",
-                                                "\xE2\x80\x83",
-                                                "\xE2\x80\x84",
-                                                "\xE2\x80\x85",
-                                                "\xE2\x80\x86",
-                                                "\xE2\x80\x87",
-                                                "\xE2\x80\x88",
-                                                "\xE2\x80\x89",
-                                                "\xE2\x80\x8A",
-                                                "\xE2\x80\xA8",
-                                                "\xE2\x80\xA9",
-                                                "\xE2\x80\xAF",
-                                                "\xE2\x81\x9F",
-                                                "\xE3\x80\x80"};
-  while (!text.empty()) {
-    bool matched = false;
-    for (auto space : spaces) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) return false;
-  }
-  return true;
-}
 
 bool is_table_column(const model::World& world, const std::string& key) {
   if (!world.world_building || !world.world_building->entry_table) return false;
@@ -157,7 +117,7 @@ std::string render_entry_facts(ReaderRenderContext& context, const model::WorldE
   }
   std::string rows;
   for (const auto& [key, value] : entry.fields) {
-    if (is_blank(value)) continue;
+    if (model::utf::is_blank(value)) continue;
     const model::WorldProperty* property = nullptr;
     if (kind_template) {
       for (const auto& candidate : kind_template->fields) {

@@ -133,45 +133,107 @@ std::string attribute_text(const MD_ATTRIBUTE& attribute) {
   return out;
 }
 
-// A link or picture whose text is being collected: what opened it and what it will become.
-struct Collection {
-  int kind = 0;  // MD_SPAN_A, MD_SPAN_IMG or MD_SPAN_WIKILINK
-  int depth = 1;
-  std::string text;
-  std::string destination;
-  bool own_text = false;  // a wiki link written [[target|text]]
-};
+using Event = MarkdownEvent;
+using EventKind = MarkdownEvent::Kind;
 
-struct Writer {
-  ReaderRenderContext& context;
+// The parser's callbacks, each recording one event.
+struct Recorder {
   std::string_view source;
-  std::string out;
-  std::optional<Collection> collecting;
-
-  void finish_collection() {
-    Collection done = std::move(*collecting);
-    collecting.reset();
-    if (done.kind == MD_SPAN_IMG) {
-      out += render_reader_image(context, done.destination, done.text);
-    } else if (done.kind == MD_SPAN_WIKILINK) {
-      out += render_entry_link(context, done.destination,
-                               done.own_text ? std::optional<std::string>(done.text) : std::nullopt);
-    } else {
-      auto url = parse_absolute_url(done.destination);
-      const bool kept = context.selection.allow_external_links && url &&
-                        (url->scheme == "http" || url->scheme == "https" || url->scheme == "mailto");
-      if (kept) {
-        out += "<a href=\"" + html_escape(url->href) + "\" rel=\"noreferrer noopener\">" +
-               html_escape(done.text) + "</a>";
-      } else {
-        context.push_issue("linkExcluded", done.destination, false);
-        out += html_escape(done.text == done.destination ? context.labels.unavailable : done.text);
-      }
-    }
-  }
+  MarkdownEventStream stream;
+  void add(Event event) { stream.events.push_back(std::move(event)); }
 };
 
-const char* block_tag(MD_BLOCKTYPE type) {
+int record_enter_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
+  Event event{EventKind::enter_block, static_cast<int>(type)};
+  if (type == MD_BLOCK_H) event.number = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
+  if (type == MD_BLOCK_OL) event.number = static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start;
+  if (type == MD_BLOCK_TH || type == MD_BLOCK_TD)
+    event.number = static_cast<unsigned>(static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align);
+  static_cast<Recorder*>(userdata)->add(std::move(event));
+  return 0;
+}
+
+int record_leave_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
+  Event event{EventKind::leave_block, static_cast<int>(type)};
+  if (type == MD_BLOCK_H) event.number = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
+  static_cast<Recorder*>(userdata)->add(std::move(event));
+  return 0;
+}
+
+int record_enter_span(MD_SPANTYPE type, void* detail, void* userdata) {
+  auto& recorder = *static_cast<Recorder*>(userdata);
+  Event event{EventKind::enter_span, static_cast<int>(type)};
+  if (type == MD_SPAN_A) event.text = attribute_text(static_cast<MD_SPAN_A_DETAIL*>(detail)->href);
+  if (type == MD_SPAN_IMG) event.text = attribute_text(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
+  if (type == MD_SPAN_WIKILINK) {
+    const MD_ATTRIBUTE& target = static_cast<MD_SPAN_WIKILINK_DETAIL*>(detail)->target;
+    event.text = attribute_text(target);
+    // The target points into the source: a bar right after it means the link has its own text.
+    const char* after = target.text + target.size;
+    const std::string_view source = recorder.source;
+    event.own_text = after >= source.data() && after < source.data() + source.size() && *after == '|';
+  }
+  recorder.add(std::move(event));
+  return 0;
+}
+
+int record_leave_span(MD_SPANTYPE type, void*, void* userdata) {
+  static_cast<Recorder*>(userdata)->add(Event{EventKind::leave_span, static_cast<int>(type)});
+  return 0;
+}
+
+int record_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* userdata) {
+  Event event{EventKind::text, static_cast<int>(type)};
+  // A character reference is kept as the character it names.
+  if (type == MD_TEXT_ENTITY) {
+    persistence::append_character_reference(event.text, std::string_view(data, size));
+    event.type = MD_TEXT_NORMAL;
+  } else if (type == MD_TEXT_NULLCHAR) {
+    event.text = "\xEF\xBF\xBD";
+    event.type = MD_TEXT_NORMAL;
+  } else {
+    event.text.assign(data, size);
+  }
+  static_cast<Recorder*>(userdata)->add(std::move(event));
+  return 0;
+}
+
+// The markup of a link or picture whose text was collected.
+std::string link_markup(ReaderRenderContext& context, const Event& opened, const std::string& text) {
+  if (opened.type == MD_SPAN_IMG) return render_reader_image(context, opened.text, text);
+  if (opened.type == MD_SPAN_WIKILINK)
+    return render_entry_link(context, opened.text,
+                             opened.own_text ? std::optional<std::string>(text) : std::nullopt);
+  auto url = parse_absolute_url(opened.text);
+  const bool kept = context.selection.allow_external_links && url &&
+                    (url->scheme == "http" || url->scheme == "https" || url->scheme == "mailto");
+  if (kept)
+    return "<a href=\"" + html_escape(url->href) + "\" rel=\"noreferrer noopener\">" + html_escape(text) +
+           "</a>";
+  context.push_issue("linkExcluded", opened.text, false);
+  return html_escape(text == opened.text ? context.labels.unavailable : text);
+}
+
+// The reader's policy over the parsed stream: raw HTML as plain text, links and pictures as the
+// reader's own markup.
+std::vector<Event> rewrite_events(ReaderRenderContext& context, MarkdownEventStream& stream) {
+  std::vector<Event> out;
+  while (stream.next < stream.events.size()) {
+    Event event = std::move(stream.events[stream.next++]);
+    if (event.kind == EventKind::text && event.type == MD_TEXT_HTML) {
+      context.push_issue("rawHtmlAsText", "", false);
+      event.type = MD_TEXT_NORMAL;
+    } else if (event.kind == EventKind::enter_span &&
+               (event.type == MD_SPAN_A || event.type == MD_SPAN_IMG || event.type == MD_SPAN_WIKILINK)) {
+      const std::string text = collect_link_text(stream, event.type);
+      event = Event{EventKind::raw_html, 0, link_markup(context, event, text)};
+    }
+    out.push_back(std::move(event));
+  }
+  return out;
+}
+
+const char* block_tag(int type) {
   switch (type) {
     case MD_BLOCK_QUOTE:
       return "blockquote";
@@ -200,208 +262,155 @@ const char* block_tag(MD_BLOCKTYPE type) {
   }
 }
 
-int enter_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
-  auto& w = *static_cast<Writer*>(userdata);
-  switch (type) {
+void write_enter_block(std::string& out, const Event& event) {
+  switch (event.type) {
     case MD_BLOCK_DOC:
     case MD_BLOCK_HTML:
       break;
     case MD_BLOCK_HR:
-      w.out += "<hr>\n";
+      out += "<hr>\n";
       break;
     case MD_BLOCK_H:
-      w.out += "<h" + std::to_string(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">";
+      out += "<h" + std::to_string(event.number) + ">";
       break;
     case MD_BLOCK_CODE:
-      w.out += "<pre><code>";
+      out += "<pre><code>";
       break;
-    case MD_BLOCK_OL: {
-      unsigned start = static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start;
-      w.out += start == 1 ? "<ol>\n" : "<ol start=\"" + std::to_string(start) + "\">\n";
+    case MD_BLOCK_OL:
+      out += event.number == 1 ? "<ol>\n" : "<ol start=\"" + std::to_string(event.number) + "\">\n";
       break;
-    }
     case MD_BLOCK_TH:
-    case MD_BLOCK_TD: {
-      w.out += type == MD_BLOCK_TH ? "<th" : "<td";
-      switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align) {
+    case MD_BLOCK_TD:
+      out += event.type == MD_BLOCK_TH ? "<th" : "<td";
+      switch (static_cast<MD_ALIGN>(event.number)) {
         case MD_ALIGN_LEFT:
-          w.out += " align=\"left\"";
+          out += " align=\"left\"";
           break;
         case MD_ALIGN_CENTER:
-          w.out += " align=\"center\"";
+          out += " align=\"center\"";
           break;
         case MD_ALIGN_RIGHT:
-          w.out += " align=\"right\"";
+          out += " align=\"right\"";
           break;
         default:
           break;
       }
-      w.out += ">";
+      out += ">";
       break;
-    }
     default: {
-      const char* tag = block_tag(type);
-      w.out += std::string("<") + tag + ">";
-      if (type == MD_BLOCK_UL || type == MD_BLOCK_QUOTE || type == MD_BLOCK_TABLE || type == MD_BLOCK_THEAD ||
-          type == MD_BLOCK_TBODY || type == MD_BLOCK_TR)
-        w.out += "\n";
+      out += std::string("<") + block_tag(event.type) + ">";
+      const int t = event.type;
+      if (t == MD_BLOCK_UL || t == MD_BLOCK_QUOTE || t == MD_BLOCK_TABLE || t == MD_BLOCK_THEAD ||
+          t == MD_BLOCK_TBODY || t == MD_BLOCK_TR)
+        out += "\n";
     }
   }
-  return 0;
 }
 
-int leave_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
-  auto& w = *static_cast<Writer*>(userdata);
-  switch (type) {
+void write_leave_block(std::string& out, const Event& event) {
+  switch (event.type) {
     case MD_BLOCK_DOC:
     case MD_BLOCK_HR:
     case MD_BLOCK_HTML:
       break;
     case MD_BLOCK_H:
-      w.out += "</h" + std::to_string(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) + ">\n";
+      out += "</h" + std::to_string(event.number) + ">\n";
       break;
     case MD_BLOCK_CODE:
-      w.out += "</code></pre>\n";
+      out += "</code></pre>\n";
       break;
     default:
-      w.out += std::string("</") + block_tag(type) + ">\n";
+      out += std::string("</") + block_tag(event.type) + ">\n";
   }
-  return 0;
 }
 
-int enter_span(MD_SPANTYPE type, void* detail, void* userdata) {
-  auto& w = *static_cast<Writer*>(userdata);
-  if (w.collecting) {
-    if (static_cast<int>(type) == w.collecting->kind) ++w.collecting->depth;
-    return 0;
-  }
+const char* span_tag(int type) {
   switch (type) {
     case MD_SPAN_EM:
-      w.out += "<em>";
-      break;
+      return "em";
     case MD_SPAN_STRONG:
-      w.out += "<strong>";
-      break;
+      return "strong";
     case MD_SPAN_CODE:
-      w.out += "<code>";
-      break;
+      return "code";
     case MD_SPAN_DEL:
-      w.out += "<del>";
-      break;
-    case MD_SPAN_A:
-      w.collecting =
-          Collection{MD_SPAN_A, 1, {}, attribute_text(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)};
-      break;
-    case MD_SPAN_IMG:
-      w.collecting =
-          Collection{MD_SPAN_IMG, 1, {}, attribute_text(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src)};
-      break;
-    case MD_SPAN_WIKILINK: {
-      const MD_ATTRIBUTE& target = static_cast<MD_SPAN_WIKILINK_DETAIL*>(detail)->target;
-      Collection c{MD_SPAN_WIKILINK, 1, {}, attribute_text(target)};
-      // The target points into the source: a bar right after it means the link has its own text.
-      const char* after = target.text + target.size;
-      c.own_text = after >= w.source.data() && after < w.source.data() + w.source.size() && *after == '|';
-      w.collecting = std::move(c);
-      break;
-    }
+      return "del";
     default:
-      break;
+      return nullptr;
   }
-  return 0;
 }
 
-int leave_span(MD_SPANTYPE type, void*, void* userdata) {
-  auto& w = *static_cast<Writer*>(userdata);
-  if (w.collecting) {
-    if (static_cast<int>(type) == w.collecting->kind && --w.collecting->depth == 0) w.finish_collection();
-    return 0;
-  }
-  switch (type) {
-    case MD_SPAN_EM:
-      w.out += "</em>";
-      break;
-    case MD_SPAN_STRONG:
-      w.out += "</strong>";
-      break;
-    case MD_SPAN_CODE:
-      w.out += "</code>";
-      break;
-    case MD_SPAN_DEL:
-      w.out += "</del>";
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
-
-int text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* userdata) {
-  auto& w = *static_cast<Writer*>(userdata);
-  std::string_view piece(data, size);
-  if (w.collecting) {
-    switch (type) {
-      case MD_TEXT_NORMAL:
-      case MD_TEXT_CODE:
-        w.collecting->text.append(piece);
+// The HTML writer of the rewritten stream: plain text escaped, raw HTML written unchanged.
+std::string write_events(const std::vector<Event>& events) {
+  std::string out;
+  for (const Event& event : events) {
+    switch (event.kind) {
+      case EventKind::enter_block:
+        write_enter_block(out, event);
         break;
-      case MD_TEXT_ENTITY:
-        persistence::append_character_reference(w.collecting->text, piece);
+      case EventKind::leave_block:
+        write_leave_block(out, event);
         break;
-      case MD_TEXT_NULLCHAR:
-        w.collecting->text += "\xEF\xBF\xBD";
+      case EventKind::enter_span:
+      case EventKind::leave_span:
+        if (const char* tag = span_tag(event.type))
+          out += std::string(event.kind == EventKind::enter_span ? "<" : "</") + tag + ">";
         break;
-      case MD_TEXT_BR:
-      case MD_TEXT_SOFTBR:
-        w.collecting->text += ' ';
+      case EventKind::raw_html:
+        out += event.text;
         break;
-      default:
+      case EventKind::text:
+        if (event.type == MD_TEXT_BR)
+          out += "<br>\n";
+        else if (event.type == MD_TEXT_SOFTBR)
+          out += "\n";
+        else
+          append_escaped(out, event.text);
         break;
     }
-    return 0;
   }
-  switch (type) {
-    case MD_TEXT_HTML:
-      w.context.push_issue("rawHtmlAsText", "", false);
-      append_escaped(w.out, piece);
-      break;
-    case MD_TEXT_ENTITY: {
-      std::string decoded;
-      persistence::append_character_reference(decoded, piece);
-      append_escaped(w.out, decoded);
-      break;
-    }
-    case MD_TEXT_NULLCHAR:
-      w.out += "\xEF\xBF\xBD";
-      break;
-    case MD_TEXT_BR:
-      w.out += "<br>\n";
-      break;
-    case MD_TEXT_SOFTBR:
-      w.out += "\n";
-      break;
-    default:
-      append_escaped(w.out, piece);
-  }
-  return 0;
+  return out;
 }
 
 std::string render_markdown(ReaderRenderContext& context, std::string_view source) {
-  Writer writer{context, source, {}, std::nullopt};
-  MD_PARSER parser{};
-  parser.abi_version = 0;
-  parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_WIKILINKS;
-  parser.enter_block = enter_block;
-  parser.leave_block = leave_block;
-  parser.enter_span = enter_span;
-  parser.leave_span = leave_span;
-  parser.text = text;
-  md_parse(source.data(), static_cast<MD_SIZE>(source.size()), &parser, &writer);
-  if (writer.collecting) writer.finish_collection();
-  return std::move(writer.out);
+  MarkdownEventStream stream = parse_reader_markdown(source);
+  return write_events(rewrite_events(context, stream));
 }
 
 }  // namespace
+
+MarkdownEventStream parse_reader_markdown(std::string_view text) {
+  Recorder recorder{text, {}};
+  MD_PARSER parser{};
+  parser.abi_version = 0;
+  parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_WIKILINKS;
+  parser.enter_block = record_enter_block;
+  parser.leave_block = record_leave_block;
+  parser.enter_span = record_enter_span;
+  parser.leave_span = record_leave_span;
+  parser.text = record_text;
+  md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &recorder);
+  return std::move(recorder.stream);
+}
+
+std::string collect_link_text(MarkdownEventStream& stream, int kind) {
+  std::string text;
+  int depth = 1;
+  while (stream.next < stream.events.size()) {
+    const Event& event = stream.events[stream.next++];
+    if (event.kind == EventKind::enter_span && event.type == kind) {
+      ++depth;
+    } else if (event.kind == EventKind::leave_span && event.type == kind) {
+      if (depth == 1) break;
+      --depth;
+    } else if (event.kind == EventKind::text) {
+      if (event.type == MD_TEXT_NORMAL || event.type == MD_TEXT_CODE)
+        text += event.text;
+      else if (event.type == MD_TEXT_BR || event.type == MD_TEXT_SOFTBR)
+        text += ' ';
+    }
+  }
+  return text;
+}
 
 std::string render_reader_text(ReaderRenderContext& context, std::string_view source) {
   if (source.empty()) return {};

@@ -259,6 +259,67 @@ TEST(MapStoryCheck, EachBrokenRuleGivesItsLabelInTheCheckOrder) {
   }
 }
 
+// The two rules every list and every story time goes through, and the bounds at their edges.
+TEST(MapStoryCheck, IdentifierListsAndTimesAtTheirBounds) {
+  const auto text = [](const std::string& s) -> const std::string& { return s; };
+  EXPECT_TRUE(story_ids_valid(std::vector<std::string>{std::string(256, 'i'), "a", "A"}, text));
+  EXPECT_FALSE(story_ids_valid(std::vector<std::string>{std::string(257, 'i')}, text));
+  EXPECT_FALSE(story_ids_valid(std::vector<std::string>{"  "}, text));
+  EXPECT_FALSE(story_ids_valid(std::vector<std::string>{"a", "a"}, text));
+  EXPECT_TRUE(story_ids_valid(std::vector<std::string>{}, text));
+  EXPECT_TRUE(knowledge_basis_valid(knowledge_basis::Day{9'007'199'254'740'991}));
+  EXPECT_TRUE(knowledge_basis_valid(knowledge_basis::Day{-9'007'199'254'740'991}));
+  EXPECT_FALSE(knowledge_basis_valid(knowledge_basis::Day{-9'007'199'254'740'992}));
+  EXPECT_FALSE(knowledge_basis_valid(knowledge_basis::Order{"b", ""}));
+
+  struct Row {
+    const char* name;
+    std::function<void(MapStory&)> change;
+    bool valid;
+  };
+  auto feature = [](MapStory& s) -> MapFeatureStory& { return (*s.features)[0]; };
+  auto beat = [](MapStory& s) -> MapSceneBeat& { return (*s.scenes)[0].beats[0]; };
+  const std::vector<Row> rows = {
+      {"only the version",
+       [](MapStory& s) {
+         s = MapStory{};
+         s.version = 1;
+       },
+       true},
+      {"one state id in two features",
+       [&](MapStory& s) {
+         MapFeatureStory other = feature(s);
+         other.feature_id = "g";
+         s.features->push_back(other);
+       },
+       true},
+      {"a note of 16000 characters",
+       [&](MapStory& s) { (*feature(s).states)[0].note = std::string(16000, 'n'); }, true},
+      {"a beat at -0 seconds", [&](MapStory& s) { beat(s).seconds = -0.0; }, true},
+      {"an anchor at x 10000",
+       [&](MapStory& s) {
+         (*s.anchors)[0].point = {10000, 0};
+       },
+       true},
+      {"an anchor at x 10001",
+       [&](MapStory& s) {
+         (*s.anchors)[0].point = {10001, 0};
+       },
+       false},
+      {"a reader plate without a character",
+       [&](MapStory& s) {
+         (*s.plates)[0].view.perspective = MapPerspective::reader;
+         (*s.plates)[0].view.character_id.reset();
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    MapStory story = sound_story();
+    row.change(story);
+    EXPECT_EQ(validate_map_story(story).ok(), row.valid) << row.name;
+  }
+}
+
 // The content check runs as the story is read, so a read story is always a sound one.
 TEST(MapStoryCheck, ReadingAStoryRunsTheContentCheck) {
   EXPECT_EQ(read_story(R"({"version":2})"), invalid("version"));

@@ -263,6 +263,60 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
   }
 }
 
+// The reconnection only answers what it came to: the new connection with the host's count or
+// its new welcome and capabilities, or the end. Taking the outcome on is the loop's, so the
+// session keeps its identity, its capabilities and its pending operations meanwhile.
+TEST(GuestReconnect, TheReconnectionAnswersItsOutcomeAndLeavesTheSessionAsItWas) {
+  using Kind = ReconnectOutcome::Kind;
+  const std::string unknown = frame_of(resume_err_body("unknownToken"));
+  const std::string fresh_ok = frame_of(hello_ok_body("guest-2", "Hana", "The Book", {"gz"}, "token-2"));
+  struct Case {
+    const char* what;
+    Answers answers;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"resumeOk", {frame_of(resume_ok_body("guest-1", "Hana", "The Book", 3)), {}}, Kind::Resumed},
+      {"a fresh join", {unknown, fresh_ok}, Kind::Rejoined},
+      {"resumeErr ended", {frame_of(resume_err_body("ended")), {}}, Kind::SessionOver},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHost host({c.answers});
+    NetRuntime runtime(2);
+    GuestRecord record;
+    auto client = join_scripted(host, runtime, record);
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*client, suggestion())));
+    auto params = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
+    ReconnectOutcome outcome = client->reconnect_guest(params, "token-1", 0);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.connection != nullptr, c.kind != Kind::SessionOver);
+    if (c.kind == Kind::Resumed) {
+      EXPECT_EQ(outcome.replaying, 3u);
+    }
+    if (c.kind == Kind::Rejoined) {
+      EXPECT_EQ(outcome.hello_ok.self_id, "guest-2");
+      EXPECT_EQ(outcome.hello_ok.offered_token, std::optional<std::string>("token-2"));
+      EXPECT_TRUE(outcome.gz);
+      EXPECT_FALSE(outcome.op_ack);
+    }
+    if (outcome.connection) outcome.connection->abort();
+    EXPECT_EQ(client->self_id(), "guest-1");
+    EXPECT_TRUE(client->gz());
+    EXPECT_TRUE(client->op_ack());
+    EXPECT_EQ(client->pending().entries.size(), 1u);
+    {
+      std::lock_guard lock(record.mutex);
+      EXPECT_FALSE(record.ended());
+      EXPECT_EQ(record.resuming_attempts(), std::vector<std::int64_t>{1});
+    }
+    client->shutdown_guest_client();
+    client->join();
+    // A guest that has left gets no further attempt.
+    EXPECT_EQ(client->reconnect_guest(params, "token-1", 0).kind, Kind::Stopped);
+  }
+}
+
 // Without a resume token the first lost connection ends the session, with every operation the
 // host never acknowledged, and no reconnection is tried.
 TEST(GuestReconnect, ASessionWithoutAResumeTokenEndsAsLostAtTheFirstLoss) {

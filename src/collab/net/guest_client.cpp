@@ -288,10 +288,10 @@ void GuestSession::run_guest_connection() {
       if (stopped_) return;
     }
     if (!resume_token_) {
-      close_guest_session("lost");
+      report_session_closed("lost");
       return;
     }
-    if (!reconnect_guest()) return;
+    if (!take_on(reconnect_guest(endpoint_, *resume_token_, last_seq_))) return;
   }
 }
 
@@ -314,7 +314,7 @@ GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
     participants_ = msg->body.participants;
   }
   if (msg->body.kind == WireKind::Ended) {
-    close_guest_session("ended");
+    report_session_closed("ended");
     return Loop::End;
   }
   // The message as a JSON object, envelope and body together. One that cannot be written as JSON
@@ -364,6 +364,13 @@ bool ends_the_session(CollabErrorKind kind) {
   return kind == CollabErrorKind::WrongCode || kind == CollabErrorKind::SessionEnded;
 }
 
+ReconnectOutcome outcome_of(ReconnectOutcome::Kind kind, std::shared_ptr<WsConnection> connection = nullptr) {
+  ReconnectOutcome out;
+  out.kind = kind;
+  out.connection = std::move(connection);
+  return out;
+}
+
 }  // namespace
 
 CollabResult<WireBody> read_hello_answer(const std::string& text) {
@@ -394,16 +401,16 @@ bool GuestSession::hold_attempt(const std::shared_ptr<WsConnection>& c) {
   return true;
 }
 
-bool GuestSession::reconnect_guest() {
-  const std::string token = *resume_token_;
-  const std::uint64_t last = last_seq_;
+ReconnectOutcome GuestSession::reconnect_guest(const SessionEndpoint& params, const std::string& token,
+                                               std::uint64_t last) {
+  using Kind = ReconnectOutcome::Kind;
   std::weak_ptr<GuestSession> weak = shared_from_this();
   for (std::uint32_t n = 1;; n = n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1) {
-    if (stopped()) return false;
+    if (stopped()) return outcome_of(Kind::Stopped);
     events_("collab-session-resuming", object({{"attempt", json::Value(static_cast<std::int64_t>(n))}}));
     {
       std::unique_lock lock(mutex_);
-      if (changed_.wait_for(lock, options_.backoff(n), [this] { return stopped_; })) return false;
+      if (changed_.wait_for(lock, options_.backoff(n), [this] { return stopped_; })) return outcome_of(Kind::Stopped);
     }
     // A guest that leaves while the connection is still opening ends the reconnection at once.
     ConnectionOptions opening = options_.connection;
@@ -411,70 +418,100 @@ bool GuestSession::reconnect_guest() {
       auto g = weak.lock();
       return !g || g->stopped();
     };
-    auto opened = connect_to_session(*runtime_, endpoint_, opening);
+    auto opened = connect_to_session(*runtime_, params, opening);
     auto* cp = std::get_if<std::shared_ptr<WsConnection>>(&opened);
     if (!cp) continue;
     auto c = *cp;
     if (!hold_attempt(c)) {
       c->abort();
-      return false;
+      return outcome_of(Kind::Stopped);
     }
-    WireBody rejoined;
-    ReconnectOutcome step = attempt_resume(*c, token, last, rejoined);
+    WireBody answer;
+    AttemptStep step = attempt_resume(*c, params, token, last, answer);
     {
       std::lock_guard lock(mutex_);
       attempt_.reset();
-      if (stopped_) step = ReconnectOutcome::Stopped;
+      if (stopped_) step = AttemptStep::Stopped;
     }
-    if (step == ReconnectOutcome::Retry || step == ReconnectOutcome::SessionOver ||
-        step == ReconnectOutcome::Stopped)
-      c->abort();
-    if (step == ReconnectOutcome::Retry) continue;
-    if (step == ReconnectOutcome::Stopped) return false;
-    if (step == ReconnectOutcome::SessionOver) {
-      close_guest_session("ended");
-      return false;
+    switch (step) {
+      case AttemptStep::Retry:
+        c->abort();
+        continue;
+      case AttemptStep::Stopped:
+        c->abort();
+        return outcome_of(Kind::Stopped);
+      case AttemptStep::SessionOver:
+        c->abort();
+        return outcome_of(Kind::SessionOver);
+      case AttemptStep::Resumed: {
+        ReconnectOutcome resumed = outcome_of(Kind::Resumed, c);
+        resumed.replaying = answer.replaying;
+        return resumed;
+      }
+      case AttemptStep::Rejoined: {
+        ReconnectOutcome rejoined = outcome_of(Kind::Rejoined, c);
+        rejoined.gz = lists_capability(answer.accepts, kCapabilityGzip);
+        rejoined.op_ack = lists_capability(answer.accepts, kCapabilityOpAck);
+        rejoined.hello_ok = std::move(answer);
+        return rejoined;
+      }
     }
-    c->inbound().set_notify([weak] {
-      if (auto g = weak.lock()) g->wake();
-    });
-    if (step == ReconnectOutcome::Resumed) return adopt_resumed(c, rejoined.replaying);
-    return adopt_rejoined(c, rejoined);
   }
+}
+
+bool GuestSession::take_on(ReconnectOutcome outcome) {
+  switch (outcome.kind) {
+    case ReconnectOutcome::Kind::Stopped:
+      return false;
+    case ReconnectOutcome::Kind::SessionOver:
+      report_session_closed("ended");
+      return false;
+    case ReconnectOutcome::Kind::Resumed:
+    case ReconnectOutcome::Kind::Rejoined:
+      break;
+  }
+  std::weak_ptr<GuestSession> weak = shared_from_this();
+  outcome.connection->inbound().set_notify([weak] {
+    if (auto g = weak.lock()) g->wake();
+  });
+  if (outcome.kind == ReconnectOutcome::Kind::Resumed)
+    return adopt_resumed(outcome.connection, outcome.replaying);
+  return adopt_rejoined(outcome);
 }
 
 // One attempt on a fresh connection: resume, and when the host no longer knows this guest, a
 // hello on the same connection. body gets the host's resumeOk or helloOk.
-GuestSession::ReconnectOutcome GuestSession::attempt_resume(WsConnection& c, const std::string& token,
-                                                          std::uint64_t last, WireBody& body) {
-  auto reply = send_and_await_reply(c, resume_body(endpoint_.code, token, last), options_.answer_wait);
-  if (std::holds_alternative<CollabError>(reply)) return ReconnectOutcome::Retry;
-  if (stopped()) return ReconnectOutcome::Stopped;
+GuestSession::AttemptStep GuestSession::attempt_resume(WsConnection& c, const SessionEndpoint& params,
+                                                       const std::string& token, std::uint64_t last,
+                                                       WireBody& body) {
+  auto reply = send_and_await_reply(c, resume_body(params.code, token, last), options_.answer_wait);
+  if (std::holds_alternative<CollabError>(reply)) return AttemptStep::Retry;
+  if (stopped()) return AttemptStep::Stopped;
   const std::string answer = std::move(std::get<std::string>(reply));
   if (auto kind = check_relay_refusal(answer))
-    return *kind == CollabErrorKind::WrongCode ? ReconnectOutcome::SessionOver : ReconnectOutcome::Retry;
+    return *kind == CollabErrorKind::WrongCode ? AttemptStep::SessionOver : AttemptStep::Retry;
   auto decoded = decode_wire_frame(answer);
   auto* msg = std::get_if<WireMsg>(&decoded);
-  if (!msg) return ReconnectOutcome::Retry;
+  if (!msg) return AttemptStep::Retry;
   if (msg->body.kind == WireKind::ResumeOk) {
     body = msg->body;
-    return ReconnectOutcome::Resumed;
+    return AttemptStep::Resumed;
   }
   if (msg->body.kind == WireKind::Ended ||
       (msg->body.kind == WireKind::ResumeErr && msg->body.reason == "ended"))
-    return ReconnectOutcome::SessionOver;
-  if (msg->body.kind != WireKind::ResumeErr) return ReconnectOutcome::Retry;
+    return AttemptStep::SessionOver;
+  if (msg->body.kind != WireKind::ResumeErr) return AttemptStep::Retry;
 
-  auto hello_reply = send_and_await_reply(c, hello_body(endpoint_.code, endpoint_.name, own_capabilities()),
+  auto hello_reply = send_and_await_reply(c, hello_body(params.code, params.name, own_capabilities()),
                                           options_.answer_wait);
   if (auto* e = std::get_if<CollabError>(&hello_reply))
-    return ends_the_session(e->kind) ? ReconnectOutcome::SessionOver : ReconnectOutcome::Retry;
-  if (stopped()) return ReconnectOutcome::Stopped;
+    return ends_the_session(e->kind) ? AttemptStep::SessionOver : AttemptStep::Retry;
+  if (stopped()) return AttemptStep::Stopped;
   auto hello = read_hello_answer(std::get<std::string>(hello_reply));
   if (auto* e = std::get_if<CollabError>(&hello))
-    return ends_the_session(e->kind) ? ReconnectOutcome::SessionOver : ReconnectOutcome::Retry;
+    return ends_the_session(e->kind) ? AttemptStep::SessionOver : AttemptStep::Retry;
   body = std::get<WireBody>(hello);
-  return ReconnectOutcome::Rejoined;
+  return AttemptStep::Rejoined;
 }
 
 bool GuestSession::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying) {
@@ -501,7 +538,9 @@ bool GuestSession::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::ui
 
 // A fresh start: the host no longer knows this guest. Edits the host may never have seen end
 // the session instead, so that the author is told about them.
-bool GuestSession::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const WireBody& hello_ok) {
+bool GuestSession::adopt_rejoined(const ReconnectOutcome& rejoined) {
+  const std::shared_ptr<WsConnection>& c = rejoined.connection;
+  const WireBody& hello_ok = rejoined.hello_ok;
   bool durable = false;
   {
     std::lock_guard pending(pending_.mutex);
@@ -518,8 +557,8 @@ bool GuestSession::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const 
       pending_.total_size = 0;
       pending_.closed = false;
       // The host that took the guest in afresh may be another one: its welcome says what it reads.
-      gz_ = lists_capability(hello_ok.accepts, kCapabilityGzip);
-      op_ack_ = lists_capability(hello_ok.accepts, kCapabilityOpAck);
+      gz_ = rejoined.gz;
+      op_ack_ = rejoined.op_ack;
       joined_ = {hello_ok.self_id, hello_ok.host_name, hello_ok.book_title};
       resume_token_ = hello_ok.offered_token;
       last_seq_ = 0;
@@ -530,7 +569,7 @@ bool GuestSession::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const 
   if (durable) {
     if (!stopped()) c->send(unsequenced_frame(bye_body()));
     c->close();
-    close_guest_session("unconfirmedEdits");
+    report_session_closed("unconfirmedEdits");
     return false;
   }
   changed_.notify_all();

@@ -52,6 +52,20 @@ std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt);
 struct JoinedSession {
   std::string self_id, host_name, book_title;
 };
+
+// One open connection to the session: its outbound and inbound queues.
+using GuestConnection = WsConnection;
+
+// What a reconnection came to. Resumed and Rejoined bring the new connection, not yet taken on;
+// Rejoined also the host's new welcome and the capabilities its accepts list.
+struct ReconnectOutcome {
+  enum class Kind : std::uint8_t { Resumed, Rejoined, SessionOver, Stopped };
+  Kind kind = Kind::Stopped;
+  std::shared_ptr<GuestConnection> connection;
+  std::uint64_t replaying = 0;  // Resumed: the messages the host sends again right after
+  WireBody hello_ok;            // Rejoined
+  bool gz = false, op_ack = false;
+};
 // The join's answer: {"selfId", "hostName", "bookTitle"} in that order.
 std::string write_join_result(const JoinedSession& joined);
 
@@ -73,6 +87,12 @@ class GuestSession : public GuestOperations, public std::enable_shared_from_this
   void join();
   // Drops the current connection's socket at once, as a lost network does.
   void cut_connection();
+  // After a lost connection: tries again until the host resumes the session, takes the guest in
+  // afresh, or cannot go on, or until the guest leaves (a stop ends it at once, whatever the
+  // attempt in progress was waiting for). The session is left as it was; its loop takes the
+  // outcome on.
+  ReconnectOutcome reconnect_guest(const SessionEndpoint& params, const std::string& resume_token,
+                                   std::uint64_t last_seq);
 
  private:
   friend CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime&, SessionEndpoint,
@@ -82,18 +102,20 @@ class GuestSession : public GuestOperations, public std::enable_shared_from_this
   void run_guest_connection();
   enum class Loop : std::uint8_t { Continue, Lost, End };
   Loop handle_frame(const std::string& frame);
-  // Tries again until the session resumes or starts afresh (true), ends, or the guest leaves
-  // (false). A stop ends it at once, whatever the attempt in progress was waiting for.
-  bool reconnect_guest();
-  enum class ReconnectOutcome : std::uint8_t { Retry, Resumed, Rejoined, SessionOver, Stopped };
-  ReconnectOutcome attempt_resume(WsConnection& c, const std::string& token, std::uint64_t last,
-                                  WireBody& body);
+  enum class AttemptStep : std::uint8_t { Retry, Resumed, Rejoined, SessionOver, Stopped };
+  AttemptStep attempt_resume(WsConnection& c, const SessionEndpoint& params, const std::string& token,
+                             std::uint64_t last, WireBody& body);
+  // The loop's side of a reconnection's outcome; false when the loop ends.
+  bool take_on(ReconnectOutcome outcome);
   bool adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying);
-  bool adopt_rejoined(const std::shared_ptr<WsConnection>& c, const WireBody& hello_ok);
+  bool adopt_rejoined(const ReconnectOutcome& rejoined);
   bool stopped();
   bool hold_attempt(const std::shared_ptr<WsConnection>& c);
-  // Tells the front end the session closed, unless the guest has already left it.
+  // Closes the pending operations and tells the front end the session closed, with the reason
+  // and every pending payload, unless the guest has already left it.
   void close_guest_session(std::string_view reason);
+  // The loop's report of the session's end: the same close.
+  void report_session_closed(std::string_view reason) { close_guest_session(reason); }
 
   NetRuntime* runtime_ = nullptr;
   SessionEndpoint endpoint_;
@@ -126,9 +148,6 @@ CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, Se
 // The answer to a hello: the host's helloOk, or the error the author hears (a relay's refusal,
 // an unreadable frame, the host's refusal, or an answer out of turn).
 CollabResult<WireBody> read_hello_answer(const std::string& text);
-
-// One open connection to the session: its outbound and inbound queues.
-using GuestConnection = WsConnection;
 
 // Sends one unnumbered, uncompressed message and waits, at most `wait` from the moment it was
 // queued, for the next text received; the text comes back undecoded. Unreachable when the

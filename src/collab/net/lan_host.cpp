@@ -12,7 +12,7 @@ CollabResult<LanHost> start_lan_host(NetRuntime& runtime, EventEmitter events, s
   boost::system::error_code ec;
   const std::uint16_t port = acceptor.local_endpoint(ec).port();
   CollabInvitation invitation = lan_invitation(chosen, port, probe_local_addresses(probes));
-  auto session = new_host_hub(chosen, std::move(host_name), std::move(book_title), std::move(events),
+  auto session = new_host_session(chosen, std::move(host_name), std::move(book_title), std::move(events),
                                   options.connection.clock);
   auto server = std::make_shared<HostServer>(runtime, session, std::move(options), std::move(acceptor));
   server->start_accepting();

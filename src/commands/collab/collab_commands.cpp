@@ -196,7 +196,7 @@ app::Answer collab_host_start(app::Call& call) {
         open_relay_room(runtime, relay, relay_token, host_name, title, server_options.connection, latest);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
-    live->hub = new_host_hub(opened.code, host_name, title, events, server_options.connection.clock);
+    live->hub = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
     live->server = std::make_shared<HostServer>(runtime, live->hub, server_options);
     live->relay = start_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};

@@ -31,15 +31,20 @@ app::Answer world_prepare_series_transfer(app::Call& call) {
   });
 }
 
-Result<std::string> apply_transfer(const fs::path& registry, const model::SeriesTransferReview& review) {
-  auto world = p::apply_series_transfer(registry, review);
-  if (!world) return std::move(world).take_error();
-  // The shared World is answered as its record writes it; the plan read it as one before writing.
-  auto typed = model::deserialize_world_value_ref(*world);
+// A World an operation wrote, answered as the World's record writes it; the operation's plan read
+// it as a World before writing.
+Result<std::string> written_world_answer(const json::Value& world) {
+  auto typed = model::deserialize_world_value_ref(world);
   if (!typed) return std::move(typed).take_error();
   std::string out;
   model::world_to_json_writer(*typed, out);
   return out;
+}
+
+Result<std::string> apply_transfer(const fs::path& registry, const model::SeriesTransferReview& review) {
+  auto world = p::apply_series_transfer(registry, review);
+  if (!world) return std::move(world).take_error();
+  return written_world_answer(*world);
 }
 
 app::Answer world_apply_series_transfer(app::Call& call) {
@@ -83,7 +88,7 @@ app::Answer world_apply_promotion_restore(app::Call& call) {
   return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto world = p::apply_promotion_restore(registry, review, replace);
     if (!world) return std::move(world).take_error();
-    return model::to_json_value_boxed(std::move(*world));
+    return written_world_answer(*world);
   });
 }
 

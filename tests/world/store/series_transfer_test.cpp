@@ -127,6 +127,62 @@ TEST_F(SeriesTransfer, TwoPicturesChangedAlikeShareOneBackup) {
   EXPECT_EQ(read_text(saga.books[0] / "world/portrait.png"), "portrait of book 1");
 }
 
+// While an editing session runs, in any role, the transfer, promotion, restore and portable
+// commands answer the session's refusal before they read or write anything.
+TEST_F(SeriesTransfer, EveryCommandIsRefusedWhileASessionRuns) {
+  const json::Value review = prepare(2, true);
+  ok(promote(1, prepare(1, true)));
+  const json::Value restore_review = ok(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})"));
+  const auto start = saga_files(saga.shelf);
+  const std::string world_file = quoted((saga.shared / "world.json").string());
+  const std::string expected = read_text(saga.shared / "world.json");
+  const std::string portable = R"({"worldFile":)" + world_file + R"(,"expected":)" + expected;
+  const std::pair<std::string, std::string> calls[] = {
+      {"world_prepare_series_transfer", R"({"request":)" + request(2, true) + "}"},
+      {"world_apply_series_transfer", R"({"review":)" + json::write_compact(review) + "}"},
+      {"world_promote_to_series", R"({"seriesId":"s1","projectPath":)" + quoted(saga.books[1].string()) +
+                                      R"(,"review":)" + json::write_compact(review) + "}"},
+      {"world_promote_to_series", R"({"seriesId":"s1","projectPath":"x"})"},
+      {"world_promotion_origin", R"({"seriesId":"s1"})"},
+      {"world_prepare_promotion_restore", R"({"seriesId":"s1"})"},
+      {"world_apply_promotion_restore",
+       R"({"review":)" + json::write_compact(restore_review) + R"(,"replaceChangedAssets":true})"},
+      {"world_prepare_portable_export", portable + "}"},
+      {"world_export_portable", portable + R"(,"stamp":"s","revision":"r"})"},
+      {"world_prepare_portable_import", R"({"source":)" + quoted(saga.books[2].string()) + "," +
+                                            portable.substr(1) + "}"},
+      {"world_import_portable", R"({"source":)" + quoted(saga.books[2].string()) + "," + portable.substr(1) +
+                                    R"(,"revision":"r","format":"portable"})"},
+  };
+  const app::CollabRole roles[] = {app::CollabRole::Host{}, app::CollabRole::Guest{},
+                                   app::CollabRole::Connecting{1}};
+  for (const auto& role : roles) {
+    collab().role = role;
+    for (const auto& [command, args] : calls)
+      EXPECT_EQ(error(call(command, args)),
+                "Finish the editing session before reviewing or replacing saved project data")
+          << command;
+  }
+  collab().role = app::CollabRole::Idle{};
+  EXPECT_EQ(saga_files(saga.shelf), start);
+  EXPECT_EQ(error(call("world_promote_to_series", R"({"seriesId":"s1","projectPath":"x"})")),
+            "Review the source and destination before promoting this World.");
+}
+
+// The restored World is answered as the World's record writes it, as every World command answers
+// a World, not as the members the retained file happens to hold.
+TEST_F(SeriesTransfer, TheRestoredWorldIsAnsweredAsItsRecordWritesIt) {
+  ok(promote(1, prepare(1, true)));
+  const json::Value back = ok(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})"));
+  const app::Answer restored = restore(back, true);
+  ASSERT_TRUE(restored) << restored.error();
+  auto stored = model::deserialize_world_value_ref(*json::parse(read_text(saga.books[0] / "world.json")));
+  ASSERT_TRUE(stored) << stored.error();
+  std::string record_form;
+  model::world_to_json_writer(*stored, record_form);
+  EXPECT_EQ(*restored, record_form);
+}
+
 TEST_F(SeriesTransfer, AFileNamedWorldInTheBookIsInTheWayOnlyOfImagesToRestore) {
   ok(promote(2, prepare(2, true)));
   fs::remove_all(saga.books[1] / "world");

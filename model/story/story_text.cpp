@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <type_traits>
 
 #include "model/story/labels.hpp"
 #include "model/story/presentation.hpp"
@@ -377,6 +378,19 @@ bool included_in_target(const std::optional<std::vector<std::string>>& platforms
   if (holds(target)) return true;
   const bool ebook = target == "kindle" || target == "apple" || target == "kobo" || target == "generic";
   return (ebook && holds("epub")) || (target == "audio" && holds("audiobook"));
+}
+
+bool section_included_for_target(const Section& section, std::string_view target) {
+  return std::visit(
+      [&](const auto& block) -> bool {
+        using T = std::decay_t<decltype(block)>;
+        if constexpr (std::is_same_v<T, Part> || std::is_same_v<T, Volume>) {
+          return true;
+        } else {
+          return included_in_target(block.included_in_platforms, target);
+        }
+      },
+      static_cast<const Section::variant&>(section));
 }
 
 bool section_kind_shows_title(const FrontMatterBlock& section) {

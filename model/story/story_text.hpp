@@ -119,6 +119,8 @@ std::unordered_map<std::string_view, const json::Value*> json_values_by_id(
 // absent list means every target, an empty one none; "epub" covers the four e-book targets and
 // "audiobook" the target "audio".
 bool included_in_target(const std::optional<std::vector<std::string>>& platforms, std::string_view target);
+// The same for a whole section: parts and volumes belong to every target.
+bool section_included_for_target(const Section& section, std::string_view target);
 
 // Whether a front-matter section prints its heading.
 bool section_kind_shows_title(const FrontMatterBlock& section);

@@ -4,6 +4,7 @@
 
 #include "src/export/audiobook/audiobook_exporter.hpp"
 #include "src/export/common/export_folders.hpp"
+#include "src/persistence/projects/project_store.hpp"
 #include "tests/narration/narration_fixture.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -92,6 +93,37 @@ TEST_F(NarrationAppTest, ThePronunciationSheetAsksAboutTheBooksNamesThenItsTerms
   EXPECT_EQ(read_text(folder / "pronunciation-sheet.txt"),
             "Pronunciation sheet \u2014 T\n\nDictionary:\n   BOB \u2014 bob\n\n"
             "Needs a pronunciation:\n  Anna\n  beacon\n");
+}
+
+// A branch's working copy marks the whole package as that version: the title once, and every
+// script spoken, shown and marked up with the label first (so its words count too).
+TEST_F(NarrationAppTest, ABranchPackageCarriesItsLabelInTheTitleAndEveryScript) {
+  auto loaded = persistence::load_project(book);
+  ASSERT_TRUE(loaded) << loaded.error_text();
+  model::Book branch = loaded->book;
+  branch.metadata.experimental_branch = model::ExperimentalBranch{"b1", "Darker ending", "book-1", ""};
+  const std::string label = "Experimental branch: Darker ending";
+  const std::string title = "T \u2014 " + label;
+  EXPECT_EQ(exporting::export_book_title(branch), title);
+  branch.metadata.title = title;
+  EXPECT_EQ(exporting::export_book_title(branch), title);  // never twice
+
+  const auto package = exporting::export_audiobook_package(branch, book);
+  ASSERT_TRUE(package) << package.error();
+  const fs::path folder(package->folder);
+  EXPECT_EQ(read_text(folder / "opening-credits.txt"), title + "\nWritten by \nNarrated by ______\n");
+  EXPECT_EQ(read_text(folder / "chapter-01-one.txt"),
+            label + "\n\nChapter 1. One.\n\nThe mill stood by the river.\n\nShe waited.\n");
+  EXPECT_EQ(read_text(folder / "chapter-02-two.txt"), label + "\n\nTwo.\n");
+  EXPECT_EQ(read_text(folder / "chapter-02-two.ssml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<speak version=\"1.1\" "
+            "xmlns=\"http://www.w3.org/2001/10/synthesis\" xml:lang=\"en-GB\">\n  <p>" +
+                label + "</p>\n  <p><s>Two.</s></p>\n</speak>\n");
+  const auto manifest = *json::parse(read_text(folder / "manifest.json"));
+  EXPECT_EQ(manifest["title"].as_string(), title);
+  EXPECT_EQ(manifest["chapters"][1]["wordCount"].as_uint(), 5u);  // the label's four and "Two."
+  EXPECT_EQ(manifest["totalWords"].as_uint(), 11u + 1u + 1u + 3u * 4u);
+  EXPECT_EQ(package->total_est_minutes, 0.16);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // by the test: the record and its settings, the scripts, and importing, mastering and checking.
 #include <gtest/gtest.h>
 
+#include "src/commands/narration/narration.hpp"
 #include "src/domain/narration/narration_scripts.hpp"
 #include "tests/narration/narration_fixture.hpp"
 
@@ -87,6 +88,14 @@ TEST_F(NarrationAppTest, ScriptsAreListedWithTheirReadingText) {
   EXPECT_EQ(json::write_compact(text), R"(["Chapter 1. One.","The mill stood by the river.","She waited."])");
   EXPECT_EQ(refused("narration_script_text", with_book(R"("scriptIndex":3)")),
             "That chapter is no longer in this book.");
+  // The take commands validate an index and copy a title through the same list.
+  const auto summaries = commands::list_narration_scripts(book);
+  ASSERT_TRUE(summaries) << summaries.error();
+  ASSERT_EQ(summaries->size(), 3u);
+  EXPECT_EQ((*summaries)[0], (model::NarrationScriptSummary{0, "One", 11, 0.07}));
+  EXPECT_EQ((*summaries)[2], (model::NarrationScriptSummary{2, "?!", 1, 0.01}));
+  EXPECT_EQ(commands::list_narration_scripts(root() / "gone").error(),
+            "Project not found: " + (root() / "gone").string());
 }
 
 TEST(NarrationScripts, HeadingsEndInAStopAfterTheirTrailingWhiteSpaceGoes) {

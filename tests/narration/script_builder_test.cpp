@@ -31,6 +31,10 @@ TEST(ScriptBuilder, LinesDropBlanksAndPausesKeepTheirTime) {
   EXPECT_EQ(script.ssml_body(),
             "  <p>Roses<break time=\"400ms\"/>Violets, blue</p>\n  <break time=\"600ms\"/>\n");
   EXPECT_EQ(script.reading_text(), "");
+  // The time goes in as the caller wrote it.
+  ScriptBuilder timed;
+  timed.push_pause("1'5s");
+  EXPECT_EQ(timed.ssml_body(), "  <break time=\"1'5s\"/>\n");
 }
 
 TEST(ScriptBuilder, FinishedScriptIsAWholeDocument) {

@@ -39,12 +39,18 @@ Result<fs::path> require_narration_project(const std::string& text) {
 }
 
 // The book's scripts, built from its current text and pronunciation list.
-Result<std::vector<domain::NarrationScript>> list_narration_scripts(const fs::path& project) {
+Result<std::vector<domain::NarrationScript>> build_book_narration_scripts(const fs::path& project) {
   auto loaded = persistence::load_project(project);
   if (!loaded) return make_error(loaded.error_text());
   auto pronunciations = persistence::load_pronunciations(project);
   if (!pronunciations) return make_error(pronunciations.error_text());
   return domain::build_narration_scripts(loaded->book, pronunciations->entries);
+}
+
+Result<std::vector<model::NarrationScriptSummary>> list_narration_scripts(const fs::path& project) {
+  auto scripts = build_book_narration_scripts(project);
+  if (!scripts) return std::move(scripts).take_error();
+  return domain::summarize_narration_scripts(*scripts);
 }
 
 namespace {
@@ -116,14 +122,14 @@ app::Answer narration_scripts(app::Call& call) {
   if (!project) return std::move(project).take_error();
   auto scripts = list_narration_scripts(*project);
   if (!scripts) return std::move(scripts).take_error();
-  return app::record_answer(domain::summarize_narration_scripts(*scripts));
+  return app::record_answer(*scripts);
 }
 
 app::Answer narration_script_text(app::Call& call) {
   auto project = require_narration_project(call.arg<std::string>("projectPath"));
   const auto index = call.arg<std::uint64_t>("scriptIndex");
   if (!project) return std::move(project).take_error();
-  auto scripts = list_narration_scripts(*project);
+  auto scripts = build_book_narration_scripts(*project);
   if (!scripts) return std::move(scripts).take_error();
   if (index >= scripts->size()) return make_error("That chapter is no longer in this book.");
   const std::string& text = (*scripts)[index].reading_text;

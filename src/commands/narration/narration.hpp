@@ -20,6 +20,10 @@ void register_narration_recording_commands(app::AppContext& app);
 // Every narration command runs this first: something must be at the path, as given.
 Result<std::filesystem::path> require_narration_project(const std::string& text);
 // The book's scripts, built from its current text and pronunciation list.
-Result<std::vector<domain::NarrationScript>> list_narration_scripts(const std::filesystem::path& project);
+Result<std::vector<domain::NarrationScript>> build_book_narration_scripts(
+    const std::filesystem::path& project);
+// Those scripts as the studio lists them: position, title, words and minutes.
+Result<std::vector<model::NarrationScriptSummary>> list_narration_scripts(
+    const std::filesystem::path& project);
 
 }  // namespace sorvel::commands

@@ -27,12 +27,6 @@ Labels labels_of(const model::Book& book) {
 bool blank(const model::OptionalText& text) { return !text || model::utf::is_blank(*text); }
 bool blank_text(std::string_view text) { return model::utf::is_blank(text); }
 
-// Which sections the audio edition holds: parts and volumes always; others by the target rule.
-template <typename Block>
-bool included_in_audio(const Block& block) {
-  return model::included_in_target(block.included_in_platforms, "audio");
-}
-
 bool blank_layout(const model::OptionalText& layout) { return layout && *layout == "blank"; }
 
 struct Context {
@@ -64,11 +58,13 @@ void add_matter(Context& c, const Block& block) {
 }
 
 void add_section_scripts(Context& c, const model::Section& section) {
+  // A section the audio edition leaves out gives no script, nor do a volume's sections.
+  if (!model::section_included_for_target(section, "audio")) return;
   std::visit(
       [&](const auto& s) {
         using T = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<T, model::Chapter>) {
-          if (!included_in_audio(s) || blank_layout(s.layout)) return;
+          if (blank_layout(s.layout)) return;
           ScriptBuilder builder(*c.entries);
           const bool titled = !blank_text(s.title);
           if (s.chapter_number) {
@@ -85,12 +81,10 @@ void add_section_scripts(Context& c, const model::Section& section) {
                  : s.chapter_number ? c.labels.chapter + " " + std::to_string(*s.chapter_number)
                                     : std::string("Untitled"));
         } else if constexpr (std::is_same_v<T, model::FrontMatterBlock>) {
-          if (!included_in_audio(s) || blank_layout(s.layout) || s.role == "copyright" ||
-              s.role == "title_page")
-            return;
+          if (blank_layout(s.layout) || s.role == "copyright" || s.role == "title_page") return;
           add_matter(c, s);
         } else if constexpr (std::is_same_v<T, model::BackMatterBlock>) {
-          if (!included_in_audio(s) || blank_layout(s.layout) || s.role == "also_by") return;
+          if (blank_layout(s.layout) || s.role == "also_by") return;
           add_matter(c, s);
         } else if constexpr (std::is_same_v<T, model::Part>) {
           ScriptBuilder builder(*c.entries);

@@ -68,7 +68,7 @@ void ScriptBuilder::push_lines(const std::vector<std::string>& lines) {
 
 void ScriptBuilder::push_pause(std::string_view duration) {
   spoken_ += "\n";
-  ssml_body_ += "  <break time=\"" + escape_ssml(duration) + "\"/>\n";
+  ssml_body_ += "  <break time=\"" + std::string(duration) + "\"/>\n";
 }
 
 NarrationScript finish_narration_script(const ScriptBuilder& builder, std::string title,

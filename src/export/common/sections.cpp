@@ -40,19 +40,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kRoleTit
 
 }  // namespace
 
-bool section_included_for_target(const model::Section& section, std::string_view target) {
-  return std::visit(
-      [&](const auto& block) -> bool {
-        using T = std::decay_t<decltype(block)>;
-        if constexpr (std::is_same_v<T, model::Part> || std::is_same_v<T, model::Volume>) {
-          return true;
-        } else {
-          return model::included_in_target(block.included_in_platforms, target);
-        }
-      },
-      static_cast<const model::Section::variant&>(section));
-}
-
 void blocks_included_for_target(const std::vector<model::Section>& sections, std::string_view target,
                                 std::vector<const model::ContentNode*>& blocks) {
   for (const model::Section& section : sections) {

@@ -15,7 +15,7 @@ namespace sorvel::exporting {
 
 // Parts and volumes always; other sections when they list no platforms, or list the target
 // itself ("epub" covers the four EPUB retailers, "audiobook" covers "audio").
-bool section_included_for_target(const model::Section& section, std::string_view target);
+using model::section_included_for_target;
 
 // Appends, in book order, the blocks of every section the target includes; an included volume is
 // entered and its sections are taken the same way, a part adds nothing.

@@ -404,6 +404,41 @@ TEST_F(BibleSourcesTest, BooksThatCannotSupplyScenesAreListedWithTheirReason) {
                     }));
 }
 
+// One set of identities spans the outline and every box-set book: a repeat of any kind of section,
+// or a blank identity, refuses the book; a volume's chapters are scenes in place.
+TEST_F(BibleSourcesTest, SceneIdentitiesAreOneSetAcrossTheWholeBook) {
+  auto sections = [](const std::string& text) {
+    auto parsed = json::parse(text);
+    EXPECT_TRUE(parsed) << parsed.error();
+    auto read = json::read_value<std::vector<model::Section>>(*parsed);
+    EXPECT_TRUE(read) << read.error();
+    return read ? *read : std::vector<model::Section>{};
+  };
+  const std::string volume = R"([{"kind":"Volume","id":"v1","title":"V","sections":[)" + chapter("c1") +
+                             R"(,{"kind":"Part","id":"p1","title":"P"}]}])";
+  const struct {
+    std::string second;
+    bool refused;
+  } cases[] = {
+      {"[" + chapter("c2") + "]", false},
+      {"[" + chapter("c1") + "]", true},
+      {R"([{"kind":"Part","id":"v1","title":"Again"}])", true},
+      {"[" + chapter("  ") + "]", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<BibleScene> scenes;
+    std::set<std::string> seen;
+    ASSERT_TRUE(collect_bible_scenes(sections(volume), scenes, seen));
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(json::write_compact(scenes[0]),
+              R"({"cardStatus":null,"id":"c1","labels":["x"],"pov":null,"synopsis":null,"title":"Scene c1"})");
+    auto more = collect_bible_scenes(sections(c.second), scenes, seen);
+    EXPECT_EQ(more ? std::string() : more.error(),
+              c.refused ? "Scene identities are missing or duplicated in this manuscript." : "")
+        << c.second;
+  }
+}
+
 // Each file the check reads: one that cannot be opened names itself, one that is not a plain
 // file is refused by the limit's sentence.
 TEST_F(BibleSourcesTest, AFileThatCannotBeOpenedNamesItselfInTheRefusal) {

@@ -117,6 +117,24 @@ TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
   }
 }
 
+// A picture of exactly the limit is answered; the call's total is bounded too, counting a name
+// given twice once.
+TEST_F(BibleCommandTest, PicturesAreBoundedOneByOneAndTogether) {
+  const fs::path world_file = world_with();
+  const fs::path images = world_file.parent_path() / "world";
+  for (const char* name : {"a.png", "b.png", "c.png", "full.png"}) write_text(images / name, "");
+  for (const char* name : {"a.png", "b.png", "c.png"})
+    ASSERT_EQ(::truncate((images / name).c_str(), 30'000'000), 0);
+  ASSERT_EQ(::truncate((images / "full.png").c_str(), 32'000'000), 0);
+  auto full = read_bible_pictures(world_file, "w1", {"full.png", "full.png"}, std::nullopt);
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->size(), 1u);
+  EXPECT_TRUE(read_bible_pictures(world_file, "w1", {"a.png", "b.png", "a.png"}, std::nullopt));
+  auto three = read_bible_pictures(world_file, "w1", {"a.png", "b.png", "c.png"}, std::nullopt);
+  EXPECT_EQ(three ? std::string("answered") : three.error(),
+            "Select fewer Bible pictures or reduce their image size.");
+}
+
 // A picture that is there but cannot be opened is "missing or unreadable", as a missing one is.
 TEST_F(BibleCommandTest, APictureThatCannotBeOpenedIsMissingOrUnreadable) {
   const fs::path world_file = world_with();

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "src/commands/world/exports/world_bible_images.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "tests/world/store/markdown/bible_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
@@ -484,6 +486,40 @@ TEST_F(BibleSourcesTest, AFileThatCannotBeOpenedNamesItselfInTheRefusal) {
     if (as_root) ::setfsuid(0);
     EXPECT_EQ(read ? std::string("read") : read.error(), c.refusal) << c.path;
   }
+}
+
+// A manuscript edited after it was read and before the answer is built: the whole answer is
+// refused, not built from the older text.
+fs::path edited_book;
+bool book_read = false;
+void edit_after_book_read(const fs::path& path) {
+  if (path.filename() == "book.json" && !book_read) {
+    book_read = true;
+  } else if (book_read && !edited_book.empty()) {
+    std::ofstream(edited_book, std::ios::app) << "\n";
+    edited_book.clear();
+  }
+}
+
+TEST_F(BibleSourcesTest, AManuscriptEditedWhileReadingRefusesTheAnswer) {
+  const fs::path world_file = world_with();
+  const fs::path one = book_with("One", "b1", "[" + chapter("c1") + "]");
+  model::Series series;
+  series.id = "s1";
+  series.name = "Saga";
+  series.world_path = world_file.parent_path().string();
+  series.books = {ref(one, 1)};
+  write_series({series});
+  const std::string args = sources_args(R"({"kind":"series","seriesId":"s1"})", world_file);
+  ASSERT_TRUE(call("world_bible_sources", args));
+  edited_book = fs::canonical(one) / "book.json";
+  book_read = false;
+  persistence::set_read_hook(edit_after_book_read);
+  const app::Answer answer = call("world_bible_sources", args);
+  persistence::set_read_hook(nullptr);
+  EXPECT_TRUE(edited_book.empty());
+  EXPECT_EQ(error(answer),
+            "The World, series membership or a manuscript changed while reading scenes. Refresh the sources.");
 }
 
 // When a book has its own World and its series a shared one, the shared World is the one shown:

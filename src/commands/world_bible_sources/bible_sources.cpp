@@ -207,14 +207,13 @@ Result<std::string> read_source_bytes(const fs::path& path) {
 }
 
 Result<void> collect_bible_scenes(const std::vector<model::Section>& sections,
-                                  std::vector<BibleScene>& scenes, std::vector<std::string>& seen) {
+                                  std::vector<BibleScene>& scenes, std::set<std::string>& seen) {
   for (const auto& section : sections) {
     const std::string& id = std::visit([](const auto& s) -> const std::string& { return s.id; }, section);
     const std::string trimmed = p::trim_unicode_space(id);
-    if (trimmed.empty() || std::find(seen.begin(), seen.end(), id) != seen.end()) {
+    if (trimmed.empty() || !seen.insert(id).second) {
       return make_error("Scene identities are missing or duplicated in this manuscript.");
     }
-    seen.push_back(id);
     if (const auto* volume = std::get_if<model::Volume>(&section)) {
       if (auto inner = collect_bible_scenes(volume->sections, scenes, seen); !inner) return inner;
     } else if (const auto* chapter = std::get_if<model::Chapter>(&section)) {
@@ -257,7 +256,7 @@ Result<BibleSourceBook> bible_source_project(const std::string& candidate,
   }
   if (p::trim_unicode_space(book->id).empty()) return make_error("This manuscript has no book identity.");
   BibleSourceBook source{folder->string(), book->id, book->metadata.title, position, {}};
-  std::vector<std::string> seen;
+  std::set<std::string> seen;
   if (auto scenes = collect_bible_scenes(book->sections, source.scenes, seen); !scenes) {
     return std::move(scenes).take_error();
   }

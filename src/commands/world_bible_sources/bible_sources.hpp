@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ Result<std::string> read_source_bytes(const std::filesystem::path& path);
 
 // Every chapter of the outline as a scene; every section needs an identity of its own.
 Result<void> collect_bible_scenes(const std::vector<model::Section>& sections,
-                                  std::vector<BibleScene>& scenes, std::vector<std::string>& seen);
+                                  std::vector<BibleScene>& scenes, std::set<std::string>& seen);
 
 Result<BibleSourceBook> bible_source_project(const std::string& candidate,
                                              std::optional<std::uint32_t> position, bool branches_forbidden,

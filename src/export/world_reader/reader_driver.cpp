@@ -16,6 +16,7 @@
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_freshness.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {
@@ -26,21 +27,6 @@ constexpr std::uint64_t kDocumentLimit = 80'000'000;
 const char* const kPrivateCategories[] = {"knowledge",           "changeReviews", "changeReviewDrafts",
                                           "assistanceDecisions", "writingLinks",  "canvasNotes",
                                           "manuscript",          "branchData",    "propertyDefaults"};
-
-bool worlds_match(const model::World& expected, const model::World& read) {
-  model::World copy = expected;
-  copy.updated_at = read.updated_at;
-  auto lifted = [](const std::optional<std::uint32_t>& v) {
-    return std::max<std::uint32_t>(v.value_or(model::WORLD_SCHEMA_VERSION), model::WORLD_SCHEMA_VERSION);
-  };
-  copy.schema_version = lifted(expected.schema_version);
-  if (copy.schema_version == lifted(read.schema_version)) {
-    model::World other_schema_free = read;
-    other_schema_free.schema_version = copy.schema_version;
-    return copy == other_schema_free;
-  }
-  return false;
-}
 
 void json_string(std::string& out, std::string_view text) { out += json::write_compact(std::string(text)); }
 
@@ -78,7 +64,7 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   if (!loaded) return make_error(std::string(loaded.error()));
   if (!*loaded) return make_error(std::string("The World is missing."));
   const model::World& world = **loaded;
-  if (!worlds_match(expected, world))
+  if (!persistence::same_saved_world(world, expected))
     return make_error(std::string("The World changed. Save and review the reader selection again."));
   if (auto maps = model::validate_world_drawn_maps(world); !maps)
     return make_error(std::string(maps.error()));

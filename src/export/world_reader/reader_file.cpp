@@ -4,6 +4,7 @@
 
 #include "json/text.hpp"
 #include "src/export/world_reader/reader_driver.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
@@ -33,14 +34,14 @@ Result<void> write_reader_file(const fs::path& world_file, const model::World& e
   if (extension != ".html") return make_error(std::string("Choose an HTML file for the local reader."));
   const fs::path parent = path.parent_path();
   if (parent.empty()) return make_error(std::string("Choose a reader output folder."));
-  std::error_code error;
-  const fs::path root = fs::canonical(parent, error);
-  if (error) return make_error(error.message());
+  auto root = persistence::canonical_path(parent);
+  if (!root) return make_error(std::string(root.error()));
   const std::string name = path.filename().string();
   if (name.empty() || !json::is_valid_utf8(name))
     return make_error(std::string("Choose a valid reader filename."));
-  auto target = persistence::resolve_transaction_path({{"output", root}}, "output", name);
+  auto target = persistence::resolve_transaction_path({{"output", *root}}, "output", name);
   if (!target) return make_error(std::string(target.error()));
+  std::error_code error;
   const auto status = fs::symlink_status(*target, error);
   if (!error && (fs::is_directory(status) || fs::is_symlink(status)))
     return make_error(std::string("The reader output must be a regular file."));

@@ -348,6 +348,39 @@ TEST_F(EntryChangeTest, TheChangedWorldKeepsEveryObjectInKeyOrder) {
   EXPECT_NE(written.find("\"experimentalBranch\": {\n    \"baseBookId\": "), std::string::npos) << written;
 }
 
+// Both read commands run one read: the same stamp serves either kind. While an editing session
+// runs, every one of the ten commands is refused and no file changes.
+TEST_F(EntryChangeTest, OneStampForBothKindsAndEveryCommandWaitsForTheSession) {
+  const std::string read = R"({"worldFile":)" + world_arg() + R"(,"expected":)" + read_text(world_file()) + "}";
+  EXPECT_EQ(ok(call("world_read_entry_merge", read))["revision"].as_string(),
+            ok(call("world_read_entry_delete", read))["revision"].as_string());
+  const auto before = files();
+  const std::string head = R"({"worldFile":)" + world_arg() + R"(,"sourceRevision":"r","request":)";
+  const std::string at = R"(,"preparedAt":"2026-03-01T09:00:00Z")";
+  const std::string merge = head + kMerge + at;
+  const std::string remove = head + R"(["e-bob"])" + at;
+  const std::string undo_args = R"({"worldFile":)" + world_arg() + R"(,"receiptId":"x","projectPath":null})";
+  const std::pair<const char*, std::string> commands[] = {
+      {"world_read_entry_merge", read},
+      {"world_read_entry_delete", read},
+      {"world_prepare_entry_merge", merge + "}"},
+      {"world_prepare_entry_delete", remove + "}"},
+      {"world_apply_entry_merge", merge + R"(,"revision":"v"})"},
+      {"world_apply_entry_delete", remove + R"(,"revision":"v"})"},
+      {"world_entry_merge_history", R"({"worldFile":)" + world_arg() + "}"},
+      {"world_entry_delete_history", R"({"worldFile":)" + world_arg() + "}"},
+      {"world_undo_entry_merge", undo_args},
+      {"world_undo_entry_delete", undo_args},
+  };
+  collab().role = app::CollabRole::Host{};
+  for (const auto& [command, args] : commands)
+    EXPECT_EQ(error(call(command, args)),
+              "Finish the editing session before reviewing or replacing saved project data")
+        << command;
+  collab().role = app::CollabRole::Idle{};
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(EntryChangeTest, ADeletionCutsLinksKeepsTextAndUndoRestoresIt) {
   const auto before = files();
   json::Value open = review("delete", R"({"entryId":"e-bob"})");

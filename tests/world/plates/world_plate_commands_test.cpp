@@ -2,6 +2,7 @@
 // as new files of the book (and, when asked, of the World's images), never over another file.
 #include <gtest/gtest.h>
 
+#include "src/commands/world/assets/world_plate_commands.hpp"
 #include "tests/world/plates/plate_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -94,6 +95,22 @@ TEST_F(PlateTest, TheBookAndTheWorldMustBeTheOnesTheAuthorLooksAt) {
                   quoted((other / "world.json").string()));
   EXPECT_EQ(error(call("world_prepare_plate", "{" + foreign + "}")),
             "Open the book that owns this World before making a plate.");
+}
+
+// The prepare call's checks as a routine of their own: the book's label, or the first refusal.
+TEST_F(PlateTest, ThePrepareChecksAnswerTheBooksLabelOrTheirRefusal) {
+  persistence::WorldPlateRequest request;
+  request.world_file = world_file();
+  request.expected_world = json::read_value<model::World>(world()).value();
+  request.project_path = project();
+  request.expected_book = persistence::load_project(project())->book;
+  request.series_registry = root() / "series.json";
+  auto label = prepare_world_plate_locked(request);
+  ASSERT_TRUE(label) << label.error();
+  EXPECT_FALSE(label->has_value());
+  request.expected_book.metadata.title = "Ebb";
+  EXPECT_EQ(prepare_world_plate_locked(request).error(),
+            "The owning book changed. Review it before making a plate.");
 }
 
 TEST_F(PlateTest, ASeriesBookMakesPlatesFromItsSharedWorldOnly) {

@@ -398,6 +398,11 @@ TEST_F(DriverFixture, WritesOnlyTheReaderThePreflightShowed) {
   EXPECT_EQ(stale.error(), "The World, assets or reader choices changed. Run the preflight again.");
   EXPECT_EQ(write(p->revision, folder.root / "reader.txt").error(),
             "Choose an HTML file for the local reader.");
+  EXPECT_EQ(write(p->revision, folder.root / "reader.htm").error(),
+            "Choose an HTML file for the local reader.");
+  // A folder that is not there: the system's own words, as every other failure of the write.
+  EXPECT_EQ(write(p->revision, folder.root / "gone" / "reader.html").error(),
+            "No such file or directory (os error 2)");
   EXPECT_EQ(write(p->revision, folder.root / "world" / "reader.html").error(),
             "Save the reader outside the source World's image folder.");
   fs::create_directory(folder.root / "dir.html");

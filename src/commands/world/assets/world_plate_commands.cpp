@@ -7,6 +7,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/fonts/faces/font_file_facts.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/assets/world_exports.hpp"
 #include "src/persistence/world/assets/world_plates.hpp"
@@ -30,10 +31,10 @@ app::Answer world_prepare_plate(app::Call& call) {
   auto registry = p::series_registry_path();
   if (!registry) return std::move(registry).take_error();
   request.series_registry = std::move(*registry);
-  auto prepared = p::prepare_world_plate(request, exporting::branch_identity_label);
-  if (!prepared) return std::move(prepared).take_error();
-  if (!prepared->branch_label) return app::null_answer();
-  return app::string_answer(*prepared->branch_label);
+  auto label = prepare_world_plate_locked(request);
+  if (!label) return std::move(label).take_error();
+  if (!*label) return app::null_answer();
+  return app::string_answer(**label);
 }
 
 app::Answer world_write_plate(app::Call& call) {
@@ -82,6 +83,13 @@ app::Answer world_export_design_file(app::Call& call) {
 }
 
 }  // namespace
+
+Result<std::optional<std::string>> prepare_world_plate_locked(const p::WorldPlateRequest& request) {
+  auto guard = p::storage_lock();
+  auto prepared = p::prepare_world_plate(request, exporting::branch_identity_label);
+  if (!prepared) return std::move(prepared).take_error();
+  return std::move(prepared->branch_label);
+}
 
 void register_world_plate_commands(app::AppContext& app) {
   app::register_command(app, "world_prepare_plate", world_prepare_plate);

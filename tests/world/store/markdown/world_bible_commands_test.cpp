@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "src/commands/world/exports/world_bible_images.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "tests/world/store/markdown/bible_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
@@ -115,6 +117,24 @@ TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
               message)
         << name;
   }
+}
+
+// A picture of exactly the limit is answered; the call's total is bounded too, counting a name
+// given twice once.
+TEST_F(BibleCommandTest, PicturesAreBoundedOneByOneAndTogether) {
+  const fs::path world_file = world_with();
+  const fs::path images = world_file.parent_path() / "world";
+  for (const char* name : {"a.png", "b.png", "c.png", "full.png"}) write_text(images / name, "");
+  for (const char* name : {"a.png", "b.png", "c.png"})
+    ASSERT_EQ(::truncate((images / name).c_str(), 30'000'000), 0);
+  ASSERT_EQ(::truncate((images / "full.png").c_str(), 32'000'000), 0);
+  auto full = read_bible_pictures(world_file, "w1", {"full.png", "full.png"}, std::nullopt);
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->size(), 1u);
+  EXPECT_TRUE(read_bible_pictures(world_file, "w1", {"a.png", "b.png", "a.png"}, std::nullopt));
+  auto three = read_bible_pictures(world_file, "w1", {"a.png", "b.png", "c.png"}, std::nullopt);
+  EXPECT_EQ(three ? std::string("answered") : three.error(),
+            "Select fewer Bible pictures or reduce their image size.");
 }
 
 // A picture that is there but cannot be opened is "missing or unreadable", as a missing one is.
@@ -404,6 +424,41 @@ TEST_F(BibleSourcesTest, BooksThatCannotSupplyScenesAreListedWithTheirReason) {
                     }));
 }
 
+// One set of identities spans the outline and every box-set book: a repeat of any kind of section,
+// or a blank identity, refuses the book; a volume's chapters are scenes in place.
+TEST_F(BibleSourcesTest, SceneIdentitiesAreOneSetAcrossTheWholeBook) {
+  auto sections = [](const std::string& text) {
+    auto parsed = json::parse(text);
+    EXPECT_TRUE(parsed) << parsed.error();
+    auto read = json::read_value<std::vector<model::Section>>(*parsed);
+    EXPECT_TRUE(read) << read.error();
+    return read ? *read : std::vector<model::Section>{};
+  };
+  const std::string volume = R"([{"kind":"Volume","id":"v1","title":"V","sections":[)" + chapter("c1") +
+                             R"(,{"kind":"Part","id":"p1","title":"P"}]}])";
+  const struct {
+    std::string second;
+    bool refused;
+  } cases[] = {
+      {"[" + chapter("c2") + "]", false},
+      {"[" + chapter("c1") + "]", true},
+      {R"([{"kind":"Part","id":"v1","title":"Again"}])", true},
+      {"[" + chapter("  ") + "]", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<BibleScene> scenes;
+    std::set<std::string> seen;
+    ASSERT_TRUE(collect_bible_scenes(sections(volume), scenes, seen));
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(json::write_compact(scenes[0]),
+              R"({"cardStatus":null,"id":"c1","labels":["x"],"pov":null,"synopsis":null,"title":"Scene c1"})");
+    auto more = collect_bible_scenes(sections(c.second), scenes, seen);
+    EXPECT_EQ(more ? std::string() : more.error(),
+              c.refused ? "Scene identities are missing or duplicated in this manuscript." : "")
+        << c.second;
+  }
+}
+
 // Each file the check reads: one that cannot be opened names itself, one that is not a plain
 // file is refused by the limit's sentence.
 TEST_F(BibleSourcesTest, AFileThatCannotBeOpenedNamesItselfInTheRefusal) {
@@ -431,6 +486,40 @@ TEST_F(BibleSourcesTest, AFileThatCannotBeOpenedNamesItselfInTheRefusal) {
     if (as_root) ::setfsuid(0);
     EXPECT_EQ(read ? std::string("read") : read.error(), c.refusal) << c.path;
   }
+}
+
+// A manuscript edited after it was read and before the answer is built: the whole answer is
+// refused, not built from the older text.
+fs::path edited_book;
+bool book_read = false;
+void edit_after_book_read(const fs::path& path) {
+  if (path.filename() == "book.json" && !book_read) {
+    book_read = true;
+  } else if (book_read && !edited_book.empty()) {
+    std::ofstream(edited_book, std::ios::app) << "\n";
+    edited_book.clear();
+  }
+}
+
+TEST_F(BibleSourcesTest, AManuscriptEditedWhileReadingRefusesTheAnswer) {
+  const fs::path world_file = world_with();
+  const fs::path one = book_with("One", "b1", "[" + chapter("c1") + "]");
+  model::Series series;
+  series.id = "s1";
+  series.name = "Saga";
+  series.world_path = world_file.parent_path().string();
+  series.books = {ref(one, 1)};
+  write_series({series});
+  const std::string args = sources_args(R"({"kind":"series","seriesId":"s1"})", world_file);
+  ASSERT_TRUE(call("world_bible_sources", args));
+  edited_book = fs::canonical(one) / "book.json";
+  book_read = false;
+  persistence::set_read_hook(edit_after_book_read);
+  const app::Answer answer = call("world_bible_sources", args);
+  persistence::set_read_hook(nullptr);
+  EXPECT_TRUE(edited_book.empty());
+  EXPECT_EQ(error(answer),
+            "The World, series membership or a manuscript changed while reading scenes. Refresh the sources.");
 }
 
 // When a book has its own World and its series a shared one, the shared World is the one shown:

@@ -14,6 +14,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 #include "tests/world/reader_art/board_fixtures.hpp"
 #include "tests/world/reader_art/glb_fixture.hpp"
 
@@ -143,6 +144,27 @@ TEST(ReaderModels, DataScriptFigureAndDigests) {
 
 // The viewer carries three.js under its licence, whose header opens the script; an expanded
 // model fills the screen.
+// The records of the data script are written by their own table: id, data, labels in byte order
+// of their keys, and the poster only when there is one; they read back by that table too.
+TEST(ReaderModels, TheModelRecordIsWrittenByItsTable) {
+  const ReaderModelData without{"reader-model-1", "Z2xi", {{"open", "Open"}, {"close", "Close"}}, std::nullopt};
+  EXPECT_EQ(json::write_compact(without),
+            R"({"id":"reader-model-1","data":"Z2xi","labels":{"close":"Close","open":"Open"}})");
+  ReaderModelData with = without;
+  with.poster = "data:image/png;base64,AA==";
+  EXPECT_EQ(json::write_compact(std::vector<ReaderModelData>{with}),
+            R"([{"id":"reader-model-1","data":"Z2xi","labels":{"close":"Close","open":"Open"},)"
+            R"("poster":"data:image/png;base64,AA=="}])");
+  auto back = json::read_text<ReaderModelData>(json::write_compact(with));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, with);
+  auto script = render_reader_model_script({with});
+  ASSERT_TRUE(script);
+  EXPECT_TRUE(script->starts_with("<script type=\"application/json\" id=\"reader-model-data\">" +
+                                  escape_script_json(json::write_compact(std::vector<ReaderModelData>{with})) +
+                                  "</script>"));
+}
+
 TEST(ReaderModels, TheViewerOpensWithTheLibraryLicenceAndExpandsToTheFullScreen) {
   EXPECT_TRUE(std::string_view(reader_model_viewer_script())
                   .starts_with("/**\n * @license\n * Copyright 2010-2024 Three.js Authors\n"

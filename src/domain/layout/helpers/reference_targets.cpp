@@ -1,6 +1,10 @@
 #include "src/domain/layout/helpers/reference_targets.hpp"
 
 namespace sorvel::domain {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(ReferenceTarget, "EntryReferenceTarget", j::refuse_unknown_keys(),
+                         j::field<&ReferenceTarget::path>("path"), j::field<&ReferenceTarget::name>("name"));
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/value.hpp"
 
 namespace sorvel::domain {
@@ -20,6 +21,7 @@ struct ReferenceTarget {
   std::string name;  // at most 240 characters
   bool operator==(const ReferenceTarget&) const = default;
 };
+SORVEL_JSON_RECORD(ReferenceTarget);
 
 // At most `limit` targets, in the entries' order; no entries gives none.
 std::vector<ReferenceTarget> id_reference_targets(const std::vector<EntityIdEntry>* entries,

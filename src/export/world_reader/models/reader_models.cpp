@@ -13,6 +13,13 @@ namespace sorvel::exporting::world_reader::art {
 extern const unsigned char reader_model_viewer_js[];
 extern const std::size_t reader_model_viewer_js_size;
 
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(ReaderModelData, "ReaderModelData", j::refuse_unknown_keys(),
+                         j::field<&ReaderModelData::id>("id"), j::field<&ReaderModelData::data>("data"),
+                         j::field<&ReaderModelData::labels>("labels"),
+                         j::field<&ReaderModelData::poster>("poster", j::optional, j::omit_absent));
+
 namespace {
 
 constexpr std::size_t kModelLimit = 4;
@@ -94,30 +101,7 @@ Result<std::vector<ReaderModelData>> render_reader_models(const std::filesystem:
 
 Result<std::string> render_reader_model_script(const std::vector<ReaderModelData>& models) {
   if (models.empty()) return std::string();
-  std::string json = "[";
-  for (const ReaderModelData& m : models) {
-    if (json.size() > 1) json += ',';
-    json += "{\"id\":";
-    json::append_quoted(json, m.id);
-    json += ",\"data\":";
-    json::append_quoted(json, m.data);
-    json += ",\"labels\":{";
-    bool first = true;
-    for (const auto& [key, text] : m.labels) {
-      if (!first) json += ',';
-      first = false;
-      json::append_quoted(json, key);
-      json += ':';
-      json::append_quoted(json, text);
-    }
-    json += '}';
-    if (m.poster) {
-      json += ",\"poster\":";
-      json::append_quoted(json, *m.poster);
-    }
-    json += '}';
-  }
-  json += ']';
+  const std::string json = j::write_compact(models);
   return "<script type=\"application/json\" id=\"reader-model-data\">" + script_json(json) +
          "</script><script>" + std::string(reader_model_viewer_script()) + "</script>";
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/world/reader_selection.hpp"
 #include "model/world/world_document.hpp"
@@ -24,8 +25,10 @@ struct ReaderModelData {
   std::string id;    // "reader-model-{n}"
   std::string data;  // the prepared GLB in standard Base64
   ModelLabels labels;
-  std::optional<std::string> poster;  // "data:image/png;base64,..."
+  std::optional<std::string> poster;  // "data:image/png;base64,..."; its key left out when none
+  bool operator==(const ReaderModelData&) const = default;
 };
+SORVEL_JSON_RECORD(ReaderModelData);
 
 // Whether an entry may be shown at the selection's horizon (the selection's own rule).
 using EntryVisible = std::function<bool(const model::WorldEntity& entry)>;

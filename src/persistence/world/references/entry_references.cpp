@@ -11,6 +11,21 @@
 
 namespace sorvel::persistence {
 
+namespace j = sorvel::json;
+
+// The report and its rows in their written order, whatever the members' order.
+SORVEL_JSON_RECORD_TABLE(EntryReferenceRow, "EntryReferenceRow", j::refuse_unknown_keys(),
+                         j::field<&EntryReferenceRow::path>("path"),
+                         j::field<&EntryReferenceRow::entry_id>("entryId"),
+                         j::field<&EntryReferenceRow::target_count>("targetCount"),
+                         j::field<&EntryReferenceRow::targets>("targets"));
+SORVEL_JSON_RECORD_TABLE(EntryReferenceReport, "EntryReferenceReport", j::refuse_unknown_keys(),
+                         j::field<&EntryReferenceReport::total>("total"),
+                         j::field<&EntryReferenceReport::missing>("missing"),
+                         j::field<&EntryReferenceReport::ambiguous>("ambiguous"),
+                         j::field<&EntryReferenceReport::rows>("rows"),
+                         j::field<&EntryReferenceReport::unclassified_fields>("unclassifiedFields"));
+
 namespace {
 
 using json::Value;
@@ -393,28 +408,7 @@ EntryReferences collect_entry_references(const Value& world, std::size_t limit,
 }
 
 void append_entry_references_json(const EntryReferences& references, std::string& out) {
-  out += "{\"total\":" + std::to_string(references.total) +
-         ",\"missing\":" + std::to_string(references.missing) +
-         ",\"ambiguous\":" + std::to_string(references.ambiguous) + ",\"rows\":[";
-  for (std::size_t i = 0; i < references.rows.size(); ++i) {
-    const EntryReferenceRow& row = references.rows[i];
-    if (i) out += ',';
-    out += "{\"path\":";
-    json::append_quoted(out, row.path);
-    out += ",\"entryId\":";
-    json::append_quoted(out, row.entry_id);
-    out += ",\"targetCount\":" + std::to_string(row.target_count) + ",\"targets\":[";
-    for (std::size_t t = 0; t < row.targets.size(); ++t) {
-      if (t) out += ',';
-      out += "{\"path\":";
-      json::append_quoted(out, row.targets[t].path);
-      out += ",\"name\":";
-      json::append_quoted(out, row.targets[t].name);
-      out += '}';
-    }
-    out += "]}";
-  }
-  out += "],\"unclassifiedFields\":" + std::to_string(references.unclassified_fields) + "}";
+  json::write_compact(references, out);
 }
 
 }  // namespace sorvel::persistence

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "src/domain/layout/helpers/reference_targets.hpp"
 
@@ -24,7 +25,9 @@ struct EntryReferenceRow {
   std::string entry_id;                       // the identifier found there, as stored
   std::vector<EntryReferenceTarget> targets;  // the first 20 entries carrying it, in `entities` order
   std::uint64_t target_count = 0;
+  bool operator==(const EntryReferenceRow&) const = default;
 };
+SORVEL_JSON_RECORD(EntryReferenceRow);
 
 struct EntryReferenceReport {
   std::vector<EntryReferenceRow> rows;  // at most the walk's limit, in visiting order
@@ -32,7 +35,9 @@ struct EntryReferenceReport {
   std::uint64_t missing = 0;              // naming no entry, or blank
   std::uint64_t ambiguous = 0;            // naming two or more entries
   std::uint64_t unclassified_fields = 0;  // entry custom fields whose kind is not decided
+  bool operator==(const EntryReferenceReport&) const = default;
 };
+SORVEL_JSON_RECORD(EntryReferenceReport);
 using EntryReferences = EntryReferenceReport;
 
 // Called with (location, identifier) for every recorded location, whether or not a row is kept.
@@ -66,7 +71,8 @@ EntryReferences collect_entry_references(const json::Value& world, std::size_t l
 // the visitor is called for each.
 void collect_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);
 
-// The JSON text of the result: "total", "missing", "ambiguous", "rows", "unclassifiedFields".
+// The compact JSON text of the report, written by its table: "total", "missing", "ambiguous",
+// "rows", "unclassifiedFields".
 void append_entry_references_json(const EntryReferences& references, std::string& out);
 
 }  // namespace sorvel::persistence

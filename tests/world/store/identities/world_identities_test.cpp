@@ -224,6 +224,25 @@ TEST(EntryReferences, AnIdOfUnicodeWhiteSpaceIsBlank) {
       << out;
 }
 
+// The report, its rows and their targets are written by their tables in their key order, and
+// read back by them to the same report.
+TEST(EntryReferences, TheReportIsWrittenAndReadByItsRecords) {
+  EntryReferenceReport report;
+  report.total = 3;
+  report.missing = 1;
+  report.ambiguous = 1;
+  report.unclassified_fields = 4;
+  report.rows = {{"/relations/0/from", "a", {{"/entities/0", "Ada \"A\""}, {"/entities/2", ""}}, 2}};
+  std::string out;
+  append_entry_references_json(report, out);
+  EXPECT_EQ(out, R"({"total":3,"missing":1,"ambiguous":1,"rows":[{"path":"/relations/0/from","entryId":"a",)"
+                 R"("targetCount":2,"targets":[{"path":"/entities/0","name":"Ada \"A\""},)"
+                 R"({"path":"/entities/2","name":""}]}],"unclassifiedFields":4})");
+  auto back = json::read_text<EntryReferenceReport>(out);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, report);
+}
+
 // The three ways one reference is counted, on a scan of their own: an optional "" is none, a
 // required one a missing reference; a member that is not text is no reference; a member name is
 // escaped as a pointer token.

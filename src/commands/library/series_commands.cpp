@@ -169,7 +169,7 @@ app::Answer series_batch_export(app::Call& call) {
     auto rows = p::export_series_walk(
         registry, id, preset, watermark,
         [](const model::Book& book, const fs::path& project, const model::ReleasePreset& used) {
-          return build_release_pack(book, project, used);
+          return build_release_pack(book, project, used, [](const ReleaseProgress&) {});
         },
         [](const model::SeriesExportRow&, std::size_t, std::size_t) {});
     return as_json(std::move(rows));

@@ -131,21 +131,22 @@ app::Answer export_release_pack(app::Call& call) {
   return task_job([project_path, preset, app]() -> Result<std::string> {
     auto book = load_book_for_release(project_path, &preset.formats);
     if (!book) return std::move(book).take_error();
-    auto results = export_release_pack_files(
+    auto artifacts = build_release_pack(
         *book, project_path, preset,
         [app](const ReleaseProgress& progress) { emit_export_progress(*app, progress); });
-    if (!results) return std::move(results).take_error();
-    return write_release_results_json(*results);
+    if (!artifacts) return std::move(artifacts).take_error();
+    std::vector<ReleaseArtifactResult> results;
+    for (const auto& a : *artifacts) results.push_back({a.artifact, a.ok, a.path_or_error});
+    return write_release_results_json(results);
   });
 }
 
 }  // namespace
 
-Result<std::vector<model::ReleaseArtifact>> build_release_pack(const model::Book& book,
-                                                               const fs::path& project,
-                                                               const model::ReleasePreset& preset) {
-  // A pack made for a series batch reports nothing as it goes.
-  auto results = export_release_pack_files(book, project.string(), preset, [](const ReleaseProgress&) {});
+Result<std::vector<model::ReleaseArtifact>> build_release_pack(const model::Book& book, const fs::path& project,
+                                                               const model::ReleasePreset& preset,
+                                                               const ProgressSink& progress) {
+  auto results = export_release_pack_files(book, project.string(), preset, progress);
   if (!results) return std::move(results).take_error();
   std::vector<model::ReleaseArtifact> artifacts;
   for (const auto& r : *results) artifacts.push_back({r.artifact, r.ok, r.path_or_error});

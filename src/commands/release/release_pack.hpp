@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "json/result.hpp"
@@ -10,16 +11,17 @@
 #include "model/series/outcomes.hpp"
 #include "model/style/export_options.hpp"
 #include "src/app/app_context.hpp"
+#include "src/commands/exports/export_progress.hpp"
 
 namespace sorvel::commands {
 
 void register_release_pack_commands(app::AppContext& app);
 
 // The release pack of a project's book, already opened, with a preset, into a new dated folder
-// under its exports, reporting no progress; the series batch export calls it for each member book
-// it opened.
-Result<std::vector<model::ReleaseArtifact>> build_release_pack(const model::Book& book,
-                                                               const std::filesystem::path& project,
-                                                               const model::ReleasePreset& preset);
+// under its exports, reporting each product to `progress` as it is made: the release pack command
+// hands it the window's emitter, the series batch export a callback that ignores every report.
+Result<std::vector<model::ReleaseArtifact>> build_release_pack(
+    const model::Book& book, const std::filesystem::path& project, const model::ReleasePreset& preset,
+    const std::function<void(const ReleaseProgress&)>& progress);
 
 }  // namespace sorvel::commands

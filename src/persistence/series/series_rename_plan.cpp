@@ -109,6 +109,12 @@ struct PlannedBookWrite {
   model::Book book;
 };
 
+// A World file as the loader gave it before the plan writes it (the schema version not raised).
+struct PlannedWorldWrite {
+  fs::path world_file;
+  model::World world;
+};
+
 }  // namespace
 
 std::vector<fs::path> member_world_files(const std::vector<model::SeriesBookRef>& members) {
@@ -191,6 +197,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
 
   std::vector<fs::path> allowed_worlds = member_world_files(series->books);
   if (series->world_path) allowed_worlds.push_back(fs::path(*series->world_path) / "world.json");
+  std::vector<PlannedWorldWrite> planned_worlds;
   std::vector<std::string> world_bytes;
   for (std::size_t i = 0; i < worlds.size(); ++i) {
     const model::SeriesWorldUpdate& update = worlds[i];
@@ -218,6 +225,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
       if (!w->schema_version || *w->schema_version < 37) w->schema_version = 37;
     }
     if (!model::world_eq(on_disk, expected)) return make_error(changed_text(update.world_file));
+    planned_worlds.push_back({fs::path(update.world_file), std::move(**loaded)});
     world_bytes.push_back(std::move(*bytes));
   }
 
@@ -227,8 +235,8 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   for (const PlannedBookWrite& planned : books) {
     if (auto r = snapshot_saved_book(planned.project, "series-rename"); !r) return std::move(r).take_error();
   }
-  for (const model::SeriesWorldUpdate& update : worlds) {
-    if (auto r = snapshot_saved_world(update.world_file, "series-rename"); !r)
+  for (const PlannedWorldWrite& planned : planned_worlds) {
+    if (auto r = snapshot_saved_world(planned.world_file, "series-rename"); !r)
       return std::move(r).take_error();
   }
   for (const model::SeriesApparatusUpdate& update : apparatus) {
@@ -259,8 +267,8 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
         !r)
       return std::move(r).take_error();
   }
-  for (std::size_t i = 0; i < worlds.size(); ++i) {
-    const fs::path world_file(worlds[i].world_file);
+  for (std::size_t i = 0; i < planned_worlds.size(); ++i) {
+    const fs::path& world_file = planned_worlds[i].world_file;
     if (auto r = plan.add(world_file.parent_path(), world_file.filename().string(), world_bytes[i]); !r)
       return std::move(r).take_error();
   }

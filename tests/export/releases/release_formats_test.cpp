@@ -77,12 +77,29 @@ TEST_F(ReleaseFormats, APackWithoutFormatsMakesItsDatedFolder) {
   std::filesystem::create_directories(folder);
   const std::string date = exporting::utc_date_text();
   for (const char* name : {"Launch Day", "Launch Day", "?!"}) {
-    auto pack = build_release_pack(model::Book{}, folder, model::ReleasePreset{name, {}, false});
+    auto pack = build_release_pack(model::Book{}, folder, model::ReleasePreset{name, {}, false}, sink());
     ASSERT_TRUE(pack) << pack.error();
     EXPECT_TRUE(pack->empty());
   }
   for (const std::string made : {"-launch-day", "-launch-day-2", "-release"})
     EXPECT_TRUE(std::filesystem::is_directory(folder / "exports" / (date + made))) << made;
+}
+
+// The pack reports each product to the progress callback it is given, as the loop made it.
+TEST_F(ReleaseFormats, APackReportsEachProductToTheCallbackItIsGiven) {
+  const auto folder = root() / "Novel.bookproj";
+  std::filesystem::create_directories(folder);
+  const model::ReleasePreset preset{"Launch", {ReleaseFormat::kobo_epub, ReleaseFormat::generic_epub}, false};
+  auto pack = build_release_pack(model::Book{}, folder, preset, sink());
+  ASSERT_TRUE(pack) << pack.error();
+  ASSERT_EQ(pack->size(), 2u);
+  ASSERT_EQ(seen.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(seen[i].artifact, (*pack)[i].artifact);
+    EXPECT_EQ(seen[i].ok, (*pack)[i].ok);
+    EXPECT_EQ(seen[i].index, i);
+    EXPECT_EQ(seen[i].total, 2u);
+  }
 }
 
 // The publishing package answers in one compact line, keys in their order and nothing left out.

@@ -257,7 +257,13 @@ class WritingRoom : public TestHome {
       keys("ctrl+a");
       type(file.string());
       keys("ctrl+a");
-      if (selected_text() == file.string()) return true;
+      // The selection changes once the field has taken the keys, which under load comes later
+      // than xdotool's return: it is waited for, not read once.
+      const auto until = std::chrono::steady_clock::now() + 10s;
+      do {
+        if (selected_text() == file.string()) return true;
+        std::this_thread::sleep_for(100ms);
+      } while (std::chrono::steady_clock::now() < until);
     }
     shot(shot_if_not);
     return false;

@@ -214,6 +214,10 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
   ASSERT_TRUE(wait_page("worldPage", "Ann Quill"));
   ASSERT_TRUE(focus_on("entry-aliases"));
   type("the Keeper");
+  // The window hands the page one key at a time: the last is in the field before the window closes.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (ask_page("document.activeElement.value") != "the Keeper" && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(close_window("The Northern Coast — Sorvel$"));
   auto closed = model::world_from_json_text(slurp(world));
   ASSERT_TRUE(closed) << closed.error();

@@ -162,7 +162,7 @@ TEST(VoiceNoteTranscription, TheRecordingsLengthIsRoundedUpToWholeMilliseconds) 
     Outcome run = transcribe(varying(17), engine);
     ASSERT_EQ(run.result.ok(), row.reads) << row.end;
     if (!row.reads) continue;
-    EXPECT_EQ(run.result->last_end_moved, row.moved) << row.end;
+    EXPECT_EQ(run.result->clipped_final_timestamp, row.moved) << row.end;
     EXPECT_EQ(run.result->segments[0].end_ms, 2u) << row.end;
   }
 }

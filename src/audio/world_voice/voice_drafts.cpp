@@ -148,7 +148,7 @@ Result<void> archive_voice_draft(const fs::path& drafts, const std::string& take
   if (auto meta = persistence::link_metadata(target); meta && *meta)
     return make_error("This recovery already has an archived copy.");
   if (persistence::rename_without_replacing(opened->folder, target) != 0)
-    return make_error(persistence::os_error_text(errno));
+    return make_error(voice_recording_error_to_string(errno));
   return {};
 }
 

@@ -46,6 +46,10 @@ struct ActiveVoiceRecording {
   std::optional<std::string> problem;
 };
 
+// The text of a system error as the platform words it: the I/O error text of the recordings and
+// drafts (the file helpers they call word theirs the same way).
+std::string voice_recording_error_to_string(int error);
+
 // Folder and file checks shared with the drafts.
 Result<void> require_local_folder(const std::filesystem::path& path);
 Result<void> ensure_recording_folder(const std::filesystem::path& path);

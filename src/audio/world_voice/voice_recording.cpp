@@ -119,7 +119,7 @@ Result<VoiceRecording> start_voice_recording(const fs::path& drafts, const model
   const fs::path folder = drafts / id;
   if (::mkdir(folder.c_str(), 0700) != 0) return fail(voice_recording_error_to_string(errno));
   if (auto made = ensure_recording_folder(folder); !made) return fail(made.error());
-  model::VoiceTakeManifest manifest{1, id, owner, rate, persistence::current_timestamp()};
+  model::Manifest manifest{1, id, owner, rate, persistence::current_timestamp()};
   auto fd = persistence::create_new_file(folder / "take.json");
   if (!fd) return fail(fd.error());
   auto written = persistence::write_all(*fd, json::write_compact(manifest));

@@ -26,7 +26,7 @@ inline constexpr std::uint64_t kVoiceTakeMaxBytes = 67'108'864;
 
 struct VoiceTakeWriter {
   std::filesystem::path folder;
-  model::VoiceTakeManifest manifest;
+  model::Manifest manifest;
   std::uint64_t samples_written = 0;
   std::uint64_t checkpoints_written = 0;
 };

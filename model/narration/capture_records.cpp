@@ -24,11 +24,11 @@ SORVEL_JSON_RECORD_TABLE(VoiceOwner, "VoiceOwner", j::RecordOptions{.refuse_unkn
                          j::field<&VoiceOwner::world_id>("worldId"),
                          j::field<&VoiceOwner::entry_id>("entryId"));
 
-SORVEL_JSON_RECORD_TABLE(VoiceTakeManifest, "Manifest", j::RecordOptions{.refuse_unknown = true},
-                         j::field<&VoiceTakeManifest::version>("version"),
-                         j::field<&VoiceTakeManifest::id>("id"), j::field<&VoiceTakeManifest::owner>("owner"),
-                         j::field<&VoiceTakeManifest::sample_rate>("sampleRate"),
-                         j::field<&VoiceTakeManifest::created_at>("createdAt"));
+SORVEL_JSON_RECORD_TABLE(Manifest, "Manifest", j::RecordOptions{.refuse_unknown = true},
+                         j::field<&Manifest::version>("version"),
+                         j::field<&Manifest::id>("id"), j::field<&Manifest::owner>("owner"),
+                         j::field<&Manifest::sample_rate>("sampleRate"),
+                         j::field<&Manifest::created_at>("createdAt"));
 
 SORVEL_JSON_RECORD_TABLE(VoiceTakeSummary, "VoiceTakeSummary", j::RecordOptions{},
                          j::field<&VoiceTakeSummary::id>("id"),

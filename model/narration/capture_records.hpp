@@ -44,15 +44,15 @@ struct VoiceOwner {
 SORVEL_JSON_RECORD(VoiceOwner);
 
 // take.json of a World voice take; the reader refuses keys it does not know.
-struct VoiceTakeManifest {
+struct Manifest {
   std::uint32_t version = 1;
   std::string id;
   VoiceOwner owner;
   std::uint32_t sample_rate = 0;
   std::string created_at;
-  bool operator==(const VoiceTakeManifest&) const = default;
+  bool operator==(const Manifest&) const = default;
 };
-SORVEL_JSON_RECORD(VoiceTakeManifest);
+SORVEL_JSON_RECORD(Manifest);
 
 struct VoiceTakeSummary {
   std::string id;

@@ -87,17 +87,18 @@ std::optional<std::uint64_t> content_length(const updates::HttpsResponseHead& he
   return parse_count(it->second);
 }
 
+}  // namespace
+
 // Sends an event when the step (percent, or 8 MiB without a total) moves, and at the end.
-struct ProgressThinning {
-  const DownloadProgress* sink;
-  std::optional<std::uint64_t> last;
-  void offer(std::uint64_t downloaded, std::optional<std::uint64_t> total) {
-    const std::uint64_t step = total && *total ? downloaded * 100 / *total : downloaded / kStepWithoutTotal;
-    if (last && *last == step && !(total && downloaded == *total)) return;
-    last = step;
-    if (*sink) (*sink)(downloaded, total);
-  }
-};
+void emit_download_progress(DownloadProgressSteps& steps, const DownloadProgress& sink, std::uint64_t downloaded,
+                            std::optional<std::uint64_t> total) {
+  const std::uint64_t step = total && *total ? downloaded * 100 / *total : downloaded / kStepWithoutTotal;
+  if (steps.last && *steps.last == step && !(total && downloaded == *total)) return;
+  steps.last = step;
+  if (sink) sink(downloaded, total);
+}
+
+namespace {
 
 // Digest, then the move: the model name only ever holds a file of the announced size.
 Result<void> finish_model_download(const fs::path& folder, std::optional<std::uint64_t> announced) {
@@ -167,13 +168,7 @@ std::string sha256_file_hex(const fs::path& path, std::string* error) {
 
 AiModelStatus model_file_status(const fs::path& folder) {
   AiModelStatus status;
-  status.path = model_path(folder).string();
-  if (!json::is_valid_utf8(status.path)) {
-    std::string shown;
-    for (char c : status.path)
-      shown += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
-    status.path = shown;
-  }
+  status.path = p::path_display_text(model_path(folder));
   if (auto partial = info_of(partial_path(folder)); partial && !S_ISDIR(partial->st_mode))
     status.partial_bytes = static_cast<std::uint64_t>(partial->st_size);
   auto model = info_of(model_path(folder));
@@ -214,7 +209,7 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
     }
   } closer{*fd};
 
-  ProgressThinning thinning{&progress, std::nullopt};
+  DownloadProgressSteps steps;
   std::uint64_t downloaded = 0;
   std::optional<std::uint64_t> total;
   long status = 0;
@@ -237,7 +232,7 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
     } else {
       stopped = "The download server replied with an unexpected status (" + std::to_string(status) + ").";
     }
-    if (!stopped) thinning.offer(downloaded, total);
+    if (!stopped) emit_download_progress(steps, progress, downloaded, total);
     return stopped;
   };
   callbacks.on_chunk = [&](std::span<const std::uint8_t> chunk) {
@@ -247,7 +242,7 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
       return;
     }
     downloaded += chunk.size();
-    thinning.offer(downloaded, total);
+    emit_download_progress(steps, progress, downloaded, total);
   };
   callbacks.should_stop = [&] { return stopped; };
   auto head = updates::https_get(request, callbacks);

@@ -54,6 +54,13 @@ AiModelStatus model_file_status(const std::filesystem::path& folder);
 // The payload of "ai-model-download-progress": downloaded bytes and the total when known.
 using DownloadProgress = std::function<void(std::uint64_t downloaded, std::optional<std::uint64_t> total)>;
 
+// The last progress step sent by one download; empty before its first event.
+struct DownloadProgressSteps {
+  std::optional<std::uint64_t> last;
+};
+void emit_download_progress(DownloadProgressSteps& steps, const DownloadProgress& sink, std::uint64_t downloaded,
+                            std::optional<std::uint64_t> total);
+
 Result<AiModelStatus> download_model_file(const std::filesystem::path& folder, const ModelSource& source,
                                           const DownloadProgress& progress);
 Result<AiModelStatus> delete_model_files(const std::filesystem::path& folder);

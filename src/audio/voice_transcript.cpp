@@ -9,7 +9,7 @@ namespace j = sorvel::json;
 SORVEL_JSON_RECORD_TABLE(SpeechTranscript, "SpeechTranscript", j::RecordOptions{},
                          j::field<&SpeechTranscript::segments>("segments"),
                          j::field<&SpeechTranscript::omitted_blank_markers>("omittedBlankMarkers"),
-                         j::field<&SpeechTranscript::last_end_moved>("clippedFinalTimestamp"));
+                         j::field<&SpeechTranscript::clipped_final_timestamp>("clippedFinalTimestamp"));
 
 namespace {
 
@@ -35,7 +35,7 @@ Result<SpeechTranscript> check_voice_transcript(const std::vector<RawSpeechSegme
     std::int64_t end = raw.end_ms;
     if (i + 1 == segments.size() && end > duration_ms && end - duration_ms <= kEndSlackMs) {
       end = duration_ms;
-      out.last_end_moved = true;
+      out.clipped_final_timestamp = true;
     }
     if (raw.start_ms < previous_end || raw.start_ms >= end || end > duration_ms)
       return refuse(kTranscriptMisaligned);

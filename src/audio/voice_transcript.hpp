@@ -22,7 +22,7 @@ struct RawSpeechSegment {
 
 struct SpeechTranscript {
   std::vector<model::VoiceSegment> segments;
-  bool last_end_moved = false;              // the last segment's end was brought back to the recording's end
+  bool clipped_final_timestamp = false;              // the last segment's end was brought back to the recording's end
   std::uint64_t omitted_blank_markers = 0;  // segments left out as blank
   bool operator==(const SpeechTranscript&) const = default;
 };

@@ -162,13 +162,15 @@ TEST(VoiceNoteTranscription, TheRecordingsLengthIsRoundedUpToWholeMilliseconds) 
     Outcome run = transcribe(varying(17), engine);
     ASSERT_EQ(run.result.ok(), row.reads) << row.end;
     if (!row.reads) continue;
-    EXPECT_EQ(run.result->last_end_moved, row.moved) << row.end;
+    EXPECT_EQ(run.result->clipped_final_timestamp, row.moved) << row.end;
     EXPECT_EQ(run.result->segments[0].end_ms, 2u) << row.end;
   }
 }
 
 TEST(SpeechTranscript, SegmentsAreAlignedTrimmedAndBounded) {
   const std::string long_text(4000, 'a');
+  std::string wide_text;
+  for (int i = 0; i < 4000; ++i) wide_text += "\u00e9";
   struct Row {
     const char* name;
     std::vector<RawSpeechSegment> segments;
@@ -190,6 +192,11 @@ TEST(SpeechTranscript, SegmentsAreAlignedTrimmedAndBounded) {
       {"a blank segment still sets the order", {{" ", 0, 10}, {"b", 5, 12}}, 20, kTranscriptMisaligned},
       {"4000 characters", {{long_text, 0, 1}}, 20, {}, 1},
       {"4001 characters", {{long_text + "a", 0, 1}}, 20, kTranscriptTooLong},
+      {"a first segment before the audio", {{"a", -1, 5}}, 20, kTranscriptMisaligned},
+      {"the marker only as it is", {{"[blank_audio]", 0, 5}, {"[BLANK_AUDIO] then", 5, 6}, {" [BLANK_AUDIO] ", 6, 7}},
+       20, {}, 2},
+      {"Unicode white space is blank", {{"\u3000\u00a0\u2003", 0, 5}}, 20, {}, 0},
+      {"4000 two-byte characters", {{wide_text, 0, 1}}, 20, {}, 1},
   };
   for (const Row& row : rows) {
     auto r = check_voice_transcript(row.segments, row.duration);

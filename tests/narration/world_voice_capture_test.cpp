@@ -9,6 +9,8 @@
 
 #include "src/audio/world_voice/voice_drafts.hpp"
 #include "src/audio/world_voice/voice_recording.hpp"
+#include "src/commands/world/assets/world_voice_audio.hpp"
+#include "src/export/common/base64.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "tests/narration/capture_fixture.hpp"
 #include "tests/narration/narration_fixture.hpp"
@@ -137,6 +139,52 @@ TEST_F(WorldVoiceTest, ATakeBecomesADraftThenVoiceAssetsThenIsArchived) {
   EXPECT_EQ(ok("world_voice_drafts", entry("a"))["drafts"].size(), 0u);
   EXPECT_TRUE(fs::exists(drafts / "archived" / id / "take.json"));
   EXPECT_FALSE(call("world_voice_draft_archive", entry("a", R"("id":")" + id + "\"")));
+}
+
+// A voice file the front end gives is stored under a new name, read back byte for byte with its
+// duration and 256 peaks, and exported unchanged only to a path with its own extension.
+TEST_F(WorldVoiceTest, AVoiceFileIsStoredReadBackAndExportedAsGiven) {
+  EXPECT_EQ(json::write_compact(commands::StoredVoiceAsset{"voice-x.wav", 7, {1, 2}}),
+            R"({"asset":"voice-x.wav","durationMs":7,"peaks":[1,2]})");
+  const fs::path source = root() / "memo.wav";
+  std::vector<double> tone(800);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 9000 * std::sin(i * 0.05);
+  write_source(source, tone, 8000, 1, 16);
+  const std::string bytes = *persistence::read_file_limited(source, 1 << 20);
+  const std::string b64 = exporting::base64_encode(bytes);
+  const auto store = [&] {
+    return ok("world_write_voice_audio", R"({"worldFile":)" + quoted(world.string()) +
+                                             R"(,"expectedWorldId":"w1","name":"Memo.WAV","base64":)" +
+                                             quoted(b64) + "}");
+  };
+  const json::Value first = store(), second = store();
+  ASSERT_TRUE(first.is_object());
+  const std::string asset = first["asset"].as_string();
+  EXPECT_TRUE(asset.starts_with("voice-") && asset.ends_with(".wav")) << asset;
+  EXPECT_NE(second["asset"].as_string(), asset);
+  EXPECT_EQ(first["durationMs"].as_uint(), 100u);
+  EXPECT_EQ(first["peaks"].as_array().size(), 256u);
+  EXPECT_EQ(json::write_compact(second["peaks"]), json::write_compact(first["peaks"]));
+
+  const std::string named = R"({"worldFile":)" + quoted(world.string()) + R"(,"name":)" + quoted(asset);
+  auto read = call("world_read_voice_audio", named + "}");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_TRUE(read->starts_with(R"({"base64":)" + quoted(b64) + R"(,"durationMs":100,"peaks":[)")) << *read;
+
+  const auto export_to = [&](const fs::path& out) {
+    return call("world_export_voice_audio", named + R"(,"outputPath":)" + quoted(out.string()) + "}");
+  };
+  ASSERT_TRUE(export_to(root() / "Copy.WAV"));
+  EXPECT_EQ(*persistence::read_file_limited(root() / "Copy.WAV", 1 << 20), bytes);
+  EXPECT_EQ(export_to(root() / "copy.mp3").error(), "Save the original as a wav file.");
+  EXPECT_FALSE(fs::exists(root() / "copy.mp3"));
+  std::string upper = asset;
+  for (std::size_t i = 6; i < upper.size() - 4; ++i) upper[i] = char(std::toupper(upper[i]));
+  const std::string shouted = R"({"worldFile":)" + quoted(world.string()) + R"(,"name":)" + quoted(upper);
+  EXPECT_EQ(refused("world_read_voice_audio", shouted + "}"), "Invalid voice recording reference.");
+  EXPECT_EQ(refused("world_export_voice_audio",
+                    shouted + R"(,"outputPath":)" + quoted((root() / "c.wav").string()) + "}"),
+            "Invalid voice reference.");
 }
 
 TEST_F(WorldVoiceTest, TheEntryIsCheckedBeforeAnythingRecords) {

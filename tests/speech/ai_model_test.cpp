@@ -274,3 +274,17 @@ TEST_F(AiModel, OneDownloadAtATimeAndNoneWhileAiIsOff) {
 
 }  // namespace
 }  // namespace sorvel::speech_testing
+
+namespace sorvel::speech_testing {
+namespace {
+
+// The path is shown as Unicode text: each invalid byte sequence becomes one U+FFFD, and the
+// characters around it stay as they are.
+TEST(AiModelStatusPath, OnlyTheInvalidBytesOfThePathAreReplaced) {
+  const fs::path folder = fs::path("/nowhere") / "caf\xC3\xA9-\xFF" / "models";
+  EXPECT_EQ(ai_runtime::model_file_status(folder).path,
+            "/nowhere/caf\xC3\xA9-\xEF\xBF\xBD/models/qwen2.5-3b-instruct-q4_k_m.gguf");
+}
+
+}  // namespace
+}  // namespace sorvel::speech_testing

@@ -7,6 +7,7 @@
 #include "json/text.hpp"
 #include "src/audio/speech/speech_job_slot.hpp"
 #include "src/audio/speech/speech_model_file.hpp"
+#include "src/audio/speech/transcription_job.hpp"
 #include "tests/app/shell_fixture.hpp"
 #include "tests/speech/speech_fixture.hpp"
 
@@ -145,6 +146,20 @@ TEST_F(Transcription, TheSpeechSettingsFileNeverNamesTheModel) {
   EXPECT_EQ(call("world_speech_pack_status", "{}").value(),
             R"({"supported":true,"enabled":true,"ready":true,"bytes":147951465})");
   fs::remove(config_folder() / "speech-settings.json");
+}
+
+// The list of names is counted in characters, not bytes; a silent recording never reaches the
+// engine, so the request check alone decides.
+TEST(TranscriptionRequest, TheNameListHoldsUpTo640Characters) {
+  std::string names;
+  for (int i = 0; i < 640; ++i) names += "\u00e9";
+  const std::vector<float> silence(160, 0.0f);
+  auto kept = audio::check_transcription_request({}, silence, "auto", names, audio::make_speech_job_control());
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  EXPECT_TRUE(kept->segments.empty());
+  EXPECT_EQ(audio::check_transcription_request({}, silence, "auto", names + "a", audio::make_speech_job_control())
+                .error(),
+            audio::kUnsupportedSpeechRequest);
 }
 
 }  // namespace

@@ -129,6 +129,15 @@ TEST_F(SpeechDecoding, TheAttachedRecordingsChecksStillHold) {
 // cut off at 0.95 of the lower Nyquist frequency under the squared Blackman-Harris window over
 // 256 taps. Computed here without a table, it must match to a few parts in a million, which a
 // plain window misses by far and linear steps between the 128 table entries a sample miss too.
+// The delay is half the sinc length in output samples, rounded down: 256 × ratio ÷ 2.
+TEST(VoiceResampler, TheDelayFollowsTheRatio) {
+  for (const auto& [rate, delay] : {std::pair{48'000.0, 42u}, std::pair{8'000.0, 256u}}) {
+    auto made = SincResampler::make({.ratio = 16'000.0 / rate});
+    ASSERT_TRUE(made) << rate;
+    EXPECT_EQ(made->delay(), delay) << rate;
+  }
+}
+
 TEST(VoiceResampler, AnImpulseComesOutAsTheWindowedSinc) {
   const double ratio = 16'000.0 / 44'100.0, scale = 0.95 * ratio, half = 128.0;
   auto expected = [&](double d) {

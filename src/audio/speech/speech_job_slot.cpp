@@ -20,7 +20,7 @@ struct SpeechJob {
 
 // The slot's lock comes before a control's lock, never the other way round.
 std::mutex slot_lock;
-std::optional<SpeechJob> slot;
+std::optional<SpeechJob> speech_job_slot;
 bool slot_broken = false;  // a holder failed while holding the lock; guarded by slot_lock
 
 // Holds a lock; a holder that fails (an exception leaves its scope) marks `broken`, so nobody
@@ -57,7 +57,9 @@ SpeechJobState snapshot_speech_job(const SpeechJob& job) {
   return state;
 }
 
-SpeechJob* job_with_id(std::string_view id) { return slot && slot->id == id ? &*slot : nullptr; }
+SpeechJob* job_with_id(std::string_view id) {
+  return speech_job_slot && speech_job_slot->id == id ? &*speech_job_slot : nullptr;
+}
 
 }  // namespace
 
@@ -87,7 +89,7 @@ void touch_speech_job(SpeechJobControl& control) {
 Result<StartedSpeechJob> start_speech_job(std::string_view kind, std::optional<VoiceOwner> owner) {
   SlotHold hold;
   if (hold.broken()) return unavailable();
-  if (slot && slot->phase == "running") return make_error(std::string(kSpeechJobBusy));
+  if (speech_job_slot && speech_job_slot->phase == "running") return make_error(std::string(kSpeechJobBusy));
   SpeechJob job;
   job.id = persistence::new_uuid_v4();
   job.kind = std::string(kind);
@@ -95,7 +97,7 @@ Result<StartedSpeechJob> start_speech_job(std::string_view kind, std::optional<V
   job.owner = std::move(owner);
   job.control = make_speech_job_control();
   StartedSpeechJob started{job.id, job.control};
-  slot = std::move(job);
+  speech_job_slot = std::move(job);
   return started;
 }
 
@@ -170,7 +172,7 @@ Result<SpeechTranscript> take_ready_transcript(std::string_view id) {
 
 void clear_speech_job_slot() {
   std::lock_guard lock(slot_lock);
-  slot.reset();
+  speech_job_slot.reset();
   slot_broken = false;
 }
 

@@ -21,11 +21,11 @@ namespace {
 constexpr std::uint64_t kManifestLimit = 65'536;
 constexpr std::size_t kMaxCheckpoints = 4096;
 
-Result<model::VoiceTakeManifest> read_manifest(const fs::path& folder) {
+Result<model::Manifest> read_manifest(const fs::path& folder) {
   if (auto local = require_local_folder(folder); !local) return std::move(local).take_error();
   auto bytes = read_local_recording_file(folder / "take.json", kManifestLimit);
   if (!bytes) return std::move(bytes).take_error();
-  auto manifest = json::read_text<model::VoiceTakeManifest>(*bytes);
+  auto manifest = json::read_text<model::Manifest>(*bytes);
   if (!manifest) return make_error("The recording recovery metadata cannot be read: " + manifest.error());
   return manifest;
 }
@@ -148,7 +148,7 @@ Result<void> archive_voice_draft(const fs::path& drafts, const std::string& take
   if (auto meta = persistence::link_metadata(target); meta && *meta)
     return make_error("This recovery already has an archived copy.");
   if (persistence::rename_without_replacing(opened->folder, target) != 0)
-    return make_error(persistence::os_error_text(errno));
+    return make_error(voice_recording_error_to_string(errno));
   return {};
 }
 

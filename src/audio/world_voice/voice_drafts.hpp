@@ -16,7 +16,7 @@ namespace sorvel::audio {
 
 struct OpenedVoiceDraft {
   std::filesystem::path folder;
-  model::VoiceTakeManifest manifest;
+  model::Manifest manifest;
   std::vector<std::filesystem::path> checkpoints;
 };
 

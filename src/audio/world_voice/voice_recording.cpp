@@ -48,10 +48,12 @@ ActiveSlot& active_slot() {
 
 }  // namespace
 
+std::string voice_recording_error_to_string(int error) { return persistence::os_error_text(error); }
+
 Result<void> require_local_folder(const fs::path& path) {
   auto meta = persistence::link_metadata(path);
   if (!meta) return std::move(meta).take_error();
-  if (!*meta) return make_error(persistence::os_error_text(ENOENT));
+  if (!*meta) return make_error(voice_recording_error_to_string(ENOENT));
   if (!S_ISDIR((*meta)->st_mode)) return make_error(kNotLocalFolder);
   return {};
 }
@@ -115,9 +117,9 @@ Result<VoiceRecording> start_voice_recording(const fs::path& drafts, const model
   if (auto made = ensure_recording_folder(drafts); !made) return fail(made.error());
   const std::string id = persistence::new_uuid_v4();
   const fs::path folder = drafts / id;
-  if (::mkdir(folder.c_str(), 0700) != 0) return fail(persistence::os_error_text(errno));
+  if (::mkdir(folder.c_str(), 0700) != 0) return fail(voice_recording_error_to_string(errno));
   if (auto made = ensure_recording_folder(folder); !made) return fail(made.error());
-  model::VoiceTakeManifest manifest{1, id, owner, rate, persistence::current_timestamp()};
+  model::Manifest manifest{1, id, owner, rate, persistence::current_timestamp()};
   auto fd = persistence::create_new_file(folder / "take.json");
   if (!fd) return fail(fd.error());
   auto written = persistence::write_all(*fd, json::write_compact(manifest));
@@ -125,7 +127,7 @@ Result<VoiceRecording> start_voice_recording(const fs::path& drafts, const model
   const int sync_error = errno;
   ::close(*fd);
   if (!written) return fail(written.error());
-  if (!synced) return fail(persistence::os_error_text(sync_error));
+  if (!synced) return fail(voice_recording_error_to_string(sync_error));
   recording.take = VoiceTakeWriter{folder, std::move(manifest), 0, 0};
   return recording;
 }

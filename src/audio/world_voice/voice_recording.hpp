@@ -26,7 +26,7 @@ inline constexpr std::uint64_t kVoiceTakeMaxBytes = 67'108'864;
 
 struct VoiceTakeWriter {
   std::filesystem::path folder;
-  model::VoiceTakeManifest manifest;
+  model::Manifest manifest;
   std::uint64_t samples_written = 0;
   std::uint64_t checkpoints_written = 0;
 };
@@ -45,6 +45,10 @@ struct ActiveVoiceRecording {
   model::VoiceOwner owner;
   std::optional<std::string> problem;
 };
+
+// The text of a system error as the platform words it: the I/O error text of the recordings and
+// drafts (the file helpers they call word theirs the same way).
+std::string voice_recording_error_to_string(int error);
 
 // Folder and file checks shared with the drafts.
 Result<void> require_local_folder(const std::filesystem::path& path);

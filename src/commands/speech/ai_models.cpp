@@ -8,9 +8,19 @@
 #include "src/app/command_registry.hpp"
 #include "src/audio/speech/speech_settings.hpp"
 #include "src/commands/speech/speech_commands.hpp"
+#include "src/persistence/settings/app_settings.hpp"
+#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 namespace {
+
+// The application settings of this device; the defaults (AI features off) when the application's
+// data folder cannot be found.
+persistence::AppSettings current_app_settings() {
+  auto folder = platform::application_data_folder();
+  if (!folder) return persistence::AppSettings{};
+  return persistence::read_app_settings(*folder);
+}
 
 app::Answer status_answer(Result<ai_runtime::AiModelStatus> status) {
   if (!status) return std::move(status).take_error();
@@ -34,7 +44,7 @@ struct DownloadClaim {
 };
 
 app::Answer ai_model_download(app::Call& call) {
-  if (!local_transcription_enabled())
+  if (!current_app_settings().ai_enabled)
     return make_error(
         "AI features are turned off on this device. Nothing was downloaded and no network request was made.");
   if (!ai_runtime::claim_model_download()) return make_error("A model download is already in progress.");

@@ -8,14 +8,22 @@
 #include "src/persistence/voice/voice_assets.hpp"
 
 namespace sorvel::commands {
-namespace {
 
-json::Value peaks_value(const std::vector<std::uint16_t>& peaks) {
-  json::Array out;
-  out.reserve(peaks.size());
-  for (std::uint16_t p : peaks) out.emplace_back(json::Value::from_uint(p));
-  return json::Value(std::move(out));
+namespace j = sorvel::json;
+SORVEL_JSON_RECORD_TABLE(StoredVoiceAsset, "StoredVoiceAsset", j::RecordOptions{},
+                         j::field<&StoredVoiceAsset::asset>("asset"),
+                         j::field<&StoredVoiceAsset::duration_ms>("durationMs"),
+                         j::field<&StoredVoiceAsset::peaks>("peaks"));
+SORVEL_JSON_RECORD_TABLE(VoiceAudioPayload, "VoiceAudioPayload", j::RecordOptions{},
+                         j::field<&VoiceAudioPayload::base64>("base64"),
+                         j::field<&VoiceAudioPayload::duration_ms>("durationMs"),
+                         j::field<&VoiceAudioPayload::peaks>("peaks"));
+
+StoredVoiceAsset stored_voice_asset_answer(const persistence::StoredVoiceAsset& stored) {
+  return {stored.asset, stored.analysis.duration_ms, stored.analysis.peaks};
 }
+
+namespace {
 
 // Each command runs its file and decoding work as one job on the blocking pool.
 app::Answer world_write_voice_audio(app::Call& call) {
@@ -27,10 +35,7 @@ app::Answer world_write_voice_audio(app::Call& call) {
     return persistence::store_voice_asset(world_file, expected, name, base64, exporting::base64_decode);
   });
   if (!stored) return std::move(stored).take_error();
-  return app::json_answer(
-      json::Value(json::Object{{"asset", json::Value(stored->asset)},
-                               {"durationMs", json::Value::from_uint(stored->analysis.duration_ms)},
-                               {"peaks", peaks_value(stored->analysis.peaks)}}));
+  return app::record_answer(stored_voice_asset_answer(*stored));
 }
 
 app::Answer world_read_voice_audio(app::Call& call) {
@@ -39,10 +44,8 @@ app::Answer world_read_voice_audio(app::Call& call) {
   auto loaded = call.app().runtime().run_blocking<persistence::LoadedVoiceAsset>(
       [&] { return persistence::load_voice_asset(world_file, name); });
   if (!loaded) return std::move(loaded).take_error();
-  return app::json_answer(
-      json::Value(json::Object{{"base64", json::Value(exporting::base64_encode(loaded->bytes))},
-                               {"durationMs", json::Value::from_uint(loaded->analysis.duration_ms)},
-                               {"peaks", peaks_value(loaded->analysis.peaks)}}));
+  return app::record_answer(VoiceAudioPayload{exporting::base64_encode(loaded->bytes),
+                                              loaded->analysis.duration_ms, loaded->analysis.peaks});
 }
 
 app::Answer world_export_voice_audio(app::Call& call) {

@@ -9,6 +9,7 @@
 #include "src/audio/world_voice/voice_drafts.hpp"
 #include "src/audio/world_voice/voice_recording.hpp"
 #include "src/commands/projects/project_support.hpp"
+#include "src/commands/world/assets/world_voice_audio.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/persistence/voice/voice_assets.hpp"
 
@@ -182,12 +183,7 @@ app::Answer world_voice_draft_prepare(app::Call& call) {
                                               exporting::base64_encode(audio->wav), exporting::base64_decode);
       });
   if (!stored) return std::move(stored).take_error();
-  json::Array peaks;
-  for (std::uint16_t p : stored->analysis.peaks) peaks.emplace_back(json::Value::from_uint(p));
-  return app::json_answer(
-      json::Value(json::Object{{"asset", json::Value(stored->asset)},
-                               {"durationMs", json::Value::from_uint(stored->analysis.duration_ms)},
-                               {"peaks", json::Value(std::move(peaks))}}));
+  return app::record_answer(stored_voice_asset_answer(*stored));
 }
 
 app::Answer world_voice_draft_archive(app::Call& call) {

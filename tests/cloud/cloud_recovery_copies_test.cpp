@@ -38,7 +38,7 @@ TEST_F(CloudRecoveryCopies, EveryEarlierVersionStaysAfterEachUpdate) {
         fs::create_directories(
             folder / ("interrupted-0000000" + std::to_string(k) + "-0000-4000-8000-000000000000.bookproj"));
       }
-    auto replaced = cu::replace_local_book(book_, zip, project_id(), *fingerprint, "pre-cloud-update");
+    auto replaced = cu::replace_local_book(book_, zip, false, project_id(), *fingerprint, "pre-cloud-update");
     ASSERT_TRUE(replaced.ok()) << replaced.error();
     EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "Version " + std::to_string(i) + "\n");
     copies.push_back(replaced->backup_path);
@@ -91,7 +91,7 @@ TEST_F(CloudRecoveryCopies, TheBooksOwnSnapshotsStayBesideTheIncomingOnes) {
   ASSERT_TRUE(ca::write_cloud_archive(other, zip).ok());
   auto fingerprint = ca::local_book_fingerprint(book_);
   ASSERT_TRUE(fingerprint.ok());
-  auto replaced = cu::replace_local_book(book_, zip, project_id(), *fingerprint, "pre-cloud-update");
+  auto replaced = cu::replace_local_book(book_, zip, false, project_id(), *fingerprint, "pre-cloud-update");
   ASSERT_TRUE(replaced.ok()) << replaced.error();
 
   std::vector<std::string> files;
@@ -117,7 +117,7 @@ TEST_F(CloudRecoveryCopies, ADeskStateThatCannotBeLookedAtStopsTheUpdate) {
       fs::rename(book_, aside);
       write_text(book_, "not a folder");
     });
-    auto replaced = cu::replace_local_book(book_, zip, id, *fingerprint, "pre-cloud-update");
+    auto replaced = cu::replace_local_book(book_, zip, false, id, *fingerprint, "pre-cloud-update");
     ASSERT_FALSE(replaced.ok());
     EXPECT_EQ(replaced.error(), os_error_text(ENOTDIR));
   }

@@ -34,7 +34,7 @@ class CloudRecoveryVersions : public CloudBookTest {
     write_text(other / "notes" / "ideas.txt", text);
     const fs::path zip = other.parent_path() / "snapshot.zip";
     EXPECT_TRUE(ca::write_cloud_archive(other, zip).ok());
-    auto replaced = cu::replace_local_book(book_, zip, project_id(), fingerprint(), "pre-cloud-update");
+    auto replaced = cu::replace_local_book(book_, zip, false, project_id(), fingerprint(), "pre-cloud-update");
     EXPECT_TRUE(replaced.ok()) << (replaced.ok() ? "" : replaced.error());
     return replaced.ok() ? replaced->backup_path : fs::path();
   }
@@ -131,6 +131,31 @@ TEST_F(CloudRecoveryVersions, CopyRecordsAreReadWithinTheirLimitOrTheFolderTimeS
   EXPECT_EQ(listed->at(0).reason, "pre-cloud-update-conflict");
   EXPECT_EQ(listed->at(0).created_at.substr(0, 2), "20");
   EXPECT_NE(listed->at(0).created_at.find("+00:00"), std::string::npos);
+
+  // Whether a record is there follows links: a link to nothing is no record, a link to a record is
+  // refused as it stands.
+  fs::create_symlink(root() / "nowhere.json", record);
+  listed = cu::list_recovery_versions(book_);
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  EXPECT_EQ(listed->at(0).reason, "pre-cloud-update-conflict");
+  fs::remove(record);
+  write_text(root() / "elsewhere.json", text);
+  fs::create_symlink(root() / "elsewhere.json", record);
+  listed = cu::list_recovery_versions(book_);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error(), "Invalid recovery metadata");
+}
+
+// The saved series link beside a copy is looked for following links: a link to nothing means the
+// book was in no series, and the copy is put back as it is.
+TEST_F(CloudRecoveryVersions, ASavedSeriesLinkThatLeadsNowhereCountsAsNone) {
+  const fs::path copy = update_to("Later.\n");
+  fs::create_directory_symlink(root() / "gone", fs::path(copy).replace_extension(".series-world"));
+  auto restored = cu::restore_recovery_version(book_, version_of(copy), fingerprint());
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "A dragon, perhaps.\n");
+  EXPECT_FALSE(fs::exists(book_ / cs::kWorldMarker));
+  EXPECT_FALSE(fs::exists(book_ / cs::kMemberMarker));
 }
 
 TEST_F(CloudRecoveryVersions, ABookWithoutCopiesListsNoneAndAFileInTheWayIsRefused) {
@@ -203,7 +228,7 @@ class CloudRecoveryVersionsOfASeriesBook : public CloudRecoveryVersions {
     write_text(marker / "world" / "map.png", "new map");
     const fs::path zip = root() / "cloud" / "snapshot.zip";
     EXPECT_TRUE(ca::write_cloud_archive(other, zip).ok());
-    auto replaced = cu::replace_local_book(book_, zip, project_id(), fingerprint(), "pre-cloud-update");
+    auto replaced = cu::replace_local_book(book_, zip, false, project_id(), fingerprint(), "pre-cloud-update");
     EXPECT_TRUE(replaced.ok()) << (replaced.ok() ? "" : replaced.error());
     return replaced.ok() ? replaced->backup_path : fs::path();
   }

@@ -3,6 +3,7 @@
 #include "src/persistence/cloud/series/cloud_series_package.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -190,6 +191,57 @@ TEST_F(CloudSeriesPackage, TheWorldAndMembershipRecordsAreReadUpToThirtyTwoMebib
   auto member = cs::read_series_markers(root() / "big-member");
   ASSERT_FALSE(member.ok());
   EXPECT_EQ(member.error(), too_large);
+}
+
+// Neither record is opened unless it is a regular file: a pipe in its place is refused by the
+// bounded read with its sentence, and nothing waits for a writer.
+TEST_F(CloudSeriesPackage, ARecordThatIsNoRegularFileIsRefusedByTheBoundedRead) {
+  const std::string refused = "Portable World file exceeds the supported size limit or is not a regular file.";
+  fs::remove(world_ / "world.json");
+  ASSERT_EQ(::mkfifo((world_ / "world.json").c_str(), 0600), 0);
+  auto world = cs::read_series_world_files(world_);
+  ASSERT_FALSE(world.ok());
+  EXPECT_EQ(world.error(), refused);
+
+  const fs::path marker = root() / "piped" / cs::kMemberMarker;
+  fs::create_directories(marker);
+  ASSERT_EQ(::mkfifo((marker / "member.json").c_str(), 0600), 0);
+  auto member = cs::read_series_markers(root() / "piped");
+  ASSERT_FALSE(member.ok());
+  EXPECT_EQ(member.error(), refused);
+}
+
+// Whether a marker is there follows links; what is there must then be a folder as it stands.
+TEST_F(CloudSeriesPackage, AMarkerLinkToNothingIsNoMarkerAndALinkToAFolderIsRefused) {
+  const fs::path book = root() / "linked";
+  fs::create_directories(book);
+  fs::create_directory_symlink(root() / "nowhere", book / cs::kMemberMarker);
+  auto none = cs::read_series_markers(book);
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_FALSE(none->has_value());
+
+  fs::create_directories(root() / "somewhere");
+  write_text(root() / "somewhere" / "member.json",
+             std::string(R"({"id":")") + kSeriesLower + R"(","name":"T","position":1})");
+  fs::remove(book / cs::kMemberMarker);
+  fs::create_directory_symlink(root() / "somewhere", book / cs::kMemberMarker);
+  auto refused = cs::read_series_markers(book);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Invalid Cloud series folder.");
+}
+
+// The registry keeps a book's folder as text, so a folder whose name is not UTF-8 is listed under
+// its text form and found through it.
+TEST_F(CloudSeriesPackage, ABookWhoseFolderNameIsNotTextIsFoundByItsTextForm) {
+  const fs::path odd = root() / "here" / "Tales\xff.bookproj";
+  fs::create_directories(odd);
+  register_series(false, (root() / "here").string() + "/Tales\xef\xbf\xbd.bookproj");
+  auto package = cs::collect_series_package(registry_, odd);
+  ASSERT_TRUE(package.ok()) << package.error();
+  ASSERT_TRUE(package->has_value());
+  EXPECT_EQ(*(*package)->at("member.json").bytes,
+            std::string(R"({"id":")") + kSeriesLower +
+                R"(","name":"Tides","position":3,"blurb":"A blurb","link":null})");
 }
 
 // The series World folder the registry names: gone is told with the system's text, a file or a

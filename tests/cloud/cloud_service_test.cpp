@@ -325,6 +325,71 @@ TEST_F(CloudService, ARestoreWithoutAChosenFolderLandsInTheDocumentsFolder) {
     EXPECT_EQ(entry.path().filename().string().rfind("download-", 0), std::string::npos) << entry.path();
 }
 
+// A restore never reuses a folder: each makes a new one named after the book with a fresh UUID.
+// What a failed restore leaves depends on its step: a stale revision and a refused series World
+// leave no book, a shelf entry that cannot be saved leaves the whole book in place.
+TEST_F(CloudService, EveryRestoreMakesANewFolderAndAFailedStepLeavesWhatItSays) {
+  const fs::path registry = root() / "home" / ".sorvel" / "series.json";
+  const fs::path world = root() / "Tides.sorvelworld";
+  fs::create_directories(world / "world");
+  write_text(world / "world.json", R"({"id":"w1","name":"Tides","createdAt":"c","updatedAt":"u"})");
+  write_text(world / "world" / "coast.png", "coast-bytes");
+  const model::Series series{"0b8e3a52-6d1f-4c2a-9e4b-7c3d2f1a0e9b",
+                             "Tides",
+                             {{fs::canonical(book_).string(), 2, std::nullopt, std::nullopt}},
+                             world.string()};
+  ASSERT_TRUE(write_series_registry(registry, {series}).ok());
+  ASSERT_TRUE(
+      cs::upload_cloud_book(context_, upload_input(kBookId, 0, "31313131-3131-4131-8131-313131313131")).ok());
+
+  const fs::path parent = root() / "not" / "yet";  // made with its missing parents
+  auto first = cs::restore_cloud_book(context_, restore_input(kBookId, 1, parent));
+  auto second = cs::restore_cloud_book(context_, restore_input(kBookId, 1, parent));
+  ASSERT_TRUE(first.ok()) << first.error().detail;
+  ASSERT_TRUE(second.ok()) << second.error().detail;
+  ASSERT_NE(first->path, second->path);
+  constexpr std::size_t kUuidAndExtension = 36 + 9;  // "<uuid>.bookproj"
+  ASSERT_EQ(first->path.size(), second->path.size());
+  EXPECT_EQ(first->path.substr(0, first->path.size() - kUuidAndExtension),
+            second->path.substr(0, second->path.size() - kUuidAndExtension));
+  const std::string recent = read_text(context_.data_folder / "recent_projects.json");
+  EXPECT_NE(recent.find(first->path), std::string::npos);
+  EXPECT_NE(recent.find(second->path), std::string::npos);
+  auto books = [&] { return std::distance(fs::directory_iterator(parent), {}); };
+  EXPECT_EQ(books(), 2);
+  auto listed = read_series_file(registry);
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed->at(0).books.size(), 3u);  // both restored copies joined the series
+
+  auto stale = cs::restore_cloud_book(context_, restore_input(kBookId, 2, parent));
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error().code, "revision_conflict");
+  EXPECT_EQ(books(), 2);
+
+  // The series World on this device now differs from the one the book carries.
+  write_text(world / "world" / "coast.png", "redrawn");
+  const std::string registry_before = read_text(registry);
+  auto refused = cs::restore_cloud_book(context_, restore_input(kBookId, 1, parent));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().detail,
+            "A different version of this series World is already on this device. Open its linked book and "
+            "review its Cloud update first.");
+  EXPECT_EQ(books(), 2);
+  EXPECT_EQ(read_text(registry), registry_before);
+  write_text(world / "world" / "coast.png", "coast-bytes");
+
+  fs::remove(context_.data_folder / "recent_projects.json");
+  fs::create_directories(context_.data_folder / "recent_projects.json" / "in-the-way");
+  auto unsaved = cs::restore_cloud_book(context_, restore_input(kBookId, 1, parent));
+  ASSERT_FALSE(unsaved.ok());
+  const std::string prefix = "Book restored to " + fs::canonical(parent).string() + "/";
+  EXPECT_EQ(unsaved.error().detail.rfind(prefix, 0), 0u) << unsaved.error().detail;
+  EXPECT_NE(unsaved.error().detail.find(", but its shelf entry could not be saved: "), std::string::npos);
+  EXPECT_EQ(books(), 3);
+  for (const auto& entry : fs::recursive_directory_iterator(context_.data_folder / "cloud-pending"))
+    EXPECT_EQ(entry.path().filename().string().rfind("download-", 0), std::string::npos) << entry.path();
+}
+
 // The snapshot's headers are judged before its destination file is made, so a refused answer
 // writes nothing, and a destination already there is never written over.
 TEST_F(CloudService, SnapshotHeadersAreJudgedBeforeTheDestinationIsMade) {

@@ -218,7 +218,7 @@ CloudOutcome<CloudUpdateResult> update_local_book_from_cloud(const CloudContext&
   if (download->cloud.project_id != input.projectId) return local("Cloud book identity changed.");
   const std::string reason =
       input.protectLocalEdits == false ? "pre-cloud-update" : "pre-cloud-update-conflict";
-  auto replaced = p::cloud_update::replace_local_book(input.projectPath, download->archive, input.projectId,
+  auto replaced = p::cloud_update::replace_local_book(input.projectPath, download->archive, false, input.projectId,
                                                       input.expectedFingerprint, reason);
   if (!replaced) return local(replaced.error());
   (void)p::update_recent_projects(context.data_folder, input.projectPath, replaced->manifest, 100);

@@ -79,7 +79,7 @@ Result<CloudRecoveryLocation> cloud_recovery_location(const fs::path& book_folde
   return location;
 }
 
-Result<void> check_cloud_update_pending(const fs::path& folder) {
+Result<void> ensure_no_cloud_update_pending(const fs::path& folder) {
   // The extension is compared byte for byte: "Book.BOOKPROJ" is not tested.
   if (fs::path(last_component(folder)).extension() != ".bookproj") return {};
   auto location = cloud_recovery_location(folder);
@@ -177,7 +177,7 @@ Result<void> check_suggestion_recovery(const fs::path& folder) {
 }
 
 Result<void> ensure_no_pending_recovery(const fs::path& folder) {
-  if (auto r = check_cloud_update_pending(folder); !r) return r;
+  if (auto r = ensure_no_cloud_update_pending(folder); !r) return r;
   if (auto r = check_independent_copy_pending(folder); !r) return r;
   auto registry = series_registry_path();
   if (!registry) return std::move(registry).take_error();

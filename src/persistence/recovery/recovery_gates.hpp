@@ -24,7 +24,7 @@ Result<void> ensure_output_outside_pending_recovery(const std::filesystem::path&
 Result<void> probe_output_path(const std::filesystem::path& folder);
 
 // The single tests.
-Result<void> check_cloud_update_pending(const std::filesystem::path& folder);
+Result<void> ensure_no_cloud_update_pending(const std::filesystem::path& folder);
 Result<void> check_independent_copy_pending(const std::filesystem::path& folder);
 Result<void> check_series_transfer_pending(const std::filesystem::path& registry_path);
 Result<void> check_promotion_restore_pending(const std::filesystem::path& registry_path);

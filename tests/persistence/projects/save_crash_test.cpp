@@ -1064,7 +1064,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACloudUpdateSwap) {
   fs::copy(folder, saved, fs::copy_options::recursive);
   const fs::path backups = folder.parent_path() / ".sorvel-cloud-backups";
   auto replace = [&] {
-    return cloud_update::replace_local_book(folder, incoming, project_id, *fingerprint, "pre-cloud-update")
+    return cloud_update::replace_local_book(folder, incoming, false, project_id, *fingerprint, "pre-cloud-update")
         .ok();
   };
   const int steps = testing::count_steps([&] { replace(); });
@@ -1151,7 +1151,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACloudUpdateSwapThatBringsASeriesWorld) {
     testing::write_text(*registry, saved_registry);
   };
   auto replace = [&] {
-    return cloud_update::replace_local_book(folder, incoming, project_id, *fingerprint, "pre-cloud-update")
+    return cloud_update::replace_local_book(folder, incoming, false, project_id, *fingerprint, "pre-cloud-update")
         .ok();
   };
   reset();

@@ -11,6 +11,7 @@
 #include "json/text.hpp"
 #include "model/world/reading/world_value_report.hpp"
 #include "src/persistence/cloud/archive/cloud_entries.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
@@ -65,6 +66,14 @@ Result<std::optional<struct stat>> look_at(const fs::path& path) {
   return make_error(system_text(errno));
 }
 
+// Whether anything is at the path, links followed: a link to nothing counts as nothing.
+Result<bool> exists_followed(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  return make_error(system_text(errno));
+}
+
 std::string member_json(const Member& member) { return j::write_compact(member); }
 
 }  // namespace
@@ -97,13 +106,15 @@ std::string series_marker_folder_name(const SeriesPackage& package) {
 
 Result<std::optional<FoundMember>> find_series_member(const std::vector<model::Series>& series,
                                                       const fs::path& book_folder) {
-  auto member = member_record_for_book(series, book_folder.string());
+  // The registry holds book paths as text, so the folder is compared in its text form.
+  const std::string book_text = path_display_text(book_folder);
+  auto member = member_record_for_book(series, book_text);
   if (!member) return std::move(member).take_error();
   if (!member->has_value()) return std::optional<FoundMember>();
   // The same first series that lists the book gives its shared World.
   for (const model::Series& one : series)
     for (const model::SeriesBookRef& ref : one.books)
-      if (series_store::paths_equivalent(ref.project_path, book_folder.string()))
+      if (series_store::paths_equivalent(ref.project_path, book_text))
         return std::optional<FoundMember>(FoundMember{std::move(**member), one.world_path});
   return std::optional<FoundMember>();
 }
@@ -136,7 +147,7 @@ Result<SeriesPackage> read_series_world_files(const fs::path& world_folder) {
   if (auto folder = require_world_folder(world_folder); !folder) return std::move(folder).take_error();
   if (auto pending = refuse_pending_world_import(world_folder); !pending)
     return std::move(pending).take_error();
-  auto text = read_optional_regular_file(world_folder / "world.json");
+  auto text = read_world_json_file(world_folder / "world.json");
   if (!text) return std::move(text).take_error();
   if (!text->has_value())
     return make_error("The shared series World could not be found. Reconnect its folder before copying.");
@@ -206,17 +217,17 @@ Result<std::vector<std::pair<std::string, std::uint64_t>>> list_series_package_s
 
 Result<std::optional<SeriesPackage>> read_series_markers(const fs::path& book_folder) {
   const fs::path world_marker = book_folder / kWorldMarker, member_marker = book_folder / kMemberMarker;
-  auto world_seen = look_at(world_marker);
+  auto world_seen = exists_followed(world_marker);
   if (!world_seen) return std::move(world_seen).take_error();
-  auto member_seen = look_at(member_marker);
+  auto member_seen = exists_followed(member_marker);
   if (!member_seen) return std::move(member_seen).take_error();
-  if (world_seen->has_value() && member_seen->has_value())
-    return make_error("Conflicting Cloud series records.");
-  if (!world_seen->has_value() && !member_seen->has_value()) return std::optional<SeriesPackage>();
-  const bool world = world_seen->has_value();
+  if (*world_seen && *member_seen) return make_error("Conflicting Cloud series records.");
+  if (!*world_seen && !*member_seen) return std::optional<SeriesPackage>();
+  const bool world = *world_seen;
   const fs::path marker = world ? world_marker : member_marker;
-  const struct stat& info = world ? **world_seen : **member_seen;
-  if (!S_ISDIR(info.st_mode)) return make_error("Invalid Cloud series folder.");
+  auto seen = look_at(marker);
+  if (!seen) return std::move(seen).take_error();
+  if (!seen->has_value() || !S_ISDIR((*seen)->st_mode)) return make_error("Invalid Cloud series folder.");
   if (!world) {
     auto entries = list_folder(marker);
     if (!entries) return std::move(entries).take_error();
@@ -224,7 +235,7 @@ Result<std::optional<SeriesPackage>> read_series_markers(const fs::path& book_fo
       if (entry.name != "member.json")
         return make_error("Unexpected file in the Cloud series membership folder.");
   }
-  auto text = read_optional_regular_file(marker / "member.json");
+  auto text = read_world_json_file(marker / "member.json");
   if (!text) return std::move(text).take_error();
   if (!text->has_value()) return make_error("The Cloud series folder has no membership record.");
   auto member = j::read_record<Member>(**text);

@@ -75,11 +75,9 @@ Result<fs::path> resolve_recovery_version(const fs::path& book_folder, std::stri
   auto location = cloud_recovery_location(book_folder);
   if (!location) return std::move(location).take_error();
   const fs::path copy = location->recovery_folder / (*id + ".bookproj");
-  auto info = link_metadata(copy);
-  if (!info) return std::move(info).take_error();
-  if (!info->has_value()) return make_error("This recovery version could not be found");
-  if (!S_ISDIR((*info)->st_mode))
-    return make_error("Cloud recovery found an unexpected file or symbolic link");
+  auto present = regular_folder_exists(copy);
+  if (!present) return std::move(present).take_error();
+  if (!*present) return make_error("This recovery version could not be found");
   auto book_manifest = manifest_of(location->book_folder);
   if (!book_manifest) return std::move(book_manifest).take_error();
   auto copy_manifest = manifest_of(copy);
@@ -123,11 +121,15 @@ Result<std::vector<model::SnapshotMeta>> list_recovery_versions(const fs::path& 
     entry.file = version;
     entry.word_count = domain::book_word_total(*book);
     const fs::path record_path = location->recovery_folder / (stem + ".json");
-    auto record_info = link_metadata(record_path);
-    if (!record_info) return std::move(record_info).take_error();
-    if (record_info->has_value()) {
-      const struct stat& st = **record_info;
-      if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kLargestCopyRecord)
+    // Whether the record is there follows links (a link to nothing is no record); what is there is
+    // then looked at as it stands, so a link to a record is refused.
+    auto record_seen = followed_metadata(record_path);
+    if (!record_seen) return std::move(record_seen).take_error();
+    if (record_seen->has_value()) {
+      auto record_info = link_metadata(record_path);
+      if (!record_info) return std::move(record_info).take_error();
+      if (!record_info->has_value() || !S_ISREG((**record_info).st_mode) ||
+          static_cast<std::uint64_t>((**record_info).st_size) > kLargestCopyRecord)
         return make_error("Invalid recovery metadata");
       auto text = read_file(record_path, FileKind::Record, Links::Refuse);
       if (!text) return make_error(format_project_error(ProjectError::io(text.error())));
@@ -156,8 +158,8 @@ Result<RestoredVersion> restore_recovery_version(const fs::path& book_folder, st
   if (!copy) return std::move(copy).take_error();
   auto manifest = manifest_of(book_folder);
   if (!manifest) return std::move(manifest).take_error();
-  auto replaced = replace_local_book_from_copy(book_folder, *copy, manifest->project_id, expected_fingerprint,
-                                               "pre-cloud-restore");
+  auto replaced = replace_local_book(book_folder, *copy, true, manifest->project_id, expected_fingerprint,
+                                     "pre-cloud-restore");
   if (!replaced) return std::move(replaced).take_error();
   return RestoredVersion{path_display_text(book_folder), std::move(replaced->manifest),
                          std::move(replaced->book)};

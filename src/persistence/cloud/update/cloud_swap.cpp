@@ -48,15 +48,6 @@ Result<void> fail(std::string text) { return make_error(std::move(text)); }
 
 std::string errno_text() { return os_error_text(errno); }
 
-// A real folder: no when absent, yes for a folder that is no link, an error for anything else.
-Result<bool> regular_folder_exists(const fs::path& path) {
-  auto info = link_metadata(path);
-  if (!info) return std::move(info).take_error();
-  if (!info->has_value()) return false;
-  if (S_ISDIR((*info)->st_mode)) return true;
-  return make_error("Cloud recovery found an unexpected file or symbolic link");
-}
-
 Result<void> rename_step(const fs::path& from, const fs::path& to, const char* step) {
   if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno_text());
   storage_step(step);
@@ -89,6 +80,14 @@ Result<std::string> manifest_project_id(const fs::path& book_folder) {
 std::string cloud_text(const cloud_archive::LocalCloudError& error) { return error.detail; }
 
 }  // namespace
+
+Result<bool> regular_folder_exists(const fs::path& path) {
+  auto info = link_metadata(path);
+  if (!info) return std::move(info).take_error();
+  if (!info->has_value()) return false;
+  if (S_ISDIR((*info)->st_mode)) return true;
+  return make_error("Cloud recovery found an unexpected file or symbolic link");
+}
 
 SORVEL_JSON_RECORD_TABLE(Journal, "Journal", strict(),
                          j::field<&Journal::series_link>("series_link", j::defaulted),
@@ -130,7 +129,7 @@ bool series_link_applied(const fs::path& book) {
 // A recovery copy put back takes the series link saved beside it when it was replaced.
 Result<void> put_back_saved_series_link(const fs::path& source, const fs::path& staged) {
   const fs::path saved = fs::path(source).replace_extension(".series-world");
-  auto present = link_metadata(saved);
+  auto present = followed_metadata(saved);
   if (!present) return std::move(present).take_error();
   if (!present->has_value()) return {};
   std::error_code ec;
@@ -197,11 +196,9 @@ Result<void> recover_cloud_update(const fs::path& path) {
   return fail("The original book and its recovery backup could not be located");
 }
 
-namespace {
-
-Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& source, bool source_is_folder,
-                                  const std::string& project_id, const std::string& expected_fingerprint,
-                                  const std::string& reason) {
+Result<ReplacedBook> replace_local_book(const fs::path& book_folder, const fs::path& source,
+                                        bool source_is_folder, const std::string& project_id,
+                                        const std::string& expected_fingerprint, const std::string& reason) {
   auto guard = storage_lock();
   if (auto recovered = recover_cloud_update(book_folder); !recovered)
     return std::move(recovered).take_error();
@@ -282,21 +279,6 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
     return make_error(swapped.error() + ". Recovery is pending: " + undone.error());
   }
   return ReplacedBook{staged->manifest, staged->book, copy, *staged_fingerprint};
-}
-
-}  // namespace
-
-Result<ReplacedBook> replace_local_book(const fs::path& book_folder, const fs::path& source,
-                                        const std::string& project_id,
-                                        const std::string& expected_fingerprint, const std::string& reason) {
-  return replace_with(book_folder, source, false, project_id, expected_fingerprint, reason);
-}
-
-Result<ReplacedBook> replace_local_book_from_copy(const fs::path& book_folder, const fs::path& copy_folder,
-                                                  const std::string& project_id,
-                                                  const std::string& expected_fingerprint,
-                                                  const std::string& reason) {
-  return replace_with(book_folder, copy_folder, true, project_id, expected_fingerprint, reason);
 }
 
 Result<bool> local_book_exists(const fs::path& book_folder, const std::string& project_id) {

@@ -34,19 +34,18 @@ struct ReplacedBook {
   std::string local_fingerprint;
 };
 
-// Replaces the book by the snapshot archive `source` after checking that the book still has
-// `project_id` and `expected_fingerprint`; `reason` labels the kept copy.
+// Replaces the book by an incoming version after checking that the book still has `project_id`
+// and `expected_fingerprint`: the snapshot archive `source`, or, when `source_is_folder`, a kept
+// recovery copy folder, staged by copying so that it stays where it is. `reason` labels the copy
+// kept of the book being replaced.
 Result<ReplacedBook> replace_local_book(const std::filesystem::path& book_folder,
-                                        const std::filesystem::path& source, const std::string& project_id,
-                                        const std::string& expected_fingerprint, const std::string& reason);
+                                        const std::filesystem::path& source, bool source_is_folder,
+                                        const std::string& project_id, const std::string& expected_fingerprint,
+                                        const std::string& reason);
 
-// The same replacement with a kept recovery copy folder as the incoming version; the copy is
-// staged by copying, so it stays where it is.
-Result<ReplacedBook> replace_local_book_from_copy(const std::filesystem::path& book_folder,
-                                                  const std::filesystem::path& copy_folder,
-                                                  const std::string& project_id,
-                                                  const std::string& expected_fingerprint,
-                                                  const std::string& reason);
+// A real folder at the path, links not followed: no when nothing is there, yes for a folder that
+// is no link, "Cloud recovery found an unexpected file or symbolic link" for anything else.
+Result<bool> regular_folder_exists(const std::filesystem::path& path);
 
 // Whether a book folder with exactly this project identifier is there (after any recovery).
 Result<bool> local_book_exists(const std::filesystem::path& book_folder, const std::string& project_id);

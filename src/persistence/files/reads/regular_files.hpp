@@ -13,6 +13,7 @@
 namespace sorvel::persistence {
 
 inline constexpr std::uint64_t kRegularFileLimit = 33'554'432;  // 32 MiB
+inline constexpr std::uint64_t kPortableWorldDocumentLimit = 33'554'432;  // 32 MiB
 
 // The file's bytes, at most `limit` of them. A link, a folder or any other entry that is not a
 // regular file is refused, as is a longer file.
@@ -33,6 +34,10 @@ struct RegularReadTexts {
 // the caller's texts.
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t limit, FileKind kind,
                                       const RegularReadTexts& texts);
+
+// A World JSON document (`world.json`, a series membership record) as one file of at most 32 MiB:
+// none when absent, a folder or a link refused by name, anything else left to the bounded read.
+Result<std::optional<std::string>> read_world_json_file(const std::filesystem::path& path);
 
 // Nothing when no entry exists at the path; a regular file's bytes (at most 32 MiB) otherwise.
 // Anything that is not a regular file, a link included, is refused without being opened.

@@ -487,14 +487,27 @@ TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) 
   ASSERT_TRUE(parentless);
   EXPECT_FALSE(parentless->has_value());
 
-  write_text(file(), R"({"id":"w1"})");
-  auto damaged = load_world_file(file());
-  ASSERT_FALSE(damaged);
-  EXPECT_EQ(damaged.error().rfind("Your world file appears to be damaged and could not be read (" +
-                                      file().string() + "): JSON error: ",
-                                  0),
-            0u)
-      << damaged.error();
+  // The cause as the storage error renders it: bytes that are not UTF-8 fail the reading of the
+  // text, before any JSON is looked at.
+  const struct {
+    std::string stored;
+    std::string cause;
+  } cases[] = {
+      {R"({"id":"w1"})", "JSON error: "},
+      {"{\"id\":\"w1\",\"name\":\"N\xff\",\"createdAt\":\"a\",\"updatedAt\":\"a\"}",
+       "IO error: stream did not contain valid UTF-8"},
+      {"{\"id\":\"w1\",\"name\":\"N\xc3\"", "IO error: stream did not contain valid UTF-8"},
+  };
+  for (const auto& one : cases) {
+    write_text(file(), one.stored);
+    auto damaged = load_world_file(file());
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error().rfind("Your world file appears to be damaged and could not be read (" +
+                                        file().string() + "): " + one.cause,
+                                    0),
+              0u)
+        << damaged.error();
+  }
 }
 
 // Opening tries to settle the import first and answers its refusal; a save does not settle it

@@ -75,6 +75,17 @@ Result<std::optional<std::string>> read_optional_regular_file(const std::filesys
   return std::optional<std::string>(std::move(*bytes));
 }
 
+Result<std::optional<std::string>> read_world_json_file(const std::filesystem::path& path) {
+  auto info = link_metadata(path);
+  if (!info) return std::move(info).take_error();
+  if (!info->has_value()) return std::optional<std::string>();
+  const mode_t mode = (*info)->st_mode;
+  if (S_ISDIR(mode) || S_ISLNK(mode)) return make_error(kNotRegular);
+  auto bytes = read_file_limited(path, kRegularFileLimit);
+  if (!bytes) return std::move(bytes).take_error();
+  return std::optional<std::string>(std::move(*bytes));
+}
+
 Result<std::string> read_required_file(const std::filesystem::path& path) {
   auto bytes = read_optional_regular_file(path);
   if (!bytes) return std::move(bytes).take_error();

@@ -38,6 +38,10 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
 // Anything that is not a regular file, a link included, is refused without being opened.
 Result<std::optional<std::string>> read_optional_regular_file(const std::filesystem::path& path);
 
+// `world.json` as one regular file of at most 32 MiB, never through a link; none when absent. A
+// folder or a link has its own sentence; any other entry is left to the bounded read.
+Result<std::optional<std::string>> read_world_json_file(const std::filesystem::path& path);
+
 // The same, with a missing file refused: "The required file is missing: " and the path.
 Result<std::string> read_required_file(const std::filesystem::path& path);
 

@@ -17,18 +17,6 @@
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
-Result<std::optional<std::string>> read_world_json_file(const fs::path& path) {
-  auto info = link_metadata(path);
-  if (!info) return std::move(info).take_error();
-  if (!info->has_value()) return std::optional<std::string>();
-  // A folder or a link gets its own sentence; any other odd entry is left to the bounded read.
-  const mode_t mode = (*info)->st_mode;
-  if (S_ISDIR(mode) || S_ISLNK(mode)) return make_error("Expected a regular portable World JSON file.");
-  auto bytes = read_file_limited(path, kPortableWorldDocumentLimit);
-  if (!bytes) return std::move(bytes).take_error();
-  return std::optional<std::string>(std::move(*bytes));
-}
-
 Result<void> collect_world_media_tree(const fs::path& root, const std::string& relative,
                                       std::map<std::string, std::string>& files,
                                       std::vector<std::string>& folders, std::uint64_t& total_bytes,

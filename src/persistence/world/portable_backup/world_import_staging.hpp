@@ -12,6 +12,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/transactions/transaction_journal.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
@@ -23,9 +24,6 @@ inline constexpr std::uint64_t kPortableMediaFileLimit = 67'108'864;      // 64 
 inline constexpr std::uint64_t kPortableMediaTotalLimit = 268'435'456;    // 256 MiB
 inline constexpr int kPortableMediaDepthLimit = 33;
 inline constexpr std::size_t kPortableMediaEntryLimit = 10'000;
-
-// `world.json` as one regular file of at most 32 MiB, never through a link; none when absent.
-Result<std::optional<std::string>> read_world_json_file(const std::filesystem::path& path);
 
 // Every file below root/relative into `files` (keyed "relative/…"), every folder met, the first
 // included, into `folders`. `total_bytes` counts what the caller staged already; `visited`

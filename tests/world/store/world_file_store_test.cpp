@@ -232,6 +232,16 @@ TEST_F(WorldStoreTest, ASaveNeedsAWorldFolderButNoParticularFileName) {
   EXPECT_EQ((*opened)->name, "Draft");
 }
 
+// A folder the save cannot make is named with the system's own words, and nothing is written.
+TEST_F(WorldStoreTest, AFolderTheSaveCannotMakeIsNamedInTheSystemsWords) {
+  fs::create_directories(folder());
+  write_text(folder() / "world", "not a folder");
+  auto refused = world_lock_guard(file(), world_named("New"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Could not create the world images folder: Not a directory (os error 20)");
+  EXPECT_EQ(folder_names(folder()), (std::vector<std::string>{"world"}));
+}
+
 // An interrupted World import into the folder is settled before any other recovery runs: its
 // refusal comes first even while another recovery would refuse too.
 TEST_F(WorldStoreTest, OpeningSettlesAnInterruptedImportBeforeTheOtherRecoveries) {

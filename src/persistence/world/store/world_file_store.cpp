@@ -164,7 +164,8 @@ Result<void> open_gates(const fs::path& folder) {
 Result<void> create_folder(const fs::path& folder, std::string_view what) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return make_error("Could not create the " + std::string(what) + ": " + error.message());
+  if (error)
+    return make_error("Could not create the " + std::string(what) + ": " + os_error_text(error.value()));
   return {};
 }
 
@@ -194,7 +195,8 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   if (!info || !info->has_value()) return Answer{};
   const auto before = regular_file_identity(world_file);
   auto read = read_world_text(world_file);
-  if (!read) return make_error(damaged_text(world_file, format_project_error(ProjectError::io(read.error()))));
+  if (!read)
+    return make_error(damaged_text(world_file, format_project_error(ProjectError::io(read.error()))));
   const std::string_view text = read->view();
   // The search for a branch record runs beside the reading of the World.
   std::future<bool> unnamed;
@@ -210,8 +212,9 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   if (!world) {
     // The file is read as text before it is parsed: bytes that are not UTF-8 fail the reading.
     // The parser refuses every such byte, so only a text it refused needs the look.
-    const ProjectError cause = json::is_valid_utf8(text) ? ProjectError::json(world.error())
-                                                         : ProjectError::io("stream did not contain valid UTF-8");
+    const ProjectError cause = json::is_valid_utf8(text)
+                                   ? ProjectError::json(world.error())
+                                   : ProjectError::io("stream did not contain valid UTF-8");
     return make_error(damaged_text(world_file, format_project_error(cause)));
   }
   if (auto maps = model::validate_world_drawn_maps(*world); !maps)

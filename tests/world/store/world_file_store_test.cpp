@@ -15,6 +15,8 @@
 
 #include "json/text.hpp"
 #include "model/world/boards/board_checks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/world/store/saved_world_checks.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
@@ -215,6 +217,24 @@ TEST_F(WorldStoreTest, ASaveReplacesAStoredWorldLargerThanAnyReadLimit) {
   auto saved = world_lock_guard(file(), world_named("New"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_LT(fs::file_size(file()), body.size());
+}
+
+// A World is opened at any size: one Sorvel saved past the limit of a stored record opens again.
+TEST_F(WorldStoreTest, AWorldSavedPastAnyReadLimitOpensAgain) {
+  model::World world = world_named("Large");
+  model::WorldEntity entry;
+  entry.id = "e";
+  entry.kind = "k";
+  entry.name = "N";
+  entry.body.assign(size_cap(FileKind::Record) + 1, 'x');
+  world.entities.push_back(entry);
+  ASSERT_TRUE(world_lock_guard(file(), world));
+  ASSERT_GT(fs::file_size(file()), size_cap(FileKind::Record));
+  auto opened = load_world_file(file());
+  ASSERT_TRUE(opened) << opened.error().substr(0, 300);
+  ASSERT_TRUE(opened->has_value());
+  ASSERT_EQ((*opened)->entities.size(), 1u);
+  EXPECT_EQ((*opened)->entities[0].body.size(), entry.body.size());
 }
 
 // A path without a World folder is refused by the origin check; the file's name is not looked

@@ -29,7 +29,7 @@ TEST_F(WorldTextReadTest, GivesTheBytesAndRefusalsOfTheOrdinaryReading) {
   fs::resize_file(over, size_cap(FileKind::Record) + 1);  // sparse
   fs::create_directories(root() / "folder.json");
 
-  for (const fs::path& path : {small_file, large_file, fifo, missing, over, root() / "folder.json"}) {
+  for (const fs::path& path : {small_file, large_file, fifo, missing, root() / "folder.json"}) {
     auto ours = read_world_text(path);
     auto ordinary = read_file(path, FileKind::Record, Links::Follow);
     ASSERT_EQ(ours.ok(), ordinary.ok()) << path;
@@ -39,6 +39,11 @@ TEST_F(WorldTextReadTest, GivesTheBytesAndRefusalsOfTheOrdinaryReading) {
       EXPECT_EQ(ours.error(), ordinary.error());
     }
   }
+  // A World has no size limit: one past the limit of a stored record is read whole.
+  auto whole = read_world_text(over);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->view().size(), size_cap(FileKind::Record) + 1);
+  EXPECT_EQ(whole->view().find_first_not_of('\0'), std::string_view::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -72,7 +73,8 @@ void advise_large_pages(std::string& text) {
 }
 
 Result<WorldText> read_world_text(const std::filesystem::path& path) {
-  const std::uint64_t cap = size_cap(FileKind::Record);
+  // A World file is read whole at any size: a World Sorvel saved must open again.
+  constexpr std::uint64_t cap = std::numeric_limits<std::uint64_t>::max();
   OpenOutcome opened = open_for_reading(path, Links::Follow, cap);
   if (opened.problem != OpenProblem::None)
     return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Record));

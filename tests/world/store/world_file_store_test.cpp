@@ -15,6 +15,8 @@
 
 #include "json/text.hpp"
 #include "model/world/boards/board_checks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/world/store/saved_world_checks.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
@@ -217,6 +219,24 @@ TEST_F(WorldStoreTest, ASaveReplacesAStoredWorldLargerThanAnyReadLimit) {
   EXPECT_LT(fs::file_size(file()), body.size());
 }
 
+// A World is opened at any size: one Sorvel saved past the limit of a stored record opens again.
+TEST_F(WorldStoreTest, AWorldSavedPastAnyReadLimitOpensAgain) {
+  model::World world = world_named("Large");
+  model::WorldEntity entry;
+  entry.id = "e";
+  entry.kind = "k";
+  entry.name = "N";
+  entry.body.assign(size_cap(FileKind::Record) + 1, 'x');
+  world.entities.push_back(entry);
+  ASSERT_TRUE(world_lock_guard(file(), world));
+  ASSERT_GT(fs::file_size(file()), size_cap(FileKind::Record));
+  auto opened = load_world_file(file());
+  ASSERT_TRUE(opened) << opened.error().substr(0, 300);
+  ASSERT_TRUE(opened->has_value());
+  ASSERT_EQ((*opened)->entities.size(), 1u);
+  EXPECT_EQ((*opened)->entities[0].body.size(), entry.body.size());
+}
+
 // A path without a World folder is refused by the origin check; the file's name is not looked
 // at.
 TEST_F(WorldStoreTest, ASaveNeedsAWorldFolderButNoParticularFileName) {
@@ -230,6 +250,16 @@ TEST_F(WorldStoreTest, ASaveNeedsAWorldFolderButNoParticularFileName) {
   auto opened = load_world_file(folder() / "draft.json");
   ASSERT_TRUE(opened && opened->has_value());
   EXPECT_EQ((*opened)->name, "Draft");
+}
+
+// A folder the save cannot make is named with the system's own words, and nothing is written.
+TEST_F(WorldStoreTest, AFolderTheSaveCannotMakeIsNamedInTheSystemsWords) {
+  fs::create_directories(folder());
+  write_text(folder() / "world", "not a folder");
+  auto refused = world_lock_guard(file(), world_named("New"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Could not create the world images folder: Not a directory (os error 20)");
+  EXPECT_EQ(folder_names(folder()), (std::vector<std::string>{"world"}));
 }
 
 // An interrupted World import into the folder is settled before any other recovery runs: its
@@ -487,14 +517,27 @@ TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) 
   ASSERT_TRUE(parentless);
   EXPECT_FALSE(parentless->has_value());
 
-  write_text(file(), R"({"id":"w1"})");
-  auto damaged = load_world_file(file());
-  ASSERT_FALSE(damaged);
-  EXPECT_EQ(damaged.error().rfind("Your world file appears to be damaged and could not be read (" +
-                                      file().string() + "): JSON error: ",
-                                  0),
-            0u)
-      << damaged.error();
+  // The cause as the storage error renders it: bytes that are not UTF-8 fail the reading of the
+  // text, before any JSON is looked at.
+  const struct {
+    std::string stored;
+    std::string cause;
+  } cases[] = {
+      {R"({"id":"w1"})", "JSON error: "},
+      {"{\"id\":\"w1\",\"name\":\"N\xff\",\"createdAt\":\"a\",\"updatedAt\":\"a\"}",
+       "IO error: stream did not contain valid UTF-8"},
+      {"{\"id\":\"w1\",\"name\":\"N\xc3\"", "IO error: stream did not contain valid UTF-8"},
+  };
+  for (const auto& one : cases) {
+    write_text(file(), one.stored);
+    auto damaged = load_world_file(file());
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error().rfind("Your world file appears to be damaged and could not be read (" +
+                                        file().string() + "): " + one.cause,
+                                    0),
+              0u)
+        << damaged.error();
+  }
 }
 
 // Opening tries to settle the import first and answers its refusal; a save does not settle it

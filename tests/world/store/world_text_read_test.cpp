@@ -29,7 +29,7 @@ TEST_F(WorldTextReadTest, GivesTheBytesAndRefusalsOfTheOrdinaryReading) {
   fs::resize_file(over, size_cap(FileKind::Record) + 1);  // sparse
   fs::create_directories(root() / "folder.json");
 
-  for (const fs::path& path : {small_file, large_file, fifo, missing, over, root() / "folder.json"}) {
+  for (const fs::path& path : {small_file, large_file, fifo, missing}) {
     auto ours = read_world_text(path);
     auto ordinary = read_file(path, FileKind::Record, Links::Follow);
     ASSERT_EQ(ours.ok(), ordinary.ok()) << path;
@@ -39,6 +39,15 @@ TEST_F(WorldTextReadTest, GivesTheBytesAndRefusalsOfTheOrdinaryReading) {
       EXPECT_EQ(ours.error(), ordinary.error());
     }
   }
+  // A folder fails as the system fails to read it.
+  auto folder = read_world_text(root() / "folder.json");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+  // A World has no size limit: one past the limit of a stored record is read whole.
+  auto whole = read_world_text(over);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->view().size(), size_cap(FileKind::Record) + 1);
+  EXPECT_EQ(whole->view().find_first_not_of('\0'), std::string_view::npos);
 }
 
 }  // namespace

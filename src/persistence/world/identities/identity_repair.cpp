@@ -6,13 +6,13 @@
 #include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
-#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/portable_backup/world_import_staging.hpp"
 #include "src/persistence/world/store/saved_world_checks.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
@@ -25,9 +25,10 @@ namespace {
 
 constexpr const char* kMissing = "The saved World is missing.";
 
-// The saved file's bytes again, as a bounded read of a regular file: none when it has gone.
+// The saved file's bytes again, read as every World file taken in whole is read (a regular file
+// of at most 32 MiB, never through a link): none when it has gone.
 Result<std::optional<std::string>> read_regular_json_file_bytes(const fs::path& world_file) {
-  return read_optional_regular_file(world_file);
+  return read_world_json_file(world_file);
 }
 
 // The saved World as the repair sees it: its bytes and their parsed value.

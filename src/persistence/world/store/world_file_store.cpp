@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "json/text.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -16,6 +17,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -162,7 +164,8 @@ Result<void> open_gates(const fs::path& folder) {
 Result<void> create_folder(const fs::path& folder, std::string_view what) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return make_error("Could not create the " + std::string(what) + ": " + error.message());
+  if (error)
+    return make_error("Could not create the " + std::string(what) + ": " + os_error_text(error.value()));
   return {};
 }
 
@@ -192,7 +195,8 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   if (!info || !info->has_value()) return Answer{};
   const auto before = regular_file_identity(world_file);
   auto read = read_world_text(world_file);
-  if (!read) return make_error(damaged_text(world_file, "IO error: " + read.error()));
+  if (!read)
+    return make_error(damaged_text(world_file, format_project_error(ProjectError::io(read.error()))));
   const std::string_view text = read->view();
   // The search for a branch record runs beside the reading of the World.
   std::future<bool> unnamed;
@@ -205,7 +209,14 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   }
   auto world = model::world_from_json_text(text);
   const bool without_record = unnamed.valid() && unnamed.get();
-  if (!world) return make_error(damaged_text(world_file, "JSON error: " + world.error()));
+  if (!world) {
+    // The file is read as text before it is parsed: bytes that are not UTF-8 fail the reading.
+    // The parser refuses every such byte, so only a text it refused needs the look.
+    const ProjectError cause = json::is_valid_utf8(text)
+                                   ? ProjectError::json(world.error())
+                                   : ProjectError::io("stream did not contain valid UTF-8");
+    return make_error(damaged_text(world_file, format_project_error(cause)));
+  }
   if (auto maps = model::validate_world_drawn_maps(*world); !maps)
     return make_error(damaged_text(world_file, maps.error()));
   // The bytes just read are the file's while its identity held across the reading.

@@ -4,6 +4,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <limits>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -72,10 +75,16 @@ void advise_large_pages(std::string& text) {
 }
 
 Result<WorldText> read_world_text(const std::filesystem::path& path) {
-  const std::uint64_t cap = size_cap(FileKind::Record);
+  // A World file is read whole at any size: a World Sorvel saved must open again.
+  constexpr std::uint64_t cap = std::numeric_limits<std::uint64_t>::max();
   OpenOutcome opened = open_for_reading(path, Links::Follow, cap);
-  if (opened.problem != OpenProblem::None)
+  if (opened.problem != OpenProblem::None) {
+    // A folder fails its reading as the system fails it; a FIFO or a device is refused unread.
+    std::error_code ec;
+    if (opened.problem == OpenProblem::NotRegular && std::filesystem::is_directory(path, ec))
+      return make_error(os_error_text(EISDIR));
     return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Record));
+  }
   const std::size_t size = static_cast<std::size_t>(opened.file.size());
   const auto ordinary = [&]() -> Result<WorldText> {
     auto bytes = read_open_file(opened.file, path, FileKind::Record, cap);

@@ -44,8 +44,8 @@ class WorldText {
 // ones. Only advice: nothing changes when it is not taken.
 void advise_large_pages(std::string& text);
 
-// Reads the regular file `path` (a link is followed) as a stored record: the same refusals and
-// the same bytes as `read_file` with `FileKind::Record`.
+// Reads the regular file `path` (a link is followed) whole, at any size: the same refusals and the
+// same bytes as `read_file` with `FileKind::Record`, but no size limit.
 Result<WorldText> read_world_text(const std::filesystem::path& path);
 
 }  // namespace sorvel::persistence

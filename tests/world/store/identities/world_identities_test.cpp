@@ -49,6 +49,8 @@ TEST(IdentityNamespaces, ReadBothFormsAndRefuseAPathAlone) {
   EXPECT_EQ(positional->field, "bookId");
   EXPECT_FALSE(json::read_record<Namespace>(R"([["entities"]])"));
   EXPECT_FALSE(json::read_record<Namespace>(R"({"path":["a"]})"));
+  EXPECT_FALSE(json::read_record<Namespace>(R"({"path":["a"],"field":"id","field":"key"})"));
+  EXPECT_FALSE(json::read_record<Namespace>(R"({"path":["a"],"path":["b"],"field":"id"})"));
 }
 
 struct AuditCase {

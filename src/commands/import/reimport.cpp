@@ -185,8 +185,9 @@ app::Answer reimport_docx(app::Call& call) {
   auto expected = call.arg<model::ReimportReview>("expected");
   auto& collab = call.state<app::CollabState>("collab");
   auto answer = ensure_no_live_session<Applied>(collab, [&]() -> Result<Applied> {
-    struct stat info {};
-    if (::stat(docx_path.c_str(), &info) == 0 && im::path_extension(docx_path) != "docx")
+    // A path holding a NUL names no file: the source check of the apply answers it.
+    auto info = p::followed_metadata(docx_path);
+    if (info && info->has_value() && im::path_extension(docx_path) != "docx")
       return make_error("REIMPORT_WRONG_FORMAT:docx");
     return apply_reimport(project_path, docx_path, model::ReimportFormat::docx, std::nullopt, expected);
   });

@@ -33,9 +33,8 @@ std::string decode_text_lossy(std::string_view bytes) { return json::replace_inv
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,
                                           const ImportProgress& progress) {
   report(progress, "reading", 0);
-  // Whole, at any size, as the Markdown reader reads its file.
-  auto bytes = persistence::read_whole_file(path, persistence::FileKind::Book, persistence::Links::Follow);
-  if (!bytes) return make_error("Cannot read file: " + bytes.error());
+  auto bytes = read_manuscript_bytes(path);
+  if (!bytes) return std::move(bytes).take_error();
   const std::string text = decode_text_lossy(*bytes);
   if (!opens_like_rtf(text)) return make_error(std::string(kNotRtfDocument));
   report(progress, "parsing", 1);

@@ -4,6 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
 
 #include "json/text.hpp"
@@ -11,6 +14,7 @@
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/assembly/title_from_filename.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 
@@ -157,12 +161,22 @@ std::string book_title_from_path(const std::filesystem::path& path) {
   return title.empty() ? "Imported Book" : title;
 }
 
-Result<model::Book> read_text_manuscript(const std::filesystem::path& path, ChapterSplit split,
-                                         const ImportProgress& progress) {
-  report(progress, "reading", 0);
+Result<std::string> read_manuscript_bytes(const std::filesystem::path& path) {
+  // A folder answers as reading it does ("Is a directory"); FIFOs and devices are still refused
+  // unread, since reading one whole could block for ever or never end.
+  if (auto seen = persistence::followed_metadata(path); seen && *seen && S_ISDIR((*seen)->st_mode))
+    return make_error("Cannot read file: " + persistence::os_error_text(EISDIR));
   // Whole, at any size, as the Markdown reader reads its file.
   auto bytes = persistence::read_whole_file(path, persistence::FileKind::Book, persistence::Links::Follow);
   if (!bytes) return make_error("Cannot read file: " + bytes.error());
+  return bytes;
+}
+
+Result<model::Book> read_text_manuscript(const std::filesystem::path& path, ChapterSplit split,
+                                         const ImportProgress& progress) {
+  report(progress, "reading", 0);
+  auto bytes = read_manuscript_bytes(path);
+  if (!bytes) return std::move(bytes).take_error();
   if (!json::is_valid_utf8(*bytes)) return make_error("Cannot read file: stream did not contain valid UTF-8");
   report(progress, "parsing", 1);
   const std::string title = book_title_from_path(path);

@@ -24,6 +24,9 @@ model::Book text_to_book(std::string_view text, std::string title, ChapterSplit 
 Result<model::Book> read_text_manuscript(const std::filesystem::path& path, ChapterSplit split,
                                          const ImportProgress& progress);
 
+// The whole file for a manuscript reader, or "Cannot read file: " and the reason.
+Result<std::string> read_manuscript_bytes(const std::filesystem::path& path);
+
 // The file name's title, or "Imported Book" when it gives none.
 std::string book_title_from_path(const std::filesystem::path& path);
 

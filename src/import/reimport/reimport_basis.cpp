@@ -62,15 +62,19 @@ bool extension_fits(model::ReimportFormat format, const std::string& extension) 
 
 Result<void> check_reimport_source(const std::filesystem::path& project, const std::filesystem::path& source,
                                    model::ReimportFormat format) {
-  struct stat info {};
-  if (::stat(project.c_str(), &info) != 0) return make_error("REIMPORT_PROJECT_MISSING");
-  if (::stat(source.c_str(), &info) != 0)
-    return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
+  // Through the persistence probe: a path holding a NUL names nothing, where the system call
+  // would look at the part before the NUL.
+  auto exists = [](const std::filesystem::path& path) {
+    auto info = p::followed_metadata(path);
+    return info && info->has_value();
+  };
+  if (!exists(project)) return make_error("REIMPORT_PROJECT_MISSING");
+  if (!exists(source)) return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
   if (!extension_fits(format, path_extension(source)))
     return make_error(std::string("REIMPORT_WRONG_FORMAT:") + format_word(format));
-  if (::stat(source.c_str(), &info) != 0)
-    return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
-  if (info.st_size == 0) return make_error(coded_import_error("REIMPORT_EMPTY", source));
+  auto info = p::followed_metadata(source);
+  if (!info || !info->has_value()) return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
+  if ((*info)->st_size == 0) return make_error(coded_import_error("REIMPORT_EMPTY", source));
   return {};
 }
 

@@ -191,6 +191,20 @@ TEST(TextManuscript, AFileOfAnySizeIsReadWhole) {
   std::filesystem::remove_all(folder);
 }
 
+// A folder named like a manuscript answers with the system's reason, as reading it does.
+TEST(TextManuscript, AFolderAnswersWithTheSystemsText) {
+  const auto folder = make_temp_folder();
+  std::filesystem::create_directories(folder / "Draft.txt");
+  std::filesystem::create_directories(folder / "Draft.rtf");
+  auto text = read_text_manuscript(folder / "Draft.txt", ChapterSplit::Never, nullptr);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error(), "Cannot read file: Is a directory (os error 21)");
+  auto rtf = read_rtf_manuscript(folder / "Draft.rtf", folder / "staging", nullptr);
+  ASSERT_FALSE(rtf);
+  EXPECT_EQ(rtf.error(), "Cannot read file: Is a directory (os error 21)");
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RtfManuscript, RefusesTextThatIsNotRtfWithItsCode) {
   const auto folder = make_temp_folder();
   write_text(folder / "notes.rtf", "Dear editor,\nthis is plain text.");

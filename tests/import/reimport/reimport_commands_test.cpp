@@ -148,6 +148,10 @@ TEST_F(ReimportCommands, RefusesSourcesThatDoNotFit) {
   };
   EXPECT_EQ(docx(root() / "none.docx").error(), "REIMPORT_SOURCE_MISSING:none.docx");
   EXPECT_EQ(docx(root() / "notes.odt").error(), "REIMPORT_WRONG_FORMAT:docx");
+  // A name holding a NUL names no file, though the name before the NUL is one.
+  const std::string odt_nul("notes.odt\0x", 11), md_nul("Chapters.md\0x", 13);
+  EXPECT_EQ(docx(root() / odt_nul).error(), "REIMPORT_SOURCE_MISSING:" + odt_nul);
+  EXPECT_EQ(preview(root() / md_nul).error(), "REIMPORT_SOURCE_MISSING:" + md_nul);
   // A name whose only period leads it has no extension: ".docx" and ".md" are hidden files.
   write(".docx", "not really");
   write(".md", "# One\n");

@@ -493,6 +493,31 @@ TEST(NoteLinks, BreaksHeadingsDefinitionsAndRawHtmlAsCommonMarkReadsThem) {
   }
 }
 
+// Code spans, raw HTML and autolinks are read before brackets, as cmark-gfm and md4c read them:
+// a bracket inside them neither closes nor opens a link, and an autolink is a link of its own.
+// A definition goes on with the next line whatever its indentation.
+TEST(NoteLinks, AutolinksAndBracketsInsideCodeOrHtmlAsCommonMarkReadsThem) {
+  const auto index = build_note_link_index({"Bob.md", "Other.md"}, NoteSourceKind::Vault);
+  const LinkCase cases[] = {
+      {"n.md", "[a `[b](Other.md)` d](Bob.md)\n", "[a `[b](Other.md)` d](Bob.md)\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[a <b t=\"]\">](Bob.md)\n", "[a <b t=\"]\">](Bob.md)\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[b <!-- [z](Other.md) --> ](Bob.md)\n", "[b <!-- [z](Other.md) --> ](Bob.md)\n",
+       R"(Bob.md:"unsupported")"},
+      {"n.md", "<obsidian://open?vault=x> <https://e.com/[[Bob]]> <ann@e.com> <a:b> %% <ftp://x> %%\n",
+       "<obsidian://open?vault=x> <https://e.com/[[Bob]]> <ann@e.com> <a:b> %% <ftp://x> %%\n",
+       R"(obsidian://open?vault=x:"unsupported")"},
+      {"n.md", "[Bob]: Bob.md\n    [Bob]: Other.md\n\t[Other]: Other.md\n",
+       "[Bob]: Bob.md\n    [Bob]: Other.md\n\t[Other]: Other.md\n", ""},
+  };
+  for (const auto& c : cases) {
+    VaultImportReport report;
+    auto converted = convert_note_links(c.note, c.text, index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(*converted, c.converted) << c.text;
+    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
+  }
+}
+
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
   const std::map<std::string, std::string> files = {
       {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};

@@ -574,6 +574,8 @@ TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
   const std::pair<std::string, std::string> cases[] = {
       {"![a <b>x</b> `*k*` &amp;\ny](p.png)", "a x \\*k\\* \\& y"},
       {"![2 * 3 &eacute; &#65; \\[z\\]](p.png)", "2 \\* 3 \u00e9 A \\[z\\]"},
+      // A line break is one blank; a line feed a reference gives is the text's own.
+      {"![a&#10;b\\\nc](p.png)", "a\nb c"},
   };
   // References in the destination and title are read too: the title is escaped once.
   const std::pair<std::string, std::string> targets[] = {

@@ -697,6 +697,7 @@ bool ends_html_block(int kind, std::string_view line) {
 struct ParsedDescription {
   std::optional<std::size_t> anchor;
   std::string text;
+  std::string words;    // the same with each line break one blank
   bool nested = false;  // inside another picture's description
 };
 
@@ -711,14 +712,23 @@ struct DescriptionReader {
       if (!pictures[i].anchor) pictures[i].anchor = static_cast<std::size_t>(data - source.data());
   }
   void append(std::string_view piece) {
-    for (const std::size_t i : open) pictures[i].text.append(piece);
+    for (const std::size_t i : open) {
+      pictures[i].text.append(piece);
+      pictures[i].words.append(piece);
+    }
+  }
+  void append_break() {
+    for (const std::size_t i : open) {
+      pictures[i].text += '\n';
+      pictures[i].words += ' ';
+    }
   }
 };
 
 int enter_picture(MD_SPANTYPE type, void*, void* user) {
   auto& reader = *static_cast<DescriptionReader*>(user);
   if (type != MD_SPAN_IMG) return 0;
-  reader.pictures.push_back({std::nullopt, {}, !reader.open.empty()});
+  reader.pictures.push_back({std::nullopt, {}, {}, !reader.open.empty()});
   reader.open.push_back(reader.pictures.size() - 1);
   return 0;
 }
@@ -752,7 +762,7 @@ int picture_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* user
       break;
     case MD_TEXT_BR:
     case MD_TEXT_SOFTBR:
-      reader.append("\n");
+      reader.append_break();
       break;
     default:  // raw HTML is markup, not words
       break;
@@ -778,6 +788,7 @@ void tie_descriptions(std::vector<ParsedDescription>& parsed, bool nested,
     const std::size_t i = *(after - 1);
     if (*picture.anchor >= images[i].text.end || described[i]) continue;
     images[i].alt = std::move(picture.text);
+    images[i].alt_words = std::move(picture.words);
     described[i] = true;
   }
 }

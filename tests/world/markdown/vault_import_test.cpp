@@ -471,6 +471,8 @@ TEST(NoteLinks, BreaksHeadingsDefinitionsAndRawHtmlAsCommonMarkReadsThem) {
       {"a <?x [Bob](Bob.md) <del>\n", 1, 0},
       {"a <span [Bob](Bob.md)>\n", 1, 0},
       {"a <a href=\"x>[Bob](Bob.md)\">\n", 0, 0},
+      {"</pre>\n[Bob](Bob.md)\n", 0, 0},
+      {"<pre/>\n[Bob](Bob.md)\n", 0, 0},
       {">\n    ![m](map.png)\n", 0, 0},
       {"> ![m](map.png)\n    ![m](map.png)\n", 0, 2},
   };

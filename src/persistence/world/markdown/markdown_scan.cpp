@@ -637,7 +637,9 @@ bool lone_complete_tag(std::string_view text) {
   if (at >= text.size() || text[at] != '>') return false;
   ++at;
   while (at < text.size() && blank_char(text[at])) ++at;
-  return at == text.size() && name != "script" && name != "style" && name != "pre" && name != "textarea";
+  // "<pre>" and its kin begin raw text first; "</pre>" and "<pre/>" begin this block, as the
+  // reference parsers read them.
+  return at == text.size();
 }
 
 // The kind of HTML block a line opens, numbered as CommonMark numbers its seven start

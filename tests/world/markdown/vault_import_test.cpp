@@ -471,6 +471,8 @@ TEST(NoteLinks, BreaksHeadingsDefinitionsAndRawHtmlAsCommonMarkReadsThem) {
       {"a <?x [Bob](Bob.md) <del>\n", 1, 0},
       {"a <span [Bob](Bob.md)>\n", 1, 0},
       {"a <a href=\"x>[Bob](Bob.md)\">\n", 0, 0},
+      {"</pre>\n[Bob](Bob.md)\n", 0, 0},
+      {"<pre/>\n[Bob](Bob.md)\n", 0, 0},
       {">\n    ![m](map.png)\n", 0, 0},
       {"> ![m](map.png)\n    ![m](map.png)\n", 0, 2},
   };
@@ -490,6 +492,31 @@ TEST(NoteLinks, BreaksHeadingsDefinitionsAndRawHtmlAsCommonMarkReadsThem) {
          at = pictured.find("(<obsidian-", at + 1))
       ++pictures;
     EXPECT_EQ(pictures, row.pictures) << row.text;
+  }
+}
+
+// Code spans, raw HTML and autolinks are read before brackets, as cmark-gfm and md4c read them:
+// a bracket inside them neither closes nor opens a link, and an autolink is a link of its own.
+// A definition goes on with the next line whatever its indentation.
+TEST(NoteLinks, AutolinksAndBracketsInsideCodeOrHtmlAsCommonMarkReadsThem) {
+  const auto index = build_note_link_index({"Bob.md", "Other.md"}, NoteSourceKind::Vault);
+  const LinkCase cases[] = {
+      {"n.md", "[a `[b](Other.md)` d](Bob.md)\n", "[a `[b](Other.md)` d](Bob.md)\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[a <b t=\"]\">](Bob.md)\n", "[a <b t=\"]\">](Bob.md)\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[b <!-- [z](Other.md) --> ](Bob.md)\n", "[b <!-- [z](Other.md) --> ](Bob.md)\n",
+       R"(Bob.md:"unsupported")"},
+      {"n.md", "<obsidian://open?vault=x> <https://e.com/[[Bob]]> <ann@e.com> <a:b> %% <ftp://x> %%\n",
+       "<obsidian://open?vault=x> <https://e.com/[[Bob]]> <ann@e.com> <a:b> %% <ftp://x> %%\n",
+       R"(obsidian://open?vault=x:"unsupported")"},
+      {"n.md", "[Bob]: Bob.md\n    [Bob]: Other.md\n\t[Other]: Other.md\n",
+       "[Bob]: Bob.md\n    [Bob]: Other.md\n\t[Other]: Other.md\n", ""},
+  };
+  for (const auto& c : cases) {
+    VaultImportReport report;
+    auto converted = convert_note_links(c.note, c.text, index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(*converted, c.converted) << c.text;
+    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
   }
 }
 
@@ -549,6 +576,8 @@ TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
   const std::pair<std::string, std::string> cases[] = {
       {"![a <b>x</b> `*k*` &amp;\ny](p.png)", "a x \\*k\\* \\& y"},
       {"![2 * 3 &eacute; &#65; \\[z\\]](p.png)", "2 \\* 3 \u00e9 A \\[z\\]"},
+      // A line break is one blank; a line feed a reference gives is the text's own.
+      {"![a&#10;b\\\nc](p.png)", "a\nb c"},
   };
   // References in the destination and title are read too: the title is escaped once.
   const std::pair<std::string, std::string> targets[] = {

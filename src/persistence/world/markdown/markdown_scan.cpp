@@ -167,7 +167,19 @@ class Inline {
       return at + fence.size();
     }
     if (c == '<') {
-      if (auto close = html_or_autolink(at, end)) {
+      if (auto close = autolink(at, end)) {
+        if (record) {
+          // An autolink is a link whose text is its address, as the parser reads it.
+          const std::string address(text_.substr(at + 1, *close - at - 2));
+          ScannedLink link;
+          link.span = {at, *close};
+          link.text = address;
+          link.destination = address.find(':') == std::string::npos ? "mailto:" + address : address;
+          out_.links.push_back(std::move(link));
+        }
+        return *close;
+      }
+      if (auto close = raw_html(at, end)) {
         if (record) out_.inline_literals.push_back({at, *close});
         return *close;
       }
@@ -184,22 +196,54 @@ class Inline {
     return at + 1;
   }
 
-  std::optional<std::size_t> html_or_autolink(std::size_t at, std::size_t end) {
+  // Where the autolink at `at` ("<") ends: an absolute address (a scheme of 2 to 32 characters,
+  // ":", no blanks, controls or angle brackets) or an e-mail address; none otherwise.
+  std::optional<std::size_t> autolink(std::size_t at, std::size_t end) {
     const std::size_t close = text_.find('>', at + 1);
     if (close == std::string_view::npos || close >= end) return std::nullopt;
     const std::string_view inner = text_.substr(at + 1, close - at - 1);
-    if (inner.empty()) return std::nullopt;
-    if (inner.starts_with("!--")) {
+    const auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    const std::size_t colon = inner.find(':');
+    if (colon != std::string_view::npos && colon >= 2 && colon <= 32 && alpha(inner[0]) &&
+        std::all_of(inner.begin() + 1, inner.begin() + static_cast<std::ptrdiff_t>(colon),
+                    [&](char c) { return alnum(c) || c == '+' || c == '.' || c == '-'; }) &&
+        std::none_of(inner.begin(), inner.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == '<' || c == '>'; }))
+      return close + 1;
+    const std::size_t at_sign = inner.find('@');
+    if (at_sign == std::string_view::npos || at_sign == 0) return std::nullopt;
+    const std::string_view local = inner.substr(0, at_sign);
+    if (!std::all_of(local.begin(), local.end(), [&](char c) {
+          return alnum(c) || std::string_view(".!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos;
+        }))
+      return std::nullopt;
+    std::string_view domain = inner.substr(at_sign + 1);
+    while (true) {
+      const std::size_t dot = domain.find('.');
+      const std::string_view label = domain.substr(0, dot);
+      if (label.empty() || label.size() > 63 || !alnum(label.front()) || !alnum(label.back()) ||
+          !std::all_of(label.begin(), label.end(), [&](char c) { return alnum(c) || c == '-'; }))
+        return std::nullopt;
+      if (dot == std::string_view::npos) return close + 1;
+      domain.remove_prefix(dot + 1);
+    }
+  }
+
+  // Where the raw HTML at `at` ("<") ends: a comment, or what `html_tag` reads.
+  std::optional<std::size_t> raw_html(std::size_t at, std::size_t end) {
+    if (text_.substr(at, end - at).starts_with("<!--")) {
       const std::size_t comment_end = text_.find("-->", at + 4);
       if (comment_end == std::string_view::npos || comment_end + 3 > end) return std::nullopt;
       return comment_end + 3;
     }
-    const char first = inner[0];
-    if (std::isalpha(static_cast<unsigned char>(first)) != 0 &&
-        inner.find_first_of(" \t\n\r<") == std::string_view::npos &&
-        (inner.find(':') != std::string_view::npos || inner.find('@') != std::string_view::npos))
-      return close + 1;  // an autolink: a scheme and no blanks, or an e-mail address
     return html_tag(at, end);
+  }
+
+  // Raw HTML or an autolink at `at`: both are read before brackets.
+  std::optional<std::size_t> html_or_autolink(std::size_t at, std::size_t end) {
+    if (auto close = autolink(at, end)) return close;
+    return raw_html(at, end);
   }
 
   static bool html_space(char c) {
@@ -280,6 +324,12 @@ class Inline {
         const std::size_t next = step(at, end, false);
         at = next;
         continue;
+      }
+      if (c == '<') {
+        if (auto close = html_or_autolink(at, end)) {
+          at = *close;
+          continue;
+        }
       }
       if (c == '[') ++depth;
       if (c == ']') {
@@ -377,6 +427,17 @@ class Inline {
   // Whether a link (not a picture) opens between `start` and `end`; what the trial finds is not kept.
   bool holds_link(std::size_t start, std::size_t end) {
     for (std::size_t at = start; at < end; at += text_[at] == '\\' ? 2 : 1) {
+      // Code spans, raw HTML and autolinks are read before brackets: no link opens inside them.
+      if (text_[at] == '`') {
+        at = step(at, end, false) - 1;
+        continue;
+      }
+      if (text_[at] == '<') {
+        if (auto close = html_or_autolink(at, end)) {
+          at = *close - 1;
+          continue;
+        }
+      }
       if (text_[at] != '[' || (at > start && text_[at - 1] == '!')) continue;
       const std::size_t links = out_.links.size(), images = out_.images.size(),
                         nested = out_.nested_images.size(), literals = out_.inline_literals.size();
@@ -576,7 +637,9 @@ bool lone_complete_tag(std::string_view text) {
   if (at >= text.size() || text[at] != '>') return false;
   ++at;
   while (at < text.size() && blank_char(text[at])) ++at;
-  return at == text.size() && name != "script" && name != "style" && name != "pre" && name != "textarea";
+  // "<pre>" and its kin begin raw text first; "</pre>" and "<pre/>" begin this block, as the
+  // reference parsers read them.
+  return at == text.size();
 }
 
 // The kind of HTML block a line opens, numbered as CommonMark numbers its seven start
@@ -636,6 +699,7 @@ bool ends_html_block(int kind, std::string_view line) {
 struct ParsedDescription {
   std::optional<std::size_t> anchor;
   std::string text;
+  std::string words;    // the same with each line break one blank
   bool nested = false;  // inside another picture's description
 };
 
@@ -650,14 +714,23 @@ struct DescriptionReader {
       if (!pictures[i].anchor) pictures[i].anchor = static_cast<std::size_t>(data - source.data());
   }
   void append(std::string_view piece) {
-    for (const std::size_t i : open) pictures[i].text.append(piece);
+    for (const std::size_t i : open) {
+      pictures[i].text.append(piece);
+      pictures[i].words.append(piece);
+    }
+  }
+  void append_break() {
+    for (const std::size_t i : open) {
+      pictures[i].text += '\n';
+      pictures[i].words += ' ';
+    }
   }
 };
 
 int enter_picture(MD_SPANTYPE type, void*, void* user) {
   auto& reader = *static_cast<DescriptionReader*>(user);
   if (type != MD_SPAN_IMG) return 0;
-  reader.pictures.push_back({std::nullopt, {}, !reader.open.empty()});
+  reader.pictures.push_back({std::nullopt, {}, {}, !reader.open.empty()});
   reader.open.push_back(reader.pictures.size() - 1);
   return 0;
 }
@@ -691,7 +764,7 @@ int picture_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* user
       break;
     case MD_TEXT_BR:
     case MD_TEXT_SOFTBR:
-      reader.append("\n");
+      reader.append_break();
       break;
     default:  // raw HTML is markup, not words
       break;
@@ -717,6 +790,7 @@ void tie_descriptions(std::vector<ParsedDescription>& parsed, bool nested,
     const std::size_t i = *(after - 1);
     if (*picture.anchor >= images[i].text.end || described[i]) continue;
     images[i].alt = std::move(picture.text);
+    images[i].alt_words = std::move(picture.words);
     described[i] = true;
   }
 }
@@ -1024,7 +1098,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     if ((paragraph_before || definitions_before) && !all_matched && opened.empty() && !starts_block) {
       if (paragraph_before) {
         paragraphs.back().end = line.end;
-      } else if (auto defined = b.width < 4 ? definition(rest) : std::nullopt) {
+      } else if (auto defined = definition(rest)) {
         // The definitions' paragraph goes on with another definition.
         definitions.emplace(defined->first, defined->second);
         out.definitions.push_back({line.start, line.end});
@@ -1076,7 +1150,8 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         continue;
       }
     }
-    if (!in_paragraph && b.width < 4) {
+    // A line going on from definitions is read without its indentation, as a paragraph's is.
+    if (!in_paragraph && (b.width < 4 || after_definitions)) {
       auto defined = definition(rest);
       std::size_t last = i;
       // A definition may put its destination, or its title, on the next line.

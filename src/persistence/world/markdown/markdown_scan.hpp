@@ -33,6 +33,7 @@ struct ScannedImage {
   std::string alt;
   std::string title;  // as parsed (escapes resolved); empty when it has none
   SourceSpan text;    // its text as written, between "![" and the matching "]"
+  std::string alt_words;  // `alt` with each line break one blank
 };
 
 struct MarkdownScan {

@@ -378,9 +378,7 @@ std::string convert_note_images(const std::string& note_path, std::string_view t
     const std::string name = asset_name(kind, *path);
     assets.try_emplace("world/" + name, source_files.at(*path));
     // The picture's text as the parser reads it, each line break one blank.
-    std::string alt = image.alt;
-    std::replace(alt.begin(), alt.end(), '\n', ' ');
-    std::string markdown = world_image_markdown(name, alt, "");
+    std::string markdown = world_image_markdown(name, image.alt_words, "");
     if (!image.title.empty() && markdown.ends_with(')'))
       markdown.insert(markdown.size() - 1, " \"" + escape_image_title(image.title) + "\"");
     replacements.push_back({image.span.start, image.span.end, std::move(markdown)});

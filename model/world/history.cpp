@@ -123,10 +123,10 @@ SORVEL_JSON_RECORD_TABLE(CreatedBranch, "CreatedBranch", refusing(),
                          j::field<&CreatedBranch::project_path>("projectPath"),
                          j::field<&CreatedBranch::snapshot>("snapshot"));
 
-SORVEL_JSON_RECORD_TABLE(BranchDiscardMarker, "Marker", refusing(),
-                         j::field<&BranchDiscardMarker::version>("version"),
-                         j::field<&BranchDiscardMarker::branch_id>("branchId"),
-                         j::field<&BranchDiscardMarker::discarded_at>("discardedAt"));
+SORVEL_JSON_RECORD_TABLE(Marker, "Marker", refusing(),
+                         j::field<&Marker::version>("version"),
+                         j::field<&Marker::branch_id>("branchId"),
+                         j::field<&Marker::discarded_at>("discardedAt"));
 
 SORVEL_JSON_RECORD_TABLE(DiscardReview, "DiscardReview", refusing(),
                          j::field<&DiscardReview::token>("token"),

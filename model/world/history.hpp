@@ -154,15 +154,15 @@ struct CreatedBranch {
 };
 SORVEL_JSON_RECORD(CreatedBranch);
 
-// `.branch-discarded.json` in a working copy while its branch is discarded ("Marker"); written
+// `.branch-discarded.json` in a working copy while its branch is discarded; written
 // compact. Unknown keys refused.
-struct BranchDiscardMarker {
+struct Marker {
   std::uint32_t version = 0;
   std::string branch_id;
   std::string discarded_at;
-  bool operator==(const BranchDiscardMarker&) const = default;
+  bool operator==(const Marker&) const = default;
 };
-SORVEL_JSON_RECORD(BranchDiscardMarker);
+SORVEL_JSON_RECORD(Marker);
 
 // The review of discarding or restoring a branch, with the token the change must bring back.
 struct DiscardReview {

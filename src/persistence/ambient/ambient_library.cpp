@@ -161,7 +161,7 @@ model::AmbientLibraryView ambient_library_view(model::AmbientLibrary library,
   return view;
 }
 
-Result<model::AmbientLibraryView> load_ambient_library_view(const fs::path& data_folder,
+Result<model::AmbientLibraryView> load_ambient_library(const fs::path& data_folder,
                                                        const fs::path& music_folder,
                                                        const AmbientCatalogueLookup& find_track) {
   auto library = read_ambient_library_file(data_folder);

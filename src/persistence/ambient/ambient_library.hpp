@@ -58,7 +58,7 @@ model::AmbientLibraryView ambient_library_view(model::AmbientLibrary library,
                                                const AmbientCatalogueLookup& find_track);
 
 // The work behind `ambient_library_load`: read, resolve, view.
-Result<model::AmbientLibraryView> load_ambient_library_view(const std::filesystem::path& data_folder,
+Result<model::AmbientLibraryView> load_ambient_library(const std::filesystem::path& data_folder,
                                                        const std::filesystem::path& music_folder,
                                                        const AmbientCatalogueLookup& find_track);
 

@@ -32,7 +32,7 @@ class AmbientLibraryTest : public TempFolderTest {
 };
 
 TEST_F(AmbientLibraryTest, AMissingFileIsTheEmptyLibraryAndStaysMissing) {
-  auto view = load_ambient_library_view(root(), root() / "music", fake_catalogue);
+  auto view = load_ambient_library(root(), root() / "music", fake_catalogue);
   ASSERT_TRUE(view.ok()) << view.error();
   EXPECT_EQ(json::write_compact(*view),
             R"({"library":{"version":1,"revision":0,"sources":[],"selectedId":null},"unavailableIds":[]})");
@@ -111,7 +111,7 @@ TEST_F(AmbientLibraryTest, BuiltInTracksAreRewrittenAndUnknownOnesKept) {
                          (root() / "own.ogg").string() + R"(","name":"Mine"},
     {"id":"missing","path":"/nowhere/x.ogg","name":"Lost"}]})");
 
-  auto view = load_ambient_library_view(root(), music, fake_catalogue);
+  auto view = load_ambient_library(root(), music, fake_catalogue);
   ASSERT_TRUE(view.ok()) << view.error();
   const auto& track = view->library.sources[0];
   EXPECT_EQ(track.path, (music / "after-hours.mp3").string());
@@ -123,7 +123,7 @@ TEST_F(AmbientLibraryTest, BuiltInTracksAreRewrittenAndUnknownOnesKept) {
   EXPECT_NE(json::write_compact(view->library).find(R"("attribution":"","mood":""},)"), std::string::npos);
 
   // The music folder must be absolute once a built-in track is to be found in it.
-  EXPECT_EQ(load_ambient_library_view(root(), "music", fake_catalogue).error(), "ambient:localOnly");
+  EXPECT_EQ(load_ambient_library(root(), "music", fake_catalogue).error(), "ambient:localOnly");
 }
 
 }  // namespace

@@ -140,5 +140,22 @@ TEST(BranchRecord, TheIdentityIsFourExactStrings) {
   EXPECT_FALSE(*a == *b);
 }
 
+// The discard record: compact on writing, read in either form, nothing beyond its three keys.
+TEST(BranchRecord, TheDiscardRecordIsAMarkerOfThreeKeys) {
+  const model::Marker marker{1, "b", "2026-01-01T00:00:00Z"};
+  EXPECT_EQ(json::write_compact(marker), R"({"version":1,"branchId":"b","discardedAt":"2026-01-01T00:00:00Z"})");
+  auto indented = json::read_text<model::Marker>("{\n  \"discardedAt\": \"2026-01-01T00:00:00Z\",\n  \"branchId\": \"b\",\n  \"version\": 1\n}");
+  ASSERT_TRUE(indented.ok()) << indented.error();
+  EXPECT_EQ(*indented, marker);
+  auto positional = json::read_text<model::Marker>(R"([1,"b","2026-01-01T00:00:00Z"])");
+  ASSERT_TRUE(positional.ok()) << positional.error();
+  EXPECT_EQ(*positional, marker);
+  auto short_array = json::read_text<model::Marker>(R"([1,"b"])");
+  ASSERT_FALSE(short_array.ok());
+  EXPECT_NE(short_array.error().find("expected struct Marker with 3 elements"), std::string::npos)
+      << short_array.error();
+  EXPECT_FALSE(json::read_text<model::Marker>(R"({"version":1,"branchId":"b","discardedAt":"t","x":1})").ok());
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

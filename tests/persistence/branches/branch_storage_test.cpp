@@ -135,6 +135,59 @@ TEST_F(BranchTest, LoadingRefusesATouchedBaseOrAForeignFolder) {
   EXPECT_EQ(load_branch_snapshot(working).error(), "The branch book identity does not match its snapshot");
 }
 
+// The checks run in their order: the record's version and folder name first, then the working
+// book's identity (so an edited baseBookId is caught there), then the World's origin when its
+// world.json names one.
+TEST_F(BranchTest, LoadingChecksTheRecordThenTheWorkingBookThenTheWorldOrigin) {
+  auto book = make_book();
+  auto created = branch_ok(book);
+  const fs::path working = created.project_path;
+  const fs::path folder = working.parent_path();
+  const json::Value stored = read_json(folder / "branch.json");
+  const std::string stored_world = read_text(working / "world.json");
+  const struct {
+    const char* what;
+    std::function<void(json::Value& record, json::Value& world)> edit;
+    std::string answer;  // "" when it loads
+  } cases[] = {
+      {"version 2", [](json::Value& r, json::Value&) { r.as_object()["version"] = json::Value(2); },
+       "Invalid branch identity"},
+      {"another base book id",
+       [](json::Value& r, json::Value&) { r.as_object()["identity"].as_object()["baseBookId"] = json::Value("x"); },
+       "The branch book identity does not match its snapshot"},
+      {"another origin in world.json",
+       [](json::Value&, json::Value& w) { w.as_object()["experimentalBranch"].as_object()["name"] = json::Value("x"); },
+       "The branch World origin does not match its snapshot"},
+      {"no origin in world.json", [](json::Value&, json::Value& w) { w.as_object().erase("experimentalBranch"); },
+       ""},
+      {"no origin and another World id",
+       [](json::Value&, json::Value& w) {
+         w.as_object().erase("experimentalBranch");
+         w.as_object()["id"] = json::Value("x");
+       },
+       "The branch World identity does not match its snapshot"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json::Value record = stored;
+    auto world = json::parse(stored_world);
+    ASSERT_TRUE(world.ok());
+    ASSERT_TRUE(world->find("experimentalBranch"));
+    c.edit(record, *world);
+    write_text(folder / "branch.json", json::write_pretty(record));
+    write_text(working / "world.json", json::write_pretty(*world));
+    auto loaded = load_branch_snapshot(working);
+    EXPECT_EQ(loaded.ok() ? "" : loaded.error(), c.answer);
+  }
+  write_text(folder / "branch.json", json::write_pretty(stored));
+  write_text(working / "world.json", stored_world);
+  ASSERT_TRUE(load_branch_snapshot(working).ok());
+  // A branch folder renamed by hand no longer names its branch.
+  const fs::path renamed = folder.parent_path() / "00000000-0000-4000-8000-000000000000";
+  fs::rename(folder, renamed);
+  EXPECT_EQ(load_branch_snapshot(renamed / "Working.bookproj").error(), "Invalid branch identity");
+}
+
 // The base book is read as a book, not only for its id: a base whose record matches its bytes
 
 // A caller that already holds the branch's World has it checked in place of the working copy's
@@ -290,10 +343,14 @@ TEST_F(BranchTest, CreationRefusals) {
   auto misnamed = request;
   misnamed.world_file = (book / "World.json").string();
   EXPECT_EQ(create_branch(misnamed).error(), "The branch needs the owning world.json file");
-  // A bare name has no folder: the current folder is never taken for the World's.
+  // A bare name has the empty folder as its parent, which does not canonicalize; an empty path
+  // has no parent at all.
   auto bare = request;
   bare.world_file = "world.json";
-  EXPECT_EQ(create_branch(bare).error(), "World folder missing");
+  EXPECT_EQ(create_branch(bare).error(), os_error_text(ENOENT));
+  auto empty = request;
+  empty.world_file = "";
+  EXPECT_EQ(create_branch(empty).error(), "World folder missing");
   auto inside = request;
   inside.storage = book;
   EXPECT_EQ(create_branch(inside).error(), "Create branches outside the source owner folders");

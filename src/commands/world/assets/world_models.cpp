@@ -23,8 +23,8 @@ app::Answer world_write_reference_model(app::Call& call) {
   auto name = call.arg<std::string>("name");
   auto base64 = call.arg<std::string>("base64");
   auto stored = on_pool<model::WorldReferenceModel>(call, [&] {
-    return persistence::store_model_asset(world_file, name, base64, exporting::base64_decode,
-                                          domain::models::validate_model_bytes);
+    return persistence::store_reference_model(world_file, name, base64, exporting::base64_decode,
+                                              domain::models::validate_model_bytes);
   });
   if (!stored) return std::move(stored).take_error();
   return app::record_answer(*stored);

@@ -39,7 +39,7 @@ app::Answer ambient_library_load(app::Call& call) {
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
   auto view = call.app().runtime().run_blocking<model::AmbientLibraryView>([&] {
-    return persistence::load_ambient_library_view(*data, *music, fonts::find_ambient_catalogue_track);
+    return persistence::load_ambient_library(*data, *music, fonts::find_ambient_catalogue_track);
   });
   if (!view) return ambient_failure(view.error(), "ambient:read");
   return app::record_answer(*view);

@@ -136,9 +136,9 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
 
   auto project = canonical_path(request.project_path);
   if (!project) return std::move(project).take_error();
-  // A bare "world.json" names no folder: the World's folder is never guessed from the current one.
+  // A bare "world.json" has the empty parent, which no folder canonicalizes to.
   auto world_parent = parent_of(fs::path(request.world_file));
-  if (!world_parent || world_parent->empty()) return make_error("World folder missing");
+  if (!world_parent) return make_error("World folder missing");
   auto world_root = canonical_path(*world_parent);
   if (!world_root) return std::move(world_root).take_error();
   const std::string world_name = last_component(request.world_file);

@@ -82,7 +82,7 @@ Result<ReviewedBranch> inspect_branch_for_discard(const std::string& project_pat
 // The record is written whole under a temporary name first and moved into place without
 // replacing, so a reader sees no record or the complete one, and one already there stays.
 Result<void> write_marker(const fs::path& working, const std::string& branch_id) {
-  const model::BranchDiscardMarker marker{1, branch_id, current_timestamp()};
+  const model::Marker marker{1, branch_id, current_timestamp()};
   const fs::path temporary = working / (std::string(kBranchMarkerPrefix) + new_uuid_v4());
   return move_new_file_into_place(temporary, working / kDiscardMarkerName, json::write_compact(marker));
 }

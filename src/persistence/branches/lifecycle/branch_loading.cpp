@@ -152,27 +152,28 @@ Result<model::BranchSnapshot> read_branch_state(const fs::path& project_path, Lo
   return load_branch_snapshot(project_path, nullptr, books);
 }
 
-Result<model::BranchSnapshot> read_branch_state_for_world(const fs::path& project_path, const model::World& world) {
+Result<model::BranchSnapshot> read_branch_state_for_world(const fs::path& project_path,
+                                                          const model::World& world) {
   StorageGuard guard = storage_lock();
   if (auto discarded = check_branch_discarded(project_path); !discarded)
     return std::move(discarded).take_error();
   return load_branch_snapshot(project_path, &world);
 }
 
-Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(const fs::path& working_copy,
-                                                                             const std::string& branch_id) {
+Result<std::optional<model::Marker>> read_branch_discard_record(const fs::path& working_copy,
+                                                                const std::string& branch_id) {
   const fs::path path = working_copy / kDiscardMarkerName;
   auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
-  if (!info->has_value()) return std::optional<model::BranchDiscardMarker>();
+  if (!info->has_value()) return std::optional<model::Marker>();
   if (!S_ISREG((*info)->st_mode)) return make_error("Invalid branch discard record");
   auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
-  auto marker = json::read_text<model::BranchDiscardMarker>(*bytes);
+  auto marker = json::read_text<model::Marker>(*bytes);
   if (!marker) return make_error("Invalid branch discard record");
   if (marker->version != 1 || marker->branch_id != branch_id)
     return make_error("Branch discard identity does not match");
-  return std::optional<model::BranchDiscardMarker>(std::move(marker).value());
+  return std::optional<model::Marker>(std::move(marker).value());
 }
 
 }  // namespace sorvel::persistence

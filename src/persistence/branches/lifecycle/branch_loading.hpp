@@ -52,7 +52,7 @@ Result<model::BranchSnapshot> read_branch_state_for_world(const std::filesystem:
                                                           const model::World& world);
 
 // The discard marker of a working copy: none when absent, the marker when valid for `branch_id`.
-Result<std::optional<model::BranchDiscardMarker>> read_branch_discard_record(
-    const std::filesystem::path& working_copy, const std::string& branch_id);
+Result<std::optional<model::Marker>> read_branch_discard_record(const std::filesystem::path& working_copy,
+                                                                const std::string& branch_id);
 
 }  // namespace sorvel::persistence

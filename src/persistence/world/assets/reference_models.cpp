@@ -32,7 +32,7 @@ bool acceptable_name(const std::string& name, std::string_view base64) {
 
 }  // namespace
 
-std::optional<std::string> model_type_from_name(std::string_view name) {
+std::optional<std::string> reference_model_extension(std::string_view name) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == name.size()) return std::nullopt;
   std::string extension(name.substr(dot + 1));
@@ -69,7 +69,7 @@ Result<std::string> read_model_asset(const fs::path& world_file, std::string_vie
   auto bytes = read_regular_file(path, kReferenceModelBytesLimit, FileKind::Asset,
                                  {"This model is not a readable local asset.", {}, {}});
   if (!bytes) return bytes;
-  auto extension = model_type_from_name(asset);
+  auto extension = reference_model_extension(asset);
   if (auto valid = check(*bytes, *extension); !valid) return std::move(valid).take_error();
   return bytes;
 }
@@ -78,7 +78,7 @@ Result<void> export_model_asset(const fs::path& world_file, std::string_view ass
                                 const fs::path& output_path, ModelCheck check) {
   auto bytes = read_model_asset(world_file, asset, check);
   if (!bytes) return std::move(bytes).take_error();
-  const std::string type = *model_type_from_name(asset);
+  const std::string type = *reference_model_extension(asset);
   std::string lower = output_path.string();
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -130,9 +130,9 @@ Result<std::string> read_world_picture_bytes(const fs::path& world_file, std::st
                            {"imageTooLarge", {}, "imageUnavailable"});
 }
 
-Result<model::WorldReferenceModel> store_model_asset(const fs::path& world_file, std::string_view name,
-                                                     std::string_view base64, Base64Decoder decode,
-                                                     ModelCheck check) {
+Result<model::WorldReferenceModel> store_reference_model(const fs::path& world_file, std::string_view name,
+                                                         std::string_view base64, Base64Decoder decode,
+                                                         ModelCheck check) {
   auto guard = storage_lock();
   auto world = load_world_for_asset(world_file, "Save this World before attaching a model.");
   if (!world) return std::move(world).take_error();
@@ -141,7 +141,7 @@ Result<model::WorldReferenceModel> store_model_asset(const fs::path& world_file,
   if (!acceptable_name(sent, base64)) return make_error("Choose a named model smaller than 50 MB.");
   auto bytes = decode(base64);
   if (!bytes) return make_error("The model could not be read.");
-  auto extension = model_type_from_name(sent);
+  auto extension = reference_model_extension(sent);
   if (!extension) return make_error("Choose a GLB, OBJ, STL, PLY or model ZIP bundle.");
   if (auto valid = check(*bytes, *extension); !valid) return std::move(valid).take_error();
 

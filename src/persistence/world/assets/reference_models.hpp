@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kReferenceModelBase64Limit = 69'905'068;  // its 
 using Base64Decoder = Result<std::string> (*)(std::string_view text);
 
 // The lower-cased extension after the last ".", when it is glb, obj, stl, ply or zip.
-std::optional<std::string> model_type_from_name(std::string_view name);
+std::optional<std::string> reference_model_extension(std::string_view name);
 
 // "world" in the canonical folder of the World file; refused when it is a symbolic link.
 Result<std::filesystem::path> world_assets_folder(const std::filesystem::path& world_file);
@@ -57,8 +57,8 @@ Result<std::string> read_guest_image_bytes(const std::filesystem::path& world_fi
 // without a folder, is "imageUnavailable".
 Result<std::string> read_world_picture_bytes(const std::filesystem::path& world_file, std::string_view name);
 
-Result<model::WorldReferenceModel> store_model_asset(const std::filesystem::path& world_file,
-                                                     std::string_view name, std::string_view base64,
-                                                     Base64Decoder decode, ModelCheck check);
+Result<model::WorldReferenceModel> store_reference_model(const std::filesystem::path& world_file,
+                                                         std::string_view name, std::string_view base64,
+                                                         Base64Decoder decode, ModelCheck check);
 
 }  // namespace sorvel::persistence

@@ -45,8 +45,8 @@ class ReferenceModelTest : public TempFolderTest {
   fs::path world() const { return root() / "Marches/world.json"; }
   Result<model::WorldReferenceModel> store(const std::string& name, const std::string& base64,
                                            const fs::path& file = {}) {
-    return store_model_asset(file.empty() ? world() : file, name, base64, base64_decode,
-                             domain::models::validate_model_bytes);
+    return store_reference_model(file.empty() ? world() : file, name, base64, base64_decode,
+                                 domain::models::validate_model_bytes);
   }
   std::size_t stored_files() const {
     if (!fs::exists(root() / "Marches/world")) return 0;

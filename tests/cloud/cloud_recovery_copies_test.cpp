@@ -7,6 +7,7 @@
 #include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud/update/cloud_swap.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/cloud/cloud_book_fixture.hpp"
@@ -123,6 +124,75 @@ TEST_F(CloudRecoveryCopies, ADeskStateThatCannotBeLookedAtStopsTheUpdate) {
   }
   EXPECT_EQ(read_text(book_), "not a folder");
   EXPECT_EQ(read_text(aside / "notes" / "ideas.txt"), "A dragon, perhaps.\n");
+}
+
+// A journal left by an interrupted swap, read on reopen: within its size limit, in its object or
+// positional form, with nothing but its own keys and a proper copy identifier.
+TEST_F(CloudRecoveryCopies, AJournalIsReadOnlyWithinItsLimitAndInItsOwnForm) {
+  auto location = cloud_recovery_location(book_);
+  ASSERT_TRUE(location.ok()) << location.error();
+  const fs::path journal = location->recovery_folder / "pending.json";
+  fs::create_directories(location->recovery_folder);
+  const std::string copy_id = "6f1c2d3e-1111-4222-8333-444455556666";
+  const std::string object = R"({"id":")" + copy_id + R"(","project_id":")" + project_id() + R"("})";
+  const auto padded = [](std::string text, std::size_t size) {
+    text.insert(text.size() - 1, std::string(size - text.size(), ' '));
+    return text;
+  };
+  struct Case {
+    std::string journal;
+    std::string error;  // empty: read, and with the copy absent the journal is removed
+  };
+  const std::vector<Case> cases = {
+      {padded(object, 4095), ""},
+      {padded(object, 4096), "Cannot safely read the Cloud recovery journal"},
+      {R"([false,")" + copy_id + R"(",")" + project_id() + R"("])", ""},
+      {R"({"series_link":true,"id":")" + copy_id + R"(","project_id":")" + project_id() + R"(","more":1})",
+       "JSON error: "},
+      {R"({"id":"copy-1","project_id":")" + project_id() + R"("})", "Invalid Cloud recovery identifier"},
+  };
+  for (const Case& c : cases) {
+    write_text(journal, c.journal);
+    auto recovered = cu::recover_cloud_update(book_);
+    if (c.error.empty()) {
+      EXPECT_TRUE(recovered.ok()) << c.journal << ": " << recovered.error();
+      EXPECT_FALSE(fs::exists(journal)) << c.journal;
+    } else {
+      ASSERT_FALSE(recovered.ok()) << c.journal;
+      EXPECT_EQ(recovered.error().substr(0, c.error.size()), c.error) << recovered.error();
+      EXPECT_TRUE(fs::exists(journal)) << c.journal;
+    }
+    EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "A dragon, perhaps.\n");
+  }
+}
+
+TEST_F(CloudRecoveryCopies, AForeignCopyOrNoBookAtAllStopsTheRecoveryAndTheGateStaysShut) {
+  auto location = cloud_recovery_location(book_);
+  ASSERT_TRUE(location.ok()) << location.error();
+  const fs::path journal = location->recovery_folder / "pending.json";
+  const std::string copy_id = "6f1c2d3e-1111-4222-8333-444455556666";
+  const fs::path copy = location->recovery_folder / (copy_id + ".bookproj");
+  fs::create_directories(location->recovery_folder);
+  fs::copy(book_, copy, fs::copy_options::recursive);
+  std::string manifest = read_text(copy / "manifest.json");
+  const std::string id = project_id();
+  manifest.replace(manifest.find(id), id.size(), "0f1c2d3e-1111-4222-8333-444455556666");
+  write_text(copy / "manifest.json", manifest);
+  write_text(journal, R"({"id":")" + copy_id + R"(","project_id":")" + id + R"("})");
+  auto recovered = cu::recover_cloud_update(book_);
+  ASSERT_FALSE(recovered.ok());
+  EXPECT_EQ(recovered.error(), "Cloud backup identity changed");
+  EXPECT_TRUE(fs::exists(copy / "manifest.json"));
+  EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "A dragon, perhaps.\n");
+
+  fs::remove_all(copy);
+  fs::rename(book_, root() / "elsewhere.bookproj");
+  recovered = cu::recover_cloud_update(book_);
+  ASSERT_FALSE(recovered.ok());
+  EXPECT_EQ(recovered.error(), "The original book and its recovery backup could not be located");
+  auto gate = ensure_no_cloud_update_pending(book_);
+  ASSERT_FALSE(gate.ok());
+  EXPECT_EQ(gate.error(), "Reopen this book to recover its interrupted Cloud update before editing");
 }
 
 }  // namespace

@@ -83,6 +83,22 @@ struct HeadingPage {
 
 const fonts::FontSlot kBody{fonts::SlotKind::Body, 0, 0};
 
+// A level's size comes from the first rule of that level only: a level-3 heading without a
+// rule of its own is 1.2 times the base even where level 2 has a rule.
+TEST(HeadingText, ALevelTakesTheSizeOfItsOwnFirstRuleOrAMultipleOfTheBase) {
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  model::HeadingStyleRule second;
+  second.level = 2;
+  second.font_size_pt = 30;
+  model::HeadingStyleRule later_second = second;
+  later_second.font_size_pt = 40;
+  style.heading_rules = {second, later_second};
+  EXPECT_FLOAT_EQ(heading_size_for_level(style, 2), 30);
+  EXPECT_FLOAT_EQ(heading_size_for_level(style, 3), 12);
+  EXPECT_FLOAT_EQ(heading_size_for_level(style, 1), 20);
+}
+
 TEST(HeadingText, ABlankHeadingTakesALineOnlyWhenWordsAreNotBroken) {
   const float base = 10 * mm_per_pt;
   for (const char* text : {"", "  \n "}) {

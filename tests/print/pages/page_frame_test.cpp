@@ -54,6 +54,16 @@ TEST(PageFrame, MarginsSwapByParityAndFoliosCountByMatter) {
   EXPECT_EQ(c->pages.back().role, PageRole::body);
 }
 
+TEST(PageFrame, ANewPageEndsTheWrapRegionOfTheOldOne) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = frame(0, style, fonts);
+  c->side_float = TextWrapRegion{30, 80, 150, 100, 95, WrapSide::right, c->page_count};
+  start_new_page(*c);
+  EXPECT_EQ(c->side_float.side, WrapSide::none);
+  EXPECT_FLOAT_EQ(c->cursor_y_mm, c->page_height_mm - c->margin_top_mm);
+}
+
 // Inner 22 mm, outer 15 mm on a 152.4 mm page: a 115.4 mm measure, two columns of 55.2 mm.
 TEST(PageFrame, ColumnsFillSideBySideBeforeThePageTurns) {
   model::StyleProfile style;

@@ -38,6 +38,12 @@ float heading_size_pt(const model::HeadingStyleRule* rule, std::uint8_t level, f
   return base_pt * (level == 1 ? 2.0f : level == 2 ? 1.5f : 1.2f);
 }
 
+float heading_size_for_level(const model::StyleProfile& style, std::uint8_t level) {
+  const float base = style.typography.base_font_size_pt;
+  return heading_size_pt(heading_rule_for(style, level), level,
+                         base > 0 && std::isfinite(base) ? base : 11.0f);
+}
+
 namespace {
 
 float clamped_tracking(float value) {
@@ -184,7 +190,7 @@ float draw_heading_text(PdfWriterContext& context, std::string_view text, std::u
   // Headings follow the profile's own base size; Large Print enlarges the body alone.
   const float base = context.profile_base_size_pt();
   const model::HeadingStyleRule* rule = context.style ? heading_rule_for(*context.style, level) : nullptr;
-  const float size = heading_size_pt(rule, level, base);
+  const float size = context.style ? heading_size_for_level(*context.style, level) : heading_size_pt(rule, level, base);
   const std::uint8_t face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;
   const bool upper = rule && rule->uppercase.value_or(false);
   const bool small_caps = !upper && rule && rule->small_caps.value_or(false);

@@ -22,6 +22,10 @@ bool heading_rule_is_bold(const model::HeadingStyleRule* rule);
 // The rule's size, else 2, 1.5 or 1.2 times the base size for level 1, 2 and the others.
 float heading_size_pt(const model::HeadingStyleRule* rule, std::uint8_t level, float base_pt);
 
+// The size of a heading of the level in the style: its first rule of the level's size, else
+// 2, 1.5 or 1.2 times the typography's base size (11 pt when the base is not a positive number).
+float heading_size_for_level(const model::StyleProfile& style, std::uint8_t level);
+
 // Letter spacing in em: the rule's, clamped to -0.05..1 and rounded to thousandths; with small
 // capitals and no rule value, the typography's small-capitals tracking under the same rule.
 float heading_tracking_em(const model::HeadingStyleRule* rule, bool small_caps,

@@ -255,6 +255,17 @@ std::optional<std::size_t> markup_end(std::string_view text, std::size_t from, s
   return std::nullopt;
 }
 
+// Where the markup at `i` (a "<" there) ends: a comment, a CDATA section, a processing
+// instruction, a document type declaration with its subset, or a tag; nothing when it never does.
+std::optional<std::size_t> markup_piece_end(std::string_view document, std::size_t i) {
+  const auto rest = document.substr(i);
+  if (rest.starts_with("<!--")) return markup_end(document, i + 4, "-->", false);
+  if (rest.starts_with("<![CDATA[")) return markup_end(document, i + 9, "]]>", false);
+  if (rest.starts_with("<?")) return markup_end(document, i + 2, "?>", false);
+  if (rest.starts_with("<!DOCTYPE")) return markup_end(document, i + 9, ">", true, true);
+  return markup_end(document, i + 1, ">", true);
+}
+
 // The pieces of `document` the XML reader would refuse though the rewrite reads them (see
 // RawPieces), in document order, with where each lies.
 std::vector<std::pair<std::size_t, std::pair<RawPieces::Kind, std::string_view>>> find_raw_pieces(
@@ -275,13 +286,8 @@ std::vector<std::pair<std::size_t, std::pair<RawPieces::Kind, std::string_view>>
       continue;
     }
     const auto rest = document.substr(i);
-    std::optional<std::size_t> end;
-    if (rest.starts_with("<!--")) {
-      end = markup_end(document, i + 4, "-->", false);
-    } else if (rest.starts_with("<![CDATA[")) {
-      end = markup_end(document, i + 9, "]]>", false);
-    } else if (rest.starts_with("<?")) {
-      end = markup_end(document, i + 2, "?>", false);
+    const std::optional<std::size_t> end = markup_piece_end(document, i);
+    if (rest.starts_with("<?")) {
       // A declaration ("xml" in any case, as the reader refuses them all) where it cannot stand.
       const auto target = rest.substr(2, 3);
       const bool declaration = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
@@ -290,12 +296,10 @@ std::vector<std::pair<std::size_t, std::pair<RawPieces::Kind, std::string_view>>
       if (end && declaration && (i != start || target != "xml"))
         found.push_back({i, {RawPieces::Kind::declaration, document.substr(i, *end - i)}});
     } else if (rest.starts_with("<!DOCTYPE")) {
-      end = markup_end(document, i + 9, ">", true, true);
       if (end && prolog_over) found.push_back({i, {RawPieces::Kind::doctype, document.substr(i, *end - i)}});
       prolog_over = true;
-    } else {
-      if (!rest.starts_with("<!") && !rest.starts_with("</")) prolog_over = true;
-      end = markup_end(document, i + 1, ">", true);
+    } else if (!rest.starts_with("<!") && !rest.starts_with("</")) {
+      prolog_over = true;  // an element (comments and CDATA sections leave the prolog as it is)
     }
     if (!end) break;  // the reader names what never ends
     i = *end;
@@ -314,23 +318,13 @@ std::string without_subset_declarations(std::string_view document) {
       i = next;
       continue;
     }
-    const auto rest = document.substr(i);
-    std::optional<std::size_t> end;
-    if (rest.starts_with("<!--")) {
-      end = markup_end(document, i + 4, "-->", false);
-    } else if (rest.starts_with("<![CDATA[")) {
-      end = markup_end(document, i + 9, "]]>", false);
-    } else if (rest.starts_with("<?")) {
-      end = markup_end(document, i + 2, "?>", false);
-    } else if (rest.starts_with("<!DOCTYPE")) {
-      end = markup_end(document, i + 9, ">", true, true);
-      // Blanks in its place, its line ends kept, so that what follows is found where it stood.
-      if (end && document.substr(i, *end - i).find('[') != std::string_view::npos)
-        for (std::size_t k = i; k < *end; ++k)
-          if (out[k] != '\n' && out[k] != '\r') out[k] = ' ';
-    } else {
-      end = markup_end(document, i + 1, ">", true);
-    }
+    const std::optional<std::size_t> end = markup_piece_end(document, i);
+    // A document type declaration with a subset: blanks in its place, its line ends kept, so
+    // that what follows is found where it stood.
+    if (end && document.substr(i).starts_with("<!DOCTYPE") &&
+        document.substr(i, *end - i).find('[') != std::string_view::npos)
+      for (std::size_t k = i; k < *end; ++k)
+        if (out[k] != '\n' && out[k] != '\r') out[k] = ' ';
     if (!end) break;
     i = *end;
   }

@@ -30,6 +30,12 @@ TEST_F(NarrationAppTest, ABookNeverNarratedAnswersTheDefaultRecordAndStaysAsItWa
   const std::string link = R"({"projectPath":)" + quoted((book.parent_path() / "link").string()) + "}";
   for (const char* command : {"narration_get", "narration_scripts"})
     EXPECT_EQ(refused(command, link), "The project folder is missing.") << command;
+  // A path holding a NUL names no folder, though the part before the NUL is the book.
+  const std::string nul = R"({"projectPath":)" + quoted(book.string()).insert(book.string().size() + 1, "\\u0000x") +
+                          R"(,"settings":[-20,80,true],"takeId":"x"})";
+  for (const char* command : {"narration_get", "narration_settings", "narration_scripts", "narration_check"})
+    EXPECT_EQ(refused(command, nul), "The project folder is missing.") << command;
+  EXPECT_EQ(persistence::testing::folder_names(book), before);
 }
 
 TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {

@@ -174,6 +174,9 @@ TEST_F(NarrationAppTest, ImportingMeasuresTheTakeAndReplacesTheScriptsEarlierOne
             "That chapter is no longer in this book. Reopen the Narration Studio to see the current list.");
   EXPECT_EQ(refused("narration_import", import_args(0, root())),
             "That recording is no longer where it was. Choose it again.");
+  // The part before the NUL is a take, but the path names no file.
+  EXPECT_EQ(refused("narration_import", import_args(0, take.string() + std::string("\0x", 2))),
+            "That recording is no longer where it was. Choose it again.");
   write_text(root() / "notes.mp3", "These are notes, not audio.");
   const std::string not_audio = refused("narration_import", import_args(0, root() / "notes.mp3"));
   EXPECT_EQ(not_audio.rfind("notes.mp3 ", 0), 0u) << not_audio;
@@ -240,6 +243,15 @@ TEST_F(NarrationAppTest, ATakeWithoutAMeasurementCannotBeChecked) {
              R"("importedAt":"t","state":"imported"}]})");
   EXPECT_EQ(refused("narration_check", with_book(R"("takeId":"a")")),
             "That recording has not been measured yet. Import it again to measure it.");
+  // A stored source path holding a NUL names no file, though the part before the NUL is a take.
+  const fs::path take = root() / "take.wav";
+  write_wav(take, std::vector<float>(44'100, 0.1f), 44'100, 1);
+  write_text(book / "narration.json",
+             R"({"version":1,"takes":[{"id":"b","scriptIndex":0,"scriptTitle":"One","sourcePath":)" +
+                 quoted(take.string() + std::string("\0x", 2)) + R"(,"importedAt":"t","state":"imported"}]})");
+  EXPECT_EQ(refused("narration_master", with_book(R"("takeId":"b")")),
+            "The recording this chapter points at has moved or been deleted. Import it again.");
+  EXPECT_FALSE(fs::exists(book / "exports" / "narration"));
 }
 
 }  // namespace

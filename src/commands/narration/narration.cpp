@@ -1,5 +1,7 @@
 #include "src/commands/narration/narration.hpp"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -56,9 +58,10 @@ Result<std::vector<model::NarrationScriptSummary>> list_narration_scripts(const 
 
 namespace {
 
+// A path holding a NUL names no file, though the part before the NUL may be one.
 bool is_existing_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
+  const auto seen = persistence::followed_metadata(path);
+  return seen && seen->has_value() && S_ISREG((*seen)->st_mode);
 }
 
 app::Answer record_result(const Result<model::NarrationFile>& record) {

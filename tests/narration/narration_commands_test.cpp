@@ -30,6 +30,12 @@ TEST_F(NarrationAppTest, ABookNeverNarratedAnswersTheDefaultRecordAndStaysAsItWa
   const std::string link = R"({"projectPath":)" + quoted((book.parent_path() / "link").string()) + "}";
   for (const char* command : {"narration_get", "narration_scripts"})
     EXPECT_EQ(refused(command, link), "The project folder is missing.") << command;
+  // A path holding a NUL names no folder, though the part before the NUL is the book.
+  const std::string nul = R"({"projectPath":)" + quoted(book.string()).insert(book.string().size() + 1, "\\u0000x") +
+                          R"(,"settings":[-20,80,true],"takeId":"x"})";
+  for (const char* command : {"narration_get", "narration_settings", "narration_scripts", "narration_check"})
+    EXPECT_EQ(refused(command, nul), "The project folder is missing.") << command;
+  EXPECT_EQ(persistence::testing::folder_names(book), before);
 }
 
 TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {
@@ -168,6 +174,9 @@ TEST_F(NarrationAppTest, ImportingMeasuresTheTakeAndReplacesTheScriptsEarlierOne
             "That chapter is no longer in this book. Reopen the Narration Studio to see the current list.");
   EXPECT_EQ(refused("narration_import", import_args(0, root())),
             "That recording is no longer where it was. Choose it again.");
+  // The part before the NUL is a take, but the path names no file.
+  EXPECT_EQ(refused("narration_import", import_args(0, take.string() + std::string("\0x", 2))),
+            "That recording is no longer where it was. Choose it again.");
   write_text(root() / "notes.mp3", "These are notes, not audio.");
   const std::string not_audio = refused("narration_import", import_args(0, root() / "notes.mp3"));
   EXPECT_EQ(not_audio.rfind("notes.mp3 ", 0), 0u) << not_audio;
@@ -234,6 +243,15 @@ TEST_F(NarrationAppTest, ATakeWithoutAMeasurementCannotBeChecked) {
              R"("importedAt":"t","state":"imported"}]})");
   EXPECT_EQ(refused("narration_check", with_book(R"("takeId":"a")")),
             "That recording has not been measured yet. Import it again to measure it.");
+  // A stored source path holding a NUL names no file, though the part before the NUL is a take.
+  const fs::path take = root() / "take.wav";
+  write_wav(take, std::vector<float>(44'100, 0.1f), 44'100, 1);
+  write_text(book / "narration.json",
+             R"({"version":1,"takes":[{"id":"b","scriptIndex":0,"scriptTitle":"One","sourcePath":)" +
+                 quoted(take.string() + std::string("\0x", 2)) + R"(,"importedAt":"t","state":"imported"}]})");
+  EXPECT_EQ(refused("narration_master", with_book(R"("takeId":"b")")),
+            "The recording this chapter points at has moved or been deleted. Import it again.");
+  EXPECT_FALSE(fs::exists(book / "exports" / "narration"));
 }
 
 }  // namespace

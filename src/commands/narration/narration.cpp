@@ -1,5 +1,7 @@
 #include "src/commands/narration/narration.hpp"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -16,6 +18,7 @@
 #include "src/audio/narration/mastering.hpp"
 #include "src/audio/narration/narration_takes.hpp"
 #include "src/domain/narration/narration_scripts.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -29,12 +32,12 @@ namespace sorvel::commands {
 namespace fs = std::filesystem;
 
 // Every narration command runs this first: something must be at the path, as given. A link is
-// followed, so one that points nowhere is as missing as the folder it stood for.
+// followed, so one that points nowhere is as missing as the folder it stood for; a path holding a
+// NUL names nothing (the system call would look at the part before the NUL).
 Result<fs::path> require_narration_project(const std::string& text) {
   fs::path path(text);
-  std::error_code error;
-  const auto status = fs::status(path, error);
-  if (error || status.type() == fs::file_type::not_found) return make_error("The project folder is missing.");
+  const auto seen = persistence::followed_metadata(path);
+  if (!seen || !seen->has_value()) return make_error("The project folder is missing.");
   return path;
 }
 
@@ -55,9 +58,10 @@ Result<std::vector<model::NarrationScriptSummary>> list_narration_scripts(const 
 
 namespace {
 
+// A path holding a NUL names no file, though the part before the NUL may be one.
 bool is_existing_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
+  const auto seen = persistence::followed_metadata(path);
+  return seen && seen->has_value() && S_ISREG((*seen)->st_mode);
 }
 
 app::Answer record_result(const Result<model::NarrationFile>& record) {

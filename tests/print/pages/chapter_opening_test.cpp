@@ -34,7 +34,9 @@ struct OpeningPage {
     composition->context->large_print = large_print;
     ChapterOpeningRequest request;
     request.number = number;
-    ASSERT_TRUE(draw_section_heading(*composition, chapter, request));
+    auto numbered = chapter;
+    if (number) numbered.chapter_number = number;
+    ASSERT_TRUE(draw_section_heading(*composition, numbered, request));
   }
 
   // The bytes a title line carries in the standard bold face.
@@ -100,6 +102,79 @@ TEST(ChapterOpening, PrintsTheChaptersTitleNotItsDisplayName) {
   blank.display_name = "Chapter the First";
   untitled.draw(blank);
   EXPECT_TRUE(untitled.texts().empty());
+}
+
+// The number line on its own: none without a number or under a title that names the chapter;
+// a big bold number at twice the base size with its half and quarter line around it; else the
+// upper-cased text at 0.85 of the body size.
+TEST(ChapterOpening, TheNumberLineDrawsAtMostOneLine) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> number;
+    std::string title;
+    bool number_format;
+    const char* line;  // nullptr: nothing drawn
+    bool bold;
+    double size_pt;
+  };
+  const std::vector<Case> cases = {
+      {"no number", std::nullopt, "Saltwater Hours", false, nullptr, false, 0},
+      {"title names the chapter", 3, "cHaPtEr of storms", false, nullptr, false, 0},
+      {"label and number", 3, "Saltwater Hours", false, "CHAPTER 3", false, 8.5},
+      {"the number alone", 3, "Chapter of storms", true, "3", true, 22},
+  };
+  for (const auto& c : cases) {
+    OpeningPage page;
+    page.style.typography.base_font_size_pt = 11;
+    page.style.heading_rules.clear();
+    page.composition = std::make_unique<Composition>(page.book, page.style, page.pictures);
+    page.composition->context =
+        make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, page.style, page.fonts);
+    auto& context = *page.composition->context;
+    auto chapter = chapter_titled(c.title);
+    chapter.chapter_number = c.number;
+    ChapterNumberLine line;
+    line.format = c.number_format ? "number" : "numeric";
+    line.number_format = c.number_format;
+    line.body_size_pt = 10;
+    const float before = context.cursor_y_mm;
+    draw_chapter_number_label(line, chapter, page.book, context);
+    const auto texts = page.texts();
+    if (!c.line) {
+      EXPECT_FALSE(line.drawn) << c.name;
+      EXPECT_TRUE(texts.empty()) << c.name;
+      EXPECT_EQ(context.cursor_y_mm, before) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(line.drawn) << c.name;
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    EXPECT_EQ(texts[0], c.bold ? page.bold_bytes(c.line) : page.regular_bytes(c.line)) << c.name;
+    const auto [size, baseline] = page.first_text_size_and_baseline();
+    EXPECT_NEAR(size, c.size_pt, 0.01) << c.name;
+    if (c.number_format) {
+      // Half a base line above the number and a quarter below it, besides the line itself.
+      const float around = 0.75f * 11 * 0.35277778f;
+      EXPECT_LT(context.cursor_y_mm, before - around - 0.01f) << c.name;
+      EXPECT_NEAR(baseline, (before - 1.94f) * 2.8346457f, 0.02) << c.name;
+    }
+  }
+}
+
+// The title line: a level-1 heading, or with the "number" format a level-2 heading in the
+// level-1 rule's alignment.
+TEST(ChapterOpening, TheTitleLineIsALevelTwoHeadingUnderABigNumber) {
+  for (bool number_format : {false, true}) {
+    OpeningPage page;
+    page.composition = std::make_unique<Composition>(page.book, page.style, page.pictures);
+    page.composition->context =
+        make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, page.style, page.fonts);
+    draw_chapter_title_line(number_format, chapter_titled("Saltwater Hours"), *page.composition->context);
+    const auto texts = page.texts();
+    ASSERT_EQ(texts.size(), 1u) << number_format;
+    EXPECT_EQ(texts[0], page.bold_bytes("Saltwater Hours")) << number_format;
+    const auto [size, baseline] = page.first_text_size_and_baseline();
+    EXPECT_GT(size, 0) << number_format;
+  }
 }
 
 // The number line names the chapter with the book's label as the label lookup gives it: the

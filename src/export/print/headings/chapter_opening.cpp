@@ -104,7 +104,7 @@ class OrdinaryOpening {
     if (titled) {
       {
         NamedElement element(context_, element_name("@title/"));
-        title_line(title);
+        title_line();
       }
       if (chapter_.subtitle) subtitle_line(*chapter_.subtitle);
       NamedElement element(context_, element_name("@ornament/"));
@@ -150,38 +150,21 @@ class OrdinaryOpening {
   }
 
   bool number_line() {
+    // An unnumbered chapter keeps its stored number for other uses, but prints none.
     if (!request_.number) return false;
-    const std::string label = d::chapter_label(c_.book);
-    if (!big_ && title_names_chapter(chapter_.title, label)) return false;
-    const std::string text =
-        d::chapter_number_text(*request_.number, format_, label, c_.book.metadata.language);
-    if (text.empty()) return false;
-    const Alignment alignment = alignment_from_word(d::chapter_number_alignment(style_).value_or("center"));
-    in_colour(context_, style_.chapter_number_color, [&] {
-      if (big_) {
-        // The big number keeps the profile's measure in a Large Print edition too, as the
-        // opening's height counts it.
-        const float profile_base = context_.profile_base_size_pt();
-        const auto* rule = heading_rule_for(style_, 1);
-        const float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : 2 * profile_base;
-        context_.cursor_y_mm -= 0.5f * profile_base * mm_per_pt;
-        draw_aligned_line_in(context_, text, size, d::face_bold, number_slot(), alignment);
-        context_.cursor_y_mm -= 0.25f * profile_base * mm_per_pt;
-      } else {
-        draw_aligned_line_in(context_, d::full_uppercase(text), 0.85f * base_, d::face_regular, number_slot(),
-                             alignment);
-      }
-    });
-    return true;
+    ChapterNumberLine line;
+    line.format = format_;
+    line.number_format = big_;
+    line.alignment = d::chapter_number_alignment(style_).value_or("center");
+    line.slot = number_slot();
+    line.body_size_pt = base_;
+    in_colour(context_, style_.chapter_number_color,
+              [&] { draw_chapter_number_label(line, chapter_, c_.book, context_); });
+    return line.drawn;
   }
 
-  void title_line(const std::string& title) {
-    in_colour(context_, style_.chapter_title_color, [&] {
-      if (big_)
-        draw_heading_text(context_, title, 2, level_one_align(), title_slot());
-      else
-        draw_aligned_heading(context_, title, 1);
-    });
+  void title_line() {
+    in_colour(context_, style_.chapter_title_color, [&] { draw_chapter_title_line(big_, chapter_, context_); });
   }
 
   void subtitle_line(const std::string& subtitle) {
@@ -229,6 +212,47 @@ class OrdinaryOpening {
 };
 
 }  // namespace
+
+void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter, const model::Book& book,
+                               PdfWriterContext& context) {
+  if (!chapter.chapter_number) return;
+  const std::string label = d::chapter_label(book);
+  if (!line.number_format && title_names_chapter(chapter.title, label)) return;
+  const std::string text = d::chapter_number_text(*chapter.chapter_number, line.format, label, book.metadata.language);
+  if (text.empty()) return;
+  line.drawn = true;
+  const Alignment alignment = alignment_from_word(line.alignment);
+  if (line.number_format) {
+    // The big number keeps the profile's measure in a Large Print edition too, as the
+    // opening's height counts it.
+    const float base = context.profile_base_size_pt();
+    const auto* rule = context.style ? heading_rule_for(*context.style, 1) : nullptr;
+    const float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : 2 * base;
+    context.cursor_y_mm -= 0.5f * base * mm_per_pt;
+    draw_aligned_line_in(context, text, size, d::face_bold, line.slot, alignment);
+    context.cursor_y_mm -= 0.25f * base * mm_per_pt;
+  } else {
+    draw_aligned_line_in(context, d::full_uppercase(text), 0.85f * line.body_size_pt, d::face_regular, line.slot,
+                         alignment);
+  }
+}
+
+void draw_chapter_title_line(bool number_format, const model::Chapter& chapter, PdfWriterContext& context) {
+  if (!number_format || !context.style) {
+    draw_aligned_heading(context, chapter.title, 1);
+    return;
+  }
+  const model::StyleProfile& style = *context.style;
+  const auto* rule = heading_rule_for(style, 1);
+  std::string align = "center";
+  if (rule && rule->text_align &&
+      (*rule->text_align == "left" || *rule->text_align == "center" || *rule->text_align == "right"))
+    align = *rule->text_align;
+  const fonts::FontSlot slot = set(style.chapter_title_font_family)
+                                   ? fonts::FontSlot{fonts::SlotKind::ChapterTitle, 0, 0}
+                                   : heading_slot_for_level(style, 1);
+  draw_heading_text(context, chapter.title, 2, align, slot);
+}
 
 Result<void> draw_section_heading(Composition& composition, const model::Chapter& chapter,
                                   const ChapterOpeningRequest& request) {

@@ -29,6 +29,25 @@ Result<void> draw_section_heading(Composition& composition, const model::Chapter
 Result<void> draw_section_heading(Composition& composition, const model::Section& section,
                                   const ChapterOpeningRequest& request, bool title_page = false);
 
+// The inputs the heading prepares for its number line; `drawn` is set when a line was drawn.
+struct ChapterNumberLine {
+  std::string format = "numeric";
+  bool number_format = false;  // exactly "number": the number is the level-1 element
+  std::string alignment = "center";
+  fonts::FontSlot slot{};
+  float body_size_pt = 0;
+  bool drawn = false;
+};
+
+// The ordinary heading's number line at the cursor: nothing for a chapter without a number, or,
+// outside the "number" format, one whose title already names the chapter.
+void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter, const model::Book& book,
+                               PdfWriterContext& context);
+
+// The ordinary heading's title line: a level-1 heading, or, when the number is the level-1
+// element, a level-2 heading aligned and set as the level-1 rule and the chapter-title font say.
+void draw_chapter_title_line(bool number_format, const model::Chapter& chapter, PdfWriterContext& context);
+
 // Whether the number line is left out because the title already names the chapter: formats
 // other than "number" only; an empty label is always contained.
 bool title_names_chapter(const std::string& title, const std::string& label);

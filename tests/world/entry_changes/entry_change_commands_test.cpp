@@ -515,6 +515,42 @@ TEST_F(EntryChangeTest, TheHistoryIsNewestFirstByThePreparedTextNotItsInstant) {
   EXPECT_EQ(listed[0]["id"].as_string(), std::max(first, second));
 }
 
+// The stamp ignores only the save time and the schema version; the request may come as its three
+// values; a project folder that does not exist stops the apply before a write, and one that does
+// not own the World gets no book.
+TEST_F(EntryChangeTest, TheStampTheRequestFormsAndTheProjectOfAnApply) {
+  EXPECT_EQ(json::write_compact(history("merge")), "[]");
+  const std::string saved = read_text(world_file());
+  const auto read = [&](const std::string& expected) {
+    return call("world_read_entry_merge", R"({"worldFile":)" + world_arg() + R"(,"expected":)" + expected + "}");
+  };
+  auto parsed = json::parse(saved);
+  ASSERT_TRUE(parsed);
+  json::Value edited = *parsed;
+  edited.as_object().insert_or_assign("updatedAt", json::Value("2030-01-01T00:00:00Z"));
+  edited.as_object().insert_or_assign("schemaVersion", json::Value(1));
+  const json::Value first = ok(read(saved));
+  EXPECT_EQ(ok(read(json::write_compact(edited)))["revision"].as_string(), first["revision"].as_string());
+  edited.as_object().insert_or_assign("name", json::Value("Another name"));
+  EXPECT_EQ(error(read(json::write_compact(edited))),
+            "The saved World changed. Reopen it before reviewing an entry change.");
+
+  const auto before = files();
+  const std::string positional =
+      R"(["e-bob","e-robert",{"/entry/name":"target","/entry/body":"source"}])";
+  json::Value answered = review("merge", positional);
+  const std::string revision = R"(,"revision":)" + quoted(answered["revision"].as_string());
+  const fs::path nowhere = root() / "no-such-project";
+  EXPECT_EQ(error(call("world_apply_entry_merge",
+                       last_args_ + revision + R"(,"projectPath":)" + quoted(nowhere.string()) + "}")),
+            persistence::os_error_text(ENOENT));
+  EXPECT_EQ(files(), before);
+  const fs::path stranger = make_project("Stranger", linked_book_text("book-x", "Stranger"));
+  json::Value done = ok(call("world_apply_entry_merge",
+                             last_args_ + revision + R"(,"projectPath":)" + quoted(stranger.string()) + "}"));
+  EXPECT_TRUE(done["book"].is_null());
+}
+
 TEST_F(EntryChangeTest, RefusalsWriteNothing) {
   const auto before = files();
   json::Value stamp = ok(call("world_read_entry_merge", R"({"worldFile":)" + world_arg() + R"(,"expected":)" +

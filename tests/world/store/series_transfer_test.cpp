@@ -306,6 +306,29 @@ TEST_F(SeriesTransfer, StaleOrMismatchedReviewsChangeNothing) {
   EXPECT_FALSE(fs::exists(saga.shared));
 }
 
+// A promotion is matched to its review byte for byte: another series, or the same book folder
+// spelt another way, is not the reviewed promotion. Two reviews of one unchanged request differ in
+// their World id and each still passes the apply's check.
+TEST_F(SeriesTransfer, APromotionMatchesItsReviewByteForByteAndEveryFreshReviewApplies) {
+  const json::Value review = prepare(2, true);
+  const auto start = saga_files(saga.shelf);
+  const std::string book = saga.books[1].string();
+  const std::string tail = R"(,"review":)" + json::write_compact(review) + "}";
+  for (const std::string& args :
+       {R"({"seriesId":"s2","projectPath":)" + quoted(book) + tail,
+        R"({"seriesId":"s1","projectPath":)" + quoted(book + "/") + tail,
+        R"({"seriesId":"s1","projectPath":)" + quoted(saga.books[1].parent_path().string() + "/./" +
+                                                      saga.books[1].filename().string()) + tail}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(error(call("world_promote_to_series", args)), "The promotion does not match its review.");
+  }
+  EXPECT_EQ(saga_files(saga.shelf), start);
+
+  const json::Value again = prepare(2, true);
+  EXPECT_NE(again["worldId"].as_string(), review["worldId"].as_string());
+  EXPECT_EQ(ok(promote(2, review))["id"].as_string(), review["worldId"].as_string());
+}
+
 // A review handed back with a key given twice, at its top or in its request, is refused by the
 // reader of the argument (a value is never dropped silently), for the apply and the promotion.
 TEST_F(SeriesTransfer, AReviewWithAKeyGivenTwiceIsRefused) {

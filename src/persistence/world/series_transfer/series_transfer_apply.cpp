@@ -21,7 +21,10 @@ Result<model::SeriesTransferReview> prepare_series_transfer(const fs::path& regi
                                                             const model::series_transfer::Request& request) {
   auto guard = storage_lock();
   if (auto r = recover_registry_operations(registry); !r) return std::move(r).take_error();
-  auto plan = plan_series_transfer(registry, request, new_uuid_v4(), current_timestamp());
+  // The identity is made before the time is taken (arguments have no order of their own).
+  const std::string world_id = new_uuid_v4();
+  const std::string prepared_at = current_timestamp();
+  auto plan = plan_series_transfer(registry, request, world_id, prepared_at);
   if (!plan) return std::move(plan).take_error();
   return std::move(plan->review);
 }

@@ -78,5 +78,31 @@ TEST(StandardFaceLines, WithoutABodyFontEveryWordOfAParagraphIsPrinted) {
   }
 }
 
+// Without a body font there is nothing to keep a paragraph together by: its first line is set
+// where the cursor stands, and the fit rule alone turns the page for the rest.
+TEST(StandardFaceLines, WithoutABodyFontAParagraphStartsWhereItStands) {
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  fonts::FontTable fonts;  // nothing loaded
+  auto context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 22, 15, 0}, style, fonts);
+  domain::FontTableMeasurer measurer(fonts, std::nullopt);
+  const auto hyphenator = domain::hyphenator_for_language("en");
+  const domain::LayoutContext layout{measurer, hyphenator};
+  LineStatistics statistics;
+  const ParagraphServices services{layout, statistics};
+  ParagraphStyle paragraph;
+  paragraph.size_pt = 10;
+  paragraph.simple_breaks = true;  // as the section loop sets it without a body font
+  model::TextRun run;
+  for (int i = 0; i < 40; ++i) run.text += "harbour lights ";
+  // Room for one and a half lines above the bottom limit.
+  context->cursor_y_mm = context->margin_bottom_mm + 1.5f * context->line_height(10);
+  const auto page = context->page_count;
+  draw_paragraph(*context, services, {run}, paragraph);
+  ASSERT_GE(context->line_log.size(), 3u);
+  EXPECT_EQ(context->line_log.front().page, page);
+  EXPECT_EQ(context->line_log[1].page, page + 1);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -326,8 +326,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   style.advance_factor = runs_advance_factor(paragraph.runs, style.size_pt);
   style.keep_rule_off = state.keep_rule_off;
   style.plan_breaks = true;
-  // A drop capital's paragraph set as plain lines, and any paragraph without a body font to
-  // measure it, keeps the simple rule; every other is planned.
+  // A drop capital's paragraph set as plain lines keeps the simple rule, and a paragraph without
+  // a body font to measure it the fit rule alone; every other is planned.
   style.simple_breaks = (drop_cap && !style.right_to_left) || !body_font;
   style.relax_breaks = state.relax_breaks;
   if (state.reserve_following) {

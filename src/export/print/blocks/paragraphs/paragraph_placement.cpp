@@ -648,7 +648,10 @@ LinePageTurns keep_paragraph_lines(PdfWriterContext& context, const ParagraphSty
       context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
     start_new_page(context);
   } else if (turns.simple) {
-    if (moves_whole_by_simple_rule(context, count, height)) start_new_page(context);
+    // Without a body font the line count is only an estimate: no keep decision is made, and the
+    // fit rule alone turns the page.
+    if (face_for_slot(context, d::TextSlot{}, d::face_regular) && moves_whole_by_simple_rule(context, count, height))
+      start_new_page(context);
   } else if (!turns.planned) {
     keep_paragraph_lines_together(context, count, height, style.keep_rule_off);
   }

@@ -15,6 +15,25 @@
 namespace sorvel::print {
 namespace {
 
+model::StyleProfile ten_point_style() {
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  return style;
+}
+
+// A page of 10 pt body text with no font loaded for any slot, and the services a paragraph needs.
+struct NoBodyFontPage {
+  model::StyleProfile style = ten_point_style();
+  fonts::FontTable fonts;  // nothing loaded
+  std::unique_ptr<PdfWriterContext> context =
+      make_writer_context("t", {152.4f, 228.6f, 20, 20, 22, 15, 0}, style, fonts);
+  domain::FontTableMeasurer measurer{fonts, std::nullopt};
+  domain::Hyphenator hyphenator = domain::hyphenator_for_language("en");
+  domain::LayoutContext layout{measurer, hyphenator};
+  LineStatistics statistics;
+  ParagraphServices services{layout, statistics};
+};
+
 TEST(StandardFaceLines, WithoutABodyFontEveryWordOfAParagraphIsPrinted) {
   const std::string text =
       "Harbour lights burned along the quay while the ferry waited for the last of the passengers, "
@@ -27,15 +46,9 @@ TEST(StandardFaceLines, WithoutABodyFontEveryWordOfAParagraphIsPrinted) {
   for (const Case& c : {Case{"flush left", Alignment::left, false}, Case{"asked to justify", Alignment::left, true},
                         Case{"centred", Alignment::centre, false}}) {
     SCOPED_TRACE(c.name);
-    model::StyleProfile style;
-    style.typography.base_font_size_pt = 10;
-    fonts::FontTable fonts;  // nothing loaded
-    auto context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 22, 15, 0}, style, fonts);
-    domain::FontTableMeasurer measurer(fonts, std::nullopt);
-    const auto hyphenator = domain::hyphenator_for_language("en");
-    const domain::LayoutContext layout{measurer, hyphenator};
-    LineStatistics statistics;
-    const ParagraphServices services{layout, statistics};
+    NoBodyFontPage blank;
+    auto& context = blank.context;
+    const ParagraphServices& services = blank.services;
     ParagraphStyle paragraph;
     paragraph.size_pt = 10;
     paragraph.alignment = c.alignment;
@@ -81,15 +94,9 @@ TEST(StandardFaceLines, WithoutABodyFontEveryWordOfAParagraphIsPrinted) {
 // Without a body font there is nothing to keep a paragraph together by: its first line is set
 // where the cursor stands, and the fit rule alone turns the page for the rest.
 TEST(StandardFaceLines, WithoutABodyFontAParagraphStartsWhereItStands) {
-  model::StyleProfile style;
-  style.typography.base_font_size_pt = 10;
-  fonts::FontTable fonts;  // nothing loaded
-  auto context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 22, 15, 0}, style, fonts);
-  domain::FontTableMeasurer measurer(fonts, std::nullopt);
-  const auto hyphenator = domain::hyphenator_for_language("en");
-  const domain::LayoutContext layout{measurer, hyphenator};
-  LineStatistics statistics;
-  const ParagraphServices services{layout, statistics};
+  NoBodyFontPage blank;
+  auto& context = blank.context;
+  const ParagraphServices& services = blank.services;
   ParagraphStyle paragraph;
   paragraph.size_pt = 10;
   paragraph.simple_breaks = true;  // as the section loop sets it without a body font

@@ -142,8 +142,6 @@ TEST(ReaderModels, DataScriptFigureAndDigests) {
   EXPECT_FALSE((*models)[1].poster);
 }
 
-// The viewer carries three.js under its licence, whose header opens the script; an expanded
-// model fills the screen.
 // The records of the data script are written by their own table: id, data, labels in byte order
 // of their keys, and the poster only when there is one; they read back by that table too.
 TEST(ReaderModels, TheModelRecordIsWrittenByItsTable) {
@@ -165,6 +163,8 @@ TEST(ReaderModels, TheModelRecordIsWrittenByItsTable) {
                                   "</script>"));
 }
 
+// The viewer carries three.js under its licence, whose header opens the script; an expanded
+// model fills the screen.
 TEST(ReaderModels, TheViewerOpensWithTheLibraryLicenceAndExpandsToTheFullScreen) {
   EXPECT_TRUE(std::string_view(reader_model_viewer_script())
                   .starts_with("/**\n * @license\n * Copyright 2010-2024 Three.js Authors\n"

@@ -73,32 +73,42 @@ bool mention_fits(const json::Value& fact, const json::Value& target, const json
   if (!node_kind || !text || !spans) return false;
   auto read_spans = json::read_value<std::vector<ReferenceSpan>>(*spans);
   if (!read_spans) return false;
-  const ManuscriptReference reference{*text_of(target, "entityId"), std::move(read_spans).value()};
+  const std::string* entity = text_of(target, "entityId");
+  if (!entity) return false;
+  const ManuscriptReference reference{*entity, std::move(read_spans).value()};
   if (!manuscript_reference_fits_text(reference, *node_kind, *text)) return false;
   const std::string* quote = text_of(fact, "quote");
-  return !utf::is_blank(*quote) && text->find(*quote) != std::string::npos;
+  return quote && !utf::is_blank(*quote) && text->find(*quote) != std::string::npos;
 }
 
-bool target_fits(const json::Value& fact, const json::Value& target, const json::Value& stored) {
-  const std::string* kind = text_of(target, "kind");
-  if (!kind) return false;
-  const auto known = std::find_if(kTargetKinds.begin(), kTargetKinds.end(),
-                                  [&](const TargetKind& k) { return k.kind == *kind; });
-  if (known == kTargetKinds.end()) return false;
-  for (std::string_view key : known->keys) {
-    if (!key.empty() && !is_filled_text(target, key)) return false;
-  }
-  if (*kind == "block") {
+// The further rule of a target kind that has one; true for the others.
+bool kind_rule_fits(std::string_view kind, const json::Value& fact, const json::Value& target,
+                    const json::Value& stored) {
+  if (kind == "block") {
     const std::string* node_kind = text_of(target, "nodeKind");
     return node_kind && is_review_block_kind(*node_kind);
   }
-  if (*kind == "entity") {
+  if (kind == "entity") {
     const std::string* field = text_of(target, "field");
     if (!field || !is_one_of(*field, {"name", "body", "field", "summary", "bornDay", "diedDay"}))
       return false;
     return *field != "field" || names_entity_field(target);
   }
-  if (*kind == "mention") return mention_fits(fact, target, stored);
+  if (kind == "mention") return mention_fits(fact, target, stored);
+  return true;
+}
+
+// The kind (no known kind is shorter than 3 or longer than 11 characters), then its further
+// rule, then the keys that identify its target.
+bool target_fits(const json::Value& fact, const json::Value& target, const json::Value& stored) {
+  const std::string* kind = text_of(target, "kind");
+  if (!kind || kind->size() < 3 || kind->size() > 11) return false;
+  const auto known = std::find_if(kTargetKinds.begin(), kTargetKinds.end(),
+                                  [&](const TargetKind& k) { return k.kind == *kind; });
+  if (known == kTargetKinds.end() || !kind_rule_fits(*kind, fact, target, stored)) return false;
+  for (std::string_view key : known->keys) {
+    if (!key.empty() && !is_filled_text(target, key)) return false;
+  }
   return true;
 }
 

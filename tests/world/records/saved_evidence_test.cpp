@@ -201,6 +201,15 @@ TEST(SavedReviewEvidence, FactsNameTheirWorldAndTarget) {
   const std::string odd_span = json::write_compact(
       json::Value(std::string(R"({"text":"Ana","spans":[{"field":"runs","start":0,"end":3,"w":1}]})")));
   EXPECT_EQ(with_fact(mention("Ana", odd_span)), kRefused);
+  // The kind's own rule is judged before its identifying keys: a mention without its entry, or
+  // with a blank one, is refused there too.
+  for (const char* entity : {R"(,"entityId":" ")", ""}) {
+    SCOPED_TRACE(entity);
+    EXPECT_EQ(with_fact(R"({"worldId":"w","label":"l","quote":"met Bo","storedValue":)" + mention_value +
+                        R"(,"target":{"kind":"mention","bookId":"b","sectionId":"s","nodeId":"n")" + entity +
+                        R"(,"nodeKind":"paragraph"}})"),
+              kRefused);
+  }
 }
 
 TEST(SavedReviewEvidence, OwnerScope) {

@@ -94,9 +94,21 @@ TEST_F(RecordArguments, ACopyIdentityThatIsNoUuidIsRefusedByTheOperation) {
                                                           R"(,"operationId":"x"})")),
             "Invalid copy operation ID");
 
-  // Behind the guard: while a session runs, the session's refusal comes first.
+  // Behind the guard: while a session runs, the session's refusal comes first, for each of the
+  // four commands (a resolve would otherwise retire the operation in the destination).
+  const std::string sound =
+      R"("request":{"operationId":"11111111-2222-4333-8444-555555555555","entries":["ada"],"references":{},)"
+      R"("includeNotes":true})";
   collab().role = app::CollabRole::Host{};
-  EXPECT_EQ(error(call("world_apply_independent_copy", "{" + files + "," + request + R"(,"revision":"r"})")),
+  for (const char* command : {"world_prepare_independent_copy", "world_apply_independent_copy",
+                              "world_resolve_independent_copy"}) {
+    EXPECT_EQ(error(call(command, "{" + files + "," + sound + R"(,"revision":"r"})")),
+              "Finish the editing session before reviewing or replacing saved project data")
+        << command;
+  }
+  EXPECT_EQ(error(call("world_undo_independent_copy",
+                       R"({"destinationFile":)" + quoted((root() / "Dst/world.json").string()) +
+                           R"(,"operationId":"11111111-2222-4333-8444-555555555555"})")),
             "Finish the editing session before reviewing or replacing saved project data");
   collab().role = app::CollabRole::Idle{};
   EXPECT_EQ(read_text(root() / "Dst/world.json"), before);

@@ -127,6 +127,20 @@ TEST_F(SeriesTransfer, TwoPicturesChangedAlikeShareOneBackup) {
   EXPECT_EQ(read_text(saga.books[0] / "world/portrait.png"), "portrait of book 1");
 }
 
+// Pictures the book still holds unchanged, or no longer holds, need no approval: the restore puts
+// the missing one back without being asked to replace anything.
+TEST_F(SeriesTransfer, PicturesSameOrMissingRestoreWithoutApproval) {
+  ok(promote(1, prepare(1, true)));
+  fs::remove(saga.books[0] / "world/portrait.png");
+  const json::Value back = ok(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})"));
+  std::vector<std::string> states;
+  for (const json::Value& line : back["assets"].as_array()) states.push_back(line["state"].as_string());
+  std::sort(states.begin(), states.end());
+  EXPECT_EQ(states, (std::vector<std::string>{"missing", "same"}));
+  ok(restore(back, false));
+  EXPECT_EQ(read_text(saga.books[0] / "world/portrait.png"), "portrait of book 1");
+}
+
 // While an editing session runs, in any role, the transfer, promotion, restore and portable
 // commands answer the session's refusal before they read or write anything.
 TEST_F(SeriesTransfer, EveryCommandIsRefusedWhileASessionRuns) {

@@ -53,8 +53,9 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
                                                        const json::Value& destination,
                                                        const IndependentCopyRequest& request);
 
-// The plan's compact JSON, as the review hands it to the front end: its keys in byte order, each
-// reference written by its own record (`id`, `name`, `choice`, `detachOnly`).
+// The plan's compact JSON, as the review hands it to the front end: `entries`, `notes`,
+// `noteCards`, `references`, `templateFields`, `templates`, `warnings`, `unresolved`, `assets`, in
+// that order, each reference written by its own record (`id`, `name`, `choice`, `detachOnly`).
 std::string write_copy_plan_json(const IndependentCopyPlan& plan);
 
 }  // namespace sorvel::persistence

@@ -149,7 +149,7 @@ Result<model::WorldReferenceModel> store_reference_model(const fs::path& world_f
   if (!folder) return std::move(folder).take_error();
   std::error_code error;
   fs::create_directories(*folder, error);
-  if (error) return make_error(error.message());
+  if (error) return make_error(os_error_text(error.value()));
   const std::string stored = "model-" + new_uuid_v4() + "." + *extension;
   if (auto written = write_new_file_flushed(*folder / stored, *bytes); !written) {
     return std::move(written).take_error();

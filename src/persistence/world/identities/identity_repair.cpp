@@ -20,6 +20,16 @@
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(IdentityRepairSource, "IdentityRepairSource", j::RecordOptions{},
+                         j::field<&IdentityRepairSource::json>("json"),
+                         j::field<&IdentityRepairSource::revision>("revision"),
+                         j::field<&IdentityRepairSource::references>("entryReferences"));
+SORVEL_JSON_RECORD_TABLE(IdentityRepairReview, "IdentityRepairReview", j::RecordOptions{},
+                         j::field<&IdentityRepairReview::revision>("revision"),
+                         j::field<&IdentityRepairReview::changes>("changes"),
+                         j::field<&IdentityRepairReview::references>("entryReferences"));
 
 namespace {
 
@@ -233,29 +243,8 @@ Result<model::World> apply_identity_repair(const fs::path& world_file, const mod
   return std::move(plan->world);
 }
 
-std::string identity_repair_source_json(const IdentityRepairSource& source) {
-  std::string out = "{\"json\":";
-  json::append_quoted(out, source.json);
-  out += ",\"revision\":";
-  json::append_quoted(out, source.revision);
-  out += ",\"entryReferences\":";
-  append_entry_references_json(source.references, out);
-  out += '}';
-  return out;
-}
+std::string identity_repair_source_json(const IdentityRepairSource& source) { return j::write_compact(source); }
 
-std::string identity_repair_review_json(const IdentityRepairReview& review) {
-  std::string out = "{\"revision\":";
-  json::append_quoted(out, review.revision);
-  out += ",\"changes\":[";
-  for (std::size_t i = 0; i < review.changes.size(); ++i) {
-    if (i) out += ',';
-    json::write_compact(review.changes[i], out);
-  }
-  out += "],\"entryReferences\":";
-  append_entry_references_json(review.references, out);
-  out += '}';
-  return out;
-}
+std::string identity_repair_review_json(const IdentityRepairReview& review) { return j::write_compact(review); }
 
 }  // namespace sorvel::persistence

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/world/world_operations.hpp"
@@ -28,7 +29,9 @@ struct IdentityRepairSource {
   std::string json;      // the saved world.json as stored
   std::string revision;  // SHA-256 of those bytes
   EntryReferences references;
+  bool operator==(const IdentityRepairSource&) const = default;
 };
+SORVEL_JSON_RECORD(IdentityRepairSource);
 
 // One changed location; `before`/`after` are compact JSON previews, none where the location does
 // not exist on that side.
@@ -38,7 +41,9 @@ struct IdentityRepairReview {
   std::string revision;
   std::vector<IdentityRepairChange> changes;
   EntryReferences references;  // of the repaired World
+  bool operator==(const IdentityRepairReview&) const = default;
 };
+SORVEL_JSON_RECORD(IdentityRepairReview);
 
 struct IdentityRepairPlan {
   IdentityRepairReview review;
@@ -66,7 +71,7 @@ Result<model::World> apply_identity_repair(const std::filesystem::path& world_fi
 Result<std::vector<IdentityRepairChange>> collect_json_changes(const json::Value* before,
                                                                const json::Value* after);
 
-// The answers as the commands give them.
+// The answers as the commands give them, written by the records' tables.
 std::string identity_repair_source_json(const IdentityRepairSource& source);
 std::string identity_repair_review_json(const IdentityRepairReview& review);
 

@@ -407,8 +407,4 @@ EntryReferences collect_entry_references(const Value& world, std::size_t limit,
   return walker.take();
 }
 
-void append_entry_references_json(const EntryReferences& references, std::string& out) {
-  json::write_compact(references, out);
-}
-
 }  // namespace sorvel::persistence

@@ -71,8 +71,4 @@ EntryReferences collect_entry_references(const json::Value& world, std::size_t l
 // the visitor is called for each.
 void collect_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);
 
-// The compact JSON text of the report, written by its table: "total", "missing", "ambiguous",
-// "rows", "unclassifiedFields".
-void append_entry_references_json(const EntryReferences& references, std::string& out);
-
 }  // namespace sorvel::persistence

@@ -177,6 +177,11 @@ TEST_F(ReferenceModelTest, WorldAndFolderRefusals) {
   fs::create_directory_symlink(root() / "elsewhere", root() / "Marches/world");
   EXPECT_EQ(store("a.obj", obj).error(), "The World assets folder cannot be a symbolic link.");
   EXPECT_TRUE(fs::is_empty(root() / "elsewhere"));
+  // An images folder that cannot be made is named in the system's words, with its number.
+  fs::remove(root() / "Marches/world");
+  write_text(root() / "Marches/world", "not a folder");
+  EXPECT_EQ(store("a.obj", obj).error(), "Not a directory (os error 20)");
+  EXPECT_EQ(read_text(root() / "Marches/world"), "not a folder");
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST(EntryReferences, AnIdOfUnicodeWhiteSpaceIsBlank) {
   EXPECT_EQ(found.rows[1].targets[0].path, "/entities/1");
   EXPECT_EQ(found.rows[1].targets[0].name, "");
   std::string out;
-  append_entry_references_json(found, out);
+  json::write_compact(found, out);
   EXPECT_TRUE(out.starts_with(R"({"total":2,"missing":1,"ambiguous":0,"rows":[{"path":"/relations/0/from",)"))
       << out;
 }
@@ -236,7 +236,7 @@ TEST(EntryReferences, TheReportIsWrittenAndReadByItsRecords) {
   report.unclassified_fields = 4;
   report.rows = {{"/relations/0/from", "a", {{"/entities/0", "Ada \"A\""}, {"/entities/2", ""}}, 2}};
   std::string out;
-  append_entry_references_json(report, out);
+  json::write_compact(report, out);
   EXPECT_EQ(out, R"({"total":3,"missing":1,"ambiguous":1,"rows":[{"path":"/relations/0/from","entryId":"a",)"
                  R"("targetCount":2,"targets":[{"path":"/entities/0","name":"Ada \"A\""},)"
                  R"({"path":"/entities/2","name":""}]}],"unclassifiedFields":4})");
@@ -389,6 +389,17 @@ TEST(IdentityRepairChanges, ListEveryChangedLocationWithShortPreviews) {
           R"({"revision":"r","changes":[{"path":"/d","before":null,"after":"null","truncated":false}],)", 0),
       0u)
       << identity_repair_review_json(review);
+
+  // Both answers are their records' tables: each reads back as the record it was written from.
+  review.references.total = 3;
+  review.references.rows = {{"/relations/0/to", "b", {{"/entities/1", "Bay"}}, 1}};
+  auto review_again = json::read_text<IdentityRepairReview>(identity_repair_review_json(review));
+  ASSERT_TRUE(review_again) << review_again.error();
+  EXPECT_EQ(*review_again, review);
+  const IdentityRepairSource source{"{\"id\":\"w\"}\n", "abc", review.references};
+  auto source_again = json::read_text<IdentityRepairSource>(identity_repair_source_json(source));
+  ASSERT_TRUE(source_again) << source_again.error();
+  EXPECT_EQ(*source_again, source);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <span>
 #include <thread>
 
+#include "json/record.hpp"
 #include "src/audio/capture/capture_stream_error.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/writes/wav_pcm16.hpp"
@@ -129,6 +130,25 @@ TEST_F(CaptureTest, ALimitedCaptureKeepsExactlyItsAllowanceAndThenRefusesToResum
   pause_capture(*handle);
   EXPECT_EQ(resume_capture(*handle).error(),
             "This recording has stopped. Keep the captured audio and start a new take.");
+}
+
+TEST_F(CaptureTest, AudioThatIsNotANumberStopsALimitedCaptureAndShowsAsNoLevelInAnUnlimitedOne) {
+  use_microphone(source({0.25, std::nan(""), 0.25, 0.25}, 8000, 1, 32, true));
+  {
+    auto limited = start_capture(std::nullopt, CaptureLimits{2'000'000, 3});
+    ASSERT_TRUE(limited) << limited.error();
+    ASSERT_TRUE(eventually([&] { return capture_state(*limited).error.has_value(); }));
+    EXPECT_EQ(*capture_state(*limited).error, "The microphone sent invalid audio, so recording stopped.");
+    EXPECT_TRUE(capture_samples_since(*limited, 0)->samples.empty());
+  }
+  auto unlimited = start_capture(std::nullopt, std::nullopt);
+  ASSERT_TRUE(unlimited) << unlimited.error();
+  ASSERT_TRUE(eventually([&] { return capture_samples_since(*unlimited, 0)->samples.size() >= 4; }));
+  const auto state = capture_state(*unlimited);
+  EXPECT_FALSE(state.error.has_value());
+  EXPECT_FLOAT_EQ(state.peak_db, 20.0f * std::log10(0.25f));
+  const std::string shown = json::write_compact(state);
+  EXPECT_NE(shown.find(R"("rmsDb":null)"), std::string::npos) << shown;
 }
 
 TEST_F(CaptureTest, PiecesBeginAtEachResumeAndAreTakenBackOneByOne) {

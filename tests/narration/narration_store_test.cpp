@@ -46,6 +46,17 @@ TEST_F(NarrationStoreTest, ABookNeverNarratedGivesTheDefaultAndWritesNothing) {
   EXPECT_TRUE(folder_names(book_).empty());
 }
 
+TEST_F(NarrationStoreTest, ARecordLinkedIntoTheBookIsReadThroughTheLink) {
+  write_text(root() / "shared.json", R"({"version":9,"takes":[["a",2,"T","/t.wav","t","imported"]]})");
+  fs::create_symlink(root() / "shared.json", file());
+  EXPECT_EQ(load_narration_record(book_).version, 9u);
+  auto put = put_narration_take(book_, take("b", 3));
+  ASSERT_TRUE(put) << put.error();
+  ASSERT_EQ(put->takes.size(), 2u);
+  EXPECT_EQ(put->takes[0].id, "a");
+  EXPECT_EQ(load_narration_record(book_).version, 9u);
+}
+
 TEST_F(NarrationStoreTest, TheFileIsWrittenInItsFixedLayout) {
   auto t = take("a", 0);
   t.measurement = model::AudioMeasurement{1.5f, 44'100, 1, -3.0f, -20.0f, -65.0f, 0, 0.5f, 1.25f};

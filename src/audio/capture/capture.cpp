@@ -365,7 +365,9 @@ void recording_thread(std::optional<std::string> device_id, std::shared_ptr<Capt
   opened->stream.reset();
 }
 
+// A level that is not a number (audio that was not) stays one, and is shown as no level at all.
 double level_db(double value) {
+  if (std::isnan(value)) return value;
   if (!(value > 0)) return -120;
   return std::max(-120.0, 20.0 * std::log10(value));
 }

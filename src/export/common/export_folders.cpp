@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -29,7 +29,7 @@ Result<fs::path> unique_export_path(const fs::path& base) {
       return std::move(r).take_error();
     // mkdir is the claim: two exports at once never share a folder.
     if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
-    if (errno != EEXIST) return make_error(std::strerror(errno));
+    if (errno != EEXIST) return make_error(persistence::os_error_text(errno));
   }
   return make_error("Too many exports already use this name. Choose another export folder.");
 }

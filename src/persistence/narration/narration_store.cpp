@@ -15,6 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A record linked into the book from elsewhere is the book's record.
+Result<std::optional<std::string>> read_stored_record(const fs::path& project) {
+  return read_file_if_present(project / kNarrationFileName, FileKind::Record, Links::Follow);
+}
+
 bool taken(const fs::path& path) {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
@@ -35,7 +40,7 @@ bool set_damaged_record_aside(const fs::path& project) {
 // The stored record for a change. A file that is there but could neither be read nor set aside
 // refuses the change, so a damaged record is never written over by a fresh one.
 Result<model::NarrationFile> read_for_change(const fs::path& project) {
-  auto text = read_file_if_present(project / kNarrationFileName, FileKind::Record);
+  auto text = read_stored_record(project);
   if (!text)
     return make_error("Your narration record could not be read, so it was not changed: " + text.error());
   if (!text->has_value()) return model::NarrationFile{};
@@ -53,7 +58,7 @@ Result<model::NarrationFile> read_for_change(const fs::path& project) {
 
 model::NarrationFile load_narration_record(const fs::path& project) {
   auto guard = storage_lock();
-  auto text = read_file_if_present(project / kNarrationFileName, FileKind::Record);
+  auto text = read_stored_record(project);
   if (!text || !text->has_value()) return model::NarrationFile{};
   auto record = json::read_text<model::NarrationFile>(**text);
   if (record) return std::move(record).value();

@@ -41,6 +41,10 @@ TEST(ExportFolders, EachCallClaimsANewFolderAndANamelessOrParentlessPathIsRefuse
   // Only a pending recovery stops it: a folder it makes is new, so it never holds a book's files.
   const fs::path in_book = root / "Tale.bookproj" / "drafts" / "2025-03-04-launch";
   EXPECT_EQ(unique_export_path(in_book).value(), in_book);
+  // Any other refusal of the system is answered in its own words and number (nothing can be
+  // made in /proc, whoever asks; the reason differs with who asks).
+  const std::string refused = unique_export_path("/proc/sorvel-export").error();
+  EXPECT_TRUE(refused.ends_with(")") && refused.find(" (os error ") != std::string::npos) << refused;
   fs::remove_all(root);
 }
 

@@ -31,10 +31,6 @@ std::atomic<bool> model_download_running{false};
 fs::path model_path(const fs::path& folder) { return folder / kModelFileName; }
 fs::path partial_path(const fs::path& folder) { return folder / (std::string(kModelFileName) + ".part"); }
 fs::path digest_path(const fs::path& folder) { return folder / (std::string(kModelFileName) + ".sha256"); }
-// Written beside the model by earlier versions; removed with the model files.
-fs::path legacy_size_path(const fs::path& folder) {
-  return folder / (std::string(kModelFileName) + ".bytes");
-}
 
 // The models folder is the author's own: a model, partial or digest file placed there as a link
 // stands for the file it leads to.
@@ -264,8 +260,7 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
 }
 
 Result<AiModelStatus> delete_model_files(const fs::path& folder) {
-  for (const fs::path& path :
-       {model_path(folder), partial_path(folder), digest_path(folder), legacy_size_path(folder)}) {
+  for (const fs::path& path : {model_path(folder), partial_path(folder), digest_path(folder)}) {
     if (!name_exists(path)) continue;
     if (::unlink(path.c_str()) != 0) return make_error(file_error(p::os_error_text(errno)));
   }

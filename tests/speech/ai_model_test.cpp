@@ -94,9 +94,14 @@ TEST_F(AiModel, AFreshDownloadIsReportedWithItsDigest) {
   EXPECT_EQ(status("ai_model_download")["actualSha"].as_string(), "abcdef");
   EXPECT_EQ(server->requests().size(), requests);
 
+  // Deleting removes the model, partial and digest files, and no other file beside them.
+  const fs::path other = folder() / (std::string(ai_runtime::kModelFileName) + ".bytes");
+  write_file(other, "300000");
   auto deleted = status("ai_model_delete");
   EXPECT_FALSE(deleted["present"].as_bool());
-  EXPECT_TRUE(fs::is_empty(folder()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1);
+  EXPECT_EQ(read_whole(other), "300000");
+  fs::remove(other);
   EXPECT_EQ(call("ai_model_delete", "{}").value(),
             R"({"present":false,"path":")" + model().string() +
                 R"(","bytes":0,"partialBytes":0,"expectedSha":null,"actualSha":null,"shaVerified":false})");

@@ -238,6 +238,7 @@ Result<void> release_finished_take(const std::string& take_id, const model::Voic
     slot->problem = done.error();
     return done;
   }
+  dispose_voice_recording(slot->recording);
   slot.reset();
   return {};
 }

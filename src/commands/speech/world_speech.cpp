@@ -24,11 +24,13 @@ bool local_transcription_enabled() {
 
 namespace {
 
-// The model the commands verify: the build's size and digest. Only the test harness, which has
-// no real model, names a small scripted one of its own: "<bytes> <sha256>" in the environment
-// variable SORVEL_TEST_SPEECH_MODEL. No file the author keeps can change it.
+// The model the commands verify: the build's size and digest. A build made with its tests
+// (SORVEL_TESTS) lets the test harness, which has no real model, name a small scripted one:
+// "<bytes> <sha256>" in the environment variable SORVEL_TEST_SPEECH_MODEL. A build without them
+// reads no such variable, and no file the author keeps can change the model either.
 audio::SpeechModelCheck speech_model_check_of_this_run() {
   audio::SpeechModelCheck check;
+#ifdef SORVEL_TEST_SPEECH_SEAM
   const char* named = std::getenv("SORVEL_TEST_SPEECH_MODEL");
   if (named == nullptr) return check;
   const std::string_view text(named);
@@ -38,6 +40,9 @@ audio::SpeechModelCheck speech_model_check_of_this_run() {
   auto [end, ec] = std::from_chars(text.data(), text.data() + space, bytes);
   if (ec != std::errc() || end != text.data() + space || text.size() - space - 1 != 64) return check;
   return {bytes, std::string(text.substr(space + 1))};
+#else
+  return check;
+#endif
 }
 
 app::Answer job_state_answer(Result<audio::SpeechJobState> state) {

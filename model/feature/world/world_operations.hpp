@@ -227,8 +227,8 @@ struct ReaderPreflight {
   std::uint64_t excluded_blocks = 0;
   // The parts of a World that never enter a reader.
   std::vector<std::string> excluded_private_categories{
-      "knowledge",    "changeReviews", "changeReviewDrafts", "assistanceDecisions", "writingLinks",
-      "canvasNotes",  "manuscript",    "branchData",         "propertyDefaults"};
+      "knowledge",   "changeReviews", "changeReviewDrafts", "assistanceDecisions", "writingLinks",
+      "canvasNotes", "manuscript",    "branchData",         "propertyDefaults"};
   std::vector<ReaderIssue> issues;
   bool content_ready = false;
   bool search_available = true;

@@ -235,6 +235,8 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   return preflight;
 }
 
-std::string reader_preflight_summary(const ReaderPreflight& preflight) { return json::write_compact(preflight); }
+std::string reader_preflight_summary(const ReaderPreflight& preflight) {
+  return json::write_compact(preflight);
+}
 
 }  // namespace sorvel::exporting::world_reader

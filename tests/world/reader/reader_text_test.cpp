@@ -203,9 +203,9 @@ TEST(ReaderLabelRules, LanguageDayAndSize) {
     change(l);
     return check_labels(l).ok();
   };
-  for (const std::string tag : {std::string("a"), std::string(32, 'a'), std::string("pt-BR"), std::string("sr-Latn")})
+  for (const std::string& tag : {std::string("a"), std::string(32, 'a'), std::string("pt-BR"), std::string("sr-Latn")})
     EXPECT_TRUE(passes([&](Labels& l) { l.language = tag; })) << tag;
-  for (const std::string tag : {std::string(), std::string(33, 'a'), std::string("en_GB"), std::string("sr Latn")})
+  for (const std::string& tag : {std::string(), std::string(33, 'a'), std::string("en_GB"), std::string("sr Latn")})
     EXPECT_FALSE(passes([&](Labels& l) { l.language = tag; })) << tag;
   EXPECT_FALSE(passes([](Labels& l) { l.day = "Day"; }));
   const std::size_t size = write_labels_json(base).size();

@@ -104,6 +104,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"world/CopyReference", round_trip<CopyReference>},
       {"world/BibleSourceIssue", round_trip<BibleSourceIssue>},
       {"reader/ReaderIssue", round_trip<ReaderIssue>},
+      {"reader/ReaderPreflight", round_trip<ReaderPreflight>},
       {"reader/ReaderLineageSummary", round_trip<ReaderLineageSummary>},
       {"reader/ReaderTimelineSummary", round_trip<ReaderTimelineSummary>},
       {"world/IdentityRepairChange", round_trip<IdentityRepairChange>},

@@ -140,6 +140,25 @@ SORVEL_JSON_RECORD_TABLE(ReaderCanvasSummary, "ReaderCanvasSummary", j::RecordOp
                          j::field<&ReaderCanvasSummary::excluded_connections>("excludedConnections"),
                          j::field<&ReaderCanvasSummary::excluded_drawings>("excludedDrawings"));
 
+SORVEL_JSON_RECORD_TABLE(ReaderPreflight, "ReaderPreflight", j::RecordOptions{},
+                         j::field<&ReaderPreflight::horizon>("horizon", j::optional, j::null_when_absent),
+                         j::field<&ReaderPreflight::included_entries>("includedEntries"),
+                         j::field<&ReaderPreflight::included_images>("includedImages"),
+                         j::field<&ReaderPreflight::included_timelines>("includedTimelines"),
+                         j::field<&ReaderPreflight::included_lineages>("includedLineages"),
+                         j::field<&ReaderPreflight::included_maps>("includedMaps"),
+                         j::field<&ReaderPreflight::included_canvases>("includedCanvases"),
+                         j::field<&ReaderPreflight::excluded_entries>("excludedEntries"),
+                         j::field<&ReaderPreflight::excluded_facts>("excludedFacts"),
+                         j::field<&ReaderPreflight::excluded_blocks>("excludedBlocks"),
+                         j::field<&ReaderPreflight::excluded_private_categories>("excludedPrivateCategories"),
+                         j::field<&ReaderPreflight::issues>("issues"),
+                         j::field<&ReaderPreflight::content_ready>("contentReady"),
+                         j::field<&ReaderPreflight::search_available>("searchAvailable"),
+                         j::field<&ReaderPreflight::theme_included>("themeIncluded"),
+                         j::field<&ReaderPreflight::revision>("revision"),
+                         j::field<&ReaderPreflight::html>("html"));
+
 SORVEL_JSON_RECORD_TABLE(IdentityRepairChange, "IdentityRepairChange", j::RecordOptions{},
                          j::field<&IdentityRepairChange::path>("path"),
                          j::field<&IdentityRepairChange::before>("before", j::optional, j::null_when_absent),

@@ -213,6 +213,39 @@ struct ReaderCanvasSummary {
 };
 SORVEL_JSON_RECORD(ReaderCanvasSummary);
 
+// The result of one reader render, as the front end reads it after a preflight.
+struct ReaderPreflight {
+  std::optional<std::uint32_t> horizon;
+  std::vector<std::string> included_entries;
+  std::vector<std::string> included_images;
+  std::vector<ReaderTimelineSummary> included_timelines;
+  std::vector<ReaderLineageSummary> included_lineages;
+  std::vector<ReaderMapSummary> included_maps;
+  std::vector<ReaderCanvasSummary> included_canvases;
+  std::uint64_t excluded_entries = 0;
+  std::uint64_t excluded_facts = 0;
+  std::uint64_t excluded_blocks = 0;
+  // The parts of a World that never enter a reader.
+  std::vector<std::string> excluded_private_categories{
+      "knowledge",   "changeReviews", "changeReviewDrafts", "assistanceDecisions", "writingLinks",
+      "canvasNotes", "manuscript",    "branchData",         "propertyDefaults"};
+  std::vector<ReaderIssue> issues;
+  bool content_ready = false;
+  bool search_available = true;
+  bool theme_included = false;
+  std::string revision;
+  std::string html;
+  // How long the rendering's stages took, in seconds: measured, never written out.
+  struct StageTimes {
+    double first_pass = 0;
+    double pictures = 0;
+    double second_pass = 0;
+    bool operator==(const StageTimes&) const = default;
+  } stage_times;
+  bool operator==(const ReaderPreflight&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderPreflight);
+
 struct IdentityRepairChange {
   std::string path;
   std::optional<std::string> before;

@@ -24,18 +24,7 @@ namespace {
 constexpr std::uint64_t kDataUrlLimit = 64'000'000;
 constexpr std::uint64_t kDocumentLimit = 80'000'000;
 
-const char* const kPrivateCategories[] = {"knowledge",           "changeReviews", "changeReviewDrafts",
-                                          "assistanceDecisions", "writingLinks",  "canvasNotes",
-                                          "manuscript",          "branchData",    "propertyDefaults"};
-
 void json_string(std::string& out, std::string_view text) { out += json::write_compact(std::string(text)); }
-
-void write_counts(std::string& out, const char* key, std::uint64_t value, bool comma = true) {
-  if (comma) out += ',';
-  out += '"';
-  out += key;
-  out += "\":" + std::to_string(value);
-}
 
 }  // namespace
 
@@ -246,46 +235,8 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   return preflight;
 }
 
-std::string reader_preflight_summary(const ReaderPreflight& p) {
-  std::string out = "{\"horizon\":";
-  out += p.horizon ? std::to_string(*p.horizon) : "null";
-  auto texts = [&](const char* key, const std::vector<std::string>& list) {
-    out += ",\"" + std::string(key) + "\":[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i) out += ',';
-      json_string(out, list[i]);
-    }
-    out += ']';
-  };
-  texts("includedEntries", p.included_entries);
-  texts("includedImages", p.included_images);
-  // Lists of the preflight's own records, each written by its record.
-  auto records = [&](const char* key, const auto& items) {
-    out += ",\"" + std::string(key) + "\":[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i) out += ',';
-      json::write_compact(items[i], out);
-    }
-    out += ']';
-  };
-  records("includedTimelines", p.included_timelines);
-  records("includedLineages", p.included_lineages);
-  records("includedMaps", p.included_maps);
-  records("includedCanvases", p.included_canvases);
-  write_counts(out, "excludedEntries", p.excluded_entries);
-  write_counts(out, "excludedFacts", p.excluded_facts);
-  write_counts(out, "excludedBlocks", p.excluded_blocks);
-  texts("excludedPrivateCategories",
-        std::vector<std::string>(std::begin(kPrivateCategories), std::end(kPrivateCategories)));
-  records("issues", p.issues);
-  out += std::string(",\"contentReady\":") + (p.content_ready ? "true" : "false");
-  out += std::string(",\"searchAvailable\":") + (p.search_available ? "true" : "false");
-  out += std::string(",\"themeIncluded\":") + (p.theme_included ? "true" : "false");
-  out += ",\"revision\":";
-  json_string(out, p.revision);
-  out += ",\"html\":";
-  json_string(out, p.html);
-  return out + "}";
+std::string reader_preflight_summary(const ReaderPreflight& preflight) {
+  return json::write_compact(preflight);
 }
 
 }  // namespace sorvel::exporting::world_reader

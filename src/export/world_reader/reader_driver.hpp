@@ -14,37 +14,14 @@
 
 namespace sorvel::exporting::world_reader {
 
-struct ReaderPreflight {
-  std::optional<std::uint32_t> horizon;
-  std::vector<std::string> included_entries;
-  std::vector<std::string> included_images;
-  std::vector<ReaderTimelineSummary> included_timelines;
-  std::vector<ReaderLineageSummary> included_lineages;
-  std::vector<ReaderMapSummary> included_maps;
-  std::vector<ReaderCanvasSummary> included_canvases;
-  std::uint64_t excluded_entries = 0;
-  std::uint64_t excluded_facts = 0;
-  std::uint64_t excluded_blocks = 0;
-  std::vector<ReaderIssue> issues;
-  bool content_ready = false;
-  bool search_available = true;
-  bool theme_included = false;
-  std::string revision;
-  std::string html;
-  // How long the rendering's stages took, in seconds: measured, never written out.
-  struct StageTimes {
-    double first_pass = 0;
-    double pictures = 0;
-    double second_pass = 0;
-  } stage_times;
-};
+using model::ReaderPreflight;
 
 Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_file,
                                             const model::World& expected,
                                             const std::optional<std::string>& expected_label,
                                             const Selection& selection, const Labels& labels);
 
-// The preflight as the front end reads it; keys in the documented order.
+// The preflight as the front end reads it: the record written as compact JSON.
 std::string reader_preflight_summary(const ReaderPreflight& preflight);
 
 // The selection checks that run before anything is rendered, in their order; `excluded` gets

@@ -93,6 +93,7 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
 // by its own record in its key order.
 TEST(ReaderPreflightSummary, WritesItsSummariesAndIssuesByTheirRecords) {
   static_assert(std::is_same_v<ReaderIssue, model::ReaderIssue>);
+  static_assert(std::is_same_v<ReaderPreflight, model::ReaderPreflight>);
   ReaderPreflight p;
   p.included_timelines = {model::ReaderTimelineSummary{"Ages", 3, 1}};
   p.included_lineages = {model::ReaderLineageSummary{"House", "ada", 4, 2, true}};
@@ -109,6 +110,15 @@ TEST(ReaderPreflightSummary, WritesItsSummariesAndIssuesByTheirRecords) {
        R"("excludedCards":5,"excludedConnections":6,"excludedDrawings":7}])",
        R"("issues":[{"code":"entryUnavailable","page":"landing","reference":"zed","blocking":true}])"})
     EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
+  // The whole answer is the record's own compact form, keys in the record's order.
+  EXPECT_EQ(summary, json::write_compact(p));
+  EXPECT_EQ(reader_preflight_summary(ReaderPreflight{}),
+            R"({"horizon":null,"includedEntries":[],"includedImages":[],"includedTimelines":[],)"
+            R"("includedLineages":[],"includedMaps":[],"includedCanvases":[],"excludedEntries":0,)"
+            R"("excludedFacts":0,"excludedBlocks":0,"excludedPrivateCategories":["knowledge",)"
+            R"("changeReviews","changeReviewDrafts","assistanceDecisions","writingLinks","canvasNotes",)"
+            R"("manuscript","branchData","propertyDefaults"],"issues":[],"contentReady":false,)"
+            R"("searchAvailable":true,"themeIncluded":false,"revision":"","html":""})");
 }
 
 TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {

@@ -44,6 +44,19 @@ TEST_F(TextFixture, EntryLinksPointAtArticlesOrMarkTheEntryUnavailableOncePerPag
   EXPECT_EQ(c.issues[0], (ReaderIssue{"entryUnavailable", "landing", "zed", false}));
 }
 
+// The featured block's items: every id in order, repeats kept, an id not in the reader marked
+// unavailable with its issue, and nothing for no ids.
+TEST_F(TextFixture, FeaturedItemsLinkEveryIdInOrder) {
+  auto c = context();
+  EXPECT_EQ(featured_entry_items({"ada", "zed", "ada"}, c),
+            "<li><a href=\"#entry-1\">Ada &lt;Marrow&gt;</a></li>"
+            "<li><span class=\"unavailable\">Unavailable</span></li>"
+            "<li><a href=\"#entry-1\">Ada &lt;Marrow&gt;</a></li>");
+  EXPECT_EQ(featured_entry_items({}, c), "");
+  ASSERT_EQ(c.issues.size(), 1u);
+  EXPECT_EQ(c.issues[0], (ReaderIssue{"entryUnavailable", "landing", "zed", false}));
+}
+
 struct TextCase {
   const char* markdown;
   bool external;
@@ -190,9 +203,9 @@ TEST(ReaderLabelRules, LanguageDayAndSize) {
     change(l);
     return check_labels(l).ok();
   };
-  for (const std::string tag : {std::string("a"), std::string(32, 'a'), std::string("pt-BR"), std::string("sr-Latn")})
+  for (const std::string& tag : {std::string("a"), std::string(32, 'a'), std::string("pt-BR"), std::string("sr-Latn")})
     EXPECT_TRUE(passes([&](Labels& l) { l.language = tag; })) << tag;
-  for (const std::string tag : {std::string(), std::string(33, 'a'), std::string("en_GB"), std::string("sr Latn")})
+  for (const std::string& tag : {std::string(), std::string(33, 'a'), std::string("en_GB"), std::string("sr Latn")})
     EXPECT_FALSE(passes([&](Labels& l) { l.language = tag; })) << tag;
   EXPECT_FALSE(passes([](Labels& l) { l.day = "Day"; }));
   const std::size_t size = write_labels_json(base).size();

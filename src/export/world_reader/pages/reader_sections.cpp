@@ -132,17 +132,19 @@ std::string block_body(ReaderRenderContext& context, const model::WikiPageBlock&
   if (kind == "canvas") return render_reader_canvases(context, block);
   if (kind == "article") return render_reader_text(context, entry ? entry->body : context.world.description);
   if (kind == "lineage") return lineage_block(context, block, entry);
-  if (kind == "featured") {
-    std::string items;
-    for (const auto& id : block.entry_ids) items += "<li>" + render_entry_link(context, id) + "</li>";
-    return "<ul>" + items + "</ul>";
-  }
+  if (kind == "featured") return "<ul>" + featured_entry_items(block.entry_ids, context) + "</ul>";
   if (kind == "timeline") return timeline_block(context, block);
   context.push_issue("unsupportedBlock", block.id, true);
   return {};
 }
 
 }  // namespace
+
+std::string featured_entry_items(const std::vector<std::string>& ids, ReaderRenderContext& context) {
+  std::string items;
+  for (const auto& id : ids) items += "<li>" + render_entry_link(context, id) + "</li>";
+  return items;
+}
 
 std::string unavailable_paragraph(const ReaderRenderContext& context) {
   return "<p class=\"unavailable\">" + html_escape(context.labels.unavailable) + "</p>";

@@ -26,6 +26,9 @@ struct ReaderLineage {
 ReaderLineage compute_reader_lineage(const std::string& subject, const std::set<std::string>& included,
                                      const std::vector<model::WorldRelation>& relations);
 
+// `<li>{}</li>` around the entry link of each id, in list order, repeats included.
+std::string featured_entry_items(const std::vector<std::string>& ids, ReaderRenderContext& context);
+
 // The `<p class="unavailable">` paragraph of a block that cannot be shown.
 std::string unavailable_paragraph(const ReaderRenderContext& context);
 

@@ -144,7 +144,7 @@ struct Recorder {
 };
 
 int record_enter_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
-  Event event{EventKind::enter_block, static_cast<int>(type)};
+  Event event{EventKind::enter_block, static_cast<int>(type), {}};
   if (type == MD_BLOCK_H) event.number = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
   if (type == MD_BLOCK_OL) event.number = static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start;
   if (type == MD_BLOCK_TH || type == MD_BLOCK_TD)
@@ -154,7 +154,7 @@ int record_enter_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
 }
 
 int record_leave_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
-  Event event{EventKind::leave_block, static_cast<int>(type)};
+  Event event{EventKind::leave_block, static_cast<int>(type), {}};
   if (type == MD_BLOCK_H) event.number = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
   static_cast<Recorder*>(userdata)->add(std::move(event));
   return 0;
@@ -162,7 +162,7 @@ int record_leave_block(MD_BLOCKTYPE type, void* detail, void* userdata) {
 
 int record_enter_span(MD_SPANTYPE type, void* detail, void* userdata) {
   auto& recorder = *static_cast<Recorder*>(userdata);
-  Event event{EventKind::enter_span, static_cast<int>(type)};
+  Event event{EventKind::enter_span, static_cast<int>(type), {}};
   if (type == MD_SPAN_A) event.text = attribute_text(static_cast<MD_SPAN_A_DETAIL*>(detail)->href);
   if (type == MD_SPAN_IMG) event.text = attribute_text(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
   if (type == MD_SPAN_WIKILINK) {
@@ -178,12 +178,12 @@ int record_enter_span(MD_SPANTYPE type, void* detail, void* userdata) {
 }
 
 int record_leave_span(MD_SPANTYPE type, void*, void* userdata) {
-  static_cast<Recorder*>(userdata)->add(Event{EventKind::leave_span, static_cast<int>(type)});
+  static_cast<Recorder*>(userdata)->add(Event{EventKind::leave_span, static_cast<int>(type), {}});
   return 0;
 }
 
 int record_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* userdata) {
-  Event event{EventKind::text, static_cast<int>(type)};
+  Event event{EventKind::text, static_cast<int>(type), {}};
   // A character reference is kept as the character it names.
   if (type == MD_TEXT_ENTITY) {
     persistence::append_character_reference(event.text, std::string_view(data, size));

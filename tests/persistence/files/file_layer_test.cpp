@@ -55,6 +55,24 @@ TEST_F(FileLayer, ReadsRefuseWhatIsNotARegularFileWithinItsCap) {
             "No such file or directory (os error 2)");
 }
 
+// A file that grew past its cap after it was measured is refused having read one byte beyond the
+// cap, not a whole buffer more.
+TEST_F(FileLayer, AFileGrownPastItsCapIsReadOneByteBeyondIt) {
+  const fs::path grown = root() / "grown.json";
+  write_text(grown, std::string(100'000, 'x'));
+  for (const std::uint64_t cap : {10u, 70'000u}) {
+    OpenOutcome opened = open_for_reading(grown, Links::Refuse, UINT64_MAX);
+    ASSERT_EQ(opened.problem, OpenProblem::None);
+    auto bytes = read_open_file(opened.file, grown, FileKind::Record, cap);
+    EXPECT_EQ(bytes ? std::string("read") : bytes.error(), too_large_text(grown, FileKind::Record));
+    EXPECT_EQ(::lseek(opened.file.fd(), 0, SEEK_CUR), static_cast<off_t>(cap + 1)) << cap;
+  }
+  OpenOutcome exact = open_for_reading(grown, Links::Refuse, UINT64_MAX);
+  auto whole = read_open_file(exact.file, grown, FileKind::Record, 100'000);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->size(), 100'000u);
+}
+
 TEST_F(FileLayer, NulBytesAreRefusedWithASentence) {
   const std::string name("a.png\0.jpg", 10);
   EXPECT_EQ(nul_refusal_text("file name", name),

@@ -169,7 +169,10 @@ Result<std::string> read_open_file(const OpenFile& file, const std::filesystem::
   bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), cap)));
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
+    // Never more than one byte past the cap: enough to tell that the file grew beyond it.
+    const std::uint64_t left = cap - bytes.size();
+    const std::size_t want = left >= sizeof buffer ? sizeof buffer : static_cast<std::size_t>(left) + 1;
+    const ssize_t got = ::read(file.fd(), buffer, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return make_error(os_error_text(errno));

@@ -110,7 +110,8 @@ TEST_F(VoiceAssets, ACoverPictureIsNoVideoTrack) {
        {"-f lavfi -i color=red:s=16x16 -frames:v 1 '" + picture.string() + "'",
         "-f lavfi -i sine=duration=0.5 -c:a libmp3lame '" + plain.string() + "'",
         "-i '" + plain.string() + "' -i '" + picture.string() +
-            "' -map 0:a -map 1:v -c copy -id3v2_version 3 -disposition:v attached_pic '" + covered.string() + "'",
+            "' -map 0:a -map 1:v -c copy -id3v2_version 3 -disposition:v attached_pic '" + covered.string() +
+            "'",
         "-f lavfi -i sine=duration=0.5 -f lavfi -i color=red:s=16x16:d=0.5 -c:a aac -c:v mpeg4 -shortest '" +
             film.string() + "'"})
     ASSERT_EQ(std::system((ffmpeg + args).c_str()), 0) << args;

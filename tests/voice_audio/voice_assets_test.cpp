@@ -1,5 +1,5 @@
-// Voice memo audio: recordings made by sox (and a few written byte by byte) judged, stored,
-// read back and exported, with each refusal's sentence.
+// Voice memo audio: recordings made by sox and ffmpeg (and a few written byte by byte) judged,
+// stored, read back and exported, with each refusal's sentence.
 #include "src/persistence/voice/voice_assets.hpp"
 
 #include <gtest/gtest.h>
@@ -98,6 +98,27 @@ TEST_F(VoiceAssets, RefusalsInTheirOrder) {
   EXPECT_EQ(whole->duration_ms, 3'600'000u);
   EXPECT_EQ(error_of(sox_tone("-r 8000 -c 1 -b 8", 3600.000125), "wav"),
             "Voice memos can be up to one hour long.");
+}
+
+// Made by ffmpeg: an MP3 whose ID3 tag holds a cover picture, which is artwork of the recording,
+// and an M4A film, whose picture stream is a video track.
+TEST_F(VoiceAssets, ACoverPictureIsNoVideoTrack) {
+  const fs::path picture = root() / "cover.png", plain = root() / "plain.mp3";
+  const fs::path covered = root() / "covered.mp3", film = root() / "film.m4a";
+  const std::string ffmpeg = std::string(SORVEL_FFMPEG) + " -nostdin -loglevel error -y ";
+  for (const std::string& args :
+       {"-f lavfi -i color=red:s=16x16 -frames:v 1 '" + picture.string() + "'",
+        "-f lavfi -i sine=duration=0.5 -c:a libmp3lame '" + plain.string() + "'",
+        "-i '" + plain.string() + "' -i '" + picture.string() +
+            "' -map 0:a -map 1:v -c copy -id3v2_version 3 -disposition:v attached_pic '" + covered.string() +
+            "'",
+        "-f lavfi -i sine=duration=0.5 -f lavfi -i color=red:s=16x16:d=0.5 -c:a aac -c:v mpeg4 -shortest '" +
+            film.string() + "'"})
+    ASSERT_EQ(std::system((ffmpeg + args).c_str()), 0) << args;
+  auto analysed = analyse_voice_audio(read_text(covered), "mp3");
+  ASSERT_TRUE(analysed) << analysed.error();
+  EXPECT_EQ(analysed->peaks, analyse_voice_audio(read_text(plain), "mp3")->peaks);
+  EXPECT_EQ(error_of(read_text(film), "m4a"), "Choose audio without a video track.");
 }
 
 TEST_F(VoiceAssets, StoredReadBackAndExported) {

@@ -45,9 +45,14 @@ extern "C" __attribute__((visibility("default"))) int sorvel_decode_voice(
     return fail(message, message_size, "Cannot read this voice recording: " + error_text(opened));
   if (int found = avformat_find_stream_info(d.format, nullptr); found < 0)
     return fail(message, message_size, "Cannot read this voice recording: " + error_text(found));
-  for (unsigned i = 0; i < d.format->nb_streams; ++i)
-    if (d.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+  // A cover picture (an MP3's ID3 picture, an M4A's artwork) comes as a one-picture stream of its
+  // own: it is artwork of the recording, not a video track.
+  for (unsigned i = 0; i < d.format->nb_streams; ++i) {
+    const AVStream* stream = d.format->streams[i];
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
       return fail(message, message_size, "Choose audio without a video track.");
+  }
   const int track = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (track < 0 || d.format->streams[track]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
     return fail(message, message_size, "This file has no supported audio track.");

@@ -78,6 +78,15 @@ TEST(SharedBlockHash, FollowsContentNotIdsNorTitle) {
             legacy_shared_block_hash(std::nullopt, a).value());
 }
 
+// The editions' fingerprint: FNV-1a 64 over the title, the byte 0x1F and the 16 digits of the
+// content hash (values worked out apart from this code).
+TEST(SharedBlockHash, TitledFingerprintJoinsTitleAndContentHash) {
+  EXPECT_EQ(titled_section_fingerprint(std::nullopt, {}).value(), "6c7723d5d3e4489a");
+  const auto news = nodes("[" + paragraph("n1", "Join /list é") + "]");
+  EXPECT_EQ(shared_block_content_hash(news).value(), "b19be8dbc849b458");
+  EXPECT_EQ(titled_section_fingerprint(std::string("Stay in touch"), news).value(), "c6b529424da2bad7");
+}
+
 TEST_F(SharedBlocks, PromotePushSyncAndDetachAcrossTwoBooks) {
   const fs::path first = book("First", sections_with_back_matter(paragraph("n1", "Join my list"), ""));
   const fs::path second = book("Second", sections_with_back_matter(paragraph("n7", "Old text"), ""));

@@ -35,8 +35,7 @@ Result<void> world_building_size_guard(const World& world) {
   std::size_t total = 0;
   for (const StampDocument& drawn : world.drawn_maps) {
     if (!drawn.terrain_v2) continue;
-    if (!domain::check_terrain_record(*drawn.terrain_v2))
-      return make_error(std::string(kWorldBuildingRefused));
+    if (auto checked = domain::check_terrain_record(*drawn.terrain_v2); !checked) return checked;
     std::string scratch;
     write_terrain_v2(*drawn.terrain_v2, scratch, false);
     total += scratch.size();

@@ -316,6 +316,8 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
   EXPECT_EQ(refs("fill:\\75rl(x)"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("/* never closed"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("fill:url(data:image/png;base64,AA)"), std::vector<std::string>{"!imageUnsupported"});
+  // The white space trimmed inside the parentheses is Unicode's (here a no-break space).
+  EXPECT_EQ(refs("fill:url(\xC2\xA0'#g'\xE3\x80\x80)"), std::vector<std::string>{"g"});
 
   struct Case {
     std::string body;
@@ -332,6 +334,9 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
       {"<filter id=\"f\"><feTurbulence numOctaves=\"+-3\"/></filter>", "imageUnsupported"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"3 1024\"/></filter>", "png"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"3,1025\"/></filter>", "imageTooLarge"},
+      // Numbers are split at any Unicode white space (a no-break space, a line separator).
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3\xC2\xA0" "1025\"/></filter>", "imageTooLarge"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3\xE2\x80\xA8" "1024\"/></filter>", "png"},
       {"<rect id=\"a\"/><x:g xmlns:x=\"urn:other\" id=\"a\"/>", "imageUnsupported"},
       {"<x:g xmlns:x=\"urn:other\" onload=\"x()\"/>", "png"},
       {"<g xml:base=\"http://example.com/\"/>", "imageUnsupported"},

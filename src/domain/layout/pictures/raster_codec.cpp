@@ -314,11 +314,18 @@ std::optional<std::string> encode_png(const RgbaPicture& picture, PngChannels ch
   return out;
 }
 
+Result<std::uint64_t> check_image_size(double width, double height) {
+  if (!(width >= 1 && height >= 1 && width <= max_picture_side && height <= max_picture_side) ||
+      width * height > static_cast<double>(max_picture_pixels))
+    return make_error("imageTooLarge");
+  return static_cast<std::uint64_t>(width * height);
+}
+
 std::variant<ReencodedPicture, std::string> reencode_raster_as_png(std::string_view bytes) {
   if (bytes.size() > max_picture_bytes) return std::string("imageTooLarge");
   auto size = raster_pixel_size(bytes);
   if (!size) return std::string("imageUnsupported");
-  if (!size_allowed(*size)) return std::string("imageTooLarge");
+  if (auto pixels = check_image_size(size->width, size->height); !pixels) return std::string(pixels.error());
   auto picture = decode_raster_rgba(bytes);
   if (!picture) return std::string("imageUnsupported");
   auto png = encode_png(*picture);

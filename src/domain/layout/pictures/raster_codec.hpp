@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "json/result.hpp"
 #include "src/domain/layout/pictures/ornament.hpp"
 
 namespace sorvel::domain {
@@ -31,6 +32,10 @@ struct PixelSize {
 };
 // Width and height from the header alone.
 std::optional<PixelSize> raster_pixel_size(std::string_view bytes);
+
+// The pixel count when both sides are 1 to 8192 and the count at most 32,000,000; else
+// "imageTooLarge". The one size rule of pictures, SVG canvases and pattern tiles.
+Result<std::uint64_t> check_image_size(double width, double height);
 
 // What one decoding may take: the longer side, the pixels, the encoded bytes, and the JPEG
 // decoder's working memory. The defaults are the limits above.

@@ -89,12 +89,6 @@ bool is_svg_root(pugi::xml_node root) {
 
 }  // namespace
 
-Result<std::uint64_t> check_image_size(double width, double height) {
-  if (!(width >= 1 && height >= 1 && width <= 8192 && height <= 8192) || width * height > 32'000'000)
-    return make_error("imageTooLarge");
-  return static_cast<std::uint64_t>(width * height);
-}
-
 Result<ConvertedPicture> reencode_raster_image(std::string_view bytes) {
   auto made = domain::reencode_raster_as_png(bytes);
   if (auto* code = std::get_if<std::string>(&made)) return make_error(*code);

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "json/result.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 
@@ -26,7 +27,7 @@ Result<ConvertedPicture> reencode_raster_image(std::string_view bytes);
 Result<std::string> sanitize_svg_image(std::string_view bytes);
 
 // The pixel count when both sides are 1 to 8192 and the count at most 32,000,000; else
-// "imageTooLarge".
-Result<std::uint64_t> check_image_size(double width, double height);
+// "imageTooLarge" (the raster decoder's own rule).
+using domain::check_image_size;
 
 }  // namespace sorvel::exporting::world_reader::art

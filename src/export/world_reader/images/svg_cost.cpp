@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 #include <unordered_map>
 
+#include "src/export/world_reader/images/picture_conversion.hpp"
 #include "src/export/world_reader/images/svg_rules.hpp"
 
 namespace sorvel::exporting::world_reader::art {
@@ -530,7 +531,7 @@ struct Walk {
       }
       const double sx = scale_x(combined), sy = scale_y(combined);
       const double tw = std::round(pw * sx), th = std::round(ph * sy);
-      if (!(tw >= 1 && th >= 1 && tw <= 8192 && th <= 8192 && tw * th <= 32'000'000)) return too_large();
+      if (!check_image_size(tw, th)) return too_large();
       memory = saturating_add(memory, 4 * tw * th);
       if (memory > kMemoryBudget) return too_large();
       if (auto r = children(pattern, Affine{sx, 0, 0, sy, 0, 0}, 0); !r) return r;

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 #include <unordered_map>
 
+#include "model/story/utf.hpp"
 #include "src/export/world_reader/reader_scalars.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -80,12 +81,19 @@ const std::vector<fonts::FacePtr>& coverage_faces() {
   return faces;
 }
 
+// The length of the separator (a comma or a Unicode white-space character) at `i`, or 0.
+std::size_t separator_at(std::string_view value, std::size_t i) {
+  if (value[i] == ',') return 1;
+  std::size_t next = i;
+  return model::utf::is_white_space(model::utf::next(value, next)) ? next - i : 0;
+}
+
 Result<void> check_filter_numbers(std::string_view value, double limit) {
   std::size_t i = 0;
   while (i < value.size()) {
-    while (i < value.size() && (value[i] == ',' || std::isspace(static_cast<unsigned char>(value[i])))) ++i;
+    for (std::size_t skip; i < value.size() && (skip = separator_at(value, i)) != 0;) i += skip;
     std::size_t j = i;
-    while (j < value.size() && value[j] != ',' && !std::isspace(static_cast<unsigned char>(value[j]))) ++j;
+    while (j < value.size() && separator_at(value, j) == 0) model::utf::next(value, j);
     if (j > i) {
       // A number may carry its sign, "+" as well as "-"; the reader of numbers takes only "-".
       std::string_view piece = value.substr(i, j - i);
@@ -234,9 +242,7 @@ Result<std::vector<std::string>> collect_style_references(std::string_view css) 
   for (auto at = folded.find("url("); at != std::string::npos; at = folded.find("url(", at + 4)) {
     const auto close = text.find(')', at + 4);
     if (close == std::string::npos) return unsupported();
-    std::string_view inner = std::string_view(text).substr(at + 4, close - at - 4);
-    while (!inner.empty() && std::isspace(static_cast<unsigned char>(inner.front()))) inner.remove_prefix(1);
-    while (!inner.empty() && std::isspace(static_cast<unsigned char>(inner.back()))) inner.remove_suffix(1);
+    std::string_view inner = model::utf::trim(std::string_view(text).substr(at + 4, close - at - 4));
     while (!inner.empty() && (inner.front() == '\'' || inner.front() == '"')) inner.remove_prefix(1);
     while (!inner.empty() && (inner.back() == '\'' || inner.back() == '"')) inner.remove_suffix(1);
     if (inner.size() < 2 || inner.front() != '#') return unsupported();

@@ -33,19 +33,16 @@ Result<void> read_terrain_record(const j::Value& in, TerrainV2& out) {
   return domain::check_terrain_record(out);
 }
 
-j::Value terrain_value(const TerrainV2& in) {
-  j::Object o{{"version", j::Value(static_cast<std::uint64_t>(in.version))}, {"data", in.data}};
-  if (in.preview) o.insert_or_assign("preview", j::Value(*in.preview));
-  return j::Value(std::move(o));
-}
-
-// The text forms keep the declared order: version, data, then the preview when there is one.
+// Every written form keeps the declared order: version, data, then the preview when there is
+// one (the value form then orders its keys by name, as every JSON value object does).
 constexpr j::Field kTerrainFields[] = {j::field<&TerrainV2::version>("version"),
                                        j::field<&TerrainV2::data>("data"),
                                        j::field<&TerrainV2::preview>("preview")};
 constexpr j::RecordInfo kTerrainRecord{
     "TerrainV2", kTerrainFields, static_cast<std::uint32_t>(std::size(kTerrainFields)), {}};
 constexpr j::TypeOps kTerrainWrittenOps = j::record_ops(&kTerrainRecord);
+
+j::Value terrain_value(const TerrainV2& in) { return j::engine::to_value(kTerrainWrittenOps, &in); }
 
 // A drawn map's `terrainV2`, on every road, is handed whole to check_preview_data.
 Result<void> read_terrain(const j::Value& in, TerrainV2& out) {

@@ -202,14 +202,8 @@ Result<void> set_directory_presence(const fs::path& path, bool present) {
 }
 
 std::vector<DirectoryChange> directories_by_depth(const std::vector<DirectoryChange>& directories) {
-  std::vector<domain::DirectoryChange> keys;
-  keys.reserve(directories.size());
-  for (const DirectoryChange& d : directories) keys.push_back({d.owner, d.path, d.expected, d.present});
-  std::stable_sort(keys.begin(), keys.end(), domain::compare_paths_shallow_first);
-  std::vector<DirectoryChange> ordered;
-  ordered.reserve(keys.size());
-  for (domain::DirectoryChange& k : keys)
-    ordered.push_back({std::move(k.owner), std::move(k.path), k.expected, k.present});
+  std::vector<DirectoryChange> ordered = directories;
+  std::stable_sort(ordered.begin(), ordered.end(), domain::compare_paths_shallow_first);
   return ordered;
 }
 

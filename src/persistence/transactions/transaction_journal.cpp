@@ -11,11 +11,6 @@ SORVEL_JSON_RECORD_TABLE(Entry, "Entry", j::refuse_unknown_keys(), j::field<&Ent
                          j::field<&Entry::after>("after", j::null_when_absent),
                          j::field<&Entry::temp>("temp", j::null_when_absent));
 
-SORVEL_JSON_RECORD_TABLE(DirectoryChange, "DirectoryChange", j::refuse_unknown_keys(),
-                         j::field<&DirectoryChange::owner>("owner"), j::field<&DirectoryChange::path>("path"),
-                         j::field<&DirectoryChange::expected>("expected"),
-                         j::field<&DirectoryChange::present>("present"));
-
 SORVEL_JSON_RECORD_TABLE(Journal, "Journal", j::refuse_unknown_keys(), j::field<&Journal::version>("version"),
                          j::field<&Journal::entries>("entries"),
                          j::field<&Journal::directories>("directories", j::defaulted));

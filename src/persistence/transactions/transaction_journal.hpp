@@ -10,6 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
+#include "src/domain/world/operations/path_orderings.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::persistence {
@@ -23,13 +24,8 @@ struct Entry {
   std::optional<std::string> temp;  // the write slot beside the destination (owner-relative)
 };
 
-// One folder of the transaction; `present` is always the opposite of `expected`.
-struct DirectoryChange {
-  std::string owner;
-  std::string path;
-  bool expected = false;
-  bool present = false;
-};
+// One folder of the transaction; its record is the one the depth orders sort.
+using DirectoryChange = domain::DirectoryChange;
 
 struct Journal {
   std::uint32_t version = 3;
@@ -38,7 +34,6 @@ struct Journal {
 };
 
 SORVEL_JSON_RECORD(Entry);
-SORVEL_JSON_RECORD(DirectoryChange);
 SORVEL_JSON_RECORD(Journal);
 
 inline constexpr std::uint32_t kJournalVersion = 3;

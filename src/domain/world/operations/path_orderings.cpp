@@ -4,6 +4,12 @@
 #include <charconv>
 
 namespace sorvel::domain {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(DirectoryChange, "DirectoryChange", j::refuse_unknown_keys(),
+                         j::field<&DirectoryChange::owner>("owner"), j::field<&DirectoryChange::path>("path"),
+                         j::field<&DirectoryChange::expected>("expected"),
+                         j::field<&DirectoryChange::present>("present"));
 
 std::size_t path_depth(std::string_view path) {
   return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));

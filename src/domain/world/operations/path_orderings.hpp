@@ -12,17 +12,22 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.hpp"
+
 namespace sorvel::domain {
 
 // The number of "/" in the text, empty pieces included.
 std::size_t path_depth(std::string_view path);
 
+// One folder of a multi-file transaction, as its journal holds it; `present` is always the
+// opposite of `expected`.
 struct DirectoryChange {
   std::string owner;
   std::string path;
   bool expected = false;
   bool present = false;
 };
+SORVEL_JSON_RECORD(DirectoryChange);
 
 struct FolderKey {
   std::string owner;

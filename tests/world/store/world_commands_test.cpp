@@ -97,16 +97,18 @@ TEST_F(WorldCommandTest, SavingAnswersNullAndMarksTheIndexEntriesOfThatWorldStal
 TEST_F(WorldCommandTest, ASaveStartsNoThreadOfItsOwn) {
   if (!sorvel::testing::new_threads_can_be_made_fatal()) GTEST_SKIP() << "the system refuses the thread rule";
   const fs::path book = this->book("Tide", "Tide");
-  ASSERT_TRUE(call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
-  const std::string args =
-      R"({"worldFile":)" + quoted((book / "world.json").string()) + R"(,"world":)" + read_text(book / "world.json") + "}";
+  ASSERT_TRUE(
+      call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
+  const std::string args = R"({"worldFile":)" + quoted((book / "world.json").string()) + R"(,"world":)" +
+                           read_text(book / "world.json") + "}";
   EXPECT_EXIT(
       {
         app::AppContext one(1, 1);
         app::StartupOptions options;
         options.register_commands = commands::register_all_commands;
         app::start_application(one, options);
-        if (!app::invoke_and_wait(one, app::CommandRequest{"world_for_book", project_args(book), false, nullptr}))
+        if (!app::invoke_and_wait(one,
+                                  app::CommandRequest{"world_for_book", project_args(book), false, nullptr}))
           std::_Exit(3);
         if (!sorvel::testing::make_new_threads_fatal(true)) std::_Exit(2);
         auto saved = app::invoke_and_wait(one, app::CommandRequest{"world_save", args, false, nullptr});

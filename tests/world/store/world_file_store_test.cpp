@@ -523,7 +523,11 @@ TEST_F(WorldStoreTest, TheStoreWorksOnTheCallingThreadAlone) {
     const char* what;
     std::function<bool()> run;
   } cases[] = {
-      {"opening", [&] { auto opened = load_world_file(file()); return opened && opened->has_value(); }},
+      {"opening",
+       [&] {
+         auto opened = load_world_file(file());
+         return opened && opened->has_value();
+       }},
       {"the write gate", [&] { return load_world_for_write(file()).ok(); }},
       {"saving twice", [&] { return world_lock_guard(file(), world) && world_lock_guard(file(), world); }},
       {"a branch's bytes", [&] { return world_document_bytes(world, &branch).ok(); }},

@@ -95,10 +95,9 @@ std::optional<std::pair<std::string_view, std::string_view>> file_then_world(std
 }
 
 // The whole World travels as one argument of some 30 MB. It is read straight from its text (the
-// text road of the World reader, three times faster than building the argument tree first), while
-// the World file on disk is checked beside it. Any call that does not have each key exactly once,
-// and any World the text road refuses, is read the ordinary way, which gives the ordinary
-// refusals.
+// text road of the World reader, three times faster than building the argument tree first). Any
+// call that does not have each key exactly once, and any World the text road refuses, is read the
+// ordinary way, which gives the ordinary refusals.
 std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool leading_first = true) {
   const app::CommandRequest& request = call.request();
   if (request.args_are_bytes || request.args_json.empty()) return std::nullopt;
@@ -130,9 +129,7 @@ std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool 
   if (auto checked = p::refuse_nul("path", *file); !checked) throw app::ArgumentError(checked.error());
 
   WorldSaveArguments arguments{fs::path(*file), {}};
-  auto ahead = std::async(std::launch::async, [&] { p::check_stored_world_ahead(arguments.world_file); });
   auto world = model::world_from_json_text(*world_text);
-  ahead.wait();
   if (!world) {
     // The text after "world": may hold more than the World (another key after it): the call is
     // read member by member. A World the text refuses is read from the parsed arguments, whose
@@ -148,15 +145,12 @@ std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool 
 WorldSaveArguments read_world_save_arguments(app::Call& call) {
   if (auto quick = read_world_save_quickly(call)) return std::move(*quick);
   WorldSaveArguments arguments{path_arg(call, "worldFile"), {}};
-  auto ahead = std::async(std::launch::async, [&] { p::check_stored_world_ahead(arguments.world_file); });
   arguments.world = call.arg<model::World>("world");
-  ahead.wait();
   return arguments;
 }
 
 app::Answer world_save(app::Call& call) {
-  // The file on disk is checked while the World argument is read; the save takes that check
-  // only when the file is still the same one.
+  // The file on disk is checked by the save itself, under the storage lock and the World save lock.
   auto arguments = read_world_save_arguments(call);
   const fs::path& world_file = arguments.world_file;
   const model::World& world = arguments.world;

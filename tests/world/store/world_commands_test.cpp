@@ -8,6 +8,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/world/world_frame.hpp"
 #include "src/platform/app_folders.hpp"
+#include "tests/world/store/new_threads_fatal.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -89,6 +90,31 @@ TEST_F(WorldCommandTest, SavingAnswersNullAndMarksTheIndexEntriesOfThatWorldStal
   EXPECT_EQ((*stored)["entries"][0]["kind"].as_string(), "chapter");
   // The book that keeps the World is checked again too, named by its folder.
   EXPECT_EQ(json::write_compact((*stored)["unavailableProjects"]), "[" + quoted(book.string()) + R"(,"p1"])");
+}
+
+// `world_save` reads its arguments and checks the stored file on the command's own thread: with
+// the pool's one thread started and the start of any other fatal, the save goes through.
+TEST_F(WorldCommandTest, ASaveStartsNoThreadOfItsOwn) {
+  if (!sorvel::testing::new_threads_can_be_made_fatal()) GTEST_SKIP() << "the system refuses the thread rule";
+  const fs::path book = this->book("Tide", "Tide");
+  ASSERT_TRUE(
+      call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
+  const std::string args = R"({"worldFile":)" + quoted((book / "world.json").string()) + R"(,"world":)" +
+                           read_text(book / "world.json") + "}";
+  EXPECT_EXIT(
+      {
+        app::AppContext one(1, 1);
+        app::StartupOptions options;
+        options.register_commands = commands::register_all_commands;
+        app::start_application(one, options);
+        if (!app::invoke_and_wait(one,
+                                  app::CommandRequest{"world_for_book", project_args(book), false, nullptr}))
+          std::_Exit(3);
+        if (!sorvel::testing::make_new_threads_fatal(true)) std::_Exit(2);
+        auto saved = app::invoke_and_wait(one, app::CommandRequest{"world_save", args, false, nullptr});
+        std::_Exit(saved ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WorldCommandTest, ASaveWithABadArgumentNamesItAndWritesNothing) {

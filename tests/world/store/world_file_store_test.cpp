@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "src/persistence/world/store/saved_world_checks.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
+#include "tests/world/store/new_threads_fatal.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {
@@ -348,8 +350,8 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
   EXPECT_EQ(read_text(file()), before);
   EXPECT_EQ(load_world_file(file()).value()->name, "Saved");
-  // The new bytes may be flushed to a temporary while the World is read back: a refusal leaves no
-  // temporary behind, and without the images folder the refused save creates none.
+  // A refusal leaves no temporary behind, and without the images folder the refused save creates
+  // none.
   const auto names_in_folder = [&] {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(folder()))
@@ -364,7 +366,7 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   EXPECT_EQ(names_in_folder(), std::vector<std::string>{"world.json"});
   EXPECT_EQ(read_text(file()), before);
 
-  // The read back runs beside the checks of the stored file, but their refusal still comes first.
+  // The checks of the stored file come before the read back: their refusal comes first.
   const std::string damaged = "{\"id\":\"w1\",";
   write_text(file(), damaged);
   refused = world_lock_guard(file(), world);
@@ -373,8 +375,8 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   EXPECT_EQ(read_text(file()), damaged);
 }
 
-// The value read back is kept or taken over depending on what the save knows of the stored file;
-// either way the refusals, and their order, are the same, and the stored file keeps its bytes.
+// A save over its own file and one written elsewhere refuses alike, in the same order, and the
+// stored file keeps its bytes.
 TEST_F(WorldStoreTest, ASaveRefusesAlikeOverItsOwnFileAndOneWrittenElsewhere) {
   const std::string repeated = "World identities need repair before writing: \"/entities: a\"";
   const std::string unreadable(model::kCanvasGroupsRefused);
@@ -480,8 +482,8 @@ TEST_F(WorldStoreTest, AnOwnedWorldIsWrittenInKeyOrderWithItsOwnersBranchOnly) {
   }
 }
 
-// With no room for another thread's stack, a save reads its World back on the saving thread: it
-// is written, and the save lock stays usable for the next save.
+// With no room for another thread's stack a save still goes through, and the save lock stays
+// usable for the next save.
 TEST_F(WorldStoreTest, ASaveWithoutAThreadToBeHadStillSavesAndLeavesTheLockUsable) {
   const auto save_twice_without_room = [&] {
     std::ifstream status("/proc/self/status");
@@ -507,6 +509,39 @@ TEST_F(WorldStoreTest, ASaveWithoutAThreadToBeHadStillSavesAndLeavesTheLockUsabl
   auto saved = load_world_file(file());
   ASSERT_TRUE(saved && saved->has_value());
   EXPECT_EQ((*saved)->name, "Second");
+}
+
+// The store does its work on the thread that calls it: with the start of any other thread fatal,
+// a World opens, passes the write gate, is saved over a file written elsewhere and then over its
+// own, and a branch's bytes are formed.
+TEST_F(WorldStoreTest, TheStoreWorksOnTheCallingThreadAlone) {
+  if (!sorvel::testing::new_threads_can_be_made_fatal()) GTEST_SKIP() << "the system refuses the thread rule";
+  model::Book branch;
+  branch.metadata.experimental_branch = model::ExperimentalBranch{"br1", "Draft B", "book1", "w1"};
+  const model::World world = world_named("New", 12);
+  const struct {
+    const char* what;
+    std::function<bool()> run;
+  } cases[] = {
+      {"opening",
+       [&] {
+         auto opened = load_world_file(file());
+         return opened && opened->has_value();
+       }},
+      {"the write gate", [&] { return load_world_for_write(file()).ok(); }},
+      {"saving twice", [&] { return world_lock_guard(file(), world) && world_lock_guard(file(), world); }},
+      {"a branch's bytes", [&] { return world_document_bytes(world, &branch).ok(); }},
+  };
+  for (const auto& c : cases) {
+    write_text(file(), kWorldText);
+    EXPECT_EXIT(
+        {
+          if (!sorvel::testing::make_new_threads_fatal()) std::_Exit(2);
+          std::_Exit(c.run() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what;
+  }
 }
 
 TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) {

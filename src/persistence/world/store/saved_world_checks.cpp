@@ -3,12 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -289,61 +285,26 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs
 
 namespace {
 
-// Takes `held` apart on a thread of its own: the value written for the check and the World read
-// back from it are as large as the World saved, and the save need not wait for them to be freed.
-// Without a thread to be had, here.
-template <class T>
-void release_in_background(T&& held) noexcept {
-  try {
-    std::thread([gone = std::forward<T>(held)] {}).detach();
-  } catch (...) {
-  }
-}
-
-// The audit of `document`, on a thread of its own beside the caller's reading when one can be
-// started, else here when it is asked for.
-std::future<Result<void>> audit_beside(const json::Value& document) {
-  const auto audit = [&document] { return check_world_identities(document); };
-  try {
-    return std::async(std::launch::async, audit);
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, audit);
-  }
-}
-
-// The value kept for the caller: the audit and the borrowed reading both only look at it, so they
-// run side by side; the audit's refusal comes first. When both refuse, the reader's text is left
-// in `reader_refusal` for a branch's save, which reads before it audits.
+// The value kept for the caller, audited and read back by the borrowed reading; the audit's
+// refusal comes first. When both refuse, the reader's text is left in `reader_refusal` for a
+// branch's save, which reads before it audits.
 Result<json::Value> kept_and_read_back(json::Value document, std::optional<std::string>& reader_refusal) {
-  auto identities = audit_beside(document);
+  auto audited = check_world_identities(document);
   auto read = model::deserialize_world_value_ref(document);
-  auto audited = identities.get();
-  if (read) release_in_background(std::move(*read));
-  if (!audited || !read) {
-    release_in_background(std::move(document));
-    if (!audited) {
-      if (!read) reader_refusal = read.error();
-      return std::move(audited).take_error();
-    }
-    return std::move(read).take_error();
+  if (!audited) {
+    if (!read) reader_refusal = read.error();
+    return std::move(audited).take_error();
   }
+  if (!read) return std::move(read).take_error();
   return document;
 }
 
 // The value not kept: audited first, then read back by the owned reading, which moves the value's
-// texts into the World instead of copying them; what is left of the value and the World go to one
-// thread of their own together.
+// texts into the World instead of copying them.
 Result<void> taken_and_read_back(json::Value document) {
-  if (auto audited = check_world_identities(document); !audited) {
-    release_in_background(std::move(document));
-    return audited;
-  }
-  auto read = model::deserialize_world_value_in_place(document);
-  if (!read) {
-    release_in_background(std::move(document));
+  if (auto audited = check_world_identities(document); !audited) return audited;
+  if (auto read = model::deserialize_world_value_in_place(document); !read)
     return std::move(read).take_error();
-  }
-  release_in_background(std::make_pair(std::move(document), std::move(*read)));
   return {};
 }
 
@@ -354,43 +315,29 @@ Result<void> check_world_reads_back(const model::World& world) {
 }
 
 WorldReadBack::WorldReadBack(const model::World& world, bool keep_document)
-    : world_(world), kept_(keep_document) {
-  const auto run = [this]() -> Result<json::Value> {
-    if (kept_) return kept_and_read_back(model::write_world(world_), reader_refusal_);
-    if (auto read = taken_and_read_back(model::write_world(world_)); !read)
-      return std::move(read).take_error();
-    return json::Value();
-  };
-  // Without a thread to be had the read back runs on the caller's thread when its answer is asked
-  // for: a save then is slower, not refused.
-  try {
-    done_ = std::async(std::launch::async, run);
-  } catch (const std::system_error&) {
-    done_ = std::async(std::launch::deferred, run);
-  }
-}
+    : world_(world), kept_(keep_document) {}
 
-WorldReadBack::~WorldReadBack() {
-  // A read back never started (run on demand, never asked for) is not run now.
-  if (done_.valid() && done_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) done_.wait();
+Result<json::Value> WorldReadBack::run() {
+  if (kept_) return kept_and_read_back(model::write_world(world_), reader_refusal_);
+  if (auto read = taken_and_read_back(model::write_world(world_)); !read) return std::move(read).take_error();
+  return json::Value();
 }
 
 Result<void> WorldReadBack::result() {
-  auto document = done_.get();
+  auto document = run();
   if (!document) return std::move(document).take_error();
-  if (kept_) release_in_background(std::move(*document));
   return {};
 }
 
 Result<json::Value> WorldReadBack::document() {
-  auto document = done_.get();
+  auto document = run();
   if (!document || kept_) return document;
   // The value was taken by the read back; the World it was written from gives it again.
   return model::write_world(world_);
 }
 
 Result<json::Value> WorldReadBack::branch_document() {
-  auto document = done_.get();
+  auto document = run();
   if (!document) {
     if (reader_refusal_) return make_error(*reader_refusal_);
     // The taken route stops at the audit's refusal without reading: read once more, reader first.
@@ -430,13 +377,11 @@ std::string canonical_world_text(const model::World& world, std::size_t likely_s
 Result<std::string> world_document_bytes(const model::World& world, const model::Book* owner,
                                          std::size_t likely_size, WorldReadBack* started) {
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
-  // The read back runs beside the writing of the bytes, which are dropped on a refusal.
   std::optional<WorldReadBack> own;
   WorldReadBack& read_back = started ? *started : own.emplace(world, owner != nullptr);
   if (owner == nullptr) {
-    std::string bytes = canonical_world_text(world, likely_size);
     if (auto checked = read_back.result(); !checked) return std::move(checked).take_error();
-    return bytes;
+    return canonical_world_text(world, likely_size);
   }
   // An owned World passes the same audit and read back as any other, but read back first, and
   // the value it was read back from is the one stored, `schemaVersion` at least 37; a branch's

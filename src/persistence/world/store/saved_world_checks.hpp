@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,22 +66,20 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(
 
 // The World written into a parsed value, its identities audited on that value, and the value read
 // back as a World (then dropped): a World that would not open again is refused with the reader's
-// text. The value and the World read back are freed on a thread of their own.
+// text.
 Result<void> check_world_reads_back(const model::World& world);
 
-// That read back, started on a thread of its own when made, so that it runs beside whatever the
-// caller does next (the checks of the stored file, the writing of the text). `world` must stay
-// unchanged until the read back is destroyed, which waits for it.
+// That read back, run on the caller's thread when its answer is asked for. `world` must stay
+// unchanged until then.
 class WorldReadBack {
  public:
   // `keep_document`: the value is kept for `document` (a branch's save stores it with the
-  // branch's record), and read back by the borrowed reading beside the audit. Otherwise the
-  // read back takes the value over, audited first, and `document` writes the World again.
+  // branch's record), and read back by the borrowed reading after the audit. Otherwise the read
+  // back takes the value over, audited first, and `document` writes the World again.
   WorldReadBack(const model::World& world, bool keep_document);
-  ~WorldReadBack();
   WorldReadBack(const WorldReadBack&) = delete;
   WorldReadBack& operator=(const WorldReadBack&) = delete;
-  // Waits for the read back; answers once, by one of these two.
+  // Runs the read back; answers once, by one of these three.
   Result<void> result();
   // The value the World was written into, when it passed.
   Result<json::Value> document();
@@ -91,10 +88,11 @@ class WorldReadBack {
   Result<json::Value> branch_document();
 
  private:
+  Result<json::Value> run();
+
   const model::World& world_;
   bool kept_;
   std::optional<std::string> reader_refusal_;  // the reader's text when the audit refused too
-  std::future<Result<json::Value>> done_;
 };
 
 // The pretty bytes of a World without a branch, `schemaVersion` at least 37, and no checks: for
@@ -108,7 +106,7 @@ std::string canonical_world_text(const model::World& world, std::size_t likely_s
 // written in the World writer's key order; with one it is read back first and written as its
 // parsed value, keys in byte order, carrying the owner's branch record when the owner has one.
 // `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
-// `started`: the read back of this same World begun earlier by the caller; else one is begun here.
+// `started`: the read back of this same World made by the caller; else one is made here.
 Result<std::string> world_document_bytes(const model::World& world, const model::Book* owner,
                                          std::size_t likely_size = 0, WorldReadBack* started = nullptr);
 

@@ -58,11 +58,6 @@ Result<void> world_lock_guard(const std::filesystem::path& world_file, const mod
 // may be the only copy of the author's work); nothing is written on any refusal.
 Result<void> save_world(const std::filesystem::path& world_file, const model::World& world);
 
-// Reads and checks the stored file ahead of a save, without any lock, so that a command can do it
-// while it reads its arguments: the save then takes the file as checked when it is still the
-// same file (device, inode, size and change times), and reads it again otherwise.
-void check_stored_world_ahead(const std::filesystem::path& world_file);
-
 // The World save lock for writers that read, compare and save under one hold (the series
 // decisions save). `held()` is false when the lock is poisoned; the guard then holds nothing.
 class [[nodiscard]] WorldSaveLock {

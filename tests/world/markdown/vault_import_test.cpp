@@ -521,10 +521,11 @@ TEST(NoteLinks, AutolinksAndBracketsInsideCodeOrHtmlAsCommonMarkReadsThem) {
 }
 
 // Link reference definitions as cmark-gfm and md4c read them: a title or a label may reach over
-// lines, a label keeps its escaped brackets and holds at most 999 characters, and an empty item
-// of the same list ends the paragraph a bare label stands in. What a definition holds stays as
-// written; a reference to it links. A title in parentheses holds no "(", and an item begins
-// with at most one blank line (what follows is code, as cmark-gfm reads it).
+// lines (a label read without the quote markers of its lines), a label keeps its escaped
+// brackets and holds at most 999 characters, and an empty item of the same list ends the
+// paragraph a bare label stands in. What a definition holds stays as written; a reference to it
+// links. A title in parentheses holds no "(", and an item begins with at most one blank line
+// (what follows is code, as cmark-gfm reads it).
 TEST(NoteLinks, DefinitionsOverLinesAndEscapedLabelsAsCommonMarkReadsThem) {
   const auto index = build_note_link_index({"Bob.md", "Other.md"}, NoteSourceKind::Vault);
   const auto bob = [](const std::string& label) { return "[[" + obsidian_entry_id("Bob.md") + "|" + label + "]]"; };
@@ -536,6 +537,7 @@ TEST(NoteLinks, DefinitionsOverLinesAndEscapedLabelsAsCommonMarkReadsThem) {
       {"n.md", "[r]: /u 'see [Bob](Bob.md)\nmore' x\n", "[r]: /u 'see " + bob("Bob") + "\nmore' x\n", ""},
       {"n.md", "[Bob\nx]: Bob.md\n\n[Bob x]\n", "[Bob\nx]: Bob.md\n\n" + bob("Bob x") + "\n", ""},
       {"n.md", "[Bob\nx]: Other.md '[[Bob]]'\n", "[Bob\nx]: Other.md '[[Bob]]'\n", ""},
+      {"n.md", "> [Ann][Bob\n> x]\n\n[Bob x]: Bob.md\n", "> " + bob("Ann") + "\n\n[Bob x]: Bob.md\n", ""},
       {"n.md", "[Bob\\]]: Bob.md\n\n[Ann][Bob\\]] [Bob\\]][]\n",
        "[Bob\\]]: Bob.md\n\n" + bob("Ann") + " [Bob\\]][]\n",
        R"(Bob.md:"unsupported")"},

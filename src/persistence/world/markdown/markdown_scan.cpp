@@ -130,8 +130,8 @@ LabelStop label_stop(std::string_view text, std::size_t open, std::size_t end) {
 class Inline {
  public:
   Inline(std::string_view text, bool math, const std::map<std::string, Definition>& definitions,
-         MarkdownScan& out)
-      : text_(text), math_(math), definitions_(definitions), out_(out) {}
+         const std::vector<SourceSpan>& prefixes, MarkdownScan& out)
+      : text_(text), math_(math), definitions_(definitions), prefixes_(prefixes), out_(out) {}
 
   void scan(std::size_t start, std::size_t end) {
     std::size_t at = start;
@@ -432,6 +432,25 @@ class Inline {
     return target;
   }
 
+  // The source from `from` to `to` without the quote markers and indentation of the lines it
+  // goes on over: a label as its paragraph reads it.
+  std::string label_text(std::size_t from, std::size_t to) const {
+    std::string out;
+    auto prefix = std::lower_bound(prefixes_.begin(), prefixes_.end(), from,
+                                   [](const SourceSpan& span, std::size_t at) { return span.end <= at; });
+    for (std::size_t at = from; at < to;) {
+      if (prefix != prefixes_.end() && prefix->start <= at) {
+        at = std::max(at, prefix->end);
+        ++prefix;
+        continue;
+      }
+      const std::size_t stop = prefix != prefixes_.end() ? std::min(to, prefix->start) : to;
+      out.append(text_.substr(at, stop - at));
+      at = stop;
+    }
+    return out;
+  }
+
   bool plain(std::size_t start, std::size_t end) {
     for (std::size_t at = start; at < end; ++at) {
       const char c = text_[at];
@@ -483,7 +502,7 @@ class Inline {
     std::optional<Target> target = inline_target(*close + 1, end);
     if (!target) {
       // Reference forms: [text][label], [text][] and [text].
-      std::string label(inner);
+      std::string label = label_text(open + 1, *close);
       std::size_t after = *close + 1;
       if (after < end && text_[after] == '[') {
         // A label keeps its escaped brackets; one that does not close makes [text] a reference
@@ -491,7 +510,8 @@ class Inline {
         const auto [label_close, closed] = label_stop(text_, after, end);
         if (closed) {
           const std::string_view written = text_.substr(after + 1, label_close - after - 1);
-          if (written.find_first_not_of(" \t\r\n") != std::string_view::npos) label = std::string(written);
+          if (written.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            label = label_text(after + 1, label_close);
           after = label_close + 1;
         }
       }
@@ -541,6 +561,7 @@ class Inline {
   std::string_view text_;
   bool math_;
   const std::map<std::string, Definition>& definitions_;
+  const std::vector<SourceSpan>& prefixes_;
   MarkdownScan& out_;
   int nesting_ = 0;  // inside the description of this many pictures
 };
@@ -1041,6 +1062,9 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
   const std::vector<Line> lines = split_lines(text);
   std::map<std::string, Definition> definitions;
   std::vector<SourceSpan> paragraphs;
+  // Before the text of each line that goes on with a paragraph: its containers' markers and
+  // its indentation, in the order of the lines.
+  std::vector<SourceSpan> prefixes;
   std::vector<Container> containers;
 
   Leaf leaf = Leaf::None;
@@ -1235,6 +1259,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     if ((paragraph_before || definitions_before) && !all_matched && opened.empty() && !starts_block) {
       if (paragraph_before) {
         paragraphs.back().end = line.end;
+        prefixes.push_back({line.start, b.first});
       } else if (const auto last = take_definition(i, rest)) {
         // The definitions' paragraph goes on with another definition.
         i = *last;
@@ -1302,6 +1327,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     const bool heading = b.width < 4 && atx_heading(rest);
     if (in_paragraph && !heading && !paragraphs.empty()) {
       paragraphs.back().end = line.end;
+      prefixes.push_back({line.start, b.first});
     } else {
       paragraphs.push_back({b.first, line.end});
     }
@@ -1309,7 +1335,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
   }
   close_leaf();
 
-  Inline scanner(text, math, definitions, out);
+  Inline scanner(text, math, definitions, prefixes, out);
   for (const auto& paragraph : paragraphs) scanner.scan(paragraph.start, paragraph.end);
   if (!out.images.empty()) describe_images(text, out);
   return out;

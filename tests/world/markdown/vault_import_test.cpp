@@ -520,6 +520,44 @@ TEST(NoteLinks, AutolinksAndBracketsInsideCodeOrHtmlAsCommonMarkReadsThem) {
   }
 }
 
+// Link reference definitions as cmark-gfm and md4c read them: a title or a label may reach over
+// lines (a label read without the quote markers of its lines), a label keeps its escaped
+// brackets and holds at most 999 characters, and an empty item of the same list ends the
+// paragraph a bare label stands in. What a definition holds stays as written; a reference to it
+// links. A title in parentheses holds no "(", and an item begins with at most one blank line
+// (what follows is code, as cmark-gfm reads it).
+TEST(NoteLinks, DefinitionsOverLinesAndEscapedLabelsAsCommonMarkReadsThem) {
+  const auto index = build_note_link_index({"Bob.md", "Other.md"}, NoteSourceKind::Vault);
+  const auto bob = [](const std::string& label) { return "[[" + obsidian_entry_id("Bob.md") + "|" + label + "]]"; };
+  const std::string long_label(1000, 'a');
+  const LinkCase cases[] = {
+      {"n.md", "[r]: /u 'see [Bob](Bob.md)\nmore'\n", "[r]: /u 'see [Bob](Bob.md)\nmore'\n", ""},
+      {"n.md", "[r]: /u\n'see [[Bob]]\n[Bob](Bob.md)'\n", "[r]: /u\n'see [[Bob]]\n[Bob](Bob.md)'\n", ""},
+      // Text after the title on its line: no definition, a paragraph.
+      {"n.md", "[r]: /u 'see [Bob](Bob.md)\nmore' x\n", "[r]: /u 'see " + bob("Bob") + "\nmore' x\n", ""},
+      {"n.md", "[Bob\nx]: Bob.md\n\n[Bob x]\n", "[Bob\nx]: Bob.md\n\n" + bob("Bob x") + "\n", ""},
+      {"n.md", "[Bob\nx]: Other.md '[[Bob]]'\n", "[Bob\nx]: Other.md '[[Bob]]'\n", ""},
+      {"n.md", "> [Ann][Bob\n> x]\n\n[Bob x]: Bob.md\n", "> " + bob("Ann") + "\n\n[Bob x]: Bob.md\n", ""},
+      {"n.md", "[Bob\\]]: Bob.md\n\n[Ann][Bob\\]] [Bob\\]][]\n",
+       "[Bob\\]]: Bob.md\n\n" + bob("Ann") + " [Bob\\]][]\n",
+       R"(Bob.md:"unsupported")"},
+      {"n.md", "[" + long_label + "]: Bob.md\n\n[" + long_label + "]\n",
+       "[" + long_label + "]: Bob.md\n\n[" + long_label + "]\n", ""},
+      {"n.md", "- [Bob]:\n- \n\n[Bob]\n", "- [Bob]:\n- \n\n[Bob]\n", ""},
+      {"n.md", "1. [Bob]:\n2.\n\n[Bob]\n", "1. [Bob]:\n2.\n\n[Bob]\n", ""},
+      {"n.md", "- [Bob]:\n  Bob.md\n\n[Bob]\n", "- [Bob]:\n  Bob.md\n\n" + bob("Bob") + "\n", ""},
+      {"n.md", "[x](Other.md ([Bob](Bob.md)))\n", "[x](Other.md (" + bob("Bob") + "))\n", ""},
+      {"n.md", "- \n\n    [Bob](Bob.md)\n", "- \n\n    [Bob](Bob.md)\n", ""},
+  };
+  for (const auto& c : cases) {
+    VaultImportReport report;
+    auto converted = convert_note_links(c.note, c.text, index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(*converted, c.converted) << c.text;
+    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
+  }
+}
+
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
   const std::map<std::string, std::string> files = {
       {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};

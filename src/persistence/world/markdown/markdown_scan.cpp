@@ -108,11 +108,30 @@ struct Definition {
   std::string title;
 };
 
+// Labels of links and definitions hold at most this many characters.
+constexpr std::size_t kMaxLabel = 999;
+
+// Where the link label opened by the "[" at `open` stops: at its closing "]", at an unescaped
+// "[", or at `end`; `closed` when a "]" ends it within `kMaxLabel` characters.
+struct LabelStop {
+  std::size_t at = 0;
+  bool closed = false;
+};
+
+LabelStop label_stop(std::string_view text, std::size_t open, std::size_t end) {
+  std::size_t at = open + 1, characters = 0;
+  while (at < end && text[at] != '[' && text[at] != ']' && characters <= kMaxLabel) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++characters;
+    at += text[at] == '\\' && at + 1 < end && is_punct(text[at + 1]) ? 2 : 1;
+  }
+  return {at, at < end && text[at] == ']' && characters <= kMaxLabel};
+}
+
 class Inline {
  public:
   Inline(std::string_view text, bool math, const std::map<std::string, Definition>& definitions,
-         MarkdownScan& out)
-      : text_(text), math_(math), definitions_(definitions), out_(out) {}
+         const std::vector<SourceSpan>& prefixes, MarkdownScan& out)
+      : text_(text), math_(math), definitions_(definitions), prefixes_(prefixes), out_(out) {}
 
   void scan(std::size_t start, std::size_t end) {
     std::size_t at = start;
@@ -398,7 +417,11 @@ class Inline {
       if (i == before_title) return std::nullopt;
       const char close = text_[i] == '(' ? ')' : text_[i];
       std::size_t j = i + 1;
-      while (j < end && text_[j] != close) j += text_[j] == '\\' ? 2 : 1;
+      while (j < end && text_[j] != close) {
+        // A title in parentheses holds no unescaped "(": the brackets are no link.
+        if (close == ')' && text_[j] == '(') return std::nullopt;
+        j += text_[j] == '\\' ? 2 : 1;
+      }
       if (j >= end) return std::nullopt;
       target.has_title = j > i + 1;
       target.title = unescape(text_.substr(i + 1, j - i - 1));
@@ -407,6 +430,25 @@ class Inline {
     if (i >= end || text_[i] != ')') return std::nullopt;
     target.end = i + 1;
     return target;
+  }
+
+  // The source from `from` to `to` without the quote markers and indentation of the lines it
+  // goes on over: a label as its paragraph reads it.
+  std::string label_text(std::size_t from, std::size_t to) const {
+    std::string out;
+    auto prefix = std::lower_bound(prefixes_.begin(), prefixes_.end(), from,
+                                   [](const SourceSpan& span, std::size_t at) { return span.end <= at; });
+    for (std::size_t at = from; at < to;) {
+      if (prefix != prefixes_.end() && prefix->start <= at) {
+        at = std::max(at, prefix->end);
+        ++prefix;
+        continue;
+      }
+      const std::size_t stop = prefix != prefixes_.end() ? std::min(to, prefix->start) : to;
+      out.append(text_.substr(at, stop - at));
+      at = stop;
+    }
+    return out;
   }
 
   bool plain(std::size_t start, std::size_t end) {
@@ -460,13 +502,16 @@ class Inline {
     std::optional<Target> target = inline_target(*close + 1, end);
     if (!target) {
       // Reference forms: [text][label], [text][] and [text].
-      std::string label(inner);
+      std::string label = label_text(open + 1, *close);
       std::size_t after = *close + 1;
       if (after < end && text_[after] == '[') {
-        const std::size_t label_close = text_.find(']', after);
-        if (label_close != std::string_view::npos && label_close < end) {
+        // A label keeps its escaped brackets; one that does not close makes [text] a reference
+        // of its own, and an empty or blank one takes the text's.
+        const auto [label_close, closed] = label_stop(text_, after, end);
+        if (closed) {
           const std::string_view written = text_.substr(after + 1, label_close - after - 1);
-          if (!written.empty()) label = std::string(written);
+          if (written.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            label = label_text(after + 1, label_close);
           after = label_close + 1;
         }
       }
@@ -516,48 +561,118 @@ class Inline {
   std::string_view text_;
   bool math_;
   const std::map<std::string, Definition>& definitions_;
+  const std::vector<SourceSpan>& prefixes_;
   MarkdownScan& out_;
   int nesting_ = 0;  // inside the description of this many pictures
 };
 
-// A link reference definition starting at the line's first character: its label, destination
-// and the title written after the destination on the same line.
-std::optional<std::pair<std::string, Definition>> definition(std::string_view line) {
-  if (line.empty() || line[0] != '[') return std::nullopt;
-  const std::size_t close = line.find("]:");
-  if (close == std::string_view::npos || close < 2) return std::nullopt;
-  const std::string_view label = line.substr(1, close - 1);
-  if (label.find('[') != std::string_view::npos || label.find(']') != std::string_view::npos)
-    return std::nullopt;
-  std::string_view rest = line.substr(close + 2);
-  while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
-  if (rest.empty()) return std::nullopt;
+// How a link reference definition reads at the start of a paragraph's text.
+struct DefinitionRead {
+  enum class Outcome { None, Found, NeedsMore };
+  Outcome outcome = Outcome::None;
+  std::string label;  // normalized
+  Definition definition;
+  std::size_t end = 0;  // past the line feed of its last line, or the text's end
+};
+
+// A link reference definition at the start of `text`: the lines of a paragraph from the one it
+// begins on, joined by line feeds, each without its leading blanks. Its label, destination or
+// title may reach over lines; when it would read past the text and `whole` is false, the
+// paragraph's next lines are needed first.
+DefinitionRead read_definition(std::string_view text, bool whole) {
+  using Outcome = DefinitionRead::Outcome;
+  const auto more = [&] { return DefinitionRead{whole ? Outcome::None : Outcome::NeedsMore, {}, {}, 0}; };
+  const auto blanks = [&](std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    return at;
+  };
+  // Blanks, at most one line feed, blanks.
+  const auto blanks_and_feed = [&](std::size_t at) {
+    at = blanks(at);
+    return at < text.size() && text[at] == '\n' ? blanks(at + 1) : at;
+  };
+  const auto escaped = [&](std::size_t at) {
+    return text[at] == '\\' && at + 1 < text.size() && is_punct(text[at + 1]);
+  };
+  if (text.empty() || text[0] != '[') return {};
+  const auto [close, closed] = label_stop(text, 0, text.size());
+  if (close >= text.size()) return more();
+  const std::string_view label = text.substr(1, close - 1);
+  if (!closed || label.find_first_not_of(" \t\n") == std::string_view::npos) return {};
+  if (close + 1 >= text.size() || text[close + 1] != ':') return {};
+
+  std::size_t at = blanks_and_feed(close + 2);
+  if (at >= text.size()) return more();  // the destination may stand on the next line
   std::string destination;
-  std::string_view after;
-  if (rest[0] == '<') {
-    const std::size_t end = rest.find('>');
-    if (end == std::string_view::npos) return std::nullopt;
-    destination = unescape(rest.substr(1, end - 1));
-    after = rest.substr(end + 1);
+  if (text[at] == '<') {
+    std::size_t j = at + 1;
+    while (j < text.size() && text[j] != '>') {
+      if (text[j] == '\n' || text[j] == '<') return {};
+      j += escaped(j) ? 2 : 1;
+    }
+    if (j >= text.size()) return {};
+    destination = unescape(text.substr(at + 1, j - at - 1));
+    at = j + 1;
   } else {
-    const std::size_t end = rest.find_first_of(" \t");
-    destination = unescape(rest.substr(0, end));
-    after = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    std::size_t j = at;
+    int parens = 0;
+    while (j < text.size()) {
+      if (escaped(j)) {
+        j += 2;
+        continue;
+      }
+      const char c = text[j];
+      if (static_cast<unsigned char>(c) <= 0x20) break;
+      if (c == '(') ++parens;
+      if (c == ')') {
+        if (parens == 0) break;
+        --parens;
+      }
+      ++j;
+    }
+    if (j == at || parens != 0) return {};
+    destination = unescape(text.substr(at, j - at));
+    at = j;
   }
-  std::string title;
-  const bool spaced = !after.empty() && (after[0] == ' ' || after[0] == '\t');
-  while (!after.empty() && (after[0] == ' ' || after[0] == '\t')) after.remove_prefix(1);
-  while (!after.empty() && (after.back() == ' ' || after.back() == '\t' || after.back() == '\r'))
-    after.remove_suffix(1);
-  if (!after.empty()) {
-    // Only a title, set apart by a blank, may follow the destination on its line.
-    const char close = after[0] == '(' ? ')' : after[0];
-    if (!spaced || after.size() < 2 || (after[0] != '"' && after[0] != '\'' && after[0] != '(') ||
-        after.back() != close)
-      return std::nullopt;
-    title = unescape(after.substr(1, after.size() - 2));
+
+  // What ends the definition's line: blanks, then a line feed or the text's end.
+  const auto line_end = [&](std::size_t from) -> std::optional<std::size_t> {
+    const std::size_t e = blanks(from);
+    if (e >= text.size()) return e;
+    if (text[e] == '\n') return e + 1;
+    return std::nullopt;
+  };
+  // A title set apart from the destination by blanks or a line feed; when none reads, or more
+  // than blanks follows it on its line, the definition ends with its destination's line.
+  const std::size_t before_title = at;
+  const std::size_t t = blanks_and_feed(at);
+  if (t >= text.size()) {
+    if (!whole) return more();  // the title may stand on the next line
+  } else if (t > before_title && (text[t] == '"' || text[t] == '\'' || text[t] == '(')) {
+    const char closer = text[t] == '(' ? ')' : text[t];
+    std::size_t j = t + 1;
+    bool open_paren = false;  // "(" inside a title in parentheses: no title
+    while (j < text.size() && text[j] != closer) {
+      if (escaped(j)) {
+        j += 2;
+        continue;
+      }
+      if (closer == ')' && text[j] == '(') {
+        open_paren = true;
+        break;
+      }
+      ++j;
+    }
+    if (j >= text.size() && !whole) return more();
+    if (j < text.size() && !open_paren) {
+      if (const auto end = line_end(j + 1))
+        return {Outcome::Found, normalize_label(label),
+                Definition{destination, unescape(text.substr(t + 1, j - t - 1))}, *end};
+    }
   }
-  return std::make_pair(normalize_label(label), Definition{destination, title});
+  if (const auto end = line_end(before_title))
+    return {Outcome::Found, normalize_label(label), Definition{destination, {}}, *end};
+  return {};
 }
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -920,6 +1035,7 @@ bool setext_underline(std::string_view content) {
 struct Container {
   bool quote = false;
   std::size_t width = 0;
+  bool holds = false;  // a line of content has been read into it
 };
 
 // Takes the quote marker at the cursor with the one column of blank after it, when one stands there.
@@ -946,6 +1062,9 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
   const std::vector<Line> lines = split_lines(text);
   std::map<std::string, Definition> definitions;
   std::vector<SourceSpan> paragraphs;
+  // Before the text of each line that goes on with a paragraph: its containers' markers and
+  // its indentation, in the order of the lines.
+  std::vector<SourceSpan> prefixes;
   std::vector<Container> containers;
 
   Leaf leaf = Leaf::None;
@@ -984,14 +1103,51 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     if (r.empty()) return std::nullopt;
     if (nb.width < 4) {
       const ListMarker marker = list_marker(r, nb.column);
-      const bool item = marker && marker.bytes < r.size() &&
-                        (m < containers.size() || !ascii_digit(r[0]) || r.substr(0, r.find_first_of(".)")) == "1");
+      // Outside the paragraph's containers any item begins; within them only one with text
+      // that is not numbered from other than 1 ends the paragraph.
+      const bool item = marker && (m < containers.size() ||
+                                   (marker.bytes < r.size() &&
+                                    (!ascii_digit(r[0]) || r.substr(0, r.find_first_of(".)")) == "1")));
       if (r.starts_with('>') || item || opens_fence(r) || atx_heading(r) || thematic_break(r) ||
           (m == containers.size() && setext_underline(r)) ||
           (html_block_kind(r) != 0 && (html_block_kind(r) != 7 || m < containers.size())))
         return std::nullopt;
     }
     return r;
+  };
+
+  // A link reference definition beginning with `rest`, the text of line `i`, read over as many
+  // of the paragraph's next lines as it needs: registered, and its last line answered.
+  const auto take_definition = [&](std::size_t i, std::string_view rest) -> std::optional<std::size_t> {
+    if (rest.empty() || rest[0] != '[') return std::nullopt;
+    std::string content(rest);
+    std::vector<std::size_t> starts{0};  // where each line read stands in `content`
+    std::size_t next = i + 1, wanted = 1;
+    bool whole = false;
+    while (true) {
+      const DefinitionRead read = read_definition(content, whole);
+      if (read.outcome == DefinitionRead::Outcome::None) return std::nullopt;
+      if (read.outcome == DefinitionRead::Outcome::Found) {
+        const auto within = std::upper_bound(starts.begin(), starts.end(), read.end - 1);
+        const std::size_t last = i + static_cast<std::size_t>(within - starts.begin()) - 1;
+        definitions.emplace(read.label, read.definition);
+        out.definitions.push_back({lines[i].start, lines[last].end});
+        return last;
+      }
+      // Twice as many further lines each time, so a long title is read in linear time.
+      for (std::size_t k = 0; k < wanted && !whole; ++k) {
+        const auto more = next < lines.size() ? continuation_of(lines[next]) : std::nullopt;
+        if (!more) {
+          whole = true;
+          break;
+        }
+        starts.push_back(content.size() + 1);
+        content += '\n';
+        content += *more;
+        ++next;
+      }
+      wanted *= 2;
+    }
   };
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -1004,7 +1160,12 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
         if (!take_quote_marker(text, at, line.end)) break;
       } else {
         const Blanks b = blanks_at(text, at, line.end);
-        if (b.first == line.end) continue;  // a blank line goes on in a list item
+        // A blank line goes on in a list item, unless the item has held nothing since its
+        // marker: an item begins with at most one blank line.
+        if (b.first == line.end) {
+          if (!containers[matched].holds) break;
+          continue;
+        }
         if (b.width < containers[matched].width) break;
         take_columns(text, at, containers[matched].width);
       }
@@ -1098,10 +1259,10 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     if ((paragraph_before || definitions_before) && !all_matched && opened.empty() && !starts_block) {
       if (paragraph_before) {
         paragraphs.back().end = line.end;
-      } else if (auto defined = definition(rest)) {
+        prefixes.push_back({line.start, b.first});
+      } else if (const auto last = take_definition(i, rest)) {
         // The definitions' paragraph goes on with another definition.
-        definitions.emplace(defined->first, defined->second);
-        out.definitions.push_back({line.start, line.end});
+        i = *last;
         continue;
       } else {
         paragraphs.push_back({b.first, line.end});
@@ -1112,13 +1273,17 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     }
     containers.resize(kept);
     containers.insert(containers.end(), opened.begin(), opened.end());
+    for (auto& container : containers) container.holds = true;
     const bool in_paragraph = paragraph_before && all_matched && opened.empty();
     // Definitions read so far stand where a paragraph does: the next line goes on with it.
     const bool after_definitions = definitions_before && all_matched && opened.empty();
     definitions_before = false;
     if (!in_paragraph && leaf == Leaf::Paragraph) leaf = Leaf::None;
     // A marker with nothing after it opens an item or quote that holds nothing yet.
-    if (rest.empty()) continue;
+    if (rest.empty()) {
+      if (!opened.empty()) containers.back().holds = false;
+      continue;
+    }
     // A heading's underline, or a thematic break, ends the paragraph and holds no text.
     if (b.width < 4 && ((in_paragraph && setext_underline(rest)) || thematic_break(rest))) {
       leaf = Leaf::None;
@@ -1152,25 +1317,8 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     }
     // A line going on from definitions is read without its indentation, as a paragraph's is.
     if (!in_paragraph && (b.width < 4 || after_definitions)) {
-      auto defined = definition(rest);
-      std::size_t last = i;
-      // A definition may put its destination, or its title, on the next line.
-      std::string_view head = rest;
-      while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.remove_suffix(1);
-      const bool bare_label = !defined && head.ends_with("]:");
-      if ((bare_label || (defined && defined->second.title.empty())) && i + 1 < lines.size()) {
-        if (const auto next = continuation_of(lines[i + 1])) {
-          auto longer = definition(std::string(rest) + " " + std::string(*next));
-          if (longer && (bare_label || !longer->second.title.empty())) {
-            defined = std::move(longer);
-            last = i + 1;
-          }
-        }
-      }
-      if (defined) {
-        definitions.emplace(defined->first, defined->second);
-        out.definitions.push_back({line.start, lines[last].end});
-        i = last;
+      if (const auto last = take_definition(i, rest)) {
+        i = *last;
         leaf = Leaf::None;
         definitions_before = true;
         continue;
@@ -1179,6 +1327,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
     const bool heading = b.width < 4 && atx_heading(rest);
     if (in_paragraph && !heading && !paragraphs.empty()) {
       paragraphs.back().end = line.end;
+      prefixes.push_back({line.start, b.first});
     } else {
       paragraphs.push_back({b.first, line.end});
     }
@@ -1186,7 +1335,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
   }
   close_leaf();
 
-  Inline scanner(text, math, definitions, out);
+  Inline scanner(text, math, definitions, prefixes, out);
   for (const auto& paragraph : paragraphs) scanner.scan(paragraph.start, paragraph.end);
   if (!out.images.empty()) describe_images(text, out);
   return out;

@@ -183,10 +183,11 @@ TEST(PinnedEmojiFont, ACopyThatDoesNotParseIsReportedAndEndsTheProgram) {
                               std::istreambuf_iterator<char>());
   ASSERT_FALSE(text_font.empty());
   const std::string zeros(kPinnedEmojiFontBytes, '\0');
-  EXPECT_DEATH(load_pinned_emoji_font(""), "Pinned emoji font: the program carries no colour emoji font");
+  // The message is the line "Pinned emoji font" and nothing after it.
+  EXPECT_DEATH(load_pinned_emoji_font(""), "Pinned emoji font\n$");
   // Only a copy that does not parse is a broken build: any font that parses is taken as it is.
   EXPECT_NE(load_pinned_emoji_font(text_font).face, nullptr);
-  EXPECT_DEATH(load_pinned_emoji_font(zeros), "Pinned emoji font: the colour emoji font could not be loaded");
+  EXPECT_DEATH(load_pinned_emoji_font(zeros), "Pinned emoji font\n$");
 }
 
 }  // namespace

@@ -76,17 +76,18 @@ float emoji_advance_em(std::uint16_t glyph) {
 
 namespace {
 
-[[noreturn]] void report_broken_pinned_font(const std::string& why) {
-  std::fprintf(stderr, "Pinned emoji font: %s\n", why.c_str());
+[[noreturn]] void report_broken_pinned_font() {
+  std::fputs("Pinned emoji font\n", stderr);
   std::abort();
 }
 
 }  // namespace
 
 PinnedEmojiFont load_pinned_emoji_font(std::string_view bytes) {
-  if (bytes.empty()) report_broken_pinned_font("the program carries no colour emoji font");
+  // The program carries no colour emoji font, or its copy does not parse.
+  if (bytes.empty()) report_broken_pinned_font();
   auto face = LoadedFace::from_bytes(make_font_bytes(std::string(bytes)));
-  if (!face) report_broken_pinned_font("the colour emoji font could not be loaded (" + face.error() + ")");
+  if (!face) report_broken_pinned_font();
   return {std::move(face).value()};
 }
 

@@ -26,7 +26,7 @@ float emoji_advance_em(std::uint16_t glyph);
 // The pinned emoji font: Noto Color Emoji 2.042, carried whole in the program's read-only data
 // with the built-in faces (the build copies it and checks its SHA-256), never looked for among
 // the host's fonts. A copy that does not parse is a defect of the build: the program says so,
-// in a line that starts "Pinned emoji font", and ends.
+// in the line "Pinned emoji font", and ends.
 struct PinnedEmojiFont {
   FacePtr face;
 };

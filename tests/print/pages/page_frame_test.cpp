@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "src/domain/layout/drawing/layout_canvas.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/context/writer_context.hpp"
 #include "src/export/print/driver/document_builder.hpp"
@@ -18,6 +19,26 @@ std::unique_ptr<PdfWriterContext> frame(float bleed, model::StyleProfile& style,
   style.typography.line_height_multiplier = 1;
   ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, bleed};
   return make_writer_context("t", geometry, style, fonts);
+}
+
+// Without a font set a span's underline lies 0.12 em below the baseline and is 0.055 em thick;
+// a superscript's em is 0.65 of the size, times the span's own scale.
+TEST(PageFrame, UnderlineMetricsWithoutAFaceAreFractionsOfTheSpansEm) {
+  fonts::FontTable fonts;
+  domain::StyledSpan plain;
+  plain.text = "word";
+  domain::StyledSpan raised = plain;
+  raised.superscript = true;
+  raised.scale = 2;
+  const struct {
+    const domain::StyledSpan* span;
+    float em_mm;
+  } cases[] = {{&plain, 10 * mm_per_pt}, {&raised, 10 * 0.65f * 2 * mm_per_pt}};
+  for (const auto& c : cases) {
+    const auto metrics = domain::span_underline_metrics(fonts, *c.span, {}, 10);
+    EXPECT_NEAR(metrics.position, 0.12f * c.em_mm, 1e-5);
+    EXPECT_NEAR(metrics.thickness, 0.055f * c.em_mm, 1e-5);
+  }
 }
 
 TEST(PageFrame, ALineEndingOnTheLimitFitsAndOneBelowItDoesNot) {
@@ -340,6 +361,19 @@ TEST(NoteArea, ANoteWithNoRoomBreaksThePageOrWaitsWhole) {
     EXPECT_EQ(c->page_notes[0].lines, two);
     EXPECT_TRUE(c->carried_note_lines.empty());
   }
+}
+
+// The rest of a long note that is still waiting is not dropped when a later note on the same
+// line leaves lines over too: both wait, the earlier note's first.
+TEST(NoteArea, LinesStillWaitingStayAheadOfALaterNotesRest) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = note_frame(style, fonts, 15);
+  c->carried_note_lines = {"long note, its last line"};
+  queue_note_lines(*c, "n2", {"first", "second"}, 12, 0, true);
+  ASSERT_EQ(c->page_notes.size(), 1u);
+  EXPECT_EQ(c->page_notes[0].lines, std::vector<std::string>{"first"});
+  EXPECT_EQ(c->carried_note_lines, (std::vector<std::string>{"long note, its last line", "second"}));
 }
 
 TEST(NoteArea, ARuleIsDrawnInTheBookColour) {

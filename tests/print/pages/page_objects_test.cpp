@@ -34,7 +34,11 @@ Result<PrintPageObjects> collected(std::vector<model::PrintPageObject> objects,
                                    const PageFacts* facts = nullptr, const AnchorPageMap& passages = {}) {
   model::Book book;
   book.export_settings.print.page_objects = std::move(objects);
-  PictureSource pictures(std::filesystem::temp_directory_path(), {});
+  // An asset whose file name leads out of the assets folder: the picture source refuses it.
+  model::ImageAsset outside;
+  outside.id = "outside";
+  outside.filename = "../cover.png";
+  PictureSource pictures(std::filesystem::temp_directory_path(), {outside});
   return collect_print_page_objects(book, pictures, facts, facts ? &passages : nullptr);
 }
 
@@ -48,12 +52,12 @@ TEST(PageObjects, AnchoredObjectsFollowTheirChapterWithinItsPages) {
   };
   auto objects = collected({anchored(2), anchored(0)}, &facts);
   ASSERT_TRUE(objects) << objects.error();
-  EXPECT_TRUE(objects->transforms.count(11));  // capped at the chapter's last page
-  EXPECT_TRUE(objects->transforms.count(10));
+  EXPECT_TRUE(objects->page_object_transforms.count(11));  // capped at the chapter's last page
+  EXPECT_TRUE(objects->page_object_transforms.count(10));
   // Without the facts of an earlier pass the object keeps its own page.
   auto first_pass = collected({anchored(2)});
   ASSERT_TRUE(first_pass);
-  EXPECT_EQ(first_pass->transforms.begin()->first, 1u);
+  EXPECT_EQ(first_pass->page_object_transforms.begin()->first, 1u);
 }
 
 TEST(PageObjects, InvalidObjectsAreRefusedNamingTheirPage) {
@@ -70,11 +74,15 @@ TEST(PageObjects, InvalidObjectsAreRefusedNamingTheirPage) {
   lost.width = lost.height = 0.2f;
   model::PrintPageImage empty = lost;
   empty.height = 0;
+  model::PrintPageImage refused = lost;
+  refused.page = 6;
+  refused.asset_id = "outside";
   const std::vector<std::pair<model::PrintPageObject, std::string>> cases{
       {flat, "Check the size and position of the item on page 7."},
       {padded, "Check the text frame on page 3."},  // a frame names its own page
       {empty, "Check the image size on page 4."},
       {lost, "The placed image on page 4 could not be read. Restore or replace its project image."},
+      {refused, "The placed image on page 6 could not be read. Restore or replace its project image."},
   };
   for (const auto& [object, message] : cases) {
     auto objects = collected({object}, &facts);
@@ -87,7 +95,7 @@ TEST(PageObjects, InvalidObjectsAreRefusedNamingTheirPage) {
   auto objects = collected({frame(5), inline_frame});
   ASSERT_TRUE(objects);
   EXPECT_EQ(objects->decorations[5].frames.size(), 1u);
-  EXPECT_EQ(objects->inline_frames.count("note"), 1u);
+  EXPECT_EQ(objects->inline_text_frames.count("note"), 1u);
 }
 
 std::vector<std::string> operators(const pdfwriter::PdfLayer& layer, std::size_t from = 0) {
@@ -112,8 +120,8 @@ TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
   // Moved and halved: the layer drawn for the whole page is placed at (0.1, 0.2) from the top
   // left; tagged for the preview; and sent behind what the page already holds.
   auto& objects = *context->page_objects;
-  objects.transforms[1]["@folio"] = {0.1f, 0.2f, 0.5f, 0.5f};
-  objects.layers[1]["@folio"] = true;
+  objects.page_object_transforms[1]["@folio"] = {0.1f, 0.2f, 0.5f, 0.5f};
+  objects.page_object_layers[1]["@folio"] = true;
   objects.tag_editable = true;
   draw_filled_rect(*context, 0, 0, 10, 10);  // the page's text, as far as this test goes
   before = layer.operation_count();
@@ -147,8 +155,8 @@ TEST(PageObjects, AnyOtherLayerLiftsItsItemAboveThePage) {
   auto& layer = context->current_layer();
   context->page_objects = std::make_shared<PrintPageObjects>();
   auto& objects = *context->page_objects;
-  objects.layers[1]["lifted"] = false;  // "layer": "front"
-  objects.layers[1]["sunk"] = true;     // "layer": "back"
+  objects.page_object_layers[1]["lifted"] = false;  // "layer": "front"
+  objects.page_object_layers[1]["sunk"] = true;     // "layer": "back"
   objects.tag_editable = true;
   begin_marked_content(*context, "lifted");
   draw_filled_rect(*context, 0, 0, 5, 5);

@@ -460,8 +460,9 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
 }
 
 // A picture the guarded source refuses is left out of a map plate and of a designed chapter
-// heading, and the export goes on; a refused placed page picture fails the export with the
-// reason, and so does a refused header image under the ordinary chapter opener.
+// heading, and the export goes on; a refused placed page picture fails the export as one that
+// cannot be read on its page, and a refused header image under the ordinary chapter opener
+// fails it with the reason.
 TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
   write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
   auto with_asset = [](model::Book& book, const std::string& file) {
@@ -498,7 +499,8 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
     placed.export_settings.print.page_objects.push_back(model::PrintPageObject{image});
     auto objects = run_pdf_export({placed, project()});
     ASSERT_FALSE(objects);
-    EXPECT_NE(objects.error().find(reason), std::string::npos) << objects.error();
+    EXPECT_EQ(objects.error(),
+              "The placed image on page 1 could not be read. Restore or replace its project image.");
 
     for (const bool designed : {true, false}) {
       for (const bool as_ornament : {false, true}) {

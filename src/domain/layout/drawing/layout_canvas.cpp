@@ -100,27 +100,33 @@ void draw_horizontal_rule(LayoutCanvas& canvas, float x0, float x1, float y, flo
   pw::layer_add_line(*layer, {{pw::mm_to_pt(x0), pw::mm_to_pt(y)}, {pw::mm_to_pt(x1), pw::mm_to_pt(y)}});
 }
 
-void draw_span_rules(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,
-                     const TextSlot& line_slot, float size_pt, float x, float y) {
-  if (!span.underline && !span.strikethrough) return;
+UnderlineMetrics span_underline_metrics(const fonts::FontTable& table, const StyledSpan& span,
+                                        const TextSlot& line_slot, float size_pt) {
   const float l = ((span.superscript || span.subscript) ? size_pt * 0.65f : size_pt) * span.scale;
   const fonts::FontSlot font_slot = font_slot_for(effective_slot(span, line_slot));
-  const float w = measure_span_width(measurer, span, line_slot, size_pt);
   const float em = l * mm_per_point;
-  float offset = 0.12f * em;
-  float thickness = 0.055f * em;
-  if (const fonts::FontSet* set = font_set_for_slot(canvas.table, font_slot)) {
+  UnderlineMetrics metrics{0.12f * em, 0.055f * em};
+  if (const fonts::FontSet* set = font_set_for_slot(table, font_slot)) {
     const auto& face = set->face_for(static_cast<fonts::FaceStyle>(span.face & 3));
     const auto& m = face.metrics();
     if (m.underline_thickness > 0) {
       const float unit = em / static_cast<float>(m.units_per_em ? m.units_per_em : 1000);
-      offset = -static_cast<float>(m.underline_position) * unit;
-      thickness = static_cast<float>(m.underline_thickness) * unit;
+      metrics.position = -static_cast<float>(m.underline_position) * unit;
+      metrics.thickness = static_cast<float>(m.underline_thickness) * unit;
     }
   }
+  return metrics;
+}
+
+void draw_span_rules(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,
+                     const TextSlot& line_slot, float size_pt, float x, float y) {
+  if (!span.underline && !span.strikethrough) return;
+  const float em = ((span.superscript || span.subscript) ? size_pt * 0.65f : size_pt) * span.scale * mm_per_point;
+  const float w = measure_span_width(measurer, span, line_slot, size_pt);
+  const UnderlineMetrics metrics = span_underline_metrics(canvas.table, span, line_slot, size_pt);
   const SpanColour band = span.colour.value_or(canvas.text_colour);
-  if (span.underline) draw_filled_rect(canvas, x, y - offset, w, thickness, band);
-  if (span.strikethrough) draw_filled_rect(canvas, x, y + 0.26f * em, w, thickness, band);
+  if (span.underline) draw_filled_rect(canvas, x, y - metrics.position, w, metrics.thickness, band);
+  if (span.strikethrough) draw_filled_rect(canvas, x, y + 0.26f * em, w, metrics.thickness, band);
 }
 
 void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,

@@ -42,6 +42,16 @@ float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& s
 void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,
                     const TextSlot& line_slot, float size_pt, float x, float baseline);
 
+// Where a span's underline lies below its baseline and how thick it is (mm): the face's own
+// underline metrics when it has them (thickness above 0), else 0.12 em and 0.055 em, the em
+// that of the span's size (0.65 of it for superscript and subscript, times its own scale).
+struct UnderlineMetrics {
+  float position = 0;
+  float thickness = 0;
+};
+UnderlineMetrics span_underline_metrics(const fonts::FontTable& table, const StyledSpan& span,
+                                        const TextSlot& line_slot, float size_pt);
+
 // The span's underline and strike-through across its own text (no following space), `y` the
 // span's raised or lowered baseline; the face's underline metrics where it has them.
 void draw_span_rules(LayoutCanvas& canvas, const TextMeasurer& measurer, const StyledSpan& span,

@@ -620,7 +620,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   // page break inside it closes the mark on the old page and opens it again on the new one.
   const auto kept_block_id = context.current_block_id;
   std::optional<NamedElement> marked;
-  if (context.block_pages || (context.page_objects && !context.page_objects->layers.empty())) {
+  if (context.block_pages || (context.page_objects && !context.page_objects->page_object_layers.empty())) {
     context.current_block_id = id;
     marked.emplace(context, id);
   }

@@ -289,7 +289,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   context.passage_targets = passage_anchor_targets(book);
   context.page_objects->tag_editable = request.tag_editable;
   // Text frames the page design sets in the reading flow are placed where the flow meets their id.
-  for (const auto& [id, frame] : context.page_objects->inline_frames)
+  for (const auto& [id, frame] : context.page_objects->inline_text_frames)
     context.placed_blocks.emplace(id, frame);
   if (request.record_block_pages) context.block_pages.emplace();
   // A page opens with its colour and the author's objects behind the text, and reopens a layer

@@ -73,11 +73,10 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
         return make_error(on_page("Check the image size on page {}.", page));
       auto found = loaded.find(image->asset_id);
       if (found == loaded.end()) {
+        // A picture the source cannot give, or refuses (a name outside the assets folder, too
+        // many pixels), is one that cannot be read for this page.
         auto picture = pictures.picture(image->asset_id);
-        // A placed picture is the author's own object on the page: one the guarded source refuses
-        // (outside the assets, too many pixels) fails the export with the source's reason.
-        if (!picture) return make_error(picture.error());
-        if (!picture.value())
+        if (!picture || !picture.value())
           return make_error(on_page(
               "The placed image on page {} could not be read. Restore or replace its project image.", page));
         found = loaded.emplace(image->asset_id, std::move(picture.value()->image)).first;
@@ -89,8 +88,8 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
       if (!finite(source->x) || !finite(source->y) || !finite(source->scale_x) || !(source->scale_x > 0) ||
           !finite(source->scale_y) || !(source->scale_y > 0))
         return make_error(on_page("Check the size and position of the item on page {}.", page));
-      out.layers[page][source->id] = source->layer == std::optional<std::string>("back");
-      out.transforms[page][source->id] = {source->x, source->y, source->scale_x, source->scale_y};
+      out.page_object_layers[page][source->id] = source->layer == std::optional<std::string>("back");
+      out.page_object_transforms[page][source->id] = {source->x, source->y, source->scale_x, source->scale_y};
       out.decorations[page].has_decorative_entries = true;
     } else if (const auto* text = std::get_if<model::PrintPageText>(&object)) {
       if (!finite(text->x) || !finite(text->y) || !finite(text->width) || !finite(text->height) ||
@@ -108,7 +107,7 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
       frame.size = text->size_pt;
       frame.padding = text->padding_pt;
       if (text->wrap == "inline") {
-        out.inline_frames[text->id] = std::move(frame);
+        out.inline_text_frames[text->id] = std::move(frame);
       } else {
         out.decorations[object_page(*text, known, passages)].frames.push_back(std::move(frame));
       }
@@ -123,11 +122,11 @@ void begin_marked_content(PdfWriterContext& context, std::string_view name) {
   const std::uint32_t page = context.page_count;
   const std::string key(name);
   auto& layer = context.current_layer();
-  if (auto found = objects.layers.find(page); found != objects.layers.end() && found->second.count(key))
+  if (auto found = objects.page_object_layers.find(page); found != objects.page_object_layers.end() && found->second.count(key))
     objects.layer_start_positions[key] = layer.operation_count();
   if (objects.tag_editable)
     pw::layer_add_operation(layer, "BMC", {pw::PdfObject(pw::PdfName{"SorvelEdit-" + key})});
-  if (auto found = objects.transforms.find(page); found != objects.transforms.end()) {
+  if (auto found = objects.page_object_transforms.find(page); found != objects.page_object_transforms.end()) {
     if (auto t = found->second.find(key); t != found->second.end()) {
       const double tx = t->second.x * context.page_width_mm * kLayerPointsPerMm;
       const double ty = (1.0 - t->second.y - t->second.scale_y) * context.page_height_mm * kLayerPointsPerMm;
@@ -146,11 +145,11 @@ void end_marked_content(PdfWriterContext& context, std::string_view name) {
   const std::uint32_t page = context.page_count;
   const std::string key(name);
   auto& layer = context.current_layer();
-  if (auto found = objects.transforms.find(page);
-      found != objects.transforms.end() && found->second.count(key))
+  if (auto found = objects.page_object_transforms.find(page);
+      found != objects.page_object_transforms.end() && found->second.count(key))
     pw::layer_add_operation(layer, "Q", {});
   if (objects.tag_editable) pw::layer_add_operation(layer, "EMC", {});
-  if (auto found = objects.layers.find(page); found != objects.layers.end()) {
+  if (auto found = objects.page_object_layers.find(page); found != objects.page_object_layers.end()) {
     if (auto back = found->second.find(key); back != found->second.end()) {
       if (auto start = objects.layer_start_positions.find(key);
           start != objects.layer_start_positions.end()) {

@@ -36,10 +36,10 @@ struct LayerRange {
 
 struct PrintPageObjects {
   // By physical page number.
-  std::map<std::uint32_t, std::map<std::string, SourceTransform>> transforms;
-  std::map<std::uint32_t, std::map<std::string, bool>> layers;  // true: sent behind the text
+  std::map<std::uint32_t, std::map<std::string, SourceTransform>> page_object_transforms;
+  std::map<std::uint32_t, std::map<std::string, bool>> page_object_layers;  // true: sent behind the text
   std::map<std::uint32_t, domain::PageDecoration> decorations;  // pictures and positioned text frames
-  std::map<std::string, domain::PageTextFrame> inline_frames;   // set in the reading flow
+  std::map<std::string, domain::PageTextFrame> inline_text_frames;   // set in the reading flow
   std::map<std::string, std::size_t> layer_start_positions;
   std::vector<LayerRange> layer_ranges;
   domain::FrameOverflows overflows;

@@ -77,7 +77,7 @@ bool bubble_is_filled(const MessageBubble& bubble) {
   return !bubble.clear && (bubble.edge == BubbleEdge::bubbles || bubble.edge == BubbleEdge::squared);
 }
 
-void draw_message_bubble(PdfWriterContext& context, const MessageBubble& b) {
+void draw_bubble_box(PdfWriterContext& context, const MessageBubble& b) {
   if (b.edge == BubbleEdge::minimal) return;
   std::array<float, 4> radii{};
   if (b.edge == BubbleEdge::outline) radii.fill(0.125f * b.radius);

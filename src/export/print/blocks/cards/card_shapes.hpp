@@ -41,6 +41,6 @@ struct MessageBubble {
 // Whether the bubble is painted in its colour (else it is only outlined).
 bool bubble_is_filled(const MessageBubble& bubble);
 // Nothing for the minimal edge; the fill colour returns to the context's default afterwards.
-void draw_message_bubble(PdfWriterContext& context, const MessageBubble& bubble);
+void draw_bubble_box(PdfWriterContext& context, const MessageBubble& bubble);
 
 }  // namespace sorvel::print

@@ -86,7 +86,7 @@ void draw_bubbles(PdfWriterContext& context, const std::vector<StyledBlockRow>& 
     bubble.clear = talk->bubble_fill == std::optional<std::string>("clear");
     bubble.colour = conversation_bubble_colour(bubble.right ? talk->protagonist_bubble_color : talk->other_bubble_color,
                                                bubble.right);
-    draw_message_bubble(context, bubble);
+    draw_bubble_box(context, bubble);
     consumed += run;
     i = end;
   }

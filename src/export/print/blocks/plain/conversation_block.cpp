@@ -113,7 +113,7 @@ void draw_conversation_block(PdfWriterContext& context, const model::TextConvers
     }
     const float top = context.cursor_y_mm - 0.3f * name_line - 0.52916664f;
     bubble.y = top - bubble_height;
-    draw_message_bubble(context, bubble);
+    draw_bubble_box(context, bubble);
 
     const pw::RgbColor text_colour = filled ? ink_on_bubble(bubble.colour) : ink;
     context.cursor_y_mm = top - spacing.inner_y - 0.72f * line;

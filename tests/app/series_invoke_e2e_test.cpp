@@ -311,4 +311,24 @@ TEST_F(SeriesInvoke, ThreeBooksThroughEveryCommand) {
   EXPECT_TRUE(fs::exists(books[0] + "/book.json"));
 }
 
+// A path holding NUL names no folder: it is checked and compared like any other text, so a
+// hand-edited entry that holds one can still be described and removed by its exact text.
+TEST_F(SeriesInvoke, APathHoldingNulIsOnlyEverItsOwnText) {
+  const std::string nul = home_ + "/books/A.bookproj\\u0000x";
+  fs::create_directories(home_ + "/books/A.bookproj");
+  fs::create_directories(home_ + "/.sorvel");
+  std::ofstream(home_ + "/.sorvel/series.json", std::ios::binary)
+      << R"([{"id":"s","name":"S","books":[{"projectPath":")" << nul << R"(","position":1}]}])";
+  const std::string entry = R"({"seriesId":"s","projectPath":")" + nul + "\"";
+  auto answers = session({line("series_add_book", R"({"seriesId":"s","projectPath":")" + nul + "\"}"),
+                          line("series_set_book_details", entry + R"(,"blurb":" First "})"),
+                          line("series_remove_book", entry + "}"), line("series_remove_book", entry + "}"),
+                          line("series_set_book_details", entry + R"(,"blurb":"x"})")});
+  EXPECT_EQ(answers[0]["error"].as_string(), "That project folder could not be found.");
+  EXPECT_EQ(answers[1]["ok"]["books"][0]["blurb"].as_string(), "First");
+  EXPECT_EQ(answers[2]["ok"]["books"].size(), 0u);
+  EXPECT_EQ(answers[3]["error"].as_string(), "That book is not part of this series.");
+  EXPECT_EQ(answers[4]["error"].as_string(), "That book is not part of this series.");
+}
+
 }  // namespace

@@ -81,6 +81,21 @@ TEST_F(ApparatusSnapshots, UnchangedContentIsKeptOnceAndListed) {
   EXPECT_EQ(list_apparatus_snapshots(project_).front(), *second);
 }
 
+// The point counts the apparatus's sources and its citations together.
+TEST_F(ApparatusSnapshots, ThePointCountsSourcesAndCitations) {
+  model::ApparatusFile apparatus = with_sources(3);
+  for (int i = 0; i < 5; ++i) {
+    model::Citation citation;
+    citation.id = "c" + std::to_string(i);
+    citation.source_id = "s0";
+    apparatus.citations.push_back(citation);
+  }
+  ASSERT_TRUE(save_apparatus_file(project_, apparatus).ok());
+  auto kept = snapshot_apparatus(project_, "series-rename").value();
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->word_count, 8u);
+}
+
 // The folder may be a link the author made to keep the history elsewhere: snapshots are written
 // through it, so the list reads them through it too.
 TEST_F(ApparatusSnapshots, ALinkedFolderListsWhatWasKeptThroughIt) {

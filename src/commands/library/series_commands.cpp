@@ -70,9 +70,11 @@ app::Answer series_delete(app::Call& call) {
   });
 }
 
+// A member's path is text the registry keeps and compares as given: one holding NUL names no
+// folder (the folder check refuses it) and still matches an entry of the same text.
 app::Answer series_add_book(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  auto project = path_arg(call, "projectPath");
+  auto project = call.arg<std::string>("projectPath");
   return with_registry(call, [id, project](const fs::path& registry) {
     return as_json(p::add_series_book(registry, id, project));
   });
@@ -80,7 +82,7 @@ app::Answer series_add_book(app::Call& call) {
 
 app::Answer series_remove_book(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  auto project = path_arg(call, "projectPath");
+  auto project = call.arg<std::string>("projectPath");
   return with_registry(call, [id, project](const fs::path& registry) {
     return as_json(p::series_remove_book_task(registry, id, project));
   });
@@ -97,7 +99,7 @@ app::Answer series_reorder(app::Call& call) {
 // Works in its own task: a small registry change.
 app::Answer series_set_book_details(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  auto project = path_arg(call, "projectPath");
+  auto project = call.arg<std::string>("projectPath");
   auto blurb = call.optional_arg<std::string>("blurb");
   auto link = call.optional_arg<std::string>("link");
   auto registry = p::series_registry_path();

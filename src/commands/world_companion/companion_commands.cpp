@@ -43,7 +43,10 @@ app::Answer world_prepare_companion(app::Call& call) {
       auto prepared = c::prepare_companion(request);
       if (!prepared) return std::move(prepared).take_error();
       const std::string id = persistence::new_uuid_v4();
-      std::string reply = c::write_companion_review(prepared->review, id);
+      // The identifier goes into the reply only; the kept review is the one a commit answers.
+      prepared->review.preparation_id = id;
+      std::string reply = c::write_companion_review(prepared->review);
+      prepared->review.preparation_id.reset();
       reviews.entries.emplace(id, std::make_shared<c::PreparedCompanion>(std::move(*prepared)));
       return reply;
     });
@@ -75,7 +78,7 @@ app::Answer world_commit_companion(app::Call& call) {
     if (!taken) return std::move(taken).take_error();
     auto review = c::commit_companion(*static_cast<const c::PreparedCompanion*>(taken->get()));
     if (!review) return std::move(review).take_error();
-    return c::write_companion_review(*review, std::nullopt);
+    return c::write_companion_review(*review);
   });
   if (!answer) return std::move(answer).take_error();
   return *answer;

@@ -17,6 +17,14 @@
 
 namespace sorvel::persistence {
 
+SORVEL_JSON_RECORD_TABLE(ShelfStatus, "ShelfStatus", json::RecordOptions{},
+                         json::field<&ShelfStatus::state>("state"),
+                         json::field<&ShelfStatus::last_edit>("lastEdit", json::optional, json::omit_absent),
+                         json::field<&ShelfStatus::last_export>("lastExport", json::optional, json::omit_absent),
+                         json::field<&ShelfStatus::detail>("detail", json::optional, json::omit_absent),
+                         json::field<&ShelfStatus::book_modified_ms>("bookModifiedMs", json::optional,
+                                                                     json::omit_absent));
+
 SORVEL_JSON_RECORD_TABLE(ShelfBookCounts, "ShelfBookCounts", json::RecordOptions{},
                          json::field<&ShelfBookCounts::words>("words"),
                          json::field<&ShelfBookCounts::chapters>("chapters"),
@@ -72,21 +80,7 @@ std::string trailing_slashes_removed(std::string text) {
 
 }  // namespace
 
-void write_shelf_status(const ShelfStatus& status, std::string& out) {
-  out += R"({"state":)";
-  json::append_quoted(out, status.state);
-  const std::pair<const char*, const std::optional<std::string>*> texts[] = {
-      {R"(,"lastEdit":)", &status.last_edit},
-      {R"(,"lastExport":)", &status.last_export},
-      {R"(,"detail":)", &status.detail}};
-  for (const auto& [key, value] : texts) {
-    if (!value->has_value()) continue;
-    out += key;
-    json::append_quoted(out, **value);
-  }
-  if (status.book_modified_ms) out += R"(,"bookModifiedMs":)" + std::to_string(*status.book_modified_ms);
-  out += '}';
-}
+void write_shelf_status(const ShelfStatus& status, std::string& out) { json::write_compact(status, out); }
 
 std::string unreadable_shelf_status(std::string_view detail) {
   std::string out;

@@ -24,6 +24,7 @@ struct ShelfStatus {
   std::optional<std::string> detail;       // why the project cannot be read
   std::optional<std::uint64_t> book_modified_ms;
 };
+SORVEL_JSON_RECORD(ShelfStatus);
 
 // Appends {state, lastEdit, lastExport, detail, bookModifiedMs} as compact JSON, absent members
 // left out.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "json/record.hpp"
 #include "model/story/story.hpp"
 
 namespace sorvel::companion {
@@ -17,12 +18,8 @@ struct CompanionChange {
   std::optional<model::Section> after;              // the chapter as the composition makes it
   std::map<std::string, std::string> after_images;  // asset id -> PNG data URL
 };
-
-// {"kind","title","before","after","afterImages"} as compact JSON appended to `out`: a chapter in
-// its book.json form or null, the pictures as an object in ascending asset id order.
-void write_companion_change(const CompanionChange& change, std::string& out);
-
-// The pictures map as a JSON object, keys in ascending order.
-void write_data_urls(const std::map<std::string, std::string>& urls, std::string& out);
+// {"kind","title","before","after","afterImages"}: a chapter in its book.json form or null, the
+// pictures as an object in ascending asset id order.
+SORVEL_JSON_RECORD(CompanionChange);
 
 }  // namespace sorvel::companion

@@ -59,35 +59,15 @@ bool books_differ(const model::Book& a, const model::Book& b) { return j::to_val
 
 }  // namespace
 
-std::string write_companion_review(const CompanionReview& review,
-                                   const std::optional<std::string>& preparation_id) {
-  std::string out = "{";
-  if (preparation_id) {
-    out += R"("preparationId":)";
-    j::append_quoted(out, *preparation_id);
-    out += ',';
-  }
-  out += R"("path":)";
-  j::append_quoted(out, review.path);
-  out += R"(,"rebuild":)";
-  out += review.rebuild ? "true" : "false";
-  out += R"(,"book":)";
-  j::write_compact(review.book, out);
-  out += R"(,"changes":[)";
-  for (std::size_t i = 0; i < review.changes.size(); ++i) {
-    if (i > 0) out += ',';
-    write_companion_change(review.changes[i], out);
-  }
-  out += R"(],"beforeImages":)";
-  write_data_urls(review.before_images, out);
-  out += R"(,"previousHorizon":)";
-  if (review.previous_horizon) {
-    j::append_quoted(out, *review.previous_horizon);
-  } else {
-    out += "null";
-  }
-  return out + "}";
-}
+SORVEL_JSON_RECORD_TABLE(CompanionReview, "CompanionReview", j::RecordOptions{},
+                         j::field<&CompanionReview::preparation_id>("preparationId", j::optional, j::omit_absent),
+                         j::field<&CompanionReview::path>("path"), j::field<&CompanionReview::rebuild>("rebuild"),
+                         j::field<&CompanionReview::book>("book"), j::field<&CompanionReview::changes>("changes"),
+                         j::field<&CompanionReview::before_images>("beforeImages"),
+                         j::field<&CompanionReview::previous_horizon>("previousHorizon", j::optional,
+                                                                      j::null_when_absent));
+
+std::string write_companion_review(const CompanionReview& review) { return j::write_compact(review); }
 
 Result<SourceWorld> check_source_world(const fs::path& world_file, const std::string& world_id,
                                        const std::optional<std::string>& branch_label) {

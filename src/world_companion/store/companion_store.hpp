@@ -27,7 +27,10 @@ namespace sorvel::companion {
 // The front end's request, the model's record (unknown keys refused).
 using CompanionRequest = model::CompanionRequest;
 
+// What the author reviews before a companion is written. `preparation_id` is given only in the
+// reply of a preparation.
 struct CompanionReview {
+  std::optional<std::string> preparation_id;
   std::string path;
   bool rebuild = false;
   model::Book book;
@@ -35,10 +38,11 @@ struct CompanionReview {
   std::map<std::string, std::string> before_images;  // asset id -> data URL of the file on disk
   std::optional<std::string> previous_horizon;
 };
+// {preparationId?, path, rebuild, book, changes, beforeImages, previousHorizon}.
+SORVEL_JSON_RECORD(CompanionReview);
 
-// {preparationId?, path, rebuild, book, changes, beforeImages, previousHorizon} as compact JSON.
-std::string write_companion_review(const CompanionReview& review,
-                                   const std::optional<std::string>& preparation_id);
+// The review as compact JSON.
+std::string write_companion_review(const CompanionReview& review);
 
 struct PreparedCompanion {
   CompanionReview review;

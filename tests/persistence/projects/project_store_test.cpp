@@ -702,6 +702,43 @@ TEST_F(Projects, ABookClaimingABranchOutsideABranchCopyIsRefused) {
   EXPECT_EQ(saved.error_text(), "Invalid manifest: The book does not match its experimental branch snapshot");
 }
 
+// A branch's working folder: the book must carry the branch record's identity, field for field.
+TEST_F(Projects, ABranchWorkingBookAgreesWithItsBranchRecordExactly) {
+  const fs::path branch = root() / "br-1";
+  fs::create_directories(branch / "Working.bookproj");
+  write_text(branch / "branch.json",
+             R"({"version":1,"bookFile":"book.json","branchBookId":"book-1","identity":{"id":"br-1",)"
+             R"("name":"Dark","baseBookId":"b0","baseWorldId":"w0"}})");
+  const auto claimed = [](const std::string& id, const std::string& name, const std::string& base_book,
+                          const std::string& base_world) {
+    return R"("experimentalBranch":{"id":")" + id + R"(","name":")" + name + R"(","baseBookId":")" +
+           base_book + R"(","baseWorldId":")" + base_world + R"("},)";
+  };
+  const std::string mismatch = "Invalid manifest: The book does not match its experimental branch snapshot";
+  struct Case {
+    const char* name;
+    std::string metadata;
+    std::string book_id;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"agrees", claimed("br-1", "Dark", "b0", "w0"), "book-1", ""},
+      {"no branch record in the book", "", "book-1", mismatch},
+      {"name one character off", claimed("br-1", "Darl", "b0", "w0"), "book-1", mismatch},
+      {"other branch id", claimed("br-2", "Dark", "b0", "w0"), "book-1", mismatch},
+      {"other base book", claimed("br-1", "Dark", "b1", "w0"), "book-1", mismatch},
+      {"other base World", claimed("br-1", "Dark", "b0", "w1"), "book-1", mismatch},
+      {"other working book", claimed("br-1", "Dark", "b0", "w0"), "book-2", mismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::Book book = book_from(book_text("", c.metadata));
+    book.id = c.book_id;
+    auto state = companion_book_state(branch / "Working.bookproj", book);
+    EXPECT_EQ(state.ok() ? std::string() : state.error_text(), c.error);
+  }
+}
+
 TEST_F(Projects, NewerMusicInABoxSetBookIsRefusedThoughTheMainBookIsFine) {
   const fs::path folder = make_project();
   const std::string member =

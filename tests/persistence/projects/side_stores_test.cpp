@@ -221,6 +221,18 @@ TEST_F(Shelf, StatusRecordsLeaveAbsentMembersOutAndExportsAreFoundWhereverTheySi
   std::string only_state;
   write_shelf_status({"draft", std::nullopt, std::nullopt, std::nullopt, std::nullopt}, only_state);
   EXPECT_EQ(only_state, R"({"state":"draft"})");
+  // Every member, in its order, and read back by the record's own table.
+  std::string full;
+  write_shelf_status({"stale", "2024-01-02T03:04:05+00:00", "2024-01-01T00:00:00+00:00", "older",
+                      18446744073709551615ull},
+                     full);
+  EXPECT_EQ(full,
+            R"({"state":"stale","lastEdit":"2024-01-02T03:04:05+00:00","lastExport":"2024-01-01T00:00:00+00:00",)"
+            R"("detail":"older","bookModifiedMs":18446744073709551615})");
+  auto back = json::read_text<ShelfStatus>(full);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->detail, "older");
+  EXPECT_EQ(back->book_modified_ms, 18446744073709551615ull);
 
   const fs::path p = make_project();
   // An exports folder named with a trailing slash is the same folder.

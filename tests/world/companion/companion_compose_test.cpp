@@ -43,11 +43,7 @@ std::vector<std::string> kinds(const CompanionComposition& composed) {
   return out;
 }
 
-std::string change_text(const CompanionChange& change) {
-  std::string out;
-  write_companion_change(change, out);
-  return out;
-}
+std::string change_text(const CompanionChange& change) { return json::write_compact(change); }
 
 model::Chapter& chapter_at(model::Book& book, std::size_t i) {
   return std::get<model::Chapter>(book.sections.at(i));

@@ -71,6 +71,11 @@ TEST_F(CompanionCommands, ACompanionIsCreatedThenRebuiltFromTheNewerBible) {
             0u);
   EXPECT_NE(text.find(R"(},"changes":[{"kind":"added")"), std::string::npos);
   EXPECT_TRUE(text.ends_with(R"(],"beforeImages":{},"previousHorizon":null})"));
+  // The reply is the review record itself: read back by its table, it writes the same text.
+  auto back = json::read_text<CompanionReview>(text);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->preparation_id, id);
+  EXPECT_EQ(json::write_compact(*back), text);
   EXPECT_EQ(review["path"].as_string(), guide().string());
   EXPECT_EQ(review["changes"].size(), 3u);
   EXPECT_TRUE(review["previousHorizon"].is_null());
@@ -95,7 +100,12 @@ TEST_F(CompanionCommands, ACompanionIsCreatedThenRebuiltFromTheNewerBible) {
   // Rebuilt with nothing changed: the review is empty and nothing is written.
   const std::string book_before = read_text(guide() / "book.json");
   const std::string manifest_before = read_text(guide() / "manifest.json");
-  auto quiet = prepare(true, guide());
+  auto quiet_answer = call("world_prepare_companion", request(true, guide()));
+  ASSERT_TRUE(quiet_answer) << quiet_answer.error();
+  auto quiet_back = json::read_text<CompanionReview>(*quiet_answer);
+  ASSERT_TRUE(quiet_back.ok()) << quiet_back.error();
+  EXPECT_EQ(json::write_compact(*quiet_back), *quiet_answer);
+  auto quiet = ok(quiet_answer);
   EXPECT_EQ(quiet["changes"].size(), 0u);
   EXPECT_EQ(quiet["previousHorizon"].as_string(), "After Book Two");
   EXPECT_EQ(quiet["beforeImages"][red.id].as_string().rfind("data:image/png;base64,", 0), 0u);

@@ -62,5 +62,18 @@ TEST_F(ReaderCommandTest, LabelsAreReadBeforeTheBodyRuns) {
             "string");
 }
 
+// A world.json that is no JSON at all (a NaN, a cut-off file) stops at the branch check before
+// the World is read, which answers the parser's own text, without the damaged-file sentence.
+TEST_F(ReaderCommandTest, AWorldFileThatIsNoJsonAnswersTheParsersText) {
+  folder.save();
+  const std::string labels = exporting::world_reader::write_labels_json(test_support::reader_labels());
+  for (const char* text : {R"({"schemaVersion":37,"id":"w","name":NaN})", R"({"schemaVersion":37,"id":)"}) {
+    write_text(folder.world_file, text);
+    const std::string message = error(call("world_prepare_reader", args(labels)));
+    EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
+    EXPECT_EQ(message.find("damaged"), std::string::npos) << message;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::commands::testing

@@ -22,6 +22,16 @@ bool identify_fields_by(const RecordInfo& record, FieldFromKey identify);
 // The identifier given to `record`, or null.
 FieldFromKey field_identifier_of(const RecordInfo& record);
 
+// Gives `record` the rule that its positional form's length is judged before its elements are
+// read: an array that ends before a field that may not be left off fails with the length text
+// even when one of its elements would not read. For a record whose defaulted field stands before
+// a required one, which then cannot take the required field's element and fail on its kind.
+// Meant, like identify_fields_by, for a namespace-scope constant beside the table. Answers true.
+bool judge_length_first(const RecordInfo& record);
+
+// Whether `record` was given that rule.
+bool length_judged_first(const RecordInfo& record);
+
 // The number of the table's field whose key is `key` byte for byte, or the readers'
 // unknown-field error: the body of such an identifier.
 Result<std::size_t> field_number_of_key(const RecordInfo& record, std::string_view key);

@@ -418,6 +418,14 @@ inline bool may_be_missing_at_end(Presence p) {
   return p == Presence::Defaulted || p == Presence::OptionalDefaulted;
 }
 
+// The position that the length text names for a positional array of `length` elements: the first
+// field past its end that may not be left off; -1 when the array reaches every such field.
+inline std::int64_t first_unfilled_field(const RecordInfo& rec, std::size_t length) {
+  for (std::uint32_t i = 0; i < rec.count; ++i)
+    if (i >= length && !may_be_missing_at_end(rec.fields[i].presence)) return i;
+  return -1;
+}
+
 inline int lookup_word(const std::string_view* words, std::uint32_t count, std::string_view w) {
   for (std::uint32_t i = 0; i < count; ++i) {
     if (words[i].size() == w.size() && std::memcmp(words[i].data(), w.data(), w.size()) == 0) {

@@ -14,6 +14,11 @@ std::vector<std::pair<const RecordInfo*, FieldFromKey>>& identifiers() {
   return list;
 }
 
+std::vector<const RecordInfo*>& judged_length_first() {
+  static std::vector<const RecordInfo*> list;
+  return list;
+}
+
 }  // namespace
 
 bool identify_fields_by(const RecordInfo& record, FieldFromKey identify) {
@@ -25,6 +30,17 @@ FieldFromKey field_identifier_of(const RecordInfo& record) {
   for (const auto& [info, identify] : identifiers())
     if (info == &record) return identify;
   return nullptr;
+}
+
+bool judge_length_first(const RecordInfo& record) {
+  judged_length_first().push_back(&record);
+  return true;
+}
+
+bool length_judged_first(const RecordInfo& record) {
+  for (const RecordInfo* info : judged_length_first())
+    if (info == &record) return true;
+  return false;
 }
 
 Result<std::size_t> field_number_of_key(const RecordInfo& record, std::string_view key) {

@@ -129,8 +129,34 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
   run_check(r, rec, out);
 }
 
+// For a record whose length is judged first, after '[': a short array fails with the length text
+// at its ']' before any element is read. The elements are only skipped to count them; a text
+// that does not parse is left to the reading itself, which meets the fault where it lies.
+void refuse_short_array_first(const RecordInfo& rec, TextReader& r) {
+  const char* start = r.ptr();
+  std::size_t length = 0;
+  bool ended = false;
+  try {
+    bool first = true;
+    while (length < rec.count && r.next_element(first)) {
+      r.skip_value(false);  // iterative, and leaves the nesting count as it was
+      ++length;
+    }
+    ended = length < rec.count;
+  } catch (TextError&) {
+  }
+  const std::int64_t unfilled = ended ? first_unfilled_field(rec, length) : -1;
+  if (unfilled < 0) {
+    r.set_ptr(start);
+    return;
+  }
+  r.eat();  // ']'
+  r.fail(invalid_length(static_cast<std::size_t>(unfilled), positional_expected(rec)));
+}
+
 // After '[': the elements up to and including ']'.
 void read_positional_body(const RecordInfo& rec, void* out, TextReader& r) {
+  if (length_judged_first(rec)) refuse_short_array_first(rec, r);
   bool first = true;
   for (std::uint32_t i = 0; i < rec.count; ++i) {
     const Field& f = rec.fields[i];

@@ -145,6 +145,11 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
        R"({"operationId":"o","entries":[],"references":{}})", "missing field `includeNotes`"},
       {"copy request array of four", value_error<IndependentCopyRequest>, R"(["o",[],{},{}])",
        "invalid length 4, expected struct Request with 5 elements"},
+      // Four elements are too few whatever the fourth holds; with five, the fourth is the names.
+      {"copy request of four ending in the notes flag", value_error<IndependentCopyRequest>,
+       R"(["o",[],{},false])", "invalid length 4, expected struct Request with 5 elements"},
+      {"copy request of five with the flag for names", value_error<IndependentCopyRequest>,
+       R"(["o",[],{},false,true])", "invalid type: boolean `false`, expected a map"},
       {"copy request array of three", value_error<IndependentCopyRequest>, R"(["o",[],{}])",
        "invalid length 4, expected struct Request with 5 elements"},
       {"copy request empty array", value_error<IndependentCopyRequest>, "[]",

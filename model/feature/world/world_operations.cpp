@@ -17,6 +17,12 @@ SORVEL_JSON_RECORD_TABLE(IndependentCopyRequest, "Request", j::refuse_unknown_ke
                          j::field<&IndependentCopyRequest::references>("references"),
                          j::field<&IndependentCopyRequest::names>("names", j::defaulted),
                          j::field<&IndependentCopyRequest::include_notes>("includeNotes"));
+// `names` may be left off an array only with the required `includeNotes` after it, so a request
+// of four elements is refused for its length, whatever its fourth element holds.
+namespace {
+[[maybe_unused]] const bool kCopyRequestLength =
+    j::judge_length_first(sorvel_json_record_info_IndependentCopyRequest);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
     SeriesTransferReview, "Review", j::refuse_unknown_keys(),

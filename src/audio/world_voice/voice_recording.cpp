@@ -125,9 +125,10 @@ Result<VoiceRecording> start_voice_recording(const fs::path& drafts, const model
   auto written = persistence::write_all(*fd, json::write_compact(manifest));
   const bool synced = written && ::fsync(*fd) == 0;
   const int sync_error = errno;
-  ::close(*fd);
+  auto closed = persistence::close_new_file(*fd);
   if (!written) return fail(written.error());
   if (!synced) return fail(voice_recording_error_to_string(sync_error));
+  if (!closed) return fail(closed.error());
   recording.take = VoiceTakeWriter{folder, std::move(manifest), 0, 0};
   return recording;
 }

@@ -133,12 +133,13 @@ TEST_F(ExportTest, ADesignFileIsOfOneOfEightKindsAndLandsOutsideTheWorld) {
   EXPECT_EQ(error(export_design(outside() / "n.json", "1", quoted(std::string(1001, 'n')))),
             "The export name is too long.");
   EXPECT_TRUE(export_design(outside() / "n.json", "1", quoted(std::string(1000, 'n'))));
-  // Before anything else: a World that would not even read is not looked at.
+  // The arguments are read in their listed order, so a World that does not read is answered
+  // before the name that comes after it is judged.
   EXPECT_EQ(error(call("world_export_design_file",
                        R"({"worldFile":"w.json","expectedWorld":{},"outputPath":"n.json","base64":"",)"
                        R"("name":)" +
                            quoted(std::string(1001, 'n')) + "}")),
-            "The export name is too long.");
+            "invalid args `expectedWorld` for command `world_export_design_file`: missing field `id`");
 }
 
 TEST_F(ExportTest, DesignsAreBoundedTo48MiBAndPicturesAreNot) {

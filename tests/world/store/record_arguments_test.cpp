@@ -55,6 +55,7 @@ TEST_F(RecordArguments, IndependentCopyRequestsReadInBothForms) {
   const std::string refused = "invalid args `request` for command `world_prepare_independent_copy`: ";
   const std::pair<std::string, std::string> cases[] = {
       {"[" + id + R"(,["ada"],{},{}])", "invalid length 4, expected struct Request with 5 elements"},
+      {"[" + id + R"(,["ada"],{},false])", "invalid length 4, expected struct Request with 5 elements"},
       {"[" + id + R"(,["ada"],{}])", "invalid length 4, expected struct Request with 5 elements"},
       {R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{}})", "missing field `includeNotes`"},
       {R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{"r":1},"includeNotes":true})",

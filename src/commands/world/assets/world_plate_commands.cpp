@@ -69,13 +69,13 @@ bool is_zip_archive(std::string_view bytes) {
 }
 
 app::Answer world_export_design_file(app::Call& call) {
-  // The name's length is judged first, before the World sent with it is read.
-  auto name = call.optional_arg<std::string>("name");
-  if (name && name->size() > p::kExportNameLimit) return make_error("The export name is too long.");
+  // Every argument is read, in its listed order, before the name's length is judged.
   auto world_file = path_arg(call, "worldFile");
   auto expected = call.arg<model::World>("expectedWorld");
   auto output = path_arg(call, "outputPath");
   auto base64 = call.arg<std::string>("base64");
+  auto name = call.optional_arg<std::string>("name");
+  if (name && name->size() > p::kExportNameLimit) return make_error("The export name is too long.");
   auto done = p::export_design_file(world_file, expected, output, base64, {is_font_file, is_zip_archive},
                                     exporting::base64_decode);
   if (!done) return std::move(done).take_error();

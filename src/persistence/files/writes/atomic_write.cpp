@@ -12,6 +12,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/new_files.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -227,12 +228,14 @@ Result<void> publish_new_file_by_link(const fs::path& temporary, const fs::path&
   storage_step("publish:created");
   Result<void> outcome = write_all(fd, bytes);
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
+  // Closed before the link: a close that fails may not have finished the write, and the name
+  // must never show such a file.
+  if (auto closed = close_new_file(fd); outcome && !closed) outcome = std::move(closed);
   if (outcome) {
     storage_step("publish:synced");
     if (::link(temporary.c_str(), path.c_str()) != 0)
       outcome = make_error(std::string(link_failure) + os_error_text(errno));
   }
-  ::close(fd);
   ::unlink(temporary.c_str());
   if (!outcome) return outcome;
   storage_step("publish:linked");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -18,6 +19,13 @@ inline Result<int> create_new_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return make_error(os_error_text(errno));
   return fd;
+}
+
+// Closes a descriptor the caller wrote through. It is released whatever the answer; a failed
+// close can mean the system did not finish a write, so it answers the system's error text.
+inline Result<void> close_new_file(int fd) {
+  if (::close(fd) != 0) return make_error(os_error_text(errno));
+  return {};
 }
 
 // A download's file, kept between attempts: created when missing, its content kept. It lies in

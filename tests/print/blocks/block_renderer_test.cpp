@@ -464,5 +464,38 @@ TEST(BlockRenderer, ExcerptAndEpigraphLinesHoldTheirShareOfALinesCharacters) {
   }
 }
 
+
+// A quotation and a written note are indented by two spaces, which move their lines over without
+// narrowing them further: without a body font, on a line of 20 characters a quotation's lines
+// hold 17 (0.85 of a line) and a note's 16 (0.8), so texts of those lengths take one line.
+TEST(BlockRenderer, QuotationAndNoteLinesHoldTheirShareOfALinesCharacters) {
+  const auto quote = [](std::string text) {
+    model::BlockQuote block;
+    block.id = "quote";
+    block.runs = {text_run(std::move(text))};
+    return model::ContentNode{block};
+  };
+  const auto note = [](std::string text) {
+    model::WrittenNote block;
+    block.id = "note";
+    block.runs = {text_run(std::move(text))};
+    return model::ContentNode{block};
+  };
+  const struct {
+    const char* name;
+    model::ContentNode one_word, fitting, longer;
+  } cases[] = {
+      {"quotation", quote("a"), quote("abcdefgh abcdefgh"), quote("abcdefgh abcdefghi")},
+      {"written note", note("a"), note("abcdefg abcdefgh"), note("abcdefg abcdefghi")},
+  };
+  for (const auto& c : cases) {
+    OnePage one, fitting, longer;
+    const float line = one.context().line_height(10);
+    const float short_drop = one.drop({c.one_word});
+    EXPECT_NEAR(fitting.drop({c.fitting}), short_drop, 0.01f) << c.name;
+    EXPECT_NEAR(longer.drop({c.longer}) - short_drop, line, 0.01f) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

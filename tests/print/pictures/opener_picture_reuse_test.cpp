@@ -59,5 +59,18 @@ TEST(OpenerPictureReuse, AChangedFileUnderTheSameNameIsDecodedAfresh) {
   fs::remove_all(project);
 }
 
+
+// A picture is laid on the paper by its alpha, each channel rounded half away from zero: a clear
+// pixel shows the paper (cream or white), an opaque one its own colour, a half-clear one the mix.
+TEST(OpenerPictureReuse, APictureIsFlattenedOntoThePapersColour) {
+  const pdfwriter::RgbaImage picture{3, 1, {0, 0, 0, 0, 10, 20, 30, 255, 0, 101, 255, 128}};
+  const PaperColour cream{245, 239, 227};
+  // a = 128 / 255 on cream: 122.02 → 122, 169.73 → 170, 241.05 → 241; on white: 127, 177.7 → 178, 255.
+  EXPECT_EQ(flatten_image_onto_color(picture, cream).rgb,
+            (std::vector<std::uint8_t>{245, 239, 227, 10, 20, 30, 122, 170, 241}));
+  EXPECT_EQ(flatten_image_onto_color(picture, kWhitePaper).rgb,
+            (std::vector<std::uint8_t>{255, 255, 255, 10, 20, 30, 127, 178, 255}));
+}
+
 }  // namespace
 }  // namespace sorvel::print

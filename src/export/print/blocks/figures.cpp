@@ -69,7 +69,7 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
       d::RgbPicture round = d::round_portrait_image(d::RgbaPicture{source.width, source.height, source.rgba});
       return placed_pixels(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
     }
-    return placed_pixels(flatten_onto_paper(**pixels, paper));
+    return placed_pixels(flatten_image_onto_color(**pixels, paper));
   });
 }
 
@@ -100,7 +100,7 @@ void draw_photograph_mat(PdfWriterContext& context, float x, float y, float widt
 }  // namespace
 
 std::optional<PlacedPicture> figure_on_white_paper(const pw::RgbaImage& pixels) {
-  return placed_pixels(flatten_onto_paper(pixels, kWhitePaper));
+  return placed_pixels(flatten_image_onto_color(pixels, kWhitePaper));
 }
 
 bool figure_on_white_kept(PictureSource& pictures, const std::string& asset_id) {

@@ -65,7 +65,7 @@ void draw_image_crop(PdfWriterContext& context, const pw::RgbaImage& picture, co
                 &part.rgba[std::size_t{y} * part.width * 4]);
   }
   const double width_mm = part.width * kMmPerPixel, height_mm = part.height * kMmPerPixel;
-  auto image = pw::image_xobject_from_image(flatten_onto_paper(part, paper));
+  auto image = pw::image_xobject_from_image(flatten_image_onto_color(part, paper));
   if (!image || !(width_mm > 0) || !(height_mm > 0)) return;
   pw::ImagePlacement placement;
   placement.x_pt = (box.left + rect.x) * pt_per_mm;

@@ -419,9 +419,14 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
   ParagraphStyle style;
   style.size_pt = context.base_size_pt() * preset.size_factor;
   style.base_face = preset.italic ? d::face_italic : d::face_regular;
-  style.left_indent_mm = measure_text_width(context, {}, "  ", style.base_face, style.size_pt) +
-                         em_mm(composition, preset.inset_em);
-  style.right_indent_mm = 0.15f * context.content_width_mm();
+  // The two spaces move the lines over; the measure is 0.85 of the column all the same (less a
+  // preset's own inset). Counted in characters, a line holds 0.85 of a full line's, ten at least.
+  const float width = context.content_width_mm();
+  const float spaces = measure_text_width(context, {}, "  ", style.base_face, style.size_pt);
+  style.left_indent_mm = spaces + em_mm(composition, preset.inset_em);
+  style.right_indent_mm = std::max(0.0f, 0.15f * width - spaces);
+  style.line_length_estimate = std::max<std::uint64_t>(
+      10, static_cast<std::uint64_t>(0.85f * static_cast<float>(characters_per_line(width, context.base_size_pt()))));
   auto services = composition.paragraph_services();
   draw_paragraph(context, services, runs, style);
   if (attribution) {

@@ -195,7 +195,7 @@ class OrdinaryOpening {
     const auto& scale = style_.chapter_ornament_scale;
     const float factor = 1.6f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
     context_.cursor_y_mm -= base_mm_ * (gap_em_ ? *gap_em_ - 0.25f : 0.3f);
-    place_centred_picture(context_, **picture, factor, base_);
+    place_centered_image(context_, **picture, factor, base_);
     return {};
   }
 

@@ -50,7 +50,7 @@ Result<std::optional<PlacedPicture>> flattened_asset(Composition& composition, c
   return reworked(composition, key, "", [&]() -> Result<std::optional<pw::RgbImage>> {
     auto pixels = decode_picture(**bytes);
     if (!pixels) return std::optional<pw::RgbImage>{};
-    return std::optional<pw::RgbImage>(flatten_onto_paper(*pixels, paper, opacity));
+    return std::optional<pw::RgbImage>(flatten_image_onto_color(*pixels, paper, opacity));
   });
 }
 
@@ -64,7 +64,7 @@ Result<std::optional<PlacedPicture>> flattened_ornament(Composition& composition
                     if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4)
                       return std::optional<pw::RgbImage>{};
                     pw::RgbaImage rgba{tinted->width, tinted->height, std::move(tinted->pixels)};
-                    return std::optional<pw::RgbImage>(flatten_onto_paper(rgba, paper));
+                    return std::optional<pw::RgbImage>(flatten_image_onto_color(rgba, paper));
                   });
 }
 
@@ -103,7 +103,7 @@ PaperColour page_paper(const PdfWriterContext& context) {
   return context.page_color ? paper_bytes(*context.page_color) : kWhitePaper;
 }
 
-pw::RgbImage flatten_onto_paper(const pw::RgbaImage& picture, PaperColour paper, double opacity) {
+pw::RgbImage flatten_image_onto_color(const pw::RgbaImage& picture, PaperColour paper, double opacity) {
   pw::RgbImage out;
   out.width = picture.width;
   out.height = picture.height;
@@ -140,7 +140,7 @@ pw::RgbImage flatten_onto_paper(const pw::RgbaImage& picture, PaperColour paper,
   return out;
 }
 
-bool place_centred_picture(PdfWriterContext& context, const PlacedPicture& picture, float factor,
+bool place_centered_image(PdfWriterContext& context, const PlacedPicture& picture, float factor,
                            float size_pt) {
   if (picture.width == 0 || picture.height == 0) return false;
   const float column = context.content_width_mm();
@@ -278,7 +278,7 @@ Result<bool> draw_scene_break_ornament(Composition& composition, const model::Sc
   const auto& scale = style.scene_break_ornament_scale;
   const float factor = 1.2f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
   auto& context = *composition.context;
-  return place_centred_picture(context, *picture, factor, context.base_size_pt());
+  return place_centered_image(context, *picture, factor, context.base_size_pt());
 }
 
 }  // namespace sorvel::print

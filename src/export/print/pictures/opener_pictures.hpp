@@ -26,12 +26,12 @@ PaperColour paper_bytes(const pdfwriter::RgbColor& paper);
 PaperColour page_paper(const PdfWriterContext& context);
 
 // Each pixel laid on the paper by its alpha, then faded towards the paper by the opacity.
-pdfwriter::RgbImage flatten_onto_paper(const pdfwriter::RgbaImage& picture, PaperColour paper,
+pdfwriter::RgbImage flatten_image_onto_color(const pdfwriter::RgbaImage& picture, PaperColour paper,
                                        double opacity = 1);
 
 // The picture `factor` text sizes high (never wider than the column), centred at the cursor, on
 // the next page when it would reach below the text area; the cursor ends one ascender below it.
-bool place_centred_picture(PdfWriterContext& context, const PlacedPicture& picture, float factor,
+bool place_centered_image(PdfWriterContext& context, const PlacedPicture& picture, float factor,
                            float size_pt);
 
 // The chapter's header image: at most 50 mm high and never enlarged, then a gap.

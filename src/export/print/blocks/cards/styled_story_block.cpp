@@ -92,7 +92,7 @@ Result<std::optional<RowPicture>> reworked_row_picture(Composition& composition,
 Result<std::optional<RowPicture>> load_asset_picture_by_id(Composition& composition, const std::string& asset_id,
                                                            const pw::RgbColor& paper) {
   return reworked_row_picture(composition, asset_id, paper, "styled",
-                              [](const auto& pixels, const PaperColour& bytes) { return flatten_onto_paper(pixels, bytes); });
+                              [](const auto& pixels, const PaperColour& bytes) { return flatten_image_onto_color(pixels, bytes); });
 }
 
 Result<std::optional<RowPicture>> load_avatar(Composition& composition, const std::string& asset_id,

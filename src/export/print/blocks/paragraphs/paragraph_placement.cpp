@@ -78,22 +78,27 @@ bool same_style_flags(const d::StyledSpan& a, const d::StyledSpan& b) {
          a.code == b.code;
 }
 
-// A span in small capitals is set as a heading line sets them: the face's own, else capitals at
-// 0.8 of the size for the lower-case letters, with the typography's tracking.
-HeadingLook small_caps_look(const PdfWriterContext& context, const d::TextMeasurer& measurer,
-                            const d::TextSlot& slot, std::uint8_t face, float size) {
-  HeadingLook look;
-  look.slot = d::font_slot_for(slot);
-  look.face = face;
-  look.size_pt = size;
-  if (auto tracking = measurer.small_caps_tracking_em(); tracking && std::isfinite(*tracking))
-    look.tracking_em = d::clamp_tracking_em(*tracking);
-  look.small_caps = true;
-  look.native_small_caps = slot_has_small_caps(context, look.slot, face);
-  return look;
-}
-
 }  // namespace
+
+float draw_small_caps_span(PdfWriterContext& context, std::string_view text, std::uint8_t face,
+                           const fonts::FontSlot& slot, float size_pt, float x_mm, float baseline_mm,
+                           const std::optional<pdfwriter::RgbColor>& colour) {
+  // Set as a heading line sets them, with the typography's tracking.
+  HeadingLook look;
+  look.slot = slot;
+  look.face = face;
+  look.size_pt = size_pt;
+  const std::optional<float> tracking =
+      context.measurer ? context.measurer->small_caps_tracking_em()
+                       : context.style ? context.style->typography.small_caps_tracking_em : std::nullopt;
+  if (tracking && std::isfinite(*tracking)) look.tracking_em = d::clamp_tracking_em(*tracking);
+  look.small_caps = true;
+  look.native_small_caps = slot_has_small_caps(context, slot, face);
+  if (colour) set_fill_color(context, *colour);
+  emit_heading_line(context, look, text, x_mm, baseline_mm);
+  if (colour) set_fill_color(context, context.default_color);
+  return x_mm + heading_line_width(context, look, text);
+}
 
 namespace {
 
@@ -310,18 +315,17 @@ void draw_spans(PdfWriterContext& context, const d::TextMeasurer& measurer, cons
       d::StyledSpan shown = marked;
       shown.space_after = false;
       d::draw_span_with_redaction(canvas, measurer, shown, slot, size_pt, at, y, true);
+    } else if (face && !span.text.empty() && span.small_caps) {
+      std::optional<pw::RgbColor> colour;
+      if (span.colour) colour = pw::RgbColor{span.colour->r, span.colour->g, span.colour->b};
+      draw_small_caps_span(context, span.text, span.face, d::font_slot_for(span_slot), size, at, y + rise, colour);
     } else if (face && !span.text.empty()) {
       if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
-      if (span.small_caps) {
-        emit_heading_line(context, small_caps_look(context, measurer, span_slot, span.face, size), span.text,
-                          at, y + rise);
-      } else {
-        fonts::EmitOptions options;
-        options.figure_flags = context.font_table->figure_flags;
-        options.beside = true;
-        fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
-                                span.text, size, at, y + rise, options);
-      }
+      fonts::EmitOptions options;
+      options.figure_flags = context.font_table->figure_flags;
+      options.beside = true;
+      fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
+                              span.text, size, at, y + rise, options);
       if (span.colour) set_fill_color(context, context.default_color);
     } else if (!span.text.empty()) {
       // No font set for the slot: the span in the standard face of its face bits, where the

@@ -168,6 +168,14 @@ void place_line_footnotes(PdfWriterContext& context, const ParagraphServices& se
 float measure_span_with_space(const domain::TextMeasurer& measurer, const domain::SpanLine& spans,
                               std::size_t index, float size_pt, const domain::TextSlot& slot);
 
+// Draws the text in small capitals at (x, baseline) in the slot, face and size, with the
+// typography's small-caps tracking: the face's own small capitals when it has them, else the
+// lower-case letters as capitals at 0.8 of the size. In the colour when one is given, the fill
+// colour set back to the ink after. Answers the x where the text ends.
+float draw_small_caps_span(PdfWriterContext& context, std::string_view text, std::uint8_t face,
+                           const fonts::FontSlot& slot, float size_pt, float x_mm, float baseline_mm,
+                           const std::optional<pdfwriter::RgbColor>& colour = std::nullopt);
+
 // One laid-out line as its caller hands it over: its place in its paragraph, the width it is to
 // fill (mm), its left edge (mm) and size (pt), whether it is justified (the paragraph is and this
 // is not its last line) and whether its paragraph is ragged.

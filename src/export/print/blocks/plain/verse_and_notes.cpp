@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
@@ -51,8 +52,13 @@ void draw_written_note(Composition& composition, const model::WrittenNote& note)
   style.size_pt = size;
   style.slot = hand ? kNoteSlot : d::TextSlot{};
   style.base_face = hand ? d::face_regular : d::face_italic;
+  // The two spaces move the lines over; the measure is 0.8 of the column all the same, and
+  // counted in characters a line holds 0.8 of a full line's.
+  const float width = context.content_width_mm();
   style.left_indent_mm = measure_text_width(context, style.slot, "  ", style.base_face, size);
-  style.right_indent_mm = 0.2f * context.content_width_mm();
+  style.right_indent_mm = std::max(0.0f, 0.2f * width - style.left_indent_mm);
+  style.line_length_estimate = std::max<std::uint64_t>(
+      1, static_cast<std::uint64_t>(0.8f * static_cast<float>(characters_per_line(width, size))));
   plain_block_spacing_b(composition, 0.25f);
   auto services = composition.paragraph_services();
   draw_paragraph(context, services, note.runs, style);

@@ -104,7 +104,7 @@ struct CardDrawing {
         d::RgbaPicture source{card.picture->width, card.picture->height, card.picture->rgba};
         d::RgbaPicture framed = d::fill_frame(source, across, down);
         pw::RgbaImage rgba{framed.width, framed.height, std::move(framed.pixels)};
-        return std::optional<pw::RgbImage>(flatten_onto_paper(rgba, card.variant.fill));
+        return std::optional<pw::RgbImage>(flatten_image_onto_color(rgba, card.variant.fill));
       };
       if (composition && !asset_id.empty()) {
         const auto& fill_bytes = card.variant.fill;

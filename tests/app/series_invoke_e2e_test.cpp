@@ -331,4 +331,26 @@ TEST_F(SeriesInvoke, APathHoldingNulIsOnlyEverItsOwnText) {
   EXPECT_EQ(answers[4]["error"].as_string(), "That book is not part of this series.");
 }
 
+// The book to match is named by its text: one holding NUL is no member unless an entry holds the
+// same text, and then it opens nothing (never the folder named by the text before the NUL).
+TEST_F(SeriesInvoke, AMatchSourceHoldingNulIsOnlyEverItsOwnText) {
+  const std::string a = book("A");
+  const std::string b = book("B");
+  const std::string nul = a + "\\u0000x";
+  fs::create_directories(home_ + "/.sorvel");
+  std::ofstream(home_ + "/.sorvel/series.json", std::ios::binary)
+      << R"([{"id":"s","name":"S","books":[{"projectPath":")" << a << R"(","position":1},{"projectPath":")"
+      << b << R"(","position":2}]},{"id":"t","name":"T","books":[{"projectPath":")" << nul
+      << R"(","position":1},{"projectPath":")" << b << R"(","position":2}]}])";
+  const auto apply = [&](const std::string& series, const std::string& fields) {
+    return line("series_match_apply", R"({"seriesId":")" + series + R"(","sourceProjectPath":")" + nul +
+                                          R"(","fields":)" + fields + "}");
+  };
+  auto answers = session({apply("s", R"(["author"])"), apply("s", "[]"), apply("t", R"(["author"])")});
+  EXPECT_EQ(answers[0]["error"].as_string(), "The book to match is not part of this series.");
+  EXPECT_EQ(answers[1]["error"].as_string(), "Choose at least one thing to match.");
+  EXPECT_EQ(answers[2]["error"].as_string(), "The book to match could not be opened, so nothing was changed.");
+  EXPECT_EQ(stored_book(b)["metadata"]["authorName"].as_string(), "R. Marsh");
+}
+
 }  // namespace

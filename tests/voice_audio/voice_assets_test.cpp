@@ -85,6 +85,18 @@ TEST_F(VoiceAssets, RefusalsInTheirOrder) {
   EXPECT_EQ(error_of(wav, "ogg"), "Choose a WAV, MP3, M4A or FLAC audio file with a matching extension.");
   EXPECT_EQ(error_of(sox_tone("-r 7999 -c 1 -b 16", 0.1), "wav"), formats);
   EXPECT_EQ(error_of(sox_tone("-r 8000 -c 9 -b 16", 0.1), "wav"), formats);
+  EXPECT_EQ(error_of(sox_tone("-r 192001 -c 1 -b 16", 0.1), "wav"), formats);
+  // The frames of two MP3s one after the other, the second at another rate.
+  std::string joined;
+  for (const char* rate : {"44100", "48000"}) {
+    const fs::path part = root() / (std::string("part-") + rate + ".mp3");
+    const std::string command = std::string(SORVEL_FFMPEG) +
+                                " -nostdin -loglevel error -y -f lavfi -i sine=duration=0.3:sample_rate=" + rate +
+                                " -c:a libmp3lame -write_xing 0 -id3v2_version 0 '" + part.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    joined += read_text(part);
+  }
+  EXPECT_EQ(error_of(joined, "mp3"), "This recording changes audio format partway through.");
   EXPECT_EQ(error_of(float_wav({0.1f, std::numeric_limits<float>::quiet_NaN()}), "wav"),
             "This recording contains invalid audio samples.");
   EXPECT_EQ(error_of(float_wav({}), "wav"), "This recording contains no audio.");

@@ -143,9 +143,11 @@ app::Answer series_stale_books(app::Call& call) {
   });
 }
 
+// The source is checked against the members as text: one holding NUL is no member, and the
+// opener refuses it.
 app::Answer series_match_apply(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  auto source = path_arg(call, "sourceProjectPath");
+  auto source = call.arg<std::string>("sourceProjectPath");
   auto fields = call.arg<std::vector<model::MatchField>>("fields");
   return with_registry(call, [id, source, fields](const fs::path& registry) {
     return as_json(p::apply_series_match_walk(registry, id, source, fields));

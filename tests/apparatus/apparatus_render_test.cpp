@@ -275,9 +275,12 @@ TEST(IndexSection, LettersParagraphsAndLinksForPagelessFormats) {
   model::ApparatusFile a;
   auto sub = mark("m2", "Rome", "empire");
   a.index_marks = {mark("m1", "Rome"), sub};
-  apply_apparatus_to_book(book, a);
-  ASSERT_EQ(book.sections.size(), 3u) << "no bibliography without cited sources, an index for the marks";
-  const auto& index = std::get<model::BackMatterBlock>(book.sections[2]);
+  const model::Book before = book;
+  const std::optional<model::Book> rendered = append_apparatus_back_matter(book, a, std::nullopt);
+  EXPECT_EQ(book, before) << "the book handed in is left as it is";
+  ASSERT_TRUE(rendered);
+  ASSERT_EQ(rendered->sections.size(), 3u) << "no bibliography without cited sources, an index for the marks";
+  const auto& index = std::get<model::BackMatterBlock>(rendered->sections[2]);
   EXPECT_EQ(index.id, kIndexSectionId);
   EXPECT_EQ(index.role, "index");
   EXPECT_EQ(index.title, "Index");
@@ -291,21 +294,29 @@ TEST(IndexSection, LettersParagraphsAndLinksForPagelessFormats) {
   const auto& empire = std::get<model::Paragraph>(index.nodes[2]);
   EXPECT_EQ(empire.runs[0].text, "\u2003empire");
   EXPECT_EQ(empire.runs[2].text, "2");
+
+  // Print: the locators are the page labels handed in, and carry no link.
+  IndexMarkPageMaps pages;
+  pages.labels = {{"m1", "xii"}, {"m2", "7"}};
+  pages.page_numbers = {{"m1", 12}, {"m2", 19}};
+  const std::optional<model::Book> printed = append_apparatus_back_matter(book, a, pages);
+  ASSERT_TRUE(printed);
+  const auto& print_index = std::get<model::BackMatterBlock>(printed->sections[2]);
+  const auto& print_rome = std::get<model::Paragraph>(print_index.nodes[1]);
+  ASSERT_EQ(print_rome.runs.size(), 3u);
+  EXPECT_EQ(print_rome.runs[2].text, "xii");
+  EXPECT_EQ(print_rome.runs[2].href, std::nullopt);
+  EXPECT_EQ(std::get<model::Paragraph>(print_index.nodes[2]).runs[2].text, "7");
 }
 
 TEST(IndexSection, NothingIsAddedToABookWithoutApparatus) {
   model::Book book;
   book.sections = {chapter("one", {run("plain"), run("cited and marked", "c", "m1")})};
-  const model::Book before = book;
-  apply_apparatus_to_book(book, model::ApparatusFile{});
-  EXPECT_EQ(book, before);
-  EXPECT_FALSE(apparatus_changes_books(model::ApparatusFile{}));
+  EXPECT_EQ(append_apparatus_back_matter(book, model::ApparatusFile{}, std::nullopt), std::nullopt);
   model::ApparatusFile uncited;
   uncited.sources = {source("s", "Alone")};
-  apply_apparatus_to_book(book, uncited);
-  EXPECT_EQ(book, before);
-  // A source alone may give a bibliography once a page cites it.
-  EXPECT_TRUE(apparatus_changes_books(uncited));
+  EXPECT_EQ(append_apparatus_back_matter(book, uncited, std::nullopt), std::nullopt);
+  EXPECT_EQ(append_apparatus_back_matter(book, uncited, IndexMarkPageMaps{}), std::nullopt);
 }
 
 TEST(IndexSection, BibliographyTitleFollowsTheStyle) {
@@ -315,12 +326,20 @@ TEST(IndexSection, BibliographyTitleFollowsTheStyle) {
   a.style = model::CitationStyle::Mla;
   a.sources = {source("s", "Tides", "Smith")};
   a.citations = {{"c", "s", {}, {}, {}, {}, false}};
-  apply_apparatus_to_book(book, a);
-  ASSERT_EQ(book.sections.size(), 2u);
-  const auto& bib = std::get<model::BackMatterBlock>(book.sections[1]);
+  const std::optional<model::Book> rendered = append_apparatus_back_matter(book, a, std::nullopt);
+  ASSERT_TRUE(rendered);
+  ASSERT_EQ(rendered->sections.size(), 2u);
+  const auto& bib = std::get<model::BackMatterBlock>(rendered->sections[1]);
   EXPECT_EQ(bib.id, kBibliographySectionId);
   EXPECT_EQ(bib.role, "bibliography");
   EXPECT_EQ(bib.title, "Works Cited");
+  // The cited set comes from the citation records: a text that cites nothing still gets it.
+  model::Book uncited;
+  uncited.sections = {chapter("one", {run("plain")})};
+  const std::optional<model::Book> listed = append_apparatus_back_matter(uncited, a, IndexMarkPageMaps{});
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->sections.size(), 2u);
+  EXPECT_EQ(std::get<model::BackMatterBlock>(listed->sections[1]).id, kBibliographySectionId);
 }
 
 TEST(IndexMarkLinkTargets, EachMarkLinksToItsSectionAnchorAndTheLastPlaceWins) {

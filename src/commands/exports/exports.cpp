@@ -49,8 +49,11 @@ Result<std::string> run_file_export(const std::string& project_path, const std::
   if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
-  if (apparatus == Apparatus::add)
-    domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
+  if (apparatus == Apparatus::add) {
+    if (auto rendered = domain::apparatus::append_apparatus_back_matter(
+            loaded->book, p::load_apparatus_file(project_path), std::nullopt))
+      loaded->book = std::move(*rendered);
+  }
   if (loaded->book.box_set_books) {
     bool any_chapter = false;
     drop_empty_box_set_books(*loaded->book.box_set_books, any_chapter);

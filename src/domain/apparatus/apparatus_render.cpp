@@ -387,15 +387,21 @@ void index_mark_link_targets(const std::vector<std::pair<std::string, std::strin
     targets.insert_or_assign(mark_id, "section_" + section_id + ".xhtml#idx-" + mark_id);
 }
 
-bool apparatus_changes_books(const model::ApparatusFile& apparatus) {
-  // Only citations are rendered into the text, and the back matter needs one of the three.
-  return !apparatus.citations.empty() || !apparatus.sources.empty() || !apparatus.index_marks.empty();
-}
-
-void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& apparatus) {
-  const refs::CitationTerms& terms = refs::localized_citation_terms(copy.metadata.language);
+std::optional<model::Book> append_apparatus_back_matter(const model::Book& book,
+                                                        const model::ApparatusFile& apparatus,
+                                                        const std::optional<IndexMarkPageMaps>& page_maps) {
+  if (apparatus.sources.empty() && apparatus.citations.empty() && apparatus.index_marks.empty())
+    return std::nullopt;
+  const refs::CitationTerms& terms = refs::localized_citation_terms(book.metadata.language);
+  model::Book copy = book;
   ApparatusRenderState state;
   render_apparatus(copy.sections, apparatus, state, terms);
+  if (!state.cited_in_text && apparatus.index_marks.empty() && build_bibliography_entries(apparatus, terms).empty())
+    return std::nullopt;
+  if (page_maps) {
+    append_apparatus_sections(copy.sections, apparatus, state, terms, page_maps->labels, page_maps->page_numbers, {});
+    return copy;
+  }
   PageLabelMap labels;
   for (std::size_t n = 0; n < state.index_occurrences.size(); ++n)
     labels[state.index_occurrences[n].first] = std::to_string(n + 1);
@@ -407,6 +413,7 @@ void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& appa
     return found->second;
   };
   append_apparatus_sections(copy.sections, apparatus, state, terms, labels, {}, link);
+  return copy;
 }
 
 }  // namespace sorvel::domain::apparatus

@@ -5,9 +5,9 @@
 // How an exporter uses it (nothing here reads or writes a file; load the apparatus with
 // persistence::load_apparatus_file):
 //
-//   EPUB, HTML, DOCX and the other formats without pages: one call on the export copy,
-//       apply_apparatus_to_book(copy, apparatus)
-//     which renders the citations and appends the bibliography and index as back matter; index
+//   EPUB, HTML, DOCX and the other formats without pages: one call,
+//       append_apparatus_back_matter(book, apparatus, std::nullopt)
+//     which answers a copy of the book (or nothing when it needs no change) and renders the citations and appends the bibliography and index as back matter; index
 //     locators are occurrence numbers linked to "section_<id>.xhtml#idx-<markId>".
 //
 //   PDF, where page labels are known only after layout:
@@ -105,7 +105,7 @@ model::Section apparatus_back_matter_section(std::string id, std::string role, s
                                              std::vector<model::ContentNode> nodes);
 
 // Appends the bibliography (when an entry results) and the index (when there are index marks) as
-// back matter, unless nothing at all is rendered (see apply_apparatus_to_book).
+// back matter, unless nothing at all is rendered (see append_apparatus_back_matter).
 void append_apparatus_sections(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
                                const ApparatusRenderState& state, const references::CitationTerms& terms,
                                const PageLabelMap& labels, const PageOrderMap& order, const LocatorLink& link);
@@ -115,13 +115,20 @@ void append_apparatus_sections(std::vector<model::Section>& sections, const mode
 void index_mark_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,
                              std::unordered_map<std::string, std::string>& targets);
 
-// The whole step for formats without pages, on the export copy of a book: terms of the book's
-// language, citations rendered, bibliography and index appended, locators numbered by occurrence
-// and linked into the section documents. The saved book is never passed here.
-void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& apparatus);
+// Keyed by index-mark id, from a composed print pass: the label of the page the mark fell on and
+// that page's number (both empty before the first pass).
+struct IndexMarkPageMaps {
+  PageLabelMap labels;
+  PageOrderMap page_numbers;
+};
 
-// False when `apply_apparatus_to_book` leaves every book as it is (no source, citation or index
-// mark), so that an export need not copy its book for it.
-bool apparatus_changes_books(const model::ApparatusFile& apparatus);
+// A copy of the book with its citations rendered and the bibliography and index appended after its
+// last section; nothing when the apparatus leaves the book as it is (no source, citation or index
+// mark; or no citation resolved, no source cited and no index mark). With page maps (print) the
+// locators are the maps' labels, unlinked; without (pageless formats) each mark is numbered by its
+// occurrence and linked into its section's document, its last occurrence deciding both.
+std::optional<model::Book> append_apparatus_back_matter(const model::Book& book,
+                                                        const model::ApparatusFile& apparatus,
+                                                        const std::optional<IndexMarkPageMaps>& page_maps);
 
 }  // namespace sorvel::domain::apparatus

@@ -2,6 +2,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/Pl_String.hh>
 
 #include <algorithm>
 #include <map>
@@ -91,7 +93,14 @@ std::string fold_duplicate_images(std::string bytes) {
     rewrite_object_references(pdf, trailer, replaced);
     for (const auto& [copy, _] : replaced) pdf.replaceObject(copy, QPDFObjectHandle::newNull());
 
-    return written_pdf(pdf);
+    // The folded file is about as large as the one read: its buffer is reserved at that size.
+    std::string folded;
+    folded.reserve(bytes.size());
+    Pl_String out("folded", nullptr, folded);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&out);
+    writer.write();
+    return folded;
   } catch (const std::exception&) {
     return bytes;
   }

@@ -129,10 +129,8 @@ std::optional<model::Book> with_apparatus_and_notes(const model::Book& book, std
   if (apparatus_project) {
     // An absent apparatus file reads as the empty one, which adds nothing.
     const model::ApparatusFile apparatus = persistence::load_apparatus_file(*apparatus_project);
-    if (domain::apparatus::apparatus_changes_books(apparatus)) {
-      if (!copy) copy = book;
-      domain::apparatus::apply_apparatus_to_book(*copy, apparatus);
-    }
+    if (auto rendered = domain::apparatus::append_apparatus_back_matter(copy ? *copy : book, apparatus, std::nullopt))
+      copy = std::move(rendered);
   }
   if (std::optional<model::Book> numbered = number_notes(copy ? *copy : book)) copy = std::move(numbered);
   return copy;

@@ -89,6 +89,30 @@ TEST(BlockSpacing, AListStandsInTheFlowWithHalfABaseSizeBelowIt) {
   }
 }
 
+// A table is parted from what follows by half the style's base size (11 pt), in a Large Print
+// edition too, where its lines are set at 16 pt.
+TEST(BlockSpacing, ATableHasHalfTheStylesBaseSizeBelowItInLargePrint) {
+  model::TableBlock table;
+  table.id = "table";
+  table.rows = {{"Cellword", "Other"}};
+  test_support::PrintedBlocks printed(
+      "table-large-print",
+      {paragraph("opening", "Opening words take the drop capital."), table, paragraph("below", "Belowtable.")},
+      [](model::Book& book) {
+        book.export_settings.print.trim_size_name = "Large Print 6 x 9 in";
+        for (auto& style : book.style_profiles) {
+          style.typography.paragraph_spacing_em = 0;
+          style.typography.base_font_size_pt = 11;
+        }
+      });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Cellword");
+  ASSERT_GT(page, 0);
+  const auto words = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(words.count("Cellword") && words.count("Belowtable."));
+  EXPECT_NEAR(words.at("Belowtable.").y_min - words.at("Cellword").y_min, 16 * 1.7 + 5.5, 0.2);
+}
+
 // Only the type "numbered" is numbered in print ("ordered" and any other word give bullets), and
 // an item's depth moves it nowhere: every marker stands at the same place.
 TEST(BlockSpacing, OnlyANumberedListIsNumberedAndDepthIsNotShown) {

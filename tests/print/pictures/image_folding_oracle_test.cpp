@@ -104,7 +104,7 @@ TEST_F(ImageFolding, TwinImagesWithEqualMasksFoldIntoOneAndTheOddOneStays) {
   ASSERT_NE(before_check.find("No syntax or stream encoding errors"), std::string::npos) << before_check;
   ASSERT_EQ(before, 6);  // three images, three masks
 
-  std::string folded = write_pdf_image_xobjects(input);
+  std::string folded = deduplicate_pdf_images(input);
   ASSERT_NE(folded, input);
   auto [check, after] = judge(folded);
   EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
@@ -120,13 +120,13 @@ TEST_F(ImageFolding, TwinImagesWithEqualMasksFoldIntoOneAndTheOddOneStays) {
 
 TEST_F(ImageFolding, FilesWithNothingToFoldComeBackByteForByte) {
   const std::string one = pdf_with_images({{"/ColorSpace /DeviceRGB", "\x01\x02\x03\x04\x05\x06"}});
-  EXPECT_EQ(write_pdf_image_xobjects(one), one);
+  EXPECT_EQ(deduplicate_pdf_images(one), one);
   // Lengths coincide, data differ: parsed, nothing folds, the input is answered as it was.
   const std::string same_length = pdf_with_images({{"/ColorSpace /DeviceRGB", "\x01\x02\x03\x04\x05\x06"},
                                                    {"/ColorSpace /DeviceRGB", "\x06\x05\x04\x03\x02\x01"}},
                                                   false);
-  EXPECT_EQ(write_pdf_image_xobjects(same_length), same_length);
-  EXPECT_EQ(write_pdf_image_xobjects("not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4"),
+  EXPECT_EQ(deduplicate_pdf_images(same_length), same_length);
+  EXPECT_EQ(deduplicate_pdf_images("not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4"),
             "not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4");
 }
 
@@ -152,7 +152,7 @@ TEST_F(ImageFolding, ImagesWhoseColourSpacesAreDifferentObjectsStayApart) {
   auto [check, images] = judge(input);
   ASSERT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
   ASSERT_EQ(images, 2);
-  EXPECT_EQ(write_pdf_image_xobjects(input), input);
+  EXPECT_EQ(deduplicate_pdf_images(input), input);
 }
 
 }  // namespace

@@ -244,7 +244,8 @@ void draw_table_block(PdfWriterContext& context, const model::TableBlock& table,
   if (layout.rules.frame) horizontal_rule(context, layout, context.cursor_y_mm + 0.3f * layout.line);
 
   if (table.caption) draw_wrapped_left_text(context, "  " + *table.caption, 0.85f * size_pt, d::face_italic);
-  context.cursor_y_mm -= 0.5f * context.base_size_pt() * mm_per_pt;
+  // Half the book typography's body size, in a Large Print edition too.
+  context.cursor_y_mm -= 0.5f * context.profile_base_size_pt() * mm_per_pt;
 }
 
 }  // namespace sorvel::print

@@ -31,11 +31,13 @@ bool may_hold_twin_images(std::string_view bytes) {
 
 }  // namespace
 
-std::string write_pdf_image_xobjects(std::string bytes) {
+std::string deduplicate_pdf_images(std::string bytes) {
   if (!may_hold_twin_images(bytes)) return bytes;
   auto qpdf = domain::qpdf_functions();
   if (!qpdf) return bytes;
   return (*qpdf)->fold_duplicate_images(std::move(bytes));
 }
+
+std::string write_pdf_image_xobjects(std::string bytes) { return deduplicate_pdf_images(std::move(bytes)); }
 
 }  // namespace sorvel::print

@@ -6,10 +6,14 @@
 
 namespace sorvel::print {
 
-// The image objects of a saved document written as the file keeps them: twins folded into one
-// and the document saved again; the input unchanged when nothing folds or anything fails (the
-// save wrote every picture's dictionary already). A quick scan of the /Length texts of image
+// Image objects equal in their drawing entries, their mask and their data folded into the
+// lowest-numbered one, every reference pointed at it and the document saved again; the input
+// unchanged when nothing folds or anything fails. A quick scan of the /Length texts of image
 // streams skips parsing when no two could match.
+std::string deduplicate_pdf_images(std::string bytes);
+
+// The image objects of an export's saved document written as the file keeps them: the writer's
+// save wrote every picture's dictionary already, so this is the folding of twins.
 std::string write_pdf_image_xobjects(std::string bytes);
 
 }  // namespace sorvel::print

@@ -196,14 +196,13 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
   request.ca_file = source.ca_file;
   if (offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(offset) + "-");
 
-  auto fd = p::open_download_file(partial_path(folder));
-  if (!fd) return make_error(file_error(fd.error()));
+  // The partial file is opened once the request has gone out and the server has answered.
   struct Closer {
     int fd;
     ~Closer() {
       if (fd >= 0) ::close(fd);
     }
-  } closer{*fd};
+  } closer{-1};
 
   DownloadProgressSteps steps;
   std::uint64_t downloaded = 0;
@@ -213,6 +212,14 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
   updates::HttpsCallbacks callbacks;
   callbacks.on_head = [&](const updates::HttpsResponseHead& head) -> std::optional<std::string> {
     status = head.status;
+    if (closer.fd < 0) {
+      auto opened = p::open_download_file(partial_path(folder));
+      if (!opened) {
+        stopped = file_error(opened.error());
+        return stopped;
+      }
+      closer.fd = *opened;
+    }
     if (status == 200) {
       if (::ftruncate(closer.fd, 0) != 0 || ::lseek(closer.fd, 0, SEEK_SET) < 0)
         stopped = file_error(p::os_error_text(errno));
@@ -242,8 +249,8 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
   };
   callbacks.should_stop = [&] { return stopped; };
   auto head = updates::https_get(request, callbacks);
+  if (stopped) return make_error(*stopped);
   if (status != 416) {
-    if (stopped) return make_error(*stopped);
     // A body cut short of the announced size is a dropped connection, whatever the client calls it.
     const bool short_body = total && downloaded < *total;
     if (!head && !short_body) return make_error("Download failed: " + head.error());
@@ -253,7 +260,7 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
                         " of " + std::to_string(*total) +
                         " bytes). Run the download again to resume from where it stopped.");
   }
-  ::close(std::exchange(closer.fd, -1));
+  if (closer.fd >= 0) ::close(std::exchange(closer.fd, -1));
   if (auto finished = finish_model_download(folder, total); !finished)
     return std::move(finished).take_error();
   return model_file_status(folder);

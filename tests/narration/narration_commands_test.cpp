@@ -82,6 +82,17 @@ TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {
   EXPECT_NE(read_text(book / "narration.json").find("\"highPassHz\": 80.0"), std::string::npos);
 }
 
+// Anything at the path passes the project check; a file there holds no record, so the change
+// fails at its save and says so.
+TEST_F(NarrationAppTest, SettingsForAFileInsteadOfABookFailAtTheSave) {
+  const fs::path file = book.parent_path() / "not-a-book.txt";
+  write_text(file, "notes");
+  const std::string args = R"({"projectPath":)" + quoted(file.string()) + R"(,"settings":[-19,100,false]})";
+  EXPECT_EQ(refused("narration_settings", args),
+            "Your narration record could not be saved: IO error: Not a directory (os error 20)");
+  EXPECT_EQ(read_text(file), "notes");
+}
+
 TEST_F(NarrationAppTest, ScriptsAreListedWithTheirReadingText) {
   const auto scripts = ok("narration_scripts", with_book());
   ASSERT_EQ(scripts.size(), 3u);

@@ -213,6 +213,35 @@ TEST_F(WorldVoiceTest, OneRecordingAtATimeAndAnUnfinishedTakeCannotBeReviewed) {
   ASSERT_TRUE(call("world_voice_capture_finish", take(id)));
 }
 
+// A pause whose checkpoint cannot be written still answers: the take is stopped with the reason,
+// and nothing resumes or replaces it until a checkpoint succeeds again.
+TEST_F(WorldVoiceTest, APauseWhoseCheckpointFailsStopsTheTakeUntilACheckpointSucceeds) {
+  const std::string id = start();
+  ASSERT_FALSE(id.empty());
+  // The take's folder replaced by a link: no checkpoint can go into it.
+  const fs::path folder = drafts / id, moved = root() / "moved-take";
+  fs::rename(folder, moved);
+  fs::create_directory_symlink(moved, folder);
+  ASSERT_TRUE(played_out(id));
+  const auto failed = ok("world_voice_capture_pause", take(id));
+  EXPECT_TRUE(failed["stopped"].as_bool());
+  EXPECT_EQ(failed["problem"].as_string(), "The recording folder must be a local directory.");
+  EXPECT_EQ(refused("world_voice_capture_resume", take(id)),
+            "This take has stopped. Review it before recording again.");
+  EXPECT_EQ(refused("world_voice_capture_start", entry("b")),
+            "Finish or recover the current recording before starting another.");
+
+  fs::remove(folder);
+  fs::rename(moved, folder);
+  const auto cleared = ok("world_voice_capture_pause", take(id));
+  EXPECT_TRUE(cleared["stopped"].as_bool());
+  EXPECT_EQ(cleared["problem"].kind(), json::Kind::Null);
+  EXPECT_FALSE(start("b").empty());
+  const auto listing = ok("world_voice_drafts", entry("a"));
+  ASSERT_EQ(listing["drafts"].size(), 1u);
+  EXPECT_EQ(listing["drafts"][0]["durationMs"].as_uint(), 1000u);
+}
+
 TEST_F(WorldVoiceTest, DraftsLeftByACrashAreListedOnlyWhenWhole) {
   const std::string whole = "11111111-1111-4111-8111-111111111111";
   const std::string newer = "22222222-2222-4222-8222-222222222222";

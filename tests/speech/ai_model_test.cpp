@@ -245,6 +245,27 @@ TEST_F(AiModel, LinkedModelFilesStandForTheFilesTheyLeadTo) {
   EXPECT_EQ(read_whole(model()), file);
 }
 
+// The request goes out before the partial file is opened: a partial file that cannot be opened
+// fails the download once the server has answered, and a request that fails leaves no file.
+TEST_F(AiModel, ThePartialFileIsOpenedOnceTheServerHasAnswered) {
+  serve(bytes_of(1000));
+  fs::create_directories(folder());
+  fs::create_symlink(home() / "gone" / "model.part", partial());
+  auto refused = call("ai_model_download", "{}");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "File error: No such file or directory (os error 2)");
+  EXPECT_EQ(server->requests().size(), 1u);
+  fs::remove(partial());
+
+  write_file(config_folder() / "speech-settings.json",
+             R"({"languageModelHost":"https://127.0.0.1:1","certificateFile":")" +
+                 server->certificate_file().string() + "\"}");
+  auto unreachable = call("ai_model_download", "{}");
+  ASSERT_FALSE(unreachable.ok());
+  EXPECT_TRUE(unreachable.error().starts_with("Download failed: ")) << unreachable.error();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(partial())));
+}
+
 TEST_F(AiModel, OneDownloadAtATimeAndNoneWhileAiIsOff) {
   std::mutex m;
   std::condition_variable cv;

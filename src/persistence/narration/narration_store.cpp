@@ -1,5 +1,8 @@
 #include "src/persistence/narration/narration_store.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
 
 #include "json/record.hpp"
@@ -25,6 +28,13 @@ bool taken(const fs::path& path) {
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
+// False when no file can be at the name: its folder is missing or is a file. Such a book has no
+// record to keep, so a change starts from the default and the save says why it cannot be written.
+bool anything_could_be_at(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 // Moves a damaged record to "narration.corrupt.json", or to the first free numbered name when an
 // earlier damaged copy is still there, so no damaged copy is ever lost. False when it stays put
 // (a pending recovery covers the book, or the move failed).
@@ -41,6 +51,7 @@ bool set_damaged_record_aside(const fs::path& project) {
 // refuses the change, so a damaged record is never written over by a fresh one.
 Result<model::NarrationFile> read_for_change(const fs::path& project) {
   auto text = read_stored_record(project);
+  if (!text && !anything_could_be_at(project / kNarrationFileName)) return model::NarrationFile{};
   if (!text)
     return make_error("Your narration record could not be read, so it was not changed: " + text.error());
   if (!text->has_value()) return model::NarrationFile{};

@@ -1,6 +1,7 @@
 #include "src/persistence/library/library_index_operations.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -39,13 +40,36 @@ void check_into(model::LibraryIndex& index, const std::string& key, const std::s
                        std::make_move_iterator(entries->end()));
 }
 
-// The root counts as a component: "a/world.json" and "/a/world.json" are two files.
+// The root counts as a component: "a/world.json" and "/a/world.json" are two files. A "." inside
+// the path names no folder of its own ("a/./b" is "a/b"); only a leading one is kept.
 std::vector<std::string> components_of(const fs::path& path) {
   std::vector<std::string> parts;
   for (const auto& part : path) {
-    if (!part.empty()) parts.push_back(part.string());
+    if (part.empty() || (part == "." && !parts.empty())) continue;
+    parts.push_back(part.string());
   }
   return parts;
+}
+
+// Whether `path` names the saved World file, as given or in its canonical form, component by
+// component.
+bool path_matches_either(const fs::path& path, const std::vector<std::string>& given,
+                         const std::vector<std::string>& canonical) {
+  const auto parts = components_of(path);
+  return parts == given || parts == canonical;
+}
+
+// Entries of kinds other than "world-entry" and "note" are kept; those two are dropped when they
+// come from the saved World.
+bool keep_library_entry(const model::IndexEntry& e,
+                        const std::function<bool(const fs::path&)>& names_saved_world,
+                        const std::string& world_id, const std::set<std::string>& members) {
+  if (!is_derived(e)) return true;
+  const bool stale = (e.world_file && names_saved_world(*e.world_file)) ||
+                     (e.world_id && *e.world_id == world_id) ||
+                     (members.contains(e.project_path) && e.world_scope != "book-local") ||
+                     (!e.world_file && names_saved_world(fs::path(e.project_path) / "world.json"));
+  return !stale;
 }
 
 }  // namespace
@@ -130,9 +154,8 @@ void invalidate_index_for_world(const fs::path& data_folder, const fs::path& reg
   auto canonical = canonical_path(world_file);
   if (!canonical) return;
   const auto given = components_of(world_file), resolved = components_of(*canonical);
-  auto names_saved_world = [&](const fs::path& path) {
-    const auto parts = components_of(path);
-    return parts == given || parts == resolved;
+  const std::function<bool(const fs::path&)> names_saved_world = [&](const fs::path& path) {
+    return path_matches_either(path, given, resolved);
   };
 
   std::set<std::string> members;
@@ -142,17 +165,16 @@ void invalidate_index_for_world(const fs::path& data_folder, const fs::path& reg
   }
   // Every book that works with the World waits for a fresh check, with or without entries yet.
   std::set<std::string> affected = members;
-  if (auto parent = parent_of(world_file); parent && parent->extension() == ".bookproj") {
-    affected.insert(parent->string());
+  if (auto parent = parent_of(world_file)) {
+    // "b.bookproj/./world.json" lies in "b.bookproj" too.
+    while (parent->filename() == "." || (parent->filename().empty() && parent->has_relative_path()))
+      *parent = parent->parent_path();
+    if (parent->extension() == ".bookproj") affected.insert(parent->string());
   }
   std::erase_if(index.entries, [&](const model::IndexEntry& e) {
-    if (!is_derived(e)) return false;
-    const bool stale = (e.world_file && names_saved_world(*e.world_file)) ||
-                       (e.world_id && *e.world_id == world_id) ||
-                       (members.contains(e.project_path) && e.world_scope != "book-local") ||
-                       (!e.world_file && names_saved_world(fs::path(e.project_path) / "world.json"));
-    if (stale) affected.insert(e.project_id);
-    return stale;
+    if (keep_library_entry(e, names_saved_world, world_id, members)) return false;
+    affected.insert(e.project_id);
+    return true;
   });
   for (const std::string& project : affected) {
     if (std::find(index.unavailable_projects.begin(), index.unavailable_projects.end(), project) ==

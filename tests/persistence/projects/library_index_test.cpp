@@ -355,6 +355,29 @@ TEST_F(Library, AWorldSaveMarksTheSeriesWhosePathNamesItsFile) {
   EXPECT_EQ(texts_of(index, "note"), std::vector<std::string>{"kept|One|-"});
 }
 
+// An entry whose World file is written with a "." folder part names the same file: a save drops
+// it and lists its project, whichever spelling the save itself was given.
+TEST_F(Library, AWorldSaveDropsEntriesNamingItsFileThroughADotPart) {
+  const std::string shared = project("Shared");
+  write_text(fs::path(shared) / "world.json", kWorld);
+  for (const fs::path& saved : {fs::path(shared) / "world.json", fs::path(shared) / "." / "world.json"}) {
+    SCOPED_TRACE(saved.string());
+    model::LibraryIndex index;
+    model::IndexEntry dotted = entry("elsewhere", "note", "dotted");
+    dotted.world_file = (fs::path(shared) / "." / "world.json").string();
+    dotted.world_id = "other";
+    model::IndexEntry plain = entry("plain", "note", "plain");
+    plain.world_file = (fs::path(shared) / "world.json").string();
+    plain.world_id = "other";
+    index.entries = {dotted, plain};
+    ASSERT_TRUE(write_library_index(data_, index));
+    invalidate_index_for_world(data_, registry_, saved, "w1");
+    index = read_library_index(data_);
+    EXPECT_TRUE(index.entries.empty());
+    EXPECT_EQ(index.unavailable_projects, (std::vector<std::string>{shared, "elsewhere", "plain"}));
+  }
+}
+
 // A project folder comes from the front end: its files are read only as regular files inside
 // it, so a link to a file elsewhere or a pipe makes the project unavailable instead of being
 // read or waited on.

@@ -353,4 +353,49 @@ TEST_F(SeriesInvoke, AMatchSourceHoldingNulIsOnlyEverItsOwnText) {
   EXPECT_EQ(stored_book(b)["metadata"]["authorName"].as_string(), "R. Marsh");
 }
 
+// The source of a style push is text too: one holding NUL is no member unless an entry holds the
+// same text, and then it opens nothing.
+TEST_F(SeriesInvoke, AStyleSourceHoldingNulIsOnlyEverItsOwnText) {
+  const std::string a = book("A");
+  const std::string b = book("B");
+  const std::string nul = a + "\\u0000x";
+  fs::create_directories(home_ + "/.sorvel");
+  std::ofstream(home_ + "/.sorvel/series.json", std::ios::binary)
+      << R"([{"id":"s","name":"S","books":[{"projectPath":")" << a << R"(","position":1},{"projectPath":")"
+      << b << R"(","position":2}]},{"id":"t","name":"T","books":[{"projectPath":")" << nul
+      << R"(","position":1},{"projectPath":")" << b << R"(","position":2}]}])";
+  const auto push = [&](const std::string& series) {
+    return line("series_push_style", R"({"seriesId":")" + series + R"(","sourceProjectPath":")" + nul +
+                                         R"(","profileId":"p"})");
+  };
+  auto answers = session({push("s"), push("t")});
+  EXPECT_EQ(answers[0]["error"].as_string(), "The source book is not part of this series.");
+  EXPECT_EQ(answers[1]["error"].as_string(), "The source book could not be opened, so no styles were pushed.");
+  EXPECT_FALSE(has_reason(b, "style-push"));
+}
+
+// A book path holding NUL is a book that cannot be opened, for the shared blocks and the shelf
+// alike: the blocks' own checks come first, and the book the text names before the NUL is never
+// read or written.
+TEST_F(SeriesInvoke, ABookPathHoldingNulOpensNoBookForBlocksOrShelf) {
+  const std::string a = book("A");
+  const std::string nul = text(a + std::string(1, '\0') + "x");
+  const std::string before = slurp(a + "/book.json");
+  const std::string opened =
+      "This book could not be opened. Check that the project folder still exists and is a valid Sorvel "
+      "project.";
+  const std::string on = R"({"projectPath":)" + nul + R"(,"sectionId":"about")";
+  auto answers = session({line("shared_block_promote", on + R"(,"name":"  "})"),
+                          line("shared_block_promote", on + R"(,"name":"Bio"})"),
+                          line("shared_block_push", on + "}"), line("shared_block_detach", on + "}"),
+                          line("shared_blocks_sync", R"({"projectPath":)" + nul + "}"),
+                          line("shelf_status", R"({"projectPath":)" + nul + "}")});
+  EXPECT_EQ(answers[0]["error"].as_string(), "A shared block needs a name.");
+  for (std::size_t i = 1; i <= 4; ++i) EXPECT_EQ(answers[i]["error"].as_string(), opened) << i;
+  EXPECT_EQ(answers[5]["ok"]["state"].as_string(), "unreadable");
+  EXPECT_NE(answers[5]["ok"].find("detail"), nullptr);
+  EXPECT_EQ(slurp(a + "/book.json"), before);
+  EXPECT_FALSE(fs::exists(home_ + "/.sorvel/shared-blocks.json"));
+}
+
 }  // namespace

@@ -154,9 +154,10 @@ app::Answer series_match_apply(app::Call& call) {
   });
 }
 
+// As for matching: the source is text, and one holding NUL is no member and opens nothing.
 app::Answer series_push_style(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  auto source = path_arg(call, "sourceProjectPath");
+  auto source = call.arg<std::string>("sourceProjectPath");
   auto profile = call.arg<std::string>("profileId");
   return with_registry(call, [id, source, profile](const fs::path& registry) {
     return as_json(p::push_series_style_walk(registry, id, source, profile));

@@ -25,6 +25,8 @@ Result<std::string> as_null(Result<void> result) {
   return std::string("null");
 }
 
+// A project path is text: one the storage layer refuses (a NUL byte in it) is a book that could
+// not be opened, answered after the checks that come before the book is read.
 app::Answer shared_blocks_list(app::Call&) {
   auto path = p::shared_blocks_path();
   if (!path) return std::move(path).take_error();
@@ -32,7 +34,7 @@ app::Answer shared_blocks_list(app::Call&) {
 }
 
 app::Answer shared_block_promote(app::Call& call) {
-  auto project = path_arg(call, "projectPath");
+  auto project = call.arg<std::string>("projectPath");
   auto section = call.arg<std::string>("sectionId");
   auto name = call.arg<std::string>("name");
   auto path = p::shared_blocks_path();
@@ -41,7 +43,7 @@ app::Answer shared_block_promote(app::Call& call) {
 }
 
 app::Answer shared_block_push(app::Call& call) {
-  auto project = path_arg(call, "projectPath");
+  auto project = call.arg<std::string>("projectPath");
   auto section = call.arg<std::string>("sectionId");
   auto path = p::shared_blocks_path();
   if (!path) return std::move(path).take_error();
@@ -49,7 +51,7 @@ app::Answer shared_block_push(app::Call& call) {
 }
 
 app::Answer shared_block_detach(app::Call& call) {
-  auto project = path_arg(call, "projectPath");
+  auto project = call.arg<std::string>("projectPath");
   auto section = call.arg<std::string>("sectionId");
   return as_null(p::detach_section_from_shared_block(project, section));
 }
@@ -62,7 +64,7 @@ app::Answer shared_block_delete(app::Call& call) {
 }
 
 app::Answer shared_blocks_sync(app::Call& call) {
-  auto project = path_arg(call, "projectPath");
+  auto project = call.arg<std::string>("projectPath");
   auto path = p::shared_blocks_path();
   if (!path) return std::move(path).take_error();
   return as_json(p::sync_book_from_shared_blocks(*path, project));

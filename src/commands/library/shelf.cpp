@@ -33,8 +33,10 @@ Result<std::string> guarded_status(app::Call& call, const std::string& path) {
   return deadline_read(call, status_label(path), kShelfBudget, p::ReadGateKind::Shelf, status_read(path));
 }
 
+// The probe never fails: a path the storage layer refuses (a NUL byte in it) is an unreadable
+// book, as in the shelf's list of statuses.
 app::Answer shelf_status(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
+  auto project_path = call.arg<std::string>("projectPath");
   return guarded_status(call, project_path);
 }
 

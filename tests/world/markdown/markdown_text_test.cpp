@@ -40,6 +40,7 @@ TEST(NoteLinks, OnlyLinksOutsideCodeMathHtmlPicturesAndOtherLinksAreRewritten) {
        "<Ann_Smith.md|Ann_Smith> <m.md|2 * 3> <c.md|a~b>"},
       {"[A](a.md \"t\") [*B*](b.md) [C](c:/d.md) [D](bad%2.md) [E](e.txt)",
        "[A](a.md \"t\") [*B*](b.md) [C](c:/d.md) [D](bad%2.md) [E](e.txt)"},
+      {"[A][r] [r][] [r]\n\n[r]: a.md \"t\"", "[A][r] [r][] [r]\n\n[r]: a.md \"t\""},
       {"[r]: [[a]]\n\n[[b]]", "[r]: [[a]]\n\n<b|b>"},
   };
   for (const auto& [note, expected] : cases) EXPECT_EQ(marked(note), expected) << note;

@@ -558,6 +558,40 @@ TEST(NoteLinks, DefinitionsOverLinesAndEscapedLabelsAsCommonMarkReadsThem) {
   }
 }
 
+// A reference takes its definition's title, as cmark-gfm and md4c read it, in all three forms
+// and wherever the title stands: such a link is not plain and stays as written, while an empty
+// title is none. A picture keeps its definition's title in the picture pass.
+TEST(NoteLinks, AReferenceWhoseDefinitionHasATitleIsReportedAsWritten) {
+  const auto index = build_note_link_index({"Bob.md", "n.md"}, NoteSourceKind::Vault);
+  const auto bob = [](const std::string& label) { return "[[" + obsidian_entry_id("Bob.md") + "|" + label + "]]"; };
+  const LinkCase cases[] = {
+      {"n.md", "[Ann][r]\n\n[r]: Bob.md \"t\"\n", "[Ann][r]\n\n[r]: Bob.md \"t\"\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[r][]\n\n[r]: Bob.md 't'\n", "[r][]\n\n[r]: Bob.md 't'\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[r]\n\n[r]: Bob.md (t)\n", "[r]\n\n[r]: Bob.md (t)\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[Ann][r]\n\n[r]: Bob.md\n  \"t\"\n", "[Ann][r]\n\n[r]: Bob.md\n  \"t\"\n",
+       R"(Bob.md:"unsupported")"},
+      {"n.md", "[Ann][r]\n\n[r]: Bob.md \"\"\n", bob("Ann") + "\n\n[r]: Bob.md \"\"\n", ""},
+      {"n.md", "[r]\n\n[r]: Bob.md\n", bob("r") + "\n\n[r]: Bob.md\n", ""},
+      {"n.md", "[x][w]\n\n[w]: https://e.org \"t\"\n", "[x][w]\n\n[w]: https://e.org \"t\"\n", ""},
+      {"n.md", "![m][p] ![p][] ![p]\n\n[p]: map.png \"t\"\n", "![m][p] ![p][] ![p]\n\n[p]: map.png \"t\"\n", ""},
+  };
+  for (const auto& c : cases) {
+    VaultImportReport report;
+    auto converted = convert_note_links(c.note, c.text, index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(*converted, c.converted) << c.text;
+    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
+  }
+
+  const std::string map = "![m](<obsidian-" + content_hash_hex("map.png") + ".png> \"t\")";
+  std::map<std::string, std::string> assets;
+  VaultImportReport report;
+  EXPECT_EQ(convert_note_images("n.md", "![m][p] ![m][] ![m]\n\n[m]: map.png \"t\"\n[p]: map.png \"t\"\n",
+                                {{"map.png", kPng}, {"n.md", ""}}, assets, report, NoteSourceKind::Vault),
+            map + " " + map + " " + map + "\n\n[m]: map.png \"t\"\n[p]: map.png \"t\"\n");
+  EXPECT_TRUE(report.unresolved_images.empty());
+}
+
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
   const std::map<std::string, std::string> files = {
       {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};

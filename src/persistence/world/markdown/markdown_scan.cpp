@@ -517,9 +517,9 @@ class Inline {
       }
       const auto found = definitions_.find(normalize_label(label));
       if (found == definitions_.end()) return std::nullopt;
-      // A picture shows its definition's title; a link's title stays the note links' business
-      // only where it is written inline.
-      target = Target{found->second.destination, false, after, found->second.title};
+      // A reference carries its definition's title, as an inline link carries its own: a link
+      // with one is not plain, and a picture shows it.
+      target = Target{found->second.destination, !found->second.title.empty(), after, found->second.title};
     }
     if (image) {
       (nesting_ > 0 ? out_.nested_images : out_.images)

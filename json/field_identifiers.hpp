@@ -23,10 +23,9 @@ bool identify_fields_by(const RecordInfo& record, FieldFromKey identify);
 FieldFromKey field_identifier_of(const RecordInfo& record);
 
 // Gives `record` the rule that its positional form's length is judged before its elements are
-// read when an element stands in the place of a field that may be left off and the array ends
-// before a field that may not: it fails with the length text even when one of its elements would
-// not read. For a record whose defaulted field stands before a required one, which then cannot
-// take the required field's element and fail on its kind. Shorter arrays read in order.
+// read: an array that ends before a field that may not be left off fails with the length text
+// even when one of its elements would not read. For a record whose defaulted field stands before
+// a required one, which then cannot take the required field's element and fail on its kind.
 // Meant, like identify_fields_by, for a namespace-scope constant beside the table. Answers true.
 bool judge_length_first(const RecordInfo& record);
 

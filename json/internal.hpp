@@ -426,17 +426,6 @@ inline std::int64_t first_unfilled_field(const RecordInfo& rec, std::size_t leng
   return -1;
 }
 
-// For a record whose length is judged first: the position the length text names when a short
-// array has an element where a field that may be left off stands, since that element cannot then
-// be told from the missing field's own; -1 otherwise, and the elements are read in their order.
-inline std::int64_t length_fault_before_elements(const RecordInfo& rec, std::size_t length) {
-  const std::int64_t unfilled = first_unfilled_field(rec, length);
-  if (unfilled < 0) return -1;
-  for (std::size_t i = 0; i < length; ++i)
-    if (may_be_missing_at_end(rec.fields[i].presence)) return unfilled;
-  return -1;
-}
-
 inline int lookup_word(const std::string_view* words, std::uint32_t count, std::string_view w) {
   for (std::uint32_t i = 0; i < count; ++i) {
     if (words[i].size() == w.size() && std::memcmp(words[i].data(), w.data(), w.size()) == 0) {

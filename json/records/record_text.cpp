@@ -129,8 +129,8 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
   run_check(r, rec, out);
 }
 
-// For a record whose length is judged first, after '[': a short array with an element in a
-// defaulted field's place fails with the length text at its ']' before any element is read. The elements are only skipped to count them; a text
+// For a record whose length is judged first, after '[': a short array fails with the length text
+// at its ']' before any element is read. The elements are only skipped to count them; a text
 // that does not parse is left to the reading itself, which meets the fault where it lies.
 void refuse_short_array_first(const RecordInfo& rec, TextReader& r) {
   const char* start = r.ptr();
@@ -145,7 +145,7 @@ void refuse_short_array_first(const RecordInfo& rec, TextReader& r) {
     ended = length < rec.count;
   } catch (TextError&) {
   }
-  const std::int64_t unfilled = ended ? length_fault_before_elements(rec, length) : -1;
+  const std::int64_t unfilled = ended ? first_unfilled_field(rec, length) : -1;
   if (unfilled < 0) {
     r.set_ptr(start);
     return;

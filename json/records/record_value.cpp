@@ -219,7 +219,7 @@ void read_positional_tree(const RecordInfo& rec, void* out, const Array& element
   const Value* elems = elements.data() + first;
   const std::size_t len = elements.size() - first;
   if (length_judged_first(rec)) {
-    if (const std::int64_t unfilled = length_fault_before_elements(rec, len); unfilled >= 0)
+    if (const std::int64_t unfilled = first_unfilled_field(rec, len); unfilled >= 0)
       tree_fail(invalid_length(static_cast<std::size_t>(unfilled), positional_expected(rec)));
   }
   for (std::uint32_t i = 0; i < rec.count; ++i) {

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "json/field_identifiers.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -37,6 +39,11 @@ SORVEL_JSON_RECORD_TABLE(Request, "Request", j::refuse_unknown_keys(),
                          j::field<&Request::source_project>("sourceProject", j::optional,
                                                             j::null_when_absent),
                          j::field<&Request::promote>("promote"));
+// Every position of the array must be filled, so a shorter array is refused for its length,
+// whatever its elements hold.
+namespace {
+[[maybe_unused]] const bool kRequestLength = j::judge_length_first(sorvel_json_record_info_Request);
+}  // namespace
 }  // namespace series_transfer
 
 const Series* find_series_by_id(const std::vector<Series>& series, std::string_view series_id) {

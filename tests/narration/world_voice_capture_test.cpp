@@ -2,9 +2,14 @@
 // a take's life from start to draft to voice asset to archive, the entry checks, the drafts that
 // a crash or a damaged folder leaves behind, and checkpoints that are never replaced.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "src/audio/world_voice/voice_drafts.hpp"
@@ -14,6 +19,30 @@
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "tests/narration/capture_fixture.hpp"
 #include "tests/narration/narration_fixture.hpp"
+
+// A close that the test can make fail: while `failing_close_of` is set, closing a descriptor
+// whose file's path contains it closes the file but answers EIO, as a file system that could
+// not finish the write does. Every other close goes straight to the system.
+namespace {
+std::atomic<const char*> failing_close_of{nullptr};
+}  // namespace
+
+extern "C" int close(int fd) {
+  bool fail = false;
+  if (const char* part = failing_close_of.load()) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    if (const ssize_t n = ::readlink(link, target, sizeof target - 1); n > 0) {
+      target[n] = '\0';
+      fail = std::strstr(target, part) != nullptr;
+    }
+  }
+  const int closed = static_cast<int>(::syscall(SYS_close, fd));
+  if (!fail) return closed;
+  errno = EIO;
+  return -1;
+}
 
 namespace sorvel::narration_testing {
 namespace {
@@ -200,6 +229,16 @@ TEST_F(WorldVoiceTest, TheEntryIsCheckedBeforeAnythingRecords) {
   EXPECT_FALSE(fs::exists(drafts));
 }
 
+// A take whose manifest does not close cleanly does not start: the start answers the system's
+// text and gives the microphone back, so the next start records.
+TEST_F(WorldVoiceTest, ATakeWhoseManifestCloseFailsDoesNotStart) {
+  failing_close_of = "/take.json";
+  const std::string said = refused("world_voice_capture_start", entry("a"));
+  failing_close_of = nullptr;
+  EXPECT_EQ(said, audio::voice_recording_error_to_string(EIO));
+  EXPECT_FALSE(start().empty()) << "the claim was given back and the slot stayed empty";
+}
+
 TEST_F(WorldVoiceTest, OneRecordingAtATimeAndAnUnfinishedTakeCannotBeReviewed) {
   const std::string id = start();
   ASSERT_FALSE(id.empty());
@@ -326,6 +365,26 @@ TEST(VoiceCheckpoints, AnExistingCheckpointIsNeverReplaced) {
             "The microphone sent invalid or excessive audio.");
   EXPECT_TRUE(audio::append_voice_checkpoint(take, {}));
   EXPECT_EQ(audio::checkpoint_name(7), "00000007.pcm");
+  fs::remove_all(folder);
+}
+
+// A close that fails may leave a write unfinished: it is an error, and no checkpoint takes its
+// name; the same samples are written once the close succeeds.
+TEST(VoiceCheckpoints, ACheckpointWhoseCloseFailsIsNotPublished) {
+  const fs::path folder = persistence::testing::make_temp_folder();
+  audio::VoiceTakeWriter take{folder, {}, 0, 0};
+  take.manifest.sample_rate = 8000;
+  const std::vector<float> samples{0.5f, -0.5f};
+  failing_close_of = "/.part-";
+  auto written = audio::append_voice_checkpoint(take, samples);
+  failing_close_of = nullptr;
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), audio::voice_recording_error_to_string(EIO));
+  EXPECT_FALSE(fs::exists(folder / "00000000.pcm"));
+  EXPECT_EQ(take.checkpoints_written, 0u);
+  EXPECT_EQ(take.samples_written, 0u);
+  ASSERT_TRUE(audio::append_voice_checkpoint(take, samples));
+  EXPECT_EQ(persistence::testing::read_text(folder / "00000000.pcm"), std::string("\x00\x40\x00\xc0", 4));
   fs::remove_all(folder);
 }
 

@@ -163,9 +163,12 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
        "invalid type: integer `1`, expected a string"},
       {"transfer request without source", value_error<series_transfer::Request>,
        R"({"seriesId":"s","promote":true})", ""},
-      // The second element is `sourceProject`, which must be there (null for none).
+      // Every position must be filled (null for no source): two elements are too few, whatever
+      // the second holds; with three, the second is the source.
       {"transfer request array of two", value_error<series_transfer::Request>, R"(["s",true])",
-       "invalid type: boolean `true`, expected a string"},
+       "invalid length 2, expected struct Request with 3 elements"},
+      {"transfer request array of three with the flag for the source", value_error<series_transfer::Request>,
+       R"(["s",true,true])", "invalid type: boolean `true`, expected a string"},
       {"transfer request array of one", value_error<series_transfer::Request>, R"(["s"])",
        "invalid length 1, expected struct Request with 3 elements"},
       {"transfer request array with null source", value_error<series_transfer::Request>, R"(["s",null,true])",

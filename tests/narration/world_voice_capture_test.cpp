@@ -216,6 +216,43 @@ TEST_F(WorldVoiceTest, AVoiceFileIsStoredReadBackAndExportedAsGiven) {
             "Invalid voice reference.");
 }
 
+// The paths are texts: the name is judged first, and a path holding NUL reaches no file.
+TEST_F(WorldVoiceTest, PathsHoldingNulAreJudgedAfterTheNameAndReachNoFile) {
+  const std::string held = "\\u0000";
+  const std::string nul_world = quoted(world.string()).insert(1 + world.parent_path().string().size(), held);
+  const std::string absent = "voice-5c6f1b9e-4a7d-4f3e-9b1a-2d3c4e5f6a7b.wav";
+  EXPECT_EQ(refused("world_write_voice_audio", R"({"worldFile":)" + nul_world +
+                                                   R"(,"expectedWorldId":"w1","name":"Memo","base64":""})"),
+            "Choose WAV, MP3, M4A or FLAC audio.");
+  EXPECT_EQ(refused("world_read_voice_audio", R"({"worldFile":)" + nul_world + R"(,"name":"memo.wav"})"),
+            "Invalid voice recording reference.");
+  EXPECT_EQ(refused("world_export_voice_audio", R"({"worldFile":)" + nul_world +
+                                                    R"(,"name":"memo.wav","outputPath":"c.wav"})"),
+            "Invalid voice reference.");
+  EXPECT_EQ(refused("world_export_voice_audio", R"({"worldFile":)" + quoted(world.string()) + R"(,"name":")" +
+                                                    absent + R"(","outputPath":"c\u0000.mp3"})"),
+            "Save the original as a wav file.");
+
+  const fs::path source = root() / "memo.wav";
+  write_source(source, std::vector<double>(800, 3000.0), 8000, 1, 16);
+  const std::string b64 = exporting::base64_encode(*persistence::read_file_limited(source, 1 << 20));
+  EXPECT_NE(refused("world_write_voice_audio", R"({"worldFile":)" + nul_world +
+                                                   R"(,"expectedWorldId":"w1","name":"Memo.wav","base64":)" +
+                                                   quoted(b64) + "}"),
+            "");
+  EXPECT_FALSE(fs::exists(world.parent_path() / "world"));
+  const json::Value stored = ok("world_write_voice_audio", R"({"worldFile":)" + quoted(world.string()) +
+                                                               R"(,"expectedWorldId":"w1","name":"Memo.wav","base64":)" +
+                                                               quoted(b64) + "}");
+  ASSERT_TRUE(stored.is_object());
+  const std::string out = (root() / "copy").string();
+  EXPECT_NE(refused("world_export_voice_audio", R"({"worldFile":)" + quoted(world.string()) + R"(,"name":)" +
+                                                    quoted(stored["asset"].as_string()) + R"(,"outputPath":)" +
+                                                    quoted(out).insert(1 + out.size(), held + ".wav") + "}"),
+            "");
+  EXPECT_FALSE(fs::exists(root() / "copy"));
+}
+
 TEST_F(WorldVoiceTest, TheEntryIsCheckedBeforeAnythingRecords) {
   EXPECT_EQ(refused("world_voice_capture_start", R"({"worldFile":)" +
                                                      quoted((root() / "none/world.json").string()) +

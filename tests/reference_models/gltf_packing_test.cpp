@@ -157,6 +157,11 @@ TEST(GltfPacking, ParentFoldersResolveInsideTheBundle) {
   auto buffer = resolve_model_resource(bundle, "models/car.gltf", "./../tex//a.png", ResourceKind::buffer);
   ASSERT_TRUE(buffer);
   EXPECT_EQ(buffer->bytes, "p");
+  // The main path's folders are kept as they are, an empty one included, and joined with "/".
+  const ModelBundle rooted = {{"/m.gltf", "{}"}, {"/t.bin", "rooted"}, {"t.bin", "bare"}};
+  auto kept = resolve_model_resource(rooted, "/m.gltf", "t.bin", ResourceKind::buffer);
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->bytes, "rooted");
 }
 
 TEST(GltfPacking, TheBlobStopsAtFiftyMegabytes) {

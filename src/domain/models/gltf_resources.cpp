@@ -101,8 +101,12 @@ Result<ResolvedResource> resolve_model_resource(const ModelBundle& bundle, std::
     }
     start = slash + 1;
   }
+  // Joined by position, not by what is already written: an empty first part still takes its "/".
   std::string joined;
-  for (const auto part : parts) joined += (joined.empty() ? "" : "/") + std::string(part);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) joined += '/';
+    joined += parts[k];
+  }
   const auto found = bundle.find(joined);
   if (found == bundle.end())
     return make_error("Missing model resource: " + name +

@@ -3,7 +3,6 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/runtime.hpp"
-#include "src/commands/projects/project_support.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/persistence/voice/voice_assets.hpp"
 
@@ -25,9 +24,11 @@ StoredVoiceAsset stored_voice_asset_answer(const persistence::StoredVoiceAsset& 
 
 namespace {
 
-// Each command runs its file and decoding work as one job on the blocking pool.
+// Each command runs its file and decoding work as one job on the blocking pool. The paths are
+// taken as the texts they are: the checks of the name come first, and the file layer refuses a
+// path holding NUL itself.
 app::Answer world_write_voice_audio(app::Call& call) {
-  auto world_file = path_arg(call, "worldFile");
+  auto world_file = call.arg<std::string>("worldFile");
   auto expected = call.arg<std::string>("expectedWorldId");
   auto name = call.arg<std::string>("name");
   auto base64 = call.arg<std::string>("base64");
@@ -39,7 +40,7 @@ app::Answer world_write_voice_audio(app::Call& call) {
 }
 
 app::Answer world_read_voice_audio(app::Call& call) {
-  auto world_file = path_arg(call, "worldFile");
+  auto world_file = call.arg<std::string>("worldFile");
   auto name = call.arg<std::string>("name");
   auto loaded = call.app().runtime().run_blocking<persistence::LoadedVoiceAsset>(
       [&] { return persistence::load_voice_asset(world_file, name); });
@@ -49,9 +50,9 @@ app::Answer world_read_voice_audio(app::Call& call) {
 }
 
 app::Answer world_export_voice_audio(app::Call& call) {
-  auto world_file = path_arg(call, "worldFile");
+  auto world_file = call.arg<std::string>("worldFile");
   auto name = call.arg<std::string>("name");
-  auto output = path_arg(call, "outputPath");
+  auto output = call.arg<std::string>("outputPath");
   auto done = call.app().runtime().run_blocking<bool>([&]() -> Result<bool> {
     if (auto exported = persistence::export_voice_asset(world_file, name, output); !exported)
       return std::move(exported).take_error();

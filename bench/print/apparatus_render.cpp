@@ -87,11 +87,8 @@ void BM_ApplyApparatus(benchmark::State& state, model::CitationStyle style) {
   const model::Book book = large_book();
   const model::ApparatusFile apparatus = large_apparatus(style);
   for (auto _ : state) {
-    state.PauseTiming();
-    model::Book copy = book;
-    state.ResumeTiming();
-    domain::apparatus::apply_apparatus_to_book(copy, apparatus);
-    benchmark::DoNotOptimize(copy.sections.size());
+    auto rendered = domain::apparatus::append_apparatus_back_matter(book, apparatus, std::nullopt);
+    benchmark::DoNotOptimize(rendered ? rendered->sections.size() : 0);
   }
 }
 BENCHMARK_CAPTURE(BM_ApplyApparatus, chicago_note, model::CitationStyle::ChicagoNote)->Unit(benchmark::kMillisecond);

@@ -7,8 +7,9 @@
 //
 //   EPUB, HTML, DOCX and the other formats without pages: one call,
 //       append_apparatus_back_matter(book, apparatus, std::nullopt)
-//     which answers a copy of the book (or nothing when it needs no change) and renders the citations and appends the bibliography and index as back matter; index
-//     locators are occurrence numbers linked to "section_<id>.xhtml#idx-<markId>".
+//     which answers a copy of the book with its citations rendered and the bibliography and index
+//     appended as back matter (or nothing when it needs no change); index locators are occurrence
+//     numbers linked to "section_<id>.xhtml#idx-<markId>".
 //
 //   PDF, where page labels are known only after layout:
 //       ApparatusRenderState state;

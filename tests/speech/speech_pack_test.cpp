@@ -153,11 +153,38 @@ TEST_F(SpeechPack, ADownloadIsInstalledOnlyWhenItsSizeAndDigestMatch) {
       EXPECT_EQ(read_whole(speech_folder() / "ggml-base.bin"), "short") << c.name;
     }
   }
+  // The length is compared as a number: written with a leading zero it is still the model's.
+  std::error_code ignored;
+  fs::remove_all(speech_folder(), ignored);
+  server.route("/ggml-base.bin",
+               {200, kModel, false, 8192, "Content-Length: 0" + std::to_string(kModel.size()) + "\r\n"});
+  EXPECT_EQ(install_from(server, check).state.phase, "ready");
+  EXPECT_EQ(read_whole(speech_folder() / "ggml-base.bin"), kModel);
   // A valid pack is not fetched again.
   write_file(speech_folder() / "ggml-base.bin", kModel);
   const std::size_t requests = server.requests().size();
   EXPECT_EQ(install_from(server, check).state.phase, "ready");
   EXPECT_EQ(server.requests().size(), requests);
+}
+
+// A client that cannot be made ready (here: its certificate file is missing) ends the job with
+// the client's own text, not with the advice to check the connection.
+TEST_F(SpeechPack, AClientThatCannotBeMadeReadyEndsTheJobWithItsOwnText) {
+  const fs::path temp = fs::path(::testing::TempDir()) / "speech-pack-no-client";
+  fs::create_directories(temp);
+  HttpsTestServer server(temp);
+  server.route("/ggml-base.bin", {200, kModel, true, 8192});
+  const fs::path missing = temp / "no-such-certificates.pem";
+  auto job = audio::start_speech_job(audio::kSpeechInstall, std::nullopt);
+  ASSERT_TRUE(job);
+  audio::install_speech_pack(speech_folder(), job->id, job->control,
+                             {server.url("/ggml-base.bin"), check, missing.string()});
+  const auto state = *audio::speech_job_state(true, job->id);
+  EXPECT_EQ(state.phase, "failed");
+  ASSERT_TRUE(state.problem);
+  EXPECT_NE(*state.problem, audio::kSpeechPackUnreachable);
+  EXPECT_NE(state.problem->find(missing.string()), std::string::npos) << *state.problem;
+  EXPECT_FALSE(fs::exists(speech_folder() / "ggml-base.bin"));
 }
 
 TEST_F(SpeechPack, ProgressStaysBelowAHundredUntilTheFileIsInPlace) {

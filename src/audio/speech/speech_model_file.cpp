@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -42,6 +43,14 @@ struct TemporaryFile {
   }
 };
 
+// A header's decimal count ("0147951465" is the same length as "147951465"); none when it is not one.
+std::optional<std::uint64_t> header_count(std::string_view text) {
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
 Result<void> download_into(TemporaryFile& temp, SpeechJobControl& control, const SpeechModelSource& source) {
   const SpeechModelCheck& check = source.check;
   updates::HttpsRequest request;
@@ -58,7 +67,7 @@ Result<void> download_into(TemporaryFile& temp, SpeechJobControl& control, const
   callbacks.on_head = [&](const updates::HttpsResponseHead& head) -> std::optional<std::string> {
     bool fits = head.status >= 200 && head.status <= 299;
     if (auto length = head.headers.find("content-length"); fits && length != head.headers.end())
-      fits = length->second == std::to_string(check.bytes);
+      fits = header_count(length->second) == check.bytes;
     if (!fits) stopped = std::string(kSpeechPackUnexpected);
     return stopped;
   };
@@ -85,8 +94,11 @@ Result<void> download_into(TemporaryFile& temp, SpeechJobControl& control, const
     if (!stopped && is_speech_job_cancelled(control)) stopped = std::string(kSpeechCancelledText);
     return stopped;
   };
-  auto head = updates::https_get(request, callbacks);
+  updates::HttpsFailure failure = updates::HttpsFailure::None;
+  auto head = updates::https_get(request, callbacks, &failure);
   if (stopped) return make_error(*stopped);
+  // A client that could not be made ready says why in its own words; the connection is not to blame.
+  if (!head && failure == updates::HttpsFailure::Setup) return std::move(head).take_error();
   if (!head) return fail(kSpeechPackUnreachable);
   if (received != check.bytes || digest.hex() != check.sha256) return fail(kSpeechPackDownloadDamaged);
   return {};

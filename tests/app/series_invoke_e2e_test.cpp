@@ -93,6 +93,14 @@ class SeriesInvoke : public ::testing::Test {
     save(folder, std::move(book));
     return folder;
   }
+  // Series "s" holds books a and b; series "t" holds an entry of the text `nul` and book b.
+  void write_source_and_nul_series(const std::string& a, const std::string& b, const std::string& nul) {
+    fs::create_directories(home_ + "/.sorvel");
+    std::ofstream(home_ + "/.sorvel/series.json", std::ios::binary)
+        << R"([{"id":"s","name":"S","books":[{"projectPath":")" << a << R"(","position":1},{"projectPath":")"
+        << b << R"(","position":2}]},{"id":"t","name":"T","books":[{"projectPath":")" << nul
+        << R"(","position":1},{"projectPath":")" << b << R"(","position":2}]}])";
+  }
   // Saves a whole book as the editor does; the save must succeed.
   void save(const std::string& folder, json::Value book) {
     json::Object args;
@@ -337,11 +345,7 @@ TEST_F(SeriesInvoke, AMatchSourceHoldingNulIsOnlyEverItsOwnText) {
   const std::string a = book("A");
   const std::string b = book("B");
   const std::string nul = a + "\\u0000x";
-  fs::create_directories(home_ + "/.sorvel");
-  std::ofstream(home_ + "/.sorvel/series.json", std::ios::binary)
-      << R"([{"id":"s","name":"S","books":[{"projectPath":")" << a << R"(","position":1},{"projectPath":")"
-      << b << R"(","position":2}]},{"id":"t","name":"T","books":[{"projectPath":")" << nul
-      << R"(","position":1},{"projectPath":")" << b << R"(","position":2}]}])";
+  write_source_and_nul_series(a, b, nul);
   const auto apply = [&](const std::string& series, const std::string& fields) {
     return line("series_match_apply", R"({"seriesId":")" + series + R"(","sourceProjectPath":")" + nul +
                                           R"(","fields":)" + fields + "}");
@@ -359,11 +363,7 @@ TEST_F(SeriesInvoke, AStyleSourceHoldingNulIsOnlyEverItsOwnText) {
   const std::string a = book("A");
   const std::string b = book("B");
   const std::string nul = a + "\\u0000x";
-  fs::create_directories(home_ + "/.sorvel");
-  std::ofstream(home_ + "/.sorvel/series.json", std::ios::binary)
-      << R"([{"id":"s","name":"S","books":[{"projectPath":")" << a << R"(","position":1},{"projectPath":")"
-      << b << R"(","position":2}]},{"id":"t","name":"T","books":[{"projectPath":")" << nul
-      << R"(","position":1},{"projectPath":")" << b << R"(","position":2}]}])";
+  write_source_and_nul_series(a, b, nul);
   const auto push = [&](const std::string& series) {
     return line("series_push_style", R"({"seriesId":")" + series + R"(","sourceProjectPath":")" + nul +
                                          R"(","profileId":"p"})");

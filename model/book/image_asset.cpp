@@ -11,4 +11,11 @@ SORVEL_JSON_RECORD_TABLE(ImageAsset, "ImageAsset", j::RecordOptions{}, j::field<
                          j::field<&ImageAsset::width_px>("widthPx"),
                          j::field<&ImageAsset::height_px>("heightPx"));
 
+const ImageAsset* find_asset_by_id(const std::vector<ImageAsset>& assets, std::string_view id) {
+  for (const auto& asset : assets) {
+    if (asset.id == id) return &asset;
+  }
+  return nullptr;
+}
+
 }  // namespace sorvel::model

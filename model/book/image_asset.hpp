@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json/record.hpp"
 
@@ -21,5 +23,9 @@ struct ImageAsset {
   bool operator==(const ImageAsset&) const = default;
 };
 SORVEL_JSON_RECORD(ImageAsset);
+
+// The first asset whose id is byte for byte `id` (an id listed twice names its first asset);
+// null when none is.
+const ImageAsset* find_asset_by_id(const std::vector<ImageAsset>& assets, std::string_view id);
 
 }  // namespace sorvel::model

@@ -556,5 +556,17 @@ TEST(ProjectResults, CompactFormsKeepTheirKeysInOrder) {
   EXPECT_TRUE(created.ends_with(R"(},"path":"/b/N.bookproj"})"));
 }
 
+TEST(ImageAssets, AnIdNamesTheFirstAssetThatCarriesItExactly) {
+  const std::vector<ImageAsset> assets{{"a", "one.png", "image/png", {}, {}, {}},
+                                       {"b", "two.png", "image/png", {}, {}, {}},
+                                       {"a", "three.png", "image/png", {}, {}, {}}};
+  ASSERT_NE(find_asset_by_id(assets, "a"), nullptr);
+  EXPECT_EQ(find_asset_by_id(assets, "a")->filename, "one.png");
+  EXPECT_EQ(find_asset_by_id(assets, "b")->filename, "two.png");
+  EXPECT_EQ(find_asset_by_id(assets, "A"), nullptr);
+  EXPECT_EQ(find_asset_by_id(assets, "a "), nullptr);
+  EXPECT_EQ(find_asset_by_id({}, "a"), nullptr);
+}
+
 }  // namespace
 }  // namespace sorvel::model

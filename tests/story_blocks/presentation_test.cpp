@@ -80,7 +80,7 @@ TEST(StoryBlockPresentation, ABlocksPaletteLayersTheStyleTheKindAndTheBlock) {
   own.presentation = StoryBlockPresentation{};
   own.presentation->typeface = "mono";
   own.presentation->collection = "Botanical";  // unknown: changes nothing
-  EXPECT_EQ(story_block_palette(own, style)->typeface, "mono");
+  EXPECT_EQ(story_block_palette(own, style).typeface, "mono");
   EXPECT_EQ(story_block_palette(model::LetterBlock{}, std::nullopt), collection_palette("editorial"));
 }
 

@@ -51,23 +51,24 @@ void set_social_colours(model::StoryBlockPalette& palette, const std::optional<s
 
 }  // namespace
 
-std::optional<model::StoryBlockPalette> story_block_palette(const model::ContentNode& block,
-                                                        const std::optional<model::StoryBlocksStyle>& style) {
-  auto kind = styled_kind(block);
-  if (!kind) return std::nullopt;
+model::StoryBlockPalette story_block_palette(const model::ContentNode& block,
+                                             const std::optional<model::StoryBlocksStyle>& style) {
+  const auto kind = styled_kind(block);
   model::StoryBlockPalette palette = model::collection_palette("editorial");
   if (const auto* post = std::get_if<model::SocialPostBlock>(&block)) set_social_colours(palette, post->variant);
   if (style) {
     if (style->collection && model::is_story_block_collection(*style->collection))
       palette = model::collection_palette(*style->collection);
-    if (style->by_kind) {
+    if (kind && style->by_kind) {
       if (auto found = style->by_kind->find(kind->key); found != style->by_kind->end())
         model::apply_story_block_presentation(palette, found->second);
     }
   }
-  if (kind->own) model::apply_story_block_presentation(palette, *kind->own);
+  if (kind && kind->own) model::apply_story_block_presentation(palette, *kind->own);
   return palette;
 }
+
+bool is_styled_story_kind(const model::ContentNode& block) { return styled_kind(block).has_value(); }
 
 bool block_uses_styled_presentation(const model::ContentNode& block,
                                     const std::optional<model::StoryBlocksStyle>& style) {

@@ -11,9 +11,13 @@
 
 namespace sorvel::domain {
 
-// None for the kinds that are not styled story blocks (epigraphs, verse, recipes...).
-std::optional<model::StoryBlockPalette> story_block_palette(const model::ContentNode& block,
-                                                     const std::optional<model::StoryBlocksStyle>& style);
+// Every block has one; the kinds without a per-kind key (epigraphs, verse, recipes...) take the
+// editorial collection and the style's collection only.
+model::StoryBlockPalette story_block_palette(const model::ContentNode& block,
+                                             const std::optional<model::StoryBlocksStyle>& style);
+
+// Whether the block is one of the eight kinds a card can be drawn for.
+bool is_styled_story_kind(const model::ContentNode& block);
 
 // The block's own choice, made first by the style: a styled collection, or a per-kind look that
 // has an effect, draws every block of the eight styled kinds styled.

@@ -13,18 +13,15 @@ bool is_plain_asset_file_name(std::string_view name) {
 std::optional<std::string> read_asset_bytes(const std::filesystem::path& project_folder,
                                             const std::vector<model::ImageAsset>& assets,
                                             std::string_view asset_id) {
-  for (const auto& asset : assets) {
-    if (asset.id != asset_id) continue;
-    if (!is_plain_asset_file_name(asset.filename)) return std::nullopt;
-    auto path = resolve_project_child_path(project_folder, "assets/" + asset.filename, ChildKind::File);
-    if (!path) return std::nullopt;
-    auto opened = open_for_reading(path.value(), Links::Refuse, kPictureByteLimit);
-    if (opened.problem != OpenProblem::None) return std::nullopt;
-    auto bytes = read_open_file(opened.file, path.value(), FileKind::Asset, kPictureByteLimit);
-    if (!bytes) return std::nullopt;
-    return std::move(bytes.value());
-  }
-  return std::nullopt;
+  const model::ImageAsset* asset = model::find_asset_by_id(assets, asset_id);
+  if (!asset || !is_plain_asset_file_name(asset->filename)) return std::nullopt;
+  auto path = resolve_project_child_path(project_folder, "assets/" + asset->filename, ChildKind::File);
+  if (!path) return std::nullopt;
+  auto opened = open_for_reading(path.value(), Links::Refuse, kPictureByteLimit);
+  if (opened.problem != OpenProblem::None) return std::nullopt;
+  auto bytes = read_open_file(opened.file, path.value(), FileKind::Asset, kPictureByteLimit);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes.value());
 }
 
 }  // namespace sorvel::persistence

@@ -10,6 +10,7 @@
 #include "src/export/print/blocks/cards/styled_measures.hpp"
 #include "src/export/print/blocks/cards/styled_story_block.hpp"
 #include "src/export/print/blocks/cards/styled_text_rows.hpp"
+#include "src/domain/layout/breaking/styled_wrapping.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -169,6 +170,30 @@ TEST(StyledFrame, TheFirstPassCutsLongWordsAndPacksWordsToTheWidth) {
   auto hard = first_pass_lines(kCount, {run_of("a\n\nb")}, 10, 0, kSerif, 50);
   ASSERT_EQ(hard.size(), 3u);
   EXPECT_TRUE(hard[1].empty());
+}
+
+TEST(StyledFrame, AnUnbrokenLineWiderThanTheWidthIsDealtOutSpanBySpan) {
+  auto span = [](std::string text, bool space_after) {
+    d::StyledSpan s;
+    s.text = std::move(text);
+    s.space_after = space_after;
+    return s;
+  };
+  // Two spans of one word, each narrower than the width but wider together: a line each.
+  const float w = 5 * kChar;
+  auto split = d::repack_wide_line(kCount, {span("abcd", false), span("efgh", false)}, kSerif, 10, w);
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_EQ(texts(split[0]), (std::vector<std::string>{"abcd"}));
+  EXPECT_EQ(texts(split[1]), (std::vector<std::string>{"efgh"}));
+  // A word break inside the line, a single span, or no width: the line as it is.
+  EXPECT_EQ(d::repack_wide_line(kCount, {span("abcd", true), span("efgh", false)}, kSerif, 10, w).size(), 1u);
+  EXPECT_EQ(d::repack_wide_line(kCount, {span("abcdefghij", false)}, kSerif, 10, w).size(), 1u);
+  EXPECT_EQ(d::repack_wide_line(kCount, {span("abcd", false), span("efgh", false)}, kSerif, 10, 0).size(), 1u);
+  // Spans that fit together stay on one line; a span wider than the width stands alone.
+  EXPECT_EQ(d::repack_wide_line(kCount, {span("ab", false), span("cd", false)}, kSerif, 10, w).size(), 1u);
+  auto wide = d::repack_wide_line(kCount, {span("a", false), span("bcdefgh", false), span("i", false)}, kSerif, 10, w);
+  ASSERT_EQ(wide.size(), 3u);
+  EXPECT_EQ(texts(wide[1]), (std::vector<std::string>{"bcdefgh"}));
 }
 
 StyledBlockMeasures wide_measures() { return styled_block_measures(10, 150, 200); }

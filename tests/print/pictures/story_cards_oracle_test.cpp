@@ -272,11 +272,13 @@ TEST(StoryCards, PalettesLayerTheCollectionTheKindsLookAndTheBlocksOwn) {
       {"the block's own look", own, std::nullopt, {"#010203", "#f6f0e3", "#85583e", "serif"}},
   };
   for (const auto& c : cases) {
-    auto palette = domain::story_block_palette(c.block, c.style);
-    ASSERT_TRUE(palette) << c.name;
-    EXPECT_EQ(*palette, c.expected) << c.name;
+    EXPECT_EQ(domain::story_block_palette(c.block, c.style), c.expected) << c.name;
   }
-  EXPECT_FALSE(domain::story_block_palette(model::EpigraphBlock{}, archive_style)) << "not a styled kind";
+  // A kind without a per-kind key still has a palette: the style's collection.
+  EXPECT_EQ(domain::story_block_palette(model::EpigraphBlock{}, archive_style), archive);
+  EXPECT_EQ(domain::story_block_palette(model::EpigraphBlock{}, std::nullopt), model::collection_palette("editorial"));
+  EXPECT_FALSE(domain::is_styled_story_kind(model::EpigraphBlock{}));
+  EXPECT_TRUE(domain::is_styled_story_kind(model::SocialPostBlock{}));
 }
 
 TEST(StoryCards, BlockLabelsFollowTheBooksLanguageWithEnglishBehind) {

@@ -68,37 +68,45 @@ std::vector<StyledSpan> cut_wide_spans(const TextMeasurer& measurer, std::vector
   return out;
 }
 
+std::vector<SpanLine> repack_wide_line(const TextMeasurer& measurer, SpanLine line, const TextSlot& slot,
+                                       float size, float width) {
+  std::vector<SpanLine> out;
+  const bool one_word =
+      line.size() >= 2 && width > 0 &&
+      std::none_of(line.begin(), line.end() - 1, [](const StyledSpan& s) { return s.space_after; });
+  std::vector<float> widths;
+  float sum = 0;
+  if (one_word) {
+    for (const auto& span : line) {
+      widths.push_back(measure_span_width(measurer, span, slot, size));
+      sum += widths.back();
+    }
+  }
+  if (!one_word || !(sum > width)) {
+    out.push_back(std::move(line));
+    return out;
+  }
+  SpanLine sub;
+  float sub_width = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (!sub.empty() && sub_width + widths[i] > width) {
+      out.push_back(std::move(sub));
+      sub.clear();
+      sub_width = 0;
+    }
+    sub_width += widths[i];
+    sub.push_back(std::move(line[i]));
+  }
+  out.push_back(std::move(sub));
+  return out;
+}
+
 void resplit_one_word_lines(const TextMeasurer& measurer, std::vector<SpanLine>& lines, const TextSlot& slot,
                             float size, float width) {
   std::vector<SpanLine> out;
   for (SpanLine& line : lines) {
-    bool one_word =
-        line.size() >= 2 && width > 0 &&
-        std::none_of(line.begin(), line.end() - 1, [](const StyledSpan& s) { return s.space_after; });
-    std::vector<float> widths;
-    float sum = 0;
-    if (one_word) {
-      for (const auto& span : line) {
-        widths.push_back(measure_span_width(measurer, span, slot, size));
-        sum += widths.back();
-      }
-    }
-    if (!one_word || !(sum > width)) {
-      out.push_back(std::move(line));
-      continue;
-    }
-    SpanLine sub;
-    float sub_width = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (!sub.empty() && sub_width + widths[i] > width) {
-        out.push_back(std::move(sub));
-        sub.clear();
-        sub_width = 0;
-      }
-      sub_width += widths[i];
-      sub.push_back(std::move(line[i]));
-    }
-    out.push_back(std::move(sub));
+    for (auto& repacked : repack_wide_line(measurer, std::move(line), slot, size, width))
+      out.push_back(std::move(repacked));
   }
   lines = std::move(out);
 }

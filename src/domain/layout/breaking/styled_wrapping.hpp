@@ -43,8 +43,13 @@ std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, cons
 std::vector<StyledSpan> cut_wide_spans(const TextMeasurer& measurer, std::vector<StyledSpan> spans,
                                        const TextSlot& slot, float size, float width);
 
-// A line that is one word in several spans and wider than the width is dealt out to sub-lines,
-// no space counted between its spans.
+// A line that is one word in several spans and wider than the width, dealt out to lines of its
+// spans (no space counted between them; a span wider than the width alone on its line); any
+// other line, or a width that is not positive, gives the line as it is.
+std::vector<SpanLine> repack_wide_line(const TextMeasurer& measurer, SpanLine line, const TextSlot& slot,
+                                       float size, float width);
+
+// repack_wide_line over every line, in order.
 void resplit_one_word_lines(const TextMeasurer& measurer, std::vector<SpanLine>& lines, const TextSlot& slot,
                             float size, float width);
 

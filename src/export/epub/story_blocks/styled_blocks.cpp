@@ -206,8 +206,7 @@ std::string story_document_xhtml(const model::ContentNode& block, std::string_vi
                                const model::StyleProfile* style, MarkupContext& context) {
   static const std::optional<model::StoryBlocksStyle> no_style;
   const model::StoryBlockPalette palette =
-      domain::story_block_palette(block, style ? style->story_blocks : no_style)
-          .value_or(model::collection_palette("editorial"));
+      domain::story_block_palette(block, style ? style->story_blocks : no_style);
   const std::string family = palette.typeface == "sans" ? "sans-serif" : palette.typeface == "mono" ? "monospace" : "serif";
   const Look look = block_look(block, palette);
   std::string out = "<section class=\"story-document story-document--" + escape_xhtml(look.kind) +

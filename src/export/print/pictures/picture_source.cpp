@@ -25,10 +25,7 @@ PictureSource::PictureSource(std::filesystem::path project, std::vector<model::I
     : project_(std::move(project)), assets_(std::move(assets)), budget_(budget_bytes) {}
 
 const model::ImageAsset* PictureSource::asset_for(const std::string& asset_id) const {
-  for (const auto& asset : assets_) {
-    if (asset.id == asset_id) return &asset;
-  }
-  return nullptr;
+  return model::find_asset_by_id(assets_, asset_id);
 }
 
 Result<std::optional<std::string>> PictureSource::file_bytes(const std::string& asset_id) {

@@ -32,9 +32,7 @@ void draw_parts_in_flow(Composition& composition, const CardLayout& layout) {
 }  // namespace
 
 Result<void> draw_story_card(Composition& composition, const model::ContentNode& block) {
-  // Only the eight styled kinds have a palette.
-  if (domain::story_block_palette(block, composition.style.story_blocks))
-    return draw_styled_story_block(composition, block);
+  if (domain::is_styled_story_kind(block)) return draw_styled_story_block(composition, block);
   const CardLayout layout = story_card_layout(block, composition.book.metadata.language, &composition.style);
   if (!layout.parts.empty()) draw_parts_in_flow(composition, layout);
   return {};

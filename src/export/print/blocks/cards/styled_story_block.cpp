@@ -282,8 +282,7 @@ std::deque<StyledBlockItem> parallel_timeline_items(const model::TimelineBlock& 
 
 Result<void> draw_styled_story_block(Composition& composition, const model::ContentNode& block) {
   auto& context = *composition.context;
-  const auto palette = d::story_block_palette(block, composition.style.story_blocks);
-  const model::StoryBlockPalette colours = palette.value_or(model::StoryBlockPalette{"#25221e", "#ffffff", "#8a4f36", "serif"});
+  const model::StoryBlockPalette colours = d::story_block_palette(block, composition.style.story_blocks);
   StyledBlockState state;
   state.block = &block;
   state.ink = parse_palette_colour(colours.ink);

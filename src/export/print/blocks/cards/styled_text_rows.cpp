@@ -25,9 +25,11 @@ PartLines part_lines(const d::TextMeasurer& measurer, const std::vector<model::T
                      std::uint8_t face, const d::TextSlot& slot, float width, bool keep_blank_lines) {
   PartLines out;
   for (auto& hard : first_pass_lines(measurer, runs, size_pt, face, slot, width)) {
-    d::resplit_one_word_lines(measurer, hard, slot, size_pt, width);
-    if (hard.empty() && keep_blank_lines) hard.emplace_back();
-    for (auto& line : hard) out.lines.push_back(std::move(line));
+    if (hard.empty() && keep_blank_lines) out.lines.emplace_back();
+    for (auto& line : hard) {
+      for (auto& repacked : d::repack_wide_line(measurer, std::move(line), slot, size_pt, width))
+        out.lines.push_back(std::move(repacked));
+    }
   }
   // The lines are as tall as the part's largest run, even one that sets no word (a NaN never wins).
   for (const auto& run : runs) {

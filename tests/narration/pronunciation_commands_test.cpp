@@ -68,8 +68,7 @@ TEST_F(PronunciationTest, APathNamingAFileHasNoListAndAChangeFailsAtTheWrite) {
   const std::string args = R"({"projectPath":)" + quoted(plain.string()) + R"(,"term":"Ann")";
   EXPECT_EQ(answer_to("pronunciation_get", args + "}"), "[]");
   for (const char* command : {"pronunciation_set", "pronunciation_remove"}) {
-    const std::string why =
-        refused(command, args + R"(,"entry":{"term":"Ann","phonetic":"an"}})");
+    const std::string why = refused(command, args + R"(,"entry":{"term":"Ann","phonetic":"an"}})");
     EXPECT_EQ(why.rfind("IO error: ", 0), 0u) << command << ": " << why;
   }
   EXPECT_EQ(read_text(plain), "notes");

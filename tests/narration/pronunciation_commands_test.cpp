@@ -19,6 +19,11 @@ class PronunciationTest : public NarrationAppTest {
     EXPECT_TRUE(a) << name << ": " << (a ? "" : a.error());
     return a ? *a : std::string();
   }
+  std::string answer_to(const std::string& name, const std::string& args) {
+    auto a = call(name, args);
+    EXPECT_TRUE(a) << name << ": " << (a ? "" : a.error());
+    return a ? *a : std::string();
+  }
   std::string set(const std::string& entry) { return answer("pronunciation_set", R"("entry":)" + entry); }
 };
 
@@ -54,6 +59,19 @@ TEST_F(PronunciationTest, AListLinkedIntoTheBookIsReadThroughTheLink) {
   EXPECT_EQ(answer("pronunciation_get"), R"([{"term":"Ann","phonetic":"an"}])");
   EXPECT_EQ(set(R"({"term":"Bo","phonetic":"bo"})"),
             R"([{"term":"Ann","phonetic":"an"},{"term":"Bo","phonetic":"bo"}])");
+}
+
+// A path that names a file holds no list: reading answers none, and a change fails at its write.
+TEST_F(PronunciationTest, APathNamingAFileHasNoListAndAChangeFailsAtTheWrite) {
+  const std::filesystem::path plain = book.parent_path() / "not-a-folder.txt";
+  write_text(plain, "notes");
+  const std::string args = R"({"projectPath":)" + quoted(plain.string()) + R"(,"term":"Ann")";
+  EXPECT_EQ(answer_to("pronunciation_get", args + "}"), "[]");
+  for (const char* command : {"pronunciation_set", "pronunciation_remove"}) {
+    const std::string why = refused(command, args + R"(,"entry":{"term":"Ann","phonetic":"an"}})");
+    EXPECT_EQ(why.rfind("IO error: ", 0), 0u) << command << ": " << why;
+  }
+  EXPECT_EQ(read_text(plain), "notes");
 }
 
 TEST_F(PronunciationTest, BlankTextsAndDamagedFilesAreRefusedWithoutTouchingTheFile) {

@@ -1,5 +1,6 @@
 #include "src/persistence/narration/pronunciation_store.hpp"
 
+#include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -52,9 +53,13 @@ std::string pronunciation_term_key(std::string_view term) {
 
 ProjectResult<model::PronunciationFile> load_pronunciations(const fs::path& project) {
   if (auto folder = require_folder(project); !folder) return folder.error();
+  // Nothing whose attributes cannot be looked at is a list (a path naming a file holds none);
+  // a list linked into the book from elsewhere is the book's list.
+  const fs::path path = project / kPronunciationsFileName;
+  struct stat seen {};
+  if (::stat(path.c_str(), &seen) != 0) return model::PronunciationFile{};
   auto guard = storage_lock();
-  // A list linked into the book from elsewhere is the book's list.
-  auto text = read_file_if_present(project / kPronunciationsFileName, FileKind::Record, Links::Follow);
+  auto text = read_file_if_present(path, FileKind::Record, Links::Follow);
   if (!text) return ProjectError::io(text.error());
   if (!text->has_value()) return model::PronunciationFile{};
   if (!json::is_valid_utf8(**text)) return ProjectError::io("stream did not contain valid UTF-8");

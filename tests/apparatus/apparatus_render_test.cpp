@@ -344,9 +344,9 @@ TEST(IndexSection, BibliographyTitleFollowsTheStyle) {
 
 TEST(IndexMarkLinkTargets, EachMarkLinksToItsSectionAnchorAndTheLastPlaceWins) {
   std::unordered_map<std::string, std::string> targets{{"kept", "section_a.xhtml#idx-kept"}};
-  index_epub_link_targets({}, targets);
+  index_mark_link_targets({}, targets);
   EXPECT_EQ(targets.size(), 1u) << "an empty list changes nothing";
-  index_epub_link_targets({{"7f3", "ch-2"}, {"twice", "ch-1"}, {"twice", "ch-3"}}, targets);
+  index_mark_link_targets({{"7f3", "ch-2"}, {"twice", "ch-1"}, {"twice", "ch-3"}}, targets);
   const std::unordered_map<std::string, std::string> expected{{"kept", "section_a.xhtml#idx-kept"},
                                                               {"7f3", "section_ch-2.xhtml#idx-7f3"},
                                                               {"twice", "section_ch-3.xhtml#idx-twice"}};

@@ -381,7 +381,7 @@ void append_apparatus_sections(std::vector<model::Section>& sections, const mode
         index_nodes(build_index_entries(apparatus, labels, order), apparatus.index_settings, link)));
 }
 
-void index_epub_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,
+void index_mark_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,
                              std::unordered_map<std::string, std::string>& targets) {
   for (const auto& [mark_id, section_id] : marks)
     targets.insert_or_assign(mark_id, "section_" + section_id + ".xhtml#idx-" + mark_id);
@@ -410,7 +410,7 @@ std::optional<model::Book> append_apparatus_back_matter(const model::Book& book,
   }
   const PageLabelMap labels = index_ordinal_labels(state.index_occurrences);
   std::unordered_map<std::string, std::string> targets;
-  index_epub_link_targets(state.index_occurrences, targets);
+  index_mark_link_targets(state.index_occurrences, targets);
   const LocatorLink link = [&targets](const std::string& mark_id) -> std::optional<std::string> {
     const auto found = targets.find(mark_id);
     if (found == targets.end()) return std::nullopt;

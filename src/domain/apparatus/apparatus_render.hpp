@@ -112,7 +112,7 @@ void append_apparatus_sections(std::vector<model::Section>& sections, const mode
 
 // Each index mark's link target in the EPUB, from (mark id, section id) pairs in reading order:
 // "section_" + section id + ".xhtml#idx-" + mark id, a mark met again linking to its later place.
-void index_epub_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,
+void index_mark_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,
                              std::unordered_map<std::string, std::string>& targets);
 
 // Each index mark's locator in the EPUB, from the same pairs: its place among them counted from 1,

@@ -257,16 +257,16 @@ TEST(IndexEntries, ShortenedRanges) {
 }
 
 TEST(IndexSection, LettersParagraphsAndLinksForPagelessFormats) {
-  EXPECT_EQ(index_letter("  émile"), "\u00c9");
-  EXPECT_EQ(index_letter("\u00dfe"), "SS");
-  EXPECT_EQ(index_letter("1848"), "#");
-  EXPECT_EQ(index_letter("--"), "#");
+  EXPECT_EQ(index_letter_for_term("  émile"), "\u00c9");
+  EXPECT_EQ(index_letter_for_term("\u00dfe"), "SS");
+  EXPECT_EQ(index_letter_for_term("1848"), "#");
+  EXPECT_EQ(index_letter_for_term("--"), "#");
   {
     // A Turkish user's default locale must not turn "istanbul" into "İ".
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale before = icu::Locale::getDefault();
     icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
-    EXPECT_EQ(index_letter("istanbul"), "I");
+    EXPECT_EQ(index_letter_for_term("istanbul"), "I");
     icu::Locale::setDefault(before, status);
   }
 
@@ -351,6 +351,36 @@ TEST(IndexMarkLinkTargets, EachMarkLinksToItsSectionAnchorAndTheLastPlaceWins) {
                                                               {"7f3", "section_ch-2.xhtml#idx-7f3"},
                                                               {"twice", "section_ch-3.xhtml#idx-twice"}};
   EXPECT_EQ(targets, expected);
+}
+
+TEST(IndexOrdinalLabels, EachMarkNumberedByItsPlaceAndTheLastPlaceWins) {
+  EXPECT_TRUE(index_ordinal_labels({}).empty());
+  const PageLabelMap expected{{"a", "1"}, {"twice", "4"}, {"b", "3"}};
+  EXPECT_EQ(index_ordinal_labels({{"a", "ch-1"}, {"twice", "ch-1"}, {"b", "ch-2"}, {"twice", "ch-3"}}), expected);
+}
+
+TEST(IndexSection, LetterHeadingsGroupByTheMainTermsLetter) {
+  const auto entry = [](std::string term, std::optional<std::string> sub = std::nullopt) {
+    return ApparatusIndexEntry{std::move(term), {}, {}, {}, std::move(sub), {}};
+  };
+  const std::vector<ApparatusIndexEntry> entries = {entry("a"), entry("A"), entry("ap"), entry("ap", "bis"),
+                                                    entry("...1848"), entry("\u00dfe")};
+  model::IndexSettings settings;
+  const std::vector<model::ContentNode> nodes = index_nodes(entries, settings, {});
+  std::vector<std::string> ids;
+  for (const auto& node : nodes)
+    ids.push_back(std::visit([](const auto& n) { return std::string(n.id); }, node));
+  EXPECT_EQ(ids, (std::vector<std::string>{"index-letter-A", "index-0", "index-1", "index-2", "index-3",
+                                           "index-letter-#", "index-4", "index-letter-SS", "index-5"}));
+  // An entry with no locator and no cross-reference is its term alone.
+  const auto& lone = std::get<model::Paragraph>(nodes[1]);
+  ASSERT_EQ(lone.runs.size(), 1u);
+  EXPECT_EQ(lone.runs[0].text, "a");
+
+  settings.letter_headings = false;
+  std::vector<std::string> plain;
+  for (const auto& node : index_nodes(entries, settings, {})) plain.push_back(std::get<model::Paragraph>(node).id);
+  EXPECT_EQ(plain, (std::vector<std::string>{"index-0", "index-1", "index-2", "index-3", "index-4", "index-5"}));
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ std::string_view bibliography_title(model::CitationStyle style) {
   }
 }
 
-std::string index_letter(std::string_view term) {
+std::string index_letter_for_term(std::string_view term) {
   for (char32_t c : refs::decode(term)) {
     const bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
     const bool ascii_digit = c >= U'0' && c <= U'9';
@@ -319,7 +319,7 @@ std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntr
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ApparatusIndexEntry& entry = entries[i];
     if (settings.letter_headings) {
-      std::string l = index_letter(entry.term);
+      std::string l = index_letter_for_term(entry.term);
       if (l != letter) {
         model::Heading heading;
         heading.id = "index-letter-" + l;
@@ -387,6 +387,12 @@ void index_mark_link_targets(const std::vector<std::pair<std::string, std::strin
     targets.insert_or_assign(mark_id, "section_" + section_id + ".xhtml#idx-" + mark_id);
 }
 
+PageLabelMap index_ordinal_labels(const std::vector<std::pair<std::string, std::string>>& marks) {
+  PageLabelMap labels;
+  for (std::size_t n = 0; n < marks.size(); ++n) labels.insert_or_assign(marks[n].first, std::to_string(n + 1));
+  return labels;
+}
+
 std::optional<model::Book> append_apparatus_back_matter(const model::Book& book,
                                                         const model::ApparatusFile& apparatus,
                                                         const std::optional<IndexMarkPageMaps>& page_maps) {
@@ -402,9 +408,7 @@ std::optional<model::Book> append_apparatus_back_matter(const model::Book& book,
     append_apparatus_sections(copy.sections, apparatus, state, terms, page_maps->labels, page_maps->page_numbers, {});
     return copy;
   }
-  PageLabelMap labels;
-  for (std::size_t n = 0; n < state.index_occurrences.size(); ++n)
-    labels[state.index_occurrences[n].first] = std::to_string(n + 1);
+  const PageLabelMap labels = index_ordinal_labels(state.index_occurrences);
   std::unordered_map<std::string, std::string> targets;
   index_mark_link_targets(state.index_occurrences, targets);
   const LocatorLink link = [&targets](const std::string& mark_id) -> std::optional<std::string> {

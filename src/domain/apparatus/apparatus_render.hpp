@@ -95,7 +95,7 @@ std::string page_range_text(std::string_view start, std::string_view end, bool c
 std::string_view bibliography_title(model::CitationStyle style);
 
 // The letter an index term files under: its first letter upper-cased, "#" for a number or none.
-std::string index_letter(std::string_view term);
+std::string index_letter_for_term(std::string_view term);
 
 // The index section's paragraphs (and letter headings when asked).
 std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntry>& entries,
@@ -115,6 +115,10 @@ void append_apparatus_sections(std::vector<model::Section>& sections, const mode
 // "section_" + section id + ".xhtml#idx-" + mark id, a mark met again linking to its later place.
 void index_mark_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,
                              std::unordered_map<std::string, std::string>& targets);
+
+// Each index mark's locator in the EPUB, from the same pairs: its place among them counted from 1,
+// as decimal text, a mark met again taking its later place.
+PageLabelMap index_ordinal_labels(const std::vector<std::pair<std::string, std::string>>& marks);
 
 // Keyed by index-mark id, from a composed print pass: the label of the page the mark fell on and
 // that page's number (both empty before the first pass).

@@ -229,6 +229,14 @@ TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
   auto same = face_similarity(*shape, "Gelasio", "curated", *gelasio);
   ASSERT_TRUE(same);
   EXPECT_EQ(same->closeness, 1.0);
+  EXPECT_EQ(same->furthest, "slope");  // every measure ties at 0: the last one is named
+  // An x-height 0.1 em off and nothing else: distance 3/7.
+  FaceShape taller = *shape;
+  taller.x_height += 0.1f;
+  auto off = face_similarity(taller, "Gelasio", "curated", *gelasio);
+  ASSERT_TRUE(off);
+  EXPECT_DOUBLE_EQ(off->closeness, 0.57);
+  EXPECT_EQ(off->furthest, "x-height");
   auto italic =
       face_similarity(*shape, "Gelasio", "curated", *builtin_face_bytes("Gelasio", FaceStyle::Italic));
   ASSERT_TRUE(italic);

@@ -6,6 +6,12 @@
 #include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 
+#include <fstream>
+#include <unistd.h>
+
+#include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+
 namespace sorvel::print {
 namespace {
 
@@ -25,7 +31,7 @@ struct OpeningPage {
   void draw_section(const model::Section& section, bool title_page = false) {
     composition = std::make_unique<Composition>(book, style, pictures);
     composition->context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
-    ASSERT_TRUE(draw_section_heading(*composition, section, {}, title_page));
+    ASSERT_TRUE(draw_section_opening(*composition, section, {}, title_page));
   }
 
   void draw(const model::Chapter& chapter, std::optional<std::uint32_t> number = {}) {
@@ -36,7 +42,7 @@ struct OpeningPage {
     request.number = number;
     auto numbered = chapter;
     if (number) numbered.chapter_number = number;
-    ASSERT_TRUE(draw_section_heading(*composition, numbered, request));
+    ASSERT_TRUE(draw_section_opening(*composition, numbered, request));
   }
 
   // The bytes a title line carries in the standard bold face.
@@ -292,6 +298,44 @@ TEST(ChapterOpening, MatterSectionsAreHeadedByTheirTitleRules) {
       EXPECT_TRUE(texts.empty()) << c.name;
     }
   }
+}
+
+// The ornament under a title: its scale held to 0.5..2 of 1.6 body sizes, a gap of 0.3 base sizes
+// unless the opener gap (0..2 ems) sets it, and nothing at all when the print settings turn it off.
+TEST(ChapterOpening, TheOrnamentClampsItsScaleAndGap) {
+  const auto folder = std::filesystem::temp_directory_path() / ("sorvel-opening-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  domain::RgbaPicture leaf{30, 10, std::vector<std::uint8_t>(30 * 10 * 4, 255)};
+  std::ofstream(folder / "leaf.png", std::ios::binary) << *domain::encode_png(leaf);
+  domain::set_ornament_folder(folder);
+
+  // How far the cursor drops over the ornament, and whether a picture was placed.
+  const auto drop = [](std::optional<float> scale, std::optional<float> gap, bool disabled = false) {
+    OpeningPage page;
+    page.book.export_settings.print.chapter_ornament_disabled = disabled;
+    page.style.chapter_ornament_id = "leaf";
+    page.style.chapter_ornament_scale = scale;
+    page.style.chapter_opener_gap_em = gap;
+    page.composition = std::make_unique<Composition>(page.book, page.style, page.pictures);
+    page.composition->context =
+        make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, page.style, page.fonts);
+    auto& context = *page.composition->context;
+    const float before = context.cursor_y_mm;
+    EXPECT_TRUE(draw_chapter_ornament(*page.composition, chapter_titled("Tides"), 10));
+    bool placed = false;
+    for (const auto& op : context.current_layer().operations) placed = placed || op.op == "Do";
+    return std::pair{before - context.cursor_y_mm, placed};
+  };
+  const auto [plain, placed] = drop({}, {});
+  EXPECT_TRUE(placed);
+  EXPECT_GT(plain, 0.3f * 10 * 0.35277778f);
+  EXPECT_FLOAT_EQ(drop(5.0f, {}).first, drop(2.0f, {}).first);
+  EXPECT_FLOAT_EQ(drop(0.1f, {}).first, drop(0.5f, {}).first);
+  EXPECT_GT(drop(2.0f, {}).first, plain);
+  EXPECT_FLOAT_EQ(drop({}, 2.5f).first, plain);
+  EXPECT_NEAR(drop({}, 1.25f).first - plain, (1.0f - 0.3f) * 10 * 0.35277778f, 1e-3);
+  EXPECT_EQ(drop({}, {}, true), std::pair(0.0f, false));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

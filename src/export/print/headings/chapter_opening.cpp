@@ -108,7 +108,7 @@ class OrdinaryOpening {
       }
       if (chapter_.subtitle) subtitle_line(*chapter_.subtitle);
       NamedElement element(context_, element_name("@ornament/"));
-      if (auto drawn = ornament(); !drawn) return drawn;
+      if (auto drawn = draw_chapter_ornament(c_, chapter_, base_); !drawn) return drawn;
     }
     if (image_below) return header_image();
     return {};
@@ -188,17 +188,6 @@ class OrdinaryOpening {
     draw_wrapped_aligned_text(context_, subtitle, 1.1f * base_, d::face_italic, {}, "center");
   }
 
-  Result<void> ornament() {
-    auto picture = chapter_ornament_picture(c_, chapter_);
-    if (!picture) return make_error(picture.error());
-    if (!picture.value()) return {};
-    const auto& scale = style_.chapter_ornament_scale;
-    const float factor = 1.6f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
-    context_.cursor_y_mm -= base_mm_ * (gap_em_ ? *gap_em_ - 0.25f : 0.3f);
-    place_centered_image(context_, **picture, factor, base_);
-    return {};
-  }
-
   Composition& c_;
   PdfWriterContext& context_;
   const model::StyleProfile& style_;
@@ -212,6 +201,22 @@ class OrdinaryOpening {
 };
 
 }  // namespace
+
+Result<void> draw_chapter_ornament(Composition& composition, const model::Chapter& chapter, float body_size_pt) {
+  auto picture = chapter_ornament_picture(composition, chapter);
+  if (!picture) return make_error(picture.error());
+  if (!picture.value()) return {};
+  const auto& style = composition.style;
+  const auto& scale = style.chapter_ornament_scale;
+  const float factor = 1.6f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
+  // The gap is in the profile's base size, as the opening's other gaps are.
+  const auto& gap = style.chapter_opener_gap_em;
+  const bool gap_set = gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2;
+  auto& context = *composition.context;
+  context.cursor_y_mm -= context.profile_base_size_pt() * mm_per_pt * (gap_set ? *gap - 0.25f : 0.3f);
+  place_centered_image(context, **picture, factor, body_size_pt);
+  return {};
+}
 
 void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter, const model::Book& book,
                                PdfWriterContext& context) {
@@ -254,7 +259,7 @@ void draw_chapter_title_line(bool number_format, const model::Chapter& chapter, 
   draw_heading_text(context, chapter.title, 2, align, slot);
 }
 
-Result<void> draw_section_heading(Composition& composition, const model::Chapter& chapter,
+Result<void> draw_section_opening(Composition& composition, const model::Chapter& chapter,
                                   const ChapterOpeningRequest& request) {
   if (composition.style.chapter_heading_layout) {
     return draw_pro_chapter_heading(composition, chapter, *composition.style.chapter_heading_layout,
@@ -263,10 +268,10 @@ Result<void> draw_section_heading(Composition& composition, const model::Chapter
   return OrdinaryOpening(composition, chapter, request).draw();
 }
 
-Result<void> draw_section_heading(Composition& composition, const model::Section& section,
+Result<void> draw_section_opening(Composition& composition, const model::Section& section,
                                   const ChapterOpeningRequest& request, bool title_page) {
   if (const auto* chapter = std::get_if<model::Chapter>(&section))
-    return draw_section_heading(composition, *chapter, request);
+    return draw_section_opening(composition, *chapter, request);
   const std::string& language = composition.book.metadata.language;
   auto& context = *composition.context;
   const auto slot = heading_slot_for_level(composition.style, 1);

@@ -20,14 +20,19 @@ struct ChapterOpeningRequest {
 
 // An error only for a designed heading that does not fit (nothing is drawn then) or a picture
 // name the picture source refuses.
-Result<void> draw_section_heading(Composition& composition, const model::Chapter& chapter,
+Result<void> draw_section_opening(Composition& composition, const model::Chapter& chapter,
                                   const ChapterOpeningRequest& request);
 
 // The heading of any section as its opening draws it: a chapter's whole opening (as above), a
 // front- or back-matter section's title (`title_page`: in the form of a section laid out as a
 // title page); nothing for a part or a volume.
-Result<void> draw_section_heading(Composition& composition, const model::Section& section,
+Result<void> draw_section_opening(Composition& composition, const model::Section& section,
                                   const ChapterOpeningRequest& request, bool title_page = false);
+
+// The chapter's ornament below its title, sized by the profile's ornament scale at the body size;
+// nothing when the print settings turn ornaments off or there is none. An error only for a
+// picture name the picture source refuses.
+Result<void> draw_chapter_ornament(Composition& composition, const model::Chapter& chapter, float body_size_pt);
 
 // The inputs the heading prepares for its number line; `drawn` is set when a line was drawn.
 struct ChapterNumberLine {

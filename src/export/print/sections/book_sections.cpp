@@ -429,7 +429,7 @@ class SectionComposer {
 
   // A front- or back-matter title, with the heading's own space above and below it.
   Result<void> section_title(const model::Section& section, bool title_page) {
-    return draw_section_heading(c_, section, {}, title_page);
+    return draw_section_opening(c_, section, {}, title_page);
   }
 
   // A part or volume page: its lines from the top of its page, headed by its own title (also the
@@ -538,7 +538,7 @@ class SectionComposer {
         context_.cursor_y_mm -= half_line();
       if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
     };
-    const auto heading_alone = [&]() -> Result<void> { return draw_section_heading(c_, chapter, opening); };
+    const auto heading_alone = [&]() -> Result<void> { return draw_section_opening(c_, chapter, opening); };
     const auto heading = [&]() -> Result<void> {
       if (auto drawn = heading_alone(); !drawn) return drawn;
       below_heading();

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
+#include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/context/writer_context.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 
@@ -22,6 +22,15 @@ model::TextRun text_run(std::string text) {
   model::TextRun run;
   run.text = std::move(text);
   return run;
+}
+
+// A block of the given kind holding one run of text.
+template <typename Block>
+model::ContentNode runs_block(std::string id, std::string text) {
+  Block block;
+  block.id = std::move(id);
+  block.runs = {text_run(std::move(text))};
+  return model::ContentNode{block};
 }
 
 struct OnePage {
@@ -39,8 +48,8 @@ struct OnePage {
     frame.margin_top_mm = frame.margin_bottom_mm = 15;
     composition->context = make_writer_context("blocks", frame, composition->style_in_force, fonts);
     composition->measurer = std::make_unique<domain::FontTableMeasurer>(fonts, 0.0f);
-    composition->layout =
-        std::make_unique<domain::LayoutContext>(domain::LayoutContext{*composition->measurer, composition->hyphenator});
+    composition->layout = std::make_unique<domain::LayoutContext>(
+        domain::LayoutContext{*composition->measurer, composition->hyphenator});
   }
 
   PdfWriterContext& context() { return *composition->context; }
@@ -107,8 +116,9 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
   const float card = alone.drop({document});
   ASSERT_GT(card, 5);
   auto& context = beside_region.context();
-  context.side_float = {context.margin_left_mm, context.margin_left_mm + 10, context.cursor_y_mm,
-                         context.cursor_y_mm - 5, context.cursor_y_mm - 5, WrapSide::left, context.page_count};
+  context.side_float = {context.margin_left_mm,  context.margin_left_mm + 10, context.cursor_y_mm,
+                        context.cursor_y_mm - 5, context.cursor_y_mm - 5,     WrapSide::left,
+                        context.page_count};
   EXPECT_NEAR(beside_region.drop({document}), card, 0.01f);
 }
 
@@ -344,7 +354,7 @@ TEST(BlockRenderer, AnEndnoteUnderLargePrintIsKeptAtTheStylesLineSpacing) {
   const float width = context.content_width_mm();
   const auto lines = wrap_body_text(context, marker, characters_per_line(width, 16), width, 0, 0.85f * 16);
   ASSERT_GE(lines.size(), 4u);
-  const float drawn = context.line_height(0.85f * 16);                  // 1.7 apart
+  const float drawn = context.line_height(0.85f * 16);                    // 1.7 apart
   const float kept = mm_per_pt * 0.85f * 16 * 1.2f * context.line_scale;  // the style's 1.2
   ASSERT_LT(2 * kept, 1.8f * drawn);
   const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
@@ -429,16 +439,10 @@ TEST(BlockRenderer, ASignsLinesHoldSevenTenthsOfALinesCharacters) {
 // on a line of 71 (114.14 mm), an epigraph of 57 takes two.
 TEST(BlockRenderer, ExcerptAndEpigraphLinesHoldTheirShareOfALinesCharacters) {
   const auto excerpt = [](std::string text) {
-    model::ExcerptBlock block;
-    block.id = "excerpt";
-    block.runs = {text_run(std::move(text))};
-    return model::ContentNode{block};
+    return runs_block<model::ExcerptBlock>("excerpt", std::move(text));
   };
   const auto epigraph = [](std::string text) {
-    model::EpigraphBlock block;
-    block.id = "epigraph";
-    block.runs = {text_run(std::move(text))};
-    return model::ContentNode{block};
+    return runs_block<model::EpigraphBlock>("epigraph", std::move(text));
   };
   std::string fifty_seven = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
   fifty_seven += " bbbb";
@@ -464,23 +468,12 @@ TEST(BlockRenderer, ExcerptAndEpigraphLinesHoldTheirShareOfALinesCharacters) {
   }
 }
 
-
 // A quotation and a written note are indented by two spaces, which move their lines over without
 // narrowing them further: without a body font, on a line of 20 characters a quotation's lines
 // hold 17 (0.85 of a line) and a note's 16 (0.8), so texts of those lengths take one line.
 TEST(BlockRenderer, QuotationAndNoteLinesHoldTheirShareOfALinesCharacters) {
-  const auto quote = [](std::string text) {
-    model::BlockQuote block;
-    block.id = "quote";
-    block.runs = {text_run(std::move(text))};
-    return model::ContentNode{block};
-  };
-  const auto note = [](std::string text) {
-    model::WrittenNote block;
-    block.id = "note";
-    block.runs = {text_run(std::move(text))};
-    return model::ContentNode{block};
-  };
+  const auto quote = [](std::string text) { return runs_block<model::BlockQuote>("quote", std::move(text)); };
+  const auto note = [](std::string text) { return runs_block<model::WrittenNote>("note", std::move(text)); };
   const struct {
     const char* name;
     model::ContentNode one_word, fitting, longer;

@@ -207,6 +207,23 @@ std::string unresolved_of(const VaultImportReport& report) {
   return out;
 }
 
+// Each case's note converted against the index: its text and its report as the case gives them.
+template <std::size_t N>
+void expect_link_cases(const NoteLinkIndex& index, const LinkCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    VaultImportReport report;
+    auto converted = convert_note_links(c.note, c.text, index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(*converted, c.converted) << c.text;
+    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
+  }
+}
+
+// The converted form of a link to the vault note Bob.md.
+std::string bob_link(const std::string& label) {
+  return "[[" + obsidian_entry_id("Bob.md") + "|" + label + "]]";
+}
+
 TEST(VaultLinks, NotesLinkByPathThenNameAndTheRestIsReportedAsWritten) {
   const auto index = build_note_link_index({"Bob.md", "People/Ann.md", "People/Bob.md", "Places/Mill.md"},
                                            NoteSourceKind::Vault);
@@ -237,13 +254,7 @@ TEST(VaultLinks, NotesLinkByPathThenNameAndTheRestIsReportedAsWritten) {
        "[[" + bob + "|my_friend]] [[" + bob + "|2 * 3]] [[" + bob + "|A & B]] [a\nb](Bob.md)",
        R"(Bob.md:"unsupported")"},
   };
-  for (const auto& c : cases) {
-    VaultImportReport report;
-    auto converted = convert_note_links(c.note, c.text, index, report);
-    ASSERT_TRUE(converted) << converted.error();
-    EXPECT_EQ(*converted, c.converted) << c.text;
-    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
-  }
+  expect_link_cases(index, cases);
 }
 
 TEST(VaultLinks, ANoteWhosePropertiesNeverCloseIsLeftAsWritten) {
@@ -348,7 +359,8 @@ TEST(NoteLinks, CodeBlocksEndAndBeginWithTheirContainers) {
     const char* notion;
   } pages[] = {
       {"- a\n\n    ```\n    [[x]]\n    ```\n", "- a\n\n    ```\n    [[x]]\n    ```\n"},
-      {"- a\n  - b\n\n      ~~~\n      [[x]]\n      ~~~\n", "- a\n  - b\n\n      ~~~\n      [[x]]\n      ~~~\n"},
+      {"- a\n  - b\n\n      ~~~\n      [[x]]\n      ~~~\n",
+       "- a\n  - b\n\n      ~~~\n      [[x]]\n      ~~~\n"},
       {"> ```\n> [[x]]\nsee [[y]]\n", "> ```\n> [[x]]\nsee \\[[y]]\n"},
       {"- ```\n  [[x]]\nsee [[y]]\n", "- ```\n  [[x]]\nsee \\[[y]]\n"},
       {"```\n> ```\n[[x]]\n```\n", "```\n> ```\n[[x]]\n```\n"},
@@ -501,7 +513,8 @@ TEST(NoteLinks, BreaksHeadingsDefinitionsAndRawHtmlAsCommonMarkReadsThem) {
 TEST(NoteLinks, AutolinksAndBracketsInsideCodeOrHtmlAsCommonMarkReadsThem) {
   const auto index = build_note_link_index({"Bob.md", "Other.md"}, NoteSourceKind::Vault);
   const LinkCase cases[] = {
-      {"n.md", "[a `[b](Other.md)` d](Bob.md)\n", "[a `[b](Other.md)` d](Bob.md)\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[a `[b](Other.md)` d](Bob.md)\n", "[a `[b](Other.md)` d](Bob.md)\n",
+       R"(Bob.md:"unsupported")"},
       {"n.md", "[a <b t=\"]\">](Bob.md)\n", "[a <b t=\"]\">](Bob.md)\n", R"(Bob.md:"unsupported")"},
       {"n.md", "[b <!-- [z](Other.md) --> ](Bob.md)\n", "[b <!-- [z](Other.md) --> ](Bob.md)\n",
        R"(Bob.md:"unsupported")"},
@@ -511,13 +524,7 @@ TEST(NoteLinks, AutolinksAndBracketsInsideCodeOrHtmlAsCommonMarkReadsThem) {
       {"n.md", "[Bob]: Bob.md\n    [Bob]: Other.md\n\t[Other]: Other.md\n",
        "[Bob]: Bob.md\n    [Bob]: Other.md\n\t[Other]: Other.md\n", ""},
   };
-  for (const auto& c : cases) {
-    VaultImportReport report;
-    auto converted = convert_note_links(c.note, c.text, index, report);
-    ASSERT_TRUE(converted) << converted.error();
-    EXPECT_EQ(*converted, c.converted) << c.text;
-    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
-  }
+  expect_link_cases(index, cases);
 }
 
 // Link reference definitions as cmark-gfm and md4c read them: a title or a label may reach over
@@ -528,34 +535,28 @@ TEST(NoteLinks, AutolinksAndBracketsInsideCodeOrHtmlAsCommonMarkReadsThem) {
 // (what follows is code, as cmark-gfm reads it).
 TEST(NoteLinks, DefinitionsOverLinesAndEscapedLabelsAsCommonMarkReadsThem) {
   const auto index = build_note_link_index({"Bob.md", "Other.md"}, NoteSourceKind::Vault);
-  const auto bob = [](const std::string& label) { return "[[" + obsidian_entry_id("Bob.md") + "|" + label + "]]"; };
   const std::string long_label(1000, 'a');
   const LinkCase cases[] = {
       {"n.md", "[r]: /u 'see [Bob](Bob.md)\nmore'\n", "[r]: /u 'see [Bob](Bob.md)\nmore'\n", ""},
       {"n.md", "[r]: /u\n'see [[Bob]]\n[Bob](Bob.md)'\n", "[r]: /u\n'see [[Bob]]\n[Bob](Bob.md)'\n", ""},
       // Text after the title on its line: no definition, a paragraph.
-      {"n.md", "[r]: /u 'see [Bob](Bob.md)\nmore' x\n", "[r]: /u 'see " + bob("Bob") + "\nmore' x\n", ""},
-      {"n.md", "[Bob\nx]: Bob.md\n\n[Bob x]\n", "[Bob\nx]: Bob.md\n\n" + bob("Bob x") + "\n", ""},
+      {"n.md", "[r]: /u 'see [Bob](Bob.md)\nmore' x\n", "[r]: /u 'see " + bob_link("Bob") + "\nmore' x\n",
+       ""},
+      {"n.md", "[Bob\nx]: Bob.md\n\n[Bob x]\n", "[Bob\nx]: Bob.md\n\n" + bob_link("Bob x") + "\n", ""},
       {"n.md", "[Bob\nx]: Other.md '[[Bob]]'\n", "[Bob\nx]: Other.md '[[Bob]]'\n", ""},
-      {"n.md", "> [Ann][Bob\n> x]\n\n[Bob x]: Bob.md\n", "> " + bob("Ann") + "\n\n[Bob x]: Bob.md\n", ""},
+      {"n.md", "> [Ann][Bob\n> x]\n\n[Bob x]: Bob.md\n", "> " + bob_link("Ann") + "\n\n[Bob x]: Bob.md\n",
+       ""},
       {"n.md", "[Bob\\]]: Bob.md\n\n[Ann][Bob\\]] [Bob\\]][]\n",
-       "[Bob\\]]: Bob.md\n\n" + bob("Ann") + " [Bob\\]][]\n",
-       R"(Bob.md:"unsupported")"},
+       "[Bob\\]]: Bob.md\n\n" + bob_link("Ann") + " [Bob\\]][]\n", R"(Bob.md:"unsupported")"},
       {"n.md", "[" + long_label + "]: Bob.md\n\n[" + long_label + "]\n",
        "[" + long_label + "]: Bob.md\n\n[" + long_label + "]\n", ""},
       {"n.md", "- [Bob]:\n- \n\n[Bob]\n", "- [Bob]:\n- \n\n[Bob]\n", ""},
       {"n.md", "1. [Bob]:\n2.\n\n[Bob]\n", "1. [Bob]:\n2.\n\n[Bob]\n", ""},
-      {"n.md", "- [Bob]:\n  Bob.md\n\n[Bob]\n", "- [Bob]:\n  Bob.md\n\n" + bob("Bob") + "\n", ""},
-      {"n.md", "[x](Other.md ([Bob](Bob.md)))\n", "[x](Other.md (" + bob("Bob") + "))\n", ""},
+      {"n.md", "- [Bob]:\n  Bob.md\n\n[Bob]\n", "- [Bob]:\n  Bob.md\n\n" + bob_link("Bob") + "\n", ""},
+      {"n.md", "[x](Other.md ([Bob](Bob.md)))\n", "[x](Other.md (" + bob_link("Bob") + "))\n", ""},
       {"n.md", "- \n\n    [Bob](Bob.md)\n", "- \n\n    [Bob](Bob.md)\n", ""},
   };
-  for (const auto& c : cases) {
-    VaultImportReport report;
-    auto converted = convert_note_links(c.note, c.text, index, report);
-    ASSERT_TRUE(converted) << converted.error();
-    EXPECT_EQ(*converted, c.converted) << c.text;
-    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
-  }
+  expect_link_cases(index, cases);
 }
 
 // A reference takes its definition's title, as cmark-gfm and md4c read it, in all three forms
@@ -563,25 +564,20 @@ TEST(NoteLinks, DefinitionsOverLinesAndEscapedLabelsAsCommonMarkReadsThem) {
 // title is none. A picture keeps its definition's title in the picture pass.
 TEST(NoteLinks, AReferenceWhoseDefinitionHasATitleIsReportedAsWritten) {
   const auto index = build_note_link_index({"Bob.md", "n.md"}, NoteSourceKind::Vault);
-  const auto bob = [](const std::string& label) { return "[[" + obsidian_entry_id("Bob.md") + "|" + label + "]]"; };
   const LinkCase cases[] = {
-      {"n.md", "[Ann][r]\n\n[r]: Bob.md \"t\"\n", "[Ann][r]\n\n[r]: Bob.md \"t\"\n", R"(Bob.md:"unsupported")"},
+      {"n.md", "[Ann][r]\n\n[r]: Bob.md \"t\"\n", "[Ann][r]\n\n[r]: Bob.md \"t\"\n",
+       R"(Bob.md:"unsupported")"},
       {"n.md", "[r][]\n\n[r]: Bob.md 't'\n", "[r][]\n\n[r]: Bob.md 't'\n", R"(Bob.md:"unsupported")"},
       {"n.md", "[r]\n\n[r]: Bob.md (t)\n", "[r]\n\n[r]: Bob.md (t)\n", R"(Bob.md:"unsupported")"},
       {"n.md", "[Ann][r]\n\n[r]: Bob.md\n  \"t\"\n", "[Ann][r]\n\n[r]: Bob.md\n  \"t\"\n",
        R"(Bob.md:"unsupported")"},
-      {"n.md", "[Ann][r]\n\n[r]: Bob.md \"\"\n", bob("Ann") + "\n\n[r]: Bob.md \"\"\n", ""},
-      {"n.md", "[r]\n\n[r]: Bob.md\n", bob("r") + "\n\n[r]: Bob.md\n", ""},
+      {"n.md", "[Ann][r]\n\n[r]: Bob.md \"\"\n", bob_link("Ann") + "\n\n[r]: Bob.md \"\"\n", ""},
+      {"n.md", "[r]\n\n[r]: Bob.md\n", bob_link("r") + "\n\n[r]: Bob.md\n", ""},
       {"n.md", "[x][w]\n\n[w]: https://e.org \"t\"\n", "[x][w]\n\n[w]: https://e.org \"t\"\n", ""},
-      {"n.md", "![m][p] ![p][] ![p]\n\n[p]: map.png \"t\"\n", "![m][p] ![p][] ![p]\n\n[p]: map.png \"t\"\n", ""},
+      {"n.md", "![m][p] ![p][] ![p]\n\n[p]: map.png \"t\"\n", "![m][p] ![p][] ![p]\n\n[p]: map.png \"t\"\n",
+       ""},
   };
-  for (const auto& c : cases) {
-    VaultImportReport report;
-    auto converted = convert_note_links(c.note, c.text, index, report);
-    ASSERT_TRUE(converted) << converted.error();
-    EXPECT_EQ(*converted, c.converted) << c.text;
-    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
-  }
+  expect_link_cases(index, cases);
 
   const std::string map = "![m](<obsidian-" + content_hash_hex("map.png") + ".png> \"t\")";
   std::map<std::string, std::string> assets;

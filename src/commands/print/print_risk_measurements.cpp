@@ -12,11 +12,10 @@ Result<PrintRiskMeasurements> collect_print_risk_measurements(const persistence:
   auto [run, collector] = compose_recording(
       book, project_path, [] { d::begin_print_risk_measurement(); }, [] { return d::take_print_risk_collector(); });
   if (!run) return std::move(run).take_error();
-  const auto& print = book.export_settings.print;
   PrintRiskMeasurements measured;
-  measured.page_count = static_cast<std::uint32_t>(run->pages.size());
-  measured.page_settings = print.page_settings;
-  measured.bleed = print.bleed && print.bleed->enabled;
+  measured.page_count = run->page_count;
+  measured.page_settings = run->page_settings;
+  measured.bleed = run->bleed;
   if (collector) measured.collected = *collector;
   return measured;
 }

@@ -382,7 +382,7 @@ Result<SectionFiles> write_epub_package(const EpubPackageRequest& request) {
 
 Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book, const fs::path& project,
                                                          const fs::path& output, bool colophon,
-                                                         const ArcStamp* recipient) {
+                                                         const ReviewCopyRecipient* recipient) {
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r)
     return std::move(r).take_error();

@@ -22,7 +22,7 @@ struct EpubPackageRequest {
   std::filesystem::path output;
   model::EpubTarget target = model::EpubTarget::generic;
   bool arc = false;
-  const ArcStamp* recipient = nullptr;
+  const ReviewCopyRecipient* recipient = nullptr;
   bool colophon = false;
   // The authorship certificate to mark on the copyright pages; only its address is read.
   const ExportCertificate* provenance_certificate = nullptr;
@@ -52,7 +52,7 @@ struct EpubWritten {
 Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book,
                                                          const std::filesystem::path& project,
                                                          const std::filesystem::path& output, bool colophon,
-                                                         const ArcStamp* recipient);
+                                                         const ReviewCopyRecipient* recipient);
 
 // The fixed text of "META-INF/container.xml".
 std::string container_xml();

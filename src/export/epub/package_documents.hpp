@@ -16,7 +16,7 @@ struct PackageContents {
   const std::vector<ChapterDocument>* documents = nullptr;
   model::EpubTarget target = model::EpubTarget::generic;
   bool arc = false;
-  const ArcStamp* recipient = nullptr;
+  const ReviewCopyRecipient* recipient = nullptr;
   std::vector<EbookFont> fonts;
   const model::ImageAsset* cover = nullptr;
   std::vector<model::ImageAsset> images;  // the exported pictures, the cover among them

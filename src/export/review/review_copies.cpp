@@ -71,7 +71,7 @@ Result<std::string> export_review_copy(const model::Book& book, const fs::path& 
   model::Book copy = book;
   copy.export_settings.epub.targets = std::vector<model::EpubTarget>{model::EpubTarget::generic};
   copy.export_settings.epub.arc = true;
-  const ArcStamp stamp{name, review_copy_tag(name, email), press_label};
+  const ReviewCopyRecipient stamp{name, review_copy_tag(name, email), press_label};
   auto written = export_epub_for_targets(copy, project, copy_path, false, &stamp);
   if (!written) return std::move(written).take_error();
 

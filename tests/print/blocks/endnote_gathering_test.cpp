@@ -64,7 +64,9 @@ TEST(EndnoteGathering, NotesGoToTheirSectionsEndOrTheBooksNotes) {
   EXPECT_EQ(notes.id, "__book_endnotes__");
   EXPECT_EQ(notes.role, "other");
   EXPECT_EQ(notes.title, model::OptionalText("Notes"));
-  EXPECT_FALSE(notes.display_name) << "the notes section's other settings stay unset";
+  EXPECT_EQ(notes.display_name, model::OptionalText("Notes"));
+  EXPECT_FALSE(notes.layout) << "the notes section's other settings stay unset";
+  EXPECT_FALSE(notes.show_heading);
   EXPECT_EQ(texts(notes.nodes), (std::vector<std::string>{"[2] At the back.", "[] Unmarked."}));
 }
 

@@ -36,7 +36,7 @@ struct BookEndnote {
 };
 
 // The recipient of a stamped review copy.
-struct ArcStamp {
+struct ReviewCopyRecipient {
   std::string name;
   std::string tag;
   std::optional<std::string> press_label;
@@ -45,7 +45,7 @@ struct ArcStamp {
 struct DocumentOptions {
   std::string target;  // "kindle", "apple", "kobo" or "generic"
   bool arc = false;
-  const ArcStamp* recipient = nullptr;
+  const ReviewCopyRecipient* recipient = nullptr;
   bool colophon = false;
   ChapterPictures pictures;  // the opener pictures and ornaments the chapters show, when made
 };

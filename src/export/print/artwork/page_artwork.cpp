@@ -62,9 +62,11 @@ std::shared_ptr<const ArtworkRaster> PageArtwork::render_section_artwork(const s
 std::shared_ptr<const PageArtPair> PageArtwork::section_page_art(
     const std::string& section_id, bool current_page, bool blank_page, bool spread,
     std::array<std::uint8_t, 3> paper, PageRole division, std::optional<bool> only_odd) {
-  const auto designs = section_page_designs(designs_, section_id, {blank_page, current_page, division});
-  if (!designs) return nullptr;
+  // A section without designs reads as one whose two designs are absent: no art either way.
+  const auto designs =
+      page_designs_or_empty(section_page_designs(designs_, section_id, {blank_page, current_page, division}));
   const auto& design = blank_page ? designs->blank : designs->other;
+  if (!design) return nullptr;
   auto pair = std::make_shared<PageArtPair>();
   // A facing spread opens on a left-hand page: the right-hand side has none of it.
   if (!spread && only_odd != std::optional<bool>(false))

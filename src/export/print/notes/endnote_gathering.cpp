@@ -72,7 +72,8 @@ std::optional<model::Book> gather_endnotes_for_print(const model::Book& book) {
     model::BackMatterBlock notes;
     notes.id = kBookEndnotesSectionId;
     notes.role = "other";
-    notes.title = "Notes";  // the heading its page opens with
+    notes.display_name = "Notes";
+    notes.title = "Notes";  // the heading its page opens with, whichever of the two a reader takes
     for (const model::EndnoteNode& note : book_end) notes.nodes.push_back(note_paragraph(note));
     copy.sections.push_back(model::Section{notes});
   }

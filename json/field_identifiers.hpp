@@ -44,6 +44,19 @@ std::size_t field_number_or_other(const RecordInfo& record, std::string_view key
 // unknown-variant error listing the words in declared order. Copies nothing on success.
 Result<std::size_t> variant_number_of_name(const EnumInfo& enumeration, std::string_view name);
 
+// The number of an enumeration's variant for a name, or the error that refuses the name.
+using VariantFromName = Result<std::size_t> (*)(std::string_view name);
+
+// Gives `enumeration` the routine that matches its names: every reader of the enumeration, from
+// text or from a parsed value, in the word and in the one-key object form, finds a name's variant
+// through it, and its error refuses the name. The routine matches with variant_number_of_name,
+// which does not consult it. Meant, like identify_fields_by, for a namespace-scope constant
+// beside the enumeration's words. Answers true.
+bool identify_variants_by(const EnumInfo& enumeration, VariantFromName identify);
+
+// The routine given to `enumeration`, or null.
+VariantFromName variant_identifier_of(const EnumInfo& enumeration);
+
 // A skipping table's lookup `FromKey` as the record readers take it: `Other` names no field.
 template <std::size_t (*FromKey)(std::string_view), std::size_t Other>
 Result<std::size_t> skip_other_key(std::string_view key) {

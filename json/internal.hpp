@@ -435,6 +435,10 @@ inline int lookup_word(const std::string_view* words, std::uint32_t count, std::
   return -1;
 }
 
+// The variant named `word`, through the enumeration's own name matcher when it was given one
+// (identify_variants_by); -1 with the refusal's text in `refused` for a name of none.
+int find_variant(const EnumInfo& e, std::string_view word, std::string& refused);
+
 inline void store_enum(const TypeOps& t, void* out, std::uint32_t index) {
   switch (t.fixed) {
     case 1: {

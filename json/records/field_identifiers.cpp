@@ -14,6 +14,11 @@ std::vector<std::pair<const RecordInfo*, FieldFromKey>>& identifiers() {
   return list;
 }
 
+std::vector<std::pair<const EnumInfo*, VariantFromName>>& variant_identifiers() {
+  static std::vector<std::pair<const EnumInfo*, VariantFromName>> list;
+  return list;
+}
+
 std::vector<const RecordInfo*>& judged_length_first() {
   static std::vector<const RecordInfo*> list;
   return list;
@@ -54,6 +59,33 @@ Result<std::size_t> variant_number_of_name(const EnumInfo& enumeration, std::str
     if (enumeration.words[i] == name) return std::size_t{i};
   return make_error(internal::unknown_variant(name, enumeration.words, enumeration.count));
 }
+
+bool identify_variants_by(const EnumInfo& enumeration, VariantFromName identify) {
+  variant_identifiers().emplace_back(&enumeration, identify);
+  return true;
+}
+
+VariantFromName variant_identifier_of(const EnumInfo& enumeration) {
+  for (const auto& [info, identify] : variant_identifiers())
+    if (info == &enumeration) return identify;
+  return nullptr;
+}
+
+namespace internal {
+
+int find_variant(const EnumInfo& e, std::string_view word, std::string& refused) {
+  if (const VariantFromName identify = variant_identifier_of(e)) {
+    auto number = identify(word);
+    if (number && *number < e.count) return static_cast<int>(*number);
+    refused = number ? unknown_variant(word, e.words, e.count) : number.error();
+    return -1;
+  }
+  const int index = lookup_word(e.words, e.count, word);
+  if (index < 0) refused = unknown_variant(word, e.words, e.count);
+  return index;
+}
+
+}  // namespace internal
 
 std::size_t field_number_or_other(const RecordInfo& record, std::string_view key) {
   for (std::uint32_t i = 0; i < record.count; ++i)

@@ -198,8 +198,9 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
   if (c == '"') {
     r.eat();
     std::string_view w = r.parse_string(scratch);
-    int idx = lookup_word(e.words, e.count, w);
-    if (idx < 0) r.fail(unknown_variant(w, e.words, e.count));
+    std::string refused;
+    int idx = find_variant(e, w, refused);
+    if (idx < 0) r.fail(refused);
     store_enum(t, out, static_cast<std::uint32_t>(idx));
     return;
   }
@@ -221,10 +222,11 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
     if (c != '"') r.fail_peek(kKeyMustBeString);
     r.eat();
     std::string_view w = r.parse_string(scratch);
-    int idx = lookup_word(e.words, e.count, w);
+    std::string refused;
+    int idx = find_variant(e, w, refused);
     if (idx < 0 && e.other_values_wrong_type) {
       // An object of several keys is the wrong type whatever its first key: look past the value.
-      const std::string unknown = unknown_variant(w, e.words, e.count);
+      const std::string unknown = refused;
       const char* after_word = r.ptr();
       r.parse_colon();
       r.skip_value(false);
@@ -232,7 +234,7 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
       r.set_ptr(after_word);
       r.fail(unknown);
     }
-    if (idx < 0) r.fail(unknown_variant(w, e.words, e.count));
+    if (idx < 0) r.fail(refused);
     r.parse_colon();
     c = r.peek_ws();
     if (c == 'n') {

@@ -316,8 +316,9 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
 void read_enum_tree(const TypeOps& t, void* out, const Value& in, const TreeContext& ctx) {
   const auto& e = *static_cast<const EnumInfo*>(t.info);
   if (in.is_string()) {
-    int idx = lookup_word(e.words, e.count, in.as_string());
-    if (idx < 0) tree_fail(unknown_variant(in.as_string(), e.words, e.count));
+    std::string refused;
+    int idx = find_variant(e, in.as_string(), refused);
+    if (idx < 0) tree_fail(refused);
     store_enum(t, out, static_cast<std::uint32_t>(idx));
     return;
   }
@@ -327,8 +328,9 @@ void read_enum_tree(const TypeOps& t, void* out, const Value& in, const TreeCont
       tree_fail(e.other_values_wrong_type ? invalid_type("map", "map with a single key")
                                           : invalid_value("map", "map with a single key"));
     }
-    int idx = lookup_word(e.words, e.count, members[0].first);
-    if (idx < 0) tree_fail(unknown_variant(members[0].first, e.words, e.count));
+    std::string refused;
+    int idx = find_variant(e, members[0].first, refused);
+    if (idx < 0) tree_fail(refused);
     const Value& unit = members[0].second;
     bool ok = unit.is_null() || (ctx.content && unit.is_object() && unit.as_object().empty());
     if (!ok) tree_fail(invalid_type(describe(unit), "unit"));

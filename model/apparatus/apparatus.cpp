@@ -272,8 +272,22 @@ j::Value write_apparatus_value(const ApparatusFile& apparatus) {
 }
 
 Result<CitationStyle> citation_style_from_name(std::string_view name) {
-  return j::read_value<CitationStyle>(j::Value(name));
+  auto number = j::variant_number_of_name(sorvel_json_enum_info_CitationStyle, name);
+  if (!number) return std::move(number).take_error();
+  return static_cast<CitationStyle>(*number);
 }
+
+namespace {
+// Every reader of a style, from the document's text or from a parsed value, in the name and in
+// the one-key object form, matches its name with citation_style_from_name.
+Result<std::size_t> style_number_of_name(std::string_view name) {
+  auto style = citation_style_from_name(name);
+  if (!style) return std::move(style).take_error();
+  return static_cast<std::size_t>(style.value());
+}
+[[maybe_unused]] const bool kStyleNames =
+    j::identify_variants_by(sorvel_json_enum_info_CitationStyle, style_number_of_name);
+}  // namespace
 
 Result<CitationStyle> read_citation_style_json(j::TextCursor& text) {
   return j::read_text_at<CitationStyle>(text);

@@ -193,6 +193,9 @@ TEST(ApparatusStyle, NamesBothWays) {
   EXPECT_FALSE(read_citation_style_json("null"));
   EXPECT_FALSE(read_citation_style_json(R"("Mla")"));
   EXPECT_EQ(citation_style_to_json_value(CitationStyle::ChicagoNote), json::Value("chicago-note"));
+  // Every reader of a style matches its name with citation_style_from_name.
+  EXPECT_EQ(json::variant_identifier_of(sorvel_json_enum_info_CitationStyle)("harvard").value(),
+            static_cast<std::size_t>(CitationStyle::Harvard));
 }
 
 TEST(ApparatusUpgrade, PermissionRowsBecomeInboundGrants) {

@@ -177,6 +177,23 @@ TEST(BibtexReader, NamesAreSplit) {
             R"({"family":"Jeffrey","given":"Alan"}])");
   EXPECT_EQ(names("} and X and { and Y"), R"([{"family":"and","given":"and X"},{"family":"Y"}])");
   EXPECT_EQ(names(""), "[{}]");
+  // A blank beside a braced name keeps it one literal name, not a person split at its last word.
+  EXPECT_EQ(names("Doe and  {Barnes and Noble} "), R"([{"family":"Doe"},{"literal":"Barnes and Noble"}])");
+}
+
+TEST(BibtexReader, OneNamePieceIsOneContributor) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" {Acme Corp} ", R"({"literal":"Acme Corp"})"},
+      {"{Acme} {Corp}", R"({"literal":"Acme Corp"})"},
+      {"{Smith \\& Sons}", R"({"literal":"Smith & Sons"})"},
+      {"van {Beethoven}, Ludwig", R"({"family":"van Beethoven","given":"Ludwig"})"},
+      {"Doe, Jane, Jr.", R"({"family":"Doe","given":"Jane"})"},
+      {"Jane  Q.\nDoe", R"({"family":"Doe","given":"Jane Q."})"},
+      {"others", R"({"family":"others"})"},
+      {"  ", "{}"},
+  };
+  for (const auto& [piece, contributor] : cases)
+    EXPECT_EQ(json::write_compact(contributor_from_bibtex_name(piece)), contributor) << piece;
 }
 
 TEST(BibtexReader, RecognisesEntryHeads) {

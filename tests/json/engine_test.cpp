@@ -70,6 +70,26 @@ TEST(Strings, EveryPlaceOfTheFirstSpecialByte) {
 }
 
 // A table entry finds its member through the member pointer's offset.
+// An enumeration given a name matcher of its own is read through it on every road and in both
+// forms, its refusal included; the others keep the words of their table.
+TEST(Enumerations, NamesGoThroughTheirOwnMatcher) {
+  for (const char* text : {R"("pale")", R"({"pale":null})", R"( { "light" : null } )"}) {
+    auto from_text = json::read_text<Shade>(text);
+    ASSERT_TRUE(from_text) << text << ": " << from_text.error();
+    EXPECT_EQ(*from_text, Shade::Light) << text;
+    auto from_value = json::read_value<Shade>(json::parse(text).value());
+    ASSERT_TRUE(from_value) << text << ": " << from_value.error();
+    EXPECT_EQ(*from_value, Shade::Light) << text;
+  }
+  EXPECT_EQ(json::read_text<Shade>(R"("dim")").error(), "no shade is called dim at line 1 column 5");
+  EXPECT_EQ(json::read_text<Shade>(R"({"dim":null})").error(), "no shade is called dim at line 1 column 6");
+  EXPECT_EQ(json::read_value<Shade>(Value("dim")).error(), "no shade is called dim");
+  EXPECT_EQ(json::read_value<Shade>(json::parse(R"({"Dark":null})").value()).error(),
+            "unknown variant `Dark`, expected `light` or `dark`");
+  EXPECT_EQ(json::read_text<TextAlignment>(R"("pale")").error(),
+            "unknown variant `pale`, expected one of `left`, `center`, `right`, `justify` at line 1 column 6");
+}
+
 TEST(FieldAccess, EveryFieldOfABook) {
   Book b;
   const json::RecordInfo& info = *sorvel_json_record(json::Exact<Book>{});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "json/field_identifiers.hpp"
+
 namespace sorvel::testrec {
 namespace j = sorvel::json;
 
@@ -9,6 +11,15 @@ SORVEL_JSON_ENUM_WORDS(TextAlignment, "left", "center", "right", "justify");
 SORVEL_JSON_ENUM_WORDS(BoxSetNumbering, "perBook", "continuous");
 SORVEL_JSON_ENUM_WORDS(ListeningCueMode, "inline", "margin", "reference", "hidden");
 constexpr j::EnumInfo sorvel_json_enum_info_Nothing{"Nothing", nullptr, 0};
+SORVEL_JSON_ENUM_WORDS(Shade, "light", "dark");
+namespace {
+Result<std::size_t> shade_of_name(std::string_view name) {
+  if (name == "pale") return std::size_t{0};
+  if (name == "dim") return make_error("no shade is called dim");
+  return j::variant_number_of_name(sorvel_json_enum_info_Shade, name);
+}
+[[maybe_unused]] const bool kShadeNames = j::identify_variants_by(sorvel_json_enum_info_Shade, shade_of_name);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
     TextRun, "TextRun", j::RecordOptions{}, j::field<&TextRun::style>("style", j::defaulted),

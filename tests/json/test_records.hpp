@@ -24,6 +24,9 @@ enum class ListeningCueMode { Inline, Margin, Reference, Hidden };
 SORVEL_JSON_ENUM(ListeningCueMode);
 enum class Nothing {};
 SORVEL_JSON_ENUM(Nothing);
+// Its names are matched by a routine of its own (identify_variants_by), which also takes "pale".
+enum class Shade { Light, Dark };
+SORVEL_JSON_ENUM(Shade);
 
 // 22 positions: 0-1 and 15-16 defaulted, the rest required (a text run, abridged).
 struct TextRun {

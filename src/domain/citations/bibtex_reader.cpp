@@ -301,21 +301,21 @@ std::vector<model::Contributor> split_bibtex_names(std::string_view raw) {
   // Every piece is one contributor, an empty one too, and "others" is a family name: the list
   // keeps as many names as the field holds.
   std::vector<model::Contributor> names;
-  for (const std::u32string& piece : pieces) {
-    const std::string text = trimmed(encode(piece));
-    if (text.empty()) {
-      names.emplace_back();
-      continue;
-    }
-    if (text.front() == '{' && text.back() == '}') {
-      model::Contributor literal;
-      literal.literal = clean_bibtex_value(text);
-      names.push_back(std::move(literal));
-    } else {
-      names.push_back(parse_person_name(clean_bibtex_value(text)));
-    }
-  }
+  names.reserve(pieces.size());
+  for (const std::u32string& piece : pieces) names.push_back(contributor_from_bibtex_name(encode(piece)));
   return names;
+}
+
+// Trimmed first, so that a blank beside a braced name does not split a corporate author as a
+// person ("Doe and  {Barnes and Noble}").
+model::Contributor contributor_from_bibtex_name(std::string_view piece) {
+  const std::string text = trimmed(piece);
+  if (!text.empty() && text.front() == '{' && text.back() == '}') {
+    model::Contributor literal;
+    literal.literal = clean_bibtex_value(text);
+    return literal;
+  }
+  return parse_person_name(clean_bibtex_value(text));
 }
 
 std::string clean_bibtex_value(std::string_view text) {

@@ -23,9 +23,13 @@ struct BibtexEntryHead {
 };
 std::optional<BibtexEntryHead> read_bibtex_entry_head(std::u32string_view chars, std::size_t at);
 
-// Names cut at " and " (ASCII case ignored) outside braces; "others" and empty pieces give no
-// name.
+// Names cut at "and" (ASCII case ignored) between white space, outside braces; every piece, an
+// empty one and "others" too, is one contributor (contributor_from_bibtex_name).
 std::vector<model::Contributor> split_bibtex_names(std::string_view raw);
+
+// One piece of a name list, trimmed: wholly in braces it is a literal name, otherwise a person's
+// name split into family and given.
+model::Contributor contributor_from_bibtex_name(std::string_view piece);
 
 // Braces dropped, \# \$ \% \& \_ unescaped, "---" and "--" made dashes, white space collapsed.
 std::string clean_bibtex_value(std::string_view text);

@@ -26,11 +26,11 @@ constexpr std::uint64_t kShopFileLimit = 52'428'800;
 
 }  // namespace
 
-std::string accessibility_report_to_json(const std::vector<domain::AccessibilityFinding>& findings) {
-  std::string out = exporting::is_conformant(findings) ? "{\"conformant\":true,\"findings\":[" : "{\"conformant\":false,\"findings\":[";
-  for (std::size_t i = 0; i < findings.size(); ++i) {
+std::string accessibility_report_to_json(const exporting::AccessibilityReport& report) {
+  std::string out = report.conformant ? "{\"conformant\":true,\"findings\":[" : "{\"conformant\":false,\"findings\":[";
+  for (std::size_t i = 0; i < report.findings.size(); ++i) {
     if (i) out += ',';
-    out += domain::accessibility_finding_to_json(findings[i]);
+    out += domain::accessibility_finding_to_json(report.findings[i]);
   }
   return out + "]}";
 }
@@ -52,9 +52,7 @@ app::Answer a11y_audit(app::Call& call) {
   return task_job([project_path]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
-    struct stat info {};
-    if (::lstat(project_path.c_str(), &info) != 0)
-      return make_error("Project folder not found: " + project_path);
+    if (auto present = check_project_present(project_path); !present) return std::move(present).take_error();
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
     return accessibility_report_to_json(exporting::audit_book_accessibility(loaded->book));

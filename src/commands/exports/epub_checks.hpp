@@ -7,11 +7,12 @@
 #include "model/book/book.hpp"
 #include "src/app/app_context.hpp"
 #include "src/domain/layout/checks/accessibility.hpp"
+#include "src/export/checks/book_accessibility.hpp"
 
 namespace sorvel::commands {
 
-// {"conformant": no blocking finding, "findings": [...]}.
-std::string accessibility_report_to_json(const std::vector<domain::AccessibilityFinding>& findings);
+// {"conformant": ..., "findings": [...]}, each finding by `accessibility_finding_to_json`.
+std::string accessibility_report_to_json(const exporting::AccessibilityReport& report);
 
 void register_epub_check_commands(app::AppContext& app);
 

@@ -6,6 +6,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/exports/exports.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
@@ -74,31 +75,22 @@ app::Answer export_pdf(app::Call& call) {
   auto output_path = path_arg(call, "outputPath");
   bool watermark = call.optional_arg<bool>("watermark").value_or(false);
   return task_job([project_path, output_path, watermark]() -> Result<std::string> {
-    auto guard = p::check_project_folder_state(project_path);
-    if (!guard) return make_error(guard.error());
-    if (auto outside = p::check_export_output(output_path); !outside) {
-      return make_error(outside.error());
-    }
-    std::error_code ec;
-    (void)fs::status(project_path, ec);
-    if (ec || !fs::exists(project_path, ec)) return make_error("Project folder not found: " + project_path);
-    auto before = p::take_preview_fingerprint(project_path);
-    auto loaded = p::load_project(project_path);
-    if (!loaded) return make_error(loaded.error_text());
-    if (loaded->book.box_set_books) {
-      bool any_chapter = false;
-      drop_empty_box_set_books(*loaded->book.box_set_books, any_chapter);
-    }
-    if (auto written = write_print_pdf_file(loaded->book, project_path, output_path, watermark); !written) {
-      return make_error(written.error());
-    }
-    // The page count comes from the file as written; a file that does not read back only means
-    // the preview record waits for the next run.
-    if (auto bytes = p::read_file(output_path, p::FileKind::Asset, p::Links::Follow))
-      if (auto pages = read_page_count(*bytes, fs::path(output_path).filename().string()))
-        p::refresh_preview_record(project_path, before, *pages);
-    p::append_provenance_event(project_path, model::EventKind::export_);
-    return json_text(output_path);
+    // The fingerprint is taken before the book is read, so the record only ever holds a count
+    // that belongs to the files the typesetting read.
+    std::optional<p::PreviewSource> before;
+    return run_file_export(
+        project_path, output_path,
+        [&](model::Book& book) -> Result<std::string> {
+          if (auto written = write_print_pdf_file(book, project_path, output_path, watermark); !written)
+            return make_error(written.error());
+          // The page count comes from the file as written; a file that does not read back only
+          // means the preview record waits for the next run.
+          if (auto bytes = p::read_file(output_path, p::FileKind::Asset, p::Links::Follow))
+            if (auto pages = read_page_count(*bytes, fs::path(output_path).filename().string()))
+              p::refresh_preview_record(project_path, before, *pages);
+          return json_text(output_path);
+        },
+        Apparatus::left_to_exporter, [&] { before = p::take_preview_fingerprint(project_path); });
   });
 }
 

@@ -1,7 +1,5 @@
 #include "src/commands/exports/exports.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <future>
@@ -26,27 +24,19 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::commands {
-namespace {
 namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
 
-using BookWork = std::function<Result<std::string>(model::Book&)>;
-
-enum class Apparatus { add, left_to_exporter };
-
-// The frame every file export shares: the project's state under the storage lock, the output
-// outside a pending recovery, the project present and loaded, its apparatus (citations,
-// bibliography, index) rendered into the loaded copy unless the exporter adds it itself (the EPUB
-// run does), then the work, and after a success the "export" event in the book's writing record.
 // A book without an apparatus file gets the empty one, which changes nothing.
-Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path, const BookWork& work,
-                                    Apparatus apparatus = Apparatus::add) {
+Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path,
+                                    const std::function<Result<std::string>(model::Book&)>& work,
+                                    Apparatus apparatus, const std::function<void()>& before_load) {
   const std::future<void> crypto_ready = warm_up_crypto_beside();
   auto guard = p::check_project_folder_state(project_path);
   if (!guard) return std::move(guard).take_error();
   if (auto r = p::check_export_output(output_path); !r) return std::move(r).take_error();
-  struct stat info {};
-  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
+  if (auto present = check_project_present(project_path); !present) return std::move(present).take_error();
+  if (before_load) before_load();
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
   if (apparatus == Apparatus::add) {
@@ -62,6 +52,8 @@ Result<std::string> run_file_export(const std::string& project_path, const std::
   if (answer) p::append_provenance_event(project_path, model::EventKind::export_);
   return answer;
 }
+
+namespace {
 
 app::Answer export_epub(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");

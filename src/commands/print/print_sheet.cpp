@@ -2,8 +2,6 @@
 // the printer's limits and costs, and the fix that raises short margins.
 #include "src/domain/print_checks/sheet/print_sheet.hpp"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
@@ -32,9 +30,7 @@ namespace sorvel::commands {
 Result<persistence::StorageGuard> enter_project(const std::string& project_path) {
   auto guard = persistence::check_project_folder_state(project_path);
   if (!guard) return guard;
-  struct stat info {};
-  if (::lstat(project_path.c_str(), &info) != 0)
-    return make_error("Project folder not found: " + project_path);
+  if (auto present = check_project_present(project_path); !present) return std::move(present).take_error();
   return guard;
 }
 

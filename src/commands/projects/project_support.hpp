@@ -2,6 +2,8 @@
 // order their records declare, and the two ways a command runs its file work.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -22,6 +24,15 @@ inline std::string path_arg(app::Call& call, std::string_view key, std::string_v
   auto text = call.arg<std::string>(key);
   if (auto checked = persistence::refuse_nul(what, text); !checked) throw app::ArgumentError(checked.error());
   return text;
+}
+
+// The presence check of the export commands' frames: a project path the file system cannot
+// report on (nothing there, or out of reach) answers "Project folder not found: " and the path as
+// passed. A file passes; loading it then answers with the project's own error.
+inline Result<void> check_project_present(const std::string& project_path) {
+  struct stat info {};
+  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
+  return {};
 }
 
 inline std::string json_text(std::string_view text) {

@@ -1,7 +1,5 @@
 #include "src/commands/release/review_copies.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -24,11 +22,6 @@ namespace p = sorvel::persistence;
 
 constexpr std::uint64_t kArcUploadLimit = 26214400;
 
-bool folder_present(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 app::Answer arc_batch_export(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto recipients = call.arg<std::vector<model::ArcRecipient>>("recipients");
@@ -36,7 +29,7 @@ app::Answer arc_batch_export(app::Call& call) {
   return task_job([project_path, recipients, press_label]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
-    if (!folder_present(project_path)) return make_error("Project folder not found: " + project_path);
+    if (auto present = check_project_present(project_path); !present) return std::move(present).take_error();
     if (recipients.empty()) return make_error("No recipients provided for the ARC batch.");
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
@@ -53,7 +46,7 @@ app::Answer arc_log_list(app::Call& call) {
   return task_job([project_path]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
-    if (!folder_present(project_path)) return make_error("Project folder not found: " + project_path);
+    if (auto present = check_project_present(project_path); !present) return std::move(present).take_error();
     auto entries = exporting::read_arc_log(project_path);
     if (!entries) return std::move(entries).take_error();
     return exporting::write_arc_log_json(*entries);

@@ -57,7 +57,7 @@ std::string one_decimal(double value) {
 
 }  // namespace
 
-std::vector<domain::AccessibilityFinding> audit_book_accessibility(const model::Book& book) {
+AccessibilityReport audit_book_accessibility(const model::Book& book) {
   std::vector<domain::AccessibilityFinding> findings;
   auto book_finding = [&](std::string rule, std::string message) {
     findings.push_back({std::move(rule), "blocking", std::move(message), std::nullopt, std::nullopt});
@@ -89,7 +89,8 @@ std::vector<domain::AccessibilityFinding> audit_book_accessibility(const model::
   audit_sections(book.sections, context, background);
   if (book.box_set_books)
     for (const auto& box : *book.box_set_books) audit_sections(box.sections, context, background);
-  return findings;
+  const bool conformant = is_conformant(findings);
+  return AccessibilityReport{conformant, std::move(findings)};
 }
 
 bool is_conformant(const std::vector<domain::AccessibilityFinding>& findings) {

@@ -10,9 +10,15 @@
 
 namespace sorvel::exporting {
 
+// What `a11y_audit` answers: the findings in the order found, and whether the book conforms.
+struct AccessibilityReport {
+  bool conformant = true;  // no finding is blocking; an empty list conforms
+  std::vector<domain::AccessibilityFinding> findings;
+};
+
 // Title, language, page-colour contrast, then every chapter, front-matter and back-matter
 // section (box-set books too).
-std::vector<domain::AccessibilityFinding> audit_book_accessibility(const model::Book& book);
+AccessibilityReport audit_book_accessibility(const model::Book& book);
 
 // No blocking finding.
 bool is_conformant(const std::vector<domain::AccessibilityFinding>& findings);

@@ -150,7 +150,7 @@ std::string write_package_document(const model::Book& book, const PackageContent
   }
   // Visual access is claimed only for a book whose audit finds nothing blocking.
   const bool visual =
-      (contents.cover || !contents.images.empty()) && is_conformant(audit_book_accessibility(book));
+      (contents.cover || !contents.images.empty()) && audit_book_accessibility(book).conformant;
   metadata += "    <meta property=\"schema:accessMode\">textual</meta>\n";
   if (visual) {
     metadata += "    <meta property=\"schema:accessMode\">visual</meta>\n";

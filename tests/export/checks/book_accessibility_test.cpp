@@ -49,7 +49,7 @@ TEST(BookAccessibility, SectionsAreMeasuredAgainstTheTrimmedPageColour) {
   profile.page_decoration = decoration;
   book.style_profiles = {profile};
   book.active_style_profile_id = "s1";
-  const auto found = messages(audit_book_accessibility(book));
+  const auto found = messages(audit_book_accessibility(book).findings);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_NE(found[0].find("run-color-contrast p1: Coloured text (#000000) in 'Night' has a contrast ratio of "
                           "1.3:1 against the page (#222222) \u2014 below"),
@@ -68,13 +68,55 @@ TEST(BookAccessibility, FootnoteAndListRunsAreChecked) {
   list.list_type = "bullet";
   list.items.resize(2);
   list.items[1].runs = {run("here", std::nullopt, "https://b")};
-  const auto found = messages(audit_book_accessibility(book_of({note, list})));
+  const auto found = messages(audit_book_accessibility(book_of({note, list})).findings);
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].substr(0, 40), "run-color-contrast f1: Coloured text (#e");
   EXPECT_EQ(found[1],
             "link-text-empty f1: Link has no visible text; screen readers cannot announce its purpose.");
   EXPECT_EQ(found[2],
             "link-text-generic l1: Link text 'here' is generic; use text that describes the destination.");
+}
+
+// The book's own title and language come first, title before language, and carry no section;
+// the report conforms only while no finding blocks.
+TEST(BookAccessibility, TheReportListsTheBooksOwnFindingsFirstAndConformsWithoutBlockingOnes) {
+  model::Paragraph generic;
+  generic.id = "p1";
+  generic.runs = {run("here", std::nullopt, "https://a")};
+  const struct {
+    std::string title, language;
+    std::vector<std::string> expected;
+    bool conformant;
+  } cases[] = {
+      {"", "",
+       {"metadata-title : Book title is empty; every publication needs a dc:title.",
+        "metadata-language : Book language is empty; set a BCP 47 language tag (e.g. 'en' or 'en-US') so "
+        "assistive technology reads the text with the right voice.",
+        "link-text-generic p1: Link text 'here' is generic; use text that describes the destination."},
+       false},
+      {"Sea", " en_US ",
+       {"metadata-language : Book language 'en_US' does not look like a BCP 47 language tag (e.g. 'en' or "
+        "'en-US').",
+        "link-text-generic p1: Link text 'here' is generic; use text that describes the destination."},
+       false},
+      {" Sea ", " en-US ",
+       {"link-text-generic p1: Link text 'here' is generic; use text that describes the destination."},
+       true},
+  };
+  for (const auto& c : cases) {
+    model::Book book = book_of({generic});
+    book.metadata.title = c.title;
+    book.metadata.language = c.language;
+    const AccessibilityReport report = audit_book_accessibility(book);
+    EXPECT_EQ(messages(report.findings), c.expected) << c.language;
+    EXPECT_EQ(report.conformant, c.conformant) << c.language;
+    for (const auto& finding : report.findings) {
+      if (finding.rule_id.starts_with("metadata-")) {
+        EXPECT_FALSE(finding.section_id) << finding.rule_id;
+      }
+    }
+  }
+  EXPECT_TRUE(audit_book_accessibility(book_of({})).conformant);
 }
 
 }  // namespace

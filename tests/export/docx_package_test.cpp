@@ -195,8 +195,8 @@ TEST(DocxPackage, FootnotesPartListsNotesByIdWithTheirParagraphs) {
   EXPECT_FALSE(zip->find("word/endnotes.xml"));
 }
 
-// Endnote runs are taken as the other exporters take them: a present but empty run list, like a
-// stale one, gives one plain run of the note's text.
+// An endnote keeps its runs while they spell its text, an empty list for an empty note too; a
+// stale list gives one plain run of the note's text.
 TEST(DocxPackage, EndnotesWriteTheirTrustedRunsOrOnePlainRun) {
   auto ref = [](std::string id) {
     model::TextRun r;
@@ -221,7 +221,7 @@ TEST(DocxPackage, EndnotesWriteTheirTrustedRunsOrOnePlainRun) {
   ASSERT_TRUE(notes);
   const std::string para = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr>";
   const std::string plain = "<w:r><w:t xml:space=\"preserve\">";
-  EXPECT_NE(notes->find(para + plain + "</w:t></w:r></w:p>"), std::string::npos) << *notes;
+  EXPECT_NE(notes->find("<w:endnote w:id=\"1\">" + para + "</w:p>"), std::string::npos) << *notes;
   EXPECT_NE(notes->find(para + plain + "Later</w:t></w:r></w:p>"), std::string::npos) << *notes;
   EXPECT_NE(notes->find("<w:b/>"), std::string::npos) << "the trusted runs keep their marks: " << *notes;
 }

@@ -195,8 +195,8 @@ TEST(DocxPackage, FootnotesPartListsNotesByIdWithTheirParagraphs) {
   EXPECT_FALSE(zip->find("word/endnotes.xml"));
 }
 
-// Endnote runs are taken as the other exporters take them: a present but empty run list, like a
-// stale one, gives one plain run of the note's text.
+// An endnote keeps its runs while they spell its text, an empty list for an empty note too; a
+// stale list gives one plain run of the note's text.
 TEST(DocxPackage, EndnotesWriteTheirTrustedRunsOrOnePlainRun) {
   auto ref = [](std::string id) {
     model::TextRun r;
@@ -221,7 +221,7 @@ TEST(DocxPackage, EndnotesWriteTheirTrustedRunsOrOnePlainRun) {
   ASSERT_TRUE(notes);
   const std::string para = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr>";
   const std::string plain = "<w:r><w:t xml:space=\"preserve\">";
-  EXPECT_NE(notes->find(para + plain + "</w:t></w:r></w:p>"), std::string::npos) << *notes;
+  EXPECT_NE(notes->find("<w:endnote w:id=\"1\">" + para + "</w:p>"), std::string::npos) << *notes;
   EXPECT_NE(notes->find(para + plain + "Later</w:t></w:r></w:p>"), std::string::npos) << *notes;
   EXPECT_NE(notes->find("<w:b/>"), std::string::npos) << "the trusted runs keep their marks: " << *notes;
 }
@@ -303,6 +303,134 @@ TEST(DocxPackage, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
     if (!c.written) {
       EXPECT_EQ(document.find("Subtitle"), std::string::npos) << c.what;
     }
+  }
+}
+
+// The body of one chapter holding `nodes`, written with `scenes` and `context`.
+std::string chapter_body(std::vector<model::ContentNode> nodes, const std::optional<DocxSceneOptions>& scenes = {},
+                         const DocxExportContext& context = {}) {
+  model::Chapter chapter;
+  chapter.id = "c";
+  chapter.nodes = std::move(nodes);
+  const std::string document = docx_document_xml({model::Section{chapter}}, "en", scenes, context);
+  const std::string open = "<w:body>\n", close = "</w:body>";
+  const auto from = document.find(open) + open.size();
+  return document.substr(from, document.find(close) - from);
+}
+
+std::string normal(const std::string& text, const std::string& style = "Normal") {
+  return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + text +
+         "</w:t></w:r></w:p>\n";
+}
+
+// Each run's properties, in the order Word reads them; a run whose note the context does not know
+// stays text.
+TEST(DocxBody, RunPropertiesSizesAndColours) {
+  auto run = [](model::TextRun r) {
+    if (r.text.empty()) r.text = "x";
+    return r;
+  };
+  const struct {
+    const char* what;
+    model::TextRun run;
+    std::string properties;
+  } cases[] = {
+      {"no marks", run({}), ""},
+      {"11 pt", run({.size_pt = 11.0f}), "<w:rPr><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr>"},
+      {"10.25 pt", run({.size_pt = 10.25f}), "<w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/></w:rPr>"},
+      {"10.2 pt", run({.size_pt = 10.2f}), "<w:rPr><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/></w:rPr>"},
+      {"0.3 pt", run({.size_pt = 0.3f}), "<w:rPr><w:sz w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr>"},
+      {"500 pt", run({.size_pt = 500.0f}), "<w:rPr><w:sz w:val=\"400\"/><w:szCs w:val=\"400\"/></w:rPr>"},
+      {"0 pt", run({.size_pt = 0.0f}), ""},
+      {"colour", run({.color = std::string("#1a2B3c")}), "<w:rPr><w:color w:val=\"1a2B3c\"/></w:rPr>"},
+      {"named colour", run({.color = std::string("red")}), "<w:rPr></w:rPr>"},
+      {"short colour", run({.color = std::string("#12345")}), "<w:rPr></w:rPr>"},
+      {"superscript and subscript", run({.superscript = true, .subscript = true}),
+       "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"},
+      {"code with a family", run({.font_family = std::string("Arial"), .code = true}),
+       "<w:rPr><w:rStyle w:val=\"SorvelCode\"/><w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/></w:rPr>"},
+      {"all in order",
+       run({.font_family = std::string("A&B"), .bold = true, .italic = true, .underline = true,
+            .strikethrough = true, .small_caps = true, .subscript = true, .size_pt = 9.0f,
+            .color = std::string("#000000")}),
+       "<w:rPr><w:rFonts w:ascii=\"A&amp;B\" w:hAnsi=\"A&amp;B\"/><w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/>"
+       "<w:b/><w:bCs/><w:i/><w:iCs/><w:u w:val=\"single\"/><w:strike/><w:smallCaps/>"
+       "<w:vertAlign w:val=\"subscript\"/><w:color w:val=\"000000\"/></w:rPr>"},
+      {"unknown footnote", run({.text = "Tom & Jerry's <3", .footnote_ref = std::string("gone")}), ""},
+  };
+  for (const auto& c : cases) {
+    model::Paragraph paragraph;
+    paragraph.runs = {c.run};
+    const std::string text = c.run.text == "x" ? "x" : "Tom &amp; Jerry&apos;s &lt;3";
+    EXPECT_EQ(chapter_body({paragraph}),
+              "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r>" + c.properties +
+                  "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>\n")
+        << c.what;
+  }
+}
+
+// Scene breaks and level-2 headings read as scene pairs only when asked; "page" breaks stay breaks.
+TEST(DocxBody, ScenePairsFollowTheOptions) {
+  model::SceneBreak scene{.id = "s"}, page{.id = "pg", .style_variant = std::string("page")};
+  model::Heading dawn{.id = "h", .level = 2, .text = "Dawn"};
+  model::Paragraph after;
+  after.runs = {model::TextRun{.text = "After"}};
+  const std::string page_break = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>\n";
+  const std::string centred = "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>* * *</w:t></w:r></w:p>\n";
+  const DocxSceneOptions titles{true, true, "* * *"}, no_titles{true, false, "* * *"}, silent{true, true, ""},
+      off{false, true, "***"};
+  const struct {
+    const char* what;
+    std::vector<model::ContentNode> nodes;
+    std::optional<DocxSceneOptions> scenes;
+    std::string body;
+  } cases[] = {
+      {"a titled scene", {after, scene, dawn, after}, titles,
+       normal("After") + normal("* * *") + normal("Dawn", "SorvelSceneTitle") + normal("After")},
+      {"without titles", {after, scene, dawn, after}, no_titles, normal("After") + normal("* * *") + normal("After")},
+      {"two breaks in a row", {after, scene, scene, after}, titles,
+       normal("After") + normal("* * *") + normal("After")},
+      {"a break first", {scene, after}, titles, normal("After")},
+      {"after a page break", {page, scene, after}, titles, page_break + normal("* * *") + normal("After")},
+      {"an empty marker", {after, scene, page, after}, silent, normal("After") + page_break + normal("After")},
+      {"pairs off", {after, scene, dawn}, off, normal("After") + centred + normal("Dawn", "Heading2")},
+      {"no options", {scene, page}, std::nullopt, centred + page_break},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chapter_body(c.nodes, c.scenes), c.body) << c.what;
+}
+
+// A picture is six inches wide at most, 0.6 inch at least, its height kept in proportion.
+TEST(DocxBody, PictureExtentsAlignmentAndCaption) {
+  DocxExportContext context;
+  context.images["pic"] = DocxImage{3, "png", "image/png", "", 1000, 500};
+  context.image_blocks = {{"a", 1}, {"b", 2}, {"c", 4}};
+  const struct {
+    const char* id;
+    std::optional<float> width;
+    model::OptionalText align, caption;
+    std::string extent, jc;
+  } cases[] = {
+      {"a", std::nullopt, {}, {}, "cx=\"5486400\" cy=\"2743200\"", "center"},
+      {"b", 150.0f, std::string("left"), std::string(""), "cx=\"5486400\" cy=\"2743200\"", "left"},
+      {"c", 5.0f, std::string("Right"), {}, "cx=\"548640\" cy=\"274320\"", "center"},
+  };
+  for (const auto& c : cases) {
+    model::ImageNode image;
+    image.id = c.id;
+    image.asset_id = "pic";
+    image.width_pct = c.width;
+    image.align = c.align;
+    image.caption = c.caption;
+    const std::string body = chapter_body({image}, std::nullopt, context);
+    EXPECT_TRUE(body.starts_with("<w:p><w:pPr><w:jc w:val=\"" + c.jc + "\"/></w:pPr>")) << c.id << body;
+    EXPECT_NE(body.find("<wp:extent " + c.extent + "/>"), std::string::npos) << c.id << body;
+    EXPECT_NE(body.find("<a:ext " + c.extent + "/>"), std::string::npos) << c.id;
+    const std::string number = std::to_string(context.image_blocks.at(c.id));
+    EXPECT_NE(body.find("<wp:docPr id=\"" + number + "\" name=\"Image " + number + "\" descr=\"\"/>"),
+              std::string::npos)
+        << c.id;
+    EXPECT_NE(body.find("<a:blip r:embed=\"image3\"/>"), std::string::npos) << c.id;
+    EXPECT_EQ(body.ends_with("</w:p>" + normal("")), c.caption.has_value()) << c.id << body;
   }
 }
 

@@ -380,6 +380,36 @@ TEST_F(ExportCommands, ADamagedBodyFaceFallsBackInPrintAndStaysOutOfTheEbook) {
   }
 }
 
+// An installed OpenType face whose file name is in capitals ("Bookman.OTF", found in the home's
+// own font folder while the system copies are turned away) is packed and typed as OpenType, as a
+// project font of that name is.
+TEST_F(ExportCommands, AnInstalledFontNamedInCapitalsIsPackedAsOpenType) {
+  const fs::path system_face = "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf";
+  ASSERT_TRUE(fs::exists(system_face));
+  fs::create_directories(root_ / "home/.local/share/fonts");
+  fs::create_directories(root_ / "home/.config/fontconfig");
+  fs::copy_file(system_face, root_ / "home/.local/share/fonts/Bookman.OTF");
+  spit(root_ / "home/.config/fontconfig/fonts.conf",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>"
+       "<selectfont><rejectfont><glob>/usr/share/fonts/*/urw-base35/URWBookman-*</glob></rejectfont>"
+       "</selectfont></fontconfig>\n");
+  for (const char* name : {"book.json", "styles.json"}) {
+    const fs::path file = fs::path(project_) / name;
+    spit(file, std::regex_replace(slurp(file), std::regex("\"bodyFontFamily\": \"Georgia\""),
+                                  "\"bodyFontFamily\": \"URW Bookman\""));
+  }
+  const fs::path epub = root_ / "exports/bookman.epub";
+  ok("export_epub", args(epub, ",\"targets\":[\"generic\"]"));
+  const ToolRun opf = run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/content.opf");
+  EXPECT_NE(opf.out.find("<item id=\"font0\" href=\"fonts/font0.otf\" media-type=\"font/otf\"/>"),
+            std::string::npos)
+      << opf.out;
+  const ToolRun css = run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/styles.css");
+  EXPECT_NE(css.out.find("src: url('fonts/font0.otf') format('opentype');"), std::string::npos) << css.out;
+  const ToolRun check = epubcheck(epub);
+  EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+}
+
 TEST_F(ExportCommands, NoteReferencesLinkInEpubAndBecomeWordNotes) {
   add_note_references();
   const fs::path epub = root_ / "exports/notes.epub", docx = root_ / "exports/notes.docx";

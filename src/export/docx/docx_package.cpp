@@ -88,6 +88,13 @@ Result<DocxImage> resolve_picture(const model::Book& book, const std::string& as
   return image;
 }
 
+// The note's runs when they spell its text, an empty list for an empty text included; else its
+// text as one run without marks.
+std::vector<model::TextRun> endnote_runs(const model::EndnoteNode& note) {
+  if (note.runs && model::plain_text_of_runs(*note.runs) == note.content) return *note.runs;
+  return effective_text_runs(note.content, std::nullopt);
+}
+
 }  // namespace
 
 void collect_manuscript_nodes(const std::vector<model::Section>& sections,
@@ -211,7 +218,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
     } else if (auto* e = std::get_if<model::EndnoteNode>(node); e && endnote_refs.count(e->id)) {
       if (context.endnotes.count(e->id))
         return make_error("DOCX export cannot resolve duplicate endnote identities");
-      context.endnotes.emplace(e->id, DocxNote{++endnote_number, effective_text_runs(e->content, e->runs)});
+      context.endnotes.emplace(e->id, DocxNote{++endnote_number, endnote_runs(*e)});
     }
   }
   for (const std::string& id : footnote_refs)

@@ -101,7 +101,7 @@ std::vector<ExportFontFace> system_family_faces(const std::string& family) {
       continue;
     seen.push_back(found->path);
     if (auto bytes = read_font_file(found->path))
-      faces.push_back(face_record(family, style, *bytes, found->path.extension().string().substr(1)));
+      faces.push_back(face_record(family, style, *bytes, font_file_format(found->path)));
   }
   return faces;
 }
@@ -145,6 +145,11 @@ void collect_font_families(std::string_view text, std::vector<std::string>& fami
 
 }  // namespace
 
+std::string font_file_format(const fs::path& path) {
+  const std::string extension = path.extension().string();
+  return extension.empty() ? std::string() : json::ascii_lower(extension.substr(1));
+}
+
 std::vector<std::string> book_font_families(const model::Book& book) {
   std::vector<std::string> families;
   collect_font_families(json::write_compact(book.sections), families);
@@ -167,8 +172,7 @@ std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project,
     if (!bytes) continue;
     ExportFontFace face;
     face.family = file.family;
-    // "Face.OTF" is an OpenType face like "face.otf": the package lists it by the lower-case name.
-    face.format = json::ascii_lower(file.path.extension().string().substr(1));
+    face.format = font_file_format(file.path);
     face.data = *bytes;
     face.path = file.path.string();
     if (auto info = inspect_font_file(**bytes, file.family)) {

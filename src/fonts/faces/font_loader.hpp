@@ -19,6 +19,10 @@ namespace sorvel::fonts {
 // paragraph styles, each once, in the order first met.
 std::vector<std::string> book_font_families(const model::Book& book);
 
+// The format of a face read from a file: its extension without the dot, in lower case, so an
+// OpenType file "Face.OTF" is listed like "face.otf"; empty for a file without one.
+std::string font_file_format(const std::filesystem::path& path);
+
 // The faces of the project's "fonts" folder for the families the profile uses (and `more_families`),
 // with family, weight and style from their names.
 std::vector<ExportFontFace> collect_project_font_faces(const std::filesystem::path& project,

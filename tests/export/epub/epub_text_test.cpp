@@ -434,6 +434,12 @@ TEST(EpubStyleSheet, ComputedRulesFromTheProfile) {
          p.typography.paragraph_spacing_em = 0.25f;
        },
        {"  line-height: 1.333;\n", "p {\n  margin-top: 0;\n  margin-bottom: 0.25em;\n  text-indent: 0em;\n"}, {}},
+      {"large and small stored numbers without an exponent",
+       [](auto& p) {
+         p.typography.base_font_size_pt = 100000;
+         p.typography.paragraph_spacing_em = 0.0001f;
+       },
+       {"  font-size: 100000pt;\n", "  margin-bottom: 0.0001em;\n"}, {"e+", "e-0"}},
   };
   for (const Case& c : cases) {
     model::StyleProfile profile;

@@ -425,5 +425,25 @@ TEST(EpubSectionDocuments, SectionLinksPointAtTheDocumentsHoldingThem) {
     EXPECT_EQ(document.content.find("section_"), std::string::npos);
 }
 
+// A book-end note of a section this edition leaves out is printed nowhere: a reference to it
+// stays a bare superscript rather than a link into the endnotes page.
+TEST(EpubSectionDocuments, ReferencesToNotesOfLeftOutSectionsLinkNowhere) {
+  model::Book book;
+  book.metadata.language = "en";
+  book.sections = outline(R"([
+    {"kind":"chapter","id":"c1","title":"One","nodes":[{"kind":"paragraph","id":"p1","runs":[
+      {"text":"Seen"},{"text":"1","endnoteRef":"kept"},{"text":"Hidden"},{"text":"2","endnoteRef":"gone"}]},
+      {"kind":"Endnote","id":"kept","marker":"1","content":"Kept","placement":"book_end"}]},
+    {"kind":"chapter","id":"c2","title":"Print","includedInPlatforms":["print"],"nodes":[
+      {"kind":"Endnote","id":"gone","marker":"2","content":"Print only","placement":"book_end"}]}])");
+  const auto documents = documents_of(book);
+  ASSERT_EQ(documents.size(), 2u);
+  const std::string& chapter = documents[0].content;
+  EXPECT_NE(chapter.find(R"(href="endnotes.xhtml#en-kept")"), std::string::npos) << chapter;
+  EXPECT_EQ(chapter.find("#en-gone"), std::string::npos) << chapter;
+  EXPECT_NE(chapter.find("Hidden<sup>2</sup>"), std::string::npos) << chapter;
+  EXPECT_EQ(documents[1].content.find("Print only"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

@@ -63,7 +63,7 @@ std::string css_number(double value) {
   return out == "-0" ? "0" : out;
 }
 
-std::string css_number_text(float value) {
+std::string format_decimal_3(float value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.3f", std::isfinite(value) ? double(value) : 0.0);
   std::string out(buffer);

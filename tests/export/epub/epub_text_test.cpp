@@ -219,11 +219,11 @@ TEST_F(EpubText, ParagraphFragmentsAndDirection) {
   EXPECT_EQ(para(tall), "<p>x</p>");
 }
 
-TEST(CssNumberText, ThreeDecimalsWithoutTrailingZerosAndNeverMinusZero) {
+TEST(FormatDecimal3, ThreeDecimalsWithoutTrailingZerosAndNeverMinusZero) {
   const std::pair<float, const char*> cases[] = {{1.5f, "1.5"}, {2.0f, "2"},      {0.125f, "0.125"},
                                                  {0.1f, "0.1"}, {-0.0001f, "0"},  {-0.0004f, "0"},
                                                  {10.0f, "10"}, {-1.25f, "-1.25"}};
-  for (const auto& [value, text] : cases) EXPECT_EQ(css_number_text(value), text) << value;
+  for (const auto& [value, text] : cases) EXPECT_EQ(format_decimal_3(value), text) << value;
 }
 
 // The style fragment itself only writes the value; the steps and limits are the paragraph's.

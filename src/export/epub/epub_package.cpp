@@ -273,7 +273,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   std::vector<std::pair<std::string, std::string_view>> generated;
   for (const domain::EpubPictureFile& file : ornaments) generated.emplace_back(file.name, file.png);
   for (const domain::OpenerImage& file : openers)
-    if (!file.png.empty()) generated.emplace_back(file.name, file.png);
+    if (!file.png.empty()) generated.emplace_back(file.file_name, file.png);
   for (const GeneratedImage& image : provenance_images)
     generated.emplace_back(
         image.name, std::string_view(reinterpret_cast<const char*>(image.png.data()), image.png.size()));

@@ -113,7 +113,7 @@ std::string with_link(const model::TextRun& run, std::string text) {
       return "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
     return text;
   }
-  if (run.internal_link_target && !run.internal_link_target->empty()) {
+  if (run.internal_link_target) {
     // "section#fragment"; resolved to the document that holds the section once every document is
     // known, the fragment kept.
     const std::string& target = *run.internal_link_target;

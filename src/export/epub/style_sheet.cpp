@@ -10,6 +10,7 @@
 #include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/epub/text/page_rules.hpp"
 #include "src/export/epub/text/paragraph_style_rules.hpp"
+#include "src/export/epub/text/run_marks.hpp"
 #include "src/fonts/faces/font_names.hpp"
 
 namespace sorvel::exporting {
@@ -50,11 +51,8 @@ constexpr std::string_view kRaisedAndLoweredRules =
 
 }  // namespace
 
-std::string shortest_number(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, std::isfinite(value) ? value : 0.0f).ptr;
-  return std::string(text, end);
-}
+// Never with an exponent: "1e+05" is not a CSS number every reading system reads.
+std::string shortest_number(float value) { return shortest_decimal(value); }
 
 std::string css_number(double value) {
   char buffer[64];
@@ -65,7 +63,7 @@ std::string css_number(double value) {
   return out == "-0" ? "0" : out;
 }
 
-std::string css_number_text(float value) {
+std::string format_decimal_3(float value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.3f", std::isfinite(value) ? double(value) : 0.0);
   std::string out(buffer);

@@ -14,7 +14,7 @@ std::string css_number(double value);
 // The shortest decimal text that reads back as the same float (12 -> "12", 0.2625 -> "0.2625").
 std::string shortest_number(float value);
 // Three decimals, trailing zeros and point removed; "-0" is "0".
-std::string css_number_text(float value);
+std::string format_decimal_3(float value);
 
 // The whole sheet: the embedded fonts' faces, the body, paragraph, opener and heading rules of the
 // profile, the fixed rules of the block classes, the review-copy mark's rule with `arc`, the

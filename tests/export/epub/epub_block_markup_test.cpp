@@ -275,7 +275,8 @@ TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
 TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {
   for (const auto& [target, href] : {std::pair{"intro#p3", "section_intro.xhtml#p3"},
                                      std::pair{"intro#", "section_intro.xhtml"},
-                                     std::pair{"intro", "section_intro.xhtml"}}) {
+                                     std::pair{"intro", "section_intro.xhtml"},
+                                     std::pair{"", "section_.xhtml"}}) {
     model::Paragraph p;
     model::TextRun run;
     run.text = "see";

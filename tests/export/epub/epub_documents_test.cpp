@@ -410,7 +410,8 @@ TEST(EpubSectionDocuments, SectionLinksPointAtTheDocumentsHoldingThem) {
       {"text":"One","internalLinkTarget":"c1"},{"text":" and "},{"text":"Gone","internalLinkTarget":"gone"}]}]},
     {"kind":"chapter","id":"c1","title":"One","nodes":[{"kind":"paragraph","id":"p1","runs":[
       {"text":"Two","internalLinkTarget":"c2"},{"text":"There","internalLinkTarget":"c2#p"},
-      {"text":"Away","internalLinkTarget":"gone"},{"text":"Odd","internalLinkTarget":"c2.xhtml"}]}]},
+      {"text":"Away","internalLinkTarget":"gone"},{"text":"Odd","internalLinkTarget":"c2.xhtml"},
+      {"text":"Self","internalLinkTarget":""}]}]},
     {"kind":"chapter","id":"c2.xhtml","title":"Odd","nodes":[]},
     {"kind":"chapter","id":"c2","title":"Two","nodes":[]}])");
   const auto documents = documents_of(book);
@@ -419,10 +420,31 @@ TEST(EpubSectionDocuments, SectionLinksPointAtTheDocumentsHoldingThem) {
   EXPECT_NE(contents.find(R"(<a href="chapter_1.xhtml">One</a> and Gone)"), std::string::npos) << contents;
   const std::string& chapter = documents[1].content;
   for (const char* link : {R"(href="chapter_3.xhtml">Two)", R"(href="chapter_3.xhtml#p">There)",
-                           R"(href="chapter_1.xhtml">Away)", R"(href="chapter_2.xhtml">Odd)"})
+                           R"(href="chapter_1.xhtml">Away)", R"(href="chapter_2.xhtml">Odd)",
+                           R"(href="chapter_1.xhtml">Self)"})
     EXPECT_NE(chapter.find(link), std::string::npos) << link << "\n" << chapter;
   for (const ChapterDocument& document : documents)
     EXPECT_EQ(document.content.find("section_"), std::string::npos);
+}
+
+// A book-end note of a section this edition leaves out is printed nowhere: a reference to it
+// stays a bare superscript rather than a link into the endnotes page.
+TEST(EpubSectionDocuments, ReferencesToNotesOfLeftOutSectionsLinkNowhere) {
+  model::Book book;
+  book.metadata.language = "en";
+  book.sections = outline(R"([
+    {"kind":"chapter","id":"c1","title":"One","nodes":[{"kind":"paragraph","id":"p1","runs":[
+      {"text":"Seen"},{"text":"1","endnoteRef":"kept"},{"text":"Hidden"},{"text":"2","endnoteRef":"gone"}]},
+      {"kind":"Endnote","id":"kept","marker":"1","content":"Kept","placement":"book_end"}]},
+    {"kind":"chapter","id":"c2","title":"Print","includedInPlatforms":["print"],"nodes":[
+      {"kind":"Endnote","id":"gone","marker":"2","content":"Print only","placement":"book_end"}]}])");
+  const auto documents = documents_of(book);
+  ASSERT_EQ(documents.size(), 2u);
+  const std::string& chapter = documents[0].content;
+  EXPECT_NE(chapter.find(R"(href="endnotes.xhtml#en-kept")"), std::string::npos) << chapter;
+  EXPECT_EQ(chapter.find("#en-gone"), std::string::npos) << chapter;
+  EXPECT_NE(chapter.find("Hidden<sup>2</sup>"), std::string::npos) << chapter;
+  EXPECT_EQ(documents[1].content.find("Print only"), std::string::npos);
 }
 
 }  // namespace

@@ -219,11 +219,11 @@ TEST_F(EpubText, ParagraphFragmentsAndDirection) {
   EXPECT_EQ(para(tall), "<p>x</p>");
 }
 
-TEST(CssNumberText, ThreeDecimalsWithoutTrailingZerosAndNeverMinusZero) {
+TEST(FormatDecimal3, ThreeDecimalsWithoutTrailingZerosAndNeverMinusZero) {
   const std::pair<float, const char*> cases[] = {{1.5f, "1.5"}, {2.0f, "2"},      {0.125f, "0.125"},
                                                  {0.1f, "0.1"}, {-0.0001f, "0"},  {-0.0004f, "0"},
                                                  {10.0f, "10"}, {-1.25f, "-1.25"}};
-  for (const auto& [value, text] : cases) EXPECT_EQ(css_number_text(value), text) << value;
+  for (const auto& [value, text] : cases) EXPECT_EQ(format_decimal_3(value), text) << value;
 }
 
 // The style fragment itself only writes the value; the steps and limits are the paragraph's.
@@ -434,6 +434,12 @@ TEST(EpubStyleSheet, ComputedRulesFromTheProfile) {
          p.typography.paragraph_spacing_em = 0.25f;
        },
        {"  line-height: 1.333;\n", "p {\n  margin-top: 0;\n  margin-bottom: 0.25em;\n  text-indent: 0em;\n"}, {}},
+      {"large and small stored numbers without an exponent",
+       [](auto& p) {
+         p.typography.base_font_size_pt = 100000;
+         p.typography.paragraph_spacing_em = 0.0001f;
+       },
+       {"  font-size: 100000pt;\n", "  margin-bottom: 0.0001em;\n"}, {"e+", "e-0"}},
   };
   for (const Case& c : cases) {
     model::StyleProfile profile;

@@ -157,7 +157,7 @@ TEST_F(EpubPictures, OpenerPicturesOnePerDistinctDesign) {
 
   std::vector<std::string> names;
   for (const auto& opener : build_opener_images(book, style, project(), assets(), "generic"))
-    names.push_back(opener.name);
+    names.push_back(opener.file_name);
   EXPECT_EQ(names, (std::vector<std::string>{"opener-Hero-Shot-jpg-0140.png", "opener-none-art-1000.png",
                                              "opener-Hero-Shot-jpg-0150.png"}));
 
@@ -173,9 +173,9 @@ TEST_F(EpubPictures, OpenerPicturesOnePerDistinctDesign) {
   book.sections = {chapter("plain-chapter"), designed};
   auto openers = build_opener_images(book, style, project(), assets(), "generic");
   ASSERT_EQ(openers.size(), 1u);
-  EXPECT_EQ(openers[0].name, "opener-Hero-Shot-jpg-0500.png");
-  EXPECT_EQ(openers[0].width, 40u);
-  EXPECT_EQ(openers[0].height, 9u);  // the top 22 % of an opaque picture
+  EXPECT_EQ(openers[0].file_name, "opener-Hero-Shot-jpg-0500.png");
+  EXPECT_EQ(openers[0].width_px, 40u);
+  EXPECT_EQ(openers[0].height_px, 9u);  // the top 22 % of an opaque picture
 
   // A second store of the same export takes the composed picture from the cache, byte for byte.
   ReworkedPictures cache;
@@ -183,7 +183,7 @@ TEST_F(EpubPictures, OpenerPicturesOnePerDistinctDesign) {
     auto again = build_opener_images(book, style, project(), assets(), "kobo", &cache);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].png, openers[0].png);
-    EXPECT_EQ(again[0].height, 9u);
+    EXPECT_EQ(again[0].height_px, 9u);
   }
   EXPECT_EQ(cache.made(), 1u);
 }
@@ -207,9 +207,9 @@ TEST_F(EpubPictures, OpenerDrawingsFollowTheReadersPictureRules) {
   book.sections = {refused, drawn};
   const auto openers = build_opener_images(book, model::StyleProfile{}, project(), drawings, "generic");
   ASSERT_EQ(openers.size(), 1u);
-  EXPECT_EQ(openers[0].art_asset_id, "plain");
-  EXPECT_EQ(openers[0].width, 10u);
-  EXPECT_EQ(openers[0].height, 4u);
+  EXPECT_EQ(openers[0].header_image_asset_id, "plain");
+  EXPECT_EQ(openers[0].width_px, 10u);
+  EXPECT_EQ(openers[0].height_px, 4u);
 }
 
 TEST_F(EpubPictures, SocialPostPicturesFillTheirFrame) {

@@ -42,18 +42,19 @@ std::string opener_decoration_markup(const model::Chapter& chapter, const model:
   }
   const auto key = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 1000));
   const auto found = std::find_if(openers.begin(), openers.end(), [&](const domain::OpenerImage& o) {
-    return o.background_asset_id == background && o.art_asset_id == art && o.opacity_key == key;
+    return o.background_asset_id == background.value_or("") && o.header_image_asset_id == art &&
+           o.opacity_milli == key;
   });
   if (found == openers.end() || found->png.empty()) return "";
 
-  double width = found->width > 0 && found->height > 0
-                     ? std::clamp(double(found->width) / found->height * 4.5 / 28 * 100, 10.0, 70.0)
+  double width = found->width_px > 0 && found->height_px > 0
+                     ? std::clamp(double(found->width_px) / found->height_px * 4.5 / 28 * 100, 10.0, 70.0)
                      : 60.0;
   if (art && chapter.header_image_width_pct && std::isfinite(*chapter.header_image_width_pct) &&
       *chapter.header_image_width_pct != 100)
     width = std::clamp(std::clamp(double(*chapter.header_image_width_pct), 10.0, 100.0) / 100 * width, 10.0, 70.0);
   return "<div class=\"chapter-decoration\"><img class=\"chapter-ornament-img\" src=\"images/" +
-         percent_encode_path(found->name) + "\" alt=\"\" role=\"presentation\" style=\"width:" + percent(width) +
+         percent_encode_path(found->file_name) + "\" alt=\"\" role=\"presentation\" style=\"width:" + percent(width) +
          "%\"/></div>\n";
 }
 

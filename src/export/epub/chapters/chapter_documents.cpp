@@ -36,9 +36,14 @@ struct Assembly {
   std::string next_file_name() const { return "chapter_" + std::to_string(documents.size()) + ".xhtml"; }
 };
 
-void collect_endnote_places(const std::vector<model::Section>& sections, EndnotePlaces& places) {
+// Only the notes of sections this edition holds: a note of a section left out is printed nowhere,
+// so a reference to it must not link to the endnotes page.
+void collect_endnote_places(const std::vector<model::Section>& sections, std::string_view target,
+                            EndnotePlaces& places) {
   for (const model::Section& section : sections) {
-    if (auto* volume = std::get_if<model::Volume>(&section)) collect_endnote_places(volume->sections, places);
+    if (!section_included_for_target(section, target)) continue;
+    if (auto* volume = std::get_if<model::Volume>(&section))
+      collect_endnote_places(volume->sections, target, places);
     if (const auto* nodes = section_nodes(section)) {
       for (const model::ContentNode& node : *nodes)
         if (auto* note = std::get_if<model::EndnoteNode>(&node); note && note->placement == "book_end")
@@ -559,10 +564,10 @@ ChapterDocument make_chapter_document(const model::Section& section, std::uint32
 std::string write_section_document(const model::Section& section, const model::Book& book,
                                    const DocumentOptions& options) {
   Assembly assembly{book, options, {}, {}, {}, {}};
-  collect_endnote_places(book.sections, assembly.endnote_places);
+  collect_endnote_places(book.sections, options.target, assembly.endnote_places);
   if (book.box_set_books)
     for (const model::BoxSetBook& volume : *book.box_set_books)
-      collect_endnote_places(volume.sections, assembly.endnote_places);
+      collect_endnote_places(volume.sections, options.target, assembly.endnote_places);
   return write_section_document(assembly, section, assembly.next_file_name());
 }
 
@@ -597,13 +602,13 @@ std::string xhtml_document_start(std::string_view language, std::string_view tit
 std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book,
                                                      const DocumentOptions& options) {
   Assembly assembly{book, options, {}, {}, {}, {}};
-  collect_endnote_places(book.sections, assembly.endnote_places);
+  collect_endnote_places(book.sections, options.target, assembly.endnote_places);
   if (book.box_set_books && !book.box_set_books->empty()) {
     // The box set's own front matter and chapters, then each book whole, then the box set's back.
     const SplitSections split = split_back_matter(book.sections);
     for (const model::Section* section : split.rest) add_section_documents(assembly, *section);
     for (const model::BoxSetBook& volume : *book.box_set_books) {
-      collect_endnote_places(volume.sections, assembly.endnote_places);
+      collect_endnote_places(volume.sections, options.target, assembly.endnote_places);
       add_box_set_title_page(assembly, volume);
       for (const model::Section& section : volume.sections) add_section_documents(assembly, section);
     }

@@ -66,7 +66,7 @@ std::string line_rule(const std::string& selector, const model::HeadingStyleRule
                                         "margin-bottom: " + shortest_number(h2.spacing_after_em) + "em"};
   if (h2.uppercase.value_or(false)) declarations.push_back("text-transform: uppercase");
   if (h2.small_caps.value_or(false)) declarations.push_back("font-variant: small-caps");
-  if (h2.tracking_em) declarations.push_back("letter-spacing: " + css_number_text(*h2.tracking_em) + "em");
+  if (h2.tracking_em) declarations.push_back("letter-spacing: " + format_decimal_3(*h2.tracking_em) + "em");
   return rule(selector, declarations);
 }
 
@@ -86,7 +86,7 @@ std::string bare_number_rules(const model::StyleProfile& profile, const model::H
       std::string("text-transform: ") + (h2.uppercase.value_or(false) ? "uppercase" : "none"),
       std::string("font-variant: ") + (h2.small_caps.value_or(false) ? "small-caps" : "normal")};
   if (h2.tracking_em)
-    title.push_back("letter-spacing: " + css_number_text(*h2.tracking_em) + "em");
+    title.push_back("letter-spacing: " + format_decimal_3(*h2.tracking_em) + "em");
   else if (h1.tracking_em)
     title.push_back("letter-spacing: normal");
   return css + rule(".chapter-opener h1.section-title", title);

@@ -186,38 +186,47 @@ std::vector<OpenerImage> build_opener_images(const model::Book& book, const mode
     if (!background) opacity = 1.0;
     const auto key = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 1000));
     const bool seen = std::any_of(combinations.begin(), combinations.end(), [&](const OpenerImage& c) {
-      return c.background_asset_id == background && c.art_asset_id == art && c.opacity_key == key;
+      return c.background_asset_id == background.value_or("") && c.header_image_asset_id == art &&
+             c.opacity_milli == key;
     });
-    if (!seen) combinations.push_back({background, art, key, {}, {}, 0, 0});
+    if (!seen) {
+      OpenerImage combination;
+      combination.background_asset_id = background.value_or("");
+      combination.header_image_asset_id = art;
+      combination.opacity_milli = key;
+      combinations.push_back(std::move(combination));
+    }
   }
 
   std::vector<OpenerImage> pictures;
   for (OpenerImage& combination : combinations) {
     std::optional<std::string> background_bytes, art_bytes;
-    if (combination.background_asset_id)
-      background_bytes = read_asset_bytes(assets, project, *combination.background_asset_id);
-    if (combination.art_asset_id) art_bytes = read_asset_bytes(assets, project, *combination.art_asset_id);
+    if (!combination.background_asset_id.empty())
+      background_bytes = read_asset_bytes(assets, project, combination.background_asset_id);
+    if (combination.header_image_asset_id)
+      art_bytes = read_asset_bytes(assets, project, *combination.header_image_asset_id);
     if (!background_bytes && !art_bytes) continue;
     const std::string key = "opener " + ReworkedPictures::source_key(background_bytes) + " " +
                             ReworkedPictures::source_key(art_bytes) + " " +
-                            std::to_string(combination.opacity_key) + " png";
+                            std::to_string(combination.opacity_milli) + " png";
     auto png = reworked(cache, key, [&]() -> std::optional<std::string> {
       auto composed = compose_opener_image(converted_picture(background_bytes), converted_picture(art_bytes),
-                                           combination.opacity_key / 1000.0f);
+                                           combination.opacity_milli / 1000.0f);
       if (!composed) return std::nullopt;
       return std::move(composed->png);
     });
     const auto size = png ? raster_pixel_size(*png) : std::nullopt;
     if (!size) continue;
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%04u", combination.opacity_key);
+    std::snprintf(digits, sizeof digits, "%04u", combination.opacity_milli);
     std::string name =
-        "opener-" + (combination.background_asset_id ? ascii_slug(*combination.background_asset_id) : "none");
-    if (combination.art_asset_id) name += "-" + ascii_slug(*combination.art_asset_id);
-    combination.name = name + "-" + digits + ".png";
+        "opener-" + (combination.background_asset_id.empty() ? std::string("none")
+                                                             : ascii_slug(combination.background_asset_id));
+    if (combination.header_image_asset_id) name += "-" + ascii_slug(*combination.header_image_asset_id);
+    combination.file_name = name + "-" + digits + ".png";
     combination.png = std::move(*png);
-    combination.width = size->width;
-    combination.height = size->height;
+    combination.width_px = size->width;
+    combination.height_px = size->height;
     pictures.push_back(std::move(combination));
   }
   return pictures;

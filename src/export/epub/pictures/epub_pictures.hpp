@@ -49,13 +49,13 @@ std::string ascii_slug(std::string_view text);
 // One composed opener decoration: the background, art and opacity it was made for, its file under
 // "images/" and its pixel size.
 struct OpenerImage {
-  std::optional<std::string> background_asset_id;
-  std::optional<std::string> art_asset_id;
-  std::uint32_t opacity_key = 0;  // thousandths
-  std::string name;
+  std::string background_asset_id;                 // empty when the decoration has no background
+  std::string file_name;                           // under "images/"
+  std::optional<std::string> header_image_asset_id;
+  std::uint32_t opacity_milli = 0;                 // the background's opacity in thousandths
+  std::uint32_t width_px = 0;                      // 0 when missing
+  std::uint32_t height_px = 0;
   std::string png;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
 };
 std::vector<OpenerImage> build_opener_images(const model::Book& book, const model::StyleProfile& style,
                                              const std::filesystem::path& project,

@@ -17,13 +17,6 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-std::string decimal_3(double value) {
-  std::string out = fixed(value, 3);
-  while (out.back() == '0') out.pop_back();
-  if (out.back() == '.') out.pop_back();
-  return out == "-0" ? "0" : out;
-}
-
 // A tracking clamped to -0.05 … 1 and taken to the thousandth; none when it comes to 0.
 std::optional<float> tracking(const std::optional<float>& value) {
   if (!value || !std::isfinite(*value)) return std::nullopt;
@@ -93,7 +86,7 @@ std::string heading_level_rules(const model::StyleProfile& profile, const std::s
     std::string line;
     if (record.uppercase.value_or(false)) line += "text-transform: uppercase;";
     if (record.small_caps.value_or(false)) line += "font-variant: small-caps;";
-    if (record.tracking_em) line += "letter-spacing: " + decimal_3(*record.tracking_em) + "em;";
+    if (record.tracking_em) line += "letter-spacing: " + format_decimal_3(*record.tracking_em) + "em;";
     if (record.text_align) line += "text-align:" + *record.text_align + ";";
     css += "h" + std::to_string(record.level) + " {\n  font-family: " + family + ";\n  font-size: " +
            fixed(record.font_size_pt / base, 3) + "em;\n  font-weight: " + record.font_weight +

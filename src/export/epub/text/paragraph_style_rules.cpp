@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "src/export/common/sections.hpp"
+#include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/page_background.hpp"
 #include "src/export/epub/text/run_marks.hpp"
 #include "src/export/epub/text/style_attributes.hpp"
@@ -12,14 +13,6 @@
 
 namespace sorvel::exporting {
 namespace {
-
-// Three decimals, trailing zeros and point removed.
-std::string decimal_3(double value) {
-  std::string out = css_fixed(value, 3);
-  while (out.back() == '0') out.pop_back();
-  if (out.back() == '.') out.pop_back();
-  return out == "-0" ? "0" : out;
-}
 
 std::string rule(const std::string& selector, const std::vector<std::string>& declarations) {
   std::string out = selector + " {\n";
@@ -33,7 +26,7 @@ std::optional<std::string> small_caps_tracking(const model::TypographySettings& 
   if (!tracking || !std::isfinite(*tracking)) return std::nullopt;
   const double value = std::round(std::clamp(double(*tracking), -0.05, 1.0) * 1000) / 1000;
   if (value == 0) return std::nullopt;
-  return decimal_3(value) + "em";
+  return format_decimal_3(static_cast<float>(value)) + "em";
 }
 
 std::string drop_cap_rule(const model::StyleProfile& profile) {

@@ -147,8 +147,14 @@ app::Answer export_brief_pdf(app::Call& call) {
   });
 }
 
-// The proof of one saved block, typeset alone in a copy of its section; the folder check's guard
-// is held until the PDF is made.
+app::Answer story_block_proof(app::Call& call) {
+  auto project_path = path_arg(call, "projectPath");
+  auto node_id = call.arg<std::string>("nodeId");
+  return storage_job(call, [=]() -> Result<std::string> { return story_block_proof_task(project_path, node_id); });
+}
+
+}  // namespace
+
 Result<std::string> story_block_proof_task(const std::string& project_path, const std::string& node_id) {
   auto guard = p::check_project_folder_state(project_path);
   if (!guard) return std::move(guard).take_error();
@@ -161,14 +167,6 @@ Result<std::string> story_block_proof_task(const std::string& project_path, cons
   if (!pdf) return std::move(pdf).take_error();
   return json_text(exporting::base64_encode(*pdf));
 }
-
-app::Answer story_block_proof(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
-  auto node_id = call.arg<std::string>("nodeId");
-  return storage_job(call, [=]() -> Result<std::string> { return story_block_proof_task(project_path, node_id); });
-}
-
-}  // namespace
 
 void register_print_report_commands(app::AppContext& app) {
   app::register_command(app, "preflight_cover_wrap", preflight_cover_wrap);

@@ -75,7 +75,7 @@ TEST(HeadingRules, PartsNumbersUnnumberedChaptersAndTitleLines) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_part_heading(c.text), c.part) << c.text;
-    EXPECT_EQ(is_number_words(c.text), c.number_word) << c.text;
+    EXPECT_EQ(is_number_word(c.text), c.number_word) << c.text;
     EXPECT_EQ(is_unnumbered_chapter_title(c.text), c.unnumbered) << c.text;
     EXPECT_EQ(looks_like_chapter_title(c.text), c.title_line) << c.text;
     EXPECT_EQ(is_scene_break_text(c.text), c.scene_break) << c.text;
@@ -185,7 +185,7 @@ std::string describe(const std::vector<ImportedBlock>& blocks) {
     if (const auto* table = std::get_if<ImportedTable>(&block)) {
       out += "table";
       for (const auto& row : table->rows) {
-        out += row.header ? " H[" : " [";
+        out += row.header_row ? " H[" : " [";
         for (const auto& cell : row.cells) {
           std::string joined;
           for (const auto& t : cell.texts) joined += (joined.empty() ? "" : " ") + t;
@@ -200,7 +200,7 @@ std::string describe(const std::vector<ImportedBlock>& blocks) {
     out += "p";
     if (p.style_id) out += " style=" + *p.style_id;
     if (p.page_break_before) out += " break";
-    if (p.list) out += " list=" + p.list->numbering_id + "/" + std::to_string(p.list->level);
+    if (p.list_ref) out += " list=" + p.list_ref->numbering_id + "/" + std::to_string(p.list_ref->level);
     for (const auto& r : p.runs) {
       out += " [" + r.text;
       if (r.bold) out += " b";
@@ -230,6 +230,7 @@ TEST(DocxBody, ReadsParagraphsRunsAndTables) {
 <w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> HYPERLINK "http://a.example/" \o "tip" </w:instrText></w:r>
 <w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>field</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>
 <w:p><w:r><w:t>before</w:t><w:br w:type="page"/></w:r></w:p><w:p/>
+<w:p><w:r><w:t>  </w:t><w:br w:type="page"/></w:r></w:p>
 <w:p><w:r><w:br w:type="page"/><w:t>after</w:t></w:r><w:r><w:drawing><wp:docPr descr="A map"/><a:blip r:embed="rId9"/></w:drawing></w:r></w:p>
 <w:tbl><w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>Name</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>Age</w:t></w:r></w:p></w:tc></w:tr>
 <w:tr><w:tc><w:p><w:r><w:t>Ann</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>inner</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:tc><w:tc><w:p><w:r><w:t>30</w:t></w:r></w:p></w:tc></w:tr></w:tbl>
@@ -243,6 +244,7 @@ TEST(DocxBody, ReadsParagraphsRunsAndTables) {
       "p [link rel=rId5] [field url=http://a.example/]\n"
       "p [before]\n"
       "p break\n"
+      "p break [  ]\n"
       "p break [after] img=rId9\n"
       "table H[Name;Age;] [Ann inner;30;]\n";
   EXPECT_EQ(describe(*read_docx_body(xml, counts)), expected);

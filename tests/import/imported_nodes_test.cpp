@@ -41,7 +41,7 @@ ImportedParagraph para(std::string text, std::optional<std::string> style = std:
 
 ImportedParagraph item(std::string text, std::string numbering, std::uint32_t level = 0) {
   ImportedParagraph p = para(std::move(text));
-  p.list = ListReference{std::move(numbering), level};
+  p.list_ref = ListReference{std::move(numbering), level};
   return p;
 }
 

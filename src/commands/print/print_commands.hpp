@@ -56,4 +56,8 @@ Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
                                                        const std::string& project_path,
                                                        const std::string& output_path);
 
+// The print proof of one saved block, typeset alone in a copy of its section, as the JSON text
+// of its Base64; the folder check's guard is held until the PDF is made.
+Result<std::string> story_block_proof_task(const std::string& project_path, const std::string& node_id);
+
 }  // namespace sorvel::commands

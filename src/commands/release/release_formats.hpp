@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ struct ReleaseArtifactResult {
   std::string artifact;
   bool ok = false;
   std::string path_or_error;
+};
+
+// A publishing package: its folder, and the retailer's formats, then the metadata sheet and the
+// checklist.
+struct PublishPackageResult {
+  std::string folder;
+  std::vector<ReleaseArtifactResult> artifacts;
 };
 
 // The publishing package's answer, compact: {"folder":...,"artifacts":[{"artifact","ok","pathOrError"}...]}.

@@ -49,21 +49,21 @@ std::string write_release_results_json(const std::vector<ReleaseArtifactResult>&
   return out + "]";
 }
 
-// The frame both commands share: the project's state, the folder present, the book loaded. Each
-// exporter adds the apparatus (citations, bibliography, index) to its own copy.
-Result<void> check_release_frame(const std::string& project_path, const std::vector<ReleaseFormat>* formats) {
+// The frame both commands share: the project's state and the folder present. The guard of the
+// state check is the command's storage lock until it has answered. Each exporter adds the
+// apparatus (citations, bibliography, index) to its own copy.
+Result<p::StorageGuard> check_release_frame(const std::string& project_path,
+                                            const std::vector<ReleaseFormat>* formats) {
   auto state = p::check_project_folder_state(project_path);
   if (!state) return std::move(state).take_error();
   struct stat info {};
   if (::lstat(project_path.c_str(), &info) != 0)
     return make_error("Project folder not found: " + project_path);
   if (formats && formats->empty()) return make_error("No formats selected for the release pack.");
-  return {};
+  return state;
 }
 
-Result<model::Book> load_book_for_release(const std::string& project_path,
-                                          const std::vector<ReleaseFormat>* formats) {
-  if (auto frame = check_release_frame(project_path, formats); !frame) return std::move(frame).take_error();
+Result<model::Book> load_book_for_release(const std::string& project_path) {
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
   return std::move(loaded->book);
@@ -112,7 +112,8 @@ Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model
                                                                      const ProgressSink& progress) {
   // A missing project gets no folders made for it. An empty preset is the command's to refuse:
   // here it makes its dated folder and answers no products.
-  if (auto frame = check_release_frame(project_path, nullptr); !frame) return std::move(frame).take_error();
+  auto frame = check_release_frame(project_path, nullptr);
+  if (!frame) return std::move(frame).take_error();
   p::StorageGuard guard = p::storage_lock();
   if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
   auto folder = exporting::unique_export_path(exporting::release_pack_folder_path(project_path, preset.name));
@@ -129,7 +130,9 @@ app::Answer export_release_pack(app::Call& call) {
   auto preset = call.arg<model::ReleasePreset>("preset");
   auto* app = &call.app();
   return task_job([project_path, preset, app]() -> Result<std::string> {
-    auto book = load_book_for_release(project_path, &preset.formats);
+    auto guard = check_release_frame(project_path, &preset.formats);
+    if (!guard) return std::move(guard).take_error();
+    auto book = load_book_for_release(project_path);
     if (!book) return std::move(book).take_error();
     auto artifacts = build_release_pack(
         *book, project_path, preset,
@@ -158,6 +161,43 @@ std::string write_publish_package_reply(const std::string& folder,
   return ObjectText().text("folder", folder).raw("artifacts", write_release_results_json(artifacts)).done();
 }
 
+Result<PublishPackageResult> write_publish_package(const model::Book& book, const fs::path& project,
+                                                   model::Retailer retailer, const std::string& sheet_text,
+                                                   const std::string& checklist_text,
+                                                   const std::optional<std::string>& press_label,
+                                                   const ProgressSink& progress) {
+  p::StorageGuard guard = p::storage_lock();
+  if (auto r = p::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
+  const auto formats = retailer_formats(retailer);
+  const std::size_t total = formats.size() + 2;
+  auto folder = exporting::unique_export_path(
+      exporting::release_pack_folder_path(project, std::string("publish-") + retailer_name(retailer)));
+  if (!folder) return std::move(folder).take_error();
+  // One count for the formats and the two text files together.
+  const ProgressSink forward = [&progress, total](const ReleaseProgress& record) {
+    progress({record.artifact, record.index, total, record.ok});
+  };
+  const model::ReleasePreset preset{{}, formats, false};
+  auto formats_written = export_release_artifacts(book, project, preset, *folder, forward);
+  if (!formats_written) return std::move(formats_written).take_error();
+  PublishPackageResult package{folder->string(), std::move(*formats_written)};
+  const std::pair<const char*, std::string> files[] = {
+      {"metadata-sheet.txt", exporting::text_branch_notice(book, sheet_text)},
+      {"CHECKLIST.md", exporting::markdown_branch_notice(book, checklist_with_label(checklist_text, press_label))},
+  };
+  const char* artifacts[] = {"metadata_sheet", "checklist"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto path = *folder / files[i].first;
+    auto written = p::write_file_atomically(path, files[i].second);
+    ReleaseArtifactResult result{
+        artifacts[i], written.ok(),
+        written ? path.string() : "Cannot write " + std::string(files[i].first) + ": " + written.error()};
+    progress({result.artifact, package.artifacts.size(), total, result.ok});
+    package.artifacts.push_back(std::move(result));
+  }
+  return package;
+}
+
 namespace {
 
 app::Answer publish_package(app::Call& call) {
@@ -168,41 +208,16 @@ app::Answer publish_package(app::Call& call) {
   auto press_label = call.optional_arg<std::string>("pressLabel");
   auto* app = &call.app();
   return task_job([=]() -> Result<std::string> {
-    auto book = load_book_for_release(project_path, nullptr);
+    auto guard = check_release_frame(project_path, nullptr);
+    if (!guard) return std::move(guard).take_error();
+    auto book = load_book_for_release(project_path);
     if (!book) return std::move(book).take_error();
-    p::StorageGuard guard = p::storage_lock();
-    if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r)
-      return std::move(r).take_error();
-    const auto formats = retailer_formats(retailer);
-    const std::size_t total = formats.size() + 2;
-    auto folder =
-        exporting::unique_export_path(fs::path(project_path) / "exports" /
-                                      (exporting::utc_date_text() + "-publish-" + retailer_name(retailer)));
-    if (!folder) return std::move(folder).take_error();
-    const ProgressSink progress = [app, total](const ReleaseProgress& record) {
-      emit_export_progress(*app, {record.artifact, record.index, total, record.ok});
-    };
-    const model::ReleasePreset preset{{}, formats, false};
-    auto formats_written = export_release_artifacts(*book, project_path, preset, *folder, progress);
-    if (!formats_written) return std::move(formats_written).take_error();
-    auto results = std::move(*formats_written);
-    const std::pair<const char*, std::string> files[] = {
-        {"metadata-sheet.txt", exporting::text_branch_notice(*book, sheet_text)},
-        {"CHECKLIST.md",
-         exporting::markdown_branch_notice(*book, checklist_with_label(checklist_text, press_label))},
-    };
-    const char* artifacts[] = {"metadata_sheet", "checklist"};
-    for (std::size_t i = 0; i < 2; ++i) {
-      const auto path = *folder / files[i].first;
-      auto written = p::write_file_atomically(path, files[i].second);
-      ReleaseArtifactResult result{
-          artifacts[i], written.ok(),
-          written ? path.string() : "Cannot write " + std::string(files[i].first) + ": " + written.error()};
-      progress({result.artifact, results.size(), total, result.ok});
-      results.push_back(std::move(result));
-    }
+    auto package = write_publish_package(
+        *book, project_path, retailer, sheet_text, checklist_text, press_label,
+        [app](const ReleaseProgress& progress) { emit_export_progress(*app, progress); });
+    if (!package) return std::move(package).take_error();
     p::append_provenance_event(project_path, model::EventKind::export_);
-    return write_publish_package_reply(folder->string(), results);
+    return write_publish_package_reply(package->folder, package->artifacts);
   });
 }
 

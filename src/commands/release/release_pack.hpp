@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "json/result.hpp"
@@ -12,6 +14,7 @@
 #include "model/style/export_options.hpp"
 #include "src/app/app_context.hpp"
 #include "src/commands/exports/export_progress.hpp"
+#include "src/commands/release/release_formats.hpp"
 
 namespace sorvel::commands {
 
@@ -23,5 +26,14 @@ void register_release_pack_commands(app::AppContext& app);
 Result<std::vector<model::ReleaseArtifact>> build_release_pack(
     const model::Book& book, const std::filesystem::path& project, const model::ReleasePreset& preset,
     const std::function<void(const ReleaseProgress&)>& progress);
+
+// The package one retailer needs, in a new dated folder under the project's exports, under the
+// storage lock: the retailer's formats, `metadata-sheet.txt` and `CHECKLIST.md` (the press label
+// worked into its heading), each reported to `progress` with one total for all of them.
+Result<PublishPackageResult> write_publish_package(const model::Book& book, const std::filesystem::path& project,
+                                                   model::Retailer retailer, const std::string& sheet_text,
+                                                   const std::string& checklist_text,
+                                                   const std::optional<std::string>& press_label,
+                                                   const ProgressSink& progress);
 
 }  // namespace sorvel::commands

@@ -109,7 +109,7 @@ bool contains(const std::string_view (&list)[N], std::string_view word) {
 }
 
 bool is_number(std::string_view rest) {
-  return all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest);
+  return all_digits(rest) || is_roman_numeral(rest) || is_number_word(rest);
 }
 
 // Headings that open back matter, in the languages the importers know; a heading equal to one,
@@ -200,7 +200,7 @@ bool is_part_heading(std::string_view title) {
     if (leading_space(after) == 0) continue;
     const std::string_view rest = trim(after);
     if (rest.empty()) continue;
-    if (all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest)) return true;
+    if (all_digits(rest) || is_roman_numeral(rest) || is_number_word(rest)) return true;
   }
   return false;
 }
@@ -231,7 +231,7 @@ bool looks_like_chapter_title(std::string_view text) {
   return true;
 }
 
-bool is_number_words(std::string_view text) {
+bool is_number_word(std::string_view text) {
   const std::string lower = lower_unicode(trim(text));
   std::size_t start = 0;
   while (start <= lower.size()) {

@@ -13,7 +13,7 @@ bool classify_heading_text(std::string_view text);
 
 bool is_roman_numeral(std::string_view text);
 // Every "-"-separated piece a number word ("twenty-one", "vingt-deux").
-bool is_number_words(std::string_view text);
+bool is_number_word(std::string_view text);
 
 // "#", "§", or three bytes or more of spaces, "#", "*" and "-" only ("* * *").
 bool is_scene_break_text(std::string_view text);

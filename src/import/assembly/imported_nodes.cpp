@@ -55,7 +55,7 @@ std::optional<int> chapter_level(ChapterSplit split) {
 }
 
 std::optional<std::uint32_t> effective_size(const ImportedRun& run) {
-  return run.size ? run.size : run.complex_size;
+  return run.size ? run.size : run.style_size;
 }
 
 bool has_note_reference(const ImportedParagraph& paragraph) {
@@ -278,7 +278,7 @@ std::uint32_t block_to_nodes(std::vector<model::ContentNode>& nodes, const Impor
     for (std::size_t r = 0; r < rows.size(); ++r) {
       std::vector<std::string> cells;
       for (const auto& cell : rows[r]->cells) cells.push_back(cell_text(cell));
-      if (r == 0 && (first.header || all_bold))
+      if (r == 0 && (first.header_row || all_bold))
         out.headers = std::move(cells);
       else
         out.rows.push_back(std::move(cells));
@@ -290,7 +290,7 @@ std::uint32_t block_to_nodes(std::vector<model::ContentNode>& nodes, const Impor
   const auto& paragraph = std::get<ImportedParagraph>(block);
   const bool heading =
       heading_level_of_paragraph(paragraph, context.several_first_level_headings).has_value();
-  if (!paragraph.list || heading) {
+  if (!paragraph.list_ref || heading) {
     current_list.reset();
     auto produced = paragraph_to_nodes(paragraph, pictures, context);
     if (produced.empty()) return 0;
@@ -306,7 +306,7 @@ std::uint32_t block_to_nodes(std::vector<model::ContentNode>& nodes, const Impor
   model::ListItem item;
   item.runs = runs_to_text_runs(paragraph.runs, context, notes);
   item.depth = 0;
-  const std::string& numbering_id = paragraph.list->numbering_id;
+  const std::string& numbering_id = paragraph.list_ref->numbering_id;
   model::ListBlock* list = nullptr;
   if (current_list && *current_list == numbering_id)
     for (auto node = nodes.rbegin(); node != nodes.rend() && !list; ++node)
@@ -317,7 +317,7 @@ std::uint32_t block_to_nodes(std::vector<model::ContentNode>& nodes, const Impor
     model::ListBlock fresh;
     fresh.id = persistence::new_uuid_v4();
     fresh.list_type = context.numbering
-                          ? docx_list_type(*context.numbering, numbering_id, paragraph.list->level)
+                          ? docx_list_type(*context.numbering, numbering_id, paragraph.list_ref->level)
                           : "bullet";
     fresh.items.push_back(std::move(item));
     nodes.emplace_back(std::move(fresh));

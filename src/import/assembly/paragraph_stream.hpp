@@ -24,7 +24,7 @@ struct ImportedRun {
   std::optional<std::string> link_relationship;  // inside a hyperlink element
   std::optional<std::string> link_target;        // inside a HYPERLINK field
   std::optional<std::string> footnote_id, endnote_id;
-  std::optional<std::uint32_t> size, complex_size;
+  std::optional<std::uint32_t> size, style_size;
 };
 
 struct ListReference {
@@ -40,7 +40,7 @@ struct ImportedParagraph {
   std::optional<std::string> alignment;
   bool drop_cap = false;
   bool page_break_before = false;
-  std::optional<ListReference> list;
+  std::optional<ListReference> list_ref;
 
   std::string text() const {
     std::string out;
@@ -57,7 +57,7 @@ struct ImportedCell {
 
 struct ImportedTableRow {
   std::vector<ImportedCell> cells;
-  bool header = false;  // marked as a repeated header row
+  bool header_row = false;  // marked as a repeated header row
 };
 
 struct ImportedTable {

@@ -24,9 +24,8 @@ std::optional<std::uint32_t> parse_number(std::string_view text) {
   return value;
 }
 
-bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
-}
+// Blank after trimming Unicode white space, as a table cell judges its runs.
+bool is_blank(std::string_view text) { return trimmed(text).empty(); }
 
 std::optional<std::string> six_hex_color(const XmlEvent& e) {
   const auto value = archive::attribute_by_local_name(e, "val");
@@ -130,7 +129,7 @@ struct BodyReader {
     } else if (in_run_properties && run && name == "sz") {
       if (auto value = attribute("val")) run->size = parse_number(*value);
     } else if (in_run_properties && run && name == "szCs") {
-      if (auto value = attribute("val")) run->complex_size = parse_number(*value);
+      if (auto value = attribute("val")) run->style_size = parse_number(*value);
     } else if (in_run_properties && run && apply_run_mark(name, e, *run)) {
     } else if (name == "tab" && !in_paragraph_properties && run && !collecting_instruction) {
       run->text += ' ';
@@ -169,7 +168,7 @@ struct BodyReader {
     } else if (name == "tc" && !e.self_closing && table_depth == 1) {
       cell.emplace();
     } else if (name == "tblHeader" && table_depth == 1 && row) {
-      if (on_off(e)) row->header = true;  // a later "off" does not clear it
+      if (on_off(e)) row->header_row = true;  // a later "off" does not clear it
     }
   }
 
@@ -189,7 +188,7 @@ struct BodyReader {
     const std::string_view name = archive::local_name(e.name);
     if (name == "p") {
       if (!paragraph) return;
-      if (list && !list->numbering_id.empty()) paragraph->list = list;
+      if (list && !list->numbering_id.empty()) paragraph->list_ref = list;
       if (table_depth == 0) {
         blocks.emplace_back(std::move(*paragraph));
       } else if (cell) {

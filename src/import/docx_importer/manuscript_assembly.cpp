@@ -35,7 +35,7 @@ bool all_text_bold(const ImportedParagraph& p) {
 // The size rule: a short bold line set at least 130 % of the body size.
 bool passes_size_rule(const ImportedParagraph& p, const AssemblyContext& context,
                       std::optional<std::uint32_t> body_size) {
-  if (context.chapter_split != ChapterSplit::Automatic || p.list || !body_size) return false;
+  if (context.chapter_split != ChapterSplit::Automatic || p.list_ref || !body_size) return false;
   const std::string text = trimmed(p.text());
   if (text.empty() || text.size() > 59 || is_scene_break_text(text) || !all_text_bold(p)) return false;
   std::optional<std::uint32_t> largest;
@@ -284,7 +284,7 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
       const std::string text = trimmed(p->text());
       if (is_heading_paragraph(*p, context, body_size)) {
         title = text;
-      } else if (loose_titles && !p->list) {
+      } else if (loose_titles && !p->list_ref) {
         const auto* next = i + 1 < blocks.size() ? std::get_if<ImportedParagraph>(&blocks[i + 1]) : nullptr;
         if (p->page_break_before && text.size() < 60) {
           if (text.empty() && next) {

@@ -225,7 +225,7 @@ struct BodyReader {
       if (cell) add_paragraph_to_cell(*paragraph, *cell);
     } else {
       if (!lists.empty() && !lists.back().empty())
-        paragraph->list = ListReference{lists.back(), static_cast<std::uint32_t>(lists.size() - 1)};
+        paragraph->list_ref = ListReference{lists.back(), static_cast<std::uint32_t>(lists.size() - 1)};
       body.blocks.emplace_back(std::move(*paragraph));
     }
     paragraph.reset();
@@ -305,7 +305,7 @@ struct BodyReader {
       header_rows = true;
     } else if (table_depth == 1 && name == "table-row" && !e.self_closing) {
       row.emplace();
-      row->header = header_rows;
+      row->header_row = header_rows;
     } else if (table_depth == 1 && name == "table-cell") {
       if (e.self_closing) {
         if (row) row->cells.emplace_back();

@@ -38,7 +38,7 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, con
   const std::string text = decode_text_lossy(*bytes);
   if (!opens_like_rtf(text)) return make_error(std::string(kNotRtfDocument));
   report(progress, "parsing", 1);
-  const std::vector<RtfBlock> blocks = read_rtf_paragraphs(text);
+  const std::vector<RtfBlock> blocks = read_rtf_blocks(text);
   report(progress, "images", 3);
   ImportedPictures pictures;
   pictures.folder = staging / "assets";
@@ -52,7 +52,7 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, con
   };
   for (const RtfBlock& block : blocks) {
     if (!std::holds_alternative<std::monostate>(block.picture)) {
-      if (auto image = rtf_picture_to_image(pictures, block.picture))
+      if (auto image = save_rtf_picture(pictures, block.picture))
         current().nodes.push_back(std::move(*image));
     } else if (block.heading && block.level == 1) {
       if (chapter) sections.emplace_back(std::move(*chapter));
@@ -75,9 +75,9 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, con
 Result<std::vector<model::ContentNode>> rtf_to_content_nodes(std::string_view rtf, ImportedPictures& pictures) {
   if (!opens_like_rtf(rtf)) return make_error(std::string(kNotRtfDocument));
   std::vector<model::ContentNode> nodes;
-  for (const RtfBlock& block : read_rtf_paragraphs(rtf)) {
+  for (const RtfBlock& block : read_rtf_blocks(rtf)) {
     if (!std::holds_alternative<std::monostate>(block.picture)) {
-      if (auto image = rtf_picture_to_image(pictures, block.picture)) nodes.push_back(std::move(*image));
+      if (auto image = save_rtf_picture(pictures, block.picture)) nodes.push_back(std::move(*image));
     } else if (block.text.empty()) {
       continue;
     } else if (block.heading) {

@@ -432,9 +432,9 @@ class RtfScanner {
 
 }  // namespace
 
-std::vector<RtfBlock> read_rtf_paragraphs(std::string_view rtf) { return RtfScanner(rtf).run(); }
+std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf) { return RtfScanner(rtf).run(); }
 
-std::optional<model::ContentNode> rtf_picture_to_image(ImportedPictures& pictures,
+std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures,
                                                        const RtfPictureField& field) {
   if (std::holds_alternative<std::monostate>(field)) return std::nullopt;
   const auto* picture = std::get_if<RtfPicture>(&field);

@@ -37,7 +37,7 @@ struct RtfBlock {
   bool italic = false;
 };
 
-std::vector<RtfBlock> read_rtf_paragraphs(std::string_view rtf);
+std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf);
 
 // The pictures one import keeps: written into `folder` (none means none can be kept), with
 // the count of those that could not be.
@@ -49,7 +49,7 @@ struct ImportedPictures {
 
 // Writes a block's picture into the folder and answers the image node that shows it; nothing
 // for a block without a picture, and nothing (counted as skipped) for one that cannot be kept.
-std::optional<model::ContentNode> rtf_picture_to_image(ImportedPictures& pictures,
+std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures,
                                                        const RtfPictureField& picture);
 
 }  // namespace sorvel::importers

@@ -60,7 +60,7 @@ bool is_numbered_division(std::string_view line) {
     const std::string_view token = trim_unicode(rest.substr(0, cut));
     if (token.empty()) continue;
     const bool digits = std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits || is_roman_numeral(token) || is_number_words(token)) return true;
+    if (digits || is_roman_numeral(token) || is_number_word(token)) return true;
   }
   return false;
 }

@@ -102,6 +102,61 @@ TEST_F(ReleaseFormats, APackReportsEachProductToTheCallbackItIsGiven) {
   }
 }
 
+// The package body: the retailer's formats, then the sheet and the checklist, every report with
+// one total for all of them and its index in the package.
+TEST_F(ReleaseFormats, APublishingPackageCountsItsTextFilesWithItsFormats) {
+  const auto folder = root() / "Novel.bookproj";
+  std::filesystem::create_directories(folder);
+  const struct {
+    model::Retailer retailer;
+    std::vector<std::string> artifacts;
+  } cases[] = {
+      {model::Retailer::ingramspark, {"print_pdf", "metadata_sheet", "checklist"}},
+      {model::Retailer::kdp, {"kindle_epub", "print_pdf", "metadata_sheet", "checklist"}},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    auto package = write_publish_package(model::Book{}, folder, c.retailer, "", "- cover", std::nullopt, sink());
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_TRUE(std::filesystem::path(package->folder).filename().string().starts_with(exporting::utc_date_text() +
+                                                                                     "-publish-"))
+        << package->folder;
+    ASSERT_EQ(package->artifacts.size(), c.artifacts.size());
+    ASSERT_EQ(seen.size(), c.artifacts.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(package->artifacts[i].artifact, c.artifacts[i]);
+      EXPECT_EQ(seen[i].artifact, c.artifacts[i]);
+      EXPECT_EQ(seen[i].index, i);
+      EXPECT_EQ(seen[i].total, c.artifacts.size());
+    }
+    EXPECT_EQ(persistence::testing::read_text(std::filesystem::path(package->folder) / "metadata-sheet.txt"), "");
+  }
+}
+
+// The press label goes into the checklist's first heading line, or becomes a heading of its own.
+TEST_F(ReleaseFormats, APressLabelIsWorkedIntoTheChecklist) {
+  const auto folder = root() / "Novel.bookproj";
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string checklist;
+    std::optional<std::string> label;
+    std::string written;
+  } cases[] = {
+      {"# Launch\n- cover", " Spring list ", "# Launch \u00b7 Spring list\n- cover"},
+      {"# Launch", "Spring list", "# Launch \u00b7 Spring list"},
+      {"- cover", "Spring list", "# Spring list\n\n- cover"},
+      {"\n# Launch", "Spring list", "# Spring list\n\n\n# Launch"},
+      {"# Launch\n- cover", " \u00a0", "# Launch\n- cover"},
+      {"# Launch\n- cover", std::nullopt, "# Launch\n- cover"},
+  };
+  for (const auto& c : cases) {
+    auto package = write_publish_package(model::Book{}, folder, model::Retailer::d2d, "", c.checklist, c.label, sink());
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(persistence::testing::read_text(std::filesystem::path(package->folder) / "CHECKLIST.md"), c.written)
+        << c.checklist;
+  }
+}
+
 // The publishing package answers in one compact line, keys in their order and nothing left out.
 TEST(PublishPackageReply, IsCompactWithEveryKeyInOrder) {
   EXPECT_EQ(write_publish_package_reply("/b/exports/p", {}), R"({"folder":"/b/exports/p","artifacts":[]})");

@@ -22,7 +22,7 @@ const std::string kPngHex =
 // Each block as text: "H2:text", "B:text" (bold), "I:text", "BI:text", "P:text", "PIC", "BAD".
 std::vector<std::string> blocks(std::string_view rtf) {
   std::vector<std::string> out;
-  for (const auto& block : read_rtf_paragraphs(rtf)) {
+  for (const auto& block : read_rtf_blocks(rtf)) {
     if (std::holds_alternative<RtfPicture>(block.picture)) {
       out.push_back("PIC");
     } else if (std::holds_alternative<RtfUnreadablePicture>(block.picture)) {
@@ -71,7 +71,7 @@ TEST(RtfReader, KeepsPngOrJpegPicturesAndMarksTheRestUnreadable) {
   const std::string shp = "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\picw1\\pich1 " + kPngHex +
                           "}}{\\nonshppict{\\pict\\wmetafile8 0100090000}}\\par}";
   EXPECT_EQ(blocks(shp), std::vector<std::string>{"PIC"});
-  auto read = read_rtf_paragraphs(shp);
+  auto read = read_rtf_blocks(shp);
   EXPECT_EQ(std::get<RtfPicture>(read.at(0).picture).bytes.substr(0, 4), "\x89PNG");
 
   EXPECT_EQ(blocks("{\\rtf1{\\pict\\emfblip 0100}}"), std::vector<std::string>{"BAD"});
@@ -86,9 +86,9 @@ TEST(RtfReader, SavesPicturesOrCountsThemSkipped) {
   const auto folder = make_temp_folder();
   ImportedPictures pictures;
   pictures.folder = folder / "assets";
-  auto read = read_rtf_paragraphs("{\\rtf1{\\pict\\pngblip " + kPngHex + "}{\\pict\\wmetafile8 01}}");
+  auto read = read_rtf_blocks("{\\rtf1{\\pict\\pngblip " + kPngHex + "}{\\pict\\wmetafile8 01}}");
   ASSERT_EQ(read.size(), 2u);
-  auto image = rtf_picture_to_image(pictures, read[0].picture);
+  auto image = save_rtf_picture(pictures, read[0].picture);
   ASSERT_TRUE(image);
   const auto& node = std::get<model::ImageNode>(*image);
   EXPECT_EQ(node.placement_hint, "block");
@@ -98,11 +98,11 @@ TEST(RtfReader, SavesPicturesOrCountsThemSkipped) {
   EXPECT_EQ(pictures.assets[0].width_px, 1u);
   EXPECT_TRUE(std::filesystem::exists(folder / "assets" / pictures.assets[0].filename));
 
-  EXPECT_FALSE(rtf_picture_to_image(pictures, read[1].picture));
-  EXPECT_FALSE(rtf_picture_to_image(pictures, RtfPictureField{}));  // no picture: nothing counted
+  EXPECT_FALSE(save_rtf_picture(pictures, read[1].picture));
+  EXPECT_FALSE(save_rtf_picture(pictures, RtfPictureField{}));  // no picture: nothing counted
   EXPECT_EQ(pictures.skipped, 1u);
   ImportedPictures nowhere;
-  EXPECT_FALSE(rtf_picture_to_image(nowhere, read[0].picture));
+  EXPECT_FALSE(save_rtf_picture(nowhere, read[0].picture));
   EXPECT_EQ(nowhere.skipped, 1u);
   std::filesystem::remove_all(folder);
 }

@@ -97,7 +97,7 @@ TEST(HeadingRules, LowerCasingIgnoresTheDefaultLocale) {
 // tonos of capitals that already stand as written.
 TEST(PlainText, CapitalsIgnoreTheDefaultLocale) {
   const auto chapters = test_support::with_icu_default_locale(icu::Locale("el", "GR"), [] {
-    return split_text_into_sections("Opening.\n\n\u0386\u039D\u039F\u0399\u039E\u0397\nText.\n", true,
+    return split_text_into_chapters("Opening.\n\n\u0386\u039D\u039F\u0399\u039E\u0397\nText.\n", true,
                                     "Untitled");
   });
   ASSERT_EQ(chapters.size(), 2u);
@@ -165,16 +165,16 @@ TEST(PlainText, SplitsChaptersAndJoinsLines) {
       "Prologue#3:",
       "Chapter 2: Onward#4: Chapter 3 |",
   };
-  EXPECT_EQ(outline(split_text_into_sections(text, true, "Untitled")), expected);
-  EXPECT_EQ(outline(split_text_into_sections("PROLOGUE\nText.\n", false, "Book")),
+  EXPECT_EQ(outline(split_text_into_chapters(text, true, "Untitled")), expected);
+  EXPECT_EQ(outline(split_text_into_chapters("PROLOGUE\nText.\n", false, "Book")),
             std::vector<std::string>{"Book#1: PROLOGUE Text. |"});
-  EXPECT_TRUE(split_text_into_sections(" \n\n", true, "Untitled").empty());
+  EXPECT_TRUE(split_text_into_chapters(" \n\n", true, "Untitled").empty());
   // Any Unicode white space may follow the division word.
-  EXPECT_EQ(outline(split_text_into_sections("Chapter\u00A012\nOne.\n\nPart\u30002\nTwo.\n", true, "Book")),
+  EXPECT_EQ(outline(split_text_into_chapters("Chapter\u00A012\nOne.\n\nPart\u30002\nTwo.\n", true, "Book")),
             (std::vector<std::string>{"Chapter\u00A012#1: One. |", "Part\u30002#2: Two. |"}));
   // Every alphabetic character counts towards the three letters of a line in capitals, the
   // letter-like Roman numerals among them.
-  EXPECT_EQ(outline(split_text_into_sections("Opening.\n\n\u2160\u2161\u2162\nText.\n", true, "Untitled")),
+  EXPECT_EQ(outline(split_text_into_chapters("Opening.\n\n\u2160\u2161\u2162\nText.\n", true, "Untitled")),
             (std::vector<std::string>{"Untitled#1: Opening. |", "\u2160\u2161\u2162#2: Text. |"}));
 }
 

@@ -6,6 +6,7 @@
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/assembly/title_from_filename.hpp"
+#include "src/import/formats/package_helpers.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {
@@ -384,7 +385,7 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
   auto sections = split_into_sections(parts.blocks, parts.pictures, context);
 
   // The title the file name gives; the package's own metadata is never read.
-  std::string title = title_from_filename(source.stem().string());
+  std::string title = title_from_filename(source_file_stem(source));
   if (title.empty()) title = "Imported Book";
 
   std::vector<model::ImageAsset> assets;

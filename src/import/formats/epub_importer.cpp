@@ -105,10 +105,15 @@ class EpubImportState {
     block_.reset();
     runs_.clear();
     list_.reset();
-    (void)archive::read_xml_events(xhtml, [&](const XmlEvent& event) {
-      on_event(event);
-      return XmlNext::Continue;
-    });
+    // A named character no DTD declares (EPUB 3 pages name none) arrives as a reference and
+    // the page reads on.
+    (void)archive::read_xml_events(
+        xhtml,
+        [&](const XmlEvent& event) {
+          on_event(event);
+          return XmlNext::Continue;
+        },
+        archive::lenient_part_options());
     close_epub_chapter();
   }
 
@@ -143,7 +148,7 @@ class EpubImportState {
       }
       end_element(archive::local_name(event.name));
     } else if (block_ && skip_ == 0) {
-      auto text = xhtml_text_to_string(event);
+      auto text = xml_event_text(event);
       if (!text) return;
       for (char& c : *text)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
@@ -386,7 +391,7 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
     } else if (event.kind == XmlEventKind::EndElement) {
       if (!event.self_closing) gathering = Gathering::None;
     } else if (gathering != Gathering::None) {
-      auto text = xhtml_text_to_string(event);
+      auto text = xml_event_text(event);
       if (!text) return XmlNext::Continue;
       if (gathering == Gathering::Title)
         package.title += *text;
@@ -396,7 +401,7 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
         package.language = trimmed(*text);
     }
     return XmlNext::Continue;
-  });
+  }, archive::lenient_part_options());
   package.title = trimmed(package.title);
   package.creator = trimmed(package.creator);
   return package;
@@ -404,7 +409,7 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
 
 }  // namespace
 
-std::optional<std::string> xhtml_text_to_string(const XmlEvent& event) {
+std::optional<std::string> xml_event_text(const XmlEvent& event) {
   if (auto text = archive::xml_text_to_string(event)) return text;
   if (event.kind != XmlEventKind::EntityReference) return std::nullopt;
   static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {

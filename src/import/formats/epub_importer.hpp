@@ -26,6 +26,6 @@ std::string resolve_epub_href(std::string_view base, std::string_view href);
 
 // The text a text or entity event gives, with the named XHTML characters books use (nbsp,
 // mdash, hellip, the curly quotes…) that no outside DTD is read for.
-std::optional<std::string> xhtml_text_to_string(const archive::XmlEvent& event);
+std::optional<std::string> xml_event_text(const archive::XmlEvent& event);
 
 }  // namespace sorvel::importers

@@ -434,9 +434,12 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source,
   if (auto made = persistence::make_folders(assets); !made)
     return ImportError{ImportError::Kind::Io, made.error()};
 
+  // The pictures are read from the file opened again, as the text was read from the first opening.
+  auto reopened = open_package(source);
+  if (auto* failed = std::get_if<ImportError>(&reopened)) return std::move(*failed);
   report(progress, "images", 3);
   DocumentParts parts;
-  auto pictures = extract_odt_pictures(*package, body.pictures, assets);
+  auto pictures = extract_odt_pictures(std::get<archive::ZipArchive>(reopened), body.pictures, assets);
   if (auto* failure = std::get_if<ImportError>(&pictures)) return *failure;
   parts.pictures = std::move(std::get<PictureMap>(pictures));
 

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "json/utf8/lenient_utf8.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
@@ -27,8 +26,6 @@ model::ContentNode block_paragraph(const RtfBlock& block) {
 }
 
 }  // namespace
-
-std::string decode_text_lossy(std::string_view bytes) { return json::replace_invalid_utf8(bytes); }
 
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,
                                           const ImportProgress& progress) {

@@ -12,6 +12,7 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "src/import/formats/rtf_reader.hpp"
+#include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
 
 namespace sorvel::importers {
@@ -22,9 +23,6 @@ struct RtfManuscript {
   model::Book book;
   std::uint32_t pictures_dropped = 0;
 };
-
-// The bytes as text: unchanged when they are UTF-8, else every invalid sequence as U+FFFD.
-std::string decode_text_lossy(std::string_view bytes);
 
 // Errors: "Cannot read file: …", or `kNotRtfDocument` when the text does not open with "{".
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
@@ -97,7 +98,9 @@ bool is_capitals_heading(std::string_view line) {
 
 }  // namespace
 
-std::vector<model::Section> split_text_into_sections(std::string_view text, bool recognise_headings,
+std::string decode_text_lossy(std::string_view bytes) { return json::replace_invalid_utf8(bytes); }
+
+std::vector<model::Section> split_text_into_chapters(std::string_view text, bool recognise_headings,
                                                      const std::string& default_title) {
   while (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
   std::vector<model::Section> chapters;
@@ -149,8 +152,8 @@ std::vector<model::Section> split_text_into_sections(std::string_view text, bool
 
 model::Book text_to_book(std::string_view text, std::string title, ChapterSplit split,
                          const std::string& single_title) {
-  auto sections = split == ChapterSplit::Never ? split_text_into_sections(text, false, single_title)
-                                               : split_text_into_sections(text, true, "Untitled");
+  auto sections = split == ChapterSplit::Never ? split_text_into_chapters(text, false, single_title)
+                                               : split_text_into_chapters(text, true, "Untitled");
   return new_imported_book(std::move(title), std::move(sections));
 }
 

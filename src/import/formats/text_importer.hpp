@@ -13,7 +13,10 @@
 
 namespace sorvel::importers {
 
-std::vector<model::Section> split_text_into_sections(std::string_view text, bool recognise_headings,
+// The bytes as text: unchanged when they are UTF-8, else every invalid sequence as U+FFFD.
+std::string decode_text_lossy(std::string_view bytes);
+
+std::vector<model::Section> split_text_into_chapters(std::string_view text, bool recognise_headings,
                                                      const std::string& default_title);
 
 // A new book from text: headings recognised unless `split` is Never, in which case the whole

@@ -170,9 +170,10 @@ TEST(EpubImport, DocumentRulesFromThePageHead) {
        {"chapter1:{p }", "chapter2:{list1 p }"}},
       // An empty head hides nothing after it.
       {"<html><head/><body><p>shown</p></body></html>", page("<p>b</p>"), {"chapter1:{p }", "chapter2:{p }"}},
-      // An XML error ends the page where it stands.
+      // An entity no list names gives no text and the page reads on; an XML error ends the
+      // page where it stands.
       {page("<p>kept</p><p>broken &unknown; </p>"), page("<p>ok</p><p>bad <b>nesting</p></b>"),
-       {"chapter1:{p }", "chapter2:{p }"}},
+       {"chapter1:{p p }", "chapter2:{p }"}},
   };
   int n = 0;
   for (const auto& [a, b, expected] : cases) {
@@ -201,6 +202,19 @@ TEST(EpubImport, NamedCharactersAndTitleFromFileName) {
   const auto& chapter = std::get<model::Chapter>(book.sections[0]);
   EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes.at(0)).runs.at(0).text, "a\u00A0b\u2014c\u2026");
   EXPECT_EQ(import_ok(write_epub(folder, f, "   .epub"), folder / "t").metadata.title, "Imported Book");
+  // The same characters in pages that name no outside DTD, as EPUB 3 pages are written, and in
+  // the package document's title.
+  f.opf = opf("<dc:title>A&mdash;B&eacute;</dc:title>", "<item id=\"a\" href=\"a.xhtml\"/>", "<itemref idref=\"a\"/>");
+  for (const std::string doctype : {"<!DOCTYPE html>", ""}) {
+    f.entries = {{"OEBPS/a.xhtml", "<?xml version=\"1.0\"?>" + doctype +
+                                       "<html><body><p>a&nbsp;b&mdash;c&hellip;&eacute;</p><p>next</p></body></html>"}};
+    const auto later = import_ok(write_epub(folder, f, "later.epub"), folder / ("u" + std::to_string(doctype.size())));
+    EXPECT_EQ(later.metadata.title, "A\u2014B") << doctype;
+    ASSERT_EQ(later.sections.size(), 1u) << doctype;
+    const auto& nodes = std::get<model::Chapter>(later.sections[0]).nodes;
+    ASSERT_EQ(nodes.size(), 2u) << doctype;
+    EXPECT_EQ(std::get<model::Paragraph>(nodes[0]).runs.at(0).text, "a\u00A0b\u2014c\u2026") << doctype;
+  }
   std::filesystem::remove_all(folder);
 }
 

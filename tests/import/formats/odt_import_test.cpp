@@ -137,6 +137,27 @@ TEST_F(OdtImport, MetaXmlGivesNeitherTitleNorAuthor) {
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
   EXPECT_EQ(std::get<model::Book>(result).metadata.title, "Imported Book");
   EXPECT_EQ(std::get<model::Book>(result).metadata.author_name, "");
+  // A file name that is not UTF-8 shows its bad byte as U+FFFD in the title.
+  auto named = import(write("Night\xFFWatch.odt", make_zip({{.name = "content.xml", .content = content("", "<text:p>Text.</text:p>")}})));
+  ASSERT_TRUE(std::holds_alternative<model::Book>(named));
+  EXPECT_EQ(std::get<model::Book>(named).metadata.title, "Night\uFFFDWatch");
+}
+
+// The text is read from the first opening of the file and the pictures from a second one.
+TEST_F(OdtImport, PicturesAreReadFromTheFileOpenedAgain) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29);
+  const archive::testing::FixtureEntry text = {
+      .name = "content.xml",
+      .content = content("", R"(<text:p><draw:frame><draw:image xlink:href="./Pictures/a.png"/></draw:frame>x</text:p>)")};
+  const auto source = write("book.odt", make_zip({text}));
+  const auto replacement = write("replacement.odt", make_zip({text, {.name = "Pictures/a.png", .content = png}}));
+  const ImportProgress progress = [&](std::string_view stage, std::uint32_t, std::uint32_t) {
+    if (stage == "notes") std::filesystem::rename(replacement, source);
+  };
+  auto imported = import_odt(source, staging(), ChapterSplit::Automatic, progress);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(imported)) << std::get<ImportError>(imported).text();
+  ASSERT_EQ(std::get<model::Book>(imported).assets.size(), 1u);
+  EXPECT_EQ(std::get<model::Book>(imported).assets[0].width_px, 2u);
 }
 
 // A source that cannot be opened or read fails as reading; only one that opens and is no ZIP

@@ -2,8 +2,6 @@
 // the print proof of the saved book as Base64 for the on-screen viewer.
 #include <openssl/evp.h>
 
-#include <chrono>
-#include <limits>
 #include <string>
 
 #include "src/app/arguments.hpp"
@@ -25,8 +23,7 @@ namespace p = sorvel::persistence;
 
 // A PDF is read whole and parsed at any size and however long that takes: the print PDF this
 // program writes has no size limit either.
-const d::PdfReadLimits pdf_limits{std::numeric_limits<std::uint64_t>::max(), std::chrono::milliseconds::max(),
-                                  std::numeric_limits<std::size_t>::max()};
+const d::PdfReadLimits& pdf_limits = d::kWholePdfRead;
 
 Result<std::string> read_pdf_file(const std::string& path) {
   return p::read_whole_file(path, p::FileKind::Asset, p::Links::Follow);
@@ -60,7 +57,7 @@ app::Answer pdf_file_summary(app::Call& call) {
 
 app::Answer pdf_proof(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return proof_job(call, [=]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
     auto before = p::take_preview_fingerprint(project_path);

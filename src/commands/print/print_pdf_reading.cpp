@@ -1,7 +1,5 @@
 // Looking at print PDFs without writing one: the page count and spine of any PDF on disk, and
 // the print proof of the saved book as Base64 for the on-screen viewer.
-#include <openssl/evp.h>
-
 #include <string>
 
 #include "src/app/arguments.hpp"
@@ -10,6 +8,7 @@
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/domain/print_checks/sheet/print_sheet.hpp"
+#include "src/export/common/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -27,15 +26,6 @@ const d::PdfReadLimits& pdf_limits = d::kWholePdfRead;
 
 Result<std::string> read_pdf_file(const std::string& path) {
   return p::read_whole_file(path, p::FileKind::Asset, p::Links::Follow);
-}
-
-std::string base64(std::string_view bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-  int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  text.resize(static_cast<std::size_t>(written));
-  return text;
 }
 
 app::Answer pdf_file_summary(app::Call& call) {
@@ -68,7 +58,8 @@ app::Answer pdf_proof(app::Call& call) {
     // A proof that does not read back still goes to the viewer; only the record waits.
     if (auto facts = d::read_pdf_facts(*pdf, "proof.pdf", pdf_limits))
       p::refresh_preview_record(project_path, before, facts->page_count);
-    return json_text(base64(*pdf));
+    // The shared encoder counts in std::size_t: a PDF of 2 GiB or more is encoded whole too.
+    return json_text(exporting::base64_encode(*pdf));
   });
 }
 

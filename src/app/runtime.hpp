@@ -29,21 +29,30 @@ class Runtime {
   void after(std::chrono::milliseconds delay, std::function<void()> callback);
 
   // Runs `job` on the blocking pool and waits for its result. A job that throws
-  // answers "blocking task failed: " and the reason.
+  // answers "blocking task failed: " and the reason; one the stopped runtime drops unrun
+  // answers at once that it was cancelled, rather than being waited for forever.
   template <class T>
   Result<T> run_blocking(std::function<Result<T>()> job) {
-    auto promise = std::make_shared<std::promise<Result<T>>>();
-    auto future = promise->get_future();
-    spawn_blocking([promise, job = std::move(job)]() mutable {
-      try {
-        promise->set_value(job());
-      } catch (const std::exception& e) {
-        promise->set_value(make_error(std::string("blocking task failed: ") + e.what()));
-      } catch (...) {
-        promise->set_value(make_error("blocking task failed"));
-      }
-    });
-    return future.get();
+    std::future<Result<T>> future;
+    {
+      // Only the job holds the promise: a job dropped unrun breaks it.
+      auto promise = std::make_shared<std::promise<Result<T>>>();
+      future = promise->get_future();
+      spawn_blocking([promise = std::move(promise), job = std::move(job)]() mutable {
+        try {
+          promise->set_value(job());
+        } catch (const std::exception& e) {
+          promise->set_value(make_error(std::string("blocking task failed: ") + e.what()));
+        } catch (...) {
+          promise->set_value(make_error("blocking task failed"));
+        }
+      });
+    }
+    try {
+      return future.get();
+    } catch (const std::future_error&) {
+      return make_error("blocking task failed: the task was cancelled");
+    }
   }
 
   // Stops taking work and joins the threads; later spawns are dropped.

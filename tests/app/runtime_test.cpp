@@ -46,6 +46,10 @@ TEST(Runtime, ShutdownFinishesQueuedTasksThenRefusesNewOnes) {
   runtime.after(1ms, [&] { ++ran; });
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ran.load(), 100);
+  // Blocking work the stopped runtime drops is answered as cancelled, not waited for.
+  auto dropped = runtime.run_blocking<int>([&]() -> Result<int> { return ++ran; });
+  EXPECT_EQ(dropped ? "(ran)" : dropped.error(), "blocking task failed: the task was cancelled");
+  EXPECT_EQ(ran.load(), 100);
 }
 
 // Threads start as work arrives: tasks that wait for one another all get one, up to the size.

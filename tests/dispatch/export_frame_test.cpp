@@ -9,10 +9,14 @@
 #include <future>
 #include <string>
 
+#include <stdexcept>
+
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/app/lifecycle/startup.hpp"
 #include "src/commands/all_commands.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::app {
 namespace {
@@ -94,6 +98,69 @@ TEST(ExportFrame, ExportsAnswerWhileTheBlockingPoolIsTakenAndProofsWaitForIt) {
   release.set_value();
   EXPECT_FALSE(proof_answer.get());
   fs::remove_all(root);
+}
+
+// A started application with the sample book in the test's own home.
+class ProofFrame : public ::testing::Test {
+ protected:
+  ProofFrame() : app(2, 2) {
+    StartupOptions options;
+    options.register_commands = commands::register_all_commands;
+    start_application(app, options);
+  }
+  void SetUp() override {
+    const Answer created = call("create_sample_project", "{}");
+    ASSERT_TRUE(created) << created.error();
+    project = json::parse(*created)->find("path")->as_string();
+  }
+  Answer call(const char* name, const std::string& args) {
+    return invoke_and_wait(app, CommandRequest{name, args, false, nullptr});
+  }
+  std::string at() const { return R"({"projectPath":)" + quoted(project); }
+  AppContext app;
+  std::string project;
+};
+
+// The print PDF and the proof read back the PDF they have just made whole, at any size; the
+// limit kept for PDFs from elsewhere, here lowered to 1 KiB, never refuses them.
+TEST_F(ProofFrame, ThePrintPdfAndTheProofCountThePagesOfTheirOwnPdfAtAnySize) {
+  const fs::path record = fs::path(project) / ".sorvel-preview.json";
+  const fs::path output = fs::path(project).parent_path() / "book.pdf";
+  struct Lowered {
+    Lowered() { domain::default_pdf_read_max_bytes = 1024; }
+    ~Lowered() { domain::default_pdf_read_max_bytes = 256ull << 20; }
+  } lowered;
+  for (const auto& [name, args] : {std::pair<const char*, std::string>{"export_pdf", at() + R"(,"outputPath":)" +
+                                                                                       quoted(output.string()) + "}"},
+                                   {"pdf_proof", at() + "}"}}) {
+    fs::remove(record);
+    const Answer answer = call(name, args);
+    EXPECT_TRUE(answer) << name << ": " << answer.error();
+    auto stored = persistence::read_file(record, persistence::FileKind::Record);
+    ASSERT_TRUE(stored) << name << ": " << stored.error();
+    EXPECT_GT(json::parse(*stored)->find("pageCount")->as_uint(), 0u) << name;
+  }
+  EXPECT_GT(fs::file_size(output), 1024u);
+}
+
+// A proof whose work stops abnormally on the blocking pool answers the runtime's own text for the
+// failed job, with nothing of the storage commands before it.
+TEST_F(ProofFrame, AProofWhoseWorkStopsAbnormallyAnswersTheRuntimesText) {
+  struct Hooked {
+    Hooked() {
+      persistence::set_read_hook([](const fs::path& path) {
+        if (path.filename() == "book.json") throw std::runtime_error("the disk went away");
+      });
+    }
+    ~Hooked() { persistence::set_read_hook(nullptr); }
+  } hooked;
+  for (const auto& [name, args] :
+       {std::pair<const char*, std::string>{"pdf_proof", at() + "}"},
+        {"story_block_proof", at() + R"(,"nodeId":"n1"})"}}) {
+    const Answer answer = call(name, args);
+    ASSERT_FALSE(answer) << name;
+    EXPECT_EQ(answer.error(), "blocking task failed: the disk went away") << name;
+  }
 }
 
 }  // namespace

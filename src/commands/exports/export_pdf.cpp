@@ -63,11 +63,12 @@ Result<std::vector<fs::path>> export_epub_files(const model::Book& book, const f
 
 namespace {
 
-// The number of pages the file's page tree counts; the pages themselves are not needed here.
+// The number of pages the file's page tree counts, read whole at any size and however long it
+// takes: the file is the one just written. The pages themselves are not needed here.
 Result<std::uint32_t> read_page_count(std::string_view bytes, std::string_view name) {
   auto qpdf = domain::qpdf_functions();
   if (!qpdf) return make_error(qpdf.error());
-  return (*qpdf)->read_pdf_page_count(bytes, name, {});
+  return (*qpdf)->read_pdf_page_count(bytes, name, domain::kWholePdfRead);
 }
 
 app::Answer export_pdf(app::Call& call) {
@@ -85,7 +86,7 @@ app::Answer export_pdf(app::Call& call) {
             return make_error(written.error());
           // The page count comes from the file as written; a file that does not read back only
           // means the preview record waits for the next run.
-          if (auto bytes = p::read_file(output_path, p::FileKind::Asset, p::Links::Follow))
+          if (auto bytes = p::read_whole_file(output_path, p::FileKind::Asset, p::Links::Follow))
             if (auto pages = read_page_count(*bytes, fs::path(output_path).filename().string()))
               p::refresh_preview_record(project_path, before, *pages);
           return json_text(output_path);

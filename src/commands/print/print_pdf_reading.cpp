@@ -1,9 +1,5 @@
 // Looking at print PDFs without writing one: the page count and spine of any PDF on disk, and
 // the print proof of the saved book as Base64 for the on-screen viewer.
-#include <openssl/evp.h>
-
-#include <chrono>
-#include <limits>
 #include <string>
 
 #include "src/app/arguments.hpp"
@@ -12,6 +8,7 @@
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/domain/print_checks/sheet/print_sheet.hpp"
+#include "src/export/common/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -25,20 +22,10 @@ namespace p = sorvel::persistence;
 
 // A PDF is read whole and parsed at any size and however long that takes: the print PDF this
 // program writes has no size limit either.
-const d::PdfReadLimits pdf_limits{std::numeric_limits<std::uint64_t>::max(), std::chrono::milliseconds::max(),
-                                  std::numeric_limits<std::size_t>::max()};
+const d::PdfReadLimits& pdf_limits = d::kWholePdfRead;
 
 Result<std::string> read_pdf_file(const std::string& path) {
   return p::read_whole_file(path, p::FileKind::Asset, p::Links::Follow);
-}
-
-std::string base64(std::string_view bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-  int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  text.resize(static_cast<std::size_t>(written));
-  return text;
 }
 
 app::Answer pdf_file_summary(app::Call& call) {
@@ -60,7 +47,7 @@ app::Answer pdf_file_summary(app::Call& call) {
 
 app::Answer pdf_proof(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return proof_job(call, [=]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
     auto before = p::take_preview_fingerprint(project_path);
@@ -71,7 +58,8 @@ app::Answer pdf_proof(app::Call& call) {
     // A proof that does not read back still goes to the viewer; only the record waits.
     if (auto facts = d::read_pdf_facts(*pdf, "proof.pdf", pdf_limits))
       p::refresh_preview_record(project_path, before, facts->page_count);
-    return json_text(base64(*pdf));
+    // The shared encoder counts in std::size_t: a PDF of 2 GiB or more is encoded whole too.
+    return json_text(exporting::base64_encode(*pdf));
   });
 }
 

@@ -150,17 +150,22 @@ app::Answer export_brief_pdf(app::Call& call) {
 app::Answer story_block_proof(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto node_id = call.arg<std::string>("nodeId");
-  return storage_job(call, [=]() -> Result<std::string> { return story_block_proof_task(project_path, node_id); });
+  return proof_job(call, [=] { return story_block_proof_task(project_path, node_id); });
 }
 
 }  // namespace
 
+// The proof's whole body, run on the blocking pool: the folder's guard is held until the PDF is made.
 Result<std::string> story_block_proof_task(const std::string& project_path, const std::string& node_id) {
   auto guard = p::check_project_folder_state(project_path);
   if (!guard) return std::move(guard).take_error();
-  auto project = load_print_project(project_path);
-  if (!project) return std::move(project).take_error();
-  const model::Book book = std::move(project->book);
+  model::Book book;
+  {
+    // Only the book is used further: the manifest and the styles go at once.
+    auto project = load_print_project(project_path);
+    if (!project) return std::move(project).take_error();
+    book = std::move(project->book);
+  }
   auto proof = exporting::isolate_story_block(book, node_id);
   if (!proof) return std::move(proof).take_error();
   auto pdf = d::render_pdf_bytes(*proof, project_path);

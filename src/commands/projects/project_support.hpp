@@ -86,6 +86,12 @@ inline app::Answer storage_job(app::Call& call, std::function<Result<std::string
       });
 }
 
+// Runs the whole body of a proof on the blocking pool and awaits it; a body that ends abnormally
+// answers the runtime's own text for the failed job, with nothing put before it.
+inline app::Answer proof_job(app::Call& call, std::function<Result<std::string>()> job) {
+  return call.app().runtime().run_blocking<std::string>(std::move(job));
+}
+
 // Runs the work of an export or an export check in the command's own task, answering as
 // `storage_job` does when it ends abnormally. A task that hands its work to the blocking pool
 // only waits there for it, busy all the same, so an export does not take a blocking thread as

@@ -187,20 +187,26 @@ TEST_F(EpubFigures, TablesShareTheirWidthByTheirTexts) {
                 "<tr role=\"row\"><td role=\"cell\"" + third + ">1</td><td role=\"cell\"" + third +
                 ">2</td><td role=\"cell\"" + third + ">3</td></tr></tbody></table></figure>");
 
-  // 400 characters (800 bytes) weigh 20 against the floor of 12: 56.25 % and 43.75 %.
+  // 400 characters (800 bytes) count as 80 and weigh √80 against √12 for five: 61.0413 % and 38.9587 %.
   std::string long_text;
   for (int i = 0; i < 400; ++i) long_text += "\xC3\xA9";
   model::TableBlock weighted;
   weighted.rows = {{long_text, "x & y"}, {"short"}};
   weighted.caption = "";
   const std::string markup = table_figure_xhtml(weighted, table_style_variant(nullptr));
-  EXPECT_NE(markup.find("<tbody role=\"rowgroup\"><tr role=\"row\"><td role=\"cell\" style=\"width:56.2500%;\">"),
+  EXPECT_NE(markup.find("<tbody role=\"rowgroup\"><tr role=\"row\"><td role=\"cell\" style=\"width:61.0413%;\">"),
             std::string::npos);
-  EXPECT_NE(markup.find("<td role=\"cell\" style=\"width:43.7500%;\">x &amp; y</td></tr><tr role=\"row\">"
-                        "<td role=\"cell\" style=\"width:56.2500%;\">short</td><td role=\"cell\" "
-                        "style=\"width:43.7500%;\"></td></tr></tbody></table><figcaption></figcaption></figure>"),
+  EXPECT_NE(markup.find("<td role=\"cell\" style=\"width:38.9587%;\">x &amp; y</td></tr><tr role=\"row\">"
+                        "<td role=\"cell\" style=\"width:61.0413%;\">short</td><td role=\"cell\" "
+                        "style=\"width:38.9587%;\"></td></tr></tbody></table><figcaption></figcaption></figure>"),
             std::string::npos);
   EXPECT_EQ(markup.find("<thead"), std::string::npos);
+  // An ordinary table is weighted too: 20 characters weigh √20 against √12 for the short one.
+  model::TableBlock ordinary;
+  ordinary.rows = {{"twenty characters ok", "abc"}};
+  EXPECT_NE(table_figure_xhtml(ordinary, {}).find("<td role=\"cell\" style=\"width:53.1754%;\">twenty characters ok</td>"
+                                                  "<td role=\"cell\" style=\"width:46.8246%;\">abc</td>"),
+            std::string::npos);
   EXPECT_EQ(table_figure_xhtml(model::TableBlock{}, {}),
             "<figure class=\"table-figure\"><table role=\"table\"><tbody role=\"rowgroup\"></tbody></table></figure>");
 

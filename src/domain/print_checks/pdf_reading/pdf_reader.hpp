@@ -2,8 +2,10 @@
 // a size and a time budget: a damaged or hostile file answers a sentence, never a crash or a hang.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +35,20 @@ struct PdfFacts {
   std::optional<std::string> author;  // as UTF-8
 };
 
+// The most of a PDF from elsewhere that is read, 256 MiB; a test lowers it to see a refusal
+// without a large file.
+inline std::atomic<std::uint64_t> default_pdf_read_max_bytes{256ull << 20};
+
 struct PdfReadLimits {
-  std::uint64_t max_bytes = 256ull << 20;
+  std::uint64_t max_bytes = default_pdf_read_max_bytes.load(std::memory_order_relaxed);
   std::chrono::milliseconds budget{20000};
   std::size_t max_pages_described = 4096;
 };
+
+// No size, time or page limit: a PDF this program has just written is read back whole, however
+// large, as its print PDFs have no limit either.
+inline const PdfReadLimits kWholePdfRead{std::numeric_limits<std::uint64_t>::max(), std::chrono::milliseconds::max(),
+                                         std::numeric_limits<std::size_t>::max()};
 
 inline constexpr std::string_view kPdfNoPages = "The PDF has no pages.";
 

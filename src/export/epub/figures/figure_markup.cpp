@@ -180,7 +180,8 @@ TableStyleVariant table_style_variant(const model::StyleProfile* profile) {
 std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleVariant& variant) {
   std::size_t columns = table.headers.size();
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
-  // Half of the width is shared equally, half by the square root of each column's longest text.
+  // Half of the width is shared equally, half by the square root of each column's longest text,
+  // counted from 12 to 80 characters: short columns weigh alike, one long text cannot take all.
   std::vector<std::string> widths;
   if (columns > 0) {
     std::vector<double> weights(columns);
@@ -189,7 +190,7 @@ std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleV
       std::size_t longest = i < table.headers.size() ? model::utf::character_count(table.headers[i]) : 0;
       for (const auto& row : table.rows)
         if (i < row.size()) longest = std::max(longest, model::utf::character_count(row[i]));
-      weights[i] = std::clamp(std::sqrt(double(longest)), 12.0, 80.0);
+      weights[i] = std::sqrt(double(std::clamp<std::size_t>(longest, 12, 80)));
       total += weights[i];
     }
     for (double weight : weights) widths.push_back(four_decimals(weight * 50 / total + 50.0 / double(columns)));

@@ -70,5 +70,25 @@ TEST(SourceAttachments, AnAttachmentIsACopyOfTheChosenFile) {
   fs::remove_all(root);
 }
 
+// A chosen file whose own name the attachment rule refuses is stored under the fallback name, so
+// that the stored attachment can be opened and detached like any other.
+TEST(SourceAttachments, AFileOfARefusedNameIsStoredUnderTheFallbackName) {
+  const fs::path root =
+      fs::temp_directory_path() /
+      ("sorvel-attach-name-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book");
+  for (const char* chosen : {"Smith..2020.pdf", "C:\\Papers\\paper.pdf"}) {
+    SCOPED_TRACE(chosen);
+    std::ofstream(root / chosen) << "%PDF-1.4";
+    auto stored = attach_source_file(root / "book", root / chosen);
+    ASSERT_TRUE(stored) << stored.error();
+    EXPECT_TRUE(source_attachment_path(root / "book", *stored)) << *stored;
+    EXPECT_TRUE(detach_source_file(root / "book", *stored));
+    EXPECT_EQ(*stored, "attachment.pdf");
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

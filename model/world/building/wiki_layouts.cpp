@@ -3,6 +3,7 @@
 #include <set>
 
 #include "model/bible/bible.hpp"
+#include "model/world/key_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -51,6 +52,22 @@ Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts) {
     }
   }
   return {};
+}
+
+using WikiLayouts = std::vector<WikiPageLayout>;
+
+Result<WikiLayouts> read_wiki_layouts_a(json::TextCursor& text) {
+  return key_readers::from_text<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, text);
+}
+Result<WikiLayouts> read_wiki_layouts_c(json::Value&& value) {
+  return key_readers::taken<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, std::move(value));
+}
+Result<WikiLayouts> read_wiki_layouts_d(const json::Value& value) {
+  return key_readers::borrowed<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, value);
+}
+Result<WikiLayouts> read_wiki_layouts_e(const json::Value& value, json::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, value,
+                                            &unknown_keys);
 }
 
 }  // namespace sorvel::model

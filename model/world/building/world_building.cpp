@@ -152,7 +152,18 @@ j::Value building_value(const WorldBuilding& in) { return j::engine::to_value(kW
 
 }  // namespace
 
-SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(WorldBuilding, "WorldBuilding", read_world_building_value, building_value,
+namespace {
+// Every road reads the key's value through read_world_building: the text road once the guard
+// has built the value, the parsed roads with the value they hold.
+Result<void> read_world_building_key(const j::Value& given, WorldBuilding& out) {
+  auto read = read_world_building(given);
+  if (!read) return std::move(read).take_error();
+  out = std::move(read).value();
+  return {};
+}
+}  // namespace
+
+SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(WorldBuilding, "WorldBuilding", read_world_building_key, building_value,
                                     &kWrittenOps);
 
 namespace {

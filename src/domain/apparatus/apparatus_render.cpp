@@ -153,8 +153,7 @@ std::vector<BibliographyEntry> build_bibliography_entries(const model::Apparatus
     if (cited.count(s.id)) chosen.push_back({refs::source_sort_key(s), &s});
   }
   std::stable_sort(chosen.begin(), chosen.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return a.source->id < b.source->id;
+    return refs::source_keys_before(a.key, a.source->id, b.key, b.source->id);
   });
   std::vector<BibliographyEntry> entries;
   entries.reserve(chosen.size());

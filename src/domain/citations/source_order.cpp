@@ -23,11 +23,14 @@ std::string source_sort_key(const model::Source& source) {
   return title;
 }
 
+bool source_keys_before(std::string_view key_a, std::string_view id_a, std::string_view key_b,
+                        std::string_view id_b) {
+  if (key_a != key_b) return key_a < key_b;
+  return id_a < id_b;
+}
+
 bool source_sorts_before(const model::Source& a, const model::Source& b) {
-  const std::string ka = source_sort_key(a);
-  const std::string kb = source_sort_key(b);
-  if (ka != kb) return ka < kb;
-  return a.id < b.id;
+  return source_keys_before(source_sort_key(a), a.id, source_sort_key(b), b.id);
 }
 
 }  // namespace sorvel::domain::references

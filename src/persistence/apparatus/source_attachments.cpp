@@ -54,7 +54,10 @@ Result<std::string> attach_source_file(const fs::path& project, const fs::path& 
   if (ec || !sources_folder_is_own(project)) return make_error("The sources folder could not be made.");
 
   std::string name = file.filename().string();
-  if (name.empty() || !json::is_valid_utf8(name)) name = "attachment.pdf";
+  // A name the attachment commands would refuse ("Smith..2020.pdf", "a\\b.pdf") could never be
+  // opened, checked or detached once stored: such a file is stored under the fallback name.
+  if (name.empty() || !json::is_valid_utf8(name) || !join_safe_file_name(project, name))
+    name = "attachment.pdf";
   std::string stem = name, extension;
   if (const auto dot = name.rfind('.'); dot != std::string::npos && dot != 0) {
     stem = name.substr(0, dot);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "json/record.hpp"
+#include "json/stored_text.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -247,7 +248,9 @@ std::vector<model::SnapshotMeta> read_snapshot_index(const fs::path& folder) {
 void sort_snapshots_newest_first(std::vector<model::SnapshotMeta>& list) { sort_newest_first(list); }
 
 Result<void> write_snapshot_index(const fs::path& folder, const std::vector<model::SnapshotMeta>& list) {
-  if (!write_json_atomically(folder / kIndexFile, list))
+  auto text = json::write_pretty_stored(list);
+  if (!text) return make_error("The snapshot index could not be serialised.");
+  if (!write_file_atomically(folder / kIndexFile, *text))
     return make_error("The snapshot index could not be written to disk.");
   return {};
 }

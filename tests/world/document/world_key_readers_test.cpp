@@ -11,6 +11,7 @@
 #include "model/bible/bible.hpp"
 #include "model/world/boards/board_records.hpp"
 #include "model/world/building/theme.hpp"
+#include "model/world/building/wiki_layouts.hpp"
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
 #include "model/world/knowledge/knowledge_checks.hpp"
@@ -75,6 +76,10 @@ std::vector<Key> keys() {
        R"({"version":2,"preset":"paper","bodyFont":"sans","headingFont":"sans",)" + colors +
            R"(,"includeInReaderExport":false})",
        std::string(domain::kUnsupportedTheme), true},
+      {"wikiPages", 2,
+       readers<std::vector<WikiPageLayout>, read_wiki_layouts_a, read_wiki_layouts_a, read_wiki_layouts_c,
+               read_wiki_layouts_d, read_wiki_layouts_e>(),
+       R"([{"blocks":[]},{"blocks":[]}])", std::string(kWikiPagesRefused), false},
       {"assistanceDecisions", 3,
        readers<std::vector<WorldAssistanceDecision>, read_assistance_decisions_a, read_assistance_decisions_b,
                read_assistance_decisions_c, read_assistance_decisions_d, read_assistance_decisions_e>(),

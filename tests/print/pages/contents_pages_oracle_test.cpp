@@ -347,5 +347,32 @@ TEST_F(ContentsPages, RectoStartMovesContentsFromPageFourToFive) {
   EXPECT_TRUE(recto->pages[3].blank);
 }
 
+// The author's own contents page ("toc") prints what the author wrote on it, and no contents are
+// generated, whether or not the print settings ask for them.
+TEST_F(ContentsPages, TheAuthorsContentsPagePrintsItsOwnLinesAndNoneAreGenerated) {
+  for (const bool asked : {true, false}) {
+    auto book = contents_book();
+    book.export_settings.print.include_table_of_contents = asked;
+    model::FrontMatterBlock own;
+    own.id = "own-toc";
+    own.role = "toc";
+    own.title = "Soundings";
+    own.nodes.emplace_back(paragraph("own-p", "The coast, then the harbour, then the open sea."));
+    book.sections.insert(book.sections.begin() + 2, own);  // after the title and copyright pages
+    auto exported = export_book(book, asked ? "own-toc-asked" : "own-toc");
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(contents_page(*exported), 0u);
+    std::uint32_t page = 0;
+    for (const auto& record : exported->pages)
+      if (record.section_id == "own-toc") page = record.number;
+    ASSERT_GT(page, 0u);
+    const std::string text = page_text(page, "-raw");
+    EXPECT_NE(text.find("Soundings"), std::string::npos) << text;
+    EXPECT_NE(text.find("then the open sea."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Contents"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Salt Lanterns"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -46,9 +46,6 @@ bool is_generated_apparatus(const std::string& id) {
   return id == domain::apparatus::kBibliographySectionId || id == domain::apparatus::kIndexSectionId;
 }
 
-// The author's own contents page: the generated contents are set in its place.
-bool is_contents_role(const std::string& role) { return role == "toc"; }
-
 // The side a section asks to begin on; only the exact words "recto" and "verso" ask for one.
 enum class PageStart { next, recto, verso };
 
@@ -148,16 +145,8 @@ class SectionComposer {
       context_.in_matter_section =
           !is_top_level(section) && (front || std::holds_alternative<model::BackMatterBlock>(*section));
     if (front) {
-      if (is_contents_role(front->role)) {
-        if (!contents_drawn_ && !contents_.empty()) {
-          Opening opening;
-          opening.show_folio = contents_pages_numbered(c_.book);
-          open_section(front->id, opening);
-          draw_contents_pages(c_, contents_);
-        }
-        contents_drawn_ = true;
-        return {};
-      }
+      // The author's own contents page ("toc") is set like any other front matter; the generated
+      // contents are then left out (above).
       done = front_matter(*front);
     } else if (const auto* chapter = std::get_if<model::Chapter>(section)) {
       opening_by_room_ = false;

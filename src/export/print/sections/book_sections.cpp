@@ -72,13 +72,6 @@ bool layout_places_opening(const std::string& layout) {
   return layout == "title_page" || opening_vertical_fraction(layout).has_value();
 }
 
-// Layouts that place the opening at a height of the page rather than below what stands above.
-bool layout_has_page_position(const std::string& layout) {
-  for (const char* l : {"upper", "centered", "page_foot", "book_title", "book_title_upper"})
-    if (layout == l) return true;
-  return false;
-}
-
 // The title the running heads of a front- or back-matter section name: without a name or title
 // of its own, the role's title in the book's language.
 template <class Matter>
@@ -348,7 +341,8 @@ class SectionComposer {
       const std::string layout = section_layout_name(chapter);
       if (layout == "title_page") return true;
       if (layout == "map_plate" || layout == "blank") return false;
-      if (layout_has_page_position(layout)) return true;
+      // A layout that places the heading at a height of the page wants a page of its own.
+      if (layout_vertical_placement(layout).placed) return true;
       return bottom > context_.cursor_y_mm -
                           chapter_heading_block_height(context_, *c_.style.chapter_heading_layout, base_);
     }

@@ -129,7 +129,7 @@ class SectionComposer {
       opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
                                                                                         : PageStart::next;
       opening.show_folio = contents_pages_numbered(c_.book);
-      open_section("contents", opening);
+      open_section(kContentsPagesId, opening);
       draw_contents_pages(c_, contents_);
       contents_drawn_ = true;
     }

@@ -38,7 +38,11 @@ Result<print::PdfExportResult> compose_without_driver_checks(const model::Book& 
   std::optional<print::PageFacts> known;
   for (int pass = 0; pass < 2; ++pass) {
     print::BuildRequest request{
-        .known_facts = known, .book = book, .project_folder = project, .pictures = pictures};
+        .previous_pass = known,
+        .book = book,
+        .project_folder = project,
+        .toc_page_labels = known ? std::optional(known->section_labels) : std::nullopt,
+        .pictures = pictures};
     auto built = print::build_pdf_document(request);
     if (!built) return make_error(built.error());
     if (pass == 0) {

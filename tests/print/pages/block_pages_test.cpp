@@ -37,7 +37,7 @@ class BlockPages : public ::testing::Test {
 
   Result<PdfBuildResult> build(const model::Book& book, bool record) {
     PictureSource pictures(root_ / "book", book.assets);
-    BuildRequest request{.known_facts = std::nullopt,
+    BuildRequest request{.previous_pass = std::nullopt,
                          .book = book,
                          .project_folder = root_ / "book",
                          .watermark = false,

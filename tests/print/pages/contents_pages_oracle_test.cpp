@@ -218,7 +218,7 @@ TEST_F(ContentsPages, HeadingInTheBooksLanguageAndLeadersToThePagesOfTheSecondPa
 TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
   const auto book = contents_book();
   PictureSource pictures(root_ / "book", book.assets);
-  BuildRequest request{.known_facts = std::nullopt,  // a first pass: no pages known yet
+  BuildRequest request{.previous_pass = std::nullopt,  // a first pass: no pages known yet
                        .book = book,
                        .project_folder = root_ / "book",
                        .watermark = false,
@@ -245,11 +245,13 @@ TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
   EXPECT_TRUE(has_entry(text, "Harbour Bells", "6")) << text;
   EXPECT_TRUE(has_entry(text, "Glossary of the Coast", "10")) << text;
 
-  // A pass that knows the pages but not a section's label still shows the running index.
+  // A pass given the labels of the pass before prints them; an entry without one still shows its
+  // running index.
   PageFacts pages_only;
   pages_only.page_labels = {"i", "ii", "iii", "1", "2", "3"};
   pages_only.anchor_pages["ch-1"] = 99;
-  request.known_facts = pages_only;
+  request.previous_pass = pages_only;
+  request.toc_page_labels = std::map<std::string, std::string>{{"ch-2", "xlii"}};
   auto again = build_pdf_document(request);
   ASSERT_TRUE(again) << again.error();
   auto again_bytes = pdfwriter::save_pdf_document(*again->document);
@@ -257,6 +259,7 @@ TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
   std::ofstream(pdf_, std::ios::binary | std::ios::trunc) << *again_bytes;
   const std::string known = page_text(page);
   EXPECT_TRUE(has_entry(known, "Salt Lanterns", "5")) << known;
+  EXPECT_TRUE(has_entry(known, "Harbour Bells", "xlii")) << known;
 }
 
 // Unnumbered contents carry no folio and hand their first number to the page after them.
@@ -345,6 +348,33 @@ TEST_F(ContentsPages, RectoStartMovesContentsFromPageFourToFive) {
   ASSERT_TRUE(recto);
   EXPECT_EQ(contents_page(*recto), 5u);
   EXPECT_TRUE(recto->pages[3].blank);
+}
+
+// The author's own contents page ("toc") prints what the author wrote on it, and no contents are
+// generated, whether or not the print settings ask for them.
+TEST_F(ContentsPages, TheAuthorsContentsPagePrintsItsOwnLinesAndNoneAreGenerated) {
+  for (const bool asked : {true, false}) {
+    auto book = contents_book();
+    book.export_settings.print.include_table_of_contents = asked;
+    model::FrontMatterBlock own;
+    own.id = "own-toc";
+    own.role = "toc";
+    own.title = "Soundings";
+    own.nodes.emplace_back(paragraph("own-p", "The coast, then the harbour, then the open sea."));
+    book.sections.insert(book.sections.begin() + 2, own);  // after the title and copyright pages
+    auto exported = export_book(book, asked ? "own-toc-asked" : "own-toc");
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(contents_page(*exported), 0u);
+    std::uint32_t page = 0;
+    for (const auto& record : exported->pages)
+      if (record.section_id == "own-toc") page = record.number;
+    ASSERT_GT(page, 0u);
+    const std::string text = page_text(page, "-raw");
+    EXPECT_NE(text.find("Soundings"), std::string::npos) << text;
+    EXPECT_NE(text.find("then the open sea."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Contents"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Salt Lanterns"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(ParagraphPageBreaks, ABodyParagraphLeavesNeitherItsFirstNorItsLastLineAlone
 }
 
 TEST(ParagraphPageBreaks, ThePlannedSplitIsWhatThePrintRiskReportIsTold) {
-  domain::PrintRiskCollector collector;
+  PrintRiskRecorder collector;
   auto context = page_with_room(4);
   context.page_count = 7;
   context.risk_recorder = &collector;

@@ -147,6 +147,34 @@ TEST_F(PrintArtwork, APaleWashLiesUnderTheTextOfTheBodyPagesOnly) {
   EXPECT_EQ(blank, 0u) << "a washed page is a body page with text, the text drawn over the wash";
 }
 
+// The generated contents pages have the page role "table_of_contents": a layer that leaves that
+// role out leaves them without its wash, and a chapter's page keeps it.
+TEST_F(PrintArtwork, ALayerLeavingOutTheContentsRoleLeavesTheGeneratedContentsBare) {
+  auto book = test_support::short_novel(5, 300);
+  book.export_settings.print.include_table_of_contents = true;
+  model::PrintArtworkLayer wash;
+  wash.id = "wash";
+  wash.layer_type = "overlay";
+  wash.scope.mode = "entire-print-edition";
+  wash.scope.excluded_page_roles = std::vector<std::string>{"table_of_contents"};
+  wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
+  book.export_settings.print.artwork_layers = {{wash}};
+  auto exported = run_pdf_export({book, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+  std::size_t contents = 0, chapter = 0;
+  for (const auto& page : exported->pages) {
+    if (page.section_id == "contents") contents = page.number;
+    if (!chapter && page.opens_section && page.role == PageRole::body) chapter = page.number;
+  }
+  ASSERT_GT(contents, 0u);
+  ASSERT_GT(chapter, 0u);
+  EXPECT_EQ(images_on(contents), 0u);
+  EXPECT_GE(render(contents).at(1, 1)[2], 250) << "the contents page stays white";
+  EXPECT_EQ(images_on(chapter), 1u);
+  EXPECT_LT(render(chapter).at(1, 1)[2], 200) << "a chapter's page is washed";
+}
+
 // Art across a facing spread opens each chapter on a left-hand page, so that its halves meet
 // across the gutter of the chapter's first spread.
 TEST_F(PrintArtwork, SpreadArtOpensEachChapterOnALeftHandPage) {

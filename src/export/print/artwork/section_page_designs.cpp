@@ -66,6 +66,8 @@ PageDesign PageDesignStore::page_role(const std::string& section_id, bool curren
       if (found->second.chapter) page.chapter_id = section_id;
       // The pages of a section laid out blank are blank pages to the layers' scopes too.
       if (found->second.blank_layout) page.blank_page = true;
+    } else if (section_id == kContentsPagesId) {
+      page.role = kContentsPageRole;
     }
   }
   page.in_front_matter = division == PageRole::front;

@@ -34,6 +34,11 @@ struct PageDesignFlags {
 // matter section's own `role`, and "blank" for a blank page or a section laid out "blank".
 std::string page_design_role(const model::Section& section, bool blank_page);
 
+// The generated contents pages: the id their pages are recorded under, and their role to the
+// layers.
+inline constexpr const char* kContentsPagesId = "contents";
+inline constexpr const char* kContentsPageRole = "table_of_contents";
+
 class PageDesignStore {
  public:
   PageDesignStore(const model::Book& book, std::vector<model::PrintArtworkLayer> layers);

@@ -24,12 +24,12 @@
 #include "src/domain/layout/page/running_heads.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
 #include "src/export/print/checks/facing_pages.hpp"
+#include "src/export/print/checks/print_risk_recorder.hpp"
 #include "src/export/print/context/block_records.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
 namespace sorvel::domain {
-struct PrintRiskCollector;
 struct PageScoreCollector;
 }  // namespace sorvel::domain
 
@@ -209,8 +209,9 @@ struct PdfWriterContext {
   std::vector<PageRecord> pages;
   std::string section_in_force;      // the section opened last; each new page's record notes it
   std::vector<LoggedLine> line_log;  // every body line set, for the facing-page check
-  // The print checks' recorders for this pass, when a check installed them (see check_recording).
-  domain::PrintRiskCollector* risk_recorder = nullptr;
+  // The print checks' recorders for this pass: the print-risk recorder when the pass's request
+  // asks for the risks, the page-score one when a check installed it (see check_recording).
+  PrintRiskRecorder* risk_recorder = nullptr;
   domain::PageScoreCollector* score_recorder = nullptr;
 
   ColumnFlow columns;

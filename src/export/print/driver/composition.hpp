@@ -111,7 +111,8 @@ struct Composition {
   PictureSource& pictures;
   LineStatistics statistics;
   std::map<std::string, NoteEntry> footnote_texts;
-  const PageFacts* known_facts = nullptr;  // the request's: what the pass before learnt
+  // The request's: the page label of each section in the pass before, for the contents.
+  const std::map<std::string, std::string>* toc_page_labels = nullptr;
   // The authorship certificate the copyright page marks, when the book asks for the mark.
   std::optional<exporting::ExportCertificate> provenance_certificate;
   std::map<std::string, std::uint32_t> chapter_start_pages;

@@ -227,7 +227,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
     composition.hyphenator = domain::setup_hyphenation(book.metadata.language, book.hyphenation_exceptions);
   composition.layout = std::make_unique<domain::LayoutContext>(
       domain::LayoutContext{*composition.measurer, composition.hyphenator});
-  composition.known_facts = request.known_facts ? &*request.known_facts : nullptr;
+  composition.toc_page_labels = request.toc_page_labels ? &*request.toc_page_labels : nullptr;
   composition.provenance_certificate = request.provenance_certificate;
   composition.watermark = request.watermark;
   composition.index_columns = request.index_columns;
@@ -282,8 +282,8 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
                                                : print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel " + std::string(app::sorvel_version()), book.metadata.author_name);
   auto objects = collect_print_page_objects(book, request.pictures,
-                                            request.known_facts ? &*request.known_facts : nullptr,
-                                            request.known_facts ? &request.known_passages : nullptr);
+                                            request.previous_pass ? &*request.previous_pass : nullptr,
+                                            request.previous_pass ? &request.known_passages : nullptr);
   if (!objects) return make_error(objects.error());
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
   context.passage_targets = passage_anchor_targets(book);
@@ -331,8 +331,8 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();
   // A fresh recorder for each pass that records: only what this pass placed is answered.
-  domain::PrintRiskCollector print_risks;
-  if (request.record_print_risks) context.risk_recorder = &print_risks;
+  std::optional<PrintRiskRecorder> print_risks;
+  if (request.record_print_risks) context.risk_recorder = &print_risks.emplace();
   attach_check_recorders(context);
   if (const ChapterWindow* window = request.window) {
     // The first page stands for the page the section before the chapter ended on: its counters,
@@ -385,7 +385,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
 
   // What the pass learnt goes to the answer as it is: the context and the composition end here.
   PdfBuildResult built;
-  built.print_risks = std::move(print_risks);
+  if (print_risks) built.print_risks = std::move(*print_risks);
   built.document = context.document;
   built.facts.page_labels.reserve(context.pages.size());
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);

@@ -24,12 +24,15 @@ namespace sorvel::print {
 struct BuildRequest {
   // The pass records what the print-risk report checks, and answers it.
   bool record_print_risks = false;
-  // What the pass before learnt of its pages (none on a first pass): the page objects' anchors,
-  // the sections' labels the contents print and the index marks' pages.
-  std::optional<PageFacts> known_facts{};
+  // What the pass before learnt of its pages (none on a first pass), for placing the page
+  // objects anchored to chapters and passages.
+  std::optional<PageFacts> previous_pass{};
   const std::atomic<bool>* cancel_flag = nullptr;  // set when a newer export supersedes this one
   const model::Book& book;
   std::filesystem::path project_folder;
+  // By section id, the label of the page each section began on in the pass before (none on a
+  // first pass): what the contents print; without one an entry shows its running index.
+  std::optional<std::map<std::string, std::string>> toc_page_labels{};
   // Kept by the driver for all the passes of one export; without it the pass keeps its own.
   ArtworkCache* artwork_cache = nullptr;
   // The authorship certificate the copyright page marks, when the book asks for the mark.
@@ -51,7 +54,7 @@ struct BuildRequest {
   // When set, only that chapter is set, on a document whose first page stands for the page
   // before it; the document's page n is the book's page entry_page + n - 1.
   const ChapterWindow* window = nullptr;
-  // With known facts: the pages of the passages page objects are anchored to, from that pass.
+  // With a previous pass: the pages of the passages page objects are anchored to, from that pass.
   AnchorPageMap known_passages{};
   // The built-in face the book needs and the program cannot read, when the driver has looked
   // already (once for all the passes of an export); without it the builder looks itself.
@@ -59,7 +62,7 @@ struct BuildRequest {
 };
 
 struct PdfBuildResult {
-  domain::PrintRiskCollector print_risks;  // empty unless the request asked for them
+  domain::PrintRiskCollector print_risks;  // the print-risk recorder's records; empty when none was kept
   pdfwriter::SharedPdfDocument document;
   std::vector<PageRecord> pages;
   PageFacts facts;    // every member but the chapter ranges, which the driver derives

@@ -363,10 +363,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   std::map<std::string, ChapterBounds> chapter_bounds;
   // What every pass of this export is given alike, whichever road it takes.
   auto pass_request = [&](const std::optional<PageFacts>& known, const AnchorPageMap& known_passages) {
-    BuildRequest build{.known_facts = known,
+    BuildRequest build{.previous_pass = known,
                        .cancel_flag = flag,
                        .book = book,
                        .project_folder = request.project,
+                       .toc_page_labels = known ? std::optional(known->section_labels) : std::nullopt,
                        .artwork_cache = &artwork_cache,
                        .provenance_certificate = certificate,
                        .watermark = request.watermark,

@@ -46,9 +46,6 @@ bool is_generated_apparatus(const std::string& id) {
   return id == domain::apparatus::kBibliographySectionId || id == domain::apparatus::kIndexSectionId;
 }
 
-// The author's own contents page: the generated contents are set in its place.
-bool is_contents_role(const std::string& role) { return role == "toc"; }
-
 // The side a section asks to begin on; only the exact words "recto" and "verso" ask for one.
 enum class PageStart { next, recto, verso };
 
@@ -73,13 +70,6 @@ bool blank_layout(const std::optional<std::string>& layout) {
 // Layouts that set the opening on a page of its own, at a height of their choosing.
 bool layout_places_opening(const std::string& layout) {
   return layout == "title_page" || opening_vertical_fraction(layout).has_value();
-}
-
-// Layouts that place the opening at a height of the page rather than below what stands above.
-bool layout_has_page_position(const std::string& layout) {
-  for (const char* l : {"upper", "centered", "page_foot", "book_title", "book_title_upper"})
-    if (layout == l) return true;
-  return false;
 }
 
 // The title the running heads of a front- or back-matter section name: without a name or title
@@ -139,7 +129,7 @@ class SectionComposer {
       opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
                                                                                         : PageStart::next;
       opening.show_folio = contents_pages_numbered(c_.book);
-      open_section("contents", opening);
+      open_section(kContentsPagesId, opening);
       draw_contents_pages(c_, contents_);
       contents_drawn_ = true;
     }
@@ -148,16 +138,8 @@ class SectionComposer {
       context_.in_matter_section =
           !is_top_level(section) && (front || std::holds_alternative<model::BackMatterBlock>(*section));
     if (front) {
-      if (is_contents_role(front->role)) {
-        if (!contents_drawn_ && !contents_.empty()) {
-          Opening opening;
-          opening.show_folio = contents_pages_numbered(c_.book);
-          open_section(front->id, opening);
-          draw_contents_pages(c_, contents_);
-        }
-        contents_drawn_ = true;
-        return {};
-      }
+      // The author's own contents page ("toc") is set like any other front matter; the generated
+      // contents are then left out (above).
       done = front_matter(*front);
     } else if (const auto* chapter = std::get_if<model::Chapter>(section)) {
       opening_by_room_ = false;
@@ -359,7 +341,8 @@ class SectionComposer {
       const std::string layout = section_layout_name(chapter);
       if (layout == "title_page") return true;
       if (layout == "map_plate" || layout == "blank") return false;
-      if (layout_has_page_position(layout)) return true;
+      // A layout that places the heading at a height of the page wants a page of its own.
+      if (layout_vertical_placement(layout).placed) return true;
       return bottom > context_.cursor_y_mm -
                           chapter_heading_block_height(context_, *c_.style.chapter_heading_layout, base_);
     }

@@ -190,8 +190,7 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
     // measuring pass), the entry's running index.
     std::string page;
     if (entry.index > 0) {
-      const PageFacts* known = composition.known_facts;
-      page = contents_folio_text(known ? &known->section_labels : nullptr, entry.section_id, entry.index);
+      page = contents_folio_text(composition.toc_page_labels, entry.section_id, entry.index);
     }
     d::draw_contents_entry(flow, entry.title, page, entry_size, contents_entry_face(entry.style), entry.indent_mm,
                            context.line_height_multiplier());

@@ -143,6 +143,10 @@ Result<MapTheme> map_theme_from_name(std::string_view name, const json::Value& v
 Result<MapFont> map_font_from_name(std::string_view name, const json::Value& value = json::Value());
 Result<MapFloorKind> map_floor_kind_from_name(std::string_view name,
                                               const json::Value& value = json::Value());
+// The size of a generated studio map by its name, with the value that came with it (the one-key
+// object form, which may hold only null); the recipe's size is read from a parsed value through it.
+Result<RecipeSize> recipe_size_from_name(std::string_view name, const json::Value& value = json::Value());
+Result<RecipeSize> read_recipe_size_value(const json::Value& value);
 // The position of the variant named `name` in declared order, byte for byte, or the unknown-variant
 // error listing every name in that order. The by-name lookups of the three enumerations find the
 // variant through them.

@@ -222,6 +222,14 @@ SORVEL_JSON_RECORD_TABLE(WikiPageBlock, "WikiPageBlock", refusing(), j::field<&W
                          j::field<&WikiPageBlock::entry_ids>("entryIds", j::defaulted, j::omit_empty),
                          j::field<&WikiPageBlock::first_visible_in>("firstVisibleIn", j::optional_defaulted));
 
+Result<std::size_t> wiki_page_block_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_WikiPageBlock, key);
+}
+namespace {
+[[maybe_unused]] const bool kWikiPageBlockKeys =
+    j::identify_fields_by(sorvel_json_record_info_WikiPageBlock, wiki_page_block_field_from_key);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(WorldSeriesPresence, "WorldSeriesPresence", j::RecordOptions{},
                          j::field<&WorldSeriesPresence::first_book>("firstBook", j::optional_defaulted),
                          j::field<&WorldSeriesPresence::deceased_from>("deceasedFrom", j::optional_defaulted),

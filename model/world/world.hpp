@@ -335,6 +335,10 @@ struct WikiPageBlock {
   bool operator==(const WikiPageBlock&) const = default;
 };
 SORVEL_JSON_RECORD(WikiPageBlock);
+// The position of a block's field for its key, byte for byte, or the unknown-field error listing
+// the seven keys: every reader of a block finds its keys through it, so a block refuses any other
+// key from every source.
+Result<std::size_t> wiki_page_block_field_from_key(std::string_view key);
 
 // An entry's presence across the books of a series (book numbers); nothing is required.
 struct WorldSeriesPresence {

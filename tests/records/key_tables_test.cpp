@@ -119,6 +119,10 @@ TEST(KeyTables, RefusingTablesNameTheirFieldsAndRefuseEveryOtherKey) {
        saved_file_field_from_key,
        {sorvel_json_record(json::Exact<SavedFile>{})},
        {"owner", "path", "before", "after"}},
+      {"WikiPageBlock",
+       wiki_page_block_field_from_key,
+       {sorvel_json_record(json::Exact<WikiPageBlock>{})},
+       {"id", "kind", "title", "sourceId", "text", "entryIds", "firstVisibleIn"}},
   };
   for (const auto& t : tables) {
     for (const json::RecordInfo* reader : t.readers) {
@@ -251,6 +255,8 @@ TEST(VariantLookups, StudioMapEnumerationsByName) {
   EXPECT_EQ(map_theme_from_name("minimal", json::Value()).value(), MapTheme::minimal);
   EXPECT_EQ(map_font_from_name("space-grotesk").value(), MapFont::space_grotesk);
   EXPECT_EQ(map_floor_kind_from_name("basement").value(), MapFloorKind::basement);
+  EXPECT_EQ(recipe_size_from_name("large").value(), RecipeSize::large);
+  EXPECT_EQ(recipe_size_from_name("small", json::Value()).value(), RecipeSize::small);
   EXPECT_EQ(feature_kind_variant_from_name("settlement").value(), 8u);
   EXPECT_EQ(map_place_kind_variant_from_name("settlement").value(), 0u);
   EXPECT_EQ(world_property_type_variant_from_name("entity").value(), 4u);
@@ -277,6 +283,9 @@ TEST(VariantLookups, StudioMapEnumerationsByName) {
       {map_font_from_name("Lora", json::Value(1)).error().substr(0, 24), "unknown variant `Lora`, "},
       {map_floor_kind_from_name("upper", json::Value("x")).error(),
        "invalid type: string \"x\", expected unit"},
+      {recipe_size_from_name("Medium").error(),
+       "unknown variant `Medium`, expected one of `small`, `medium`, `large`"},
+      {recipe_size_from_name("large", json::Value(1)).error(), "invalid type: integer `1`, expected unit"},
   };
   for (const auto& r : refusals) EXPECT_EQ(r.got, r.expected);
 
@@ -292,6 +301,9 @@ TEST(VariantLookups, StudioMapEnumerationsByName) {
             "invalid value: map, expected map with a single key");
   EXPECT_EQ(read(deserialize_map_floor_kind_value, "null"), "invalid type: null, expected string or map");
   EXPECT_EQ(read(deserialize_map_kind_value, R"({"city":0})"), "invalid type: integer `0`, expected unit");
+  EXPECT_EQ(read(deserialize_recipe_size_value, R"({"large":null})"), "");
+  EXPECT_EQ(read(deserialize_recipe_size_value, R"({"large":1})"), "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(read(deserialize_recipe_size_value, "{}"), "invalid value: map, expected map with a single key");
   // A custom style's fonts from a borrowed value go through the font's reader too.
   EXPECT_EQ(testing::value_error<MapCustomStyle>(
                 R"({"name":"n","font":{"lora":1},"titleFont":"lora","colors":{"paper":"","land":"","ink":"",)"

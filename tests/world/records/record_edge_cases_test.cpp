@@ -9,6 +9,7 @@
 #include "model/reading/reading.hpp"
 #include "model/series/member_rows.hpp"
 #include "model/world/boards/board_records.hpp"
+#include "model/world/building/wiki_layouts.hpp"
 #include "model/world/calendar/calendar.hpp"
 #include "model/world/entries/player_labels.hpp"
 #include "model/world/knowledge/knowledge.hpp"
@@ -544,6 +545,57 @@ TEST(RecordEdgeCases, BibleCalendarSystemsTracksAndBoxSets) {
       {"player labels of one", value_error<PlayerLabels>, R"(["Open"])",
        "invalid length 1, expected struct PlayerLabels with 2 elements"},
   });
+}
+
+// The positional forms of the World's events, relations, rules and limits, wiki layouts and
+// transcript segments: a field that may be missing ends the array early, every other one is
+// counted by its position, and the first permitted book is judged before the event's id.
+TEST(RecordEdgeCases, PositionalWorldCoreRecords) {
+  testing::run_cases({
+      {"event of nothing", value_error<WorldEvent>, "[]",
+       "invalid length 1, expected struct WorldEvent with 8 elements"},
+      {"event of four", value_error<WorldEvent>, R"([null,"e","t",-40])", ""},
+      {"event from book 0", value_error<WorldEvent>, R"([0,"e","t",-40])",
+       "First permitted book must be a positive whole number"},
+      {"event from book 0 alone", value_error<WorldEvent>, "[0]",
+       "First permitted book must be a positive whole number"},
+      {"event from book 3", value_error<WorldEvent>, R"([3,"e","t",-40])", ""},
+      {"event from book -1", value_error<WorldEvent>, R"([-1,"e","t",-40])",
+       "invalid value: integer `-1`, expected u32"},
+      {"event from book 1.5", value_error<WorldEvent>, R"([1.5,"e","t",-40])",
+       "invalid type: floating point `1.5`, expected u32"},
+      {"event duration null", value_error<WorldEvent>, R"([null,"e","t",-40,null])",
+       "invalid type: null, expected u32"},
+      {"event of nine", value_error<WorldEvent>, R"([null,"e","t",1,0,null,[],null,1])",
+       "invalid length 9, expected fewer elements in array"},
+      {"relation of four", value_error<WorldRelation>, R"(["r","a","a","k"])", ""},
+      {"relation of three", value_error<WorldRelation>, R"(["r","a","b"])",
+       "invalid length 3, expected struct WorldRelation with 6 elements"},
+      {"rule of three", value_error<SystemRule>, R"(["r","n","s"])", ""},
+      {"rule with a limit", value_error<SystemRule>, R"(["r","n","s",["m",12]])", ""},
+      {"rule with a short limit", value_error<SystemRule>, R"(["r","n","s",["m"]])",
+       "invalid length 1, expected struct SystemLimit with 2 elements"},
+      {"rule with a text limit", value_error<SystemRule>, R"(["r","n","s","m"])",
+       "invalid type: string \"m\", expected struct SystemLimit"},
+      {"limit below zero", value_error<SystemLimit>, R"(["m",-3])", ""},
+      {"layout of no entry", value_error<WikiPageLayout>, R"([null,[]])", ""},
+      {"layout of null alone", value_error<WikiPageLayout>, "[null]",
+       "invalid length 1, expected struct WikiPageLayout with 2 elements"},
+      {"segment ending first", value_error<VoiceSegment>, R"(["s",5,1,"t"])", ""},
+      {"segment of five", value_error<VoiceSegment>, R"(["s",0,1,"t",1])",
+       "invalid length 5, expected fewer elements in array"},
+  });
+  const SystemRule limited = testing::value_read<SystemRule>(R"(["r","n","s",["m",12]])");
+  ASSERT_TRUE(limited.limit);
+  EXPECT_EQ(limited.limit->metric, "m");
+  EXPECT_EQ(limited.limit->max, 12.0);
+  const WorldEvent event = testing::value_read<WorldEvent>(R"([null,"e","t",-40])");
+  EXPECT_FALSE(event.first_visible_in);
+  EXPECT_EQ(event.day, -40);
+  EXPECT_EQ(event.duration_days, 0u);
+  EXPECT_FALSE(event.track);
+  EXPECT_TRUE(event.entities.empty());
+  EXPECT_FALSE(event.note);
 }
 
 TEST(RecordEdgeCases, PlayerLabelsArgument) {

@@ -195,9 +195,6 @@ Result<std::optional<WorldBoardGround>> deserialize_board_ground_option_from_val
 Result<BoardVisualIdentity> read_board_visual_identity(const j::Array& elements) {
   return j::read_value<BoardVisualIdentity>(j::Value(elements));
 }
-Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const j::Value& value) {
-  return j::read_value_checked<std::vector<WikiPageLayout>>(value, &check_wiki_layouts);
-}
 
 Result<WorldMap> deserialize_world_map_value(const j::Value& value) {
   return j::read_record<WorldMap>(value);

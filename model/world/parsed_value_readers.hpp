@@ -92,8 +92,6 @@ Result<BoardScene> deserialize_board_scene_value_2(const json::Value& value);
 Result<std::optional<WorldBoardGround>> deserialize_board_ground_option_from_value(const json::Value& value);
 // A visual identity from the elements of its positional form.
 Result<BoardVisualIdentity> read_board_visual_identity(const json::Array& elements);
-// The World's `wikiPages`: read, then held to the rules of the whole list.
-Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(const json::Value& value);
 
 // Atlas maps and their pieces.
 Result<WorldMap> deserialize_world_map_value(const json::Value& value);

@@ -196,6 +196,13 @@ SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{},
                          j::field<&WorldProperty::entity_kind>("entityKind", j::defaulted, j::omit_empty),
                          j::field<&WorldProperty::archived>("archived", j::defaulted, j::omit_false));
 
+Result<std::size_t> world_property_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_WorldProperty, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+[[maybe_unused]] const bool kWorldPropertyKeys =
+    j::identify_fields_by(sorvel_json_record_info_WorldProperty, world_property_field_from_key);
+
 SORVEL_JSON_RECORD_TABLE(WorldPropertyTemplate, "WorldPropertyTemplate", j::RecordOptions{},
                          j::field<&WorldPropertyTemplate::id>("id"),
                          j::field<&WorldPropertyTemplate::kind>("kind"),

@@ -93,7 +93,10 @@ constexpr j::CustomInfo kBoardsInfo =
     key_reader_info<std::vector<WorldBoard>, &read_world_boards_a, &read_world_boards_c, &read_world_boards_d,
                     &read_world_boards_e>("a sequence");
 constexpr j::TypeOps kBoardsOps = j::custom_ops(&kBoardsInfo);
-constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
+constexpr j::CustomInfo kWikiInfo =
+    key_reader_info<std::vector<WikiPageLayout>, &read_wiki_layouts_a, &read_wiki_layouts_c, &read_wiki_layouts_d,
+                    &read_wiki_layouts_e>("a sequence");
+constexpr j::TypeOps kWikiOps = j::custom_ops(&kWikiInfo);
 constexpr j::CustomInfo kBibleInfo =
     key_reader_info<std::optional<SeriesBible>, &read_series_bible_a, &read_series_bible_c,
                     &read_series_bible_d, &read_series_bible_e>("struct SeriesBible");

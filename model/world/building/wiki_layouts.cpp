@@ -3,6 +3,7 @@
 #include <set>
 
 #include "model/bible/bible.hpp"
+#include "model/world/key_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -51,6 +52,22 @@ Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts) {
     }
   }
   return {};
+}
+
+using Layouts = std::vector<WikiPageLayout>;
+
+Result<Layouts> read_wiki_layouts_a(j::TextCursor& text) {
+  return key_readers::from_text<Layouts>(j::type_ops_v<Layouts>, &check_wiki_layouts, text);
+}
+Result<Layouts> read_wiki_layouts_b(j::TextCursor& text) { return read_wiki_layouts_a(text); }
+Result<Layouts> read_wiki_layouts_c(j::Value&& value) {
+  return key_readers::taken<Layouts>(j::type_ops_v<Layouts>, &check_wiki_layouts, std::move(value));
+}
+Result<Layouts> read_wiki_layouts_d(const j::Value& value) {
+  return key_readers::borrowed<Layouts>(j::type_ops_v<Layouts>, &check_wiki_layouts, value);
+}
+Result<Layouts> read_wiki_layouts_e(const j::Value& value, j::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<Layouts>(j::type_ops_v<Layouts>, &check_wiki_layouts, value, &unknown_keys);
 }
 
 }  // namespace sorvel::model

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/value.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
@@ -31,5 +32,14 @@ SORVEL_JSON_RECORD(WikiPageLayout);
 // words, `firstVisibleIn` at least 1, a text of at most 1,000,000 bytes, at most 1,000 entry ids,
 // and an image block's `sourceId` empty or a bare file name.
 Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts);
+
+// The World's `wikiPages`: an array of layouts (reading errors pass on unchanged), then checked
+// whole. From JSON text (a, b), from a parsed value handed over (c), borrowed (d), and borrowed
+// with the skipped keys reported (e).
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(json::TextCursor& text);
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_b(json::TextCursor& text);
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_c(json::Value&& value);
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_d(const json::Value& value);
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_e(const json::Value& value, json::UnknownKeySink& unknown_keys);
 
 }  // namespace sorvel::model

@@ -42,6 +42,10 @@ Result<std::optional<std::uint32_t>> read_first_visible_in_json(j::TextCursor& t
   return book;
 }
 
+Result<std::optional<std::uint32_t>> read_first_visible_in_str(j::TextCursor& text) {
+  return read_first_visible_in_json(text);
+}
+
 Result<std::optional<std::uint32_t>> first_visible_book_from(const j::Value& in) {
   if (in.is_null()) return std::optional<std::uint32_t>();
   auto book = j::read_value<std::uint32_t>(in);
@@ -62,12 +66,22 @@ Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   return {};
 }
 
-Result<void> read_first_permitted_book_text(j::TextCursor& in, void* out) {
-  auto book = read_first_visible_in_json(in);
+namespace {
+// The number inside the holder as read from text (the holder has taken null already).
+Result<void> first_permitted_book_in_text(Result<std::optional<std::uint32_t>> book, j::TextCursor& in,
+                                          void* out) {
   if (!book) return std::move(book).take_error();
   if (!*book) return j::text_error_here(in, "invalid type: null, expected u32");
   *static_cast<std::uint32_t*>(out) = **book;
   return {};
+}
+}  // namespace
+
+Result<void> read_first_permitted_book_text(j::TextCursor& in, void* out) {
+  return first_permitted_book_in_text(read_first_visible_in_json(in), in, out);
+}
+Result<void> read_first_permitted_book_str(j::TextCursor& in, void* out) {
+  return first_permitted_book_in_text(read_first_visible_in_str(in), in, out);
 }
 
 j::Value first_permitted_book_value(const void* in) {

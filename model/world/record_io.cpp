@@ -89,4 +89,25 @@ void write_world_link_rule(const WorldLinkRule& rule, std::string& out, bool pre
 }
 j::Value write_world_link_rule(const WorldLinkRule& rule) { return j::to_value(rule); }
 
+Result<WorldProperty> read_world_property(std::string_view text) { return j::read_text<WorldProperty>(text); }
+Result<WorldProperty> read_world_property(const j::Value& value) { return j::read_value<WorldProperty>(value); }
+void write_world_property(const WorldProperty& property, std::string& out, bool pretty) {
+  write_text(property, out, pretty);
+}
+j::Value write_world_property(const WorldProperty& property) { return j::to_value(property); }
+
+Result<WorldPropertyTemplate> read_world_property_template(std::string_view text) {
+  return j::read_text<WorldPropertyTemplate>(text);
+}
+Result<WorldPropertyTemplate> read_world_property_template(const j::Value& value) {
+  return j::read_value<WorldPropertyTemplate>(value);
+}
+void write_world_property_template(const WorldPropertyTemplate& property_template, std::string& out,
+                                   bool pretty) {
+  write_text(property_template, out, pretty);
+}
+j::Value write_world_property_template(const WorldPropertyTemplate& property_template) {
+  return j::to_value(property_template);
+}
+
 }  // namespace sorvel::model

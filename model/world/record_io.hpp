@@ -1,7 +1,8 @@
 // One record at a time: the readers and writers of a World's relations, timeline events and
-// tracks, and writing-link settings. Each reads from JSON text (errors with line and column), from
-// a parsed value, or from a parsed value inside a walk (the keys it skips reported under the
-// value's path); each writes compact or pretty text, or a parsed value (keys in byte order).
+// tracks, writing-link settings, and property definitions and templates. Each reads from JSON
+// text (errors with line and column), from a parsed value, or from a parsed value inside a walk
+// (the keys it skips reported under the value's path); each writes compact or pretty text, or a
+// parsed value (keys in byte order).
 #pragma once
 
 #include <string>
@@ -55,6 +56,19 @@ Result<WorldLinkRule> read_world_link_rule(std::string_view text);
 Result<WorldLinkRule> read_world_link_rule(const json::Value& value);
 void write_world_link_rule(const WorldLinkRule& rule, std::string& out, bool pretty);
 json::Value write_world_link_rule(const WorldLinkRule& rule);
+
+Result<WorldProperty> read_world_property(std::string_view text);
+Result<WorldProperty> read_world_property(const json::Value& value);
+void write_world_property(const WorldProperty& property, std::string& out, bool pretty);
+json::Value write_world_property(const WorldProperty& property);
+
+// A template's `fields` are read element by element with read_world_property's rules and
+// written with write_world_property's.
+Result<WorldPropertyTemplate> read_world_property_template(std::string_view text);
+Result<WorldPropertyTemplate> read_world_property_template(const json::Value& value);
+void write_world_property_template(const WorldPropertyTemplate& property_template, std::string& out,
+                                   bool pretty);
+json::Value write_world_property_template(const WorldPropertyTemplate& property_template);
 
 // The elements of the array `value` (at `path`) read one by one with `read`, in order; the first
 // that fails fails the list. A value that is not an array fails as the list's own reader fails.

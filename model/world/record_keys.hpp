@@ -23,6 +23,10 @@ Result<std::size_t> world_relation_field_from_key(std::string_view key);
 // `WorldEvent`: firstVisibleIn 0, id 1, title 2, day 3, … note 7; any other key is skipped.
 Result<std::size_t> world_event_field_from_key(std::string_view key);
 
+// `WorldProperty`: id 0, label 1, type 2, prompt 3, defaultValue 4, options 5, entityKind 6,
+// archived 7; any other key is skipped.
+Result<std::size_t> world_property_field_from_key(std::string_view key);
+
 // `KnowledgePassage`: bookId 0, sectionId 1, nodeId 2, quote 3, selection 4; any other key is
 // skipped.
 Result<std::size_t> knowledge_passage_field_from_key(std::string_view key);

@@ -42,6 +42,10 @@ Result<std::optional<std::uint32_t>> read_first_visible_in_json(j::TextCursor& t
   return book;
 }
 
+Result<std::optional<std::uint32_t>> read_first_visible_in_str(j::TextCursor& text) {
+  return read_first_visible_in_json(text);
+}
+
 Result<std::optional<std::uint32_t>> first_visible_book_from(const j::Value& in) {
   if (in.is_null()) return std::optional<std::uint32_t>();
   auto book = j::read_value<std::uint32_t>(in);
@@ -62,12 +66,22 @@ Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   return {};
 }
 
-Result<void> read_first_permitted_book_text(j::TextCursor& in, void* out) {
-  auto book = read_first_visible_in_json(in);
+namespace {
+// The number inside the holder as read from text (the holder has taken null already).
+Result<void> first_permitted_book_in_text(Result<std::optional<std::uint32_t>> book, j::TextCursor& in,
+                                          void* out) {
   if (!book) return std::move(book).take_error();
   if (!*book) return j::text_error_here(in, "invalid type: null, expected u32");
   *static_cast<std::uint32_t*>(out) = **book;
   return {};
+}
+}  // namespace
+
+Result<void> read_first_permitted_book_text(j::TextCursor& in, void* out) {
+  return first_permitted_book_in_text(read_first_visible_in_json(in), in, out);
+}
+Result<void> read_first_permitted_book_str(j::TextCursor& in, void* out) {
+  return first_permitted_book_in_text(read_first_visible_in_str(in), in, out);
 }
 
 j::Value first_permitted_book_value(const void* in) {
@@ -195,6 +209,13 @@ SORVEL_JSON_RECORD_TABLE(WorldProperty, "WorldProperty", j::RecordOptions{},
                          j::field<&WorldProperty::options>("options", j::defaulted, j::omit_empty),
                          j::field<&WorldProperty::entity_kind>("entityKind", j::defaulted, j::omit_empty),
                          j::field<&WorldProperty::archived>("archived", j::defaulted, j::omit_false));
+
+Result<std::size_t> world_property_field_from_key(std::string_view key) {
+  auto field = j::field_number_of_key(sorvel_json_record_info_WorldProperty, key);
+  return field ? field : Result<std::size_t>(j::kNoField);
+}
+[[maybe_unused]] const bool kWorldPropertyKeys =
+    j::identify_fields_by(sorvel_json_record_info_WorldProperty, world_property_field_from_key);
 
 SORVEL_JSON_RECORD_TABLE(WorldPropertyTemplate, "WorldPropertyTemplate", j::RecordOptions{},
                          j::field<&WorldPropertyTemplate::id>("id"),

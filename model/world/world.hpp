@@ -196,10 +196,27 @@ inline constexpr json::CustomInfo first_permitted_book_info{"first permitted boo
 inline constexpr json::TypeOps first_permitted_book_number_ops = json::custom_ops(&first_permitted_book_info);
 inline constexpr json::TypeOps first_permitted_book_ops =
     json::holder_ops<std::optional<std::uint32_t>>(&first_permitted_book_number_ops);
+// The same, for the readers whose JSON text is read through read_first_visible_in_str (a map's
+// layers).
+Result<void> read_first_permitted_book_str(json::TextCursor& in, void* out);
+inline constexpr json::CustomInfo first_permitted_book_str_info{"first permitted book",
+                                                                &read_first_permitted_book,
+                                                                &first_permitted_book_value,
+                                                                nullptr,
+                                                                nullptr,
+                                                                nullptr,
+                                                                nullptr,
+                                                                &read_first_permitted_book_str};
+inline constexpr json::TypeOps first_permitted_book_str_number_ops =
+    json::custom_ops(&first_permitted_book_str_info);
+inline constexpr json::TypeOps first_permitted_book_str_ops =
+    json::holder_ops<std::optional<std::uint32_t>>(&first_permitted_book_str_number_ops);
 // The rule itself: null gives none. The holder's readers above call it, so every road reads
 // `firstVisibleIn` through it: JSON text where the reader stands (its errors carry their place in
 // the text), and one parsed value (buffered content is parsed first).
 Result<std::optional<std::uint32_t>> read_first_visible_in_json(json::TextCursor& text);
+// Its twin for JSON text held as a string, where the reader stands: the same rule and message.
+Result<std::optional<std::uint32_t>> read_first_visible_in_str(json::TextCursor& text);
 Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const json::Value& in);
 
 // One timed segment of a voice memo's transcript; unknown keys refused.

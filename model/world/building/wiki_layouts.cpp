@@ -59,6 +59,7 @@ using WikiLayouts = std::vector<WikiPageLayout>;
 Result<WikiLayouts> read_wiki_layouts_a(json::TextCursor& text) {
   return key_readers::from_text<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, text);
 }
+Result<WikiLayouts> read_wiki_layouts_b(json::TextCursor& text) { return read_wiki_layouts_a(text); }
 Result<WikiLayouts> read_wiki_layouts_c(json::Value&& value) {
   return key_readers::taken<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, std::move(value));
 }

@@ -35,9 +35,10 @@ SORVEL_JSON_RECORD(WikiPageLayout);
 Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts);
 
 // The World's `wikiPages`: an array of layouts (reading errors pass on unchanged), then checked
-// whole. From JSON text where the reader stands (a), from a parsed value handed over (c),
+// whole. From JSON text where the reader stands (a, b), from a parsed value handed over (c),
 // borrowed (d), and borrowed with the skipped keys reported (e).
 Result<std::vector<WikiPageLayout>> read_wiki_layouts_a(json::TextCursor& text);
+Result<std::vector<WikiPageLayout>> read_wiki_layouts_b(json::TextCursor& text);
 Result<std::vector<WikiPageLayout>> read_wiki_layouts_c(json::Value&& value);
 Result<std::vector<WikiPageLayout>> read_wiki_layouts_d(const json::Value& value);
 Result<std::vector<WikiPageLayout>> read_wiki_layouts_e(const json::Value& value,

@@ -25,7 +25,7 @@ SORVEL_JSON_RECORD_TABLE(
 
 SORVEL_JSON_RECORD_TABLE(MapLayer, "MapLayer", j::RecordOptions{},
                          j::field<&MapLayer::first_visible_in>("firstVisibleIn", kSome, {},
-                                                               &first_permitted_book_ops),
+                                                               &first_permitted_book_str_ops),
                          j::field<&MapLayer::id>("id"), j::field<&MapLayer::name>("name"),
                          j::field<&MapLayer::image>("image", kSome),
                          j::field<&MapLayer::opacity>("opacity", kSome),

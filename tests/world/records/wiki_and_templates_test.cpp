@@ -1,10 +1,13 @@
 // The Wiki page layouts and the property templates of a World: their records and the rules over
 // each whole list, which refuse the World that breaks them.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "json/field_identifiers.hpp"
 #include "model/world/building/wiki_layouts.hpp"
 #include "model/world/property_templates.hpp"
+#include "model/world/record_keys.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
@@ -92,11 +95,46 @@ TEST(WikiLayouts, TheListRulesRefuseTheWorld) {
   for (const auto& row : rows) EXPECT_EQ(world_with("wikiPages", row.list), row.error) << row.name;
 }
 
+// Every reading of the list, text or parsed value, reads its layouts first and then checks the
+// whole list; the walk's reader has nothing to report, since both records refuse a key they do
+// not know.
+TEST(WikiLayouts, TheNamedReadersReadThenCheck) {
+  const std::string twice = R"([{"blocks":[]},[null,[]]])";
+  json::UnknownKeyPointers unknown;
+  const auto all = [&](const std::string& text) {
+    std::vector<std::string> out;
+    for (auto read : {json::read_whole_text<std::vector<WikiPageLayout>, read_wiki_layouts_a>(text),
+                      json::read_whole_text<std::vector<WikiPageLayout>, read_wiki_layouts_b>(text),
+                      read_wiki_layouts_c(testing::parsed(text)), read_wiki_layouts_d(testing::parsed(text)),
+                      read_wiki_layouts_e(testing::parsed(text), unknown)})
+      out.push_back(read ? std::to_string(read->size()) : read.error().substr(0, read.error().find(" at line")));
+    return out;
+  };
+  EXPECT_EQ(all("[]"), std::vector<std::string>(5, "0"));
+  EXPECT_EQ(all(twice), std::vector<std::string>(5, std::string(kWikiPagesRefused)));
+  EXPECT_EQ(all("null"), std::vector<std::string>(5, "invalid type: null, expected a sequence"));
+  EXPECT_EQ(all(R"([{"blocks":[{"id":"b","kind":"text","Title":""}]},5])"),
+            std::vector<std::string>(5, "unknown field `Title`, expected one of `id`, `kind`, `title`, "
+                                        "`sourceId`, `text`, `entryIds`, `firstVisibleIn`"));
+  EXPECT_TRUE(unknown.pointers().empty());
+  // In a World's text the refusal stands where the list ends.
+  const std::string head = R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","wikiPages":)";
+  EXPECT_EQ(message(world_from_json_text(head + twice + "}")),
+            std::string(kWikiPagesRefused) + " at line 1 column " + std::to_string(head.size() + twice.size()));
+}
+
 std::string property(const std::string& members) {
   return R"({"id":"p","label":"Eyes","type":)" + members + "}";
 }
 
 TEST(PropertyTemplates, RecordsAndTheirWrittenForm) {
+  const std::pair<const char*, std::size_t> keys[] = {{"id", 0},      {"label", 1},        {"type", 2},
+                                                      {"prompt", 3},  {"defaultValue", 4}, {"options", 5},
+                                                      {"entityKind", 6}, {"archived", 7}};
+  for (const auto& [key, field] : keys) EXPECT_EQ(world_property_field_from_key(key).value(), field) << key;
+  for (const char* other : {"Type", "defaultvalue", "choices", ""}) {
+    EXPECT_EQ(world_property_field_from_key(other).value(), json::kNoField) << other;
+  }
   testing::run_cases({
       {"a property of three keys", value_error<WorldProperty>, R"({"id":"p","label":"L","type":"text"})", ""},
       {"a null prompt", value_error<WorldProperty>, R"({"id":"p","label":"L","type":"text","prompt":null})",

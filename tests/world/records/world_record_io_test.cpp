@@ -56,5 +56,28 @@ TEST(WorldTimelineRecords, EventsAndTracksReadAndWriteOneByOne) {
   EXPECT_EQ(read_track_list(parsed("null")).error(), "invalid type: null, expected a sequence");
 }
 
+TEST(WorldPropertyRecords, PropertiesAndTemplatesReadAndWriteOneByOne) {
+  auto property = read_world_property(std::string_view(R"(["p","Eyes",{"select":null},"","",["a"],"",true])"));
+  ASSERT_TRUE(property.ok()) << property.error();
+  EXPECT_EQ(text_of(*property, &write_world_property),
+            R"({"id":"p","label":"Eyes","type":"select","options":["a"],"archived":true})");
+  EXPECT_EQ(json::write_compact(write_world_property(*property)),
+            R"({"archived":true,"id":"p","label":"Eyes","options":["a"],"type":"select"})");
+  EXPECT_EQ(read_world_property(parsed(R"({"id":"p","label":"L"})")).error(), "missing field `type`");
+  EXPECT_EQ(read_world_property(std::string_view(R"(["p","L"])")).error(),
+            "invalid length 2, expected struct WorldProperty with 8 elements at line 1 column 9");
+
+  auto empty = read_world_property_template(parsed(R"({"id":"t","kind":"k","name":"n","fields":[],"x":1})"));
+  ASSERT_TRUE(empty.ok()) << empty.error();
+  EXPECT_EQ(text_of(*empty, &write_world_property_template), R"({"id":"t","kind":"k","name":"n","fields":[]})");
+  EXPECT_EQ(read_world_property_template(std::string_view(R"({"id":"t","kind":"k","name":"n",)"
+                                                          R"("fields":[{"id":"p","label":"L","type":"Text"}]})"))
+                .error(),
+            "unknown variant `Text`, expected one of `text`, `number`, `date`, `select`, `entity` at line 1 "
+            "column 77");
+  EXPECT_EQ(read_world_property_template(std::string_view(R"(["t","k","n"])")).error(),
+            "invalid length 3, expected struct WorldPropertyTemplate with 4 elements at line 1 column 13");
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -106,6 +106,22 @@ TEST(AtlasMaps, ReadersRefuseWhatTheRecordCannotHold) {
   });
 }
 
+// A layer read from JSON text takes its first book through the string twin of the shared rule.
+TEST(AtlasMaps, LayerFirstBookFromTextHeldAsAString) {
+  using Book = std::optional<std::uint32_t>;
+  const auto read = [](std::string_view text) {
+    auto book = json::read_whole_text<Book, read_first_visible_in_str>(text);
+    return book ? (*book ? std::to_string(**book) : std::string("none")) : book.error();
+  };
+  EXPECT_EQ(read("null"), "none");
+  EXPECT_EQ(read("4294967295"), "4294967295");
+  EXPECT_EQ(read("0"), std::string(kFirstBook) + " at line 1 column 1");
+  EXPECT_EQ(read("1.0"), "invalid type: floating point `1.0`, expected u32 at line 1 column 3");
+  auto layer = json::read_text<MapLayer>(R"({"id":"l","name":"n","firstVisibleIn":0})");
+  ASSERT_FALSE(layer.ok());
+  EXPECT_EQ(layer.error(), std::string(kFirstBook) + " at line 1 column 39");
+}
+
 TEST(AtlasMaps, WritersLeaveOutWhatIsEmptyAndKeepTheDeclaredOrder) {
   EXPECT_EQ(written<WorldMap>(R"({"image":"","name":"","id":"m","width":0})"),
             R"({"id":"m","name":"","image":""})");

@@ -213,6 +213,8 @@ class TextReader {
   void skip_value(bool limit_depth);
   // Parses one value. `content`: objects keep document order and repeated keys.
   void parse_value(Value& out, bool content);
+  // Reads one value as parse_value does, with its errors and its nesting budget, keeping nothing.
+  void check_value();
   // Expects ':' after a key.
   void parse_colon() {
     int c = peek_ws();

@@ -581,6 +581,69 @@ void TextReader::parse_value(Value& out, bool content) {
   }
 }
 
+void TextReader::check_value() {
+  int c = peek_ws();
+  if (c < 0) fail_peek(kEofValue);
+  switch (c) {
+    case 'n':
+      eat();
+      parse_ident("ull");
+      return;
+    case 't':
+      eat();
+      parse_ident("rue");
+      return;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      return;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      parse_number();
+      return;
+    case '"': {
+      eat();
+      std::string scratch;
+      parse_string(scratch);
+      return;
+    }
+    case '[': {
+      enter();
+      eat();
+      bool first = true;
+      while (next_element(first)) check_value();
+      eat();  // ']'
+      leave();
+      return;
+    }
+    case '{': {
+      enter();
+      eat();
+      bool first = true;
+      std::string scratch;
+      while (next_key(first)) {
+        parse_string(scratch);
+        parse_colon();
+        check_value();
+      }
+      eat();  // '}'
+      leave();
+      return;
+    }
+    default:
+      fail_peek(kExpectedValue);
+  }
+}
+
 void TextReader::fail_invalid_type(std::string_view expected) {
   // A sequence or a map is named without reading it; any other value is read as it stands
   // (with the same errors) and described.
@@ -773,6 +836,17 @@ void write_value_text(const Value& v, std::string& out, bool pretty, int depth) 
 
 Result<Value> parse(std::string_view text) {
   return run_text(text, [](TextReader& r, Value& v) { r.parse_value(v, false); });
+}
+
+Result<void> check_parses(std::string_view text) {
+  try {
+    TextReader r(text);
+    r.check_value();
+    if (r.peek_ws() >= 0) r.fail_peek(kTrailingCharacters);
+    return {};
+  } catch (TextError& e) {
+    return Error{std::move(e.message)};
+  }
 }
 
 Result<Value> read_strict_json(std::string_view text) {

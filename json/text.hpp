@@ -13,6 +13,8 @@ namespace sorvel::json {
 // One JSON value; only whitespace may follow. Repeated keys keep the last value; nesting budget
 // 128 (127 open arrays/objects). Errors: "{message} at line L column C".
 Result<Value> parse(std::string_view text);
+// Whether `parse` accepts `text`, with the same error when it does not; nothing is built.
+Result<void> check_parses(std::string_view text);
 
 // The strict reader for portable files: refuses repeated keys ("Duplicate JSON object key at \"/a/0/k\". The
 // portable operation was refused; repair a copy of the source.") and non-finite numbers ("JSON number must be

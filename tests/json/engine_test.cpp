@@ -198,6 +198,22 @@ TEST(Checks, RunAfterTheRead) {
       "been changed. at line 1 column 29");
 }
 
+// The check without a tree accepts what the parser accepts and refuses the rest with the
+// parser's own error, the place included.
+TEST(ValueTree, TheCheckWithoutATreeAgreesWithTheParser) {
+  const std::string deep = std::string(127, '[') + std::string(127, ']');
+  for (const std::string& text :
+       {std::string(R"({"a":[1,-2,3.5e-1,"x\n",true,false,null],"a":{}})"), std::string(R"("\ud800")"),
+        std::string(R"("\ud83d\ude00")"), std::string("1e400"), std::string("-0"), std::string("[1,]"),
+        std::string(R"({"a" 1})"), std::string("nul"), std::string("{} {}"), std::string(""), std::string(" 7 "),
+        deep, "[" + deep + "]", std::string(R"("a\x")"), std::string("\"\x01\"")}) {
+    const auto parsed = json::parse(text);
+    const auto checked = json::check_parses(text);
+    EXPECT_EQ(checked.ok(), parsed.ok()) << text.substr(0, 40);
+    if (!parsed) EXPECT_EQ(checked.error(), parsed.error()) << text.substr(0, 40);
+  }
+}
+
 TEST(ValueTree, KeysInByteOrderAndLastWins) {
   auto v = json::parse(
       R"({"b":1,"a":{"z":null,"Z":true},"alsoBy":[],"b":-2,"c":1.0,"d":-0,"e":18446744073709551615})");

@@ -1,5 +1,6 @@
 #include "src/commands/world/world_promotion_commands.hpp"
 
+#include "model/world/command_result_writer.hpp"
 #include "model/world/world_document.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
@@ -36,9 +37,7 @@ app::Answer world_prepare_series_transfer(app::Call& call) {
 Result<std::string> written_world_answer(const json::Value& world) {
   auto typed = model::deserialize_world_value_ref(world);
   if (!typed) return std::move(typed).take_error();
-  std::string out;
-  model::world_to_json_writer(*typed, out);
-  return out;
+  return model::to_json_value_boxed(std::move(*typed));
 }
 
 Result<std::string> apply_transfer(const fs::path& registry, const model::SeriesTransferReview& review) {

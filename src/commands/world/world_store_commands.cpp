@@ -97,10 +97,12 @@ std::optional<std::pair<std::string_view, std::string_view>> file_then_world(std
 // The whole World travels as one argument of some 30 MB. It is read straight from its text (the
 // text road of the World reader, three times faster than building the argument tree first). Any
 // call that does not have each key exactly once, and any World the text road refuses, is read the
-// ordinary way, which gives the ordinary refusals.
+// ordinary way, which gives the ordinary refusals. So is a call whose arguments would not parse:
+// the text road only scans a key it skips, and would take a World no other command is handed.
 std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool leading_first = true) {
   const app::CommandRequest& request = call.request();
   if (request.args_are_bytes || request.args_json.empty()) return std::nullopt;
+  if (leading_first && !json::check_parses(request.args_json)) return std::nullopt;
   std::optional<std::string_view> file_text, world_text;
   const auto leading = leading_first ? file_then_world(request.args_json) : std::nullopt;
   if (leading) {

@@ -109,5 +109,32 @@ TEST_F(WorldCommandTest, AWorldSaveIsRefusedAsTheParsedWorldIsRefused) {
   EXPECT_FALSE(fs::exists(book / "world.json"));
 }
 
+// Arguments the shell cannot parse are refused as they are for every command, even where the
+// fault lies in a key of the World that its reader skips: a lone surrogate, a number beyond any
+// double, nesting past the parser's budget.
+TEST_F(WorldCommandTest, AWorldSaveWhoseArgumentsDoNotParseIsRefusedLikeAnyCall) {
+  const fs::path book = this->book("Fen", "Fen");
+  const std::string file = quoted((book / "world.json").string());
+  const std::string head = R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","later":)";
+  for (const std::string& skipped :
+       {std::string(R"("\ud800")"), std::string("1e400"), std::string(200, '[') + std::string(200, ']')}) {
+    const std::string world = head + skipped + "}";
+    const auto said = [&](std::string_view command) {
+      std::string text = error(call(std::string(command), R"({"worldFile":)" + file + R"(,"world":)" + world +
+                                                              R"(,"reason":"r"})"));
+      const std::string name = "`" + std::string(command) + "`";
+      if (const auto at = text.find(name); at != std::string::npos) text.replace(at, name.size(), "`C`");
+      return text;
+    };
+    const std::string refused = said("snapshot_world_value");
+    EXPECT_NE(refused.find(" at line 1 column "), std::string::npos) << refused;
+    EXPECT_EQ(said("world_save"), refused) << skipped.substr(0, 12);
+    for (const std::string& args : {R"({"worldFile":)" + file + R"(,"world":)" + world + "}",
+                                    R"({"world":)" + world + R"(,"worldFile":)" + file + "}"})
+      EXPECT_FALSE(call("world_save", args)) << args.substr(0, 90);
+  }
+  EXPECT_FALSE(fs::exists(book / "world.json"));
+}
+
 }  // namespace
 }  // namespace sorvel::commands::testing

@@ -116,7 +116,7 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
   const float card = alone.drop({document});
   ASSERT_GT(card, 5);
   auto& context = beside_region.context();
-  context.side_float = {context.margin_left_mm,  context.margin_left_mm + 10, context.cursor_y_mm,
+  context.text_wrap_region = {context.margin_left_mm,  context.margin_left_mm + 10, context.cursor_y_mm,
                         context.cursor_y_mm - 5, context.cursor_y_mm - 5,     WrapSide::left,
                         context.page_count};
   EXPECT_NEAR(beside_region.drop({document}), card, 0.01f);

@@ -66,7 +66,7 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
     if (portrait) {
       // Cut round on its own white ground, whatever the paper: the ring and the corners are white.
       const pw::RgbaImage& source = **pixels;
-      d::RgbPicture round = d::round_portrait_image(d::RgbaPicture{source.width, source.height, source.rgba});
+      d::RgbPicture round = d::make_round_portrait(d::RgbaPicture{source.width, source.height, source.rgba});
       return placed_pixels(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
     }
     return placed_pixels(flatten_image_onto_color(**pixels, paper));
@@ -189,7 +189,7 @@ void leave_blank_for_picture(Composition& composition, const model::ImageNode& i
     const float caption_size = size * 0.85f;
     context.cursor_y_mm -= context.line_height(caption_size);
     draw_wrapped_aligned_text(context, *image.caption, caption_size,
-                              d::caption_style_not_normal(image) ? d::face_italic : d::face_regular, {},
+                              d::caption_is_italic(image) ? d::face_italic : d::face_regular, {},
                               alignment_word(image_align(image).value_or(Alignment::centre)));
   }
   context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
@@ -199,7 +199,7 @@ void leave_blank_for_picture(Composition& composition, const model::ImageNode& i
 
 Result<void> draw_figure(Composition& composition, const model::ImageNode& image, bool centred) {
   auto& context = *composition.context;
-  const d::ImageDisplayKind style = d::image_display_kind(image.display_style);
+  const d::ImageDisplayKind style = d::image_display_style(image.display_style);
   const bool portrait = style == d::ImageDisplayKind::portrait;
   PaperColour paper = paper_of(context);
   auto found = figure_picture(composition, image.asset_id, portrait, paper);
@@ -217,7 +217,7 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
   const float size = context.base_size_pt();
   const float caption_size = size * 0.85f;
   const float caption_line = context.line_height(caption_size);
-  const bool italic = d::caption_style_not_normal(image);
+  const bool italic = d::caption_is_italic(image);
   const float text_width = context.content_width_mm();
   float caption_reserve = 0;
   if (!wrap_side && image.caption && !image.caption->empty()) {

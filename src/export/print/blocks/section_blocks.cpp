@@ -292,12 +292,12 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   if (wrap_region_open(context)) {
     // A drop capital needs the margin: it waits below a side region, but a centred one leaves
     // the paragraph set around it without one.
-    const bool centre = context.side_float.side == WrapSide::centre;
+    const bool centre = context.text_wrap_region.side == WrapSide::centre;
     const bool flows = !options.centred && (centre || !drop_cap || style.right_to_left) && body_font &&
                        !holds_line_feed(paragraph.runs);
     if (flows) {
-      beside = context.side_float;
-      context.side_float.side = WrapSide::none;
+      beside = context.text_wrap_region;
+      context.text_wrap_region.side = WrapSide::none;
     } else {
       close_wrap_region(context);
     }
@@ -403,7 +403,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   record_waiting_anchors(context);
   // Text still stands beside the picture: the next paragraph flows on beside it.
   if (beside && beside->page == context.page_count && context.cursor_y_mm > beside->clear_line)
-    context.side_float = *beside;
+    context.text_wrap_region = *beside;
   else
     below_region();
   move_below_paragraph(composition, state.paragraph_spacing);
@@ -487,7 +487,7 @@ void draw_endnote_node(Composition& composition, const model::EndnoteNode& note,
   const float width = context.content_width_mm();
   const std::vector<std::string> lines =
       wrap_text_to_lines(context, note.marker, characters_per_line(width, block_size), width, size);
-  keep_paragraph_lines_together(context, lines.size(), style_line_mm(composition, size), centred);
+  keep_lines_on_page(context, lines.size(), style_line_mm(composition, size), centred);
   for (const auto& line : lines) draw_aligned_line(context, line, size, d::face_regular, {}, Alignment::left);
 }
 
@@ -678,13 +678,13 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           } else if constexpr (std::is_same_v<T, model::ImageNode>) {
             drawn = draw_figure(composition, block, options.centred);
           } else if constexpr (std::is_same_v<T, model::MapNode>) {
-            drawn = draw_map_plate(composition, block);
+            drawn = draw_map_block(composition, block);
           } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
             draw_footnote_node(composition, block);
           } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
             draw_endnote_node(composition, block, options.centred);
           } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
-            drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
+            drawn = draw_playlist_block(composition, block, context.base_size_pt());
             state.after_break = false;
           } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
             drawn = draw_listening_cue(composition, block, context.base_size_pt());

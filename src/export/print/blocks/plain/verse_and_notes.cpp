@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/export/print/blocks/lines/length_wrap.hpp"
+#include "src/export/print/context/line_placements.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
@@ -38,7 +39,8 @@ void draw_verse_block(Composition& composition, const model::VerseBlock& verse) 
   }
   if (verse.attribution) {
     const std::string lead = alignment == Alignment::left ? "  \u2014 " : "\u2014 ";
-    draw_aligned_line(context, lead + *verse.attribution, 0.9f * size, d::face_italic, {}, alignment);
+    draw_aligned_line_named(context, lead + *verse.attribution, 0.9f * size, d::face_italic, {},
+                            alignment_word(alignment));
   }
   plain_block_spacing_b(composition, 0.5f);
 }

@@ -54,7 +54,6 @@ float spacing_b_mm(const Composition& composition, float multiple) {
 
 namespace {
 
-
 bool is_page_break(const model::SceneBreak& scene_break) {
   return scene_break.style_variant == std::optional<std::string>("page");
 }
@@ -478,8 +477,9 @@ float block_leading_scale(const Composition& composition, const model::ContentNo
 // first paragraph's look, the later ones are not indented, and the paragraph's spacing is taken
 // back after every line but the last. A line left empty leaves a line of space. Each line's
 // breaks are planned as those of a paragraph, when it comes.
-Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph, float size_pt,
-                                     const BlockDrawSwitches& switches, const BlockLoopOptions& options) {
+Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
+                                     float size_pt, const BlockDrawSwitches& switches,
+                                     const BlockLoopOptions& options) {
   auto& context = *composition.context;
   close_wrap_region(context);
   const bool drop_cap = takes_drop_cap(switches, paragraph);
@@ -512,7 +512,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     line_switches.first_paragraph = j == 0 && switches.first_paragraph;
     line_switches.relax_breaks = j == 0 && switches.relax_breaks;
     line_switches.reserve_following = last && switches.reserve_following;
-    auto drawn = render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, options);
+    auto drawn =
+        render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, options);
     if (!drawn) return drawn;
     // The lines stand as lines of one paragraph. Spacing that turned the page is taken back no
     // further than the new page's first line.
@@ -587,7 +588,8 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
     return draw_story_card(composition, node);
   const bool paragraph = std::holds_alternative<model::Paragraph>(node);
   const float size = size_pt * (paragraph ? options.size_scale : 1.0f);
-  keep_clear_of_page_design_items(context, estimated_block_height(context, node, size), context.line_height(size));
+  keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),
+                                  context.line_height(size));
   if (switches.centered || !paragraph) close_wrap_region(context);
   Result<void> drawn{};
   std::visit(
@@ -628,7 +630,8 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
           draw_written_note(composition, block);
         } else {
           // Blocks the style does not draw styled take their plain form where they have one.
-          if (!draw_plain_story_block(composition, node, switches.centered)) drawn = draw_story_card(composition, node);
+          if (!draw_plain_story_block(composition, node, switches.centered))
+            drawn = draw_story_card(composition, node);
         }
       },
       static_cast<const model::ContentNodeVariant&>(node));
@@ -664,8 +667,9 @@ Result<void> render_manuscript_node(Composition& composition, const model::Conte
   context.current_block_id = kept_block_id;
   context.line_scale = kept_scale;
   if (drawn && context.block_pages)
-    record_block_pages(context, id, first_page, start_cursor,
-                       size_pt * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f));
+    record_block_pages(
+        context, id, first_page, start_cursor,
+        size_pt * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f));
   close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
@@ -743,7 +747,8 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
       BlockDrawSwitches switches;
       switches.large_print = context.large_print;
       switches.centered = options.centred;
-      if (auto drawn = render_manuscript_node(composition, node, size, switches, options); !drawn) return drawn;
+      if (auto drawn = render_manuscript_node(composition, node, size, switches, options); !drawn)
+        return drawn;
       continue;
     }
     // The block's own space above and below it, in lines of the profile's base size; the
@@ -760,8 +765,8 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     switches.centered = options.centred;
     switches.reserve_following = next && !is_page_break(*next);
     switches.drop_cap_candidate = body_font ? chosen && chosen->has_initial && chosen->index == n
-                                       : std::find(without_body_font.begin(), without_body_font.end(), n) !=
-                                             without_body_font.end();
+                                            : std::find(without_body_font.begin(), without_body_font.end(),
+                                                        n) != without_body_font.end();
     // A heading takes back the smaller of the space below the block before and its own above.
     if (const auto* heading = std::get_if<model::Heading>(&node); heading && !at_page_top(context))
       context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);

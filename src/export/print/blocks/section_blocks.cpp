@@ -24,6 +24,7 @@
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_request.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/plain/verse_and_notes.hpp"
 #include "src/export/print/blocks/tables.hpp"
@@ -89,6 +90,12 @@ float style_line_mm(const Composition& composition, float size_pt) {
   const float multiplier = composition.style.typography.line_height_multiplier;
   return multiplier > 0 && std::isfinite(multiplier) ? mm_per_pt * size_pt * multiplier * context.line_scale
                                                      : context.line_height(size_pt);
+}
+
+// Space a block keeps below it: the cursor moves, and what is drawn next turns the page where
+// it must.
+void lower_cursor(PdfWriterContext& context, float mm) {
+  if (mm > 0) context.cursor_y_mm -= mm;
 }
 
 // Space between blocks, at the top of a page too: a new page when it passes the bottom limit.
@@ -381,66 +388,86 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
 // A quotation on a narrower measure, indented by two spaces, its attribution below; the style's
 // quote preset (italic by default) may set it upright, smaller or further in.
 void draw_quote(Composition& composition, const std::vector<model::TextRun>& runs,
-                const std::optional<std::string>& attribution) {
+                const std::optional<std::string>& attribution, bool centered) {
   auto& context = *composition.context;
   const BlockPreset preset = block_style_preset(BlockFamily::quote, &composition.style).preset;
-  ParagraphStyle style;
-  style.size_pt = context.base_size_pt() * preset.size_factor;
-  style.base_face = preset.italic ? d::face_italic : d::face_regular;
-  // The two spaces move the lines over; the measure is 0.85 of the column all the same (less a
-  // preset's own inset). Counted in characters, a line holds 0.85 of a full line's, ten at least.
   const float width = context.content_width_mm();
-  const float spaces = measure_text_width(context, {}, "  ", style.base_face, style.size_pt);
-  style.left_indent_mm = spaces + em_mm(composition, preset.inset_em);
-  style.right_indent_mm = std::max(0.0f, 0.15f * width - spaces);
-  style.line_length_estimate = std::max<std::uint64_t>(
+  ParagraphRequest request = block_paragraph_request(context, runs, context.base_size_pt() * preset.size_factor);
+  request.indent_text = "  ";
+  request.lead_face = d::face_italic;
+  request.face = preset.italic ? d::face_italic : d::face_regular;
+  request.measure_mm = 0.85f * width;
+  request.preset_inset_mm = em_mm(composition, preset.inset_em);
+  // Counted in characters, a line holds 0.85 of a full line's, ten at least.
+  request.line_length_estimate = std::max<std::uint64_t>(
       10, static_cast<std::uint64_t>(0.85f * static_cast<float>(characters_per_line(width, context.base_size_pt()))));
-  auto services = composition.paragraph_services();
-  draw_paragraph(context, services, runs, style);
+  draw_paragraph_request(composition, request, centered);
   if (attribution) {
     draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
                       Alignment::left);
   }
-  move_down(context, spacing_b_mm(composition, 0.5f));
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
 
 // A list's items follow the text above and each other without space between them; half a base
 // size parts the list from what follows. Only a list of the type "numbered" is numbered in print
 // (an "ordered" one too in other exports, but not here); an item's depth is not shown.
-void draw_list(Composition& composition, const model::ListBlock& list) {
+void draw_list(Composition& composition, const model::ListBlock& list, bool centered) {
   auto& context = *composition.context;
   const bool numbered = list.list_type == "numbered";
-  const std::uint64_t per_line = characters_per_line(
-      context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm, context.base_size_pt());
   std::uint32_t number = 0;
   for (const auto& item : list.items) {
-    auto style = body_style(composition, model::TextAlignment::left);
-    style.first_line_marker = numbered ? std::to_string(++number) + ". " : "\u2022 ";
+    ParagraphRequest request = block_paragraph_request(context, item.runs, context.base_size_pt());
+    request.first_line_marker = numbered ? std::to_string(++number) + ". " : "\u2022 ";
     // Without a body font the item's lines are counted in characters, the marker's bytes taken
     // off the line.
-    const std::uint64_t marker_bytes = style.first_line_marker.size();
-    style.line_length_estimate =
-        std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
-    auto services = composition.paragraph_services();
-    draw_paragraph(context, services, item.runs, style);
+    const std::uint64_t per_line = request.line_length_estimate;
+    const std::uint64_t marker_bytes = request.first_line_marker.size();
+    request.line_length_estimate = std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
+    draw_paragraph_request(composition, request, centered);
   }
-  move_down(context, spacing_b_mm(composition, 0.5f));
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
 
 // A footnote node whose note a calling line has already queued for a page foot draws nothing;
 // any other (a note nothing calls, or one met before its call) is set where it stands: its
 // marker in brackets and its text at 0.85 of the size, with no space around it.
-void draw_footnote_node(Composition& composition, const model::FootnoteNode& note) {
+void draw_footnote_node(Composition& composition, const model::FootnoteNode& note, bool centered) {
   auto& context = *composition.context;
   composition.note_pages.emplace(note.id, context.page_count);
   if (context.placed_note_ids.count(note.id)) return;
-  ParagraphStyle style;
-  style.size_pt = 0.85f * context.base_size_pt();
-  std::vector<model::TextRun> runs;
-  runs.emplace_back().text = "[" + note.marker + "] ";
-  runs.insert(runs.end(), note.content.begin(), note.content.end());
-  auto services = composition.paragraph_services();
-  draw_paragraph(context, services, runs, style);
+  const float size = context.base_size_pt();
+  ParagraphRequest request = block_paragraph_request(context, note.content, size);
+  request.first_line_marker = "[" + note.marker + "] ";
+  request.size_pt = 0.85f * size;
+  draw_paragraph_request(composition, request, centered);
+}
+
+// A picture between the blocks, or wrapped with the text that follows flowing beside it (only
+// where a body font measures that text line by line, and never among centred lines). One that
+// cannot be drawn leaves a blank of eight sizes in its place; a wrapped one sets its own caption.
+Result<void> draw_image_block(Composition& composition, const model::ImageNode& image, float size_pt,
+                              bool centered) {
+  auto& context = *composition.context;
+  ImageDrawRequest request{image, d::image_display_style(image.display_style), std::nullopt, size_pt};
+  if (!centered && face_for_slot(context, d::TextSlot{}, d::face_regular)) request.wrap_side = image_wrap_side(image);
+  auto drawn = draw_image_node(composition, request);
+  if (!drawn) return make_error(drawn.error());
+  if (!drawn.value()) {
+    const float blank = 8 * size_pt * mm_per_pt;
+    if (!line_fits(context, blank) && !at_page_top(context)) start_new_page(context);
+    context.cursor_y_mm -= blank;
+  }
+  if (request.wrap_opened) return {};
+  if (image.caption && !image.caption->empty()) {
+    const float caption_size = 0.85f * size_pt;
+    context.cursor_y_mm -= context.line_height(caption_size);
+    draw_wrapped_aligned_text(context, *image.caption, caption_size,
+                              d::caption_is_italic(image) ? d::face_italic : d::face_regular, {},
+                              alignment_word(image_align(image).value_or(Alignment::centre)));
+  }
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
+  return {};
 }
 
 // An endnote met in the flow prints its marker where it stands, at 0.85 of the size, flush left
@@ -605,19 +632,19 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           draw_scene_break(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
-          draw_quote(composition, block.runs, block.attribution);
+          draw_quote(composition, block.runs, block.attribution, switches.centered);
         } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
           draw_epigraph(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::ListBlock>) {
-          draw_list(composition, block);
+          draw_list(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::TableBlock>) {
           draw_table_block(context, block, size_pt);
         } else if constexpr (std::is_same_v<T, model::ImageNode>) {
-          drawn = draw_figure(composition, block, switches.centered);
+          drawn = draw_image_block(composition, block, size_pt, switches.centered);
         } else if constexpr (std::is_same_v<T, model::MapNode>) {
           drawn = draw_map_block(composition, block);
         } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
-          draw_footnote_node(composition, block);
+          draw_footnote_node(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
           draw_endnote_node(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
@@ -627,7 +654,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
         } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
           draw_verse_block(composition, block);
         } else if constexpr (std::is_same_v<T, model::WrittenNote>) {
-          draw_written_note(composition, block);
+          draw_written_note(composition, block, switches.centered);
         } else {
           // Blocks the style does not draw styled take their plain form where they have one.
           if (!draw_plain_story_block(composition, node, switches.centered))

@@ -18,6 +18,7 @@
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
 #include "src/export/print/blocks/cards/story_cards.hpp"
+#include "src/export/print/blocks/cards/styled_story_block.hpp"
 #include "src/export/print/blocks/epigraph.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
@@ -201,11 +202,11 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
       !line_fits(context,
                  context.line_height(base) + spacing_b_mm(composition, 1) + style_line_mm(composition, base)))
     start_new_page(context);
-  move_down(context, spacing_b_mm(composition, 0.5f));
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
   // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament || !ornament.value()) draw_scene_break_text(context, glyph, base);
-  move_down(context, spacing_b_mm(composition, 0.5f));
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
 
 ParagraphStyle body_style(Composition& composition, const std::optional<model::TextAlignment>& alignment) {
@@ -612,7 +613,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
                                    const BlockDrawSwitches& switches, const BlockLoopOptions& options) {
   auto& context = *composition.context;
   if (domain::block_uses_styled_presentation(node, composition.style.story_blocks))
-    return draw_story_card(composition, node);
+    return draw_styled_story_block(composition, node);
   const bool paragraph = std::holds_alternative<model::Paragraph>(node);
   const float size = size_pt * (paragraph ? options.size_scale : 1.0f);
   keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
@@ -580,6 +581,28 @@ TEST(BlockRenderer, OnlyAPictureSetAsABlockIsRecordedForTheResolutionCheck) {
     ASSERT_TRUE(render_manuscript_node(*page.composition, image, 10, {}));
     EXPECT_EQ(page.context().text_wrap_region.side != WrapSide::none, wrapped);
     EXPECT_EQ(risks.images.size(), wrapped ? 0u : 1u) << wrapped;
+  }
+}
+
+// A paragraph's own line spacing, to the nearest 0.05 and within 0.9 to 2.5, replaces the
+// style's (1.5 here) for its lines; one that is not a positive number leaves the style's.
+TEST(BlockRenderer, AParagraphsOwnLineSpacingIsSteppedAndBounded) {
+  const struct {
+    float own, set;
+  } cases[] = {{1.62f, 1.6f},
+               {3.0f, 2.5f},
+               {0.5f, 0.9f},
+               {-1.0f, 1.5f},
+               {std::numeric_limits<float>::quiet_NaN(), 1.5f}};
+  for (const auto& c : cases) {
+    OnePage page;
+    page.composition->style_in_force.typography.line_height_multiplier = 1.5f;
+    model::Paragraph paragraph;
+    paragraph.id = "p";
+    paragraph.runs = {text_run("Seen.")};
+    paragraph.line_height_multiplier = c.own;
+    EXPECT_NEAR(page.drop({paragraph}), 10 * mm_per_pt * c.set, 0.001f) << c.own;
+    EXPECT_EQ(page.context().line_scale, 1.0f) << "put back after the block";
   }
 }
 

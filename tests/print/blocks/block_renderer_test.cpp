@@ -606,5 +606,28 @@ TEST(BlockRenderer, AParagraphsOwnLineSpacingIsSteppedAndBounded) {
   }
 }
 
+// A heading is kept with two body lines of what follows: lower on a page, with room for itself
+// but not for those lines, it starts the next page; at the top of a fresh page there is no test;
+// among centred lines neither.
+TEST(BlockRenderer, AHeadingIsKeptWithTwoLinesBelowItExceptOnAFreshPage) {
+  model::Heading heading;
+  heading.id = "h";
+  heading.level = 4;
+  heading.text = "Later";
+  const struct {
+    bool low, centred;
+    std::uint32_t pages;
+  } cases[] = {{true, false, 2}, {false, false, 1}, {true, true, 1}};
+  for (const auto& c : cases) {
+    OnePage page;
+    auto& context = page.context();
+    if (c.low) context.cursor_y_mm = context.margin_bottom_mm + 2 * context.line_height(12);
+    BlockLoopOptions options;
+    options.centred = c.centred;
+    ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{heading}, options));
+    EXPECT_EQ(context.page_count, c.pages) << c.low << c.centred;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -1,7 +1,7 @@
-// The block loop on a page of its own, without a body font (lines counted in characters): what a
-// list item's marker takes off its lines, a scene-break ornament that cannot be read, a styled
-// card drawn before any wrapping frame is looked at, a paragraph's own space after, and an
-// endnote's marker in the flow.
+// The block loop on a page of its own, mostly without a body font (lines counted in characters):
+// what a list item's marker takes off its lines, a scene-break ornament that cannot be read, a
+// styled card drawn before any wrapping frame is looked at, the space around blocks, notes in the
+// flow, line spacing, headings kept with what follows, and what a picture tells the print checks.
 #include <gtest/gtest.h>
 
 #include <filesystem>

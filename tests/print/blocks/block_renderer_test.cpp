@@ -1,16 +1,19 @@
-// The block loop on a page of its own, without a body font (lines counted in characters): what a
-// list item's marker takes off its lines, a scene-break ornament that cannot be read, a styled
-// card drawn before any wrapping frame is looked at, a paragraph's own space after, and an
-// endnote's marker in the flow.
+// The block loop on a page of its own, mostly without a body font (lines counted in characters):
+// what a list item's marker takes off its lines, a scene-break ornament that cannot be read, a
+// styled card drawn before any wrapping frame is looked at, the space around blocks, notes in the
+// flow, line spacing, headings kept with what follows, and what a picture tells the print checks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/context/writer_context.hpp"
 #include "src/fonts/faces/font_loader.hpp"
+#include "tests/print/book_fixtures.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -116,9 +119,9 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
   const float card = alone.drop({document});
   ASSERT_GT(card, 5);
   auto& context = beside_region.context();
-  context.side_float = {context.margin_left_mm,  context.margin_left_mm + 10, context.cursor_y_mm,
-                        context.cursor_y_mm - 5, context.cursor_y_mm - 5,     WrapSide::left,
-                        context.page_count};
+  context.text_wrap_region = {context.margin_left_mm,  context.margin_left_mm + 10, context.cursor_y_mm,
+                              context.cursor_y_mm - 5, context.cursor_y_mm - 5,     WrapSide::left,
+                              context.page_count};
   EXPECT_NEAR(beside_region.drop({document}), card, 0.01f);
 }
 
@@ -488,6 +491,162 @@ TEST(BlockRenderer, QuotationAndNoteLinesHoldTheirShareOfALinesCharacters) {
     EXPECT_NEAR(fitting.drop({c.fitting}), short_drop, 0.01f) << c.name;
     EXPECT_NEAR(longer.drop({c.longer}) - short_drop, line, 0.01f) << c.name;
   }
+}
+
+// The space below a list, a quotation or a scene break only lowers the cursor: when it runs past
+// the foot of the page no page is started for it.
+TEST(BlockRenderer, TheSpaceBelowAListQuotationOrSceneBreakStartsNoPage) {
+  model::BlockQuote quote;
+  quote.id = "quote";
+  quote.runs = {text_run("Seen.")};
+  model::SceneBreak scene_break;
+  scene_break.id = "break";
+  for (const model::ContentNode& node :
+       {bulleted("Seen."), model::ContentNode{quote}, model::ContentNode{scene_break}}) {
+    OnePage page;
+    auto& context = page.context();
+    const float limit = context.margin_bottom_mm + context.note_reserve_mm;
+    // One line (after a half base size above a scene break), with 0.3 mm to spare.
+    const float above = std::holds_alternative<model::SceneBreak>(node) ? 0.5f * 10 * mm_per_pt : 0.0f;
+    context.cursor_y_mm = limit + above + context.line_height(10) + 0.3f;
+    page.drop({node});
+    EXPECT_EQ(context.page_count, 1u) << node.index();
+    EXPECT_LT(context.cursor_y_mm, limit) << node.index();
+  }
+}
+
+// A footnote set where it stands takes a line of the block's size for its line length (20
+// characters here), not one of its own smaller size (23): "[1] abcdefghij klmnopq" is two lines.
+TEST(BlockRenderer, AFootnoteInTheFlowBreaksAtTheBlocksLine) {
+  model::FootnoteNode note;
+  note.id = "fn";
+  note.marker = "1";
+  note.content = {text_run("abcdefghij klmnopq")};
+  OnePage page;
+  EXPECT_NEAR(page.drop({note}), 2 * page.context().line_height(8.5f), 0.01f);
+}
+
+// A run set larger than its quotation opens its line as far as it needs: a 30 pt run advances
+// a 30 pt line, so that it does not print over the line above.
+TEST(BlockRenderer, ARunSetLargerOpensItsQuotationLine) {
+  model::TextRun big = text_run("Big");
+  big.size_pt = 30;
+  model::BlockQuote quote;
+  quote.id = "quote";
+  quote.runs = {big};
+  OnePage page;
+  EXPECT_NEAR(page.drop({quote}), page.context().line_height(30) + 0.5f * 10 * mm_per_pt, 0.01f);
+}
+
+// Among centred lines (a title page) a quotation is not moved whole to keep its lines together:
+// with room for one of its lines, that line stands on the first page and the quotation ends a
+// line higher on the next than where it ends when kept together.
+TEST(BlockRenderer, AQuotationAmongCentredLinesIsNotKeptTogether) {
+  model::BlockQuote quote;
+  quote.id = "quote";
+  quote.runs = {text_run("one two three four five six seven eight nine ten eleven twelve thirteen")};
+  float end[2] = {0, 0};
+  for (const bool centred : {false, true}) {
+    OnePage page;
+    page.fonts.body = fonts::builtin_family_set("Gelasio");
+    ASSERT_TRUE(page.fonts.body);
+    auto& context = page.context();
+    context.cursor_y_mm = context.margin_bottom_mm + context.note_reserve_mm + 1.5f * context.line_height(10);
+    BlockLoopOptions options;
+    options.centred = centred;
+    ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{quote}, options));
+    EXPECT_EQ(context.page_count, 2u);
+    end[centred] = context.cursor_y_mm;
+  }
+  EXPECT_GT(end[1], end[0] + 2) << "one line fewer on the next page";
+}
+
+// A picture placed as a block is recorded for the resolution check; a wrapped one is not.
+TEST(BlockRenderer, OnlyAPictureSetAsABlockIsRecordedForTheResolutionCheck) {
+  const auto project = std::filesystem::path(::testing::TempDir()) / "block-renderer";
+  std::filesystem::create_directories(project / "assets");
+  model::Book pictures;
+  test_support::add_png_asset(pictures, project, "pic", test_support::banded_png(300, 150));
+  for (const bool wrapped : {false, true}) {
+    OnePage page(pictures.assets);
+    page.fonts.body = fonts::builtin_family_set("Gelasio");
+    ASSERT_TRUE(page.fonts.body);
+    domain::PrintRiskCollector risks;
+    page.context().risk_recorder = &risks;
+    model::ImageNode image;
+    image.id = "image";
+    image.asset_id = "pic";
+    image.width_pct = 40;
+    if (wrapped) image.wrap = "left";
+    ASSERT_TRUE(render_manuscript_node(*page.composition, image, 10, {}));
+    EXPECT_EQ(page.context().text_wrap_region.side != WrapSide::none, wrapped);
+    EXPECT_EQ(risks.images.size(), wrapped ? 0u : 1u) << wrapped;
+  }
+}
+
+// A paragraph's own line spacing, to the nearest 0.05 and within 0.9 to 2.5, replaces the
+// style's (1.5 here) for its lines; one that is not a positive number leaves the style's.
+TEST(BlockRenderer, AParagraphsOwnLineSpacingIsSteppedAndBounded) {
+  const struct {
+    float own, set;
+  } cases[] = {{1.62f, 1.6f},
+               {3.0f, 2.5f},
+               {0.5f, 0.9f},
+               {-1.0f, 1.5f},
+               {std::numeric_limits<float>::quiet_NaN(), 1.5f}};
+  for (const auto& c : cases) {
+    OnePage page;
+    page.composition->style_in_force.typography.line_height_multiplier = 1.5f;
+    model::Paragraph paragraph;
+    paragraph.id = "p";
+    paragraph.runs = {text_run("Seen.")};
+    paragraph.line_height_multiplier = c.own;
+    EXPECT_NEAR(page.drop({paragraph}), 10 * mm_per_pt * c.set, 0.001f) << c.own;
+    EXPECT_EQ(page.context().line_scale, 1.0f) << "put back after the block";
+  }
+}
+
+// A heading is kept with two body lines of what follows: lower on a page, with room for itself
+// but not for those lines, it starts the next page; at the top of a fresh page there is no test;
+// among centred lines neither.
+TEST(BlockRenderer, AHeadingIsKeptWithTwoLinesBelowItExceptOnAFreshPage) {
+  model::Heading heading;
+  heading.id = "h";
+  heading.level = 4;
+  heading.text = "Later";
+  const struct {
+    bool low, centred;
+    std::uint32_t pages;
+  } cases[] = {{true, false, 2}, {false, false, 1}, {true, true, 1}};
+  for (const auto& c : cases) {
+    OnePage page;
+    auto& context = page.context();
+    if (c.low) context.cursor_y_mm = context.margin_bottom_mm + 2 * context.line_height(12);
+    BlockLoopOptions options;
+    options.centred = c.centred;
+    ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{heading}, options));
+    EXPECT_EQ(context.page_count, c.pages) << c.low << c.centred;
+  }
+}
+
+// The lines of a paragraph with a hard line break stand as lines of one paragraph: the style's
+// paragraph spacing (one base size here) follows the last only. When the spacing after the first
+// turns the page, the second starts on the new page's first line, not above it.
+TEST(BlockRenderer, TheLinesOfAParagraphWithAHardBreakTakeItsSpacingOnce) {
+  const float b = 10 * mm_per_pt;
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = {text_run("First\nSecond")};
+  OnePage page({}, 1.0f);
+  const float line = page.context().line_height(10);
+  EXPECT_NEAR(page.drop({paragraph}), 2 * line + b, 0.01f);
+
+  OnePage foot({}, 1.0f);
+  auto& context = foot.context();
+  context.cursor_y_mm = context.margin_bottom_mm + context.note_reserve_mm + line + 0.3f;
+  foot.drop({paragraph});
+  EXPECT_EQ(context.page_count, 2u);
+  EXPECT_NEAR(context.cursor_y_mm, context.page_height_mm - context.margin_top_mm - line - b, 0.01f);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(PlaylistDrawing, ARowIsLaidOutBeforeItsHeightIsJudged) {
                            {"coded", "https://example.org/" + std::string(4000, 'b'), {}, {}}};
   playlist.print.qr_destination_ids = {"coded"};
   const std::size_t before = composition.context->current_layer().operations.size();
-  auto drawn = draw_playlist_pdf(composition, playlist, 10);
+  auto drawn = draw_playlist_block(composition, playlist, 10);
   ASSERT_FALSE(drawn);
   EXPECT_EQ(drawn.error().rfind("The verification QR code could not be built: ", 0), 0u) << drawn.error();
   EXPECT_EQ(composition.context->current_layer().operations.size(), before);  // nothing drawn

@@ -79,9 +79,9 @@ TEST(PageFrame, ANewPageEndsTheWrapRegionOfTheOldOne) {
   model::StyleProfile style;
   fonts::FontTable fonts;
   auto c = frame(0, style, fonts);
-  c->side_float = TextWrapRegion{30, 80, 150, 100, 95, WrapSide::right, c->page_count};
+  c->text_wrap_region = TextWrapRegion{30, 80, 150, 100, 95, WrapSide::right, c->page_count};
   start_new_page(*c);
-  EXPECT_EQ(c->side_float.side, WrapSide::none);
+  EXPECT_EQ(c->text_wrap_region.side, WrapSide::none);
   EXPECT_FLOAT_EQ(c->cursor_y_mm, c->page_height_mm - c->margin_top_mm);
 }
 

@@ -99,7 +99,7 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
     context.cursor_y_mm -= 2.41f * e;
   }
   // The lines move on whole rather than leave fewer than two of them here, marks or none.
-  keep_paragraph_lines_together(context, laid_out, line, centred);
+  keep_lines_on_page(context, laid_out, line, centred);
   const float x0 = context.margin_left_mm + offset;
   const float mark_size = kMarkScale * size;
   if (marks) {
@@ -113,7 +113,7 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   const float reference = context.cursor_y_mm;
   if (attribution) {
     if (preset.centred) {
-      draw_centered_line_in_band(context, *attribution, attribution_size, face, x0, measure);
+      draw_centered_line_in_box(context, *attribution, attribution_size, face, x0, measure);
     } else {
       draw_aligned_line(context, *attribution, attribution_size, face, {}, Alignment::left);
     }

@@ -66,7 +66,7 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
     if (portrait) {
       // Cut round on its own white ground, whatever the paper: the ring and the corners are white.
       const pw::RgbaImage& source = **pixels;
-      d::RgbPicture round = d::round_portrait_image(d::RgbaPicture{source.width, source.height, source.rgba});
+      d::RgbPicture round = d::make_round_portrait(d::RgbaPicture{source.width, source.height, source.rgba});
       return placed_pixels(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
     }
     return placed_pixels(flatten_image_onto_color(**pixels, paper));
@@ -163,7 +163,7 @@ void draw_image_border(PdfWriterContext& context, const model::OptionalText& bor
 }
 
 Result<void> place_picture(PdfWriterContext& context, const std::string& asset_id, const PlacedPicture& picture,
-                           float x, float bottom, float width, float height) {
+                           float x, float bottom, float width, float height, bool recorded) {
   pw::ImagePlacement placement;
   placement.x_pt = x * pt_per_mm;
   placement.y_pt = bottom * pt_per_mm;
@@ -172,52 +172,26 @@ Result<void> place_picture(PdfWriterContext& context, const std::string& asset_i
   placement.scale_y = height * pt_per_mm / static_cast<float>(picture.height);
   if (auto added = pw::add_image_to_layer(*context.document, context.layer, picture.image, placement); !added)
     return make_error("The picture could not be placed: " + added.error().display_text());
-  record_picture(context, asset_id, width, height, picture.width, picture.height);
+  if (recorded) record_picture(context, asset_id, width, height, picture.width, picture.height);
   return {};
 }
 
-namespace {
-
-// The blank a picture that cannot be read leaves, eight body sizes deep, and its caption below.
-void leave_blank_for_picture(Composition& composition, const model::ImageNode& image) {
+Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request) {
   auto& context = *composition.context;
-  const float size = context.base_size_pt();
-  const float blank = 8 * size * mm_per_pt;
-  if (!line_fits(context, blank) && !at_page_top(context)) start_new_page(context);
-  context.cursor_y_mm -= blank;
-  if (image.caption && !image.caption->empty()) {
-    const float caption_size = size * 0.85f;
-    context.cursor_y_mm -= context.line_height(caption_size);
-    draw_wrapped_aligned_text(context, *image.caption, caption_size,
-                              d::caption_style_not_normal(image) ? d::face_italic : d::face_regular, {},
-                              alignment_word(image_align(image).value_or(Alignment::centre)));
-  }
-  context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
-}
-
-}  // namespace
-
-Result<void> draw_figure(Composition& composition, const model::ImageNode& image, bool centred) {
-  auto& context = *composition.context;
-  const d::ImageDisplayKind style = d::image_display_kind(image.display_style);
+  const model::ImageNode& image = request.image;
+  const d::ImageDisplayKind style = request.display_style;
   const bool portrait = style == d::ImageDisplayKind::portrait;
   PaperColour paper = paper_of(context);
   auto found = figure_picture(composition, image.asset_id, portrait, paper);
   if (!found) return make_error(found.error());
-  if (!found.value()) {
-    leave_blank_for_picture(composition, image);
-    return {};
-  }
+  if (!found.value()) return false;
   PlacedPicture picture = **found;
+  const std::optional<WrapSide> wrap_side = request.wrap_side;
 
-  // Text flows beside a picture only where it can be measured line by line.
-  std::optional<WrapSide> wrap_side;
-  if (!centred && face_for_slot(context, d::TextSlot{}, d::face_regular)) wrap_side = image_wrap_side(image);
-
-  const float size = context.base_size_pt();
+  const float size = request.size_pt;
   const float caption_size = size * 0.85f;
   const float caption_line = context.line_height(caption_size);
-  const bool italic = d::caption_style_not_normal(image);
+  const bool italic = d::caption_is_italic(image);
   const float text_width = context.content_width_mm();
   float caption_reserve = 0;
   if (!wrap_side && image.caption && !image.caption->empty()) {
@@ -259,13 +233,14 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
     if (context.cursor_y_mm - (height + depth + caption_block + below) <
             context.margin_bottom_mm + context.note_reserve_mm &&
         !at_page_top(context)) {
-      if (auto turned = turn_page(); !turned) return turned;
+      if (auto turned = turn_page(); !turned) return make_error(turned.error());
     }
     const float x = wrapped_figure_x(context, image, *wrap_side, width);
     const float top = context.cursor_y_mm - depth;
     const float bottom = top - height;
-    if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height); !placed)
-      return placed;
+    // A wrapped picture is not among the placements the resolution check reads.
+    if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height, false); !placed)
+      return make_error(placed.error());
     draw_image_border(context, image.border_style, x, bottom, width, height);
     const std::uint8_t face =
         italic && face_for_slot(context, d::TextSlot{}, d::face_italic) ? d::face_italic : d::face_regular;
@@ -275,11 +250,12 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
     }
     open_figure_wrap(context, *wrap_side, x, width, gap, top, bottom - caption_block - below, body_line);
     context.cursor_y_mm -= body_line;
-    return {};
+    request.wrap_opened = true;
+    return true;
   }
 
   if (context.cursor_y_mm - (caption_reserve + height + kRoomBelowPicture) < bottom_limit) {
-    if (auto turned = turn_page(); !turned) return turned;
+    if (auto turned = turn_page(); !turned) return make_error(turned.error());
   }
   const float centred_x = context.margin_left_mm + std::max((text_width - width) / 2, 0.0f);
   float x = centred_x;
@@ -291,18 +267,10 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
   const float bottom = context.cursor_y_mm - height;
   if (style == d::ImageDisplayKind::photograph) draw_photograph_mat(context, x, bottom, width, height);
   if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height); !placed)
-    return placed;
+    return make_error(placed.error());
   draw_image_border(context, image.border_style, x, bottom, width, height);
   context.cursor_y_mm -= height + kRoomBelowPicture;
-
-  if (image.caption && !image.caption->empty()) {
-    context.cursor_y_mm -= caption_line;
-    draw_wrapped_aligned_text(context, *image.caption, caption_size,
-                              italic ? d::face_italic : d::face_regular, {},
-                              alignment_word(image_align(image).value_or(Alignment::centre)));
-  }
-  context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
-  return {};
+  return true;
 }
 
 }  // namespace sorvel::print

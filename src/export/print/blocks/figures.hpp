@@ -11,14 +11,16 @@
 #include "json/result.hpp"
 #include "model/story/story.hpp"
 #include "pdfwriter/pdf_images.hpp"
+#include "src/domain/style/block_rules.hpp"
+#include "src/export/print/blocks/wrap/wrap_region.hpp"
 #include "src/export/print/driver/composition.hpp"
 
 namespace sorvel::print {
 
 // Places the picture with its lower-left corner at (x, bottom), sized in millimetres, and tells
-// the print-risk check its resolution.
+// the print-risk check its resolution unless `recorded` is off.
 Result<void> place_picture(PdfWriterContext& context, const std::string& asset_id, const PlacedPicture& picture,
-                           float x, float bottom, float width, float height);
+                           float x, float bottom, float width, float height, bool recorded = true);
 
 // The block alignment the picture asks for ("left", "center", "right"); nothing for any other word.
 std::optional<Alignment> image_align(const model::ImageNode& image);
@@ -35,16 +37,27 @@ void draw_image_border(PdfWriterContext& context, const model::OptionalText& bor
                        float width, float height);
 
 // A figure's picture laid on white paper, as a figure on a page without a colour of its own
-// prints it: what the decoding of the book's figures makes beside (see draw_figure).
+// prints it: what the decoding of the book's figures makes beside (see draw_image_node).
 std::optional<PlacedPicture> figure_on_white_paper(const pdfwriter::RgbaImage& pixels);
 // Whether an earlier composition of this process kept the figure laid on white: nothing to make
 // ahead then.
 bool figure_on_white_kept(PictureSource& pictures, const std::string& asset_id);
 
-// An error only for a picture the book may not print (a name outside the assets folder, too
-// many pixels); a picture that cannot be read leaves a blank in its place. A picture with a
-// wrap side (never among centred lines) stands beside the text that follows it, its caption
-// under it, and opens the writer's wrap region.
-Result<void> draw_figure(Composition& composition, const model::ImageNode& image, bool centred = false);
+// One picture of the running text as the block renderer asks for it (the book's assets and the
+// project folder are the composition's).
+struct ImageDrawRequest {
+  const model::ImageNode& image;
+  domain::ImageDisplayKind display_style = domain::ImageDisplayKind::other;
+  std::optional<WrapSide> wrap_side;  // none: placed as a block between paragraphs
+  float size_pt = 0;                  // the body size of the text around it
+  bool wrap_opened = false;           // set when the picture opened the wrap region
+};
+
+// True when the picture was placed; false when nothing was drawn (an asset the book lacks, a
+// file that cannot be read or decoded), the cursor and the page as they were. An error only for
+// a picture the book may not print (a name outside the assets folder, too many pixels). As a
+// block, the picture keeps room below it for its caption, which the caller sets; wrapped, it
+// sets its caption under itself and opens the writer's wrap region.
+Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request);
 
 }  // namespace sorvel::print

@@ -95,7 +95,7 @@ bool clip_to_frame(const PlateRect& rect, const Box& box, PlateRect& visible, Pl
 
 }  // namespace
 
-Result<void> draw_map_plate(Composition& composition, const model::MapNode& map) {
+Result<void> draw_map_block(Composition& composition, const model::MapNode& map) {
   auto& context = *composition.context;
   // A page holding only what its opening drew (its colour, the author's objects behind the text)
   // is still fresh: the plate takes it.

@@ -18,12 +18,14 @@
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
 #include "src/export/print/blocks/cards/story_cards.hpp"
+#include "src/export/print/blocks/cards/styled_story_block.hpp"
 #include "src/export/print/blocks/epigraph.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_request.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/plain/verse_and_notes.hpp"
 #include "src/export/print/blocks/tables.hpp"
@@ -53,28 +55,6 @@ float spacing_b_mm(const Composition& composition, float multiple) {
 }
 
 namespace {
-
-// What carries from one block to the next.
-struct LoopState {
-  bool after_break = true;  // the paragraph takes the first paragraph's look (the section loop's marks)
-  // The section start or a heading just before: the style may leave the indent out.
-  bool follows_heading = true;
-  // No paragraph yet since the section start or the last scene break that prints (the drop
-  // capital's paragraph when no body font is loaded).
-  bool first_paragraph_to_come = true;
-  bool drop_cap_pending = false;
-  // A later line of a paragraph split at its hard line breaks: no indent.
-  bool indent_suppressed = false;
-  // The style's paragraph spacing follows the paragraph: off for the lines of a paragraph with
-  // hard line breaks but the last, which stand as lines of one paragraph.
-  bool paragraph_spacing = true;
-  // The keep decision was made for the whole paragraph (the lines of one with hard line breaks).
-  bool keep_rule_off = false;
-  // Set when the next block is a scene break that prints: the paragraph keeps room for it.
-  bool reserve_following = false;
-  // A paragraph that would move whole may start at the foot of the page when two of its lines fit.
-  bool relax_breaks = false;
-};
 
 bool is_page_break(const model::SceneBreak& scene_break) {
   return scene_break.style_variant == std::optional<std::string>("page");
@@ -113,6 +93,12 @@ float style_line_mm(const Composition& composition, float size_pt) {
                                                      : context.line_height(size_pt);
 }
 
+// Space a block keeps below it: the cursor moves, and what is drawn next turns the page where
+// it must.
+void lower_cursor(PdfWriterContext& context, float mm) {
+  if (mm > 0) context.cursor_y_mm -= mm;
+}
+
 // Space between blocks, at the top of a page too: a new page when it passes the bottom limit.
 void move_down(PdfWriterContext& context, float mm) {
   if (!(mm > 0)) return;
@@ -122,10 +108,13 @@ void move_down(PdfWriterContext& context, float mm) {
 
 // Below a paragraph: the style's paragraph spacing, wherever the cursor stands. (The paragraph's
 // own space above and below is the block loop's, as for every block that carries one.)
-void move_below_paragraph(Composition& composition, bool paragraph_spacing) {
+float paragraph_spacing_mm(const Composition& composition) {
   const float style_em = composition.style.typography.paragraph_spacing_em;
-  if (!paragraph_spacing || !(style_em > 0) || !std::isfinite(style_em)) return;
-  move_down(*composition.context, spacing_b_mm(composition, style_em));
+  return style_em > 0 && std::isfinite(style_em) ? spacing_b_mm(composition, style_em) : 0.0f;
+}
+
+void move_below_paragraph(Composition& composition) {
+  move_down(*composition.context, paragraph_spacing_mm(composition));
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -213,11 +202,11 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
       !line_fits(context,
                  context.line_height(base) + spacing_b_mm(composition, 1) + style_line_mm(composition, base)))
     start_new_page(context);
-  move_down(context, spacing_b_mm(composition, 0.5f));
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
   // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament || !ornament.value()) draw_scene_break_text(context, glyph, base);
-  move_down(context, spacing_b_mm(composition, 0.5f));
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
 
 ParagraphStyle body_style(Composition& composition, const std::optional<model::TextAlignment>& alignment) {
@@ -263,18 +252,15 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
 // The paragraph's own layout decides first, in any section: two lines or more ask for a drop
 // capital, fewer refuse one. Otherwise a section that wants drop capitals marks the one
 // paragraph the e-book also opens with its initial. Either way the paragraph needs an initial.
-bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph, const BlockLoopOptions&) {
+bool takes_drop_cap(const BlockDrawSwitches& switches, const model::Paragraph& paragraph) {
   const bool wanted = paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines
                           ? *paragraph.pro_layout->drop_cap_lines >= 2
-                          : state.drop_cap_pending;
+                          : switches.drop_cap_candidate;
   return wanted && !fonts::drop_cap_initial(joined_text(paragraph.runs)).empty();
 }
 
-// Whether the paragraph is the one the chapter's drop capital waits for.
-bool is_drop_cap_candidate(const LoopState& state, const model::Paragraph&) { return state.drop_cap_pending; }
-
-void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
-                          const BlockLoopOptions& options) {
+void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph,
+                          const BlockDrawSwitches& switches, const BlockLoopOptions& options) {
   auto& context = *composition.context;
   auto style = body_style(composition, paragraph.alignment);
   const auto& typography = composition.style.typography;
@@ -285,19 +271,18 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.justify = false;
   }
   const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
-  const bool drop_cap = takes_drop_cap(state, paragraph, options);
-  if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
+  const bool drop_cap = takes_drop_cap(switches, paragraph);
   // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
   std::optional<TextWrapRegion> beside;
   if (wrap_region_open(context)) {
     // A drop capital needs the margin: it waits below a side region, but a centred one leaves
     // the paragraph set around it without one.
-    const bool centre = context.side_float.side == WrapSide::centre;
-    const bool flows = !options.centred && (centre || !drop_cap || style.right_to_left) && body_font &&
+    const bool centre = context.text_wrap_region.side == WrapSide::centre;
+    const bool flows = !switches.centered && (centre || !drop_cap || style.right_to_left) && body_font &&
                        !holds_line_feed(paragraph.runs);
     if (flows) {
-      beside = context.side_float;
-      context.side_float.side = WrapSide::none;
+      beside = context.text_wrap_region;
+      context.text_wrap_region.side = WrapSide::none;
     } else {
       close_wrap_region(context);
     }
@@ -306,14 +291,9 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
                                 ? &*paragraph.pro_layout->first_line_indent_em
                                 : nullptr;
-  const auto& first_look = composition.style.first_paragraph_style;
-  const bool indent_suppressed =
-      state.indent_suppressed || options.first_line_indent_disabled ||
-      (state.follows_heading && typography.drop_first_line_indent_after_heading) ||
-      (state.after_break && options.first_paragraph_look && first_look && first_look->no_indent);
   // A centred or flush-right paragraph keeps its indent: its first line is broken the narrower.
-  bool no_indent = (indent_suppressed && !own_indent) || options.centred;
-  if (options.centred) {
+  bool no_indent = (switches.suppress_indent && !own_indent) || switches.centered;
+  if (switches.centered) {
     style.alignment = Alignment::centre;
     style.justify = false;
   }
@@ -324,13 +304,12 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   style.size_pt *= options.size_scale;
   style.advance_factor = runs_advance_factor(paragraph.runs, style.size_pt);
-  style.keep_rule_off = state.keep_rule_off;
   style.plan_breaks = true;
   // A drop capital's paragraph set as plain lines keeps the simple rule, and a paragraph without
   // a body font to measure it the fit rule alone; every other is planned.
   style.simple_breaks = (drop_cap && !style.right_to_left) || !body_font;
-  style.relax_breaks = state.relax_breaks;
-  if (state.reserve_following) {
+  style.relax_breaks = switches.relax_breaks;
+  if (switches.reserve_following) {
     // The break's space before, its line and a body line after it.
     const float break_line = style_line_mm(composition, style.size_pt);
     style.reserve_after_mm = spacing_b_mm(composition, 1) + break_line + context.line_height(style.size_pt);
@@ -351,7 +330,6 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   bool drawn = false;
   // A right-to-left paragraph never opens with a drop capital.
   const bool drop_cap_applies = drop_cap && !style.right_to_left;
-  if (drop_cap) state.drop_cap_pending = false;
   // A drop capital's paragraph starts at its first visible character, also when the capital is
   // not drawn after all; set around a centre region it keeps its text as it stands.
   const bool trimmed = drop_cap_applies && !beside;
@@ -373,11 +351,10 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   };
   // The first paragraph after a heading or break, as the profile sets it; a paragraph meant
   // to open with a drop capital keeps its plain look even when the capital is not drawn.
-  if (!drawn && !drop_cap_applies && state.after_break && options.first_paragraph_look &&
-      composition.style.first_paragraph_style) {
+  if (!drawn && !drop_cap_applies && switches.first_paragraph && composition.style.first_paragraph_style) {
     const auto& first = *composition.style.first_paragraph_style;
     style.capitals_first_line = first.all_caps_first_line;
-    if (first.small_caps && !options.centred && face_for_slot(context, style.slot, d::face_regular)) {
+    if (first.small_caps && !switches.centered && face_for_slot(context, style.slot, d::face_regular)) {
       below_region();
       std::vector<model::TextRun> small_caps_runs = runs;
       for (auto& run : small_caps_runs) run.small_caps = true;
@@ -403,76 +380,95 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   record_waiting_anchors(context);
   // Text still stands beside the picture: the next paragraph flows on beside it.
   if (beside && beside->page == context.page_count && context.cursor_y_mm > beside->clear_line)
-    context.side_float = *beside;
+    context.text_wrap_region = *beside;
   else
     below_region();
-  move_below_paragraph(composition, state.paragraph_spacing);
-  state.after_break = false;
+  move_below_paragraph(composition);
 }
 
 // A quotation on a narrower measure, indented by two spaces, its attribution below; the style's
 // quote preset (italic by default) may set it upright, smaller or further in.
 void draw_quote(Composition& composition, const std::vector<model::TextRun>& runs,
-                const std::optional<std::string>& attribution) {
+                const std::optional<std::string>& attribution, bool centered) {
   auto& context = *composition.context;
   const BlockPreset preset = block_style_preset(BlockFamily::quote, &composition.style).preset;
-  ParagraphStyle style;
-  style.size_pt = context.base_size_pt() * preset.size_factor;
-  style.base_face = preset.italic ? d::face_italic : d::face_regular;
-  // The two spaces move the lines over; the measure is 0.85 of the column all the same (less a
-  // preset's own inset). Counted in characters, a line holds 0.85 of a full line's, ten at least.
   const float width = context.content_width_mm();
-  const float spaces = measure_text_width(context, {}, "  ", style.base_face, style.size_pt);
-  style.left_indent_mm = spaces + em_mm(composition, preset.inset_em);
-  style.right_indent_mm = std::max(0.0f, 0.15f * width - spaces);
-  style.line_length_estimate = std::max<std::uint64_t>(
+  ParagraphRequest request = block_paragraph_request(context, runs, context.base_size_pt() * preset.size_factor);
+  request.indent_text = "  ";
+  request.lead_face = d::face_italic;
+  request.face = preset.italic ? d::face_italic : d::face_regular;
+  request.measure_mm = 0.85f * width;
+  request.preset_inset_mm = em_mm(composition, preset.inset_em);
+  // Counted in characters, a line holds 0.85 of a full line's, ten at least.
+  request.line_length_estimate = std::max<std::uint64_t>(
       10, static_cast<std::uint64_t>(0.85f * static_cast<float>(characters_per_line(width, context.base_size_pt()))));
-  auto services = composition.paragraph_services();
-  draw_paragraph(context, services, runs, style);
+  draw_paragraph_request(composition, request, centered);
   if (attribution) {
     draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
                       Alignment::left);
   }
-  move_down(context, spacing_b_mm(composition, 0.5f));
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
 
 // A list's items follow the text above and each other without space between them; half a base
 // size parts the list from what follows. Only a list of the type "numbered" is numbered in print
 // (an "ordered" one too in other exports, but not here); an item's depth is not shown.
-void draw_list(Composition& composition, const model::ListBlock& list) {
+void draw_list(Composition& composition, const model::ListBlock& list, bool centered) {
   auto& context = *composition.context;
   const bool numbered = list.list_type == "numbered";
-  const std::uint64_t per_line = characters_per_line(
-      context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm, context.base_size_pt());
   std::uint32_t number = 0;
   for (const auto& item : list.items) {
-    auto style = body_style(composition, model::TextAlignment::left);
-    style.first_line_marker = numbered ? std::to_string(++number) + ". " : "\u2022 ";
+    ParagraphRequest request = block_paragraph_request(context, item.runs, context.base_size_pt());
+    request.first_line_marker = numbered ? std::to_string(++number) + ". " : "\u2022 ";
     // Without a body font the item's lines are counted in characters, the marker's bytes taken
     // off the line.
-    const std::uint64_t marker_bytes = style.first_line_marker.size();
-    style.line_length_estimate =
-        std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
-    auto services = composition.paragraph_services();
-    draw_paragraph(context, services, item.runs, style);
+    const std::uint64_t per_line = request.line_length_estimate;
+    const std::uint64_t marker_bytes = request.first_line_marker.size();
+    request.line_length_estimate = std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
+    draw_paragraph_request(composition, request, centered);
   }
-  move_down(context, spacing_b_mm(composition, 0.5f));
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
 
 // A footnote node whose note a calling line has already queued for a page foot draws nothing;
 // any other (a note nothing calls, or one met before its call) is set where it stands: its
 // marker in brackets and its text at 0.85 of the size, with no space around it.
-void draw_footnote_node(Composition& composition, const model::FootnoteNode& note) {
+void draw_footnote_node(Composition& composition, const model::FootnoteNode& note, bool centered) {
   auto& context = *composition.context;
   composition.note_pages.emplace(note.id, context.page_count);
   if (context.placed_note_ids.count(note.id)) return;
-  ParagraphStyle style;
-  style.size_pt = 0.85f * context.base_size_pt();
-  std::vector<model::TextRun> runs;
-  runs.emplace_back().text = "[" + note.marker + "] ";
-  runs.insert(runs.end(), note.content.begin(), note.content.end());
-  auto services = composition.paragraph_services();
-  draw_paragraph(context, services, runs, style);
+  const float size = context.base_size_pt();
+  ParagraphRequest request = block_paragraph_request(context, note.content, size);
+  request.first_line_marker = "[" + note.marker + "] ";
+  request.size_pt = 0.85f * size;
+  draw_paragraph_request(composition, request, centered);
+}
+
+// A picture between the blocks, or wrapped with the text that follows flowing beside it (only
+// where a body font measures that text line by line, and never among centred lines). One that
+// cannot be drawn leaves a blank of eight sizes in its place; a wrapped one sets its own caption.
+Result<void> draw_image_block(Composition& composition, const model::ImageNode& image, float size_pt,
+                              bool centered) {
+  auto& context = *composition.context;
+  ImageDrawRequest request{image, d::image_display_style(image.display_style), std::nullopt, size_pt};
+  if (!centered && face_for_slot(context, d::TextSlot{}, d::face_regular)) request.wrap_side = image_wrap_side(image);
+  auto drawn = draw_image_node(composition, request);
+  if (!drawn) return make_error(drawn.error());
+  if (!drawn.value()) {
+    const float blank = 8 * size_pt * mm_per_pt;
+    if (!line_fits(context, blank) && !at_page_top(context)) start_new_page(context);
+    context.cursor_y_mm -= blank;
+  }
+  if (request.wrap_opened) return {};
+  if (image.caption && !image.caption->empty()) {
+    const float caption_size = 0.85f * size_pt;
+    context.cursor_y_mm -= context.line_height(caption_size);
+    draw_wrapped_aligned_text(context, *image.caption, caption_size,
+                              d::caption_is_italic(image) ? d::face_italic : d::face_regular, {},
+                              alignment_word(image_align(image).value_or(Alignment::centre)));
+  }
+  lower_cursor(context, spacing_b_mm(composition, 0.5f));
+  return {};
 }
 
 // An endnote met in the flow prints its marker where it stands, at 0.85 of the size, flush left
@@ -487,7 +483,7 @@ void draw_endnote_node(Composition& composition, const model::EndnoteNode& note,
   const float width = context.content_width_mm();
   const std::vector<std::string> lines =
       wrap_text_to_lines(context, note.marker, characters_per_line(width, block_size), width, size);
-  keep_paragraph_lines_together(context, lines.size(), style_line_mm(composition, size), centred);
+  keep_lines_on_page(context, lines.size(), style_line_mm(composition, size), centred);
   for (const auto& line : lines) draw_aligned_line(context, line, size, d::face_regular, {}, Alignment::left);
 }
 
@@ -504,25 +500,23 @@ float block_leading_scale(const Composition& composition, const model::ContentNo
   return std::clamp(stepped, 0.9f, 2.5f) / style;
 }
 
-Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
-                        const BlockLoopOptions& options);
-
 // A paragraph with hard line breaks is set as one paragraph per line (ids "-seg" and the line's
 // number), standing as lines of one: only the first may open with a drop capital or take the
-// first paragraph's look, the later ones are not indented, and the paragraph's spacing follows
-// the last. A line left empty leaves a line of space. Each line's breaks are planned as those
-// of a paragraph, when it comes.
+// first paragraph's look, the later ones are not indented, and the paragraph's spacing is taken
+// back after every line but the last. A line left empty leaves a line of space. Each line's
+// breaks are planned as those of a paragraph, when it comes.
 Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
-                                     LoopState& state, const BlockLoopOptions& options) {
+                                     float size_pt, const BlockDrawSwitches& switches,
+                                     const BlockLoopOptions& options) {
   auto& context = *composition.context;
   close_wrap_region(context);
-  const bool drop_cap = takes_drop_cap(state, paragraph, options);
-  if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
+  const bool drop_cap = takes_drop_cap(switches, paragraph);
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
   if (drop_cap) runs = fonts::trim_leading_space_runs(runs);
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
+  const float spacing = paragraph_spacing_mm(composition);
   anchor_at_next_line(context, paragraph.id);
   for (std::size_t j = 0; j < lines.size(); ++j) {
     const bool last = j + 1 == lines.size();
@@ -530,7 +524,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
       ensure_line_room(context, line);
       record_waiting_anchors(context);
       context.cursor_y_mm -= line;
-      if (last) move_below_paragraph(composition, true);
+      if (last) move_below_paragraph(composition);
       continue;
     }
     model::Paragraph segment;
@@ -540,23 +534,22 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     segment.alignment = paragraph.alignment;
     segment.line_height_multiplier = paragraph.line_height_multiplier;
     if (j == 0) segment.pro_layout = paragraph.pro_layout;
-    LoopState switches;
-    // The lines carry no spacing of their own; the style's follows the last.
-    switches.paragraph_spacing = last;
-    switches.after_break = j == 0 && state.after_break;
-    switches.follows_heading = j == 0 && state.follows_heading;
-    switches.drop_cap_pending = j == 0 && drop_cap;
-    switches.indent_suppressed = j > 0 || state.indent_suppressed;
-    // Each segment's page breaks are its own, as a paragraph's.
-    switches.keep_rule_off = state.keep_rule_off;
-    switches.reserve_following = last && state.reserve_following;
-    switches.relax_breaks = j == 0 && state.relax_breaks;
-    auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
+    BlockDrawSwitches line_switches = switches;
+    line_switches.drop_cap_candidate = j == 0 && drop_cap;
+    line_switches.suppress_indent = j > 0 || switches.suppress_indent;
+    line_switches.first_paragraph = j == 0 && switches.first_paragraph;
+    line_switches.relax_breaks = j == 0 && switches.relax_breaks;
+    line_switches.reserve_following = last && switches.reserve_following;
+    auto drawn =
+        render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, options);
     if (!drawn) return drawn;
+    // The lines stand as lines of one paragraph. Spacing that turned the page is taken back no
+    // further than the new page's first line.
+    if (!last && spacing > 0)
+      context.cursor_y_mm =
+          std::min(context.cursor_y_mm + spacing, context.page_height_mm - context.margin_top_mm);
   }
   record_waiting_anchors(context);
-  if (drop_cap) state.drop_cap_pending = false;
-  state.after_break = false;
   return {};
 }
 
@@ -597,6 +590,11 @@ void record_block_pages(PdfWriterContext& context, const std::string& id, std::u
   }
 }
 
+const std::string& block_id(const model::ContentNode& node) {
+  return std::visit([](const auto& block) -> const std::string& { return block.id; },
+                    static_cast<const model::ContentNodeVariant&>(node));
+}
+
 // Playlists and listening cues the print leaves out take no part in the page at all: no mark, no
 // recorded page, no effect on a picture's wrap.
 bool left_out_of_print(const model::Book& book, const model::ContentNode& node) {
@@ -607,13 +605,74 @@ bool left_out_of_print(const model::Book& book, const model::ContentNode& node) 
   return false;
 }
 
-Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
-                        const BlockLoopOptions& options) {
+// One block at the cursor by its kind. A block the style prints as a card is drawn as one, and
+// nothing else here applies to it; every other block keeps clear of the page's wrapping items,
+// and only a paragraph flows on beside a wrap region (a note set where it stands would print
+// over the picture).
+Result<void> draw_manuscript_block(Composition& composition, const model::ContentNode& node, float size_pt,
+                                   const BlockDrawSwitches& switches, const BlockLoopOptions& options) {
   auto& context = *composition.context;
+  if (domain::block_uses_styled_presentation(node, composition.style.story_blocks))
+    return draw_styled_story_block(composition, node);
+  const bool paragraph = std::holds_alternative<model::Paragraph>(node);
+  const float size = size_pt * (paragraph ? options.size_scale : 1.0f);
+  keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),
+                                  context.line_height(size));
+  if (switches.centered || !paragraph) close_wrap_region(context);
   Result<void> drawn{};
+  std::visit(
+      [&](const auto& block) {
+        using T = std::decay_t<decltype(block)>;
+        if constexpr (std::is_same_v<T, model::Paragraph>) {
+          if (holds_line_feed(block.runs))
+            drawn = draw_paragraph_segments(composition, block, size_pt, switches, options);
+          else
+            draw_paragraph_block(composition, block, switches, options);
+        } else if constexpr (std::is_same_v<T, model::Heading>) {
+          draw_heading_block(composition, block, switches.centered);
+        } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
+          draw_scene_break(composition, block, switches.centered);
+        } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
+          draw_quote(composition, block.runs, block.attribution, switches.centered);
+        } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
+          draw_epigraph(composition, block, switches.centered);
+        } else if constexpr (std::is_same_v<T, model::ListBlock>) {
+          draw_list(composition, block, switches.centered);
+        } else if constexpr (std::is_same_v<T, model::TableBlock>) {
+          draw_table_block(context, block, size_pt);
+        } else if constexpr (std::is_same_v<T, model::ImageNode>) {
+          drawn = draw_image_block(composition, block, size_pt, switches.centered);
+        } else if constexpr (std::is_same_v<T, model::MapNode>) {
+          drawn = draw_map_block(composition, block);
+        } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
+          draw_footnote_node(composition, block, switches.centered);
+        } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
+          draw_endnote_node(composition, block, switches.centered);
+        } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
+          drawn = draw_playlist_block(composition, block, size_pt);
+        } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
+          drawn = draw_listening_cue(composition, block, size_pt);
+        } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
+          draw_verse_block(composition, block);
+        } else if constexpr (std::is_same_v<T, model::WrittenNote>) {
+          draw_written_note(composition, block, switches.centered);
+        } else {
+          // Blocks the style does not draw styled take their plain form where they have one.
+          if (!draw_plain_story_block(composition, node, switches.centered))
+            drawn = draw_story_card(composition, node);
+        }
+      },
+      static_cast<const model::ContentNodeVariant&>(node));
+  return drawn;
+}
+
+}  // namespace
+
+Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
+                                    const BlockDrawSwitches& switches, const BlockLoopOptions& options) {
+  auto& context = *composition.context;
   if (left_out_of_print(composition.book, node)) return {};
-  const std::string& id = std::visit([](const auto& block) -> const std::string& { return block.id; },
-                                     static_cast<const model::ContentNodeVariant&>(node));
+  const std::string& id = block_id(node);
   if (auto placed = context.placed_blocks.find(id); placed != context.placed_blocks.end()) {
     place_block_box(context, id, placed->second);
     return {};
@@ -631,92 +690,14 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   }
   const std::uint32_t first_page = context.page_count;
   const float start_cursor = context.cursor_y_mm;
-  // A block the style prints as a card is drawn as one, and nothing else here applies to it.
-  const bool styled = domain::block_uses_styled_presentation(node, composition.style.story_blocks);
-  // Every block keeps clear of the page's wrapping frames.
-  if (!styled) {
-    const float size =
-        context.base_size_pt() * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f);
-    keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),
-                                    context.line_height(size));
-  }
-  // Only paragraphs flow on beside a wrapped picture or frame; a note set where it stands would
-  // print over the picture.
-  if (!styled && (options.centred || !std::holds_alternative<model::Paragraph>(node)))
-    close_wrap_region(context);
-  if (styled) {
-    drawn = draw_story_card(composition, node);
-    state.after_break = false;
-  } else
-    std::visit(
-        [&](const auto& block) {
-          using T = std::decay_t<decltype(block)>;
-          if constexpr (std::is_same_v<T, model::Paragraph>) {
-            if (holds_line_feed(block.runs))
-              drawn = draw_paragraph_segments(composition, block, state, options);
-            else
-              draw_paragraph_block(composition, block, state, options);
-          } else if constexpr (std::is_same_v<T, model::Heading>) {
-            draw_heading_block(composition, block, options.centred);
-            state.after_break = true;
-          } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
-            draw_scene_break(composition, block, options.centred);
-            if (!is_page_break(block)) {
-              state.after_break = true;
-              state.first_paragraph_to_come = true;
-            }
-          } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
-            draw_quote(composition, block.runs, block.attribution);
-            state.after_break = false;
-          } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
-            draw_epigraph(composition, block, options.centred);
-            state.after_break = false;
-          } else if constexpr (std::is_same_v<T, model::ListBlock>) {
-            draw_list(composition, block);
-          } else if constexpr (std::is_same_v<T, model::TableBlock>) {
-            draw_table_block(context, block, context.base_size_pt());
-          } else if constexpr (std::is_same_v<T, model::ImageNode>) {
-            drawn = draw_figure(composition, block, options.centred);
-          } else if constexpr (std::is_same_v<T, model::MapNode>) {
-            drawn = draw_map_plate(composition, block);
-          } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
-            draw_footnote_node(composition, block);
-          } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
-            draw_endnote_node(composition, block, options.centred);
-          } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
-            drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
-            state.after_break = false;
-          } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
-            drawn = draw_listening_cue(composition, block, context.base_size_pt());
-          } else if constexpr (std::is_same_v<T, model::VerseBlock> ||
-                               std::is_same_v<T, model::WrittenNote>) {
-            if constexpr (std::is_same_v<T, model::VerseBlock>) {
-              draw_verse_block(composition, block);
-            } else {
-              draw_written_note(composition, block);
-            }
-            state.after_break = false;
-          } else {
-            // Blocks the style does not draw styled take their plain form where they have one.
-            if (!draw_plain_story_block(composition, node, options.centred))
-              drawn = draw_story_card(composition, node);
-            state.after_break = false;
-          }
-        },
-        static_cast<const model::ContentNodeVariant&>(node));
+  auto drawn = draw_manuscript_block(composition, node, size_pt, switches, options);
   marked.reset();
   context.current_block_id = kept_block_id;
   context.line_scale = kept_scale;
   if (drawn && context.block_pages)
-    record_block_pages(context, id, first_page, start_cursor,
-                       context.base_size_pt() *
-                           (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f));
-  // A page break leaves what carries from block to block as it was.
-  const auto* scene_break = std::get_if<model::SceneBreak>(&node);
-  if (!scene_break || !is_page_break(*scene_break)) {
-    state.follows_heading = std::holds_alternative<model::Heading>(node);
-    if (std::holds_alternative<model::Paragraph>(node)) state.first_paragraph_to_come = false;
-  }
+    record_block_pages(
+        context, id, first_page, start_cursor,
+        size_pt * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f));
   close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
@@ -725,8 +706,6 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   });
   return {};
 }
-
-}  // namespace
 
 std::size_t counted_words(const std::vector<model::TextRun>& runs) {
   std::size_t words = 0;
@@ -757,13 +736,12 @@ std::vector<std::size_t> drop_cap_paragraphs_without_body_font(std::span<const m
 
 Result<void> compose_section_body(Composition& composition, std::span<const model::ContentNode> nodes,
                                   const BlockLoopOptions& options) {
-  LoopState state;
-  if (options.lone_block) {
-    state.after_break = false;
-    state.follows_heading = false;
-    state.first_paragraph_to_come = false;
-  }
+  // The section start or a heading just before: the style may leave the indent out.
+  bool follows_heading = !options.lone_block;
   auto& context = *composition.context;
+  const float size = context.base_size_pt();
+  const auto& typography = composition.style.typography;
+  const auto& first_look = composition.style.first_paragraph_style;
   // With a body font, the first paragraph past ten UTF-16 units, as the e-book chooses it; one
   // without a usable initial (an emoji) leaves the section without a drop capital.
   const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
@@ -794,7 +772,11 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     const auto* scene_break = std::get_if<model::SceneBreak>(&node);
     // A page break draws nothing and takes no spacing: what carries on is left as it was.
     if (scene_break && is_page_break(*scene_break)) {
-      if (auto drawn = draw_block(composition, node, state, options); !drawn) return drawn;
+      BlockDrawSwitches switches;
+      switches.large_print = context.large_print;
+      switches.centered = options.centred;
+      if (auto drawn = render_manuscript_node(composition, node, size, switches, options); !drawn)
+        return drawn;
       continue;
     }
     // The block's own space above and below it, in lines of the profile's base size; the
@@ -802,16 +784,25 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     const auto [own_before, own_after] = own_spacings(node);
     if (own_before) context.cursor_y_mm -= spacing_b_mm(composition, *own_before);
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
-    state.reserve_following = next && !is_page_break(*next);
-    state.after_break = first_marks[n];
-    state.drop_cap_pending = body_font ? chosen && chosen->has_initial && chosen->index == n
-                                       : std::find(without_body_font.begin(), without_body_font.end(), n) !=
-                                             without_body_font.end();
+    BlockDrawSwitches switches;
+    switches.large_print = context.large_print;
+    switches.first_paragraph = first_marks[n];
+    switches.suppress_indent = options.first_line_indent_disabled ||
+                               (follows_heading && typography.drop_first_line_indent_after_heading) ||
+                               (switches.first_paragraph && first_look && first_look->no_indent);
+    switches.centered = options.centred;
+    switches.reserve_following = next && !is_page_break(*next);
+    switches.drop_cap_candidate = body_font ? chosen && chosen->has_initial && chosen->index == n
+                                            : std::find(without_body_font.begin(), without_body_font.end(),
+                                                        n) != without_body_font.end();
     // A heading takes back the smaller of the space below the block before and its own above.
     if (const auto* heading = std::get_if<model::Heading>(&node); heading && !at_page_top(context))
       context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);
-    auto drawn = draw_block(composition, node, state, options);
+    auto drawn = render_manuscript_node(composition, node, size, switches, options);
     if (!drawn) return drawn;
+    // A block the print leaves out or the page design places apart is no heading's follower.
+    if (!left_out_of_print(composition.book, node) && !context.placed_blocks.count(block_id(node)))
+      follows_heading = std::holds_alternative<model::Heading>(node);
     if (own_after) context.cursor_y_mm -= spacing_b_mm(composition, *own_after);
   }
   close_wrap_region(context);

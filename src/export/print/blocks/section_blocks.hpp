@@ -31,6 +31,26 @@ struct BlockLoopOptions {
   std::size_t split_index = 0;
 };
 
+// How one block is drawn, as the section's walk decides it, in the order they are passed.
+struct BlockDrawSwitches {
+  bool large_print = false;         // a Large Print edition: lines at 1.7 of their size
+  bool drop_cap_candidate = false;  // the paragraph may open with a drop capital
+  bool suppress_indent = false;     // no first-line indent unless the paragraph sets its own
+  bool first_paragraph = false;     // the style's look for a first paragraph applies
+  // Every line centred, no keep-with-next break before a heading, no wrap region kept open and
+  // no picture wrapped.
+  bool centered = false;
+  bool reserve_following = false;  // the paragraph keeps room for the scene break after it
+  bool relax_breaks = false;       // a paragraph that would move whole may start with two lines here
+};
+
+// The door every block of the body goes through: leaves out the playlists and listening cues
+// the print does not show, sets a block the page design placed in its box, sets the block's own
+// line spacing, marks it with its id and records the pages it covers, and draws it by its kind
+// at the size (the section's body size; `options` carries the generated lists' own look).
+Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
+                                    const BlockDrawSwitches& switches, const BlockLoopOptions& options = {});
+
 Result<void> compose_section_body(Composition& composition, std::span<const model::ContentNode> nodes,
                                   const BlockLoopOptions& options);
 

@@ -176,7 +176,7 @@ void start_new_page(PdfWriterContext& context) {
                                 context.page_height_mm * pt_per_mm, "Layer 1");
   if (added) context.layer = added->layer;
   // Text wraps beside a region only on the page that holds it.
-  context.side_float.side = WrapSide::none;
+  context.text_wrap_region.side = WrapSide::none;
   context.cursor_y_mm = context.page_height_mm - context.margin_top_mm;
   std::uint32_t before = context.page_count++;
   if (before % 2 == 0) {

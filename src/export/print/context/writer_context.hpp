@@ -215,7 +215,7 @@ struct PdfWriterContext {
   domain::PageScoreCollector* score_recorder = nullptr;
 
   ColumnFlow columns;
-  TextWrapRegion side_float;
+  TextWrapRegion text_wrap_region;
 
   // Blocks the page design sets in boxes of their own, by block id.
   std::map<std::string, PlacedBlock> placed_blocks;

@@ -173,7 +173,7 @@ std::set<std::string> flat_figure_ids_of(const model::Book& book) {
     for (const auto& node : nodes) {
       const auto* image = std::get_if<model::ImageNode>(&node);
       if (image && !image->asset_id.empty() &&
-          domain::image_display_kind(image->display_style) != domain::ImageDisplayKind::portrait)
+          domain::image_display_style(image->display_style) != domain::ImageDisplayKind::portrait)
         ids.insert(image->asset_id);
     }
   });

@@ -292,7 +292,7 @@ Result<void> draw_destination_rows(PdfWriterContext& context, const std::vector<
   return {};
 }
 
-Result<void> draw_playlist_pdf(Composition& composition, const model::PlaylistBlock& playlist, float f) {
+Result<void> draw_playlist_block(Composition& composition, const model::PlaylistBlock& playlist, float f) {
   const model::PlaylistPresentation& shown = playlist.print;
   if (!shown.visible) return {};
   auto& context = *composition.context;

@@ -35,7 +35,7 @@ struct DestinationRow {
 };
 
 // `text_size` is the size of the surrounding running text.
-Result<void> draw_playlist_pdf(Composition& composition, const model::PlaylistBlock& playlist, float text_size);
+Result<void> draw_playlist_block(Composition& composition, const model::PlaylistBlock& playlist, float text_size);
 
 Result<DestinationItem> layout_destination_item(const PdfWriterContext& context,
                                                 const model::MusicDestination& destination, const std::string& url,

@@ -584,7 +584,7 @@ class SectionComposer {
     if (layout == "blank") return {};
     for (const auto& node : nodes) {
       if (const auto* map = std::get_if<model::MapNode>(&node))
-        if (auto drawn = draw_map_plate(c_, *map); !drawn) return drawn;
+        if (auto drawn = draw_map_block(c_, *map); !drawn) return drawn;
     }
     return {};
   }

@@ -657,7 +657,7 @@ LinePageTurns keep_paragraph_lines(PdfWriterContext& context, const ParagraphSty
     if (face_for_slot(context, d::TextSlot{}, d::face_regular) && moves_whole_by_simple_rule(context, count, height))
       start_new_page(context);
   } else if (!turns.planned) {
-    keep_paragraph_lines_together(context, count, height, style.keep_rule_off);
+    keep_lines_on_page(context, count, height, style.keep_rule_off);
   }
   if (turns.planned) {
     if (context.risk_recorder) turns.recorded_chunks = context.risk_recorder->fragments.size();

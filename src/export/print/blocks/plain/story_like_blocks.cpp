@@ -8,6 +8,7 @@
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_request.hpp"
 #include "src/export/print/blocks/plain/conversation_block.hpp"
 #include "src/export/print/blocks/redaction.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
@@ -20,42 +21,17 @@ namespace d = sorvel::domain;
 
 namespace {
 
-// A paragraph of the runs in the block's size, flush left and unjustified.
-struct Request {
-  std::uint8_t face = d::face_regular;
-  std::string indent;      // every line indented by this text's width
-  float measure = 1.0f;    // share of the text width
-  float estimate = 1.0f;   // share of a full line's characters, where no body font measures them
-  bool redaction = false;  // runs of U+2588 print as bars
-};
-
-Request italic_request() {
-  Request request;
-  request.face = d::face_italic;
-  return request;
+// The runs as a paragraph of the block's size, flush left and unjustified.
+ParagraphRequest request_of(Composition& composition, std::vector<model::TextRun> runs) {
+  auto& context = *composition.context;
+  return block_paragraph_request(context, std::move(runs), context.base_size_pt());
 }
 
-// Within a centred block the lines go over wherever the fit rule sends them.
-void set_request(Composition& composition, const std::vector<model::TextRun>& runs, const Request& request,
-                 bool centred) {
-  auto& context = *composition.context;
-  ParagraphStyle style;
-  style.size_pt = context.base_size_pt();
-  style.base_face = request.face;
-  const float width = context.content_width_mm();
-  // The indent moves the lines over; the measure is their width all the same.
-  if (!request.indent.empty())
-    style.left_indent_mm = measure_text_width(context, {}, request.indent, request.face, style.size_pt);
-  style.right_indent_mm = std::max(0.0f, (1.0f - request.measure) * width - style.left_indent_mm);
-  style.redaction = request.redaction;
-  style.line_length_estimate = std::max<std::size_t>(
-      1, static_cast<std::size_t>(request.estimate *
-                                  static_cast<float>(characters_per_line(width, style.size_pt))));
-  style.keep_rule_off = centred;
-  // A part set larger (a letter's salutation) opens its line as far as it needs.
-  style.advance_factor = runs_advance_factor(runs, style.size_pt);
-  auto services = composition.paragraph_services();
-  draw_paragraph(context, services, runs, style);
+ParagraphRequest italic_request(Composition& composition, std::vector<model::TextRun> runs) {
+  ParagraphRequest request = request_of(composition, std::move(runs));
+  request.lead_face = d::face_italic;
+  request.face = d::face_italic;
+  return request;
 }
 
 void line(Composition& composition, std::string_view text, float scale, std::uint8_t face,
@@ -87,16 +63,20 @@ void draw_letter(Composition& composition, const model::LetterBlock& letter, boo
   if (letter.subject) line(composition, "Re: " + *letter.subject, 0.9f, d::face_bold);
   plain_block_spacing_b(composition, 0.25f);
   if (letter.salutation)
-    set_request(composition,
-                {model::find_by_name_in_sorted_map(letter.pro_type_parts, "salutation", *letter.salutation)},
-                {}, centred);
-  set_request(composition, letter.runs, {}, centred);
+    draw_paragraph_request(
+        composition,
+        request_of(composition,
+                   {model::find_by_name_in_sorted_map(letter.pro_type_parts, "salutation", *letter.salutation)}),
+        centred);
+  draw_paragraph_request(composition, request_of(composition, letter.runs), centred);
   if (letter.sign_off) {
     plain_block_spacing_b(composition, 0.25f);
     if (find_pro_type_part(letter.pro_type_parts, "signature")) {
-      set_request(composition,
-                  {model::find_by_name_in_sorted_map(letter.pro_type_parts, "signature", *letter.sign_off)},
-                  italic_request(), centred);
+      draw_paragraph_request(
+          composition,
+          italic_request(composition,
+                         {model::find_by_name_in_sorted_map(letter.pro_type_parts, "signature", *letter.sign_off)}),
+          centred);
     } else {
       line(composition, *letter.sign_off, 1.0f, d::face_italic);
     }
@@ -123,9 +103,9 @@ std::vector<std::string> code_lines(const std::string& code) {
 // A redacted passage: its runs, each hidden character replaced by U+2588, set as a paragraph that
 // keeps every run's own look and prints the hidden characters as bars.
 void draw_redacted(Composition& composition, const model::RedactedBlock& block, bool centred) {
-  Request request;
+  ParagraphRequest request = request_of(composition, redact_lines(block.runs, block.redacted_ranges));
   request.redaction = true;
-  set_request(composition, redact_lines(block.runs, block.redacted_ranges), request, centred);
+  draw_paragraph_request(composition, request, centred);
   plain_block_spacing_b(composition, 0.5f);
 }
 
@@ -192,22 +172,23 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         } else if constexpr (std::is_same_v<T, model::DiaryEntryBlock>) {
           plain_block_spacing_b(composition, 0.5f);
           if (b.date) line(composition, *b.date, 0.9f, d::face_bold);
-          set_request(composition, b.runs, italic_request(), centred);
+          draw_paragraph_request(composition, italic_request(composition, b.runs), centred);
           plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::FlashbackBlock> ||
                              std::is_same_v<T, model::DreamSequenceBlock>) {
           const char* fallback = std::is_same_v<T, model::FlashbackBlock> ? "FLASHBACK" : "DREAM";
           plain_block_spacing_b(composition, 0.25f);
           line(composition, "[ " + b.label.value_or(fallback) + " ]", 0.85f, d::face_bold);
-          set_request(composition, b.runs, italic_request(), centred);
+          draw_paragraph_request(composition, italic_request(composition, b.runs), centred);
           plain_block_spacing_b(composition, 0.25f);
         } else if constexpr (std::is_same_v<T, model::ExcerptBlock>) {
           plain_block_spacing_b(composition, 0.5f);
-          Request request = italic_request();
-          request.indent = "  ";
-          request.measure = 0.85f;
-          request.estimate = 0.85f;
-          set_request(composition, b.runs, request, centred);
+          ParagraphRequest request = italic_request(composition, b.runs);
+          request.indent_text = "  ";
+          request.measure_mm *= 0.85f;
+          request.line_length_estimate =
+              static_cast<std::uint64_t>(0.85f * static_cast<float>(request.line_length_estimate));
+          draw_paragraph_request(composition, request, centred);
           if (b.source_title)
             line(composition, join_attribution(*b.source_title, b.source_author), 0.85f, d::face_italic);
           plain_block_spacing_b(composition, 0.5f);
@@ -227,7 +208,7 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
               0.7f * static_cast<float>(characters_per_line(context.content_width_mm(), size)));
           const auto lines = wrap_text_to_lines(context, b.text, estimate, width, size);
           // The sign's lines move on whole rather than leave fewer than two of them here.
-          keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
+          keep_lines_on_page(context, lines.size(), context.line_height(size), centred);
           for (const auto& sign : lines) line(composition, "  | " + sign + " |", 1.0f, d::face_bold);
           plain_block_spacing_b(composition, k);
         } else if constexpr (std::is_same_v<T, model::TimelineBlock>) {
@@ -265,7 +246,7 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           if (b.byline) line(composition, *b.byline, 0.85f, d::face_italic);
           if (b.dateline) line(composition, *b.dateline, 0.85f, d::face_italic);
           plain_block_spacing_b(composition, 0.25f);
-          set_request(composition, b.runs, {}, centred);
+          draw_paragraph_request(composition, request_of(composition, b.runs), centred);
           plain_block_spacing_b(composition, 0.5f);
         } else {
           return false;

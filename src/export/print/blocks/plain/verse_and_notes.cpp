@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "src/export/print/blocks/lines/length_wrap.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_request.hpp"
+#include "src/export/print/context/line_placements.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
@@ -38,32 +40,30 @@ void draw_verse_block(Composition& composition, const model::VerseBlock& verse) 
   }
   if (verse.attribution) {
     const std::string lead = alignment == Alignment::left ? "  \u2014 " : "\u2014 ";
-    draw_aligned_line(context, lead + *verse.attribution, 0.9f * size, d::face_italic, {}, alignment);
+    draw_aligned_line_named(context, lead + *verse.attribution, 0.9f * size, d::face_italic, {},
+                            alignment_word(alignment));
   }
   plain_block_spacing_b(composition, 0.5f);
 }
 
-void draw_written_note(Composition& composition, const model::WrittenNote& note) {
+void draw_written_note(Composition& composition, const model::WrittenNote& note, bool centered) {
   auto& context = *composition.context;
   const float size = context.base_size_pt();
   // The note's own hand when a face is loaded for it; the body's italic stands in without one.
   const bool hand = face_for_slot(context, kNoteSlot, d::face_regular) != nullptr;
-  ParagraphStyle style;
-  style.size_pt = size;
-  style.slot = hand ? kNoteSlot : d::TextSlot{};
-  style.base_face = hand ? d::face_regular : d::face_italic;
-  // The two spaces move the lines over; the measure is 0.8 of the column all the same, and
-  // counted in characters a line holds 0.8 of a full line's.
-  const float width = context.content_width_mm();
-  style.left_indent_mm = measure_text_width(context, style.slot, "  ", style.base_face, size);
-  style.right_indent_mm = std::max(0.0f, 0.2f * width - style.left_indent_mm);
-  style.line_length_estimate = std::max<std::uint64_t>(
-      1, static_cast<std::uint64_t>(0.8f * static_cast<float>(characters_per_line(width, size))));
+  ParagraphRequest request = block_paragraph_request(context, note.runs, size);
+  request.slot = hand ? kNoteSlot : d::TextSlot{};
+  request.indent_text = "  ";
+  request.lead_face = d::face_italic;
+  request.face = hand ? d::face_regular : d::face_italic;
+  // Counted in characters a line holds 0.8 of a full line's.
+  request.measure_mm = 0.8f * request.measure_mm;
+  request.line_length_estimate = static_cast<std::uint64_t>(0.8f * static_cast<float>(request.line_length_estimate));
   plain_block_spacing_b(composition, 0.25f);
-  auto services = composition.paragraph_services();
-  draw_paragraph(context, services, note.runs, style);
+  draw_paragraph_request(composition, request, centered);
   if (note.author)
-    draw_aligned_line(context, "  \u2014 " + *note.author, 0.85f * size, style.base_face, style.slot, Alignment::left);
+    draw_aligned_line(context, "  \u2014 " + *note.author, 0.85f * size, request.face, request.slot,
+                      Alignment::left);
   plain_block_spacing_b(composition, 0.25f);
 }
 

@@ -9,6 +9,6 @@
 namespace sorvel::print {
 
 void draw_verse_block(Composition& composition, const model::VerseBlock& verse);
-void draw_written_note(Composition& composition, const model::WrittenNote& note);
+void draw_written_note(Composition& composition, const model::WrittenNote& note, bool centered);
 
 }  // namespace sorvel::print

@@ -135,7 +135,7 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
   }
   record_paragraph_pages(context, line_pages);
   if (context.page_count == first_page && context.cursor_y_mm > region.clear_line)
-    context.side_float = region;
+    context.text_wrap_region = region;
 }
 
 }  // namespace sorvel::print

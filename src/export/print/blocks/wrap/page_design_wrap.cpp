@@ -56,7 +56,7 @@ void keep_clear_of_page_design_items(PdfWriterContext& context, float estimated_
       start_below();
       continue;
     }
-    auto& region = context.side_float;
+    auto& region = context.text_wrap_region;
     region.left = left;
     region.right = right;
     region.top = top;

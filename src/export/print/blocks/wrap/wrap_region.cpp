@@ -16,15 +16,16 @@ std::optional<WrapSide> image_wrap_side(const model::ImageNode& image) {
 }
 
 bool wrap_region_open(const PdfWriterContext& context) {
-  return context.side_float.side != WrapSide::none && context.side_float.page == context.page_count;
+  const auto& region = context.text_wrap_region;
+  return region.side != WrapSide::none && region.page == context.page_count;
 }
 
 void close_wrap_region(PdfWriterContext& context) {
   // The clear line measures the page the region was opened on; the cursor of a later page
   // stays where that page put it.
   if (wrap_region_open(context))
-    context.cursor_y_mm = std::min(context.cursor_y_mm, context.side_float.clear_line);
-  context.side_float.side = WrapSide::none;
+    context.cursor_y_mm = std::min(context.cursor_y_mm, context.text_wrap_region.clear_line);
+  context.text_wrap_region.side = WrapSide::none;
 }
 
 float wrap_width_beside_region(const PdfWriterContext& context, const TextWrapRegion& region) {

@@ -34,7 +34,7 @@ float wrapped_figure_x(const PdfWriterContext& context, const model::ImageNode& 
 
 void open_figure_wrap(PdfWriterContext& context, WrapSide side, float x, float width, float gap, float top,
                       float bottom, float body_line_mm) {
-  auto& region = context.side_float;
+  auto& region = context.text_wrap_region;
   region.left = side == WrapSide::left ? x : x - gap;
   region.right = side == WrapSide::right ? x + width : x + width + gap;
   region.top = top;

@@ -357,6 +357,12 @@ void write_value_text(const Value& v, std::string& out, bool pretty, int depth);
 // Normalises buffered content into a Value: objects sorted, last of repeated keys kept.
 Value normalize(const Value& content);
 
+// The buffered content of a parsed object, on which the alternatives of an untagged choice are
+// tried: its (key, value) pairs in key order, every kind of value kept as it stands. Room for at
+// most 16,384 pairs is reserved before they are copied (record_value.cpp).
+inline constexpr std::size_t kUntaggedContentRoom = 16'384;
+Value read_untagged_content(const Object& object);
+
 // --- shared by the record readers and writers
 
 // Seen-field marks of one record read; up to 256 fields without allocation.

@@ -390,6 +390,15 @@ bool read_by_name(const TypeOps& t, void* out, const Value& in, const TreeContex
   return true;
 }
 
+Value read_untagged_content(const Object& object) {
+  std::vector<Member> pairs;
+  pairs.reserve(std::min(object.size(), kUntaggedContentRoom));
+  for (const Member& m : object.raw_members()) pairs.push_back(m);
+  Object buffered;
+  buffered.raw_members() = std::move(pairs);
+  return Value(std::move(buffered));
+}
+
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
   if (!read_by_name(t, out, in, ctx)) read_tree_plain(t, out, in, ctx);
   if (t.check) {
@@ -524,12 +533,15 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
       return;
     case TypeTag::Untagged: {
       const auto& ui = *static_cast<const UntaggedInfo*>(t.info);
+      // An object is held whole as buffered content first; every alternative is tried on that.
+      const Value buffered = in.is_object() ? read_untagged_content(in.as_object()) : Value();
+      const Value& content = in.is_object() ? buffered : in;
       for (std::uint32_t i = 0; i < t.alternative_count; ++i) {
         // Only the alternative that reads reports the keys it skipped.
         HeldKeys held;
         TreeContext inner{true, ctx.sink ? &held : nullptr, ctx.sink ? ctx.path : std::vector<PathSegment>{}};
         try {
-          read_tree(*t.alternatives[i], t.emplace_index(out, i), in, inner);
+          read_tree(*t.alternatives[i], t.emplace_index(out, i), content, inner);
           for (const auto& path : held.paths) ctx.sink->unknown_key(path);
           return;
         } catch (TreeError&) {

@@ -152,6 +152,29 @@ TEST(UnknownKeys, ReportedWithTheirPaths) {
   EXPECT_EQ(blocks.error().substr(0, 24), "unknown field `colour`, ");
 }
 
+// An untagged choice holds a parsed object whole before its alternatives are tried: every pair,
+// in key order, with the number forms and nested values as parsed; the point it holds then reads.
+TEST(UntaggedContent, ObjectHeldWholeInKeyOrder) {
+  auto in = json::parse(R"({"y":-2,"x":1.5,"b":[1,{"c":null}],"a":"t","d":true,"e":7})").value();
+  const Value content = json::internal::read_untagged_content(in.as_object());
+  ASSERT_TRUE(content.is_object());
+  const auto& pairs = content.as_object().raw_members();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : pairs) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "d", "e", "x", "y"}));
+  EXPECT_TRUE(pairs[1].second == in.as_object().raw_members()[1].second);
+  EXPECT_EQ(pairs[3].second.kind(), json::Kind::UInt);
+  EXPECT_EQ(pairs[4].second.kind(), json::Kind::Float);
+  EXPECT_EQ(pairs[5].second.kind(), json::Kind::Int);
+
+  auto point = json::read_value<ReviewFactValue>(json::parse(R"({"x":1,"y":-2,"note":"n"})").value());
+  ASSERT_TRUE(point.ok()) << point.error();
+  ASSERT_EQ(point->index(), 0u);
+  EXPECT_EQ(std::get<0>(*point).y, -2.0);
+  EXPECT_EQ(json::read_value<ReviewFactValue>(json::parse(R"({"x":"1","y":2})").value()).error(),
+            "data did not match any variant of untagged enum ReviewFactValue");
+}
+
 TEST(CustomTypes, OwnRuleAndMessage) {
   EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":null})"), "ok: {\"id\":\"s\"}");
   EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":{"heightEm":100}})"),

@@ -24,12 +24,14 @@ std::vector<std::optional<d::ImageInk>> placed_image_ink(const std::vector<d::Im
                                                          const model::Book& book, const std::string& project) {
   std::vector<std::optional<d::ImageInk>> inks;
   for (const auto& image : images) {
-    std::optional<d::ImageInk> ink;
+    // A picture whose asset or file cannot be read still stands on its page, with no ink.
+    std::optional<d::ImageInk> ink = d::ImageInk{0, 0};
     auto asset = std::find_if(book.assets.begin(), book.assets.end(),
                               [&](const auto& a) { return a.id == image.asset_id; });
     if (asset != book.assets.end()) {
-      if (auto path = exporting::project_asset_path(project, asset->filename))
-        ink = image_ink_coverage(*path, image.width_mm * image.height_mm);
+      if (auto path = exporting::project_asset_path(project, asset->filename)) {
+        if (auto read = image_ink_coverage(*path, image.width_mm * image.height_mm)) ink = read;
+      }
     }
     inks.push_back(ink);
   }

@@ -17,7 +17,8 @@ namespace sorvel::commands {
 std::optional<domain::ImageInk> image_ink_coverage(const std::filesystem::path& image, double area_mm2);
 
 // The ink of each placed picture, read from the project's assets and decoded in any format the
-// picture decoder reads; none for a picture that names no asset or cannot be decoded.
+// picture decoder reads; no ink over no area (0, 0) for a picture that names no asset or whose
+// file cannot be read.
 std::vector<std::optional<domain::ImageInk>> placed_image_ink(const std::vector<domain::ImagePlacementRecord>& images,
                                                               const model::Book& book, const std::string& project);
 

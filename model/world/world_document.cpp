@@ -177,8 +177,13 @@ Result<World> world_command_argument(const j::Value& args, std::string_view name
   return j::read_value<World>(*value);
 }
 
+Result<World> deserialize_world_value_e(const j::Value& value, const j::ValuePath& path,
+                                        j::UnknownKeyPointers& unknown_keys) {
+  return read_world_from_value(value, path, unknown_keys);
+}
+
 Result<World> deserialize_world_value_e(const j::Value& value, j::UnknownKeyPointers& unknown_keys) {
-  return read_world_from_value(value, j::ValuePath::root(), unknown_keys);
+  return deserialize_world_value_e(value, j::ValuePath::root(), unknown_keys);
 }
 
 void world_to_json_writer(const World& world, std::string& out) { j::write_compact(world, out); }

@@ -100,8 +100,12 @@ Result<World> deserialize_world_value_in_place(json::Value& value);
 // of a refusal is the reader's; the dispatcher names the argument and the command around it.
 Result<World> world_command_argument(const json::Value& args, std::string_view name);
 
-// World reader E: a borrowed value read with tracking; the JSON Pointer of every key the model
-// does not know (and so drops) is added to `unknown_keys`, kept there also when the read fails.
+// World reader E: a borrowed value, lying at `path`, read with tracking; the JSON Pointer of every
+// key the model does not know (and so drops) is added to `unknown_keys`, kept there also when the
+// read fails. The identity inventory of World imports and of a series' shared World reads so.
+Result<World> deserialize_world_value_e(const json::Value& value, const json::ValuePath& path,
+                                        json::UnknownKeyPointers& unknown_keys);
+// The same from the root path.
 Result<World> deserialize_world_value_e(const json::Value& value, json::UnknownKeyPointers& unknown_keys);
 
 // The skipped-key report of the portable import and the cloud backup: reader E.

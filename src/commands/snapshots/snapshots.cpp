@@ -3,6 +3,7 @@
 #include "src/commands/snapshots/snapshots.hpp"
 
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
@@ -88,7 +89,7 @@ app::Answer snapshot_world(app::Call& call) {
 
 app::Answer snapshot_world_value(app::Call& call) {
   fs::path file = path_arg(call, "worldFile");
-  auto world = call.arg<model::World>("world");
+  auto world = world_arg(call, "world");
   auto reason = call.arg<std::string>("reason");
   auto parent = p::parent_of(file);
   if (!parent || parent->empty() || !path_exists(*parent))

@@ -1,6 +1,7 @@
 #include "src/commands/world/world_entry_change_commands.hpp"
 
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
@@ -34,7 +35,7 @@ std::optional<fs::path> project_arg(app::Call& call) {
 
 app::Answer read_change(app::Call& call) {
   const fs::path world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   return guarded(
       call, [&](const fs::path& registry) { return p::read_entry_change(world_file, registry, expected); });
 }

@@ -1,6 +1,7 @@
 #include "src/commands/world/world_identity_repair.hpp"
 
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 app::Answer world_read_identity_repair(app::Call& call) {
   const fs::path world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   auto& state = call.state<app::CollabState>("state");
   auto read = run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
     auto source = p::read_identity_repair(world_file, expected);
@@ -28,7 +29,7 @@ app::Answer world_read_identity_repair(app::Call& call) {
 
 app::Answer world_prepare_identity_repair(app::Call& call) {
   const fs::path world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   const auto source_revision = call.arg<std::string>("sourceRevision");
   const auto draft = call.arg<std::string>("draft");
   auto& state = call.state<app::CollabState>("state");
@@ -43,7 +44,7 @@ app::Answer world_prepare_identity_repair(app::Call& call) {
 
 app::Answer world_apply_identity_repair(app::Call& call) {
   const fs::path world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   const auto source_revision = call.arg<std::string>("sourceRevision");
   const auto draft = call.arg<std::string>("draft");
   const auto revision = call.arg<std::string>("revision");

@@ -8,6 +8,7 @@
 #include "model/style/feature_records.hpp"
 #include "model/world/command_results.hpp"
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -24,7 +25,7 @@ namespace p = sorvel::persistence;
 p::MarkdownImportRequest import_request(app::Call& call) {
   p::MarkdownImportRequest request;
   request.world_file = path_arg(call, "worldFile");
-  request.expected = call.arg<model::World>("expected");
+  request.expected = world_arg(call, "expected");
   request.sources = call.arg<std::vector<std::string>>("sources");
   request.choices = call.arg<std::vector<model::markdown_import::Choice>>("choices");
   return request;
@@ -53,7 +54,7 @@ app::Answer world_markdown_apply(app::Call& call) {
 
 app::Answer world_markdown_undo(app::Call& call) {
   const auto world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   const auto batch = call.arg<std::string>("batchId");
   auto& state = call.state<app::CollabState>("state");
   return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
@@ -68,7 +69,7 @@ app::Answer world_markdown_undo(app::Call& call) {
 
 app::Answer world_markdown_history(app::Call& call) {
   const auto world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   auto& state = call.state<app::CollabState>("state");
   return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
     auto rows = p::markdown_import_history(world_file, expected);
@@ -79,7 +80,7 @@ app::Answer world_markdown_history(app::Call& call) {
 
 app::Answer world_markdown_export(app::Call& call) {
   const auto world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   const auto output = path_arg(call, "path");
   auto& state = call.state<app::CollabState>("state");
   return with_session_guard<std::string>(state, [&]() -> Result<std::string> {

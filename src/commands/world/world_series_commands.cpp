@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/commands/world/world_frame.hpp"
@@ -44,7 +45,7 @@ Result<void> check_series_decisions(const std::string& series_id, const model::W
 
 app::Answer world_series_decisions_save(app::Call& call) {
   auto series_id = call.arg<std::string>("seriesId");
-  auto expected = call.arg<model::World>("expected");
+  auto expected = world_arg(call, "expected");
   auto decisions = call.arg<std::vector<model::WorldAssistanceDecision>>("decisions");
   auto registry = p::series_registry_path();
   if (!registry) return std::move(registry).take_error();

@@ -8,6 +8,7 @@
 #include "json/records/member_texts.hpp"
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
@@ -147,7 +148,7 @@ std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool 
 WorldSaveArguments read_world_save_arguments(app::Call& call) {
   if (auto quick = read_world_save_quickly(call)) return std::move(*quick);
   WorldSaveArguments arguments{path_arg(call, "worldFile"), {}};
-  arguments.world = call.arg<model::World>("world");
+  arguments.world = world_arg(call, "world");
   return arguments;
 }
 

@@ -164,6 +164,17 @@ TEST(WorldReaderFaults, TheTrackedReaderReportsTheSkippedKeysAsPointers) {
   EXPECT_EQ(partial.pointers(), std::vector<std::string>{"/zzz"});
 }
 
+// Reader E told where its World lies reports the skipped keys under that place, positional
+// elements included.
+TEST(WorldReaderFaults, TheTrackedReaderReportsKeysUnderTheWorldsOwnPath) {
+  const json::Value v = parsed(
+      R"({"id":"a","name":"n","createdAt":"c","updatedAt":"u","zz":1,)"
+      R"("events":[{"id":"e","title":"t","day":1},[null,"f","t",2],{"id":"g","title":"t","day":3,"x":0}]})");
+  json::UnknownKeyPointers unknown;
+  ASSERT_TRUE(deserialize_world_value_e(v, json::ValuePath::root().member("shared").element(1), unknown).ok());
+  EXPECT_EQ(unknown.pointers(), (std::vector<std::string>{"/shared/1/events/2/x", "/shared/1/zz"}));
+}
+
 // The portable import and the cloud series read the strictly parsed World by the walk: it names
 // what this release cannot keep, and a branch copy's own identity is no such field.
 TEST(WorldReaderFaults, TheStrictReadingNamesWhatThisReleaseCannotKeep) {

@@ -1,6 +1,7 @@
 #include "src/commands/world/assets/world_plate_commands.hpp"
 
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -20,7 +21,7 @@ namespace p = sorvel::persistence;
 p::WorldPlateRequest plate_request(app::Call& call) {
   p::WorldPlateRequest request;
   request.world_file = path_arg(call, "worldFile");
-  request.expected_world = call.arg<model::World>("expectedWorld");
+  request.expected_world = world_arg(call, "expectedWorld");
   request.project_path = path_arg(call, "projectPath");
   request.expected_book = call.arg<model::Book>("expectedBook");
   return request;
@@ -53,7 +54,7 @@ app::Answer world_write_plate(app::Call& call) {
 
 app::Answer world_export_picture(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");
-  auto expected = call.arg<model::World>("expected");
+  auto expected = world_arg(call, "expected");
   auto label = call.optional_arg<std::string>("expectedLabel");
   auto path = path_arg(call, "path");
   auto base64 = call.arg<std::string>("base64");
@@ -71,7 +72,7 @@ bool is_zip_archive(std::string_view bytes) {
 app::Answer world_export_design_file(app::Call& call) {
   // Every argument is read, in its listed order, before the name's length is judged.
   auto world_file = path_arg(call, "worldFile");
-  auto expected = call.arg<model::World>("expectedWorld");
+  auto expected = world_arg(call, "expectedWorld");
   auto output = path_arg(call, "outputPath");
   auto base64 = call.arg<std::string>("base64");
   auto name = call.optional_arg<std::string>("name");

@@ -4,6 +4,7 @@
 
 #include "model/world/world.hpp"
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -18,7 +19,7 @@ namespace p = sorvel::persistence;
 
 app::Answer world_prepare_portable_export(app::Call& call) {
   const auto world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   auto& state = call.state<app::CollabState>("state");
   const std::string stamp = p::new_portable_export_stamp();
   return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
@@ -30,7 +31,7 @@ app::Answer world_prepare_portable_export(app::Call& call) {
 
 app::Answer world_export_portable(app::Call& call) {
   const auto world_file = path_arg(call, "worldFile");
-  const auto expected = call.arg<model::World>("expected");
+  const auto expected = world_arg(call, "expected");
   const auto stamp = call.arg<std::string>("stamp");
   const auto revision = call.arg<std::string>("revision");
   auto& state = call.state<app::CollabState>("state");
@@ -47,7 +48,7 @@ p::WorldImportRequest import_request(app::Call& call, std::string* revision = nu
   p::WorldImportRequest request;
   request.source = path_arg(call, "source");
   request.world_file = path_arg(call, "worldFile");
-  request.expected = call.arg<model::World>("expected");
+  request.expected = world_arg(call, "expected");
   if (revision) *revision = call.arg<std::string>("revision");
   // An unknown kind is a malformed argument, rejected by the shell; absent or null is "portable".
   if (auto format = call.optional_arg<model::ImportFormat>("format")) {

@@ -1,6 +1,7 @@
 #include "src/commands/world/exports/world_reader_commands.hpp"
 
 #include "src/app/arguments.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/world_reader/reader_driver.hpp"
@@ -21,7 +22,7 @@ struct ReaderArguments {
 ReaderArguments read_reader_arguments(app::Call& call) {
   ReaderArguments arguments;
   arguments.world_file = path_arg(call, "worldFile");
-  arguments.expected = call.arg<model::World>("expected");
+  arguments.expected = world_arg(call, "expected");
   arguments.expected_label = call.optional_arg<std::string>("expectedLabel");
   const json::Value* selection = app::find_argument(call, "selection");
   if (!selection)

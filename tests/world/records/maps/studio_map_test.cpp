@@ -146,6 +146,50 @@ TEST(StudioMapReading, TheWireRecordIsReadByKeyOrByPositionAndRefusesWhatItDoesN
   });
 }
 
+// The recipe takes its levels as a whole number of 8 bits and refuses any key it does not name; its
+// building kind is one of the twenty words exactly.
+TEST(StudioMapReading, TheRecipeKeepsItsLevelsAndKindsToTheirWords) {
+  const std::string head = R"({"seed":"s","size":"small","water":"coast","density":1)";
+  const std::string kinds =
+      "expected one of `house`, `town-hall`, `brewery`, `hospital`, `inn`, `tavern`, `bakery`, `blacksmith`, "
+      "`market`, `shop`, `temple`, `library`, `school`, `guardhouse`, `barracks`, `stable`, `warehouse`, "
+      "`windmill`, `granary`, `workshop`";
+  testing::run_cases({
+      {"levels null", value_error<MapRecipe>, head + R"(,"levels":null})", ""},
+      {"levels 255", value_error<MapRecipe>, head + R"(,"levels":255})", ""},
+      {"levels 256", value_error<MapRecipe>, head + R"(,"levels":256})",
+       "invalid value: integer `256`, expected u8"},
+      {"levels -1", value_error<MapRecipe>, head + R"(,"levels":-1})",
+       "invalid value: integer `-1`, expected u8"},
+      {"levels 2.5", value_error<MapRecipe>, head + R"(,"levels":2.5})",
+       "invalid type: floating point `2.5`, expected u8"},
+      {"a seed with a capital", value_error<MapRecipe>,
+       R"({"Seed":"s","size":"small","water":"coast","density":1})",
+       "unknown field `Seed`, expected one of `seed`, `size`, `water`, `density`, `levels`, `buildingKind`"},
+      {"no density", value_error<MapRecipe>, R"({"seed":"s","size":"small","water":"coast"})",
+       "missing field `density`"},
+      {"town-hall", value_error<MapRecipe>, head + R"(,"buildingKind":"town-hall"})", ""},
+      {"town-hall as a one-key object", value_error<MapRecipe>,
+       head + R"(,"buildingKind":{"town-hall":null}})", ""},
+      {"townhall", value_error<MapRecipe>, head + R"(,"buildingKind":"townhall"})",
+       "unknown variant `townhall`, " + kinds},
+      {"Town-hall", value_error<MapRecipe>, head + R"(,"buildingKind":"Town-hall"})",
+       "unknown variant `Town-hall`, " + kinds},
+      {"an empty array", value_error<MapRecipe>, "[]",
+       "invalid length 0, expected struct MapRecipe with 6 elements"},
+      {"an array of seven", value_error<MapRecipe>, R"(["s","large","island",1,null,"inn",1])",
+       "invalid length 7, expected fewer elements in array"},
+      {"a parent without its map", value_error<MapParent>, R"({"featureId":"f"})", "missing field `mapId`"},
+      {"an empty parent array", value_error<MapParent>, "[]",
+       "invalid length 0, expected struct MapParent with 2 elements"},
+  });
+  EXPECT_EQ(json::write_compact(value_read<MapRecipe>(R"(["s","large","island",1,null,"inn"])")),
+            R"({"seed":"s","size":"large","water":"island","density":1.0,"buildingKind":"inn"})");
+  EXPECT_EQ(json::write_compact(
+                value_read<MapRecipe>(R"({"density":0,"water":"inland","size":"small","seed":""})")),
+            R"({"seed":"","size":"small","water":"inland","density":0.0})");
+}
+
 // The text road meets the faults in the text's order, the value road in the keys' byte order.
 TEST(StudioMapReading, TextAndParsedValueMeetSeveralFaultsInTheirOwnOrder) {
   const std::string both = studio(R"(,"zoom":2,"activeFloor":"0")");

@@ -4,7 +4,10 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,8 +18,9 @@
 
 namespace sorvel::persistence::testing {
 
-inline std::filesystem::path make_temp_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-test-XXXXXX").string();
+inline std::filesystem::path make_temp_folder(
+    const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+  std::string pattern = (base / "sorvel-test-XXXXXX").string();
   char* made = ::mkdtemp(pattern.data());
   if (made == nullptr) throw std::runtime_error("mkdtemp failed");
   return std::filesystem::canonical(made);
@@ -63,6 +67,18 @@ inline const std::filesystem::path& process_trash_home() {
   return home;
 }
 
+// A memory file system for tests that kill a child at every step of its disk work: a killed process
+// loses nothing the kernel already holds, so flushing to the disk adds nothing to what they judge,
+// while on a busy disk each of their thousands of flushes waits behind everyone else's writes.
+// The temporary folder when none is mounted.
+inline std::filesystem::path memory_temp_directory() {
+  struct statfs info {};
+  if (::statfs("/dev/shm", &info) == 0 && info.f_type == TMPFS_MAGIC &&
+      ::access("/dev/shm", W_OK | X_OK) == 0)
+    return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 // Where a file moved to the trash by any test of this process is kept.
 inline std::filesystem::path trash_files_folder() { return process_trash_home() / "data" / "Trash" / "files"; }
 
@@ -70,7 +86,7 @@ class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     process_trash_home();
-    root_ = make_temp_folder();
+    root_ = make_temp_folder(temp_base());
     std::filesystem::create_directories(root_ / "home");
     ::setenv("HOME", (root_ / "home").c_str(), 1);
     // The trash and the per-user data follow the test's home.
@@ -82,6 +98,8 @@ class TempFolderTest : public ::testing::Test {
     std::filesystem::remove_all(root_, ignored);
   }
   const std::filesystem::path& root() const { return root_; }
+  // Where the test's folder is made.
+  virtual std::filesystem::path temp_base() const { return std::filesystem::temp_directory_path(); }
 
  private:
   std::filesystem::path root_;

@@ -49,7 +49,11 @@ namespace fs = std::filesystem;
 using testing::book_from;
 using testing::book_text;
 
-class SaveCrash : public testing::ProjectTest {};
+// Every case kills a child at each step; their folders are on a memory file system.
+class SaveCrash : public testing::ProjectTest {
+ protected:
+  fs::path temp_base() const override { return testing::memory_temp_directory(); }
+};
 
 TEST_F(SaveCrash, KilledAtEveryStepOfASave) {
   std::string long_text(200000, 'x');
@@ -223,7 +227,10 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
   EXPECT_GT(seen["new/2"], 0);
 }
 
-class AcceptCrash : public testing::SuggestionTest {};
+class AcceptCrash : public testing::SuggestionTest {
+ protected:
+  fs::path temp_base() const override { return testing::memory_temp_directory(); }
+};
 
 // Accepting a suggested edit killed at every step: each of the book, `suggestions.json` and the
 // manifest is whole, old or new; the next load finishes or rolls the transaction back, so the

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <system_error>
 
 #include "src/persistence/files/file_system.hpp"
 
@@ -17,6 +19,12 @@ namespace child_detail {
 inline const char* wanted_step = nullptr;  // nullptr: any step counts
 inline int remaining = 0;
 inline int seen = 0;
+// A fork that failed would leave nothing to wait for, and the case would read as a clean run.
+inline pid_t fork_or_throw() {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  return child;
+}
 inline void kill_at_step(const char* step) {
   if (wanted_step != nullptr && std::strcmp(step, wanted_step) != 0) return;
   ++seen;
@@ -32,7 +40,7 @@ struct ChildOutcome {
 // Runs `body` in a child; it is killed at the `nth` step named `step` (any step when null).
 // The child's exit code is 0 when `body` returns true.
 inline ChildOutcome run_killed_at(int nth, const char* step, const std::function<bool()>& body) {
-  pid_t child = ::fork();
+  const pid_t child = child_detail::fork_or_throw();
   if (child == 0) {
     child_detail::wanted_step = step;
     child_detail::remaining = nth;
@@ -52,7 +60,7 @@ inline ChildOutcome run_killed_at(int nth, const char* step, const std::function
 inline int count_steps(const std::function<void()>& body) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return -1;
-  pid_t child = ::fork();
+  const pid_t child = child_detail::fork_or_throw();
   if (child == 0) {
     ::close(pipe_ends[0]);
     child_detail::remaining = -1;

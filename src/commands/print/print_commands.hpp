@@ -19,7 +19,7 @@ void register_print_cover_wrap_commands(app::AppContext& app);
 void register_print_report_commands(app::AppContext& app);
 
 // The entry of a print command on a project: the folder's guard (held for the whole command)
-// and "Project folder not found: " for a path that is no folder.
+// and "Project folder not found: " for a path the file system cannot report on (a file passes).
 Result<persistence::StorageGuard> enter_project(const std::string& project_path);
 // The project, or the storage error as text.
 Result<persistence::LoadedProject> load_print_project(const std::string& project_path);

@@ -3,8 +3,6 @@
 // does not stop the others; every finished product is reported as "export-progress".
 #include "src/commands/release/release_pack.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <functional>
 
@@ -56,9 +54,7 @@ Result<p::StorageGuard> check_release_frame(const std::string& project_path,
                                             const std::vector<ReleaseFormat>* formats) {
   auto state = p::check_project_folder_state(project_path);
   if (!state) return std::move(state).take_error();
-  struct stat info {};
-  if (::lstat(project_path.c_str(), &info) != 0)
-    return make_error("Project folder not found: " + project_path);
+  if (auto present = check_project_present(project_path); !present) return std::move(present).take_error();
   if (formats && formats->empty()) return make_error("No formats selected for the release pack.");
   return state;
 }

@@ -5,36 +5,23 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/colour/contrast.hpp"
-#include "src/domain/style/artwork.hpp"
-#include "src/domain/style/page_design.hpp"
 #include "src/export/checks/epub_preflight.hpp"
 #include "src/export/epub/text/page_background.hpp"
 
 namespace sorvel::exporting {
 namespace {
 
-struct PageBackground {
-  std::string page_colour;  // trimmed, as the style's page design gives it
-  std::optional<std::string> ink;
-  PageBackgroundScope scope = PageBackgroundScope::book;
-};
-
-// The page colour of the active style when it colours chapter or book pages.
-std::optional<PageBackground> active_page_background(const model::Book& book) {
+// The page colour of the active style when it colours chapter or book pages, with the ink the
+// ebook sets body text in on it: the audit measures the pair the reader is shown.
+std::optional<SectionPageBackground> active_page_background(const model::Book& book) {
   for (const auto& profile : book.style_profiles) {
-    if (profile.id != book.active_style_profile_id) continue;
-    const auto background = section_page_background(profile);
-    if (!background) return std::nullopt;
-    const auto colour = domain::read_colour_text(background->color);
-    if (!colour) return std::nullopt;
-    return PageBackground{background->color, domain::page_background_ink(*profile.page_decoration, *colour),
-                          background->scope};
+    if (profile.id == book.active_style_profile_id) return section_page_background(profile);
   }
   return std::nullopt;
 }
 
 void audit_sections(const std::vector<model::Section>& sections, domain::AccessibilityContext& context,
-                    const std::optional<PageBackground>& background) {
+                    const std::optional<SectionPageBackground>& background) {
   for (const auto& section : sections) {
     if (std::holds_alternative<model::Part>(section)) continue;
     if (const auto* volume = std::get_if<model::Volume>(&section)) {
@@ -44,7 +31,7 @@ void audit_sections(const std::vector<model::Section>& sections, domain::Accessi
     // A "chapter" page colour covers chapters only; a "book" one every page.
     const bool covered = background && (background->scope == PageBackgroundScope::book ||
                                         std::holds_alternative<model::Chapter>(section));
-    context.page_colour = covered ? std::optional<std::string>(background->page_colour) : std::nullopt;
+    context.page_colour = covered ? std::optional<std::string>(background->color) : std::nullopt;
     domain::check_section_accessibility(context, section);
   }
 }
@@ -77,10 +64,10 @@ AccessibilityReport audit_book_accessibility(const model::Book& book) {
         "Book language '" + language + "' does not look like a BCP 47 language tag (e.g. 'en' or 'en-US').");
   if (background) {
     const std::string ink = background->ink.value_or("#000000");
-    const float ratio = domain::contrast_ratio(ink, background->page_colour);
+    const float ratio = domain::contrast_ratio(ink, background->color);
     if (ratio < 4.5f)
       book_finding("page-color-contrast",
-                   "Body text (" + ink + ") on the page colour (" + background->page_colour +
+                   "Body text (" + ink + ") on the page colour (" + background->color +
                        ") has a contrast ratio of " + one_decimal(ratio) +
                        ":1 \u2014 below the 4.5:1 WCAG AA minimum. Pick a darker/lighter ink "
                        "in the style's background settings.");

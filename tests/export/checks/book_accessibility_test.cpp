@@ -119,5 +119,43 @@ TEST(BookAccessibility, TheReportListsTheBooksOwnFindingsFirstAndConformsWithout
   EXPECT_TRUE(audit_book_accessibility(book_of({})).conformant);
 }
 
+// Body text is measured in the ink the ebook sets it in on the style's page colour: the design's
+// own ink as it is written into the style sheet, the light ink on a dark page, else black.
+TEST(BookAccessibility, BodyTextIsMeasuredInTheInkThePageIsShownWith) {
+  const struct {
+    const char* scope;
+    const char* colour;
+    std::optional<std::string> ink;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"book", "#101010", std::nullopt, {}},
+      {"book", "#EEEEEE", std::nullopt, {}},
+      {"chapter", "#777777", std::nullopt,
+       {"page-color-contrast : Body text (#F5EFE3) on the page colour (#777777) has a contrast ratio of 3.9:1 "
+        "\u2014 below the 4.5:1 WCAG AA minimum. Pick a darker/lighter ink in the style's background settings."}},
+      {"book", "#777777", "#888888",
+       {"page-color-contrast : Body text (#888888) on the page colour (#777777) has a contrast ratio of 1.3:1 "
+        "\u2014 below the 4.5:1 WCAG AA minimum. Pick a darker/lighter ink in the style's background settings."}},
+      // The style sheet sets "#fff", white on the dark page.
+      {"book", "#101010", "#fff;", {}},
+      {"cover", "#101010", "#101010", {}},
+  };
+  for (const auto& c : cases) {
+    model::Book book = book_of({});
+    model::StyleProfile profile;
+    profile.id = "s1";
+    model::PageDecoration decoration;
+    decoration.background_scope = c.scope;
+    decoration.background_color = c.colour;
+    decoration.background_ink = c.ink;
+    profile.page_decoration = decoration;
+    book.style_profiles = {profile};
+    book.active_style_profile_id = "s1";
+    const AccessibilityReport report = audit_book_accessibility(book);
+    EXPECT_EQ(messages(report.findings), c.expected) << c.colour << " " << c.ink.value_or("");
+    EXPECT_EQ(report.conformant, c.expected.empty()) << c.colour << " " << c.ink.value_or("");
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

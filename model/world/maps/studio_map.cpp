@@ -220,10 +220,14 @@ constexpr j::RecordInfo sorvel_json_record_info_StudioMap{
 Result<std::size_t> studio_map_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_StudioMapWire, key);
 }
+Result<std::size_t> map_recipe_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_MapRecipe, key);
+}
 namespace {
 [[maybe_unused]] const bool kStudioMapKeys[] = {
     j::identify_fields_by(sorvel_json_record_info_StudioMapWire, studio_map_field_from_key),
-    j::identify_fields_by(sorvel_json_record_info_StudioMap, studio_map_field_from_key)};
+    j::identify_fields_by(sorvel_json_record_info_StudioMap, studio_map_field_from_key),
+    j::identify_fields_by(sorvel_json_record_info_MapRecipe, map_recipe_field_from_key)};
 }  // namespace
 
 Result<StudioMap> accept_studio_map(StudioMapWire wire) {

@@ -93,6 +93,10 @@ SORVEL_JSON_RECORD(StudioMap);
 // other key is refused with the readers' unknown-field error listing the sixteen keys. The wire
 // record and the kept one both find their keys through it.
 Result<std::size_t> studio_map_field_from_key(std::string_view key);
+// The number of a recipe key's field: seed 0, size 1, water 2, density 3, levels 4, buildingKind
+// 5; any other key is refused with the readers' unknown-field error listing the six keys. Every
+// reader of a recipe finds its keys through it.
+Result<std::size_t> map_recipe_field_from_key(std::string_view key);
 
 // The studio map check: the first failing rule's message, or success. Changes nothing.
 Result<void> validate_map_studio(const StudioMapWire& map);

@@ -234,9 +234,14 @@ TEST(StudioMapReading, ACustomItemAndAFloorDetailReadAlikeByEitherName) {
   EXPECT_EQ(read_map_floor_detail(json::parse("[0]").value()).error(), "Floor details must be an object");
 }
 
-// A feature, a custom style and a palette find their keys by position, byte for byte; any other
-// key is the readers' unknown-field error, on the text road as on the value road.
-TEST(StudioMapReading, TheKeysOfAFeatureAStyleAndAPaletteByPosition) {
+// A feature, a custom style, a palette and a recipe find their keys by position, byte for byte;
+// any other key is the readers' unknown-field error, on the text road as on the value road.
+TEST(StudioMapReading, TheKeysOfAFeatureAStyleAPaletteAndARecipeByPosition) {
+  EXPECT_EQ(map_recipe_field_from_key("seed").value(), 0u);
+  EXPECT_EQ(map_recipe_field_from_key("density").value(), 3u);
+  EXPECT_EQ(map_recipe_field_from_key("buildingKind").value(), 5u);
+  EXPECT_EQ(map_recipe_field_from_key("Seed").error(),
+            "unknown field `Seed`, expected one of `seed`, `size`, `water`, `density`, `levels`, `buildingKind`");
   EXPECT_EQ(map_feature_field_from_key("id").value(), 0u);
   EXPECT_EQ(map_feature_field_from_key("geometry").value(), 6u);
   EXPECT_EQ(map_feature_field_from_key("stairLinkId").value(), 19u);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/export/print/checks/print_risk_recorder.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
@@ -571,7 +571,7 @@ TEST(BlockRenderer, OnlyAPictureSetAsABlockIsRecordedForTheResolutionCheck) {
     OnePage page(pictures.assets);
     page.fonts.body = fonts::builtin_family_set("Gelasio");
     ASSERT_TRUE(page.fonts.body);
-    domain::PrintRiskCollector risks;
+    PrintRiskRecorder risks;
     page.context().risk_recorder = &risks;
     model::ImageNode image;
     image.id = "image";

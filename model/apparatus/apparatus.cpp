@@ -60,6 +60,14 @@ SORVEL_JSON_ENUM_WORDS(SourceKind, "book", "chapter", "article-journal", "articl
 SORVEL_JSON_ENUM_WORDS(CitationStyle, "chicago-note", "chicago-author-date", "apa", "mla", "harvard",
                        "vancouver");
 
+namespace {
+// A style or a kind that is neither a name nor an object (null, a number) is refused in the
+// same words from the document's text as from a parsed value.
+[[maybe_unused]] const bool kApparatusEnumerationsTyped[] = {
+    j::type_other_kinds_in_text(sorvel_json_enum_info_SourceKind),
+    j::type_other_kinds_in_text(sorvel_json_enum_info_CitationStyle)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(Contributor, "Contributor", j::RecordOptions{},
                          optional_field<&Contributor::family>("family"),
                          optional_field<&Contributor::given>("given"),

@@ -57,6 +57,12 @@ bool identify_variants_by(const EnumInfo& enumeration, VariantFromName identify)
 // The routine given to `enumeration`, or null.
 VariantFromName variant_identifier_of(const EnumInfo& enumeration);
 
+// Makes JSON text refuse a value of `enumeration` that is neither a word nor an object (null, a
+// number, a boolean, an array) as the wrong type, expecting "string or map", in the words the
+// reader of a parsed value uses, so that both readers answer alike; objects keep their own
+// refusals. Meant for a namespace-scope constant beside the enumeration's words. Answers true.
+bool type_other_kinds_in_text(const EnumInfo& enumeration);
+
 // A skipping table's lookup `FromKey` as the record readers take it: `Other` names no field.
 template <std::size_t (*FromKey)(std::string_view), std::size_t Other>
 Result<std::size_t> skip_other_key(std::string_view key) {

@@ -447,6 +447,10 @@ inline int lookup_word(const std::string_view* words, std::uint32_t count, std::
 // (identify_variants_by); -1 with the refusal's text in `refused` for a name of none.
 int find_variant(const EnumInfo& e, std::string_view word, std::string& refused);
 
+// Whether JSON text refuses the enumeration's values of other kinds as the wrong type
+// (type_other_kinds_in_text).
+bool other_kinds_typed_in_text(const EnumInfo& e);
+
 inline void store_enum(const TypeOps& t, void* out, std::uint32_t index) {
   switch (t.fixed) {
     case 1: {

@@ -19,6 +19,11 @@ std::vector<std::pair<const EnumInfo*, VariantFromName>>& variant_identifiers() 
   return list;
 }
 
+std::vector<const EnumInfo*>& typed_in_text() {
+  static std::vector<const EnumInfo*> list;
+  return list;
+}
+
 std::vector<const RecordInfo*>& judged_length_first() {
   static std::vector<const RecordInfo*> list;
   return list;
@@ -71,7 +76,18 @@ VariantFromName variant_identifier_of(const EnumInfo& enumeration) {
   return nullptr;
 }
 
+bool type_other_kinds_in_text(const EnumInfo& enumeration) {
+  typed_in_text().push_back(&enumeration);
+  return true;
+}
+
 namespace internal {
+
+bool other_kinds_typed_in_text(const EnumInfo& e) {
+  for (const EnumInfo* info : typed_in_text())
+    if (info == &e) return true;
+  return false;
+}
 
 int find_variant(const EnumInfo& e, std::string_view word, std::string& refused) {
   if (const VariantFromName identify = variant_identifier_of(e)) {

@@ -208,7 +208,7 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
     if (c < 0) r.fail_peek(kEofValue);
     r.fail_invalid_type("variant identifier");
   }
-  if (e.other_values_wrong_type && c != '{') {
+  if ((e.other_values_wrong_type || other_kinds_typed_in_text(e)) && c != '{') {
     if (c < 0) r.fail_peek(kEofValue);
     r.fail_invalid_type("string or map");
   }

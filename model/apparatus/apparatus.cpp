@@ -60,6 +60,14 @@ SORVEL_JSON_ENUM_WORDS(SourceKind, "book", "chapter", "article-journal", "articl
 SORVEL_JSON_ENUM_WORDS(CitationStyle, "chicago-note", "chicago-author-date", "apa", "mla", "harvard",
                        "vancouver");
 
+namespace {
+// A style or a kind that is neither a name nor an object (null, a number) is refused in the
+// same words from the document's text as from a parsed value.
+[[maybe_unused]] const bool kApparatusEnumerationsTyped[] = {
+    j::type_other_kinds_in_text(sorvel_json_enum_info_SourceKind),
+    j::type_other_kinds_in_text(sorvel_json_enum_info_CitationStyle)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(Contributor, "Contributor", j::RecordOptions{},
                          optional_field<&Contributor::family>("family"),
                          optional_field<&Contributor::given>("given"),
@@ -190,13 +198,38 @@ constexpr j::CustomInfo kRootStyleInfo = [] {
 constexpr j::TypeOps kRootStyleOps = j::custom_ops(&kRootStyleInfo);
 }  // namespace
 
+namespace {
+// From the document's text, each index mark and the index settings are read by their own readers.
+template <class T, Result<T> (*Read)(j::TextCursor&)>
+Result<void> read_at_position(j::TextPosition& at, void* out) {
+  j::TextCursor cursor(at);
+  auto read = Read(cursor);
+  if (!read) return std::move(read).take_error();
+  *static_cast<T*>(out) = std::move(read).value();
+  return {};
+}
+constexpr j::TypeOps kIndexMarkOps = j::type_ops_v<IndexMark>;
+constexpr j::TypeOps kIndexMarksOps = j::holder_ops<std::vector<IndexMark>>(&kIndexMarkOps);
+constexpr j::TypeOps kIndexSettingsOps = j::type_ops_v<IndexSettings>;
+constexpr j::NamedReaders kIndexMarkReaders{
+    nullptr, nullptr, nullptr,
+    &read_at_position<IndexMark, static_cast<Result<IndexMark> (*)(j::TextCursor&)>(&read_index_mark_json)>};
+constexpr j::NamedReaders kIndexSettingsReaders{
+    nullptr, nullptr, nullptr,
+    &read_at_position<IndexSettings,
+                      static_cast<Result<IndexSettings> (*)(j::TextCursor&)>(&read_index_settings_json)>};
+[[maybe_unused]] const bool kIndexReadersNamed[] = {j::read_through(kIndexMarkOps, kIndexMarkReaders),
+                                                    j::read_through(kIndexSettingsOps, kIndexSettingsReaders)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ApparatusFile, "ApparatusFile", j::RecordOptions{},
                          j::field<&ApparatusFile::version>("version"),
                          j::field<&ApparatusFile::style>("style", j::defaulted, {}, &kRootStyleOps),
                          j::field<&ApparatusFile::sources>("sources", j::defaulted),
                          j::field<&ApparatusFile::citations>("citations", j::defaulted),
-                         j::field<&ApparatusFile::index_marks>("indexMarks", j::defaulted),
-                         j::field<&ApparatusFile::index_settings>("indexSettings", j::defaulted),
+                         j::field<&ApparatusFile::index_marks>("indexMarks", j::defaulted, {}, &kIndexMarksOps),
+                         j::field<&ApparatusFile::index_settings>("indexSettings", j::defaulted, {},
+                                                                  &kIndexSettingsOps),
                          j::field<&ApparatusFile::permissions>("permissions", j::defaulted, {},
                                                                &kPermissionRowsOps),
                          j::field<&ApparatusFile::permissions_enabled>("permissionsEnabled", j::defaulted),
@@ -251,6 +284,21 @@ Result<std::size_t> apparatus_field_from_key(std::string_view key) {
 
 IndexSettings default_index_settings() { return IndexSettings{}; }
 
+Result<IndexMark> read_index_mark_json(j::TextCursor& text) { return j::read_text_at<IndexMark>(text); }
+Result<IndexMark> read_index_mark_json(std::string_view text) {
+  return j::read_whole_text<IndexMark, static_cast<Result<IndexMark> (*)(j::TextCursor&)>(&read_index_mark_json)>(
+      text);
+}
+Result<IndexSettings> read_index_settings_json(j::TextCursor& text) {
+  return j::read_text_at<IndexSettings>(text);
+}
+Result<IndexSettings> read_index_settings_json(std::string_view text) {
+  return j::read_whole_text<IndexSettings, static_cast<Result<IndexSettings> (*)(j::TextCursor&)>(
+                                               &read_index_settings_json)>(text);
+}
+j::Value index_mark_to_json_value(const IndexMark& mark) { return j::to_value(mark); }
+j::Value index_settings_to_json_value(const IndexSettings& settings) { return j::to_value(settings); }
+
 ApparatusFile default_apparatus() { return ApparatusFile{}; }
 
 Result<ApparatusFile> read_apparatus_json(std::string_view text) { return j::read_text<ApparatusFile>(text); }
@@ -268,6 +316,11 @@ Result<ApparatusFile> read_apparatus_from_value(const j::Value& value) {
 j::Value write_apparatus_value(const ApparatusFile& apparatus) {
   j::Value value = j::to_value(apparatus);
   value.as_object().insert_or_assign("style", citation_style_to_json_value(apparatus.style));
+  j::Array marks;
+  marks.reserve(apparatus.index_marks.size());
+  for (const IndexMark& mark : apparatus.index_marks) marks.push_back(index_mark_to_json_value(mark));
+  value.as_object().insert_or_assign("indexMarks", j::Value(std::move(marks)));
+  value.as_object().insert_or_assign("indexSettings", index_settings_to_json_value(apparatus.index_settings));
   return value;
 }
 

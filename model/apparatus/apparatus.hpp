@@ -129,6 +129,16 @@ SORVEL_JSON_RECORD(IndexSettings);
 
 IndexSettings default_index_settings();
 
+// One index mark or the index settings as JSON text: where the text reader stands (each element
+// of the document's `indexMarks`, its `indexSettings`), or a whole text; and as a parsed value
+// with the members of the written form.
+Result<IndexMark> read_index_mark_json(json::TextCursor& text);
+Result<IndexMark> read_index_mark_json(std::string_view text);
+Result<IndexSettings> read_index_settings_json(json::TextCursor& text);
+Result<IndexSettings> read_index_settings_json(std::string_view text);
+json::Value index_mark_to_json_value(const IndexMark& mark);
+json::Value index_settings_to_json_value(const IndexSettings& settings);
+
 // A reprint permission; every field is text, empty when not given.
 struct PermissionRow {
   std::string id;

@@ -160,6 +160,39 @@ TEST(ApparatusIndex, MarksAndSettings) {
   EXPECT_TRUE(json::read_text<IndexSettings>(R"([2,true,true,"Index"])").value() == default_index_settings());
 }
 
+TEST(ApparatusIndex, TheDocumentReadsAndConvertsThroughTheIndexRoutines) {
+  // The document's text road reads `indexMarks` and `indexSettings` through their readers.
+  const json::RecordInfo& root = sorvel_json_record_info_ApparatusFile;
+  for (std::uint32_t i = 0; i < root.count; ++i) {
+    const json::Field& f = root.fields[i];
+    if (f.key != "indexMarks" && f.key != "indexSettings") continue;
+    const json::NamedReaders* named = json::named_readers_of(f.key == "indexMarks" ? *f.type->elem : *f.type);
+    EXPECT_TRUE(named && named->text) << f.key;
+  }
+  EXPECT_EQ(read_index_mark_json(R"( ["m","e"] )").value(), (IndexMark{"m", "e", {}, {}, {}, {}, false}));
+  EXPECT_EQ(read_index_mark_json("{}").error(), "missing field `id` at line 1 column 2");
+  EXPECT_EQ(read_index_mark_json(R"({"id":"m","entry":"e","principal":null})").error(),
+            "invalid type: null, expected a boolean at line 1 column 38");
+  EXPECT_EQ(read_index_mark_json(R"({"id":"m","entry":"e"} x)").error(), "trailing characters at line 1 column 24");
+  EXPECT_EQ(read_index_settings_json(R"([2,true,true,"Index"])").value(), default_index_settings());
+  EXPECT_EQ(read_index_settings_json("7").error(), "invalid type: integer `7`, expected struct IndexSettings at line 1 column 1");
+  EXPECT_EQ(read_index_settings_json(R"({"columns":-1,"letterHeadings":true,"collapseRanges":true,"title":""})")
+                .error()
+                .substr(0, 14),
+            "invalid value:");
+  // The parsed-value form holds the members of the written form, and the document's value is
+  // built from it.
+  const IndexMark mark{"m", "e", std::string(), {"b", "a"}, {}, "m2", true};
+  EXPECT_EQ(index_mark_to_json_value(mark),
+            json::parse(R"({"id":"m","entry":"e","subentry":"","seeAlso":["b","a"],"rangeEndId":"m2","principal":true})")
+                .value());
+  EXPECT_EQ(index_settings_to_json_value(default_index_settings()),
+            json::parse(R"({"columns":2,"letterHeadings":true,"collapseRanges":true,"title":"Index"})").value());
+  ApparatusFile apparatus;
+  apparatus.index_marks = {mark};
+  EXPECT_EQ(write_apparatus_value(apparatus), json::parse(write_apparatus_json_compact(apparatus)).value());
+}
+
 TEST(ApparatusPermissionsAndRights, ReadAndWriteBack) {
   const auto row = value_error<PermissionRow>;
   const auto grant = value_error<RightsGrant>;

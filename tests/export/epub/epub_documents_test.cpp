@@ -290,6 +290,38 @@ TEST(EpubSectionDocuments, RecordsAndBookEndNotesComeFromTheSection) {
   EXPECT_EQ(notes[1].id, "e4");
 }
 
+// A volume's page comes first and its sections follow it with consecutive numbers; a section this
+// edition leaves out takes no number, and a part inside the volume gets its own title page.
+TEST(EpubSectionDocuments, AVolumeNumbersItsSectionsOnAndGivesItsPartsTitlePages) {
+  model::Book book;
+  book.metadata.language = "en";
+  book.sections = outline(R"([
+    {"kind":"Volume","id":"v","title":"Book One","sections":[
+      {"kind":"chapter","id":"c1","title":"One","nodes":[]},
+      {"kind":"chapter","id":"c2","title":"Print","includedInPlatforms":["print"],"nodes":[]},
+      {"kind":"Part","id":"p","title":"Inner Part","partNumber":2},
+      {"kind":"chapter","id":"c3","title":"Three","nodes":[]}]},
+    {"kind":"chapter","id":"c5","title":"Five","nodes":[]}])");
+  const auto documents = documents_of(book);
+  ASSERT_EQ(documents.size(), 5u);
+  const std::vector<std::pair<std::string, DocumentKind>> expected = {{"v", DocumentKind::volume},
+                                                                      {"c1", DocumentKind::chapter},
+                                                                      {"p", DocumentKind::part},
+                                                                      {"c3", DocumentKind::chapter},
+                                                                      {"c5", DocumentKind::chapter}};
+  for (std::size_t n = 0; n < documents.size(); ++n) {
+    EXPECT_EQ(documents[n].section_id, expected[n].first);
+    EXPECT_EQ(documents[n].kind, expected[n].second) << documents[n].section_id;
+    EXPECT_EQ(documents[n].order, n);
+    EXPECT_EQ(documents[n].file_name, "chapter_" + std::to_string(n) + ".xhtml");
+  }
+  EXPECT_NE(documents[2].content.find("<div class=\"part-title-page\">\n<p class=\"part-number\">Part 2</p>\n"
+                                      "<h1 class=\"part-title\">Inner Part</h1>\n"),
+            std::string::npos)
+      << documents[2].content;
+  EXPECT_EQ(documents[2].title, "Inner Part");
+}
+
 // Every block of a section is followed by one line break, also a block that writes nothing (a
 // picture whose asset the book lacks).
 TEST(EpubSectionDocuments, EveryBlockIsFollowedByALineBreak) {

@@ -279,6 +279,21 @@ TEST(DocxBody, CountsTrackedChangesAndKeepsWhatWasReadBeforeDamage) {
   EXPECT_EQ(describe(*blocks), "p [new]\n");
 }
 
+// Insertions and deletions count under any prefix; moves only bare or under exactly "w".
+TEST(DocxBody, WhichNamesCountAsTrackedChanges) {
+  const struct {
+    std::string_view name;
+    std::uint64_t insertions, deletions;
+  } cases[] = {{"a:ins", 1, 0},      {"a:b:del", 0, 1},     {"moveTo", 1, 0},   {"w:moveFrom", 0, 1},
+               {"x:moveTo", 0, 0},   {"w:x:moveTo", 0, 0},  {"ww:moveFrom", 0, 0}, {"w:insert", 0, 0}};
+  for (const auto& c : cases) {
+    TrackedChangeCounts counts;
+    count_tracked_change(counts, c.name);
+    EXPECT_EQ(counts.insertions, c.insertions) << c.name;
+    EXPECT_EQ(counts.deletions, c.deletions) << c.name;
+  }
+}
+
 TEST(DocxNotes, SkipsSeparatorsAndKeepsNotes) {
   TrackedChangeCounts counts;
   const auto notes = read_docx_notes(

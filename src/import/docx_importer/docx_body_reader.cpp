@@ -249,7 +249,9 @@ void apply_note_run_property(std::string_view name, const archive::XmlEvent& ele
 
 void count_tracked_change(TrackedChangeCounts& counts, std::string_view qualified_name) {
   const std::string_view name = archive::local_name(qualified_name);
-  const bool plain_or_w = name.size() == qualified_name.size() || qualified_name.substr(0, 2) == "w:";
+  // The prefix is all before the local name: "w:x:moveTo" has the prefix "w:x", not "w".
+  const bool plain_or_w = name.size() == qualified_name.size() ||
+                          (qualified_name.size() == name.size() + 2 && qualified_name.substr(0, 2) == "w:");
   if (name == "ins" || (name == "moveTo" && plain_or_w)) ++counts.insertions;
   if (name == "del" || (name == "moveFrom" && plain_or_w)) ++counts.deletions;
 }

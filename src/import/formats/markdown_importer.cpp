@@ -8,6 +8,7 @@
 #include "json/utf8/ascii_case.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
+#include "src/import/assembly/title_from_filename.hpp"
 #include "src/import/formats/markdown_images.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
@@ -284,7 +285,10 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
   reader.close_markdown_division();
 
   MarkdownImport result;
-  result.book = new_imported_book(book_title_from_path(source), std::move(reader.sections));
+  // A file name that is not UTF-8 still titles the book, its bad bytes shown as U+FFFD.
+  std::string title = title_from_filename(source_file_stem(source));
+  if (title.empty()) title = "Imported Book";
+  result.book = new_imported_book(std::move(title), std::move(reader.sections));
   report(progress, "images", 3);
   auto dropped = import_markdown_images(result.book, reader.images, original, staging);
   if (!dropped) return std::move(dropped).take_error();

@@ -270,9 +270,13 @@ struct BodyReader {
     } else if ((name == "tab" || name == "line-break") && paragraph) {
       append(" ");
     } else if (name == "image") {
-      std::string href = attribute("href").value_or("");
+      auto given = attribute("href");
+      if (!given) return;
+      // An empty reference is still the paragraph's picture (so the paragraph is not blank);
+      // having no media type, it is never extracted.
+      std::string href = std::move(*given);
       while (href.rfind("./", 0) == 0) href.erase(0, 2);
-      if (href.empty() || href.find("://") != std::string::npos) return;
+      if (href.find("://") != std::string::npos) return;
       if (paragraph) paragraph->image_refs.push_back(href);
       if (std::find(body.pictures.begin(), body.pictures.end(), href) == body.pictures.end())
         body.pictures.push_back(href);

@@ -485,6 +485,19 @@ TEST_F(DocxImport, MarkdownFrontMatterFencesAllowUnicodeWhiteSpace) {
   EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs.at(0).text, "Text.");
 }
 
+// The book is titled after the file name, even one that is not UTF-8 (its bad byte shown as
+// U+FFFD); a name that gives no title gives "Imported Book".
+TEST_F(DocxImport, MarkdownBookTitleComesFromTheFileName) {
+  const struct {
+    std::string name, title;
+  } cases[] = {{"My Novel_v2.md", "My Novel"}, {"Caf\xE9 (copy).md", "Caf\uFFFD"}, {"   .md", "Imported Book"}};
+  for (const auto& c : cases) {
+    auto imported = import_markdown(write(c.name, "Text.\n"), staging(), ChapterSplit::Automatic, nullptr);
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(imported->book.metadata.title, c.title) << c.name;
+  }
+}
+
 TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {
   const auto source = write("Divisions.md",
                             "# Dedication\nFor you.\n\n# Part One\nOpening.\n\n# Chapter 1\nText.\n\n"

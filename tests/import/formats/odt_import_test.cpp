@@ -160,6 +160,31 @@ TEST_F(OdtImport, PicturesAreReadFromTheFileOpenedAgain) {
   EXPECT_EQ(std::get<model::Book>(imported).assets[0].width_px, 2u);
 }
 
+// A picture with an empty reference is never extracted, but it keeps its paragraph from being a
+// blank line: three blank lines before a title-like line open a chapter, two do not.
+TEST_F(OdtImport, AnEmptyPictureReferenceKeepsItsParagraphFromBeingBlank) {
+  const std::string opening =
+      R"(<text:h text:outline-level="1">Chapter 1</text:h><text:p>One.</text:p><text:p>Two.</text:p>)"
+      R"(<text:p>Three.</text:p><text:p>Four.</text:p><text:p/><text:p/>)";
+  const std::string closing = R"(<text:p>A Second Beginning</text:p><text:p>Five.</text:p>)";
+  const struct {
+    std::string third_line;
+    std::size_t chapters;
+  } cases[] = {
+      {"<text:p/>", 2},
+      {R"(<text:p><draw:frame><draw:image xlink:href=""/></draw:frame></text:p>)", 1},
+      {R"(<text:p><draw:frame><draw:image xlink:href="./"/></draw:frame></text:p>)", 1},
+  };
+  for (const auto& c : cases) {
+    auto result = import(
+        write("blank.odt", make_zip({{.name = "content.xml", .content = content("", opening + c.third_line + closing)}})));
+    ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+    const auto& book = std::get<model::Book>(result);
+    EXPECT_EQ(book.sections.size(), c.chapters) << c.third_line;
+    EXPECT_TRUE(book.assets.empty()) << c.third_line;
+  }
+}
+
 // A source that cannot be opened or read fails as reading; only one that opens and is no ZIP
 // package is not this format.
 TEST_F(OdtImport, WhichFailureASourceGives) {

@@ -6,7 +6,7 @@
 
 namespace sorvel::importers {
 
-model::StyleProfile default_style_profile(std::string id) {
+model::StyleProfile default_import_style_profile(std::string id) {
   model::StyleProfile profile;
   profile.id = std::move(id);
   profile.name = "Classic Fiction";
@@ -49,7 +49,7 @@ model::ExportSettings default_import_export_settings() {
 model::Book new_imported_book(std::string title, std::vector<model::Section> sections) {
   model::Book book;
   const std::string profile_id = persistence::new_uuid_v4();
-  book.style_profiles.push_back(default_style_profile(profile_id));
+  book.style_profiles.push_back(default_import_style_profile(profile_id));
   book.active_style_profile_id = profile_id;
   book.created_at = persistence::current_timestamp();
   book.updated_at = book.created_at;

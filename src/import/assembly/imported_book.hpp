@@ -13,7 +13,7 @@
 namespace sorvel::importers {
 
 // The "Classic Fiction" profile every imported book starts with (the caller gives the id).
-model::StyleProfile default_style_profile(std::string id);
+model::StyleProfile default_import_style_profile(std::string id);
 model::ExportSettings default_import_export_settings();
 
 // A new book: fresh ids, the title, language "en-GB", the default design and the sections, with

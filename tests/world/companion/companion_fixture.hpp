@@ -43,7 +43,7 @@ inline model::SeriesBible bible_of(const std::string& text) {
 inline model::Book fresh_template(const std::string& title = "Atlas of Salt") {
   model::Book book = persistence::testing::book_from(persistence::testing::book_text());
   book.metadata.title = title;
-  book.style_profiles = {importers::default_style_profile("style-1")};
+  book.style_profiles = {importers::default_import_style_profile("style-1")};
   book.active_style_profile_id = "style-1";
   return book;
 }

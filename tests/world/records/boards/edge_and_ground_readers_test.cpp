@@ -78,6 +78,15 @@ TEST(EdgeAndGroundReaders, LookupsAndPendingKind) {
   EXPECT_EQ(accent_colour_variant_visitor("Teal").error(),
             "unknown variant `Teal`, expected one of `auto`, `teal`, `blue`, `violet`, `rose`, `amber`");
   EXPECT_EQ(arrowhead_variant_visitor("both").value(), 2u);
+  // The board readers find an edge's and a look's keys and words through these lookups.
+  EXPECT_EQ(j::field_identifier_of(sorvel_json_record_info_WorldBoardEdge), &world_board_edge_field_from_key);
+  EXPECT_EQ(j::field_identifier_of(sorvel_json_record_info_WorldBoardEdgeAppearance),
+            &board_edge_appearance_field_visitor);
+  EXPECT_EQ(j::variant_identifier_of(sorvel_json_enum_info_WorldBoardEdgeKind), &world_board_edge_kind_number);
+  EXPECT_EQ(j::variant_identifier_of(sorvel_json_enum_info_EdgeArrows), &arrowhead_variant_visitor);
+  EXPECT_EQ(j::variant_identifier_of(sorvel_json_enum_info_EdgePattern), &line_pattern_variant_visitor);
+  EXPECT_EQ(j::variant_identifier_of(sorvel_json_enum_info_EdgeTone), &accent_colour_variant_visitor);
+  EXPECT_EQ(j::variant_identifier_of(sorvel_json_enum_info_EdgeWeight), &stroke_weight_variant_visitor);
 
   const j::Value story = j::parse(R"({"story":null})").value();
   j::PendingValue pending(story);

@@ -278,5 +278,12 @@ Result<WorldLinkRule> read_world_link_rule_text2(j::TextPosition& at) {
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text) {
   return j::read_text<std::optional<WorldAtmosphere>>(text);
 }
+Result<WorldAtmosphere> read_world_atmosphere_text(j::TextCursor& text) {
+  return j::read_text_at<WorldAtmosphere>(text);
+}
+
+Result<CanvasNodeExperience> deserialize_canvas_node_experience_value(const j::Value& value) {
+  return j::read_value<CanvasNodeExperience>(value);
+}
 
 }  // namespace sorvel::model

@@ -165,7 +165,12 @@ Result<WorldProperty> read_world_property_text(json::TextPosition& at);
 Result<WorldPropertyTemplate> read_world_property_template_text(json::TextPosition& at);
 Result<WorldLinkRule> read_world_link_rule_text2(json::TextPosition& at);
 
-// The `atmosphere` of a theme in JSON text: the literal null is none.
+// The `atmosphere` of a theme in JSON text: the literal null is none; anything else is read by
+// read_world_atmosphere_text where the reader stands.
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text);
+Result<WorldAtmosphere> read_world_atmosphere_text(json::TextCursor& text);
+
+// A card's canvas settings from a parsed value: an array by position, an object by key.
+Result<CanvasNodeExperience> deserialize_canvas_node_experience_value(const json::Value& value);
 
 }  // namespace sorvel::model

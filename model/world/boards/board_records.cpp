@@ -6,6 +6,7 @@
 #include "json/named_readers.hpp"
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/board_item_readers.hpp"
+#include "model/world/boards/edge_and_ground_readers.hpp"
 #include "model/world/key_readers.hpp"
 #include "model/world/named_reader_ops.hpp"
 #include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
@@ -186,6 +187,16 @@ namespace {
     j::identify_fields_by(sorvel_json_record_info_BoardMoment, board_moment_field_from_key),
     j::identify_fields_by(sorvel_json_record_info_CanvasBoardExperience,
                           canvas_board_experience_field_from_key)};
+// Every reader of an edge and of its look, from text or from a parsed value, finds keys and
+// words through the named lookups.
+[[maybe_unused]] const bool kEdgeLookups[] = {
+    j::identify_fields_by(sorvel_json_record_info_WorldBoardEdge, world_board_edge_field_from_key),
+    j::identify_fields_by(sorvel_json_record_info_WorldBoardEdgeAppearance, board_edge_appearance_field_visitor),
+    j::identify_variants_by(sorvel_json_enum_info_WorldBoardEdgeKind, world_board_edge_kind_number),
+    j::identify_variants_by(sorvel_json_enum_info_EdgeArrows, arrowhead_variant_visitor),
+    j::identify_variants_by(sorvel_json_enum_info_EdgePattern, line_pattern_variant_visitor),
+    j::identify_variants_by(sorvel_json_enum_info_EdgeTone, accent_colour_variant_visitor),
+    j::identify_variants_by(sorvel_json_enum_info_EdgeWeight, stroke_weight_variant_visitor)};
 }  // namespace
 
 namespace {

@@ -103,6 +103,23 @@ SORVEL_JSON_RECORD_TABLE(Order, "KnowledgeBasis::Order", variant_body(), j::fiel
 }  // namespace knowledge_basis
 SORVEL_JSON_TAGGED_TABLE(KnowledgeBasis, "KnowledgeBasis", "kind", "day", "event", "order");
 
+namespace {
+// A passage's selection, an evidence's passage and the knowledge's propositions, from a parsed
+// value, are read by their own readers.
+constexpr j::TypeOps kSelectionOps = j::type_ops_v<KnowledgeSelection>;
+constexpr j::TypeOps kOptionalSelectionOps = j::holder_ops<std::optional<KnowledgeSelection>>(&kSelectionOps);
+constexpr j::TypeOps kPassageOps = j::type_ops_v<KnowledgePassage>;
+constexpr j::TypeOps kOptionalPassageOps = j::holder_ops<std::optional<KnowledgePassage>>(&kPassageOps);
+constexpr j::TypeOps kPropositionOps = j::type_ops_v<CanonProposition>;
+constexpr j::TypeOps kPropositionsOps = j::holder_ops<std::vector<CanonProposition>>(&kPropositionOps);
+[[maybe_unused]] const bool kKnowledgeReadersNamed[] = {
+    j::read_through(kSelectionOps,
+                    j::value_readers_v<KnowledgeSelection, &deserialize_knowledge_selection_value>),
+    j::read_through(kPassageOps, j::value_readers_v<KnowledgePassage, &deserialize_knowledge_passage_value>),
+    j::read_through(kPropositionOps,
+                    j::value_readers_v<CanonProposition, &deserialize_canon_proposition_value>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(KnowledgeSelection, "KnowledgeSelection", j::RecordOptions{},
                          j::field<&KnowledgeSelection::paragraph_text>("paragraphText"),
                          j::field<&KnowledgeSelection::quote_offset>("quoteOffset", j::required, {},
@@ -113,19 +130,21 @@ SORVEL_JSON_RECORD_TABLE(KnowledgePassage, "KnowledgePassage", j::RecordOptions{
                          j::field<&KnowledgePassage::section_id>("sectionId"),
                          j::field<&KnowledgePassage::node_id>("nodeId"),
                          j::field<&KnowledgePassage::quote>("quote"),
-                         j::field<&KnowledgePassage::selection>("selection", j::optional_defaulted));
+                         j::field<&KnowledgePassage::selection>("selection", j::optional_defaulted, {},
+                                                                   &kOptionalSelectionOps));
 
 SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOptions{},
                          j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
-                         j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted));
+                         j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted, {},
+                                                              &kOptionalPassageOps));
 
 namespace {
 // A truth is looked up by its word on every road.
 constexpr j::TypeOps truth_ops = j::type_ops_v<KnowledgeTruth>;
 constexpr j::TypeOps optional_truth_ops = j::holder_ops<std::optional<KnowledgeTruth>>(&truth_ops);
-constexpr j::NamedReaders truth_readers{&j::owned_reader<KnowledgeTruth, &read_knowledge_truth_value>,
-                                        &j::borrowed_reader<KnowledgeTruth, &read_knowledge_truth_value>,
-                                        &j::borrowed_reader<KnowledgeTruth, &read_knowledge_truth_value>,
+constexpr j::NamedReaders truth_readers{&j::owned_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
+                                        &j::borrowed_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
+                                        &j::borrowed_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
                                         &j::text_reader<KnowledgeTruth, &read_knowledge_truth_json>};
 [[maybe_unused]] const bool truth_readers_named = j::read_through(truth_ops, truth_readers);
 }  // namespace
@@ -152,7 +171,7 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOption
                          j::field<&KnowledgeDecision::reason>("reason"));
 
 SORVEL_JSON_RECORD_TABLE(WorldKnowledge, "WorldKnowledge", j::RecordOptions{},
-                         j::field<&WorldKnowledge::propositions>("propositions"),
+                         j::field<&WorldKnowledge::propositions>("propositions", j::required, {}, &kPropositionsOps),
                          j::field<&WorldKnowledge::records>("records", j::required, {}, &records_ops),
                          j::field<&WorldKnowledge::decisions>("decisions", j::defaulted, j::omit_empty,
                                                               &decisions_ops));

@@ -189,6 +189,16 @@ SORVEL_JSON_RECORD_TABLE(Rule, "ReviewFactChange::Rule", variant_body(),
 SORVEL_JSON_TAGGED_TABLE(ReviewFactChange, "ReviewFactChange", "kind", "birth", "pin", "rule");
 SORVEL_JSON_UNTAGGED_TABLE(ReviewFactValue, "ReviewFactValue");
 
+namespace {
+// A review's change and its findings, from a parsed value, are read by their own readers.
+constexpr j::TypeOps kChangeOps = j::type_ops_v<ReviewFactChange>;
+constexpr j::TypeOps kFindingOps = j::type_ops_v<ReviewFinding>;
+constexpr j::TypeOps kFindingsOps = j::holder_ops<std::vector<ReviewFinding>>(&kFindingOps);
+[[maybe_unused]] const bool kReviewReadersNamed[] = {
+    j::read_through(kChangeOps, j::value_readers_v<ReviewFactChange, &read_review_fact_change_value_2>),
+    j::read_through(kFindingOps, j::value_readers_v<ReviewFinding, &deserialize_review_finding_value>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ReviewFinding, "ReviewFinding", j::RecordOptions{},
                          j::field<&ReviewFinding::id>("id"),
                          j::field<&ReviewFinding::classification>("classification"),
@@ -200,10 +210,11 @@ SORVEL_JSON_RECORD_TABLE(
     ChangeReviewRecord, "ChangeReviewRecord", j::RecordOptions{}, j::field<&ChangeReviewRecord::id>("id"),
     j::field<&ChangeReviewRecord::world_id>("worldId"),
     j::field<&ChangeReviewRecord::book_id>("bookId", j::optional_defaulted),
-    j::field<&ChangeReviewRecord::accepted_at>("acceptedAt"), j::field<&ChangeReviewRecord::change>("change"),
+    j::field<&ChangeReviewRecord::accepted_at>("acceptedAt"),
+    j::field<&ChangeReviewRecord::change>("change", j::required, {}, &kChangeOps),
     j::field<&ChangeReviewRecord::before>("before"), j::field<&ChangeReviewRecord::after>("after"),
     j::field<&ChangeReviewRecord::target_label>("targetLabel"),
-    j::field<&ChangeReviewRecord::findings>("findings"),
+    j::field<&ChangeReviewRecord::findings>("findings", j::required, {}, &kFindingsOps),
     j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted,
                                                    kWithoutCommonFindings, &common_findings_field_ops),
     j::field<&ChangeReviewRecord::dismissals>("dismissals"),
@@ -213,10 +224,11 @@ SORVEL_JSON_RECORD_TABLE(
     ChangeReviewDraft, "ChangeReviewDraft", j::RecordOptions{}, j::field<&ChangeReviewDraft::id>("id"),
     j::field<&ChangeReviewDraft::world_id>("worldId"),
     j::field<&ChangeReviewDraft::book_id>("bookId", j::optional_defaulted),
-    j::field<&ChangeReviewDraft::saved_at>("savedAt"), j::field<&ChangeReviewDraft::change>("change"),
+    j::field<&ChangeReviewDraft::saved_at>("savedAt"),
+    j::field<&ChangeReviewDraft::change>("change", j::required, {}, &kChangeOps),
     j::field<&ChangeReviewDraft::before>("before"), j::field<&ChangeReviewDraft::after>("after"),
     j::field<&ChangeReviewDraft::target_label>("targetLabel"),
-    j::field<&ChangeReviewDraft::findings>("findings"),
+    j::field<&ChangeReviewDraft::findings>("findings", j::required, {}, &kFindingsOps),
     j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted,
                                                   kWithoutCommonFindings, &common_findings_field_ops),
     j::field<&ChangeReviewDraft::dismissals>("dismissals"));
@@ -266,7 +278,10 @@ namespace {
 Result<ReviewFactChange> read_review_fact_change(std::string_view text) {
   return j::read_text<ReviewFactChange>(text);
 }
-Result<ReviewFactChange> read_review_fact_change(const j::Value& value) {
+Result<ReviewFinding> deserialize_review_finding_value(const j::Value& value) {
+  return j::read_value<ReviewFinding>(value);
+}
+Result<ReviewFactChange> read_review_fact_change_value_2(const j::Value& value) {
   return j::read_value<ReviewFactChange>(value);
 }
 Result<ReviewFactValue> read_review_fact_value(std::string_view text) {

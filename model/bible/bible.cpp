@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "json/named_readers.hpp"
 #include "model/bible/bible_png.hpp"
 #include "model/bible/bible_source_kind.hpp"
 #include "model/hash/sha256.hpp"
@@ -326,6 +327,18 @@ SORVEL_JSON_RECORD_TABLE(IllustrationWire, "IllustrationWire", picture_options()
 
 SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
 
+namespace {
+// A section's picture, from a parsed value, is read by its own reader.
+constexpr j::TypeOps kIllustrationOps = j::type_ops_v<IllustrationWire>;
+constexpr j::TypeOps kOptionalIllustrationOps = j::holder_ops<std::optional<IllustrationWire>>(&kIllustrationOps);
+[[maybe_unused]] const bool kIllustrationReaderNamed =
+    j::read_through(kIllustrationOps, j::value_readers_v<IllustrationWire, &deserialize_illustration_wire_value>);
+}  // namespace
+
+Result<IllustrationWire> deserialize_illustration_wire_value(const j::Value& value) {
+  return j::read_value<IllustrationWire>(value);
+}
+
 SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOptions{},
                          j::field<&SeriesBibleSection::id>("id"),
                          j::field<&SeriesBibleSection::title>("title"),
@@ -334,7 +347,8 @@ SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOpti
                                                                j::omit_when_word(BibleSectionOrigin::author)),
                          j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted, j::omit_empty),
                          j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
-                         j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted));
+                         j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted, {},
+                                                                     &kOptionalIllustrationOps));
 
 SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
                          j::field<&SeriesBible::sections>("sections", j::defaulted, j::omit_empty),

@@ -80,6 +80,9 @@ SORVEL_JSON_RECORD(IllustrationWire);
 // The picture checks, in order: sizes and alt text, Base64, SHA-256 of the bytes, PNG header,
 // its dimensions, and a full decode. Each failure has its own sentence.
 Result<void> bible_illustration_from_wire(const IllustrationWire& wire);
+// A section's picture from a parsed value: an object by key, an array by position, then held to
+// bible_illustration_from_wire.
+Result<IllustrationWire> deserialize_illustration_wire_value(const json::Value& value);
 
 // One section of the bible; unknown keys skipped.
 struct SeriesBibleSection {

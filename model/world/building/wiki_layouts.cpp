@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "json/named_readers.hpp"
 #include "model/bible/bible.hpp"
 #include "model/world/key_readers.hpp"
 
@@ -56,18 +57,30 @@ Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts) {
 
 using WikiLayouts = std::vector<WikiPageLayout>;
 
+Result<WikiPageLayout> deserialize_wiki_page_layout_value(const json::Value& value) {
+  return json::read_value<WikiPageLayout>(value);
+}
+
+namespace {
+// From a parsed value, each layout of the list is read by its own reader.
+constexpr json::TypeOps kLayoutOps = json::type_ops_v<WikiPageLayout>;
+constexpr json::TypeOps kLayoutsOps = json::holder_ops<WikiLayouts>(&kLayoutOps);
+[[maybe_unused]] const bool kLayoutReaderNamed =
+    json::read_through(kLayoutOps, json::value_readers_v<WikiPageLayout, &deserialize_wiki_page_layout_value>);
+}  // namespace
+
 Result<WikiLayouts> read_wiki_layouts_a(json::TextCursor& text) {
-  return key_readers::from_text<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, text);
+  return key_readers::from_text<WikiLayouts>(kLayoutsOps, &check_wiki_layouts, text);
 }
 Result<WikiLayouts> read_wiki_layouts_b(json::TextCursor& text) { return read_wiki_layouts_a(text); }
 Result<WikiLayouts> read_wiki_layouts_c(json::Value&& value) {
-  return key_readers::taken<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, std::move(value));
+  return key_readers::taken<WikiLayouts>(kLayoutsOps, &check_wiki_layouts, std::move(value));
 }
 Result<WikiLayouts> read_wiki_layouts_d(const json::Value& value) {
-  return key_readers::borrowed<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, value);
+  return key_readers::borrowed<WikiLayouts>(kLayoutsOps, &check_wiki_layouts, value);
 }
 Result<WikiLayouts> read_wiki_layouts_e(const json::Value& value, json::UnknownKeySink& unknown_keys) {
-  return key_readers::borrowed<WikiLayouts>(json::type_ops_v<WikiLayouts>, &check_wiki_layouts, value,
+  return key_readers::borrowed<WikiLayouts>(kLayoutsOps, &check_wiki_layouts, value,
                                             &unknown_keys);
 }
 

@@ -34,6 +34,9 @@ SORVEL_JSON_RECORD(WikiPageLayout);
 // and an image block's `sourceId` empty or a bare file name.
 Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts);
 
+// One layout from a parsed value: an object by key, an array by position.
+Result<WikiPageLayout> deserialize_wiki_page_layout_value(const json::Value& value);
+
 // The World's `wikiPages`: an array of layouts (reading errors pass on unchanged), then checked
 // whole. From JSON text where the reader stands (a, b), from a parsed value handed over (c),
 // borrowed (d), and borrowed with the skipped keys reported (e).

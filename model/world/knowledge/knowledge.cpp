@@ -103,6 +103,23 @@ SORVEL_JSON_RECORD_TABLE(Order, "KnowledgeBasis::Order", variant_body(), j::fiel
 }  // namespace knowledge_basis
 SORVEL_JSON_TAGGED_TABLE(KnowledgeBasis, "KnowledgeBasis", "kind", "day", "event", "order");
 
+namespace {
+// A passage's selection, an evidence's passage and the knowledge's propositions, from a parsed
+// value, are read by their own readers.
+constexpr j::TypeOps kSelectionOps = j::type_ops_v<KnowledgeSelection>;
+constexpr j::TypeOps kOptionalSelectionOps = j::holder_ops<std::optional<KnowledgeSelection>>(&kSelectionOps);
+constexpr j::TypeOps kPassageOps = j::type_ops_v<KnowledgePassage>;
+constexpr j::TypeOps kOptionalPassageOps = j::holder_ops<std::optional<KnowledgePassage>>(&kPassageOps);
+constexpr j::TypeOps kPropositionOps = j::type_ops_v<CanonProposition>;
+constexpr j::TypeOps kPropositionsOps = j::holder_ops<std::vector<CanonProposition>>(&kPropositionOps);
+[[maybe_unused]] const bool kKnowledgeReadersNamed[] = {
+    j::read_through(kSelectionOps,
+                    j::value_readers_v<KnowledgeSelection, &deserialize_knowledge_selection_value>),
+    j::read_through(kPassageOps, j::value_readers_v<KnowledgePassage, &deserialize_knowledge_passage_value>),
+    j::read_through(kPropositionOps,
+                    j::value_readers_v<CanonProposition, &deserialize_canon_proposition_value>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(KnowledgeSelection, "KnowledgeSelection", j::RecordOptions{},
                          j::field<&KnowledgeSelection::paragraph_text>("paragraphText"),
                          j::field<&KnowledgeSelection::quote_offset>("quoteOffset", j::required, {},
@@ -113,19 +130,21 @@ SORVEL_JSON_RECORD_TABLE(KnowledgePassage, "KnowledgePassage", j::RecordOptions{
                          j::field<&KnowledgePassage::section_id>("sectionId"),
                          j::field<&KnowledgePassage::node_id>("nodeId"),
                          j::field<&KnowledgePassage::quote>("quote"),
-                         j::field<&KnowledgePassage::selection>("selection", j::optional_defaulted));
+                         j::field<&KnowledgePassage::selection>("selection", j::optional_defaulted, {},
+                                                                   &kOptionalSelectionOps));
 
 SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOptions{},
                          j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
-                         j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted));
+                         j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted, {},
+                                                              &kOptionalPassageOps));
 
 namespace {
 // A truth is looked up by its word on every road.
 constexpr j::TypeOps truth_ops = j::type_ops_v<KnowledgeTruth>;
 constexpr j::TypeOps optional_truth_ops = j::holder_ops<std::optional<KnowledgeTruth>>(&truth_ops);
-constexpr j::NamedReaders truth_readers{&j::owned_reader<KnowledgeTruth, &read_knowledge_truth_value>,
-                                        &j::borrowed_reader<KnowledgeTruth, &read_knowledge_truth_value>,
-                                        &j::borrowed_reader<KnowledgeTruth, &read_knowledge_truth_value>,
+constexpr j::NamedReaders truth_readers{&j::owned_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
+                                        &j::borrowed_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
+                                        &j::borrowed_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
                                         &j::text_reader<KnowledgeTruth, &read_knowledge_truth_json>};
 [[maybe_unused]] const bool truth_readers_named = j::read_through(truth_ops, truth_readers);
 }  // namespace
@@ -152,7 +171,7 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOption
                          j::field<&KnowledgeDecision::reason>("reason"));
 
 SORVEL_JSON_RECORD_TABLE(WorldKnowledge, "WorldKnowledge", j::RecordOptions{},
-                         j::field<&WorldKnowledge::propositions>("propositions"),
+                         j::field<&WorldKnowledge::propositions>("propositions", j::required, {}, &kPropositionsOps),
                          j::field<&WorldKnowledge::records>("records", j::required, {}, &records_ops),
                          j::field<&WorldKnowledge::decisions>("decisions", j::defaulted, j::omit_empty,
                                                               &decisions_ops));
@@ -170,6 +189,16 @@ SORVEL_JSON_RECORD_TABLE(Rule, "ReviewFactChange::Rule", variant_body(),
 SORVEL_JSON_TAGGED_TABLE(ReviewFactChange, "ReviewFactChange", "kind", "birth", "pin", "rule");
 SORVEL_JSON_UNTAGGED_TABLE(ReviewFactValue, "ReviewFactValue");
 
+namespace {
+// A review's change and its findings, from a parsed value, are read by their own readers.
+constexpr j::TypeOps kChangeOps = j::type_ops_v<ReviewFactChange>;
+constexpr j::TypeOps kFindingOps = j::type_ops_v<ReviewFinding>;
+constexpr j::TypeOps kFindingsOps = j::holder_ops<std::vector<ReviewFinding>>(&kFindingOps);
+[[maybe_unused]] const bool kReviewReadersNamed[] = {
+    j::read_through(kChangeOps, j::value_readers_v<ReviewFactChange, &read_review_fact_change_value_2>),
+    j::read_through(kFindingOps, j::value_readers_v<ReviewFinding, &deserialize_review_finding_value>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ReviewFinding, "ReviewFinding", j::RecordOptions{},
                          j::field<&ReviewFinding::id>("id"),
                          j::field<&ReviewFinding::classification>("classification"),
@@ -181,10 +210,11 @@ SORVEL_JSON_RECORD_TABLE(
     ChangeReviewRecord, "ChangeReviewRecord", j::RecordOptions{}, j::field<&ChangeReviewRecord::id>("id"),
     j::field<&ChangeReviewRecord::world_id>("worldId"),
     j::field<&ChangeReviewRecord::book_id>("bookId", j::optional_defaulted),
-    j::field<&ChangeReviewRecord::accepted_at>("acceptedAt"), j::field<&ChangeReviewRecord::change>("change"),
+    j::field<&ChangeReviewRecord::accepted_at>("acceptedAt"),
+    j::field<&ChangeReviewRecord::change>("change", j::required, {}, &kChangeOps),
     j::field<&ChangeReviewRecord::before>("before"), j::field<&ChangeReviewRecord::after>("after"),
     j::field<&ChangeReviewRecord::target_label>("targetLabel"),
-    j::field<&ChangeReviewRecord::findings>("findings"),
+    j::field<&ChangeReviewRecord::findings>("findings", j::required, {}, &kFindingsOps),
     j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted,
                                                    kWithoutCommonFindings, &common_findings_field_ops),
     j::field<&ChangeReviewRecord::dismissals>("dismissals"),
@@ -194,10 +224,11 @@ SORVEL_JSON_RECORD_TABLE(
     ChangeReviewDraft, "ChangeReviewDraft", j::RecordOptions{}, j::field<&ChangeReviewDraft::id>("id"),
     j::field<&ChangeReviewDraft::world_id>("worldId"),
     j::field<&ChangeReviewDraft::book_id>("bookId", j::optional_defaulted),
-    j::field<&ChangeReviewDraft::saved_at>("savedAt"), j::field<&ChangeReviewDraft::change>("change"),
+    j::field<&ChangeReviewDraft::saved_at>("savedAt"),
+    j::field<&ChangeReviewDraft::change>("change", j::required, {}, &kChangeOps),
     j::field<&ChangeReviewDraft::before>("before"), j::field<&ChangeReviewDraft::after>("after"),
     j::field<&ChangeReviewDraft::target_label>("targetLabel"),
-    j::field<&ChangeReviewDraft::findings>("findings"),
+    j::field<&ChangeReviewDraft::findings>("findings", j::required, {}, &kFindingsOps),
     j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted,
                                                   kWithoutCommonFindings, &common_findings_field_ops),
     j::field<&ChangeReviewDraft::dismissals>("dismissals"));
@@ -247,7 +278,10 @@ namespace {
 Result<ReviewFactChange> read_review_fact_change(std::string_view text) {
   return j::read_text<ReviewFactChange>(text);
 }
-Result<ReviewFactChange> read_review_fact_change(const j::Value& value) {
+Result<ReviewFinding> deserialize_review_finding_value(const j::Value& value) {
+  return j::read_value<ReviewFinding>(value);
+}
+Result<ReviewFactChange> read_review_fact_change_value_2(const j::Value& value) {
   return j::read_value<ReviewFactChange>(value);
 }
 Result<ReviewFactValue> read_review_fact_value(std::string_view text) {

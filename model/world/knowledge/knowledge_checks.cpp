@@ -114,11 +114,8 @@ using Knowledge = std::optional<WorldKnowledge>;
 
 // The knowledge, when given, is read by its own readers (the tracked one reports what it skips)
 // and then checked whole.
-Result<WorldKnowledge> read_knowledge_intact(const j::Value& value) {
-  return j::read_value<WorldKnowledge>(value);
-}
 constexpr j::CustomInfo kKnowledgeInfo =
-    named_reader_info<WorldKnowledge, read_knowledge_intact, deserialize_world_knowledge_tracked>(
+    named_reader_info<WorldKnowledge, deserialize_world_knowledge_value, deserialize_world_knowledge_tracked>(
         "struct WorldKnowledge");
 constexpr j::TypeOps kKnowledgeItemOps = j::custom_ops(&kKnowledgeInfo);
 constexpr j::TypeOps kKnowledgeOps = j::holder_ops<Knowledge>(&kKnowledgeItemOps);

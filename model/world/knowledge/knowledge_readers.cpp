@@ -99,6 +99,24 @@ Result<WorldKnowledge> deserialize_world_knowledge_tracked(const j::Value& value
   return tracked<WorldKnowledge>(value, unknown_keys);
 }
 
+Result<WorldKnowledge> deserialize_world_knowledge_value(const j::Value& value) {
+  return j::read_value<WorldKnowledge>(value);
+}
+Result<CanonProposition> deserialize_canon_proposition_value(const j::Value& value) {
+  return j::read_value<CanonProposition>(value);
+}
+Result<KnowledgePassage> deserialize_knowledge_passage_value(const j::Value& value) {
+  return j::read_value<KnowledgePassage>(value);
+}
+Result<KnowledgeSelection> deserialize_knowledge_selection_value(const j::Value& value) {
+  return j::read_value<KnowledgeSelection>(value);
+}
+Result<KnowledgeDecision> deserialize_knowledge_decision_value(const j::Value& value) {
+  if (value.is_object()) return read_knowledge_decision_from_object(value);
+  if (value.is_array()) return j::read_value<KnowledgeDecision>(value);
+  return std::move(wrong_kind(value, "struct KnowledgeDecision")).take_error();
+}
+
 Result<KnowledgeDecision> read_knowledge_decision_from_object(const j::Value& object) {
   if (!object.is_object()) return std::move(wrong_kind(object, "struct KnowledgeDecision")).take_error();
   return j::read_value<KnowledgeDecision>(object);
@@ -113,11 +131,7 @@ Result<std::vector<KnowledgeDecision>> read_knowledge_decision_list(const j::Val
   if (!array.is_array()) return std::move(wrong_kind(array, "a sequence")).take_error();
   std::vector<KnowledgeDecision> out;
   for (const j::Value& element : array.as_array()) {
-    Result<KnowledgeDecision> one =
-        element.is_object()  ? read_knowledge_decision_from_object(element)
-        : element.is_array() ? j::read_value<KnowledgeDecision>(element)
-                             : Result<KnowledgeDecision>(
-                                   std::move(wrong_kind(element, "struct KnowledgeDecision")).take_error());
+    Result<KnowledgeDecision> one = deserialize_knowledge_decision_value(element);
     if (!one) return std::move(one).take_error();
     out.push_back(std::move(one).value());
   }

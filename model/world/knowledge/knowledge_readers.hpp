@@ -14,6 +14,14 @@
 
 namespace sorvel::model {
 
+// The knowledge and its records from a parsed value kept intact: an object by key, an array by
+// position; another kind expects the record ("struct WorldKnowledge" and so on).
+Result<WorldKnowledge> deserialize_world_knowledge_value(const json::Value& value);
+Result<CanonProposition> deserialize_canon_proposition_value(const json::Value& value);
+Result<KnowledgePassage> deserialize_knowledge_passage_value(const json::Value& value);
+Result<KnowledgeSelection> deserialize_knowledge_selection_value(const json::Value& value);
+Result<KnowledgeDecision> deserialize_knowledge_decision_value(const json::Value& value);
+
 // The number of a `KnowledgeRecord` key's field in declared order; json::kNoField for any other
 // key (skipped).
 Result<std::size_t> knowledge_record_field_from_key(std::string_view key);

@@ -18,7 +18,7 @@ Result<KnowledgeTruth> knowledge_truth_from_name(std::string_view name) {
                     "`, expected one of `true`, `false`, `unknown`");
 }
 
-Result<KnowledgeTruth> read_knowledge_truth_value(const j::Value& value) {
+Result<KnowledgeTruth> deserialize_knowledge_truth_value(const j::Value& value) {
   if (value.is_string()) return knowledge_truth_from_name(value.as_string());
   return j::read_value<KnowledgeTruth>(value);
 }

@@ -14,7 +14,7 @@ namespace sorvel::model {
 // expected one of `true`, `false`, `unknown`".
 Result<KnowledgeTruth> knowledge_truth_from_name(std::string_view name);
 // From a parsed value: a string by its name, anything else by the one-key object form.
-Result<KnowledgeTruth> read_knowledge_truth_value(const json::Value& value);
+Result<KnowledgeTruth> deserialize_knowledge_truth_value(const json::Value& value);
 // From JSON text where the reader stands, with the same rule; errors carry their place.
 Result<KnowledgeTruth> read_knowledge_truth_json(json::TextPosition& at);
 

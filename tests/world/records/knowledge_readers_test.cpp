@@ -3,6 +3,7 @@
 #include "model/world/knowledge/knowledge_readers.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "model/world/knowledge/knowledge_truth.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/world/records/paths.hpp"
 
@@ -105,6 +106,79 @@ TEST(KnowledgeReaders, TheWorldsKnowledgeReadsThroughThem) {
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text, *read);
   EXPECT_EQ(deserialize_world_value_ref(parsed(world)).value(), *read);
+}
+
+
+// The named readers of the knowledge's records from a parsed value, each with its own texts.
+TEST(KnowledgeReaders, NamedValueReaders) {
+  const std::string head = R"("id":"p","subjectId":"s","statement":"t","basis":)" + kBasis;
+  const struct {
+    const char* name;
+    std::string (*read)(const json::Value&);
+    std::string text;
+    std::string error;
+  } rows[] = {
+      {"knowledge", [](const json::Value& v) { return message(deserialize_world_knowledge_value(v)); },
+       R"({"propositions":[],"records":[]})", ""},
+      {"knowledge without records",
+       [](const json::Value& v) { return message(deserialize_world_knowledge_value(v)); },
+       R"({"propositions":[]})", "missing field `records`"},
+      {"knowledge with null decisions",
+       [](const json::Value& v) { return message(deserialize_world_knowledge_value(v)); },
+       R"({"propositions":[],"records":[],"decisions":null})", "invalid type: null, expected a sequence"},
+      {"knowledge with a text proposition",
+       [](const json::Value& v) { return message(deserialize_world_knowledge_value(v)); },
+       R"({"propositions":["p"],"records":[]})", "invalid type: string \"p\", expected struct CanonProposition"},
+      {"knowledge a number", [](const json::Value& v) { return message(deserialize_world_knowledge_value(v)); },
+       "5", "invalid type: integer `5`, expected struct WorldKnowledge"},
+      {"proposition", [](const json::Value& v) { return message(deserialize_canon_proposition_value(v)); },
+       "{" + head + R"(,"truth":"true","evidence":{},"other":[1]})", ""},
+      {"proposition true as a boolean",
+       [](const json::Value& v) { return message(deserialize_canon_proposition_value(v)); },
+       "{" + head + R"(,"truth":true,"evidence":{}})", "invalid type: boolean `true`, expected string or map"},
+      {"proposition without evidence",
+       [](const json::Value& v) { return message(deserialize_canon_proposition_value(v)); },
+       "{" + head + R"(,"truth":"unknown"})", "missing field `evidence`"},
+      {"proposition of three", [](const json::Value& v) { return message(deserialize_canon_proposition_value(v)); },
+       R"(["p","s","t"])", "invalid length 3, expected struct CanonProposition with 6 elements"},
+      {"passage of four", [](const json::Value& v) { return message(deserialize_knowledge_passage_value(v)); },
+       R"(["b","s","n","q"])", ""},
+      {"passage of three", [](const json::Value& v) { return message(deserialize_knowledge_passage_value(v)); },
+       R"(["b","s","n"])", "invalid length 3, expected struct KnowledgePassage with 5 elements"},
+      {"passage without quote", [](const json::Value& v) { return message(deserialize_knowledge_passage_value(v)); },
+       R"({"bookId":"b","sectionId":"s","nodeId":"n"})", "missing field `quote`"},
+      {"selection at 0", [](const json::Value& v) { return message(deserialize_knowledge_selection_value(v)); },
+       R"({"paragraphText":"p","quoteOffset":0})", ""},
+      {"selection at -1", [](const json::Value& v) { return message(deserialize_knowledge_selection_value(v)); },
+       R"({"paragraphText":"p","quoteOffset":-1})", "invalid value: integer `-1`, expected usize"},
+      {"selection at 2.0", [](const json::Value& v) { return message(deserialize_knowledge_selection_value(v)); },
+       R"({"paragraphText":"p","quoteOffset":2.0})", "invalid type: floating point `2.0`, expected usize"},
+      {"decision of two", [](const json::Value& v) { return message(deserialize_knowledge_decision_value(v)); },
+       R"(["d","f"])", "invalid length 2, expected struct KnowledgeDecision with 3 elements"},
+      {"decision a text", [](const json::Value& v) { return message(deserialize_knowledge_decision_value(v)); },
+       R"("d")", "invalid type: string \"d\", expected struct KnowledgeDecision"},
+      {"truth as a word", [](const json::Value& v) { return message(deserialize_knowledge_truth_value(v)); },
+       R"("false")", ""},
+      {"truth unlisted", [](const json::Value& v) { return message(deserialize_knowledge_truth_value(v)); },
+       R"("maybe")", "unknown variant `maybe`, expected one of `true`, `false`, `unknown`"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.read(parsed(row.text)), row.error) << row.name;
+}
+
+// The passage and selection readers keep the World's skipped keys under their paths.
+TEST(KnowledgeReaders, SkippedKeysInsideEvidenceKeepTheirPaths) {
+  const std::string world =
+      R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","knowledge":{"propositions":[)"
+      R"({"id":"p","subjectId":"s","statement":"t","truth":"true","basis":)" + kBasis +
+      R"(,"evidence":{"passage":{"bookId":"b","sectionId":"s","nodeId":"n","quote":"q","zz":1,)"
+      R"("selection":{"paragraphText":"q","quoteOffset":0,"yy":2}}}}],"records":[]}})";
+  json::UnknownKeyPointers unknown;
+  auto read = deserialize_world_value_e(parsed(world), unknown);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(unknown.pointers(),
+            (std::vector<std::string>{"/knowledge/propositions/0/evidence/passage/selection/yy",
+                                      "/knowledge/propositions/0/evidence/passage/zz"}));
+  EXPECT_EQ(read->knowledge->propositions.at(0).evidence.passage->selection->quote_offset, 0u);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "json/named_readers.hpp"
+#include "model/bible/bible.hpp"
+#include "model/world/building/wiki_layouts.hpp"
+#include "model/world/knowledge/knowledge.hpp"
 #include "json/text.hpp"
 #include "model/feature/system_uses.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
@@ -481,6 +484,46 @@ TEST(ParsedValueReaders, FeatureEnumerationsByName) {
       "invalid value: map, expected map with a single key");
   EXPECT_EQ(deserialize_map_item_kind_value(json::parse(R"({"chest":0})").value()).error(),
             "invalid type: integer `0`, expected unit");
+}
+
+
+// Findings, changes, Wiki layouts and section pictures from a parsed value, each by its own reader.
+TEST(ParsedValueReaders, ReviewWikiAndPictureRecords) {
+  const std::string finding = R"("id":"f","classification":"c","title":"t","detail":"d")";
+  const struct {
+    const char* name;
+    std::string (*read)(std::string_view);
+    std::string text;
+    std::string error;
+  } rows[] = {
+      {"finding with null outcome", error_of<deserialize_review_finding_value>,
+       "{" + finding + R"(,"outcome":null,"evidence":[],"note":1})", ""},
+      {"finding without evidence", error_of<deserialize_review_finding_value>, "{" + finding + "}",
+       "missing field `evidence`"},
+      {"finding of two", error_of<deserialize_review_finding_value>, R"(["f","c"])",
+       "invalid length 3, expected struct ReviewFinding with 6 elements"},
+      {"finding of seven", error_of<deserialize_review_finding_value>, R"(["f","c",null,"t","d",[],1])",
+       "invalid length 7, expected fewer elements in array"},
+      {"change without kind", error_of<read_review_fact_change_value_2>, R"({"entityId":"e1","value":null})",
+       "missing field `kind`"},
+      {"change of death", error_of<read_review_fact_change_value_2>, R"({"kind":"death"})",
+       "unknown variant `death`, expected one of `birth`, `pin`, `rule`"},
+      {"change a number", error_of<read_review_fact_change_value_2>, "5",
+       "invalid type: integer `5`, expected internally tagged enum ReviewFactChange"},
+      {"layout with null entry", error_of<deserialize_wiki_page_layout_value>, R"({"entryId":null,"blocks":[]})",
+       ""},
+      {"layout with a title", error_of<deserialize_wiki_page_layout_value>, R"({"blocks":[],"title":"x"})",
+       "unknown field `title`, expected `entryId` or `blocks`"},
+      {"layout of one", error_of<deserialize_wiki_page_layout_value>, "[null]",
+       "invalid length 1, expected struct WikiPageLayout with 2 elements"},
+      {"layout entry a list", error_of<deserialize_wiki_page_layout_value>, "[[],[]]",
+       "invalid type: sequence, expected a string"},
+      {"picture of width 0", error_of<deserialize_illustration_wire_value>, R"(["p","s",0,1,"a"])",
+       "The Bible picture needs alt text and a supported image size."},
+      {"picture a number", error_of<deserialize_illustration_wire_value>, "5",
+       "invalid type: integer `5`, expected struct IllustrationWire"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.read(row.text), row.error) << row.name;
 }
 
 }  // namespace

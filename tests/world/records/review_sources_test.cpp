@@ -112,7 +112,7 @@ TEST(ReviewSources, TheReviewRecordsOnTheirOwn) {
   EXPECT_EQ(text(read_review_fact_change(R"(["birth","e"])")),
             "invalid length 1, expected struct variant ReviewFactChange::Birth with 2 elements at line 1 "
             "column 13");
-  EXPECT_EQ(text(read_review_fact_change(*json::parse(R"(["birth","e",null])"))),
+  EXPECT_EQ(text(read_review_fact_change_value_2(*json::parse(R"(["birth","e",null])"))),
             R"({"kind":"birth","entityId":"e","value":null})");
   EXPECT_EQ(text(read_knowledge_basis(R"(["day",12])")), R"({"kind":"day","day":12})");
   // A parsed value holds the repeated tag once.

@@ -81,40 +81,9 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Selection::map_presentation>("mapPresentation", j::optional_defaulted, j::null_when_absent,
                                            &kOptionalMapPresentationOps));
 
-namespace {
-// The keys whose null reads as their default, with their places in the array form.
-struct NullDefault {
-  std::string_view key;
-  std::size_t position;
-  bool is_list;
-};
-constexpr NullDefault kNullDefaults[] = {{"mediaReferences", 1, true},
-                                         {"mediaPlayback", 2, false},
-                                         {"modelReferences", 3, true},
-                                         {"includeCanvasDrawings", 7, false}};
-}  // namespace
-
-Result<Selection> read_reader_selection(const json::Value& value) {
-  // Those keys may be null as well as absent; the record reads null as absent.
-  const auto null_member = [&](const NullDefault& d) {
-    if (value.is_object()) {
-      const json::Value* member = value.as_object().find(d.key);
-      return member && member->is_null();
-    }
-    return value.is_array() && d.position < value.as_array().size() && value.as_array()[d.position].is_null();
-  };
-  if (std::none_of(std::begin(kNullDefaults), std::end(kNullDefaults), null_member))
-    return j::read_value<Selection>(value);
-  json::Value read = value;
-  for (const NullDefault& d : kNullDefaults) {
-    if (!null_member(d)) continue;
-    if (read.is_object())
-      read.as_object().erase(d.key);
-    else
-      read.as_array()[d.position] = d.is_list ? json::Value(json::Array{}) : json::Value(false);
-  }
-  return j::read_value<Selection>(read);
-}
+// Every key keeps its own kind: null is refused for the lists and switches as for any list or
+// boolean, and is none only for `horizon`, `cards` and `mapPresentation`.
+Result<Selection> read_reader_selection(const json::Value& value) { return j::read_value<Selection>(value); }
 
 Result<std::size_t> selection_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_Selection, key);

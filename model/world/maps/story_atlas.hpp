@@ -37,11 +37,6 @@ struct StoryAtlas {
 };
 SORVEL_JSON_RECORD(StoryAtlas);
 
-// Whether an atlas lies within its limits: at most 10,000 routes, 10,000 weather overrides and
-// 512 seasons; every named text not blank and at most 200 bytes (a weather override's place may
-// be empty); a shortcut route with a shortcut of at most 1,000,000, an itinerary route with a
-// non-blank itinerary and no shortcut; days of magnitude below 2^53.
-bool check_story_atlas(const StoryAtlas& atlas);
 
 // Readers of parsed values (an object by key, an array by position) and the three writers.
 Result<StoryAtlas> deserialize_story_atlas_value(const json::Value& value);

@@ -8,6 +8,7 @@
 
 #include "model/world/maps/story_atlas.hpp"
 #include "src/domain/world_building/record_lists.hpp"
+#include "src/domain/world_building/story_atlas_check.hpp"
 
 namespace sorvel::domain {
 namespace j = sorvel::json;
@@ -65,7 +66,7 @@ Result<void> check_world_building(const model::WorldBuilding& data) {
     if (!is_record_id_text(id)) return refused();
   if (data.entry_table && !data.entry_table->is_object()) return refused();
   if (data.graph_layout && !graph_fits(*data.graph_layout)) return refused();
-  if (data.story_atlas && !model::check_story_atlas(*data.story_atlas)) return refused();
+  if (data.story_atlas && !check_story_atlas(*data.story_atlas)) return refused();
   if (auto size = check_world_building_size(model::world_building_to_value(data)); !size) return refused();
   return {};
 }

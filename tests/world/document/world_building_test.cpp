@@ -14,6 +14,7 @@
 #include "model/world/building/world_building_copy.hpp"
 #include "model/world/maps/story_atlas.hpp"
 #include "model/world/world_document.hpp"
+#include "src/domain/world_building/story_atlas_check.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -263,7 +264,7 @@ TEST(StoryAtlas, TheLimitsOfAStoredAtlas) {
       {"weather on day -2^53", {{}, {}, {WeatherOverride{"m", "", -9'007'199'254'740'992}}}, false},
       {"a season of a blank month", {{}, {MonthSeason{"\t", Season::spring}}, {}}, false},
   };
-  for (const Row& row : rows) EXPECT_EQ(check_story_atlas(row.atlas), row.fits) << row.name;
+  for (const Row& row : rows) EXPECT_EQ(domain::check_story_atlas(row.atlas), row.fits) << row.name;
 }
 
 }  // namespace

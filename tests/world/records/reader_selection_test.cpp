@@ -140,17 +140,29 @@ TEST(ReaderSelectionRecords, TheSelectionAndMapPresentationReaders) {
   EXPECT_EQ(selection->map_presentation, (MapPresentation{"folio", true, "Drawn by Ana"}));
   EXPECT_EQ(world_reader::read_reader_selection(parse(R"([[],[],false])")).error(),
             "invalid length 4, expected struct Selection with 10 elements");
-  // The two reference lists and the two switches read null as absent, by key and by position.
-  for (const std::string& text :
-       {"{" + kSelection +
-            R"(,"mediaReferences":null,"mediaPlayback":null,"modelReferences":null,)"
-            R"("includeCanvasDrawings":null})",
-        std::string(R"([["e"],null,null,null,[],null,true,null])")}) {
-    auto read = world_reader::read_reader_selection(parse(text));
-    ASSERT_TRUE(read) << text << ": " << read.error();
-    EXPECT_TRUE(read->media_references.empty() && read->model_references.empty());
-    EXPECT_FALSE(read->media_playback || read->include_canvas_drawings);
+  // The two reference lists and the two switches refuse null, by key and by position, as any list
+  // or boolean does; only `horizon`, `cards` and `mapPresentation` read null as none.
+  const struct {
+    std::string text;
+    std::string error;
+  } nulls[] = {
+      {"{" + kSelection + R"(,"mediaReferences":null})", "invalid type: null, expected a sequence"},
+      {"{" + kSelection + R"(,"mediaPlayback":null})", "invalid type: null, expected a boolean"},
+      {"{" + kSelection + R"(,"modelReferences":null})", "invalid type: null, expected a sequence"},
+      {"{" + kSelection + R"(,"includeCanvasDrawings":null})", "invalid type: null, expected a boolean"},
+      {R"([["e"],null,false,[],[],null,true])", "invalid type: null, expected a sequence"},
+      {R"([["e"],[],null,[],[],null,true])", "invalid type: null, expected a boolean"},
+      {R"([["e"],[],false,null,[],null,true])", "invalid type: null, expected a sequence"},
+      {R"([["e"],[],false,[],[],null,true,null])", "invalid type: null, expected a boolean"},
+  };
+  for (const auto& row : nulls) {
+    auto read = world_reader::read_reader_selection(parse(row.text));
+    EXPECT_EQ(read ? std::string() : read.error(), row.error) << row.text;
   }
+  auto nones = world_reader::read_reader_selection(
+      parse("{" + kSelection + R"(,"cards":null,"mapPresentation":null})"));
+  ASSERT_TRUE(nones) << nones.error();
+  EXPECT_FALSE(nones->cards || nones->map_presentation);
   EXPECT_EQ(world_reader::read_reader_selection(
                 parse(R"({"entryIds":["e"],"imageNames":null,"horizon":null,"allowExternalLinks":true})"))
                 .error(),

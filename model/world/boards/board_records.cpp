@@ -218,15 +218,28 @@ constexpr j::Field kWorldBoardStored[] = {
 constexpr j::RecordInfo kWorldBoardStoredInfo{
     "WorldBoard", kWorldBoardStored, static_cast<std::uint32_t>(std::size(kWorldBoardStored)), {}};
 
+Result<void> keep_read_board(WorldBoard& read) {
+  Result<WorldBoard> kept = world_board_from_wire(std::move(read));
+  if (!kept) return std::move(kept).take_error();
+  read = std::move(kept).value();
+  return {};
+}
+
 // Read in the wire order, checked as soon as it is read, written in the stored order.
 constexpr j::RecordOptions board_options() {
   j::RecordOptions o;
-  o.check = j::check<&validate_canvas_board>();
+  o.check = j::check<&keep_read_board>();
   o.written_as = &kWorldBoardStoredInfo;
   return o;
 }
 
 }  // namespace
+
+Result<WorldBoard> world_board_from_wire(WorldBoard&& wire) {
+  WorldBoard board = std::move(wire);
+  if (Result<void> valid = validate_canvas_board(board); !valid) return std::move(valid).take_error();
+  return board;
+}
 
 SORVEL_JSON_RECORD_TABLE(WorldBoard, "BoardWire", board_options(),
                          j::field<&WorldBoard::experience>("experience", kPart),

@@ -151,6 +151,11 @@ struct WorldBoard {
 };
 SORVEL_JSON_RECORD(WorldBoard);
 
+// A board just read as `BoardWire` becomes the `WorldBoard` kept, unchanged, once the board
+// checks accept it; else the read fails with the check's message and the board is dropped.
+// Every road's board reader ends in it.
+Result<WorldBoard> world_board_from_wire(WorldBoard&& wire);
+
 // The World's `boards`: an array of boards, each read and checked as a board (reading errors pass
 // on unchanged), then the rooms' parent links over the whole list. From JSON text (a, b), from a
 // parsed value handed over (c), borrowed (d), and borrowed with the skipped keys reported (e).

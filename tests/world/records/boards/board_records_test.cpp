@@ -190,6 +190,26 @@ TEST(BoardWireRecords, FollowTheirKeyTables) {
   });
 }
 
+// The step that ends every board read: the board read is kept as it stands once the checks
+// accept it, and a refused board gives the check's own message, whichever road read it.
+TEST(BoardWireRecords, AReadBoardIsKeptOnlyOnceItsChecksAcceptIt) {
+  WorldBoard read = value_read<WorldBoard>(board(R"(,"pan":[10,-2.5],"zoom":2,"entityId":"e")"));
+  const WorldBoard expected = read;
+  Result<WorldBoard> kept = world_board_from_wire(std::move(read));
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  EXPECT_EQ(kept.value(), expected);
+
+  WorldBoard refused;
+  refused.id = "b";
+  refused.name = "n";
+  refused.groups.push_back(WorldBoardGroup{.id = "g", .name = "G", .node_ids = {"missing"}});
+  const std::string message = "Canvas groups must have valid geometry and unique, acyclic membership.";
+  EXPECT_EQ(world_board_from_wire(WorldBoard(refused)).error(), message);
+  const std::string text = json::write_compact(refused);
+  EXPECT_EQ(value_error<WorldBoard>(text), message);
+  EXPECT_EQ(text_error<WorldBoard>(text).rfind(message, 0), 0u);
+}
+
 TEST(BoardWireRecords, TheTextRoadRefusesRepeatedKeysAndLongPairs) {
   EXPECT_EQ(text_error<WorldBoard>(board(R"(,"pan":null,"pan":[1,2])")),
             "duplicate field `pan` at line 1 column 37");

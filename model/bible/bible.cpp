@@ -80,12 +80,6 @@ constexpr j::TypeOps derivation_sources_ops = j::custom_ops(&derivation_sources_
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 // Closed: a key that is not the picture's own is refused.
-constexpr j::RecordOptions picture_options() {
-  j::RecordOptions o;
-  o.refuse_unknown = true;
-  o.check = j::check<&bible_illustration_from_wire>();
-  return o;
-}
 
 // Next code point of UTF-8 text; -1 for a byte that starts no valid sequence.
 long next_code_point(std::string_view s, std::size_t& i) {
@@ -317,7 +311,7 @@ SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", refusing(),
                          j::field<&BibleDerivation::sources>("sources", j::required, {},
                                                              &derivation_sources_ops));
 
-SORVEL_JSON_RECORD_TABLE(IllustrationWire, "IllustrationWire", picture_options(),
+SORVEL_JSON_RECORD_TABLE(IllustrationWire, "IllustrationWire", j::refuse_unknown_keys(),
                          j::field<&IllustrationWire::png_base64>("pngBase64"),
                          j::field<&IllustrationWire::sha256>("sha256"),
                          j::field<&IllustrationWire::width>("width"),
@@ -328,11 +322,21 @@ SORVEL_JSON_RECORD_TABLE(IllustrationWire, "IllustrationWire", picture_options()
 SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
 
 namespace {
-// A section's picture, from a parsed value, is read by its own reader.
+// A section's picture, from a parsed value, is read by its own reader; it is judged once its
+// wire record has been read whole, on every road the section is read by, and the wire record
+// itself reads any sizes its fields can hold.
 constexpr j::TypeOps kIllustrationOps = j::type_ops_v<IllustrationWire>;
-constexpr j::TypeOps kOptionalIllustrationOps = j::holder_ops<std::optional<IllustrationWire>>(&kIllustrationOps);
 [[maybe_unused]] const bool kIllustrationReaderNamed =
     j::read_through(kIllustrationOps, j::value_readers_v<IllustrationWire, &deserialize_illustration_wire_value>);
+Result<void> check_section_picture(const std::optional<IllustrationWire>& picture) {
+  if (!picture) return {};
+  return bible_illustration_from_wire(*picture);
+}
+constexpr j::TypeOps kSectionPictureOps = [] {
+  j::TypeOps t = j::holder_ops<std::optional<IllustrationWire>>(&kIllustrationOps);
+  t.check = j::check<&check_section_picture>();
+  return t;
+}();
 }  // namespace
 
 Result<IllustrationWire> deserialize_illustration_wire_value(const j::Value& value) {
@@ -348,7 +352,7 @@ SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOpti
                          j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted, j::omit_empty),
                          j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
                          j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted, {},
-                                                                     &kOptionalIllustrationOps));
+                                                                     &kSectionPictureOps));
 
 SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
                          j::field<&SeriesBible::sections>("sections", j::defaulted, j::omit_empty),

@@ -64,8 +64,8 @@ struct BibleDerivation {
 };
 SORVEL_JSON_RECORD(BibleDerivation);
 
-// The form in which a section's picture is exchanged and stored; accepted only when
-// `bible_illustration_from_wire` passes it.
+// The form in which a section's picture is exchanged and stored. Read as its fields allow; a
+// section keeps it only when `bible_illustration_from_wire` then passes it.
 struct IllustrationWire {
   std::string png_base64;
   std::string sha256;

@@ -295,6 +295,24 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
       R"("derivation":{"horizon":null,"sources":[{"kind":"scene","id":"x","bookId":"b"}]}})"));
 }
 
+// The wire record reads whatever its fields hold; the picture's rules are the section's, which
+// refuses it after reading it whole, on the text and the value roads alike.
+TEST(BibleRecords, APictureWireReadsItsWholeRangeAndTheSectionJudgesIt) {
+  const std::string wire = R"({"pngBase64":"","sha256":"","width":4294967295,"height":1,"alt":" "})";
+  testing::run_cases({
+      {"widest wire", value_error<IllustrationWire>, wire, ""},
+      {"wire too wide for u32", value_error<IllustrationWire>,
+       R"({"pngBase64":"","sha256":"","width":4294967296,"height":1,"alt":"a"})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {"wire with another key", value_error<IllustrationWire>,
+       R"({"pngBase64":"","sha256":"","width":1,"height":1,"alt":"a","dpi":3})",
+       "unknown field `dpi`, expected one of `pngBase64`, `sha256`, `width`, `height`, `alt`, `branchLabel`"},
+      {"section holding it", value_error<SeriesBibleSection>,
+       R"({"id":"s","title":"t","illustration":)" + wire + "}",
+       "The Bible picture needs alt text and a supported image size."},
+  });
+}
+
 const char* kDerivationIdentities = "A generated Bible section requires distinct source identities.";
 
 TEST(BibleRecords, Derivations) {

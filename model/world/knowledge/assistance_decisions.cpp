@@ -35,29 +35,42 @@ Result<void> check_assistance_decisions(const std::vector<WorldAssistanceDecisio
   return {};
 }
 
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_a(json::TextCursor& text) {
-  return key_readers::from_text<std::vector<WorldAssistanceDecision>>(
-      json::type_ops_v<std::vector<WorldAssistanceDecision>>, &check_assistance_decisions, text);
+using Decisions = std::vector<WorldAssistanceDecision>;
+
+Result<Decisions> read_assistance_decisions(json::TextCursor& text) {
+  return key_readers::from_text<Decisions>(json::type_ops_v<Decisions>, &check_assistance_decisions, text);
 }
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_b(json::TextCursor& text) {
-  return read_assistance_decisions_a(text);
+Result<Decisions> read_assistance_decisions(std::string_view text) {
+  Decisions out;
+  Result<void> r = json::engine::read_whole_text(text, &out, [](json::TextCursor& cursor, void* to) -> Result<void> {
+    auto read = read_assistance_decisions(cursor);
+    if (!read) return std::move(read).take_error();
+    *static_cast<Decisions*>(to) = std::move(read).value();
+    return {};
+  });
+  if (!r) return std::move(r).take_error();
+  return out;
 }
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_c(json::Value&& value) {
-  return key_readers::taken<std::vector<WorldAssistanceDecision>>(
-      json::type_ops_v<std::vector<WorldAssistanceDecision>>, &check_assistance_decisions, std::move(value));
+Result<Decisions> read_assistance_decisions(json::Value&& value) {
+  return key_readers::taken<Decisions>(json::type_ops_v<Decisions>, &check_assistance_decisions,
+                                       std::move(value));
 }
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_d(const json::Value& value) {
-  return key_readers::borrowed<std::vector<WorldAssistanceDecision>>(
-      json::type_ops_v<std::vector<WorldAssistanceDecision>>, &check_assistance_decisions, value);
+Result<Decisions> read_assistance_decisions(const json::Value& value) {
+  return key_readers::borrowed<Decisions>(json::type_ops_v<Decisions>, &check_assistance_decisions, value);
 }
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(const json::Value& value,
-                                                                         json::UnknownKeySink& unknown_keys) {
-  return key_readers::borrowed<std::vector<WorldAssistanceDecision>>(
-      json::type_ops_v<std::vector<WorldAssistanceDecision>>, &check_assistance_decisions, value,
-      &unknown_keys);
+Result<Decisions> read_assistance_decisions(const json::Value& value, json::UnknownKeySink& unknown_keys) {
+  return key_readers::borrowed<Decisions>(json::type_ops_v<Decisions>, &check_assistance_decisions, value,
+                                          &unknown_keys);
 }
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const json::Value& value) {
-  return read_assistance_decisions_d(value);
+
+Result<Decisions> read_assistance_decisions_a(json::TextCursor& text) { return read_assistance_decisions(text); }
+Result<Decisions> read_assistance_decisions_b(json::TextCursor& text) { return read_assistance_decisions(text); }
+Result<Decisions> read_assistance_decisions_c(json::Value&& value) {
+  return read_assistance_decisions(std::move(value));
+}
+Result<Decisions> read_assistance_decisions_d(const json::Value& value) { return read_assistance_decisions(value); }
+Result<Decisions> read_assistance_decisions_e(const json::Value& value, json::UnknownKeySink& unknown_keys) {
+  return read_assistance_decisions(value, unknown_keys);
 }
 
 }  // namespace sorvel::model

@@ -30,7 +30,18 @@ Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_c(json::V
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_d(const json::Value& value);
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(const json::Value& value,
                                                                          json::UnknownKeySink& unknown_keys);
-// The borrowed reading (d) under its plain name.
+// The one reader of the list, for every source a World is read from: JSON text (at the text
+// reader's place or whole), a parsed value handed over or borrowed, and borrowed with the skipped
+// keys reported. The lettered readers above are its instances for the World's readers.
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(json::TextCursor& text);
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(std::string_view text);
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(json::Value&& value);
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const json::Value& value);
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const json::Value& value,
+                                                                       json::UnknownKeySink& unknown_keys);
+// A literal is JSON text, not a string value.
+inline Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(const char* text) {
+  return read_assistance_decisions(std::string_view(text));
+}
 
 }  // namespace sorvel::model

@@ -281,8 +281,11 @@ Result<ReviewFactChange> read_review_fact_change(std::string_view text) {
 Result<ReviewFinding> deserialize_review_finding_value(const j::Value& value) {
   return j::read_value<ReviewFinding>(value);
 }
-Result<ReviewFactChange> read_review_fact_change_value_2(const j::Value& value) {
+Result<ReviewFactChange> read_review_fact_change(const j::Value& value) {
   return j::read_value<ReviewFactChange>(value);
+}
+Result<ReviewFactChange> read_review_fact_change_value_2(const j::Value& value) {
+  return read_review_fact_change(value);
 }
 Result<ReviewFactValue> read_review_fact_value(std::string_view text) {
   return j::read_text<ReviewFactValue>(text);

@@ -183,6 +183,7 @@ SORVEL_JSON_RECORD(ChangeReviewDraft);
 // The readers of the tagged and untagged review records on their own, from JSON text (errors
 // end with the position) or from a parsed value; the enclosing records read the same way.
 Result<ReviewFactChange> read_review_fact_change(std::string_view text);
+Result<ReviewFactChange> read_review_fact_change(const json::Value& value);
 // The `change` of a review from a parsed value: an object tagged by `kind`, or an array whose
 // first element is the tag.
 Result<ReviewFactChange> read_review_fact_change_value_2(const json::Value& value);

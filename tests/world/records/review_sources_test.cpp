@@ -114,6 +114,11 @@ TEST(ReviewSources, TheReviewRecordsOnTheirOwn) {
             "column 13");
   EXPECT_EQ(text(read_review_fact_change_value_2(*json::parse(R"(["birth","e",null])"))),
             R"({"kind":"birth","entityId":"e","value":null})");
+  // The same reader takes a parsed value, by key with the tag anywhere or by position.
+  EXPECT_EQ(text(read_review_fact_change(*json::parse(R"({"value":[10,20],"pinId":"p","mapId":"m","kind":"pin"})"))),
+            R"({"kind":"pin","mapId":"m","pinId":"p","value":{"x":10.0,"y":20.0}})");
+  EXPECT_EQ(text(read_review_fact_change(*json::parse(R"(["rule","s"])"))),
+            "invalid length 1, expected struct variant ReviewFactChange::Rule with 3 elements");
   EXPECT_EQ(text(read_knowledge_basis(R"(["day",12])")), R"({"kind":"day","day":12})");
   // A parsed value holds the repeated tag once.
   EXPECT_EQ(text(read_knowledge_basis(*json::parse(R"({"kind":"day","kind":"day","day":1})"))),

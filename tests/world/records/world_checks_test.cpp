@@ -150,6 +150,14 @@ TEST(AssistanceDecisionCheck, Rules) {
       {"a reading error first", R"([{"id":"d"}])", "missing field `worldId`"},
   };
   for (const Row& row : rows) EXPECT_EQ(decisions_error(row.list), row.error) << row.name;
+
+  // The same reader takes JSON text, whose errors carry their place.
+  // The check runs once the list has been read, so its place is the list's end.
+  const std::string unfound = "[" + decision("", false) + "]";
+  EXPECT_EQ(message(read_assistance_decisions(unfound)),
+            refused + " at line 1 column " + std::to_string(unfound.size()));
+  EXPECT_EQ(message(read_assistance_decisions("[]")), "");
+  EXPECT_EQ(message(read_assistance_decisions(" null")), "invalid type: null, expected a sequence at line 1 column 5");
 }
 
 std::string links_error(const std::string& list) { return message(read_writing_links(parsed(list))); }

@@ -94,6 +94,13 @@ SORVEL_JSON_ENUM_WORDS(KnowledgeTruth, "true", "false", "unknown");
 SORVEL_JSON_ENUM_TYPED_WORDS(WorldLinkMode, "automatic", "suggest", "off");
 SORVEL_JSON_ENUM_WORDS(WorldBoardNodeKind, "note", "entity", "image", "swatch", "sample", "junction");
 SORVEL_JSON_ENUM_WORDS(WorldBindingKind, "entity", "pin", "event", "section");
+Result<std::size_t> world_binding_kind_index_from_name(std::string_view name) {
+  return j::variant_number_of_name(sorvel_json_enum_info_WorldBindingKind, name);
+}
+namespace {
+[[maybe_unused]] const bool kBindingKindNames =
+    j::identify_variants_by(sorvel_json_enum_info_WorldBindingKind, world_binding_kind_index_from_name);
+}  // namespace
 SORVEL_JSON_ENUM_WORDS(WorldBoardPort, "top", "right", "bottom", "left");
 SORVEL_JSON_ENUM_WORDS(WorldPropertyType, "text", "number", "date", "select", "entity");
 SORVEL_JSON_ENUM_WORDS(MapKind, "realm", "city", "village", "dungeon", "cave", "glade", "dwelling");

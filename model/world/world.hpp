@@ -37,6 +37,9 @@ enum class WorldBoardNodeKind : std::uint8_t { note, entity, image, swatch, samp
 SORVEL_JSON_ENUM(WorldBoardNodeKind);
 enum class WorldBindingKind : std::uint8_t { entity, pin, event, section };
 SORVEL_JSON_ENUM(WorldBindingKind);
+// The position (0 to 3) of the binding kind a name gives, matched exactly; every reader of a
+// binding kind finds its variant through it.
+Result<std::size_t> world_binding_kind_index_from_name(std::string_view name);
 enum class WorldBoardPort : std::uint8_t { top, right, bottom, left };
 SORVEL_JSON_ENUM(WorldBoardPort);
 enum class WorldPropertyType : std::uint8_t { text, number, date, select, entity };

@@ -212,12 +212,15 @@ Result<WorldBoardStroke> read_world_board_stroke_seq_borrowed(const j::Value& ar
 }
 // An object's keys are identified by world_board_stroke_field_from_key, which the stroke's table
 // reads through. An array holds no keys, so the sink has nothing to hear from it.
+Result<WorldBoardStroke> read_world_board_stroke_from_object(const j::Value& object) {
+  return of_form<WorldBoardStroke>(object, false, "struct WorldBoardStroke", intact<WorldBoardStroke>);
+}
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(const j::Value& value,
                                                               j::UnknownKeySink* unknown_keys) {
   if (value.is_array()) return read_world_board_stroke_seq_borrowed(value);
   if (!value.is_object()) return make_error(invalid_type(value, "struct WorldBoardStroke"));
   if (unknown_keys != nullptr) return tracked<WorldBoardStroke>(value, *unknown_keys);
-  return intact<WorldBoardStroke>(value);
+  return read_world_board_stroke_from_object(value);
 }
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(j::Value&& value) {
   if (value.is_array()) return read_world_board_stroke_seq_value(std::move(value));
@@ -251,6 +254,15 @@ Result<std::vector<WorldBoardStroke>> read_board_stroke_list_value(j::Array&& el
     out.push_back(std::move(one).value());
   }
   return out;
+}
+Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list(const j::Value& value) {
+  if (!value.is_array()) return make_error(invalid_type(value, "a sequence"));
+  return read_board_stroke_list_value(value.as_array());
+}
+Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_tracked(const j::Value& value,
+                                                                           j::UnknownKeySink& unknown_keys) {
+  if (!value.is_array()) return make_error(invalid_type(value, "a sequence"));
+  return read_board_stroke_list_value(value.as_array(), &unknown_keys);
 }
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(j::TextCursor& text) {
   return text_list<WorldBoardStroke, read_world_board_stroke_text>(text);

@@ -64,6 +64,8 @@ Result<std::vector<WorldBoardNode>> read_world_board_node_list_text2(std::string
 Result<WorldBoardStroke> read_world_board_stroke_seq_value(json::Value&& array);
 Result<WorldBoardStroke> read_world_board_stroke_seq_borrowed(const json::Value& array);
 // One stroke: an array by position, an object by key; given a sink, the keys it skips go there.
+// One stroke by key, from a borrowed object.
+Result<WorldBoardStroke> read_world_board_stroke_from_object(const json::Value& object);
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(const json::Value& value,
                                                               json::UnknownKeySink* unknown_keys = nullptr);
 // The same from a value handed over.
@@ -77,6 +79,10 @@ Result<std::vector<WorldBoardStroke>> read_board_stroke_list_value(const json::A
                                                                    json::UnknownKeySink* unknown_keys = nullptr);
 // The same from elements handed over.
 Result<std::vector<WorldBoardStroke>> read_board_stroke_list_value(json::Array&& elements);
+// A `strokes` value, which must be an array, read as above.
+Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list(const json::Value& value);
+Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_tracked(const json::Value& value,
+                                                                           json::UnknownKeySink& unknown_keys);
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(json::TextCursor& text);
 Result<std::vector<WorldBoardStroke>> read_world_board_stroke_list_text(std::string_view text);
 

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "json/record.hpp"
+#include "json/result.hpp"
 
 namespace sorvel::model {
 
@@ -20,5 +22,9 @@ struct WorldNoteOrigin {
   bool operator==(const WorldNoteOrigin&) const = default;
 };
 SORVEL_JSON_RECORD(WorldNoteOrigin);
+
+// The field of an origin a key names, matched exactly, or json::kNoField for a key that is
+// skipped; it never fails. The origin's readers match their keys with it.
+Result<std::size_t> world_note_origin_field_from_key(std::string_view key);
 
 }  // namespace sorvel::model

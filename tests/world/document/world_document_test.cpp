@@ -656,6 +656,13 @@ TEST(WorldDocumentErrors, CanvasRoomChains) {
   EXPECT_EQ(read(chain(65, "nowhere")), "");
   EXPECT_EQ(read(chain(66, "nowhere")), refused);
   EXPECT_EQ(read(chain(3, "r0")), refused);
+  // Two boards of one id: a parent link leads to the later of them. Through the later `a`, `c`
+  // heads a chain of 66; through the earlier one, of two.
+  const std::string plain_a = R"({"id":"a","name":"A"},)";
+  const std::string deep_a = R"({"id":"a","name":"A","experience":{"parentBoardId":"r0"}},)";
+  const std::string child = R"({"id":"c","name":"C","experience":{"parentBoardId":"a"}},)";
+  EXPECT_EQ(read("[" + plain_a + child + deep_a + chain(64, "nowhere").substr(1)), refused);
+  EXPECT_EQ(read("[" + deep_a + child + plain_a + chain(64, "nowhere").substr(1)), "");
   // A room that is its own parent is refused by its own check, before the list is whole.
   EXPECT_EQ(read(R"([{"id":"a","name":"A","experience":{"parentBoardId":"a"}}])"),
             "Canvas rooms, visual identities and moments must have valid references and bounded settings.");

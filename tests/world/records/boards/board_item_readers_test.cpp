@@ -178,6 +178,23 @@ TEST(BoardItemReaders, ListsIntactAndTracked) {
       &stroke_keys);
   ASSERT_TRUE(strokes) << strokes.error();
   EXPECT_EQ(stroke_keys.pointers(), (std::vector<std::string>{"/1/layer"}));
+  // The `strokes` value itself, by the list readers the board and moment tables read it with.
+  const json::Value stroke_values =
+      parsed(R"([["s","S","#000000",2,[[1,1]]],{"id":"t","name":"T","color":"#000000","width":2,)"
+             R"("points":[[1,1]],"layer":1}])");
+  json::UnknownKeyPointers listed_keys;
+  EXPECT_EQ(read_world_board_stroke_list_tracked(stroke_values, listed_keys).value(), strokes.value());
+  EXPECT_EQ(listed_keys.pointers(), (std::vector<std::string>{"/1/layer"}));
+  EXPECT_EQ(read_world_board_stroke_list(stroke_values).value(), strokes.value());
+  EXPECT_EQ(read_world_board_stroke_list(parsed("{}")).error(), "invalid type: map, expected a sequence");
+  EXPECT_EQ(read_world_board_stroke_list_tracked(parsed("null"), listed_keys).error(),
+            "invalid type: null, expected a sequence");
+  EXPECT_EQ(read_world_board_stroke_list(parsed(R"([["s","S","#000000",2,[]],"x"])")).error(),
+            "invalid type: string \"x\", expected struct WorldBoardStroke");
+  EXPECT_EQ(read_world_board_stroke_from_object(parsed(R"({"id":"s","name":"S","color":"c","width":2})")).error(),
+            "missing field `points`");
+  EXPECT_EQ(read_world_board_stroke_from_object(parsed(R"(["s"])")).error(),
+            "invalid type: sequence, expected struct WorldBoardStroke");
   EXPECT_EQ(read_world_board_node_list_text("[" + kNode + "]").value().size(), 1u);
 }
 

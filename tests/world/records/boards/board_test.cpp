@@ -1,6 +1,10 @@
 // Board bindings, strokes, edge looks, canvas identities and the theme's atmosphere.
 #include "model/world/boards/board.hpp"
 
+#include "json/field_identifiers.hpp"
+#include "model/world/boards/note_origin.hpp"
+#include "model/world/world.hpp"
+
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -103,6 +107,24 @@ TEST(BoardRecords, RoomScenes) {
   EXPECT_EQ(scene, (BoardScene{"b", "s"}));
   EXPECT_EQ(json::write_compact(scene), R"({"bookId":"b","sectionId":"s"})");
   testing::expect_round_trip(scene);
+}
+
+// A note origin's keys and a binding's kind names are matched by their own routines, which every
+// reader of the two goes through.
+TEST(BoardRecords, OriginKeysAndBindingKindNames) {
+  const char* keys[] = {"bookId", "sectionId", "sectionTitle", "surface", "capturedAt"};
+  for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(world_note_origin_field_from_key(keys[i]).value(), i);
+  for (const char* other : {"BookId", "surface ", "", "captured_at"})
+    EXPECT_EQ(world_note_origin_field_from_key(other).value(), json::kNoField) << other;
+  EXPECT_EQ(json::field_identifier_of(*sorvel_json_record(json::Exact<WorldNoteOrigin>{})),
+            &world_note_origin_field_from_key);
+
+  EXPECT_EQ(world_binding_kind_index_from_name("entity").value(), 0u);
+  EXPECT_EQ(world_binding_kind_index_from_name("section").value(), 3u);
+  EXPECT_EQ(world_binding_kind_index_from_name("Pin").error(),
+            "unknown variant `Pin`, expected one of `entity`, `pin`, `event`, `section`");
+  EXPECT_EQ(json::variant_identifier_of(sorvel_json_enum_info_WorldBindingKind),
+            &world_binding_kind_index_from_name);
 }
 
 }  // namespace

@@ -236,24 +236,27 @@ SORVEL_JSON_RECORD_TABLE(
 // The key identifiers every reader of these records finds its fields through.
 Result<std::size_t> knowledge_passage_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_KnowledgePassage, key);
-  return field ? field : Result<std::size_t>(j::kNoField);
+  return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
 }
 Result<std::size_t> canon_proposition_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_CanonProposition, key);
-  return field ? field : Result<std::size_t>(j::kNoField);
+  return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
 }
 Result<std::size_t> change_review_draft_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_ChangeReviewDraft, key);
-  return field ? field : Result<std::size_t>(j::kNoField);
+  return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
 }
 
 namespace {
 [[maybe_unused]] const bool kPassageKeys =
-    j::identify_fields_by(sorvel_json_record_info_KnowledgePassage, knowledge_passage_field_from_key);
+    j::identify_fields_by(sorvel_json_record_info_KnowledgePassage,
+                          field_number_from_position<&knowledge_passage_field_from_key>);
 [[maybe_unused]] const bool kPropositionKeys =
-    j::identify_fields_by(sorvel_json_record_info_CanonProposition, canon_proposition_field_from_key);
+    j::identify_fields_by(sorvel_json_record_info_CanonProposition,
+                          field_number_from_position<&canon_proposition_field_from_key>);
 [[maybe_unused]] const bool kDraftKeys =
-    j::identify_fields_by(sorvel_json_record_info_ChangeReviewDraft, change_review_draft_field_from_key);
+    j::identify_fields_by(sorvel_json_record_info_ChangeReviewDraft,
+                          field_number_from_position<&change_review_draft_field_from_key>);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(WorldAssistanceDecision, "WorldAssistanceDecision", j::RecordOptions{},

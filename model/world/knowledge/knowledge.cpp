@@ -109,7 +109,12 @@ namespace {
 constexpr j::TypeOps kSelectionOps = j::type_ops_v<KnowledgeSelection>;
 constexpr j::TypeOps kOptionalSelectionOps = j::holder_ops<std::optional<KnowledgeSelection>>(&kSelectionOps);
 constexpr j::TypeOps kPassageOps = j::type_ops_v<KnowledgePassage>;
-constexpr j::TypeOps kOptionalPassageOps = j::holder_ops<std::optional<KnowledgePassage>>(&kPassageOps);
+// The reading that reports skipped keys takes an evidence's passage through its named reader.
+constexpr j::CustomInfo kPassageInfo =
+    named_reader_info<KnowledgePassage, deserialize_knowledge_passage_value, deserialize_knowledge_passage_value_2>(
+        "struct KnowledgePassage");
+constexpr j::TypeOps kPassageFieldOps = j::custom_ops(&kPassageInfo);
+constexpr j::TypeOps kOptionalPassageOps = j::holder_ops<std::optional<KnowledgePassage>>(&kPassageFieldOps);
 constexpr j::TypeOps kPropositionOps = j::type_ops_v<CanonProposition>;
 constexpr j::TypeOps kPropositionsOps = j::holder_ops<std::vector<CanonProposition>>(&kPropositionOps);
 [[maybe_unused]] const bool kKnowledgeReadersNamed[] = {

@@ -109,6 +109,10 @@ Result<CanonProposition> deserialize_canon_proposition_value(const j::Value& val
 Result<KnowledgePassage> deserialize_knowledge_passage_value(const j::Value& value) {
   return j::read_value<KnowledgePassage>(value);
 }
+Result<KnowledgePassage> deserialize_knowledge_passage_value_2(const j::Value& value,
+                                                               j::UnknownKeySink& unknown_keys) {
+  return tracked<KnowledgePassage>(value, unknown_keys);
+}
 Result<KnowledgeSelection> deserialize_knowledge_selection_value(const j::Value& value) {
   return j::read_value<KnowledgeSelection>(value);
 }

@@ -19,6 +19,10 @@ namespace sorvel::model {
 Result<WorldKnowledge> deserialize_world_knowledge_value(const json::Value& value);
 Result<CanonProposition> deserialize_canon_proposition_value(const json::Value& value);
 Result<KnowledgePassage> deserialize_knowledge_passage_value(const json::Value& value);
+// The same in the reading that reports skipped keys: each key the passage or its selection skips
+// goes to `unknown_keys` under its path.
+Result<KnowledgePassage> deserialize_knowledge_passage_value_2(const json::Value& value,
+                                                               json::UnknownKeySink& unknown_keys);
 Result<KnowledgeSelection> deserialize_knowledge_selection_value(const json::Value& value);
 Result<KnowledgeDecision> deserialize_knowledge_decision_value(const json::Value& value);
 

@@ -210,6 +210,13 @@ TEST(KnowledgeReaders, SkippedKeysInsideEvidenceKeepTheirPaths) {
             (std::vector<std::string>{"/knowledge/propositions/0/evidence/passage/selection/yy",
                                       "/knowledge/propositions/0/evidence/passage/zz"}));
   EXPECT_EQ(read->knowledge->propositions.at(0).evidence.passage->selection->quote_offset, 0u);
+  json::UnknownKeyPointers alone;
+  const auto passage = deserialize_knowledge_passage_value_2(
+      parsed(R"(["b","s","n","q",{"paragraphText":"q","quoteOffset":0,"page":3}])"), alone);
+  ASSERT_TRUE(passage) << passage.error();
+  EXPECT_EQ(alone.pointers(), std::vector<std::string>{"/4/page"});
+  EXPECT_EQ(message(deserialize_knowledge_passage_value_2(parsed("5"), alone)),
+            "invalid type: integer `5`, expected struct KnowledgePassage");
 }
 
 }  // namespace

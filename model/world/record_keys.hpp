@@ -27,15 +27,23 @@ Result<std::size_t> world_event_field_from_key(std::string_view key);
 // archived 7; any other key is skipped.
 Result<std::size_t> world_property_field_from_key(std::string_view key);
 
-// `KnowledgePassage`: bookId 0, sectionId 1, nodeId 2, quote 3, selection 4; any other key is
-// skipped.
+// These three give a field's position counted from 1 (its place in the positional form), not
+// its member number; any other key names no field (json::kNoField) and is skipped.
+// `KnowledgePassage`: bookId 1, sectionId 2, nodeId 3, quote 4, selection 5.
 Result<std::size_t> knowledge_passage_field_from_key(std::string_view key);
-// `CanonProposition`: id 0, subjectId 1, statement 2, truth 3, basis 4, evidence 5; any other key
-// is skipped.
+// `CanonProposition`: id 1, subjectId 2, statement 3, truth 4, basis 5, evidence 6.
 Result<std::size_t> canon_proposition_field_from_key(std::string_view key);
-// `ChangeReviewDraft`: id 0, worldId 1, bookId 2, … findings 8, commonFindings 9, dismissals 10;
-// any other key is skipped.
+// `ChangeReviewDraft`: id 1, worldId 2, bookId 3, … findings 9, commonFindings 10, dismissals 11.
 Result<std::size_t> change_review_draft_field_from_key(std::string_view key);
+
+// The member number the readers take for a key, from a lookup that counts positions from 1.
+template <Result<std::size_t> (*Position)(std::string_view)>
+Result<std::size_t> field_number_from_position(std::string_view key) {
+  auto position = Position(key);
+  if (!position) return position;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);  // json::kNoField
+  return position.value() == kNone ? kNone : position.value() - 1;
+}
 
 namespace world_reader {
 // `Selection`: entryIds 0, mediaReferences 1, … includeCanvasDrawings 7, cards 8, mapPresentation 9.

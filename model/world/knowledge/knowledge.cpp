@@ -109,7 +109,12 @@ namespace {
 constexpr j::TypeOps kSelectionOps = j::type_ops_v<KnowledgeSelection>;
 constexpr j::TypeOps kOptionalSelectionOps = j::holder_ops<std::optional<KnowledgeSelection>>(&kSelectionOps);
 constexpr j::TypeOps kPassageOps = j::type_ops_v<KnowledgePassage>;
-constexpr j::TypeOps kOptionalPassageOps = j::holder_ops<std::optional<KnowledgePassage>>(&kPassageOps);
+// The reading that reports skipped keys takes an evidence's passage through its named reader.
+constexpr j::CustomInfo kPassageInfo =
+    named_reader_info<KnowledgePassage, deserialize_knowledge_passage_value, deserialize_knowledge_passage_value_2>(
+        "struct KnowledgePassage");
+constexpr j::TypeOps kPassageFieldOps = j::custom_ops(&kPassageInfo);
+constexpr j::TypeOps kOptionalPassageOps = j::holder_ops<std::optional<KnowledgePassage>>(&kPassageFieldOps);
 constexpr j::TypeOps kPropositionOps = j::type_ops_v<CanonProposition>;
 constexpr j::TypeOps kPropositionsOps = j::holder_ops<std::vector<CanonProposition>>(&kPropositionOps);
 [[maybe_unused]] const bool kKnowledgeReadersNamed[] = {
@@ -236,24 +241,27 @@ SORVEL_JSON_RECORD_TABLE(
 // The key identifiers every reader of these records finds its fields through.
 Result<std::size_t> knowledge_passage_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_KnowledgePassage, key);
-  return field ? field : Result<std::size_t>(j::kNoField);
+  return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
 }
 Result<std::size_t> canon_proposition_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_CanonProposition, key);
-  return field ? field : Result<std::size_t>(j::kNoField);
+  return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
 }
 Result<std::size_t> change_review_draft_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_ChangeReviewDraft, key);
-  return field ? field : Result<std::size_t>(j::kNoField);
+  return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
 }
 
 namespace {
 [[maybe_unused]] const bool kPassageKeys =
-    j::identify_fields_by(sorvel_json_record_info_KnowledgePassage, knowledge_passage_field_from_key);
+    j::identify_fields_by(sorvel_json_record_info_KnowledgePassage,
+                          field_number_from_position<&knowledge_passage_field_from_key>);
 [[maybe_unused]] const bool kPropositionKeys =
-    j::identify_fields_by(sorvel_json_record_info_CanonProposition, canon_proposition_field_from_key);
+    j::identify_fields_by(sorvel_json_record_info_CanonProposition,
+                          field_number_from_position<&canon_proposition_field_from_key>);
 [[maybe_unused]] const bool kDraftKeys =
-    j::identify_fields_by(sorvel_json_record_info_ChangeReviewDraft, change_review_draft_field_from_key);
+    j::identify_fields_by(sorvel_json_record_info_ChangeReviewDraft,
+                          field_number_from_position<&change_review_draft_field_from_key>);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(WorldAssistanceDecision, "WorldAssistanceDecision", j::RecordOptions{},

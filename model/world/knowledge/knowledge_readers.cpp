@@ -6,6 +6,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/world/element_keys.hpp"
+#include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -42,10 +43,10 @@ Result<std::vector<T>> tracked_list(const j::Value& value, j::UnknownKeySink& un
 
 Result<std::size_t> knowledge_record_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_KnowledgeRecord, key);
-  return field ? field : Result<std::size_t>(j::kNoField);
+  return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
 }
-[[maybe_unused]] const bool kKnowledgeRecordKeys =
-    j::identify_fields_by(sorvel_json_record_info_KnowledgeRecord, knowledge_record_field_from_key);
+[[maybe_unused]] const bool kKnowledgeRecordKeys = j::identify_fields_by(
+    sorvel_json_record_info_KnowledgeRecord, field_number_from_position<&knowledge_record_field_from_key>);
 
 Result<KnowledgeRecord> read_knowledge_record_from_object_tracked(const j::Value& object,
                                                                   j::UnknownKeySink& unknown_keys) {
@@ -107,6 +108,10 @@ Result<CanonProposition> deserialize_canon_proposition_value(const j::Value& val
 }
 Result<KnowledgePassage> deserialize_knowledge_passage_value(const j::Value& value) {
   return j::read_value<KnowledgePassage>(value);
+}
+Result<KnowledgePassage> deserialize_knowledge_passage_value_2(const j::Value& value,
+                                                               j::UnknownKeySink& unknown_keys) {
+  return tracked<KnowledgePassage>(value, unknown_keys);
 }
 Result<KnowledgeSelection> deserialize_knowledge_selection_value(const j::Value& value) {
   return j::read_value<KnowledgeSelection>(value);

@@ -19,11 +19,15 @@ namespace sorvel::model {
 Result<WorldKnowledge> deserialize_world_knowledge_value(const json::Value& value);
 Result<CanonProposition> deserialize_canon_proposition_value(const json::Value& value);
 Result<KnowledgePassage> deserialize_knowledge_passage_value(const json::Value& value);
+// The same in the reading that reports skipped keys: each key the passage or its selection skips
+// goes to `unknown_keys` under its path.
+Result<KnowledgePassage> deserialize_knowledge_passage_value_2(const json::Value& value,
+                                                               json::UnknownKeySink& unknown_keys);
 Result<KnowledgeSelection> deserialize_knowledge_selection_value(const json::Value& value);
 Result<KnowledgeDecision> deserialize_knowledge_decision_value(const json::Value& value);
 
-// The number of a `KnowledgeRecord` key's field in declared order; json::kNoField for any other
-// key (skipped).
+// The position of a `KnowledgeRecord` key's field in declared order, counted from 1 (id 1 …
+// evidence 8); json::kNoField for any other key (skipped).
 Result<std::size_t> knowledge_record_field_from_key(std::string_view key);
 
 // A knowledge record, tracked: by key, by position, or either (another kind expects "struct

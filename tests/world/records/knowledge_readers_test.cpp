@@ -4,6 +4,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "model/world/knowledge/knowledge_truth.hpp"
+#include "model/world/record_keys.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/world/records/paths.hpp"
 
@@ -56,7 +57,7 @@ TEST(KnowledgeReaders, RecordsTracked) {
   };
   for (const auto& row : rows)
     EXPECT_EQ(message(deserialize_knowledge_record_value(parsed(row.text), unknown)), row.error) << row.text;
-  EXPECT_EQ(knowledge_record_field_from_key("propositionId").value(), 3u);
+  EXPECT_EQ(knowledge_record_field_from_key("propositionId").value(), 4u);
   EXPECT_EQ(knowledge_record_field_from_key("PropositionId").value(), json::kNoField);
 }
 
@@ -165,6 +166,36 @@ TEST(KnowledgeReaders, NamedValueReaders) {
   for (const auto& row : rows) EXPECT_EQ(row.read(parsed(row.text)), row.error) << row.name;
 }
 
+// The key lookups answer a field's position counted from 1, the readers still find each field
+// through them, and a key in another case names none.
+TEST(KnowledgeReaders, KeyLookupsCountPositionsFromOne) {
+  using Lookup = Result<std::size_t> (*)(std::string_view);
+  const struct {
+    Lookup lookup;
+    std::vector<std::string_view> keys;
+  } rows[] = {
+      {canon_proposition_field_from_key, {"id", "subjectId", "statement", "truth", "basis", "evidence"}},
+      {knowledge_passage_field_from_key, {"bookId", "sectionId", "nodeId", "quote", "selection"}},
+      {knowledge_record_field_from_key,
+       {"id", "kind", "characterId", "propositionId", "action", "truth", "basis", "evidence"}},
+      {change_review_draft_field_from_key,
+       {"id", "worldId", "bookId", "savedAt", "change", "before", "after", "targetLabel", "findings",
+        "commonFindings", "dismissals"}},
+  };
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.keys.size(); ++i) EXPECT_EQ(row.lookup(row.keys[i]).value(), i + 1) << row.keys[i];
+    EXPECT_EQ(row.lookup("Id").value(), json::kNoField);
+  }
+  const auto proposition = json::read_text<CanonProposition>(
+      R"({"evidence":{"note":"n"},"basis":)" + kBasis + R"(,"truth":"false","statement":"t","subjectId":"s","id":"p"})");
+  ASSERT_TRUE(proposition) << proposition.error();
+  EXPECT_EQ(proposition->subject_id, "s");
+  EXPECT_EQ(proposition->truth, KnowledgeTruth::false_);
+  const auto passage = deserialize_knowledge_passage_value(parsed(R"({"quote":"q","nodeId":"n","sectionId":"s","bookId":"b"})"));
+  ASSERT_TRUE(passage) << passage.error();
+  EXPECT_EQ(passage->section_id, "s");
+}
+
 // The passage and selection readers keep the World's skipped keys under their paths.
 TEST(KnowledgeReaders, SkippedKeysInsideEvidenceKeepTheirPaths) {
   const std::string world =
@@ -179,6 +210,13 @@ TEST(KnowledgeReaders, SkippedKeysInsideEvidenceKeepTheirPaths) {
             (std::vector<std::string>{"/knowledge/propositions/0/evidence/passage/selection/yy",
                                       "/knowledge/propositions/0/evidence/passage/zz"}));
   EXPECT_EQ(read->knowledge->propositions.at(0).evidence.passage->selection->quote_offset, 0u);
+  json::UnknownKeyPointers alone;
+  const auto passage = deserialize_knowledge_passage_value_2(
+      parsed(R"(["b","s","n","q",{"paragraphText":"q","quoteOffset":0,"page":3}])"), alone);
+  ASSERT_TRUE(passage) << passage.error();
+  EXPECT_EQ(alone.pointers(), std::vector<std::string>{"/4/page"});
+  EXPECT_EQ(message(deserialize_knowledge_passage_value_2(parsed("5"), alone)),
+            "invalid type: integer `5`, expected struct KnowledgePassage");
 }
 
 }  // namespace

@@ -518,8 +518,8 @@ TEST(ParsedValueReaders, ReviewWikiAndPictureRecords) {
        "invalid length 1, expected struct WikiPageLayout with 2 elements"},
       {"layout entry a list", error_of<deserialize_wiki_page_layout_value>, "[[],[]]",
        "invalid type: sequence, expected a string"},
-      {"picture of width 0", error_of<deserialize_illustration_wire_value>, R"(["p","s",0,1,"a"])",
-       "The Bible picture needs alt text and a supported image size."},
+      // The wire reads a width of 0; the section's conversion of the picture refuses it.
+      {"picture of width 0", error_of<deserialize_illustration_wire_value>, R"(["p","s",0,1,"a"])", ""},
       {"picture a number", error_of<deserialize_illustration_wire_value>, "5",
        "invalid type: integer `5`, expected struct IllustrationWire"},
   };

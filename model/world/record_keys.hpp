@@ -33,6 +33,12 @@ Result<std::size_t> knowledge_passage_field_from_key(std::string_view key);
 // `CanonProposition`: id 0, subjectId 1, statement 2, truth 3, basis 4, evidence 5; any other key
 // is skipped.
 Result<std::size_t> canon_proposition_field_from_key(std::string_view key);
+// `ReviewFinding`: id 0, classification 1, outcome 2, title 3, detail 4, evidence 5; any other
+// key answers 6 and is skipped.
+std::size_t review_finding_field_from_key(std::string_view key);
+// `ChangeReviewRecord`: id 0, worldId 1, bookId 2, … dismissals 10, revertedAt 11; any other key
+// answers 12 and is skipped.
+std::size_t change_review_record_field_from_key(std::string_view key);
 // `ChangeReviewDraft`: id 0, worldId 1, bookId 2, … findings 8, commonFindings 9, dismissals 10;
 // any other key is skipped.
 Result<std::size_t> change_review_draft_field_from_key(std::string_view key);

@@ -22,9 +22,11 @@
 #include "model/world/calendar/calendar.hpp"
 #include "model/world/history.hpp"
 #include "model/world/knowledge/knowledge.hpp"
+#include "model/world/maps/map.hpp"
 #include "model/world/maps/map_feature.hpp"
 #include "model/world/maps/studio_map.hpp"
 #include "model/world/parsed_value_readers.hpp"
+#include "model/world/record_keys.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 
@@ -185,6 +187,28 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
        sorvel_json_record(json::Exact<WorldCalendar>{}),
        json::skip_other_key<&world_calendar_field_from_key, 9>,
        {"dayArtwork", "name", "months", "dayNames", "weekOffset", "leap", "moons", "eras", "epochYear"}},
+      {"LeapRule",
+       leap_rule_field_from_key,
+       sorvel_json_record(json::Exact<LeapRule>{}),
+       json::skip_other_key<&leap_rule_field_from_key, 5>,
+       {"every", "exceptEvery", "unlessEvery", "month", "days"}},
+      {"MapRoute",
+       field_visitor_id_b,
+       sorvel_json_record(json::Exact<MapRoute>{}),
+       json::skip_other_key<&field_visitor_id_b, 13>,
+       {"firstVisibleIn", "id", "name", "points", "color", "lineStyle", "width", "entity", "layer",
+        "departsEventId", "arrivesEventId", "mode", "terrain"}},
+      {"ReviewFinding",
+       review_finding_field_from_key,
+       sorvel_json_record(json::Exact<ReviewFinding>{}),
+       json::skip_other_key<&review_finding_field_from_key, 6>,
+       {"id", "classification", "outcome", "title", "detail", "evidence"}},
+      {"ChangeReviewRecord",
+       change_review_record_field_from_key,
+       sorvel_json_record(json::Exact<ChangeReviewRecord>{}),
+       json::skip_other_key<&change_review_record_field_from_key, 12>,
+       {"id", "worldId", "bookId", "acceptedAt", "change", "before", "after", "targetLabel", "findings",
+        "commonFindings", "dismissals", "revertedAt"}},
       {"WorldAssistanceDecision",
        world_assistance_decision_field_from_key,
        sorvel_json_record(json::Exact<WorldAssistanceDecision>{}),

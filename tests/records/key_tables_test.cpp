@@ -281,6 +281,11 @@ TEST(VariantLookups, StudioMapEnumerationsByName) {
   EXPECT_EQ(map_floor_kind_from_name("basement").value(), MapFloorKind::basement);
   EXPECT_EQ(recipe_size_from_name("large").value(), RecipeSize::large);
   EXPECT_EQ(recipe_size_from_name("small", json::Value()).value(), RecipeSize::small);
+  EXPECT_EQ(recipe_water_from_name("island").value(), RecipeWater::island);
+  // Every reader of a recipe's water, word or one-key object, matches its name with that lookup.
+  ASSERT_NE(json::variant_identifier_of(sorvel_json_enum_info_RecipeWater), nullptr);
+  EXPECT_EQ(json::variant_identifier_of(sorvel_json_enum_info_RecipeWater)("inland").value(), 2u);
+  EXPECT_EQ(testing::value_error<RecipeWater>(R"({"inland":null})"), "");
   EXPECT_EQ(feature_kind_variant_from_name("settlement").value(), 8u);
   EXPECT_EQ(map_place_kind_variant_from_name("settlement").value(), 0u);
   EXPECT_EQ(world_property_type_variant_from_name("entity").value(), 4u);
@@ -298,6 +303,8 @@ TEST(VariantLookups, StudioMapEnumerationsByName) {
       {map_font_from_name("space_grotesk").error(),
        "unknown variant `space_grotesk`, expected one of `newsreader`, `lora`, `cormorant`, `fraunces`, "
        "`manrope`, `space-grotesk`, `spline-sans-mono`"},
+      {recipe_water_from_name("Island").error(),
+       "unknown variant `Island`, expected one of `coast`, `island`, `inland`"},
       {map_floor_kind_from_name("cellar ").error(),
        "unknown variant `cellar `, expected one of `ground`, `upper`, `cellar`, `basement`"},
       {world_property_type_variant_from_name("Text").error(),

@@ -35,6 +35,11 @@ Result<std::size_t> knowledge_passage_field_from_key(std::string_view key);
 Result<std::size_t> canon_proposition_field_from_key(std::string_view key);
 // `ChangeReviewDraft`: id 1, worldId 2, bookId 3, … findings 9, commonFindings 10, dismissals 11.
 Result<std::size_t> change_review_draft_field_from_key(std::string_view key);
+// These two give a field's member number: `ReviewFinding`: id 0, classification 1, outcome 2,
+// title 3, detail 4, evidence 5; any other key answers 6 and is skipped. `ChangeReviewRecord`: id 0,
+// worldId 1, bookId 2, … dismissals 10, revertedAt 11; any other key answers 12 and is skipped.
+std::size_t review_finding_field_from_key(std::string_view key);
+std::size_t change_review_record_field_from_key(std::string_view key);
 
 // The member number the readers take for a key, from a lookup that counts positions from 1.
 template <Result<std::size_t> (*Position)(std::string_view)>

@@ -110,6 +110,23 @@ SORVEL_JSON_ENUM_WORDS(MapFont, "newsreader", "lora", "cormorant", "fraunces", "
                        "spline-sans-mono");
 SORVEL_JSON_ENUM_WORDS(RecipeSize, "small", "medium", "large");
 SORVEL_JSON_ENUM_WORDS(RecipeWater, "coast", "island", "inland");
+
+Result<RecipeWater> recipe_water_from_name(std::string_view name) {
+  auto number = j::variant_number_of_name(sorvel_json_enum_info_RecipeWater, name);
+  if (!number) return std::move(number).take_error();
+  return static_cast<RecipeWater>(*number);
+}
+namespace {
+// Every reader of a recipe's water, from text or from a parsed value, in the name and in the
+// one-key object form, matches its name with recipe_water_from_name.
+Result<std::size_t> water_number_of_name(std::string_view name) {
+  auto water = recipe_water_from_name(name);
+  if (!water) return std::move(water).take_error();
+  return static_cast<std::size_t>(water.value());
+}
+[[maybe_unused]] const bool kWaterNames =
+    j::identify_variants_by(sorvel_json_enum_info_RecipeWater, water_number_of_name);
+}  // namespace
 SORVEL_JSON_ENUM_WORDS(FeatureKind, "land", "water", "river", "road", "wall", "region", "forest", "mountain",
                        "settlement", "building", "room", "corridor", "door", "stairs", "landmark", "contour",
                        "garden");

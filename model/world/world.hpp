@@ -72,6 +72,9 @@ enum class RecipeSize : std::uint8_t { small, medium, large };
 SORVEL_JSON_ENUM(RecipeSize);
 enum class RecipeWater : std::uint8_t { coast, island, inland };
 SORVEL_JSON_ENUM(RecipeWater);
+// The water of a recipe named "coast", "island" or "inland", byte for byte; any other name is
+// the unknown-variant error listing the three.
+Result<RecipeWater> recipe_water_from_name(std::string_view name);
 enum class FeatureKind : std::uint8_t {
   land,
   water,

@@ -22,9 +22,11 @@
 #include "model/world/calendar/calendar.hpp"
 #include "model/world/history.hpp"
 #include "model/world/knowledge/knowledge.hpp"
+#include "model/world/maps/map.hpp"
 #include "model/world/maps/map_feature.hpp"
 #include "model/world/maps/studio_map.hpp"
 #include "model/world/parsed_value_readers.hpp"
+#include "model/world/record_keys.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 
@@ -185,6 +187,28 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
        sorvel_json_record(json::Exact<WorldCalendar>{}),
        json::skip_other_key<&world_calendar_field_from_key, 9>,
        {"dayArtwork", "name", "months", "dayNames", "weekOffset", "leap", "moons", "eras", "epochYear"}},
+      {"LeapRule",
+       leap_rule_field_from_key,
+       sorvel_json_record(json::Exact<LeapRule>{}),
+       json::skip_other_key<&leap_rule_field_from_key, 5>,
+       {"every", "exceptEvery", "unlessEvery", "month", "days"}},
+      {"MapRoute",
+       field_visitor_id_b,
+       sorvel_json_record(json::Exact<MapRoute>{}),
+       json::skip_other_key<&field_visitor_id_b, 13>,
+       {"firstVisibleIn", "id", "name", "points", "color", "lineStyle", "width", "entity", "layer",
+        "departsEventId", "arrivesEventId", "mode", "terrain"}},
+      {"ReviewFinding",
+       review_finding_field_from_key,
+       sorvel_json_record(json::Exact<ReviewFinding>{}),
+       json::skip_other_key<&review_finding_field_from_key, 6>,
+       {"id", "classification", "outcome", "title", "detail", "evidence"}},
+      {"ChangeReviewRecord",
+       change_review_record_field_from_key,
+       sorvel_json_record(json::Exact<ChangeReviewRecord>{}),
+       json::skip_other_key<&change_review_record_field_from_key, 12>,
+       {"id", "worldId", "bookId", "acceptedAt", "change", "before", "after", "targetLabel", "findings",
+        "commonFindings", "dismissals", "revertedAt"}},
       {"WorldAssistanceDecision",
        world_assistance_decision_field_from_key,
        sorvel_json_record(json::Exact<WorldAssistanceDecision>{}),
@@ -257,6 +281,11 @@ TEST(VariantLookups, StudioMapEnumerationsByName) {
   EXPECT_EQ(map_floor_kind_from_name("basement").value(), MapFloorKind::basement);
   EXPECT_EQ(recipe_size_from_name("large").value(), RecipeSize::large);
   EXPECT_EQ(recipe_size_from_name("small", json::Value()).value(), RecipeSize::small);
+  EXPECT_EQ(recipe_water_from_name("island").value(), RecipeWater::island);
+  // Every reader of a recipe's water, word or one-key object, matches its name with that lookup.
+  ASSERT_NE(json::variant_identifier_of(sorvel_json_enum_info_RecipeWater), nullptr);
+  EXPECT_EQ(json::variant_identifier_of(sorvel_json_enum_info_RecipeWater)("inland").value(), 2u);
+  EXPECT_EQ(testing::value_error<RecipeWater>(R"({"inland":null})"), "");
   EXPECT_EQ(feature_kind_variant_from_name("settlement").value(), 8u);
   EXPECT_EQ(map_place_kind_variant_from_name("settlement").value(), 0u);
   EXPECT_EQ(world_property_type_variant_from_name("entity").value(), 4u);
@@ -274,6 +303,8 @@ TEST(VariantLookups, StudioMapEnumerationsByName) {
       {map_font_from_name("space_grotesk").error(),
        "unknown variant `space_grotesk`, expected one of `newsreader`, `lora`, `cormorant`, `fraunces`, "
        "`manrope`, `space-grotesk`, `spline-sans-mono`"},
+      {recipe_water_from_name("Island").error(),
+       "unknown variant `Island`, expected one of `coast`, `island`, `inland`"},
       {map_floor_kind_from_name("cellar ").error(),
        "unknown variant `cellar `, expected one of `ground`, `upper`, `cellar`, `basement`"},
       {world_property_type_variant_from_name("Text").error(),

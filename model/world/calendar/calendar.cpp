@@ -72,6 +72,14 @@ SORVEL_JSON_RECORD_TABLE(LeapRule, "LeapRule", j::RecordOptions{}, j::field<&Lea
                          j::field<&LeapRule::month>("month", j::required, {}, &j::usize_ops),
                          j::field<&LeapRule::days>("days"));
 
+std::size_t leap_rule_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_LeapRule, key);
+}
+namespace {
+[[maybe_unused]] const bool kLeapRuleKeys =
+    j::identify_fields_by(sorvel_json_record_info_LeapRule, j::skip_other_key<&leap_rule_field_from_key, 5>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(Moon, "Moon", j::RecordOptions{}, j::field<&Moon::name>("name"),
                          j::field<&Moon::cycle_days>("cycleDays", j::required, {}, &moon_cycle_ops),
                          j::field<&Moon::offset_days>("offsetDays", j::defaulted,

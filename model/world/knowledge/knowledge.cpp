@@ -247,6 +247,12 @@ Result<std::size_t> canon_proposition_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_CanonProposition, key);
   return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
 }
+std::size_t review_finding_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_ReviewFinding, key);
+}
+std::size_t change_review_record_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_ChangeReviewRecord, key);
+}
 Result<std::size_t> change_review_draft_field_from_key(std::string_view key) {
   auto field = j::field_number_of_key(sorvel_json_record_info_ChangeReviewDraft, key);
   return field ? Result<std::size_t>(field.value() + 1) : Result<std::size_t>(j::kNoField);
@@ -259,6 +265,10 @@ namespace {
 [[maybe_unused]] const bool kPropositionKeys =
     j::identify_fields_by(sorvel_json_record_info_CanonProposition,
                           field_number_from_position<&canon_proposition_field_from_key>);
+[[maybe_unused]] const bool kFindingKeys = j::identify_fields_by(
+    sorvel_json_record_info_ReviewFinding, j::skip_other_key<&review_finding_field_from_key, 6>);
+[[maybe_unused]] const bool kReviewKeys = j::identify_fields_by(
+    sorvel_json_record_info_ChangeReviewRecord, j::skip_other_key<&change_review_record_field_from_key, 12>);
 [[maybe_unused]] const bool kDraftKeys =
     j::identify_fields_by(sorvel_json_record_info_ChangeReviewDraft,
                           field_number_from_position<&change_review_draft_field_from_key>);

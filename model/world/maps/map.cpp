@@ -1,6 +1,7 @@
 // Field tables of the map records, the stroke-style map and the custom-item metadata.
 #include "model/world/maps/map.hpp"
 
+#include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "model/world/parsed_value_readers.hpp"
 
@@ -112,6 +113,14 @@ SORVEL_JSON_RECORD_TABLE(MapRoute, "MapRoute", j::RecordOptions{},
                          j::field<&MapRoute::arrives_event_id>("arrivesEventId", j::optional_defaulted),
                          j::field<&MapRoute::mode>("mode", j::optional_defaulted),
                          j::field<&MapRoute::terrain>("terrain", j::optional_defaulted));
+
+std::size_t field_visitor_id_b(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_MapRoute, key);
+}
+namespace {
+[[maybe_unused]] const bool kMapRouteKeys =
+    j::identify_fields_by(sorvel_json_record_info_MapRoute, j::skip_other_key<&field_visitor_id_b, 13>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(MapConstraint, "MapConstraint", refusing(), j::field<&MapConstraint::id>("id"),
                          j::field<&MapConstraint::kind>("kind"),

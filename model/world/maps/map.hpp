@@ -5,10 +5,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -76,6 +78,9 @@ struct MapRoute {
   bool operator==(const MapRoute&) const = default;
 };
 SORVEL_JSON_RECORD(MapRoute);
+// The number of a route key's field: firstVisibleIn 0, id 1, name 2, … mode 11, terrain 12; any
+// other key is other key (13) and is skipped with its value.
+std::size_t field_visitor_id_b(std::string_view key);
 
 // A stroke style of the map creator. Every field optional (absent or null: none) and written
 // only when set, so a style with nothing set is `{}`; an array may stop after any field.

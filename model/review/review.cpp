@@ -13,16 +13,15 @@ namespace j = sorvel::json;
 namespace {
 
 // The word check runs as the value is read, so it is reported before later keys and before
-// missing ones. A value that is not a string gets the engine's own invalid-type message.
+// missing ones. The evidence's optional field takes null as none before it gets here.
 Result<void> read_block_kind(const j::Value& in, ManuscriptBlockKind& out) {
-  if (!in.is_string()) {
+  auto kind = read_review_evidence_node_kind(in);
+  if (!kind) return std::move(kind).take_error();
+  if (!*kind) {
     auto refused = j::read_value<std::string>(in);
     return refused ? Result<void>{} : Result<void>{std::move(refused).take_error()};
   }
-  if (!is_manuscript_block_kind(in.as_string())) {
-    return make_error("Review evidence needs a supported manuscript block kind.");
-  }
-  out.word = in.as_string();
+  out.word = std::move(**kind);
   return {};
 }
 
@@ -85,12 +84,16 @@ bool is_review_block_kind(std::string_view kind) {
   return std::find(REVIEW_BLOCK_KINDS.begin(), REVIEW_BLOCK_KINDS.end(), kind) != REVIEW_BLOCK_KINDS.end();
 }
 
+// A value that is not a string gets the engine's own invalid-type message.
 Result<std::optional<std::string>> read_review_evidence_node_kind(const j::Value& value) {
   if (value.is_null()) return std::optional<std::string>{};
-  ManuscriptBlockKind kind;
-  Result<void> read = read_block_kind(value, kind);
-  if (!read) return std::move(read).take_error();
-  return std::optional<std::string>{std::move(kind.word)};
+  if (!value.is_string()) {
+    auto refused = j::read_value<std::string>(value);
+    if (!refused) return std::move(refused).take_error();
+  }
+  if (!is_manuscript_block_kind(value.as_string()))
+    return make_error("Review evidence needs a supported manuscript block kind.");
+  return std::optional<std::string>{value.as_string()};
 }
 
 bool manuscript_reference_fits_text(const ManuscriptReference& reference, std::string_view node_kind,

@@ -183,8 +183,8 @@ TEST(WorldRecords, RelationKindsAndTheirInverses) {
   }
   for (const char* own : {"married_to", "sibling_of", "custom"})
     EXPECT_EQ(inverse_relation_kind(own), std::optional<std::string_view>(own));
-  EXPECT_FALSE(inverse_relation_kind("Parent_Of"));
-  EXPECT_FALSE(inverse_relation_kind("ally"));
+  for (const char* unknown : {"Parent_Of", "Parent_of", "parent_of ", "parent", "", "ally"})
+    EXPECT_FALSE(inverse_relation_kind(unknown)) << '"' << unknown << '"';
   // Empty texts are values: a relation of six empty texts is written with all six keys.
   EXPECT_EQ(json::write_compact(testing::value_read<WorldRelation>(R"(["","","","","",""])")),
             R"({"id":"","from":"","to":"","kind":"","label":"","inverseLabel":""})");

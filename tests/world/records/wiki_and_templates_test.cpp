@@ -192,6 +192,26 @@ TEST(PropertyTemplates, TheListRulesRefuseTheWorld) {
       {"a select default among the options",
        list(property(R"("select","options":[" a"],"defaultValue":" a")")), ""},
       {"an entity default naming no entry", list(property(R"("entity","defaultValue":"nobody")")), ""},
+      {"a select default in other letter case",
+       list(property(R"("select","options":["Red","Green"],"defaultValue":"red")")), fit},
+      {"a select default with a trailing space",
+       list(property(R"("select","options":["Red","Green"],"defaultValue":"Red ")")), fit},
+      {"a select default among Red and Green",
+       list(property(R"("select","options":["Red","Green"],"defaultValue":"Red")")), ""},
+      {"options Red and Red", list(property(R"("select","options":["Red","Red"])")), options},
+      {"options Red and red", list(property(R"("select","options":["Red","red"])")), ""},
+      {"a number of 1e308", list(property(R"("number","defaultValue":"1e308")")), ""},
+      {"a number with a comma", list(property(R"("number","defaultValue":"1,5")")), fit},
+      {"a hexadecimal number", list(property(R"("number","defaultValue":"0x10")")), fit},
+      {"a number of NaN", list(property(R"("number","defaultValue":"NaN")")), fit},
+      {"a number of 1e309", list(property(R"("number","defaultValue":"1e309")")), fit},
+      {"numbers of .5 and 3.", list(property(R"("number","defaultValue":".5")") + "," +
+                                    R"({"id":"q","label":"L","type":"number","defaultValue":"3."})"), ""},
+      {"a date of -12", list(property(R"("date","defaultValue":"-12")")), ""},
+      {"a date of 2^53 - 1", list(property(R"("date","defaultValue":"9007199254740991")")), ""},
+      {"a date of inf", list(property(R"("date","defaultValue":"inf")")), fit},
+      {"a blank label before bad options", list(R"({"id":"p","label":" ","type":"select","options":[]})"),
+       properties},
   };
   for (const auto& row : rows) EXPECT_EQ(world_with("propertyTemplates", row.list), row.error) << row.name;
 }

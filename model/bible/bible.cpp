@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "model/bible/bible_png.hpp"
 #include "model/bible/bible_source_kind.hpp"
@@ -321,7 +322,21 @@ SORVEL_JSON_RECORD_TABLE(IllustrationWire, "IllustrationWire", j::refuse_unknown
 
 SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
 
+Result<BibleSectionOrigin> deserialize_bible_section_origin_value(j::Value&& value) {
+  return j::take_value<BibleSectionOrigin>(std::move(value));
+}
+
 namespace {
+// A section's origin taken apart from a parsed value goes through its named reader (read in
+// place, it is the table's); JSON text refuses
+// a value that is neither a name nor an object in the words of the parsed-value reader.
+constexpr j::TypeOps kOriginOps = j::type_ops_v<BibleSectionOrigin>;
+constexpr j::NamedReaders kOriginReaders{
+    &j::owned_reader<BibleSectionOrigin, &deserialize_bible_section_origin_value>, nullptr, nullptr, nullptr};
+[[maybe_unused]] const bool kOriginReaderNamed[] = {
+    j::read_through(kOriginOps, kOriginReaders),
+    j::type_other_kinds_in_text(sorvel_json_enum_info_BibleSectionOrigin)};
+
 // A section's picture, from a parsed value, is read by its own reader; it is judged once its
 // wire record has been read whole, on every road the section is read by, and the wire record
 // itself reads any sizes its fields can hold.
@@ -348,7 +363,8 @@ SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOpti
                          j::field<&SeriesBibleSection::title>("title"),
                          j::field<&SeriesBibleSection::body>("body", j::defaulted, j::omit_empty),
                          j::field<&SeriesBibleSection::origin>("origin", j::defaulted,
-                                                               j::omit_when_word(BibleSectionOrigin::author)),
+                                                               j::omit_when_word(BibleSectionOrigin::author),
+                                                               &kOriginOps),
                          j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted, j::omit_empty),
                          j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
                          j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted, {},
@@ -359,6 +375,15 @@ SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
                          j::field<&SeriesBible::updated_at>("updatedAt", j::optional_defaulted),
                          j::field<&SeriesBible::horizon_label>("horizonLabel", j::optional_defaulted),
                          j::field<&SeriesBible::composition>("composition", j::optional_defaulted));
+
+std::size_t series_bible_section_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_SeriesBibleSection, key);
+}
+namespace {
+// Every reader of a section finds its keys here; any other key is skipped with its value.
+[[maybe_unused]] const bool kSectionKeys = j::identify_fields_by(
+    sorvel_json_record_info_SeriesBibleSection, j::skip_other_key<&series_bible_section_field_from_key, 7>);
+}  // namespace
 
 namespace {
 Result<void> check_present_bible(const std::optional<SeriesBible>& bible) {

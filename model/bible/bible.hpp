@@ -84,6 +84,14 @@ Result<void> bible_illustration_from_wire(const IllustrationWire& wire);
 // bible_illustration_from_wire.
 Result<IllustrationWire> deserialize_illustration_wire_value(const json::Value& value);
 
+// A section's origin from a parsed value handed over: the name as text, or an object whose one
+// key is the name and whose value is null.
+Result<BibleSectionOrigin> deserialize_bible_section_origin_value(json::Value&& value);
+
+// The number of a section's field for its key (exactly the seven keys, case counting), or 7 for
+// any other key, which every reader of a section skips with its value.
+std::size_t series_bible_section_field_from_key(std::string_view key);
+
 // One section of the bible; unknown keys skipped.
 struct SeriesBibleSection {
   std::string id;

@@ -15,7 +15,6 @@ namespace sorvel::model {
 namespace {
 
 using testing::value_error;
-using testing::value_only_error;
 using testing::value_read;
 
 const char* kDuplicate = "Bible selections contain missing or duplicate source identities.";
@@ -237,8 +236,10 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
       {"section without title", value_error<SeriesBibleSection>, R"({"id":"s"})", "missing field `title`"},
       {"origin word", value_error<SeriesBibleSection>, R"({"origin":"human"})",
        "unknown variant `human`, expected `generated` or `author`"},
-      {"null origin", value_only_error<SeriesBibleSection>, R"({"origin":null})",
+      {"null origin", value_error<SeriesBibleSection>, R"({"id":"s","title":"t","origin":null})",
        "invalid type: null, expected string or map"},
+      {"origin as a number, by position", value_error<SeriesBibleSection>, R"(["s","t","",1])",
+       "invalid type: integer `1`, expected string or map"},
       {"null illustration", value_error<SeriesBibleSection>, R"({"id":"s","title":"t","illustration":null})",
        ""},
       {"derivation", value_error<SeriesBibleSection>,
@@ -311,6 +312,25 @@ TEST(BibleRecords, APictureWireReadsItsWholeRangeAndTheSectionJudgesIt) {
        R"({"id":"s","title":"t","illustration":)" + wire + "}",
        "The Bible picture needs alt text and a supported image size."},
   });
+}
+
+// The section's keys and its origin have named routines that its readers go through.
+TEST(BibleRecords, SectionKeysAndOriginByName) {
+  const char* keys[] = {"id", "title", "body", "origin", "sourceIds", "derivation", "illustration"};
+  for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(series_bible_section_field_from_key(keys[i]), i);
+  for (const char* other : {"ID", "source_ids", "", "pinned"}) EXPECT_EQ(series_bible_section_field_from_key(other), 7u);
+
+  EXPECT_EQ(*deserialize_bible_section_origin_value(json::Value("generated")), BibleSectionOrigin::generated);
+  EXPECT_EQ(*deserialize_bible_section_origin_value(json::parse(R"({"generated":null})").value()),
+            BibleSectionOrigin::generated);
+  EXPECT_EQ(deserialize_bible_section_origin_value(json::Value("Generated")).error(),
+            "unknown variant `Generated`, expected `generated` or `author`");
+  EXPECT_EQ(deserialize_bible_section_origin_value(json::Value()).error(),
+            "invalid type: null, expected string or map");
+  // A section handed over whole reads its origin alike.
+  auto taken = json::take_value<SeriesBibleSection>(json::parse(R"(["s","t","",{"generated":null}])").value());
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_EQ(taken->origin, BibleSectionOrigin::generated);
 }
 
 const char* kDerivationIdentities = "A generated Bible section requires distinct source identities.";

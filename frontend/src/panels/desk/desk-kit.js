@@ -29,15 +29,16 @@ export function onStats(listener) {
   return () => listeners.delete(listener);
 }
 
-export async function loadStats() {
-  return publish(await sorvel.invoke("writing_stats_get", {}));
-}
-
-// Runs statistics commands one after another and shares each answer.
+// Runs statistics commands one after another and shares each answer, so that an answer is never
+// older than the one shared before it.
 export function change(command, args) {
   const run = sending.then(async () => publish(await sorvel.invoke(command, args)));
   sending = run.catch(() => {});
   return run;
+}
+
+export function loadStats() {
+  return change("writing_stats_get", {});
 }
 
 function zone() {

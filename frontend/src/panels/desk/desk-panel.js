@@ -111,5 +111,6 @@ export async function mount(container, context) {
   const record = stats() ?? (await loadStats());
   const desk = await invoke("desk_get", { projectPath });
   clean.checked = Boolean(desk.startClean);
-  draw(record);
+  // A record that came while the desk was read is newer than the one fetched before it.
+  draw(stats() ?? record);
 }

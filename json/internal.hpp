@@ -518,4 +518,11 @@ struct TreeContext {
 };
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
 
+// The one reading of a list (`t`, a List type) whatever its elements: from a parsed array (left
+// intact, consumed, tracked, or buffered content, as `ctx` says), room reserved ahead for at most
+// 1 MiB of elements; or from JSON text where `r` stands, starting empty and growing. Each element
+// is read in order by its own type's reader; the first that fails ends the read with its error.
+void read_record_list(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
+void read_record_list(const TypeOps& t, void* out, TextReader& r);
+
 }  // namespace sorvel::json::internal

@@ -464,6 +464,29 @@ class ListGrowth {
 
 void read_text_plain(const TypeOps& t, void* out, TextReader& r);
 
+}  // namespace
+
+void read_record_list(const TypeOps& t, void* out, TextReader& r) {
+  int c = r.peek_ws();
+  if (c != '[') {
+    if (c < 0) r.fail_peek(kEofValue);
+    r.fail_invalid_type("a sequence");
+  }
+  r.enter();
+  r.eat();
+  t.reset(out);
+  bool first = true;
+  ListGrowth growth(r.ptr());
+  while (r.next_element(first)) {
+    growth.before_element(t, out, r);
+    read_text_value(*t.elem, t.emplace(out), r);
+  }
+  r.eat();
+  r.leave();
+}
+
+namespace {
+
 void read_text_value(const TypeOps& t, void* out, TextReader& r) {
   const NamedReaders* named = named_readers_of(t);
   if (named != nullptr && named->text != nullptr) {
@@ -563,25 +586,9 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
       read_text_value(*t.elem, t.emplace(out), r);
       return;
     }
-    case TypeTag::List: {
-      int c = r.peek_ws();
-      if (c != '[') {
-        if (c < 0) r.fail_peek(kEofValue);
-        r.fail_invalid_type("a sequence");
-      }
-      r.enter();
-      r.eat();
-      t.reset(out);
-      bool first = true;
-      ListGrowth growth(r.ptr());
-      while (r.next_element(first)) {
-        growth.before_element(t, out, r);
-        read_text_value(*t.elem, t.emplace(out), r);
-      }
-      r.eat();
-      r.leave();
+    case TypeTag::List:
+      read_record_list(t, out, r);
       return;
-    }
     case TypeTag::Map: {
       int c = r.peek_ws();
       if (c != '{') {

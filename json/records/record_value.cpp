@@ -399,6 +399,17 @@ Value read_untagged_content(const Object& object) {
   return Value(std::move(buffered));
 }
 
+void read_record_list(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
+  if (!in.is_array()) tree_fail(invalid_type(describe(in), "a sequence"));
+  const Array& a = in.as_array();
+  t.reset(out);
+  t.reserve(out, list_reservation(t, a.size()));
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    PathScope scope(ctx, i);
+    read_tree(*t.elem, t.emplace(out), a[i], ctx);
+  }
+}
+
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
   if (!read_by_name(t, out, in, ctx)) read_tree_plain(t, out, in, ctx);
   if (t.check) {
@@ -485,17 +496,9 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
         read_tree(*t.elem, t.emplace(out), in, ctx);
       }
       return;
-    case TypeTag::List: {
-      if (!in.is_array()) tree_fail(invalid_type(describe(in), "a sequence"));
-      const Array& a = in.as_array();
-      t.reset(out);
-      t.reserve(out, list_reservation(t, a.size()));
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        PathScope scope(ctx, i);
-        read_tree(*t.elem, t.emplace(out), a[i], ctx);
-      }
+    case TypeTag::List:
+      read_record_list(t, out, in, ctx);
       return;
-    }
     case TypeTag::Map: {
       if (!in.is_object()) tree_fail(invalid_type(describe(in), "a map"));
       t.reset(out);

@@ -175,6 +175,75 @@ TEST(UntaggedContent, ObjectHeldWholeInKeyOrder) {
             "data did not match any variant of untagged enum ReviewFactValue");
 }
 
+// Every list is read by one routine, from a parsed array (intact, consumed or buffered) and from
+// JSON text: elements in order, the first failure ends the read, and room ahead for a parsed array
+// stops at 1 MiB of elements however long it claims to be.
+TEST(RecordLists, OneReaderForEverySource) {
+  using Points = std::vector<ReviewPoint>;
+  const json::TypeOps& ops = json::type_ops_v<Points>;
+  const auto from_value = [&](const Value& in, bool consume, bool content, Points& out) -> std::string {
+    json::internal::TreeContext ctx;
+    ctx.consume = consume;
+    ctx.content = content;
+    try {
+      json::internal::read_record_list(ops, &out, in, ctx);
+      return "";
+    } catch (const json::internal::TreeError& e) {
+      return e.message;
+    }
+  };
+  const auto from_text = [&](std::string_view text, Points& out) -> std::string {
+    json::internal::TextReader reader(text);
+    try {
+      json::internal::read_record_list(ops, &out, reader);
+      return "";
+    } catch (const json::internal::TextError& e) {
+      return e.message;
+    }
+  };
+
+  std::string many = "[";
+  for (int i = 0; i < 100'000; ++i) many += i ? R"(,[1,2])" : R"({"x":1,"y":2})";
+  many += "]";
+  for (const auto& [consume, content] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    Points points;
+    EXPECT_EQ(from_value(json::parse(many).value(), consume, content, points), "");
+    EXPECT_EQ(points.size(), 100'000u);
+    EXPECT_EQ(points.back().y, 2.0);
+  }
+  Points from_many_text;
+  EXPECT_EQ(from_text(many, from_many_text), "");
+  EXPECT_EQ(from_many_text.size(), 100'000u);
+
+  std::string nulls = "[";
+  for (int i = 0; i < 200'000; ++i) nulls += i ? ",null" : "null";
+  nulls += "]";
+  Points refused;
+  EXPECT_EQ(from_value(json::parse(nulls).value(), false, false, refused),
+            "invalid type: null, expected struct ReviewPoint");
+  EXPECT_LE(refused.capacity() * sizeof(ReviewPoint), std::size_t{1} << 20);
+  Points refused_text;
+  EXPECT_EQ(from_text(nulls, refused_text), "invalid type: null, expected struct ReviewPoint at line 1 column 5");
+  EXPECT_LE(refused_text.capacity(), 1u);  // text gives no count: nothing reserved ahead
+
+  const struct {
+    const char* text;
+    const char* error;
+  } malformed[] = {
+      {R"([[1,2],])", "trailing comma at line 1 column 8"},
+      {R"([[1,2] [3,4]])", "expected `,` or `]` at line 1 column 8"},
+      {R"([[1,2])", "EOF while parsing a list at line 1 column 6"},
+      {R"([[1,2],)", "EOF while parsing a value at line 1 column 7"},
+      {"null", "invalid type: null, expected a sequence at line 1 column 4"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {R"([[1,2],{"x":1}])", "missing field `y` at line 1 column 14"},
+  };
+  for (const auto& m : malformed) {
+    Points out;
+    EXPECT_EQ(from_text(m.text, out), m.error) << m.text;
+  }
+}
+
 TEST(CustomTypes, OwnRuleAndMessage) {
   EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":null})"), "ok: {\"id\":\"s\"}");
   EXPECT_EQ(value<StyleLike>(R"({"id":"s","chapterHeadingLayout":{"heightEm":100}})"),

@@ -147,11 +147,12 @@ Result<std::optional<WorldReferenceModel>> validate_reference_model(j::TextCurso
   return out;
 }
 
-Result<std::vector<WorldVoiceMemo>> read_voice_memos_a(j::TextCursor& text) {
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(j::TextCursor& text) {
   VoiceMemos out;
   Result<void> r = j::engine::read_text_at(kVoiceMemosOps, &out, text);
   if (!r) return std::move(r).take_error();
   return out;
 }
+Result<std::vector<WorldVoiceMemo>> read_voice_memos_a(j::TextCursor& text) { return read_voice_memos(text); }
 
 }  // namespace sorvel::model

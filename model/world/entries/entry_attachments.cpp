@@ -80,9 +80,10 @@ Result<void> validate_media_references(const std::vector<WorldMediaReference>& r
   return {};
 }
 
-Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in) {
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in) {
   return json::read_value_checked<std::vector<WorldVoiceMemo>>(in, check_voice_memos);
 }
+Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in) { return read_voice_memos(in); }
 
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in) {
   return json::read_value_checked<std::vector<WorldMediaReference>>(in, validate_media_references);

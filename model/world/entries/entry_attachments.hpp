@@ -76,12 +76,17 @@ Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos);
 // of every reader of an entry's `mediaReferences`: the list is kept unchanged or the read fails.
 Result<void> validate_media_references(const std::vector<WorldMediaReference>& references);
 
-// An entry's `voiceMemos` / `mediaReferences` from a parsed value: an array of records (each
-// element's reader error passed on unchanged), then the list check above.
-Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in);
-Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in);
-// An entry's `voiceMemos` from JSON text where the reader stands, as every text reader of an
-// entry reads it: the list, then check_voice_memos; errors carry their place in the text.
+// An entry's `voiceMemos`, the one reading of a stored memo list: an array of memos (each
+// element's reader error passed on unchanged), then check_voice_memos. From a parsed value, and
+// from JSON text where the reader stands (errors carry their place in the text). Every reader of
+// an entry comes here: from text through read_voice_memos_a, from a parsed value through
+// read_voice_memos_b.
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in);
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(json::TextCursor& text);
 Result<std::vector<WorldVoiceMemo>> read_voice_memos_a(json::TextCursor& text);
+Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in);
+
+// An entry's `mediaReferences` from a parsed value: an array of links, then the list check above.
+Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in);
 
 }  // namespace sorvel::model

@@ -160,6 +160,40 @@ TEST(VoiceMemo, ListReaderPassesRecordErrorsOn) {
             "invalid type: null, expected a sequence");
 }
 
+// The one reader of an entry's memo list, from a parsed value and from JSON text, answers as the
+// entry readers' names for each road do: the list, or the one message for a list that breaks a rule.
+TEST(VoiceMemo, OneListReaderOnEveryRoad) {
+  const std::string message = "Invalid World voice memos. The original has not been changed.";
+  const auto text_of = [](unsigned n) {
+    return R"({"id":")" + uuid(n) + R"(","title":"t","asset":"voice-)" + uuid(n) + R"(.mp3","durationMs":5000})";
+  };
+  std::string many = "[";
+  for (unsigned i = 0; i < 33; ++i) many += (i ? "," : "") + text_of(i);
+  many += "]";
+  using Read = Result<std::vector<WorldVoiceMemo>> (*)(json::TextCursor&);
+  const auto answers = [](const std::string& list) {
+    const auto said = [](const Result<std::vector<WorldVoiceMemo>>& r) {
+      return r ? "ok " + std::to_string(r->size()) : r.error().substr(0, r.error().find(" at line"));
+    };
+    return std::vector<std::string>{
+        said(read_voice_memos(json::parse(list).value())),
+        said(json::read_whole_text<std::vector<WorldVoiceMemo>, static_cast<Read>(&read_voice_memos)>(list)),
+        said(read_voice_memos_b(json::parse(list).value())),
+        said(json::read_whole_text<std::vector<WorldVoiceMemo>, &read_voice_memos_a>(list))};
+  };
+  const struct {
+    std::string list;
+    std::string answer;
+  } rows[] = {
+      {"[]", "ok 0"},
+      {"[" + text_of(1) + "," + text_of(2) + "]", "ok 2"},
+      {"[" + text_of(1) + "," + text_of(1) + "]", message},
+      {many, message},
+      {"null", "invalid type: null, expected a sequence"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(answers(row.list), std::vector<std::string>(4, row.answer)) << row.list;
+}
+
 TEST(VoiceMemo, WrittenForm) {
   WorldVoiceMemo m = memo(1);
   const std::string head = R"({"id":")" + uuid(1) + R"(","title":"Memo","asset":"voice-)" + uuid(1) +

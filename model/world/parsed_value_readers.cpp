@@ -6,6 +6,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/world/property_templates.hpp"
+#include "model/world/record_io.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -265,11 +266,9 @@ Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text) {
   return j::read_text<WorldLinkRule>(text);
 }
 
-Result<WorldProperty> read_world_property_text(j::TextPosition& at) {
-  return j::read_text_at<WorldProperty>(at);
-}
+Result<WorldProperty> read_world_property_text(j::TextPosition& at) { return read_world_property(at); }
 Result<WorldPropertyTemplate> read_world_property_template_text(j::TextPosition& at) {
-  return j::read_text_at<WorldPropertyTemplate>(at);
+  return read_world_property_template(at);
 }
 Result<WorldLinkRule> read_world_link_rule_text2(j::TextPosition& at) {
   return j::read_text_at<WorldLinkRule>(at);

@@ -89,6 +89,7 @@ void write_world_link_rule(const WorldLinkRule& rule, std::string& out, bool pre
 }
 j::Value write_world_link_rule(const WorldLinkRule& rule) { return j::to_value(rule); }
 
+Result<WorldProperty> read_world_property(j::TextPosition& at) { return j::read_text_at<WorldProperty>(at); }
 Result<WorldProperty> read_world_property(std::string_view text) { return j::read_text<WorldProperty>(text); }
 Result<WorldProperty> read_world_property(const j::Value& value) { return j::read_value<WorldProperty>(value); }
 void write_world_property(const WorldProperty& property, std::string& out, bool pretty) {
@@ -96,6 +97,9 @@ void write_world_property(const WorldProperty& property, std::string& out, bool 
 }
 j::Value write_world_property(const WorldProperty& property) { return j::to_value(property); }
 
+Result<WorldPropertyTemplate> read_world_property_template(j::TextPosition& at) {
+  return j::read_text_at<WorldPropertyTemplate>(at);
+}
 Result<WorldPropertyTemplate> read_world_property_template(std::string_view text) {
   return j::read_text<WorldPropertyTemplate>(text);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "json/value_path.hpp"
@@ -57,6 +58,9 @@ Result<WorldLinkRule> read_world_link_rule(const json::Value& value);
 void write_world_link_rule(const WorldLinkRule& rule, std::string& out, bool pretty);
 json::Value write_world_link_rule(const WorldLinkRule& rule);
 
+// From JSON text where the reader stands (the reading of a template's `fields`, element by
+// element, through read_world_property_text), from a whole text, or from a parsed value.
+Result<WorldProperty> read_world_property(json::TextPosition& at);
 Result<WorldProperty> read_world_property(std::string_view text);
 Result<WorldProperty> read_world_property(const json::Value& value);
 void write_world_property(const WorldProperty& property, std::string& out, bool pretty);
@@ -64,6 +68,7 @@ json::Value write_world_property(const WorldProperty& property);
 
 // A template's `fields` are read element by element with read_world_property's rules and
 // written with write_world_property's.
+Result<WorldPropertyTemplate> read_world_property_template(json::TextPosition& at);
 Result<WorldPropertyTemplate> read_world_property_template(std::string_view text);
 Result<WorldPropertyTemplate> read_world_property_template(const json::Value& value);
 void write_world_property_template(const WorldPropertyTemplate& property_template, std::string& out,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "json/field_identifiers.hpp"
+#include "json/internal.hpp"
 #include "json/text.hpp"
 #include "model/world/record_io.hpp"
 #include "model/world/record_keys.hpp"
@@ -77,6 +78,17 @@ TEST(WorldPropertyRecords, PropertiesAndTemplatesReadAndWriteOneByOne) {
             "column 77");
   EXPECT_EQ(read_world_property_template(std::string_view(R"(["t","k","n"])")).error(),
             "invalid length 3, expected struct WorldPropertyTemplate with 4 elements at line 1 column 13");
+
+  // Where the reader stands in a longer text, as a template's `fields` are read: each record
+  // ends where its value ends, and an error names its place in the whole text.
+  const std::string text = R"({"id":"p","label":"L","type":"date"} ["t","k","n",[["q","M","Date"]]])";
+  json::internal::TextReader at(text);
+  auto first = read_world_property(at);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first->type, WorldPropertyType::date);
+  EXPECT_EQ(read_world_property_template(at).error(),
+            "unknown variant `Date`, expected one of `text`, `number`, `date`, `select`, `entity` at line 1 "
+            "column 66");
 }
 
 }  // namespace

@@ -87,6 +87,14 @@ SORVEL_JSON_RECORD_TABLE(Moon, "Moon", j::RecordOptions{}, j::field<&Moon::name>
                          j::field<&Moon::include_in_chronology>("includeInChronology", j::defaulted,
                                                                 j::omit_false));
 
+std::size_t moon_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_Moon, key);
+}
+namespace {
+[[maybe_unused]] const bool kMoonKeys =
+    j::identify_fields_by(sorvel_json_record_info_Moon, j::skip_other_key<&moon_field_from_key, 4>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(CalendarMonth, "CalendarMonth", j::RecordOptions{},
                          j::field<&CalendarMonth::name>("name"), j::field<&CalendarMonth::days>("days"));
 

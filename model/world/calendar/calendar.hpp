@@ -73,6 +73,9 @@ SORVEL_JSON_RECORD(WorldCalendar);
 // The number of a leap rule key's field: every 0, exceptEvery 1, unlessEvery 2, month 3, days 4;
 // any other key is other key (5) and is skipped with its value.
 std::size_t leap_rule_field_from_key(std::string_view key);
+// The number of a moon key's field: name 0, cycleDays 1, offsetDays 2, includeInChronology 3; any
+// other key is other key (4) and is skipped with its value.
+std::size_t moon_field_from_key(std::string_view key);
 // The number of a calendar key's field: dayArtwork 0, name 1, … epochYear 8; any other key is
 // other key (9) and is skipped with its value.
 std::size_t world_calendar_field_from_key(std::string_view key);

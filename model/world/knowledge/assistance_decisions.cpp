@@ -19,7 +19,7 @@ bool decision_is_valid(const WorldAssistanceDecision& d) {
   }
   if (d.scope != "audit" && d.scope != "series") return false;
   if (d.decision != "dismissed" && d.decision != "acknowledged") return false;
-  if (d.finding && !check_assistance_finding(*d.finding, d)) return false;
+  if (d.finding && !finding_matches_decision(*d.finding, d)) return false;
   return d.finding || d.scope != "audit";
 }
 

@@ -170,7 +170,7 @@ bool calculation_inputs_are_valid(const std::vector<json::Value>& inputs) {
   return check_evidence_inputs(inputs);
 }
 
-bool check_assistance_finding(const json::Value& finding, const WorldAssistanceDecision& decision) {
+bool finding_matches_decision(const json::Value& finding, const WorldAssistanceDecision& decision) {
   const std::string* id = text_of(finding, "id");
   if (!id || *id != decision.finding_id) return false;
   const std::string* world = text_of(finding, "worldId");
@@ -200,6 +200,10 @@ bool check_assistance_finding(const json::Value& finding, const WorldAssistanceD
   return evidence.is_array() && world_facts_are_valid(evidence.as_array(), decision.world_id);
 }
 
+bool check_assistance_finding(const json::Value& finding, const WorldAssistanceDecision& decision) {
+  return finding_matches_decision(finding, decision);
+}
+
 Result<void> check_saved_review_evidence(const std::vector<json::Value>& findings) {
   std::set<std::string_view> ids;
   for (const json::Value& finding : findings) {
@@ -209,7 +213,7 @@ Result<void> check_saved_review_evidence(const std::vector<json::Value>& finding
     const std::string& id_text = id ? *id : kNone;
     const std::string& world_text = world ? *world : kNone;
     if (utf::is_blank(id_text) || utf::is_blank(world_text) || !ids.insert(id_text).second ||
-        !check_assistance_finding(finding, owner_of(id_text, world_text))) {
+        !finding_matches_decision(finding, owner_of(id_text, world_text))) {
       return make_error(std::string(kSavedEvidenceRefused));
     }
   }

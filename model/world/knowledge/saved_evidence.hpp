@@ -28,7 +28,10 @@ Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(json:
 
 // Whether a saved finding fits the decision that owns it: its identity and World, non-blank
 // `sourceKey`, `title` and `detail`, a known `classification`, the audited book for an "audit"
-// scope, `coverage` as a list of texts, and valid `inputs` (when present) and `evidence`.
+// scope, `coverage` as a list of texts, and valid `inputs` (when present) and `evidence`. The
+// shared decisions and the saved review evidence both test their findings through it.
+bool finding_matches_decision(const json::Value& finding, const WorldAssistanceDecision& decision);
+// The same test under the name the change reviews' readers know it by.
 bool check_assistance_finding(const json::Value& finding, const WorldAssistanceDecision& decision);
 
 // Whether every evidence item of a finding names the World `world_id`, has text `label` and

@@ -218,11 +218,17 @@ TEST(SavedReviewEvidence, OwnerScope) {
   audit.scope = "audit";
   audit.scope_id = "book-1";
   audit.finding_id = "f1";
-  EXPECT_FALSE(check_assistance_finding(finding(), audit));
-  EXPECT_TRUE(check_assistance_finding(with(finding(), "bookId", R"("book-1")"), audit));
-  EXPECT_FALSE(check_assistance_finding(with(finding(), "bookId", R"("book-2")"), audit));
+  EXPECT_FALSE(finding_matches_decision(finding(), audit));
+  EXPECT_TRUE(finding_matches_decision(with(finding(), "bookId", R"("book-1")"), audit));
+  EXPECT_FALSE(finding_matches_decision(with(finding(), "bookId", R"("book-2")"), audit));
+  // A series-wide decision does not read the book; a finding that is no object fails at once.
+  WorldAssistanceDecision series = audit;
+  series.scope = "series";
+  EXPECT_TRUE(finding_matches_decision(with(finding(), "bookId", R"("book-2")"), series));
+  EXPECT_FALSE(finding_matches_decision(json::Value("f1"), series));
+  EXPECT_EQ(check_assistance_finding(finding(), series), finding_matches_decision(finding(), series));
   audit.finding_id = "f2";
-  EXPECT_FALSE(check_assistance_finding(with(finding(), "bookId", R"("book-1")"), audit));
+  EXPECT_FALSE(finding_matches_decision(with(finding(), "bookId", R"("book-1")"), audit));
 }
 
 TEST(SavedReviewEvidence, GuardsTheChangeReviewRead) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -75,7 +76,8 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
   if (!world) return std::move(world).take_error();
   if (!world->has_value()) return make_error("The World is missing.");
   const auto& saved = (*world)->bible;
-  if (!saved || *saved != expected) return make_error("The Bible changed. Review it before exporting.");
+  if (!saved || !model::series_bible_eq(*saved, expected))
+    return make_error("The Bible changed. Review it before exporting.");
   if (!expected.horizon_label || expected.horizon_label->empty()) {
     return make_error("Build the Bible before exporting it.");
   }

@@ -13,6 +13,7 @@
 #include "json/named_readers.hpp"
 #include "model/bible/bible_png.hpp"
 #include "model/bible/bible_source_kind.hpp"
+#include "model/bible/illustration_field.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/world/key_readers.hpp"
 #include "model/world/named_reader_ops.hpp"
@@ -378,9 +379,16 @@ Result<Picture> take_picture(j::Value&& value) {
   if (auto r = j::engine::take_value(kWireOps, &wire, value); !r) return std::move(r).take_error();
   return picture_of(wire);
 }
-constexpr j::CustomInfo kSectionPictureInfo =
-    named_reader_info<Picture, &read_picture, &read_picture_tracked, &take_picture, &read_picture_text>(
-        "struct IllustrationWire");
+// The section's compact text writes the picture's entry through write_illustration_field.
+constexpr j::CustomInfo kSectionPictureInfo = [] {
+  j::CustomInfo info =
+      named_reader_info<Picture, &read_picture, &read_picture_tracked, &take_picture, &read_picture_text>(
+          "struct IllustrationWire");
+  info.write_entry = [](std::string& object, const void* in) {
+    write_illustration_field(object, **static_cast<const Picture*>(in));
+  };
+  return info;
+}();
 constexpr j::TypeOps kSectionPictureOps = j::custom_ops(&kSectionPictureInfo);
 constexpr bool no_picture(const Picture& picture) { return !picture.has_value(); }
 }  // namespace
@@ -396,6 +404,12 @@ SORVEL_JSON_RECORD_TABLE(BibleIllustration, "BibleIllustration", j::refuse_unkno
                          j::field<&BibleIllustration::height>("height"),
                          j::field<&BibleIllustration::alt>("alt"),
                          j::field<&BibleIllustration::branch_label>("branchLabel", j::optional_defaulted));
+
+void write_illustration_field(std::string& object, const BibleIllustration& picture) {
+  if (object.back() != '{') object += ',';
+  object += R"("illustration":)";
+  j::write_compact(picture, object);
+}
 
 SORVEL_JSON_RECORD_TABLE(
     SeriesBibleSection, "SeriesBibleSection", j::RecordOptions{}, j::field<&SeriesBibleSection::id>("id"),

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "model/bible/bible_source_kind.hpp"
+#include "model/bible/illustration_field.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
@@ -374,6 +375,13 @@ TEST(BibleRecords, ASectionHoldsThePictureItsWireBecame) {
   EXPECT_EQ(written, R"({"id":"s","title":"Keep","illustration":{"pngBase64":")" + made->png_base64 +
                          R"(","sha256":")" + made->sha256 +
                          R"(","width":3,"height":2,"alt":"A keep at dusk","branchLabel":"draft"}})");
+  std::string object = R"({"id":"s")";
+  write_illustration_field(object, *made);
+  const std::size_t entry = written.find(R"(,"illustration":)");
+  EXPECT_EQ(object, R"({"id":"s")" + written.substr(entry, written.size() - 1 - entry));
+  object = "{";
+  write_illustration_field(object, *made);
+  EXPECT_EQ(object.substr(0, 16), R"({"illustration":)");
   section.illustration->branch_label.reset();
   EXPECT_EQ(json::write_compact(section).find("branchLabel"), std::string::npos);
   EXPECT_EQ(json::write_pretty(section).find("branchLabel"), std::string::npos);

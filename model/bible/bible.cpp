@@ -13,8 +13,10 @@
 #include "json/named_readers.hpp"
 #include "model/bible/bible_png.hpp"
 #include "model/bible/bible_source_kind.hpp"
+#include "model/bible/illustration_field.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/world/key_readers.hpp"
+#include "model/world/named_reader_ops.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -238,7 +240,7 @@ Result<void> check_series_bible(const SeriesBible& bible) {
   return {};
 }
 
-Result<void> bible_illustration_from_wire(const IllustrationWire& wire) {
+Result<BibleIllustration> bible_illustration_from_wire(const IllustrationWire& wire) {
   if (wire.png_base64.size() > 32'000'000 || wire.width == 0 || wire.height == 0 ||
       std::uint64_t(wire.width) * wire.height > 36'000'000 || is_white_space_only(wire.alt)) {
     return make_error("The Bible picture needs alt text and a supported image size.");
@@ -257,7 +259,8 @@ Result<void> bible_illustration_from_wire(const IllustrationWire& wire) {
     case BiblePngCheck::undecodable:
       return make_error("The Bible picture could not be decoded.");
   }
-  return {};
+  return BibleIllustration{wire.png_base64, wire.sha256, wire.width,
+                           wire.height,     wire.alt,    wire.branch_label};
 }
 
 SORVEL_JSON_ENUM_WORDS(BibleSourceKind, "entry", "system", "chronology", "relation", "map", "board", "scene");
@@ -337,38 +340,87 @@ constexpr j::NamedReaders kOriginReaders{
     j::read_through(kOriginOps, kOriginReaders),
     j::type_other_kinds_in_text(sorvel_json_enum_info_BibleSectionOrigin)};
 
-// A section's picture, from a parsed value, is read by its own reader; it is judged once its
-// wire record has been read whole, on every road the section is read by, and the wire record
-// itself reads any sizes its fields can hold.
+// A section's picture is read as its wire record, by the wire's own reader from a parsed value,
+// and the section keeps the picture that bible_illustration_from_wire makes of it, on every road
+// the section is read by; the wire record itself reads any sizes its fields can hold.
 constexpr j::TypeOps kIllustrationOps = j::type_ops_v<IllustrationWire>;
 [[maybe_unused]] const bool kIllustrationReaderNamed =
     j::read_through(kIllustrationOps, j::value_readers_v<IllustrationWire, &deserialize_illustration_wire_value>);
-Result<void> check_section_picture(const std::optional<IllustrationWire>& picture) {
-  if (!picture) return {};
-  return bible_illustration_from_wire(*picture);
+constexpr j::TypeOps kWireOps = j::holder_ops<std::optional<IllustrationWire>>(&kIllustrationOps);
+using Picture = std::optional<BibleIllustration>;
+using Wire = std::optional<IllustrationWire>;
+Result<Picture> picture_of(const Wire& wire) {
+  if (!wire) return Picture{};
+  auto picture = bible_illustration_from_wire(*wire);
+  if (!picture) return std::move(picture).take_error();
+  return Picture(std::move(picture).value());
 }
-constexpr j::TypeOps kSectionPictureOps = [] {
-  j::TypeOps t = j::holder_ops<std::optional<IllustrationWire>>(&kIllustrationOps);
-  t.check = j::check<&check_section_picture>();
-  return t;
+Result<Picture> read_picture_text(j::TextCursor& text) {
+  Wire wire;
+  if (auto r = j::engine::read_text_at(kWireOps, &wire, text); !r) return std::move(r).take_error();
+  auto picture = picture_of(wire);
+  if (!picture) return j::text_error_here(text, std::move(picture).take_error().message);
+  return picture;
+}
+Result<Picture> read_picture_tracked(const j::Value& value, j::UnknownKeySink& unknown_keys) {
+  Wire wire;
+  j::ReadOptions options;
+  options.unknown_keys = &unknown_keys;
+  if (auto r = j::engine::read_value(kWireOps, &wire, value, options); !r) return std::move(r).take_error();
+  return picture_of(wire);
+}
+Result<Picture> read_picture(const j::Value& value) {
+  Wire wire;
+  if (auto r = j::engine::read_value(kWireOps, &wire, value, {}); !r) return std::move(r).take_error();
+  return picture_of(wire);
+}
+Result<Picture> take_picture(j::Value&& value) {
+  Wire wire;
+  if (auto r = j::engine::take_value(kWireOps, &wire, value); !r) return std::move(r).take_error();
+  return picture_of(wire);
+}
+// The section's compact text writes the picture's entry through write_illustration_field.
+constexpr j::CustomInfo kSectionPictureInfo = [] {
+  j::CustomInfo info =
+      named_reader_info<Picture, &read_picture, &read_picture_tracked, &take_picture, &read_picture_text>(
+          "struct IllustrationWire");
+  info.write_entry = [](std::string& object, const void* in) {
+    write_illustration_field(object, **static_cast<const Picture*>(in));
+  };
+  return info;
 }();
+constexpr j::TypeOps kSectionPictureOps = j::custom_ops(&kSectionPictureInfo);
+constexpr bool no_picture(const Picture& picture) { return !picture.has_value(); }
 }  // namespace
 
 Result<IllustrationWire> deserialize_illustration_wire_value(const j::Value& value) {
   return j::read_value<IllustrationWire>(value);
 }
 
-SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOptions{},
-                         j::field<&SeriesBibleSection::id>("id"),
-                         j::field<&SeriesBibleSection::title>("title"),
-                         j::field<&SeriesBibleSection::body>("body", j::defaulted, j::omit_empty),
-                         j::field<&SeriesBibleSection::origin>("origin", j::defaulted,
-                                                               j::omit_when_word(BibleSectionOrigin::author),
-                                                               &kOriginOps),
-                         j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted, j::omit_empty),
-                         j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
-                         j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted, {},
-                                                                     &kSectionPictureOps));
+SORVEL_JSON_RECORD_TABLE(BibleIllustration, "BibleIllustration", j::refuse_unknown_keys(),
+                         j::field<&BibleIllustration::png_base64>("pngBase64"),
+                         j::field<&BibleIllustration::sha256>("sha256"),
+                         j::field<&BibleIllustration::width>("width"),
+                         j::field<&BibleIllustration::height>("height"),
+                         j::field<&BibleIllustration::alt>("alt"),
+                         j::field<&BibleIllustration::branch_label>("branchLabel", j::optional_defaulted));
+
+void write_illustration_field(std::string& object, const BibleIllustration& picture) {
+  if (object.back() != '{') object += ',';
+  object += R"("illustration":)";
+  j::write_compact(picture, object);
+}
+
+SORVEL_JSON_RECORD_TABLE(
+    SeriesBibleSection, "SeriesBibleSection", j::RecordOptions{}, j::field<&SeriesBibleSection::id>("id"),
+    j::field<&SeriesBibleSection::title>("title"),
+    j::field<&SeriesBibleSection::body>("body", j::defaulted, j::omit_empty),
+    j::field<&SeriesBibleSection::origin>("origin", j::defaulted,
+                                          j::omit_when_word(BibleSectionOrigin::author), &kOriginOps),
+    j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted, j::omit_empty),
+    j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
+    j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted,
+                                                j::omit_if<Picture, &no_picture>(), &kSectionPictureOps));
 
 SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
                          j::field<&SeriesBible::sections>("sections", j::defaulted, j::omit_empty),

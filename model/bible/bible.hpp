@@ -64,8 +64,8 @@ struct BibleDerivation {
 };
 SORVEL_JSON_RECORD(BibleDerivation);
 
-// The form in which a section's picture is exchanged and stored. Read as its fields allow; a
-// section keeps it only when `bible_illustration_from_wire` then passes it.
+// The form in which a section's picture is read. Read as its fields allow; a section keeps it
+// only as the `BibleIllustration` that `bible_illustration_from_wire` makes of it.
 struct IllustrationWire {
   std::string png_base64;
   std::string sha256;
@@ -77,11 +77,26 @@ struct IllustrationWire {
 };
 SORVEL_JSON_RECORD(IllustrationWire);
 
+// A section's picture as the section holds it: the six values of a wire record that passed the
+// picture checks, so a picture in memory is a decodable PNG matching its digest and its size.
+// Written with the wire's keys in the same order, `branchLabel` left out when none.
+struct BibleIllustration {
+  std::string png_base64;
+  std::string sha256;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string alt;
+  std::optional<std::string> branch_label;
+  bool operator==(const BibleIllustration&) const = default;
+};
+SORVEL_JSON_RECORD(BibleIllustration);
+
 // The picture checks, in order: sizes and alt text, Base64, SHA-256 of the bytes, PNG header,
-// its dimensions, and a full decode. Each failure has its own sentence.
-Result<void> bible_illustration_from_wire(const IllustrationWire& wire);
-// A section's picture from a parsed value: an object by key, an array by position, then held to
-// bible_illustration_from_wire.
+// its dimensions, and a full decode. Each failure has its own sentence; a wire that passes
+// becomes the picture, its six values unchanged.
+Result<BibleIllustration> bible_illustration_from_wire(const IllustrationWire& wire);
+// A section's picture from a parsed value as its wire record: an object by key, an array by
+// position (the section's readers then hold it to bible_illustration_from_wire).
 Result<IllustrationWire> deserialize_illustration_wire_value(const json::Value& value);
 
 // A section's origin from a parsed value handed over: the name as text, or an object whose one
@@ -100,7 +115,7 @@ struct SeriesBibleSection {
   BibleSectionOrigin origin = BibleSectionOrigin::author;
   std::vector<std::string> source_ids;
   std::optional<BibleDerivation> derivation;
-  std::optional<IllustrationWire> illustration;
+  std::optional<BibleIllustration> illustration;
   bool operator==(const SeriesBibleSection&) const = default;
 };
 SORVEL_JSON_RECORD(SeriesBibleSection);

@@ -17,7 +17,6 @@ inline Book clone_book(const Book& book) { return book; }
 inline World clone_world(const World& world) { return world; }
 inline StyleProfile clone_style_profile(const StyleProfile& profile) { return profile; }
 inline Series clone_series(const Series& series) { return series; }
-inline WorldBoardGround clone_board_ground(const WorldBoardGround& ground) { return ground; }
 
 bool world_eq(const World& a, const World& b);
 bool series_bible_eq(const SeriesBible& a, const SeriesBible& b);

@@ -8,6 +8,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "model/story/story_text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 
@@ -157,7 +158,7 @@ Result<std::optional<model::Book>> mark_branch_export(const model::Book& book) {
   const std::string suffix = " \u2014 " + *title;
   const bool titled = ends_with(book.metadata.title, suffix);
   if (present && titled) return std::optional<model::Book>{};
-  model::Book copy = book;
+  model::Book copy = model::clone_book(book);
   if (page) copy.sections.insert(copy.sections.begin(), std::move(*page));
   if (!titled) copy.metadata.title += suffix;
   return std::optional<model::Book>(std::move(copy));

@@ -1,6 +1,7 @@
 #include "src/persistence/editions/derived_edition_save.hpp"
 
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "src/persistence/editions/derived_editions_file.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -136,7 +137,8 @@ Result<SavedDerivedEdition> save_derived_edition(const fs::path& project,
   auto list = upsert_derived_edition(project, *normalized);
   if (!list) return std::move(list).take_error();
 
-  const model::DerivedEditionTransaction pending{1, *normalized, *list, expected_book, book};
+  const model::DerivedEditionTransaction pending{1, *normalized, *list, model::clone_book(expected_book),
+                                                 model::clone_book(book)};
   std::string pending_text;
   json::write_pretty(pending, pending_text);
   if (!write_file_atomically(transaction_path(project), pending_text))

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -110,7 +111,7 @@ Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const fs::p
                              [&](const model::StyleProfile& p) { return p.id == profile_id; });
   if (chosen == profiles.end())
     return make_error("That style profile could not be found in the source book.");
-  const model::StyleProfile profile = *chosen;
+  const model::StyleProfile profile = model::clone_style_profile(*chosen);
   std::vector<model::SeriesBookOutcome> outcomes;
   for (const model::SeriesBookRef& member : *members) {
     if (is_source(member)) continue;

@@ -215,15 +215,14 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     if (!loaded->has_value())
       return make_error(update.world_file + " no longer holds a world, so nothing was renamed.");
     if (auto valid = world_document_bytes(**loaded, nullptr); !valid) return std::move(valid).take_error();
-    model::World written = update.world;
+    model::World written = model::clone_world(update.world);
     written.updated_at = current_timestamp();
     auto bytes = world_document_bytes(written, nullptr);
     if (!bytes) return std::move(bytes).take_error();
-    model::World on_disk = **loaded;
-    model::World expected = update.expected_world;
-    for (model::World* w : {&on_disk, &expected}) {
-      if (!w->schema_version || *w->schema_version < 37) w->schema_version = 37;
-    }
+    model::World on_disk = model::clone_world(**loaded);
+    model::World expected = model::clone_world(update.expected_world);
+    model::raise_schema_version(on_disk);
+    model::raise_schema_version(expected);
     if (!model::world_eq(on_disk, expected)) return make_error(changed_text(update.world_file));
     planned_worlds.push_back({fs::path(update.world_file), std::move(**loaded)});
     world_bytes.push_back(std::move(*bytes));
@@ -248,7 +247,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   PlanFiles plan;
   for (std::size_t i = 0; i < updates.size(); ++i) {
     const fs::path& project = books[i].project;
-    model::Book book = updates[i].book;
+    model::Book book = model::clone_book(updates[i].book);
     book.updated_at = current_timestamp();
     // The single-book saver makes its checks (and raises a version-1 manifest of a book with
     // music) and hands over what it would write; the plan writes it with every other file.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/book_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -69,7 +70,7 @@ Result<model::Series> series_rename_task(const fs::path& registry, std::string_v
   model::Series* found = model::find_series_by_id(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   found->name = std::move(*trimmed);
-  model::Series renamed = *found;
+  model::Series renamed = model::clone_series(*found);
   if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
   return renamed;
 }
@@ -97,7 +98,7 @@ Result<model::Series> series_remove_book_task(const fs::path& registry, std::str
   found->books = sorted_series_members(*found);
   std::uint32_t next = 1;
   for (model::SeriesBookRef& book : found->books) book.position = next++;
-  model::Series changed = *found;
+  model::Series changed = model::clone_series(*found);
   if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
   return changed;
 }
@@ -177,7 +178,7 @@ Result<model::Series> add_series_book(const fs::path& registry, std::string_view
   added.position = static_cast<std::uint32_t>(found->books.size() + 1);
   found->books.push_back(std::move(added));
   renumber(*found);
-  model::Series changed = *found;
+  model::Series changed = model::clone_series(*found);
   if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
   return changed;
 }
@@ -204,7 +205,7 @@ Result<model::Series> reorder_series_books(const fs::path& registry, std::string
   std::uint32_t next = 1;
   for (model::SeriesBookRef& book : ordered) book.position = next++;
   found->books = std::move(ordered);
-  model::Series changed = *found;
+  model::Series changed = model::clone_series(*found);
   if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
   return changed;
 }
@@ -224,7 +225,7 @@ Result<model::Series> set_series_book_details(const fs::path& registry, std::str
   if (it == found->books.end()) return make_error("That book is not part of this series.");
   if (blurb) it->blurb = trimmed_or_absent(*blurb);
   if (link) it->link = trimmed_or_absent(*link);
-  model::Series changed = *found;
+  model::Series changed = model::clone_series(*found);
   if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
   return changed;
 }

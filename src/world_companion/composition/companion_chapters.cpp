@@ -45,7 +45,7 @@ bool asset_named(const std::vector<model::ImageAsset>& assets, std::string_view 
 }
 
 // The picture asset of the chapter: a PNG of the book with the same bytes, else a new one.
-model::ImageAsset picture_asset(const model::IllustrationWire& picture, const std::string& bytes,
+model::ImageAsset picture_asset(const model::BibleIllustration& picture, const std::string& bytes,
                                 std::string_view record_id, CompositionContext& context) {
   for (const auto& a : context.assets) {
     if (a.mime_type != "image/png") continue;
@@ -102,7 +102,7 @@ Result<ComposedChapter> compose_companion_chapter(const model::SeriesBibleSectio
   }
   std::vector<model::CompanionAsset> assets;
   if (section.illustration) {
-    const model::IllustrationWire& picture = *section.illustration;
+    const model::BibleIllustration& picture = *section.illustration;
     auto bytes = exporting::base64_decode(picture.png_base64);
     if (!bytes) return make_error(std::string(kPictureDamaged));
     if (model::sha256_hex(*bytes) != picture.sha256) return make_error(std::string(kPictureChanged));

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "model/bible/bible_source_kind.hpp"
+#include "model/bible/illustration_field.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
@@ -289,7 +290,7 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
   EXPECT_EQ(plain.origin, BibleSectionOrigin::author);
   const SeriesBibleSection pictured = value_read<SeriesBibleSection>(section_with(good));
   ASSERT_TRUE(pictured.illustration);
-  EXPECT_EQ(*pictured.illustration, good);
+  EXPECT_EQ(json::to_value(*pictured.illustration), json::to_value(good));
   testing::expect_round_trip(pictured);
   testing::expect_round_trip(value_read<SeriesBibleSection>(
       R"({"id":"s","title":"t","body":"b","origin":"generated","sourceIds":["e"],)"
@@ -312,6 +313,79 @@ TEST(BibleRecords, APictureWireReadsItsWholeRangeAndTheSectionJudgesIt) {
        R"({"id":"s","title":"t","illustration":)" + wire + "}",
        "The Bible picture needs alt text and a supported image size."},
   });
+}
+
+// A section holds the picture the checks made of its wire record, on every road a World is read
+// by, and writes it back with the wire's keys; the positional wire may leave off its label.
+TEST(BibleRecords, ASectionHoldsThePictureItsWireBecame) {
+  const std::string png = tiny_png(3, 2);
+  IllustrationWire labelled = picture_of(png, 3, 2);
+  labelled.branch_label = "draft";
+  const Result<BibleIllustration> made = bible_illustration_from_wire(labelled);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(*made,
+            (BibleIllustration{labelled.png_base64, labelled.sha256, 3, 2, "A keep at dusk", "draft"}));
+
+  const IllustrationWire plain = picture_of(png, 3, 2);
+  IllustrationWire bad_hash = plain;
+  bad_hash.sha256[0] = bad_hash.sha256[0] == '0' ? '1' : '0';
+  const auto world_with = [](const std::string& section) {
+    return R"({"id":"w","name":"W","createdAt":"c","updatedAt":"u","bible":{"sections":[)" + section + "]}}";
+  };
+  const std::string by_key = section_with(labelled);
+  const std::string by_place = R"(["s","Keep","","author",[],null,[")" + plain.png_base64 + R"(",")" +
+                               plain.sha256 + R"(",3,2,"A keep at dusk"]])";
+  const std::string refused = section_with(bad_hash);
+  const std::string four = R"(["s","Keep","","author",[],null,["p","h",3,2]])";
+  using Read = Result<World> (*)(const std::string&);
+  const std::pair<const char*, Read> roads[] = {
+      {"text", [](const std::string& t) { return world_from_json_text(t); }},
+      {"borrowed", [](const std::string& t) { return deserialize_world_value_ref(json::parse(t).value()); }},
+      {"owned", [](const std::string& t) { return deserialize_world_value(json::parse(t).value()); }},
+      {"tracked",
+       [](const std::string& t) {
+         json::UnknownKeyPointers unknown;
+         return deserialize_world_value_e(json::parse(t).value(), unknown);
+       }},
+  };
+  for (const auto& [road, read] : roads) {
+    const Result<World> keyed = read(world_with(by_key));
+    ASSERT_TRUE(keyed) << road << ": " << keyed.error();
+    EXPECT_EQ(keyed->bible->sections[0].illustration, *made) << road;
+    const Result<World> placed = read(world_with(by_place));
+    ASSERT_TRUE(placed) << road << ": " << placed.error();
+    ASSERT_TRUE(placed->bible->sections[0].illustration) << road;
+    EXPECT_FALSE(placed->bible->sections[0].illustration->branch_label) << road;
+    const Result<World> bad = read(world_with(refused));
+    ASSERT_FALSE(bad) << road;
+    EXPECT_NE(bad.error().find("The Bible picture hash does not match its captured bytes."),
+              std::string::npos)
+        << road << ": " << bad.error();
+    const Result<World> short_wire = read(world_with(four));
+    ASSERT_FALSE(short_wire) << road;
+    EXPECT_NE(short_wire.error().find("invalid length 4, expected struct IllustrationWire with 6 elements"),
+              std::string::npos)
+        << road << ": " << short_wire.error();
+  }
+  SeriesBibleSection section;
+  section.id = "s";
+  section.title = "Keep";
+  section.illustration = *made;
+  const std::string written = json::write_compact(section);
+  EXPECT_EQ(written, R"({"id":"s","title":"Keep","illustration":{"pngBase64":")" + made->png_base64 +
+                         R"(","sha256":")" + made->sha256 +
+                         R"(","width":3,"height":2,"alt":"A keep at dusk","branchLabel":"draft"}})");
+  std::string object = R"({"id":"s")";
+  write_illustration_field(object, *made);
+  const std::size_t entry = written.find(R"(,"illustration":)");
+  EXPECT_EQ(object, R"({"id":"s")" + written.substr(entry, written.size() - 1 - entry));
+  object = "{";
+  write_illustration_field(object, *made);
+  EXPECT_EQ(object.substr(0, 16), R"({"illustration":)");
+  section.illustration->branch_label.reset();
+  EXPECT_EQ(json::write_compact(section).find("branchLabel"), std::string::npos);
+  EXPECT_EQ(json::write_pretty(section).find("branchLabel"), std::string::npos);
+  EXPECT_EQ(json::to_value(section)["illustration"].find("branchLabel"), nullptr);
 }
 
 // The section's keys and its origin have named routines that its readers go through.
@@ -456,10 +530,10 @@ TEST(BibleRecords, SectionsAgainstTheirComposition) {
   // The picture budget is counted in bytes of Base64 text, before any section is looked at.
   std::vector<SeriesBibleSection> pictured(2, section("a", A));
   for (SeriesBibleSection& s : pictured)
-    s.illustration = IllustrationWire{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
+    s.illustration = BibleIllustration{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
   EXPECT_TRUE(check_series_bible(SeriesBible{pictured, {}, {}, {}}).ok());
   pictured.push_back(section("b", G, {}, BibleDerivation{}));
-  pictured.back().illustration = IllustrationWire{"A", "", 1, 1, "alt", {}};
+  pictured.back().illustration = BibleIllustration{"A", "", 1, 1, "alt", {}};
   EXPECT_EQ(check_series_bible(SeriesBible{pictured, {}, {}, {}}).error(),
             "This Bible contains too much picture data. Select fewer pictures or reduce their size.");
 }

@@ -127,14 +127,15 @@ TEST(CompanionRecords, ChapterIdentityAndSourceDigest) {
   SeriesBibleSection pictured;
   pictured.id = "s1";
   pictured.title = "Places";
-  pictured.illustration = IllustrationWire{"iVBORw0", "d1", 2, 3, "A map", std::nullopt};
+  pictured.illustration = BibleIllustration{"iVBORw0", "d1", 2, 3, "A map", std::nullopt};
   const std::string digest = bible_section_source_hash(pictured);
   EXPECT_EQ(digest.size(), 64u);
   SeriesBibleSection other_bytes = pictured;
   other_bytes.illustration->png_base64 = "AAAA";
   EXPECT_EQ(bible_section_source_hash(other_bytes), digest);
-  for (auto change : {+[](IllustrationWire& p) { p.sha256 = "d2"; }, +[](IllustrationWire& p) { p.alt = "A chart"; },
-                      +[](IllustrationWire& p) { p.width = 4; }}) {
+  for (auto change :
+       {+[](BibleIllustration& p) { p.sha256 = "d2"; }, +[](BibleIllustration& p) { p.alt = "A chart"; },
+        +[](BibleIllustration& p) { p.width = 4; }}) {
     SeriesBibleSection changed = pictured;
     change(*changed.illustration);
     EXPECT_NE(bible_section_source_hash(changed), digest);

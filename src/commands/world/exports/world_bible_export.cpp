@@ -5,6 +5,7 @@
 #include <map>
 
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -75,7 +76,8 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
   if (!world) return std::move(world).take_error();
   if (!world->has_value()) return make_error("The World is missing.");
   const auto& saved = (*world)->bible;
-  if (!saved || *saved != expected) return make_error("The Bible changed. Review it before exporting.");
+  if (!saved || !model::series_bible_eq(*saved, expected))
+    return make_error("The Bible changed. Review it before exporting.");
   if (!expected.horizon_label || expected.horizon_label->empty()) {
     return make_error("Build the Bible before exporting it.");
   }
@@ -86,7 +88,7 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
   std::vector<std::string> lines = {"# " + p::markdown_inline_text(title), "",
                                     p::markdown_block_text(horizon_line + ": " + *expected.horizon_label),
                                     ""};
-  std::vector<model::IllustrationWire> illustrations;
+  std::vector<model::BibleIllustration> illustrations;
   for (const auto& section : expected.sections) {
     const std::string body = p::markdown_block_text(section.body);
     if (body.empty() && !section.illustration) continue;
@@ -115,7 +117,7 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
 }
 
 Result<void> write_bible_export(const fs::path& output, const std::string& markdown,
-                                const std::vector<model::IllustrationWire>& illustrations) {
+                                const std::vector<model::BibleIllustration>& illustrations) {
   auto guard = p::storage_lock();
   if (auto gate = p::check_export_output(output); !gate) return std::move(gate).take_error();
   const auto parent = p::parent_of(output);

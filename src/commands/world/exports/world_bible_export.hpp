@@ -21,7 +21,7 @@ Result<void> export_bible_markdown(const std::filesystem::path& world_file,
 // Writes the Markdown file and every picture not stored yet; an interrupted export to the same
 // file name is finished or rolled back first.
 Result<void> write_bible_export(const std::filesystem::path& output, const std::string& markdown,
-                                const std::vector<model::IllustrationWire>& illustrations);
+                                const std::vector<model::BibleIllustration>& illustrations);
 
 void register_world_bible_export_commands(app::AppContext& app);
 

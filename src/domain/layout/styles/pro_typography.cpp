@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/series/document_copies.hpp"
+
 namespace sorvel::domain {
 
 namespace {
@@ -197,7 +199,7 @@ std::optional<model::Book> apply_pro_styles(const model::Book& book) {
   if (book.box_set_books)
     for (const auto& member : *book.box_set_books) used = used || sections_use_pro_styles(member.sections);
   if (!used) return std::nullopt;
-  model::Book copy = book;
+  model::Book copy = model::clone_book(book);
   apply_pro_styles_to_sections(copy.sections, copy.pro_styles);
   if (copy.box_set_books)
     for (auto& member : *copy.box_set_books) apply_pro_styles_to_sections(member.sections, copy.pro_styles);

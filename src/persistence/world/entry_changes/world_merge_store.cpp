@@ -9,6 +9,7 @@
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "model/world/command_results.hpp"
 #include "model/world/history.hpp"
 #include "model/world/operation_record_fields.hpp"
@@ -527,10 +528,10 @@ Result<std::string> read_entry_change(const fs::path& world_file, const fs::path
   if (!inspection) return std::move(inspection).take_error();
   auto saved = model::deserialize_world_value_ref(inspection->world_document);
   if (!saved) return std::move(saved).take_error();
-  model::World compared = expected;
+  model::World compared = model::clone_world(expected);
   compared.updated_at = saved->updated_at;
   compared.schema_version = saved->schema_version;
-  if (!(compared == *saved))
+  if (!model::world_eq(compared, *saved))
     return make_error("The saved World changed. Reopen it before reviewing an entry change.");
   auto revision = inspection_revision(*inspection);
   if (!revision) return std::move(revision).take_error();

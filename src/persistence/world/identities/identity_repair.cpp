@@ -3,6 +3,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/utf8/lenient_utf8.hpp"
+#include "model/series/document_copies.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -59,10 +60,11 @@ Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, co
   if (!loaded->has_value()) return make_error(kMissing);
   const model::World& saved = **loaded;
   // The World on screen must still be the saved one; its save time and version do not count.
-  model::World compared = expected;
+  model::World compared = model::clone_world(expected);
   compared.updated_at = saved.updated_at;
   compared.schema_version = saved.schema_version;
-  if (!(compared == saved)) return make_error("The World changed. Reopen the repair before continuing.");
+  if (!model::world_eq(compared, saved))
+    return make_error("The World changed. Reopen the repair before continuing.");
 
   auto bytes = read_regular_json_file_bytes(world_file);
   if (!bytes) return std::move(bytes).take_error();
@@ -71,7 +73,8 @@ Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, co
   if (!value) return std::move(value).take_error();
   auto again = model::deserialize_world_value_ref(*value);
   if (!again) return std::move(again).take_error();
-  if (!(*again == saved)) return make_error("The saved World changed during repair preparation.");
+  if (!model::world_eq(*again, saved))
+    return make_error("The saved World changed during repair preparation.");
   if (audit_world_identities(*value).passed())
     return make_error("This World no longer needs identity repair. Reopen it to continue editing.");
   auto record = branch_record_of(*value);

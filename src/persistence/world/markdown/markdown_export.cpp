@@ -99,7 +99,7 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
   auto loaded = load_world_file(world_file);
   if (!loaded) return std::move(loaded).take_error();
   if (!loaded->has_value()) return make_error("No saved World");
-  model::World copy = expected;
+  model::World copy = model::clone_world(expected);
   copy.updated_at = (*loaded)->updated_at;
   if (!model::world_eq(copy, **loaded)) return make_error("The World changed. Save before exporting.");
   auto bytes = read_file_limited(world_file, kWorldDocumentLimit);

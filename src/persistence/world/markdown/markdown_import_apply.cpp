@@ -45,7 +45,7 @@ Result<LoadedWorldForImport> load_world_for_markdown_import(const fs::path& worl
   auto loaded = load_world_file(*folder / kWorldFileName);
   if (!loaded) return std::move(loaded).take_error();
   if (!loaded->has_value()) return make_error("The World is unavailable.");
-  model::World copy = expected;
+  model::World copy = model::clone_world(expected);
   copy.updated_at = (*loaded)->updated_at;
   copy.schema_version = (*loaded)->schema_version;
   if (!model::world_eq(copy, **loaded))

@@ -103,7 +103,7 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
   if (!loaded) return std::move(loaded).take_error();
   if (!loaded->has_value()) return make_error("There is no saved World to export.");
   const model::World& saved = **loaded;
-  model::World copy = expected;
+  model::World copy = model::clone_world(expected);
   copy.updated_at = saved.updated_at;
   copy.schema_version = saved.schema_version;
   if (!model::world_eq(copy, saved))

@@ -104,7 +104,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   if (!loaded) return std::move(loaded).take_error();
   if (!loaded->has_value()) return make_error("The reviewed World is missing.");
   {
-    model::World copy = request.expected;
+    model::World copy = model::clone_world(request.expected);
     copy.updated_at = (*loaded)->updated_at;
     copy.schema_version = (*loaded)->schema_version;
     if (!model::world_eq(copy, **loaded))

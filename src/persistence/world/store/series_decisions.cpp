@@ -1,5 +1,6 @@
 #include "src/persistence/world/store/series_decisions.hpp"
 
+#include "model/series/document_copies.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
@@ -9,28 +10,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void normalise_schema_version(model::World& world) {
-  if (world.schema_version.value_or(0) < model::WORLD_SCHEMA_VERSION) {
-    world.schema_version = model::WORLD_SCHEMA_VERSION;
-  }
-}
-
 Result<model::World> replace_decisions(const fs::path& world_file, const model::World& expected,
                                        const std::vector<model::WorldAssistanceDecision>& decisions) {
   auto stored = load_world_file(world_file);
   if (!stored) return std::move(stored).take_error();
   if (!stored->has_value()) return make_error("The reviewed World is missing.");
   model::World world = std::move(**stored);
-  model::World reviewed = expected;
-  normalise_schema_version(world);
-  normalise_schema_version(reviewed);
-  if (!(world == reviewed))
+  model::World reviewed = model::clone_world(expected);
+  model::raise_schema_version(world);
+  model::raise_schema_version(reviewed);
+  if (!model::world_eq(world, reviewed))
     return make_error("The World changed. Run the review again before saving this decision.");
   for (const auto& decision : decisions) {
     if (decision.world_id != world.id) return make_error("A review decision belongs to a different World.");
   }
   world.assistance_decisions = decisions;
-  normalise_schema_version(world);
+  model::raise_schema_version(world);
   world.updated_at = current_timestamp();
   // The changed World goes through the reader once more, so a list that breaks its rules is refused.
   auto read_back = model::deserialize_world_value(model::write_world(world));

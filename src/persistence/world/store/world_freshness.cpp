@@ -6,8 +6,8 @@
 namespace sorvel::persistence {
 
 bool same_saved_world(const model::World& saved, const model::World& expected) {
-  model::World a = saved;
-  model::World b = expected;
+  model::World a = model::clone_world(saved);
+  model::World b = model::clone_world(expected);
   b.updated_at = a.updated_at;
   model::raise_schema_version(a);
   model::raise_schema_version(b);

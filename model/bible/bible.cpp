@@ -15,6 +15,7 @@
 #include "model/bible/bible_source_kind.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/world/key_readers.hpp"
+#include "model/world/named_reader_ops.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -343,16 +344,54 @@ constexpr j::NamedReaders kOriginReaders{
 constexpr j::TypeOps kIllustrationOps = j::type_ops_v<IllustrationWire>;
 [[maybe_unused]] const bool kIllustrationReaderNamed =
     j::read_through(kIllustrationOps, j::value_readers_v<IllustrationWire, &deserialize_illustration_wire_value>);
-Result<void> check_section_picture(const std::optional<IllustrationWire>& picture) {
+using SectionPicture = std::optional<IllustrationWire>;
+constexpr j::TypeOps kOptionalIllustrationOps = j::holder_ops<SectionPicture>(&kIllustrationOps);
+Result<void> check_section_picture(const SectionPicture& picture) {
   if (!picture) return {};
   return bible_illustration_from_wire(*picture);
 }
-constexpr j::TypeOps kSectionPictureOps = [] {
-  j::TypeOps t = j::holder_ops<std::optional<IllustrationWire>>(&kIllustrationOps);
-  t.check = j::check<&check_section_picture>();
-  return t;
-}();
+Result<SectionPicture> checked_picture(Result<SectionPicture> read) {
+  if (!read) return read;
+  if (auto checked = check_section_picture(*read); !checked) return std::move(checked).take_error();
+  return read;
+}
+Result<SectionPicture> read_section_picture(const j::Value& value) {
+  SectionPicture out;
+  if (auto r = j::engine::read_value(kOptionalIllustrationOps, &out, value, {}); !r)
+    return std::move(r).take_error();
+  return checked_picture(std::move(out));
+}
+Result<SectionPicture> read_section_picture_tracked(const j::Value& value, j::UnknownKeySink& unknown_keys) {
+  SectionPicture out;
+  j::ReadOptions options;
+  options.unknown_keys = &unknown_keys;
+  if (auto r = j::engine::read_value(kOptionalIllustrationOps, &out, value, options); !r)
+    return std::move(r).take_error();
+  return checked_picture(std::move(out));
+}
+Result<SectionPicture> take_section_picture(j::Value&& value) {
+  SectionPicture out;
+  if (auto r = j::engine::take_value(kOptionalIllustrationOps, &out, value); !r)
+    return std::move(r).take_error();
+  return checked_picture(std::move(out));
+}
+bool no_section_picture(const SectionPicture& picture) { return !picture; }
+constexpr j::CustomInfo kSectionPictureInfo =
+    named_reader_info<SectionPicture, &read_section_picture, &read_section_picture_tracked,
+                      &take_section_picture, &read_optional_illustration_text>("struct IllustrationWire",
+                                                                              &kOptionalIllustrationOps);
+constexpr j::TypeOps kSectionPictureOps = j::custom_ops(&kSectionPictureInfo);
+constexpr j::Omit kWithoutPicture = j::omit_if<SectionPicture, &no_section_picture>();
 }  // namespace
+
+Result<std::optional<IllustrationWire>> read_optional_illustration_text(j::TextCursor& text) {
+  std::optional<IllustrationWire> out;
+  if (auto r = j::engine::read_text_at(kOptionalIllustrationOps, &out, text); !r)
+    return std::move(r).take_error();
+  if (auto checked = check_section_picture(out); !checked)
+    return j::text_error_here(text, checked.error());
+  return out;
+}
 
 Result<IllustrationWire> deserialize_illustration_wire_value(const j::Value& value) {
   return j::read_value<IllustrationWire>(value);
@@ -367,8 +406,8 @@ SORVEL_JSON_RECORD_TABLE(SeriesBibleSection, "SeriesBibleSection", j::RecordOpti
                                                                &kOriginOps),
                          j::field<&SeriesBibleSection::source_ids>("sourceIds", j::defaulted, j::omit_empty),
                          j::field<&SeriesBibleSection::derivation>("derivation", j::optional_defaulted),
-                         j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted, {},
-                                                                     &kSectionPictureOps));
+                         j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted,
+                                                                     kWithoutPicture, &kSectionPictureOps));
 
 SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
                          j::field<&SeriesBible::sections>("sections", j::defaulted, j::omit_empty),

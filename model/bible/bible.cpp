@@ -379,7 +379,7 @@ bool no_section_picture(const SectionPicture& picture) { return !picture; }
 constexpr j::CustomInfo kSectionPictureInfo =
     named_reader_info<SectionPicture, &read_section_picture, &read_section_picture_tracked,
                       &take_section_picture, &read_optional_illustration_text>("struct IllustrationWire",
-                                                                              &kOptionalIllustrationOps);
+                                                                               &kOptionalIllustrationOps);
 constexpr j::TypeOps kSectionPictureOps = j::custom_ops(&kSectionPictureInfo);
 constexpr j::Omit kWithoutPicture = j::omit_if<SectionPicture, &no_section_picture>();
 }  // namespace
@@ -388,8 +388,7 @@ Result<std::optional<IllustrationWire>> read_optional_illustration_text(j::TextC
   std::optional<IllustrationWire> out;
   if (auto r = j::engine::read_text_at(kOptionalIllustrationOps, &out, text); !r)
     return std::move(r).take_error();
-  if (auto checked = check_section_picture(out); !checked)
-    return j::text_error_here(text, checked.error());
+  if (auto checked = check_section_picture(out); !checked) return j::text_error_here(text, checked.error());
   return out;
 }
 

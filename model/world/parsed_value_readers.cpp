@@ -28,7 +28,7 @@ Result<ChangeReviewDraft> deserialize_change_review_draft_value(const j::Value& 
   return j::read_record<ChangeReviewDraft>(value);
 }
 Result<ChangeReviewRecord> deserialize_change_review_record_value(const j::Value& value,
-                                                                 j::UnknownKeySink& unknown_keys) {
+                                                                  j::UnknownKeySink& unknown_keys) {
   if (!value.is_object() && !value.is_array())
     return make_error(j::invalid_type_message(value, "struct ChangeReviewRecord"));
   j::ReadOptions options;

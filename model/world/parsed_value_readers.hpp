@@ -46,12 +46,12 @@ Result<ChangeReviewDraft> deserialize_change_review_draft_value(const json::Valu
 // position, anything else the wrong type ("struct ChangeReviewRecord"); each key the review
 // skips goes to `unknown_keys` under its path.
 Result<ChangeReviewRecord> deserialize_change_review_record_value(const json::Value& value,
-                                                                 json::UnknownKeySink& unknown_keys);
+                                                                  json::UnknownKeySink& unknown_keys);
 // The World's `changeReviews` in the tracked reading: an array (else "expected a sequence"),
 // each element read by deserialize_change_review_record_value in order, its keys reported under
 // its position; the first failing element ends the list.
-Result<std::vector<ChangeReviewRecord>> read_change_review_records_tracked(const json::Value& value,
-                                                                           json::UnknownKeySink& unknown_keys);
+Result<std::vector<ChangeReviewRecord>> read_change_review_records_tracked(
+    const json::Value& value, json::UnknownKeySink& unknown_keys);
 Result<MapRegion> deserialize_map_region_value(const json::Value& value);
 Result<MapLayer> deserialize_map_layer_value(const json::Value& value);
 Result<MapCreatorLayer> deserialize_map_creator_layer_value(const json::Value& value);

@@ -65,7 +65,8 @@ constexpr j::NamedReaders kBindingKindReaders{
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(WorldBoardBinding, "WorldBoardBinding", j::RecordOptions{},
-                         j::field<&WorldBoardBinding::kind>("kind", j::required, {}, &kBindingKindOps), j::field<&WorldBoardBinding::id>("id"),
+                         j::field<&WorldBoardBinding::kind>("kind", j::required, {}, &kBindingKindOps),
+                         j::field<&WorldBoardBinding::id>("id"),
                          j::field<&WorldBoardBinding::map_id>("mapId", j::defaulted, j::omit_empty),
                          j::field<&WorldBoardBinding::book_id>("bookId", j::defaulted, j::omit_empty));
 

@@ -15,9 +15,8 @@ namespace {
 // refuses every key it does not declare, so it has none to report.
 constexpr j::TypeOps kBlockOps = j::type_ops_v<WikiPageBlock>;
 constexpr j::TypeOps kBlocksOps = j::holder_ops<std::vector<WikiPageBlock>>(&kBlockOps);
-constexpr j::NamedReaders kBlockReaders{nullptr, nullptr,
-                                        &j::borrowed_reader<WikiPageBlock, &deserialize_wiki_page_block_value>,
-                                        nullptr};
+constexpr j::NamedReaders kBlockReaders{
+    nullptr, nullptr, &j::borrowed_reader<WikiPageBlock, &deserialize_wiki_page_block_value>, nullptr};
 [[maybe_unused]] const bool kBlockReaderNamed = j::read_through(kBlockOps, kBlockReaders);
 }  // namespace
 

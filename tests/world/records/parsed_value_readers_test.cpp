@@ -77,8 +77,8 @@ TEST(ParsedValueReaders, AnswerAsTheirRecords) {
        R"({"id":"d","worldId":"w","savedAt":"t","change":{"kind":"birth","entityId":"e"},"before":null,)"
        R"("after":null,"targetLabel":"x","findings":[],"dismissals":{"a":1}})",
        "invalid type: integer `1`, expected a string"},
-      {"record needs acceptedAt", error_of<review_record_keys_dropped>,
-       "{" + kDraft + R"(,"before":null})", "missing field `acceptedAt`"},
+      {"record needs acceptedAt", error_of<review_record_keys_dropped>, "{" + kDraft + R"(,"before":null})",
+       "missing field `acceptedAt`"},
       {"region of an id", error_of<deserialize_map_region_value>, R"({"id":"r"})", ""},
       {"region first book 0", error_of<deserialize_map_region_value>, R"({"id":"r","firstVisibleIn":0})",
        "First permitted book must be a positive whole number"},
@@ -534,8 +534,9 @@ TEST(ParsedValueReaders, ReviewWikiAndPictureRecords) {
 // The tracked World reading takes the change reviews through their list reader and each Wiki
 // block through its own; the skipped keys of a review are reported under the review's position.
 TEST(ParsedValueReaders, TrackedReviewsAndWikiBlocks) {
-  const std::string review = R"({"id":"r","worldId":"w","acceptedAt":"t","change":{"kind":"birth","entityId":"e"},)"
-                             R"("before":null,"after":null,"targetLabel":"x","findings":[],"dismissals":{}})";
+  const std::string review =
+      R"({"id":"r","worldId":"w","acceptedAt":"t","change":{"kind":"birth","entityId":"e"},)"
+      R"("before":null,"after":null,"targetLabel":"x","findings":[],"dismissals":{}})";
   const auto list = [](std::string_view text, std::vector<std::string>* pointers = nullptr) {
     json::UnknownKeyPointers keys;
     auto read = read_change_review_records_tracked(json::parse(text).value(), keys);
@@ -549,8 +550,9 @@ TEST(ParsedValueReaders, TrackedReviewsAndWikiBlocks) {
   EXPECT_EQ(list("[" + bare + "}]"), "missing field `dismissals`");
   EXPECT_EQ(list("[" + bare + R"(,"dismissals":[]}])"), "invalid type: sequence, expected a map");
   std::vector<std::string> pointers;
-  EXPECT_EQ(list("[" + review + "," + bare + R"(,"dismissals":{"a":"b"},"zeta":[1],"note":{"x":1}}])", &pointers),
-            "");
+  EXPECT_EQ(
+      list("[" + review + "," + bare + R"(,"dismissals":{"a":"b"},"zeta":[1],"note":{"x":1}}])", &pointers),
+      "");
   EXPECT_EQ(pointers, (std::vector<std::string>{"/1/note", "/1/zeta"}));
 
   json::UnknownKeyPointers keys;
@@ -567,11 +569,14 @@ TEST(ParsedValueReaders, TrackedReviewsAndWikiBlocks) {
     if (pointers) *pointers = found.pointers();
     return w ? std::string() : w.error();
   };
-  EXPECT_EQ(world_error(R"("changeReviews":[)" + review + "," + bare + R"(,"dismissals":{},"note":1}])", &pointers),
-            "");
+  EXPECT_EQ(
+      world_error(R"("changeReviews":[)" + review + "," + bare + R"(,"dismissals":{},"note":1}])", &pointers),
+      "");
   EXPECT_EQ(pointers, (std::vector<std::string>{"/changeReviews/1/note"}));
-  EXPECT_EQ(world_error(R"("changeReviews":[true])"), "invalid type: boolean `true`, expected struct ChangeReviewRecord");
-  EXPECT_EQ(world_error(R"("wikiPages":[{"blocks":[null]}])"), "invalid type: null, expected struct WikiPageBlock");
+  EXPECT_EQ(world_error(R"("changeReviews":[true])"),
+            "invalid type: boolean `true`, expected struct ChangeReviewRecord");
+  EXPECT_EQ(world_error(R"("wikiPages":[{"blocks":[null]}])"),
+            "invalid type: null, expected struct WikiPageBlock");
   EXPECT_EQ(world_error(R"("wikiPages":[{"blocks":[{"id":"b","kind":"text","colour":1}]}])"),
             "unknown field `colour`, expected one of `id`, `kind`, `title`, `sourceId`, `text`, `entryIds`, "
             "`firstVisibleIn`");
@@ -598,12 +603,17 @@ TEST(ParsedValueReaders, SectionPictureFromText) {
   EXPECT_FALSE(*none);
   EXPECT_EQ(picture("nil").error(), "expected ident at line 1 column 2");
   const std::string narrow = R"(["p","s",0,1,"a"])";
-  EXPECT_EQ(picture(narrow).error(), "The Bible picture needs alt text and a supported image size. at line 1 column 17");
-  EXPECT_EQ(picture(R"(["p","s",1,1,"a"])").error(), "The Bible picture is not valid PNG data. at line 1 column 17");
-  EXPECT_EQ(picture("5").error(), "invalid type: integer `5`, expected struct IllustrationWire at line 1 column 1");
+  EXPECT_EQ(picture(narrow).error(),
+            "The Bible picture needs alt text and a supported image size. at line 1 column 17");
+  EXPECT_EQ(picture(R"(["p","s",1,1,"a"])").error(),
+            "The Bible picture is not valid PNG data. at line 1 column 17");
+  EXPECT_EQ(picture("5").error(),
+            "invalid type: integer `5`, expected struct IllustrationWire at line 1 column 1");
   // The section's own reading from text goes through it.
-  auto section = json::read_text<SeriesBibleSection>(R"({"id":"s","title":"t","illustration":)" + narrow + "}");
-  EXPECT_EQ(section.error(), "The Bible picture needs alt text and a supported image size. at line 1 column 54");
+  auto section =
+      json::read_text<SeriesBibleSection>(R"({"id":"s","title":"t","illustration":)" + narrow + "}");
+  EXPECT_EQ(section.error(),
+            "The Bible picture needs alt text and a supported image size. at line 1 column 54");
   auto plain = json::read_text<SeriesBibleSection>(R"({"id":"s","title":"t","illustration":null})");
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_FALSE(plain->illustration);
@@ -613,7 +623,8 @@ TEST(ParsedValueReaders, SectionPictureFromText) {
 // A binding's kind by its name and the value given with it, on the intact roads of a binding.
 TEST(ParsedValueReaders, BindingKindsByName) {
   EXPECT_EQ(world_binding_kind_from_name("section", json::Value()).value(), WorldBindingKind::section);
-  EXPECT_EQ(world_binding_kind_from_name("pin", json::Value(1)).error(), "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(world_binding_kind_from_name("pin", json::Value(1)).error(),
+            "invalid type: integer `1`, expected unit");
   EXPECT_EQ(world_binding_kind_from_name("Pin", json::Value()).error(),
             "unknown variant `Pin`, expected one of `entity`, `pin`, `event`, `section`");
   const struct {

@@ -344,8 +344,8 @@ constexpr j::NamedReaders kOriginReaders{
 // and the section keeps the picture that bible_illustration_from_wire makes of it, on every road
 // the section is read by; the wire record itself reads any sizes its fields can hold.
 constexpr j::TypeOps kIllustrationOps = j::type_ops_v<IllustrationWire>;
-[[maybe_unused]] const bool kIllustrationReaderNamed =
-    j::read_through(kIllustrationOps, j::value_readers_v<IllustrationWire, &deserialize_illustration_wire_value>);
+[[maybe_unused]] const bool kIllustrationReaderNamed = j::read_through(
+    kIllustrationOps, j::value_readers_v<IllustrationWire, &deserialize_illustration_wire_value>);
 constexpr j::TypeOps kWireOps = j::holder_ops<std::optional<IllustrationWire>>(&kIllustrationOps);
 using Picture = std::optional<BibleIllustration>;
 using Wire = std::optional<IllustrationWire>;
@@ -354,13 +354,6 @@ Result<Picture> picture_of(const Wire& wire) {
   auto picture = bible_illustration_from_wire(*wire);
   if (!picture) return std::move(picture).take_error();
   return Picture(std::move(picture).value());
-}
-Result<Picture> read_picture_text(j::TextCursor& text) {
-  Wire wire;
-  if (auto r = j::engine::read_text_at(kWireOps, &wire, text); !r) return std::move(r).take_error();
-  auto picture = picture_of(wire);
-  if (!picture) return j::text_error_here(text, std::move(picture).take_error().message);
-  return picture;
 }
 Result<Picture> read_picture_tracked(const j::Value& value, j::UnknownKeySink& unknown_keys) {
   Wire wire;
@@ -381,9 +374,8 @@ Result<Picture> take_picture(j::Value&& value) {
 }
 // The section's compact text writes the picture's entry through write_illustration_field.
 constexpr j::CustomInfo kSectionPictureInfo = [] {
-  j::CustomInfo info =
-      named_reader_info<Picture, &read_picture, &read_picture_tracked, &take_picture, &read_picture_text>(
-          "struct IllustrationWire");
+  j::CustomInfo info = named_reader_info<Picture, &read_picture, &read_picture_tracked, &take_picture,
+                                         &read_optional_illustration_text>("struct IllustrationWire");
   info.write_entry = [](std::string& object, const void* in) {
     write_illustration_field(object, **static_cast<const Picture*>(in));
   };
@@ -392,6 +384,14 @@ constexpr j::CustomInfo kSectionPictureInfo = [] {
 constexpr j::TypeOps kSectionPictureOps = j::custom_ops(&kSectionPictureInfo);
 constexpr bool no_picture(const Picture& picture) { return !picture.has_value(); }
 }  // namespace
+
+Result<std::optional<BibleIllustration>> read_optional_illustration_text(j::TextCursor& text) {
+  Wire wire;
+  if (auto r = j::engine::read_text_at(kWireOps, &wire, text); !r) return std::move(r).take_error();
+  auto picture = picture_of(wire);
+  if (!picture) return j::text_error_here(text, std::move(picture).take_error().message);
+  return picture;
+}
 
 Result<IllustrationWire> deserialize_illustration_wire_value(const j::Value& value) {
   return j::read_value<IllustrationWire>(value);

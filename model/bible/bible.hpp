@@ -98,6 +98,10 @@ Result<BibleIllustration> bible_illustration_from_wire(const IllustrationWire& w
 // A section's picture from a parsed value as its wire record: an object by key, an array by
 // position (the section's readers then hold it to bible_illustration_from_wire).
 Result<IllustrationWire> deserialize_illustration_wire_value(const json::Value& value);
+// A section's picture from JSON text where the reader stands: the literal null is none; anything
+// else is read as the wire record and made a picture by bible_illustration_from_wire, whose refusal
+// ends the read at the end of the picture.
+Result<std::optional<BibleIllustration>> read_optional_illustration_text(json::TextCursor& text);
 
 // A section's origin from a parsed value handed over: the name as text, or an object whose one
 // key is the name and whose value is null.

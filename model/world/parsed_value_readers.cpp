@@ -5,6 +5,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/world/element_keys.hpp"
 #include "model/world/property_templates.hpp"
 #include "model/world/record_io.hpp"
 
@@ -27,8 +28,26 @@ Result<WorldAtmosphere> deserialize_world_atmosphere_value(const j::Value& value
 Result<ChangeReviewDraft> deserialize_change_review_draft_value(const j::Value& value) {
   return j::read_record<ChangeReviewDraft>(value);
 }
-Result<ChangeReviewRecord> deserialize_change_review_record_value(const j::Value& value) {
-  return j::read_record<ChangeReviewRecord>(value);
+Result<ChangeReviewRecord> deserialize_change_review_record_value(const j::Value& value,
+                                                                  j::UnknownKeySink& unknown_keys) {
+  if (!value.is_object() && !value.is_array())
+    return make_error(j::invalid_type_message(value, "struct ChangeReviewRecord"));
+  j::ReadOptions options;
+  options.unknown_keys = &unknown_keys;
+  return j::read_value<ChangeReviewRecord>(value, options);
+}
+Result<std::vector<ChangeReviewRecord>> read_change_review_records_tracked(const j::Value& value,
+                                                                           j::UnknownKeySink& unknown_keys) {
+  if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
+  std::vector<ChangeReviewRecord> out;
+  const j::Array& elements = value.as_array();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    ElementKeys keys(unknown_keys, i);
+    Result<ChangeReviewRecord> one = deserialize_change_review_record_value(elements[i], keys);
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return out;
 }
 Result<MapRegion> deserialize_map_region_value(const j::Value& value) {
   return j::read_record<MapRegion>(value);
@@ -188,6 +207,9 @@ Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& 
 }
 Result<WorldPropertyType> world_property_type_from_name(std::string_view name, const j::Value& value) {
   return variant_named<WorldPropertyType, &world_property_type_variant_from_name>(name, value);
+}
+Result<WorldBindingKind> world_binding_kind_from_name(std::string_view name, const j::Value& value) {
+  return variant_named<WorldBindingKind, &world_binding_kind_index_from_name>(name, value);
 }
 Result<WorldPropertyType> next_world_property_type_value(j::PendingValue& pending) {
   return j::next_variant_value<WorldPropertyType, &world_property_type_from_name>(pending);

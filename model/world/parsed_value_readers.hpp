@@ -42,7 +42,16 @@ Result<WorldTheme> deserialize_world_theme_value(const json::Value& value);
 Result<WorldThemeColors> deserialize_world_theme_colors_value(const json::Value& value);
 Result<WorldAtmosphere> deserialize_world_atmosphere_value(const json::Value& value);
 Result<ChangeReviewDraft> deserialize_change_review_draft_value(const json::Value& value);
-Result<ChangeReviewRecord> deserialize_change_review_record_value(const json::Value& value);
+// One element of a World's `changeReviews` in the tracked reading: an object by key, an array by
+// position, anything else the wrong type ("struct ChangeReviewRecord"); each key the review
+// skips goes to `unknown_keys` under its path.
+Result<ChangeReviewRecord> deserialize_change_review_record_value(const json::Value& value,
+                                                                  json::UnknownKeySink& unknown_keys);
+// The World's `changeReviews` in the tracked reading: an array (else "expected a sequence"),
+// each element read by deserialize_change_review_record_value in order, its keys reported under
+// its position; the first failing element ends the list.
+Result<std::vector<ChangeReviewRecord>> read_change_review_records_tracked(
+    const json::Value& value, json::UnknownKeySink& unknown_keys);
 Result<MapRegion> deserialize_map_region_value(const json::Value& value);
 Result<MapLayer> deserialize_map_layer_value(const json::Value& value);
 Result<MapCreatorLayer> deserialize_map_creator_layer_value(const json::Value& value);
@@ -83,6 +92,9 @@ Result<WorldPropertyType> deserialize_world_property_type_value(const json::Valu
 // A property type named by `name`, given with `value` as in its one-key object form (null for
 // every type, which carries nothing).
 Result<WorldPropertyType> world_property_type_from_name(std::string_view name, const json::Value& value);
+// The kind of a board binding named `name` (exactly one of the four names), accepted only when the
+// value given with it is null (a bare name gives null).
+Result<WorldBindingKind> world_binding_kind_from_name(std::string_view name, const json::Value& value);
 // The pending value of an object member as a property type: a word, or an object whose one key
 // names the type; anything else expects "string or map"; a value already taken is missing.
 Result<WorldPropertyType> next_world_property_type_value(json::PendingValue& pending);

@@ -119,6 +119,20 @@ constexpr j::TypeOps kOptionalCalendarOps = j::holder_ops<std::optional<WorldCal
     j::read_through(kDrawnMapOps, j::value_readers_v<StampDocument, &deserialize_stamp_document_value>),
     j::read_through(kCalendarOps, j::value_readers_v<WorldCalendar, &deserialize_world_calendar_value>)};
 
+// The change reviews, in the tracked reading, go through their list's own reader; the other
+// roads read them by the table.
+using ChangeReviews = std::vector<ChangeReviewRecord>;
+Result<ChangeReviews> read_change_reviews_intact(const j::Value& value) {
+  return j::read_value<ChangeReviews>(value);
+}
+Result<ChangeReviews> take_change_reviews(j::Value&& value) {
+  return j::take_value<ChangeReviews>(std::move(value));
+}
+constexpr j::CustomInfo kChangeReviewsInfo =
+    named_reader_info<ChangeReviews, &read_change_reviews_intact, &read_change_review_records_tracked,
+                      &take_change_reviews>("a sequence");
+constexpr j::TypeOps kChangeReviewsOps = j::custom_ops(&kChangeReviewsInfo);
+
 constexpr j::Presence kPart = j::optional_defaulted;  // absent or null: none; may end an array
 constexpr j::Presence kList = j::defaulted;           // absent: empty; null refused
 
@@ -133,7 +147,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::schema_version>("schemaVersion", kPart, {}, &kSchemaVersionOps),
     j::field<&World::property_templates>("propertyTemplates", kList, j::omit_empty, &kTemplatesOps),
     j::field<&World::writing_links>("writingLinks", kList, j::omit_empty, &kWritingLinksOps),
-    j::field<&World::change_reviews>("changeReviews", kList, j::omit_empty),
+    j::field<&World::change_reviews>("changeReviews", kList, j::omit_empty, &kChangeReviewsOps),
     j::field<&World::change_review_drafts>("changeReviewDrafts", kList, j::omit_empty),
     j::field<&World::id>("id"), j::field<&World::name>("name"), j::field<&World::created_at>("createdAt"),
     j::field<&World::updated_at>("updatedAt"),

@@ -2,6 +2,9 @@
 #include "model/world/boards/board.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
+#include "json/pending_value.hpp"
+#include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -47,8 +50,23 @@ SORVEL_JSON_ENUM_WORDS(EdgePattern, "solid", "dashed", "dotted");
 SORVEL_JSON_ENUM_WORDS(EdgeTone, "auto", "teal", "blue", "violet", "rose", "amber");
 SORVEL_JSON_ENUM_WORDS(EdgeWeight, "fine", "regular", "bold");
 
+namespace {
+// A binding's kind, read intact (tracked or not), goes by its name and the value given with it
+// through world_binding_kind_from_name; a value handed over is read by the table.
+Result<WorldBindingKind> read_binding_kind_intact(const j::Value& value) {
+  j::PendingValue pending(value);
+  return j::next_variant_value<WorldBindingKind, &world_binding_kind_from_name>(pending);
+}
+constexpr j::TypeOps kBindingKindOps = j::type_ops_v<WorldBindingKind>;
+constexpr j::NamedReaders kBindingKindReaders{
+    nullptr, &j::borrowed_reader<WorldBindingKind, &read_binding_kind_intact>,
+    &j::borrowed_reader<WorldBindingKind, &read_binding_kind_intact>, nullptr};
+[[maybe_unused]] const bool kBindingKindNamed = j::read_through(kBindingKindOps, kBindingKindReaders);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(WorldBoardBinding, "WorldBoardBinding", j::RecordOptions{},
-                         j::field<&WorldBoardBinding::kind>("kind"), j::field<&WorldBoardBinding::id>("id"),
+                         j::field<&WorldBoardBinding::kind>("kind", j::required, {}, &kBindingKindOps),
+                         j::field<&WorldBoardBinding::id>("id"),
                          j::field<&WorldBoardBinding::map_id>("mapId", j::defaulted, j::omit_empty),
                          j::field<&WorldBoardBinding::book_id>("bookId", j::defaulted, j::omit_empty));
 

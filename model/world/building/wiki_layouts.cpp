@@ -3,15 +3,26 @@
 #include <set>
 
 #include "json/named_readers.hpp"
+#include "json/text.hpp"
 #include "model/bible/bible.hpp"
 #include "model/world/key_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
+namespace {
+// In the tracked World reading each block of a layout goes through its own reader; a block
+// refuses every key it does not declare, so it has none to report.
+constexpr j::TypeOps kBlockOps = j::type_ops_v<WikiPageBlock>;
+constexpr j::TypeOps kBlocksOps = j::holder_ops<std::vector<WikiPageBlock>>(&kBlockOps);
+constexpr j::NamedReaders kBlockReaders{
+    nullptr, nullptr, &j::borrowed_reader<WikiPageBlock, &deserialize_wiki_page_block_value>, nullptr};
+[[maybe_unused]] const bool kBlockReaderNamed = j::read_through(kBlockOps, kBlockReaders);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(WikiPageLayout, "WikiPageLayout", j::refuse_unknown_keys(),
                          j::field<&WikiPageLayout::entry_id>("entryId", j::optional, j::null_when_absent),
-                         j::field<&WikiPageLayout::blocks>("blocks"));
+                         j::field<&WikiPageLayout::blocks>("blocks", j::required, {}, &kBlocksOps));
 
 namespace {
 
@@ -56,6 +67,12 @@ Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts) {
 }
 
 using WikiLayouts = std::vector<WikiPageLayout>;
+
+Result<WikiPageBlock> deserialize_wiki_page_block_value(const json::Value& value) {
+  if (!value.is_object() && !value.is_array())
+    return make_error(j::invalid_type_message(value, "struct WikiPageBlock"));
+  return j::read_value<WikiPageBlock>(value);
+}
 
 Result<WikiPageLayout> deserialize_wiki_page_layout_value(const json::Value& value) {
   return json::read_value<WikiPageLayout>(value);

@@ -34,6 +34,9 @@ SORVEL_JSON_RECORD(WikiPageLayout);
 // and an image block's `sourceId` empty or a bare file name.
 Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts);
 
+// One block of a layout from a parsed value, as the tracked World reading reads it: an object by
+// key, an array by position, anything else the wrong type ("struct WikiPageBlock").
+Result<WikiPageBlock> deserialize_wiki_page_block_value(const json::Value& value);
 // One layout from a parsed value: an object by key, an array by position.
 Result<WikiPageLayout> deserialize_wiki_page_layout_value(const json::Value& value);
 

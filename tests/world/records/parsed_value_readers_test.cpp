@@ -31,6 +31,11 @@ std::string error_of(std::string_view text) {
 
 constexpr Result<WorldLinkRule> (*kReadLinkRule)(const json::Value&) = &read_world_link_rule;
 
+Result<ChangeReviewRecord> review_record_keys_dropped(const json::Value& value) {
+  json::UnknownKeyPointers keys;
+  return deserialize_change_review_record_value(value, keys);
+}
+
 const std::string kColors =
     R"({"background":"#FFFFFF","surface":"#f4f4f4","text":"#000000","muted":"#595959","accent":"#1a4a8a"})";
 const std::string kThemeArray = R"([1,"paper","serif","sans",)" + kColors + ",true";
@@ -72,8 +77,8 @@ TEST(ParsedValueReaders, AnswerAsTheirRecords) {
        R"({"id":"d","worldId":"w","savedAt":"t","change":{"kind":"birth","entityId":"e"},"before":null,)"
        R"("after":null,"targetLabel":"x","findings":[],"dismissals":{"a":1}})",
        "invalid type: integer `1`, expected a string"},
-      {"record needs acceptedAt", error_of<deserialize_change_review_record_value>,
-       "{" + kDraft + R"(,"before":null})", "missing field `acceptedAt`"},
+      {"record needs acceptedAt", error_of<review_record_keys_dropped>, "{" + kDraft + R"(,"before":null})",
+       "missing field `acceptedAt`"},
       {"region of an id", error_of<deserialize_map_region_value>, R"({"id":"r"})", ""},
       {"region first book 0", error_of<deserialize_map_region_value>, R"({"id":"r","firstVisibleIn":0})",
        "First permitted book must be a positive whole number"},
@@ -524,6 +529,127 @@ TEST(ParsedValueReaders, ReviewWikiAndPictureRecords) {
        "invalid type: integer `5`, expected struct IllustrationWire"},
   };
   for (const auto& row : rows) EXPECT_EQ(row.read(row.text), row.error) << row.name;
+}
+
+// The tracked World reading takes the change reviews through their list reader and each Wiki
+// block through its own; the skipped keys of a review are reported under the review's position.
+TEST(ParsedValueReaders, TrackedReviewsAndWikiBlocks) {
+  const std::string review =
+      R"({"id":"r","worldId":"w","acceptedAt":"t","change":{"kind":"birth","entityId":"e"},)"
+      R"("before":null,"after":null,"targetLabel":"x","findings":[],"dismissals":{}})";
+  const auto list = [](std::string_view text, std::vector<std::string>* pointers = nullptr) {
+    json::UnknownKeyPointers keys;
+    auto read = read_change_review_records_tracked(json::parse(text).value(), keys);
+    if (pointers) *pointers = keys.pointers();
+    return read ? std::string() : read.error();
+  };
+  EXPECT_EQ(list("{}"), "invalid type: map, expected a sequence");
+  EXPECT_EQ(list("[" + review + ",5]"), "invalid type: integer `5`, expected struct ChangeReviewRecord");
+  EXPECT_EQ(list(R"([["r","w"]])"), "invalid length 3, expected struct ChangeReviewRecord with 12 elements");
+  const std::string bare = review.substr(0, review.size() - std::string(R"(,"dismissals":{}})").size());
+  EXPECT_EQ(list("[" + bare + "}]"), "missing field `dismissals`");
+  EXPECT_EQ(list("[" + bare + R"(,"dismissals":[]}])"), "invalid type: sequence, expected a map");
+  std::vector<std::string> pointers;
+  EXPECT_EQ(
+      list("[" + review + "," + bare + R"(,"dismissals":{"a":"b"},"zeta":[1],"note":{"x":1}}])", &pointers),
+      "");
+  EXPECT_EQ(pointers, (std::vector<std::string>{"/1/note", "/1/zeta"}));
+
+  json::UnknownKeyPointers keys;
+  auto read = read_change_review_records_tracked(json::parse("[" + review + "]").value(), keys);
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->size(), 1u);
+  const ChangeReviewRecord& record = read->front();
+  EXPECT_FALSE(record.book_id || record.common_findings || record.reverted_at);
+
+  const std::string world = R"({"id":"w","name":"n","createdAt":"t","updatedAt":"t",)";
+  const auto world_error = [&](const std::string& members, std::vector<std::string>* pointers = nullptr) {
+    json::UnknownKeyPointers found;
+    auto w = deserialize_world_value_e(json::parse(world + members + "}").value(), found);
+    if (pointers) *pointers = found.pointers();
+    return w ? std::string() : w.error();
+  };
+  EXPECT_EQ(
+      world_error(R"("changeReviews":[)" + review + "," + bare + R"(,"dismissals":{},"note":1}])", &pointers),
+      "");
+  EXPECT_EQ(pointers, (std::vector<std::string>{"/changeReviews/1/note"}));
+  EXPECT_EQ(world_error(R"("changeReviews":[true])"),
+            "invalid type: boolean `true`, expected struct ChangeReviewRecord");
+  EXPECT_EQ(world_error(R"("wikiPages":[{"blocks":[null]}])"),
+            "invalid type: null, expected struct WikiPageBlock");
+  EXPECT_EQ(world_error(R"("wikiPages":[{"blocks":[{"id":"b","kind":"text","colour":1}]}])"),
+            "unknown field `colour`, expected one of `id`, `kind`, `title`, `sourceId`, `text`, `entryIds`, "
+            "`firstVisibleIn`");
+
+  const auto block = error_of<deserialize_wiki_page_block_value>;
+  EXPECT_EQ(block(R"(["b","text"])"), "");
+  EXPECT_EQ(block(R"({"id":"b"})"), "missing field `kind`");
+  EXPECT_EQ(block(R"(["b"])"), "invalid length 1, expected struct WikiPageBlock with 7 elements");
+  EXPECT_EQ(block(R"("b")"), "invalid type: string \"b\", expected struct WikiPageBlock");
+  auto layout = json::parse(R"({"blocks":[["b","text","T"]]})").value();
+  auto pages = read_wiki_layouts_e(json::Value(json::Array{layout}), keys);
+  ASSERT_TRUE(pages) << pages.error();
+  EXPECT_EQ(pages->front().blocks.front().title, "T");
+}
+
+// A section's picture in JSON text: null is none; a wire is read whole, then judged, the refusal
+// placed where the picture ends.
+TEST(ParsedValueReaders, SectionPictureFromText) {
+  const auto picture = [](std::string_view text) {
+    return json::read_whole_text<std::optional<BibleIllustration>, &read_optional_illustration_text>(text);
+  };
+  auto none = picture(" null");
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(*none);
+  EXPECT_EQ(picture("nil").error(), "expected ident at line 1 column 2");
+  const std::string narrow = R"(["p","s",0,1,"a"])";
+  EXPECT_EQ(picture(narrow).error(),
+            "The Bible picture needs alt text and a supported image size. at line 1 column 17");
+  EXPECT_EQ(picture(R"(["p","s",1,1,"a"])").error(),
+            "The Bible picture is not valid PNG data. at line 1 column 17");
+  EXPECT_EQ(picture("5").error(),
+            "invalid type: integer `5`, expected struct IllustrationWire at line 1 column 1");
+  // The section's own reading from text goes through it.
+  auto section =
+      json::read_text<SeriesBibleSection>(R"({"id":"s","title":"t","illustration":)" + narrow + "}");
+  EXPECT_EQ(section.error(),
+            "The Bible picture needs alt text and a supported image size. at line 1 column 54");
+  auto plain = json::read_text<SeriesBibleSection>(R"({"id":"s","title":"t","illustration":null})");
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_FALSE(plain->illustration);
+  EXPECT_EQ(json::write_compact(*plain), R"({"id":"s","title":"t"})");
+}
+
+// A binding's kind by its name and the value given with it, on the intact roads of a binding.
+TEST(ParsedValueReaders, BindingKindsByName) {
+  EXPECT_EQ(world_binding_kind_from_name("section", json::Value()).value(), WorldBindingKind::section);
+  EXPECT_EQ(world_binding_kind_from_name("pin", json::Value(1)).error(),
+            "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(world_binding_kind_from_name("Pin", json::Value()).error(),
+            "unknown variant `Pin`, expected one of `entity`, `pin`, `event`, `section`");
+  const struct {
+    const char* kind;
+    std::string error;
+  } rows[] = {
+      {R"("event")", ""},
+      {R"({"pin":null})", ""},
+      {R"({"pin":1})", "invalid type: integer `1`, expected unit"},
+      {R"({"pin":null,"event":null})", "invalid value: map, expected map with a single key"},
+      {"{}", "invalid value: map, expected map with a single key"},
+      {"true", "invalid type: boolean `true`, expected string or map"},
+      {"null", "invalid type: null, expected string or map"},
+      {R"("entry")", "unknown variant `entry`, expected one of `entity`, `pin`, `event`, `section`"},
+  };
+  for (const auto& row : rows) {
+    const auto value = json::parse(std::string(R"({"id":"x","kind":)") + row.kind + "}").value();
+    auto intact = json::read_value<WorldBoardBinding>(value);
+    EXPECT_EQ(intact ? std::string() : intact.error(), row.error) << row.kind;
+    json::UnknownKeyPointers keys;
+    auto tracked = json::read_value<WorldBoardBinding>(value, json::ReadOptions{&keys});
+    EXPECT_EQ(tracked ? std::string() : tracked.error(), row.error) << row.kind;
+    auto taken = json::take_value<WorldBoardBinding>(json::Value(value));
+    EXPECT_EQ(taken ? std::string() : taken.error(), row.error) << row.kind;
+  }
 }
 
 }  // namespace

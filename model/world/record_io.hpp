@@ -75,22 +75,13 @@ void write_world_property_template(const WorldPropertyTemplate& property_templat
                                    bool pretty);
 json::Value write_world_property_template(const WorldPropertyTemplate& property_template);
 
-// The elements of the array `value` (at `path`) read one by one with `read`, in order; the first
-// that fails fails the list. A value that is not an array fails as the list's own reader fails.
+// The array `value` (at `path`) read as every list of records is, by the list reader: room for
+// its elements reserved ahead, each element read with its position by its record's table (as
+// read_world_event, read_world_relation and read_track read one), the first failure failing all.
 template <class T>
 Result<std::vector<T>> read_list_at(const json::Value& value, const json::ValuePath& path,
-                                    json::UnknownKeySink& unsupported_field_paths,
-                                    Result<T> (*read)(const json::Value&, const json::ValuePath&,
-                                                      json::UnknownKeySink&)) {
-  if (!value.is_array()) return json::read_value_at<std::vector<T>>(value, path, unsupported_field_paths);
-  std::vector<T> out;
-  const json::Array& elements = value.as_array();
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    auto element = read(elements[i], path.element(i), unsupported_field_paths);
-    if (!element) return std::move(element).take_error();
-    out.push_back(std::move(element).value());
-  }
-  return out;
+                                    json::UnknownKeySink& unsupported_field_paths) {
+  return json::read_value_at<std::vector<T>>(value, path, unsupported_field_paths);
 }
 
 }  // namespace sorvel::model

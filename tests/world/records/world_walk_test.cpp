@@ -74,6 +74,38 @@ TEST(WorldWalk, TheReadersOfItsKeys) {
   EXPECT_TRUE(keys.pointers().empty());
 }
 
+// The walk's own lists are read as every list is: room for the array's elements is reserved
+// before the first is read, and a list of nulls is refused at its first element.
+TEST(WorldWalk, ItsListsReserveRoomAsEveryListDoes) {
+  std::string world = R"({"id":"w","name":"n","createdAt":"c","updatedAt":"u")";
+  for (const char* key : {"relations", "tracks", "events"}) {
+    world += std::string(",\"") + key + "\":[";
+    for (int i = 0; i < 5; ++i) {
+      if (i) world += ",";
+      const std::string id = "\"" + std::to_string(i) + "\"";
+      world += std::string(key) == "relations" ? "[" + id + ",\"a\",\"b\",\"k\",null,null]"
+               : std::string(key) == "tracks"  ? "[" + id + ",\"T\",null]"
+                                               : "[null," + id + ",\"t\",1]";
+    }
+    world += "]";
+  }
+  world += "}";
+  json::UnknownKeyPointers keys;
+  auto read = read_world_from_value(parsed(world), json::ValuePath::root(), keys);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->relations.capacity(), 5u);
+  EXPECT_EQ(read->tracks.capacity(), 5u);
+  EXPECT_EQ(read->events.capacity(), 5u);
+  EXPECT_EQ(read->events.back().id, "4");
+
+  std::string nulls = R"({"id":"w","name":"n","createdAt":"c","updatedAt":"u","events":[null)";
+  for (int i = 1; i < 200'000; ++i) nulls += ",null";
+  nulls += "]}";
+  auto refused = read_world_from_value(parsed(nulls), json::ValuePath::root(), keys);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "invalid type: null, expected struct WorldEvent");
+}
+
 // Members are read in the parsed object's byte order, so the first failure in that order decides,
 // and a failing member comes before an absent required key.
 TEST(WorldWalk, TheFirstFailingMemberInByteOrderDecides) {

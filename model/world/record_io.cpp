@@ -58,7 +58,7 @@ Result<std::vector<Track>> read_track_list(const j::Value& value) {
 }
 Result<std::vector<Track>> read_track_list(const j::Value& value, const j::ValuePath& path,
                                            j::UnknownKeySink& unsupported_field_paths) {
-  return read_list_at<Track>(value, path, unsupported_field_paths, &read_track);
+  return j::read_value_at<std::vector<Track>>(value, path, unsupported_field_paths);
 }
 void write_track(const Track& track, std::string& out, bool pretty) { write_text(track, out, pretty); }
 j::Value write_track(const Track& track) { return j::to_value(track); }

@@ -36,8 +36,8 @@ Result<Track> read_track(std::string_view text);
 Result<Track> read_track(const json::Value& value);
 Result<Track> read_track(const json::Value& value, const json::ValuePath& path,
                          json::UnknownKeySink& unsupported_field_paths);
-// The World's `tracks`: an array, each element read with read_track in order; the first element
-// that fails fails the list.
+// The World's `tracks`: an array read by the one reader of every record list, each element by
+// read_track's rules in order; the first element that fails fails the list.
 Result<std::vector<Track>> read_track_list(std::string_view text);
 Result<std::vector<Track>> read_track_list(const json::Value& value);
 Result<std::vector<Track>> read_track_list(const json::Value& value, const json::ValuePath& path,
@@ -74,23 +74,5 @@ Result<WorldPropertyTemplate> read_world_property_template(const json::Value& va
 void write_world_property_template(const WorldPropertyTemplate& property_template, std::string& out,
                                    bool pretty);
 json::Value write_world_property_template(const WorldPropertyTemplate& property_template);
-
-// The elements of the array `value` (at `path`) read one by one with `read`, in order; the first
-// that fails fails the list. A value that is not an array fails as the list's own reader fails.
-template <class T>
-Result<std::vector<T>> read_list_at(const json::Value& value, const json::ValuePath& path,
-                                    json::UnknownKeySink& unsupported_field_paths,
-                                    Result<T> (*read)(const json::Value&, const json::ValuePath&,
-                                                      json::UnknownKeySink&)) {
-  if (!value.is_array()) return json::read_value_at<std::vector<T>>(value, path, unsupported_field_paths);
-  std::vector<T> out;
-  const json::Array& elements = value.as_array();
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    auto element = read(elements[i], path.element(i), unsupported_field_paths);
-    if (!element) return std::move(element).take_error();
-    out.push_back(std::move(element).value());
-  }
-  return out;
-}
 
 }  // namespace sorvel::model

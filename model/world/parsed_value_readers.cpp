@@ -254,7 +254,7 @@ Result<FeatureLabel> deserialize_feature_label_value(const j::Value& value) {
 }
 
 Result<WorldLinkRule> deserialize_world_link_rule_value(const j::Value& value) {
-  return j::read_value<WorldLinkRule>(value);
+  return read_world_link_rule(value);
 }
 Result<WorldProperty> read_world_property_text(std::string_view text) {
   return j::read_text<WorldProperty>(text);
@@ -262,17 +262,13 @@ Result<WorldProperty> read_world_property_text(std::string_view text) {
 Result<WorldPropertyTemplate> read_world_property_template_text(std::string_view text) {
   return j::read_text<WorldPropertyTemplate>(text);
 }
-Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text) {
-  return j::read_text<WorldLinkRule>(text);
-}
+Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text) { return read_world_link_rule(text); }
 
 Result<WorldProperty> read_world_property_text(j::TextPosition& at) { return read_world_property(at); }
 Result<WorldPropertyTemplate> read_world_property_template_text(j::TextPosition& at) {
   return read_world_property_template(at);
 }
-Result<WorldLinkRule> read_world_link_rule_text2(j::TextPosition& at) {
-  return j::read_text_at<WorldLinkRule>(at);
-}
+Result<WorldLinkRule> read_world_link_rule_text2(j::TextPosition& at) { return read_world_link_rule(at); }
 
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text) {
   return j::read_text<std::optional<WorldAtmosphere>>(text);

@@ -78,6 +78,7 @@ void write_world_link_preferences(const WorldLinkPreferences& links, std::string
 }
 j::Value write_world_link_preferences(const WorldLinkPreferences& links) { return j::to_value(links); }
 
+Result<WorldLinkRule> read_world_link_rule(j::TextPosition& at) { return j::read_text_at<WorldLinkRule>(at); }
 Result<WorldLinkRule> read_world_link_rule(std::string_view text) {
   return j::read_text<WorldLinkRule>(text);
 }

@@ -53,6 +53,10 @@ Result<WorldLinkPreferences> read_world_link_preferences(const json::Value& valu
 void write_world_link_preferences(const WorldLinkPreferences& links, std::string& out, bool pretty);
 json::Value write_world_link_preferences(const WorldLinkPreferences& links);
 
+// From JSON text where the reader stands (the reading of a book's `rules`, element by element,
+// through read_world_link_rule_text2), from a whole text, or from a parsed value (the same
+// reading, through deserialize_world_link_rule_value).
+Result<WorldLinkRule> read_world_link_rule(json::TextPosition& at);
 Result<WorldLinkRule> read_world_link_rule(std::string_view text);
 Result<WorldLinkRule> read_world_link_rule(const json::Value& value);
 void write_world_link_rule(const WorldLinkRule& rule, std::string& out, bool pretty);

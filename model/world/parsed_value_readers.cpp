@@ -177,10 +177,10 @@ Result<std::vector<WorldProperty>> read_world_properties_value(const j::Value& v
   return j::read_value<std::vector<WorldProperty>>(value);
 }
 Result<WorldProperty> deserialize_world_property_value(const j::Value& value) {
-  return j::read_value<WorldProperty>(value);
+  return read_world_property(value);
 }
 Result<WorldPropertyTemplate> deserialize_world_property_template_value(const j::Value& value) {
-  return j::read_value<WorldPropertyTemplate>(value);
+  return read_world_property_template(value);
 }
 Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& value) {
   j::PendingValue pending(value);
@@ -256,11 +256,9 @@ Result<FeatureLabel> deserialize_feature_label_value(const j::Value& value) {
 Result<WorldLinkRule> deserialize_world_link_rule_value(const j::Value& value) {
   return read_world_link_rule(value);
 }
-Result<WorldProperty> read_world_property_text(std::string_view text) {
-  return j::read_text<WorldProperty>(text);
-}
+Result<WorldProperty> read_world_property_text(std::string_view text) { return read_world_property(text); }
 Result<WorldPropertyTemplate> read_world_property_template_text(std::string_view text) {
-  return j::read_text<WorldPropertyTemplate>(text);
+  return read_world_property_template(text);
 }
 Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text) { return read_world_link_rule(text); }
 

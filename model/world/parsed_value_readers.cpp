@@ -196,10 +196,10 @@ Result<std::vector<WorldProperty>> read_world_properties_value(const j::Value& v
   return j::read_value<std::vector<WorldProperty>>(value);
 }
 Result<WorldProperty> deserialize_world_property_value(const j::Value& value) {
-  return j::read_value<WorldProperty>(value);
+  return read_world_property(value);
 }
 Result<WorldPropertyTemplate> deserialize_world_property_template_value(const j::Value& value) {
-  return j::read_value<WorldPropertyTemplate>(value);
+  return read_world_property_template(value);
 }
 Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& value) {
   j::PendingValue pending(value);
@@ -276,25 +276,19 @@ Result<FeatureLabel> deserialize_feature_label_value(const j::Value& value) {
 }
 
 Result<WorldLinkRule> deserialize_world_link_rule_value(const j::Value& value) {
-  return j::read_value<WorldLinkRule>(value);
+  return read_world_link_rule(value);
 }
-Result<WorldProperty> read_world_property_text(std::string_view text) {
-  return j::read_text<WorldProperty>(text);
-}
+Result<WorldProperty> read_world_property_text(std::string_view text) { return read_world_property(text); }
 Result<WorldPropertyTemplate> read_world_property_template_text(std::string_view text) {
-  return j::read_text<WorldPropertyTemplate>(text);
+  return read_world_property_template(text);
 }
-Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text) {
-  return j::read_text<WorldLinkRule>(text);
-}
+Result<WorldLinkRule> read_world_link_rule_text2(std::string_view text) { return read_world_link_rule(text); }
 
 Result<WorldProperty> read_world_property_text(j::TextPosition& at) { return read_world_property(at); }
 Result<WorldPropertyTemplate> read_world_property_template_text(j::TextPosition& at) {
   return read_world_property_template(at);
 }
-Result<WorldLinkRule> read_world_link_rule_text2(j::TextPosition& at) {
-  return j::read_text_at<WorldLinkRule>(at);
-}
+Result<WorldLinkRule> read_world_link_rule_text2(j::TextPosition& at) { return read_world_link_rule(at); }
 
 Result<std::optional<WorldAtmosphere>> read_optional_world_atmosphere_text(std::string_view text) {
   return j::read_text<std::optional<WorldAtmosphere>>(text);

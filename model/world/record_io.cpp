@@ -58,7 +58,7 @@ Result<std::vector<Track>> read_track_list(const j::Value& value) {
 }
 Result<std::vector<Track>> read_track_list(const j::Value& value, const j::ValuePath& path,
                                            j::UnknownKeySink& unsupported_field_paths) {
-  return read_list_at<Track>(value, path, unsupported_field_paths);
+  return j::read_value_at<std::vector<Track>>(value, path, unsupported_field_paths);
 }
 void write_track(const Track& track, std::string& out, bool pretty) { write_text(track, out, pretty); }
 j::Value write_track(const Track& track) { return j::to_value(track); }
@@ -78,6 +78,7 @@ void write_world_link_preferences(const WorldLinkPreferences& links, std::string
 }
 j::Value write_world_link_preferences(const WorldLinkPreferences& links) { return j::to_value(links); }
 
+Result<WorldLinkRule> read_world_link_rule(j::TextPosition& at) { return j::read_text_at<WorldLinkRule>(at); }
 Result<WorldLinkRule> read_world_link_rule(std::string_view text) {
   return j::read_text<WorldLinkRule>(text);
 }

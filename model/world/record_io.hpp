@@ -36,8 +36,8 @@ Result<Track> read_track(std::string_view text);
 Result<Track> read_track(const json::Value& value);
 Result<Track> read_track(const json::Value& value, const json::ValuePath& path,
                          json::UnknownKeySink& unsupported_field_paths);
-// The World's `tracks`: an array, each element read with read_track in order; the first element
-// that fails fails the list.
+// The World's `tracks`: an array read by the one reader of every record list, each element by
+// read_track's rules in order; the first element that fails fails the list.
 Result<std::vector<Track>> read_track_list(std::string_view text);
 Result<std::vector<Track>> read_track_list(const json::Value& value);
 Result<std::vector<Track>> read_track_list(const json::Value& value, const json::ValuePath& path,
@@ -53,6 +53,10 @@ Result<WorldLinkPreferences> read_world_link_preferences(const json::Value& valu
 void write_world_link_preferences(const WorldLinkPreferences& links, std::string& out, bool pretty);
 json::Value write_world_link_preferences(const WorldLinkPreferences& links);
 
+// From JSON text where the reader stands (the reading of a book's `rules`, element by element,
+// through read_world_link_rule_text2), from a whole text, or from a parsed value (the same
+// reading, through deserialize_world_link_rule_value).
+Result<WorldLinkRule> read_world_link_rule(json::TextPosition& at);
 Result<WorldLinkRule> read_world_link_rule(std::string_view text);
 Result<WorldLinkRule> read_world_link_rule(const json::Value& value);
 void write_world_link_rule(const WorldLinkRule& rule, std::string& out, bool pretty);
@@ -74,14 +78,5 @@ Result<WorldPropertyTemplate> read_world_property_template(const json::Value& va
 void write_world_property_template(const WorldPropertyTemplate& property_template, std::string& out,
                                    bool pretty);
 json::Value write_world_property_template(const WorldPropertyTemplate& property_template);
-
-// The array `value` (at `path`) read as every list of records is, by the list reader: room for
-// its elements reserved ahead, each element read with its position by its record's table (as
-// read_world_event, read_world_relation and read_track read one), the first failure failing all.
-template <class T>
-Result<std::vector<T>> read_list_at(const json::Value& value, const json::ValuePath& path,
-                                    json::UnknownKeySink& unsupported_field_paths) {
-  return json::read_value_at<std::vector<T>>(value, path, unsupported_field_paths);
-}
 
 }  // namespace sorvel::model

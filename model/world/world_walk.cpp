@@ -78,13 +78,7 @@ Result<void> read_world_member(std::size_t number, const j::Value& value, const 
     return put(read_property_templates_e(value, path, unsupported), world.property_templates);
   }
   if (key == "writingLinks") return put(read_writing_links_e(value, path, unsupported), world.writing_links);
-  if (key == "relations") {
-    return put(read_list_at<WorldRelation>(value, path, unsupported), world.relations);
-  }
   if (key == "tracks") return put(read_track_list(value, path, unsupported), world.tracks);
-  if (key == "events") {
-    return put(read_list_at<WorldEvent>(value, path, unsupported), world.events);
-  }
   if (key == "bible") return put(read_series_bible_e(value, path, unsupported), world.bible);
   return read_by_table(field, field.access(&world), value, path, unsupported);
 }

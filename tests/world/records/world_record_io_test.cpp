@@ -91,5 +91,24 @@ TEST(WorldPropertyRecords, PropertiesAndTemplatesReadAndWriteOneByOne) {
             "column 66");
 }
 
+TEST(WorldLinkRecords, ARuleIsReadWhereTheReaderStands) {
+  // As a book's `rules` are read: each rule ends where its value ends, and an error names its
+  // place in the whole text.
+  const std::string text = R"(["r1","p","e",null] {"id":"r2","entityId":"e"})";
+  json::internal::TextReader at(text);
+  auto first = read_world_link_rule(at);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first->id, "r1");
+  EXPECT_FALSE(first->section_id.has_value());
+  EXPECT_EQ(read_world_link_rule(at).error(), "missing field `phrase` at line 1 column 46");
+
+  auto links = read_world_link_preferences(
+      std::string_view(R"({"bookId":"b","mode":"off","rules":[{"id":"r","phrase":"p","entityId":7}]})"));
+  EXPECT_EQ(links.error(), "invalid type: integer `7`, expected a string at line 1 column 71");
+  auto from_value = read_world_link_rule(parsed(R"(["r","p","e",""])"));
+  ASSERT_TRUE(from_value.ok()) << from_value.error();
+  EXPECT_EQ(from_value->section_id, "");
+}
+
 }  // namespace
 }  // namespace sorvel::model

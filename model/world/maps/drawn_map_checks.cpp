@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "json/text.hpp"
-#include "model/story/utf.hpp"
 #include "model/world/building/world_building.hpp"
+#include "model/world/maps/studio_map.hpp"
 #include "model/world/maps/terrain.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world_building/terrain_checks.hpp"
@@ -18,15 +18,14 @@ namespace sorvel::model {
 namespace {
 
 constexpr std::size_t kMaxWorldBuildingBytes = 25'165'824;
-constexpr std::size_t kMaxIdCharacters = 256;
 constexpr std::size_t kMaxNameCharacters = 512;
 
 bool print_size_in_bounds(double inches) { return std::isfinite(inches) && inches >= 1.0 && inches <= 20.0; }
 
+// The identity and the name follow the studio map's own rules, so the two checks cannot drift.
 bool title_and_size_in_bounds(const StampDocument& drawn) {
-  return !utf::is_blank(drawn.id) && utf::character_count(drawn.id) <= kMaxIdCharacters &&
-         utf::character_count(drawn.name) <= kMaxNameCharacters && print_size_in_bounds(drawn.width_in) &&
-         print_size_in_bounds(drawn.height_in);
+  return is_valid_studio_identity(drawn.id) && fits_char_limit(drawn.name, kMaxNameCharacters) &&
+         print_size_in_bounds(drawn.width_in) && print_size_in_bounds(drawn.height_in);
 }
 
 }  // namespace

@@ -426,6 +426,8 @@ TEST(DrawnMaps, AWorldsDrawnMapsHoldingAStudioMapKeepTheirTitleAndSizeInBounds) 
       {"an id of three spaces", "[" + drawn("   ", "n", 8, 8) + "]", bad},
       {"an id of 256 characters", "[" + drawn(id_256, "n", 8, 8) + "]", ""},
       {"an id of 257 characters", "[" + drawn(id_256 + "a", "n", 8, 8) + "]", bad},
+      {"an id of Unicode white space", "[" + drawn("\xC2\xA0\xE3\x80\x80", "n", 8, 8) + "]", bad},
+      {"an id of 256 characters between blanks", "[" + drawn(" " + id_256 + " ", "n", 8, 8) + "]", bad},
       {"a name of 512 characters", "[" + drawn("d", std::string(512, 'n'), 8, 8) + "]", ""},
       {"a name of 513 characters", "[" + drawn("d", std::string(513, 'n'), 8, 8) + "]", bad},
       {"an empty name, width 1, height 20", "[" + drawn("d", "", 1, 20) + "]", ""},
@@ -441,6 +443,10 @@ TEST(DrawnMaps, AWorldsDrawnMapsHoldingAStudioMapKeepTheirTitleAndSizeInBounds) 
   EXPECT_EQ(check(held), std::string(kUnsupportedMapStudioVersion));
   held.drawn_maps[0].width_in = 0;
   EXPECT_EQ(check(held), bad);
+  // The first faulty map answers, whichever rule it breaks.
+  World two = world_of("[" + drawn("d", "n", 8, 8) + "," + drawn("e", "n", 0, 8) + "]");
+  two.drawn_maps[0].studio->generator_version = 2;
+  EXPECT_EQ(check(two), std::string(kUnsupportedMapStudioVersion));
 }
 
 TEST(DrawnMaps, TheWorldBuildingGuardComesFirstAndCountsTerrainsWithTheWorldBuildingData) {

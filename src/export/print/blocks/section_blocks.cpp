@@ -291,8 +291,9 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
                                 ? &*paragraph.pro_layout->first_line_indent_em
                                 : nullptr;
-  // A centred or flush-right paragraph keeps its indent: its first line is broken the narrower.
-  bool no_indent = (switches.suppress_indent && !own_indent) || switches.centered;
+  // A centred or flush-right paragraph keeps its indent, in a centred section too: its first
+  // line is broken the narrower and still stands in the middle of the whole measure.
+  bool no_indent = switches.suppress_indent && !own_indent;
   if (switches.centered) {
     style.alignment = Alignment::centre;
     style.justify = false;

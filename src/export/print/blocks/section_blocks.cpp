@@ -335,7 +335,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   // not drawn after all; set around a centre region it keeps its text as it stands.
   const bool trimmed = drop_cap_applies && !beside;
   const std::vector<model::TextRun> trimmed_runs =
-      trimmed ? fonts::trim_leading_space_runs(paragraph.runs) : std::vector<model::TextRun>{};
+      trimmed ? fonts::runs_trimmed_start(paragraph.runs) : std::vector<model::TextRun>{};
   const std::vector<model::TextRun>& runs = trimmed ? trimmed_runs : paragraph.runs;
   // Without a body font the capital is set plainly in the standard face, whatever font the
   // style names for it.
@@ -514,7 +514,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   const bool drop_cap = takes_drop_cap(switches, paragraph);
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
-  if (drop_cap) runs = fonts::trim_leading_space_runs(runs);
+  if (drop_cap) runs = fonts::runs_trimmed_start(runs);
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
   const float spacing = paragraph_spacing_mm(composition);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "src/export/print/checks/print_risk_recorder.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
@@ -89,6 +90,20 @@ TEST(BlockRenderer, AListItemsLinesLoseTheMarkersBytes) {
   const float short_item = one_line.drop({bulleted("abcdefgh")});
   const float long_item = two_lines.drop({bulleted("abcdefgh ijklmnop")});
   EXPECT_NEAR(long_item - short_item, line, 0.01f);
+}
+
+// Without a body font no line is spread to the measure: a paragraph the style justifies, by its
+// own alignment or by default, is set flush left.
+TEST(BlockRenderer, WithoutABodyFontAJustifiedParagraphIsSetFlushLeft) {
+  for (const auto alignment : {std::optional<model::TextAlignment>{}, std::optional(model::TextAlignment::justify)}) {
+    SCOPED_TRACE(alignment ? "justify" : "default");
+    OnePage page;
+    auto node = runs_block<model::Paragraph>("p", "ab cd ef gh ij kl mn op qr st uv wx yz ab cd ef gh ij kl mn");
+    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).alignment = alignment;
+    EXPECT_GT(page.drop({node}), 2 * page.context().line_height(10)) << "three lines at least";
+    EXPECT_EQ(page.composition->statistics.justified_lines, 0u);
+    EXPECT_GE(page.composition->statistics.lines, 3u);
+  }
 }
 
 // An ornament the book may not print leaves the scene break's mark in its place, and the export

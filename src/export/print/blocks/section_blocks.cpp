@@ -271,6 +271,9 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.justify = false;
   }
   const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
+  // Lines counted in characters have no widths to spread: without a body font they stand flush
+  // left, however the paragraph is aligned to justify.
+  if (!body_font) style.justify = false;
   const bool drop_cap = takes_drop_cap(switches, paragraph);
   // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
   std::optional<TextWrapRegion> beside;

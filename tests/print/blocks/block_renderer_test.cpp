@@ -106,6 +106,23 @@ TEST(BlockRenderer, WithoutABodyFontAJustifiedParagraphIsSetFlushLeft) {
   }
 }
 
+// A right-to-left paragraph with hard line breaks never takes a drop capital, asked for or not, so
+// its text is not trimmed for one: its leading empty line stays a line.
+TEST(BlockRenderer, ARightToLeftParagraphWithHardLineBreaksKeepsItsLeadingLine) {
+  const auto broken = [](std::optional<std::uint8_t> drop_lines, std::optional<std::string> direction) {
+    auto node = runs_block<model::Paragraph>("p", "\nOne\nTwo");
+    auto& paragraph = std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node));
+    if (drop_lines) paragraph.pro_layout.emplace().drop_cap_lines = drop_lines;
+    paragraph.text_direction = std::move(direction);
+    return node;
+  };
+  const float line = OnePage().context().line_height(10);
+  const float plain = OnePage().drop({broken(std::nullopt, std::nullopt)});
+  EXPECT_NEAR(OnePage().drop({broken(3, std::string("rtl"))}), plain, 0.01f) << "right to left: three lines";
+  EXPECT_NEAR(OnePage().drop({broken(std::nullopt, std::string("rtl"))}), plain, 0.01f);
+  EXPECT_GT(plain, 2.5f * line);
+}
+
 // An ornament the book may not print leaves the scene break's mark in its place, and the export
 // goes on.
 TEST(BlockRenderer, AnOrnamentThatCannotBeReadLeavesTheMark) {

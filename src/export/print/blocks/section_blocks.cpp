@@ -514,7 +514,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
                                      const BlockLoopOptions& options) {
   auto& context = *composition.context;
   close_wrap_region(context);
-  const bool drop_cap = takes_drop_cap(switches, paragraph);
+  // A right-to-left paragraph never opens with a drop capital, so it keeps its leading lines.
+  const bool drop_cap = takes_drop_cap(switches, paragraph) && !right_to_left(composition.book, paragraph);
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
   if (drop_cap) runs = fonts::runs_trimmed_start(runs);

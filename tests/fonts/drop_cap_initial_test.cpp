@@ -74,16 +74,16 @@ TEST(DropCapInitial, RunsLoseCharactersNotBytes) {
 // The print drop capital and the ebook both start a paragraph after its leading white space,
 // the zero-width space and the byte-order mark included.
 TEST(TrimLeadingSpaceRuns, DropsUsedUpRunsAndCutsTheFirstKept) {
-  auto rest = trim_leading_space_runs(runs_of({"  ", "\u200BTide", " out"}));
+  auto rest = runs_trimmed_start(runs_of({"  ", "\u200BTide", " out"}));
   ASSERT_EQ(rest.size(), 2u);
   EXPECT_EQ(rest[0].text, "Tide");
   EXPECT_TRUE(rest[0].italic.value_or(false));
   EXPECT_EQ(rest[1].text, " out");
-  rest = trim_leading_space_runs(runs_of({"\uFEFF\u00A0a", " b"}));
+  rest = runs_trimmed_start(runs_of({"\uFEFF\u00A0a", " b"}));
   ASSERT_EQ(rest.size(), 2u);
   EXPECT_EQ(rest[0].text, "a");
   const auto unchanged = runs_of({"Tide", "  out"});
-  EXPECT_EQ(trim_leading_space_runs(unchanged), unchanged);
+  EXPECT_EQ(runs_trimmed_start(unchanged), unchanged);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ std::vector<model::TextRun> drop_leading_chars(const std::vector<model::TextRun>
   return out;
 }
 
-std::vector<model::TextRun> trim_leading_space_runs(const std::vector<model::TextRun>& runs) {
+std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs) {
   const std::string text = joined_text(runs);
   const std::string_view visible = trim_leading_invisibles(text);
   return drop_leading_chars(runs, characters(std::string_view(text).substr(0, text.size() - visible.size())));

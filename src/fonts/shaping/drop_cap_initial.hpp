@@ -29,7 +29,7 @@ std::vector<model::TextRun> drop_leading_chars(const std::vector<model::TextRun>
 
 // The runs with the invisible characters at the start of their joined text taken off; runs
 // that hold nothing else drop out.
-std::vector<model::TextRun> trim_leading_space_runs(const std::vector<model::TextRun>& runs);
+std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs);
 
 // The runs with their leading invisible characters and the initial taken off.
 std::vector<model::TextRun> runs_after_initial(const std::vector<model::TextRun>& runs);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "src/export/print/checks/print_risk_recorder.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
@@ -89,6 +90,37 @@ TEST(BlockRenderer, AListItemsLinesLoseTheMarkersBytes) {
   const float short_item = one_line.drop({bulleted("abcdefgh")});
   const float long_item = two_lines.drop({bulleted("abcdefgh ijklmnop")});
   EXPECT_NEAR(long_item - short_item, line, 0.01f);
+}
+
+// Without a body font no line is spread to the measure: a paragraph the style justifies, by its
+// own alignment or by default, is set flush left.
+TEST(BlockRenderer, WithoutABodyFontAJustifiedParagraphIsSetFlushLeft) {
+  for (const auto alignment : {std::optional<model::TextAlignment>{}, std::optional(model::TextAlignment::justify)}) {
+    SCOPED_TRACE(alignment ? "justify" : "default");
+    OnePage page;
+    auto node = runs_block<model::Paragraph>("p", "ab cd ef gh ij kl mn op qr st uv wx yz ab cd ef gh ij kl mn");
+    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).alignment = alignment;
+    EXPECT_GT(page.drop({node}), 2 * page.context().line_height(10)) << "three lines at least";
+    EXPECT_EQ(page.composition->statistics.justified_lines, 0u);
+    EXPECT_GE(page.composition->statistics.lines, 3u);
+  }
+}
+
+// A right-to-left paragraph with hard line breaks never takes a drop capital, asked for or not, so
+// its text is not trimmed for one: its leading empty line stays a line.
+TEST(BlockRenderer, ARightToLeftParagraphWithHardLineBreaksKeepsItsLeadingLine) {
+  const auto broken = [](std::optional<std::uint8_t> drop_lines, std::optional<std::string> direction) {
+    auto node = runs_block<model::Paragraph>("p", "\nOne\nTwo");
+    auto& paragraph = std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node));
+    if (drop_lines) paragraph.pro_layout.emplace().drop_cap_lines = drop_lines;
+    paragraph.text_direction = std::move(direction);
+    return node;
+  };
+  const float line = OnePage().context().line_height(10);
+  const float plain = OnePage().drop({broken(std::nullopt, std::nullopt)});
+  EXPECT_NEAR(OnePage().drop({broken(3, std::string("rtl"))}), plain, 0.01f) << "right to left: three lines";
+  EXPECT_NEAR(OnePage().drop({broken(std::nullopt, std::string("rtl"))}), plain, 0.01f);
+  EXPECT_GT(plain, 2.5f * line);
 }
 
 // An ornament the book may not print leaves the scene break's mark in its place, and the export

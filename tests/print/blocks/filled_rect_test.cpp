@@ -1,5 +1,6 @@
-// Filled rectangles on the writer's layer: nothing for an empty or upturned box, the colour asked
-// for (else the ink), and the ink set back after.
+// Filled rectangles on the writer's layer, as a closed filled polygon from the lower-left corner:
+// nothing for an empty or upturned box, the colour asked for (else the ink), and the ink set back
+// after.
 #include <gtest/gtest.h>
 
 #include "src/export/print/context/writer_context.hpp"
@@ -12,6 +13,9 @@ std::vector<std::string> ops_of(const pdfwriter::PdfLayer& layer, std::size_t fr
   for (std::size_t i = from; i < layer.operations.size(); ++i) ops.push_back(layer.operations[i].op);
   return ops;
 }
+
+// The fill colour, the four corners as one closed path filled, the ink again.
+const std::vector<std::string> kFilledPolygon{"rg", "m", "l", "l", "l", "h", "f", "rg"};
 
 double operand(const pdfwriter::ContentOperation& op, std::size_t i) {
   const auto& value = op.operands.at(i);
@@ -40,13 +44,19 @@ TEST_F(FilledRect, DrawsInItsColourAndLeavesTheInkSet) {
 
   std::size_t before = layer.operation_count();
   draw_filled_rect(*context, 10, 10, 5, 5, pdfwriter::RgbColor{1, 0, 0});
-  EXPECT_EQ(ops_of(layer, before), (std::vector<std::string>{"rg", "re", "f", "rg"}));
+  EXPECT_EQ(ops_of(layer, before), kFilledPolygon);
   EXPECT_DOUBLE_EQ(operand(layer.operations[before], 0), 1.0);
+  // The corners (10, 10), (15, 10), (15, 15), (10, 15) in points.
+  const double corners[4][2] = {{10, 10}, {15, 10}, {15, 15}, {10, 15}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_NEAR(operand(layer.operations[before + 1 + k], 0), corners[k][0] * 72 / 25.4, 1e-3) << k;
+    EXPECT_NEAR(operand(layer.operations[before + 1 + k], 1), corners[k][1] * 72 / 25.4, 1e-3) << k;
+  }
   EXPECT_NEAR(operand(layer.operations.back(), 0), 0.2, 1e-6) << "the ink set back after";
 
   before = layer.operation_count();
   draw_filled_rect(*context, 10, 10, 5, 5);
-  ASSERT_EQ(ops_of(layer, before), (std::vector<std::string>{"rg", "re", "f", "rg"}));
+  ASSERT_EQ(ops_of(layer, before), kFilledPolygon);
   EXPECT_NEAR(operand(layer.operations[before], 0), 0.2, 1e-6) << "without a colour: the ink";
 }
 
@@ -61,10 +71,10 @@ TEST_F(FilledRect, FillsFromAColourTextAndDrawsNothingForANameOrNumberThatIsNoCo
   for (const char* red : {"#f00", " ff0000 ", "##FF0000"}) {
     const std::size_t before = layer.operation_count();
     fill_rect_hex_color(*context, red, 10, 10, 5, -3);
-    ASSERT_EQ(ops_of(layer, before), (std::vector<std::string>{"rg", "re", "f", "rg"})) << red;
+    ASSERT_EQ(ops_of(layer, before), kFilledPolygon) << red;
     EXPECT_DOUBLE_EQ(operand(layer.operations[before], 0), 1.0) << red;
     EXPECT_DOUBLE_EQ(operand(layer.operations[before], 1), 0.0) << red;
-    EXPECT_NEAR(operand(layer.operations[before + 1], 3), -3 * 72 / 25.4, 1e-3) << "drawn as given";
+    EXPECT_NEAR(operand(layer.operations[before + 3], 1), 7 * 72 / 25.4, 1e-3) << "drawn as given, downwards";
     EXPECT_NEAR(operand(layer.operations.back(), 0), 0.2, 1e-6) << "the ink set back after";
   }
 }

@@ -128,9 +128,9 @@ TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
   begin_marked_content(*context, "@folio");
   draw_filled_rect(*context, 0, 0, 5, 5);
   end_marked_content(*context, "@folio");
-  // The filled rectangle sets its colour and the ink after it.
-  EXPECT_EQ(operators(layer, before),
-            (std::vector<std::string>{"BMC", "q", "cm", "rg", "re", "f", "rg", "Q", "EMC"}));
+  // The filled rectangle sets its colour, its closed path and the ink after it.
+  const std::vector<std::string> folio{"BMC", "q", "cm", "rg", "m", "l", "l", "l", "h", "f", "rg", "Q", "EMC"};
+  EXPECT_EQ(operators(layer, before), folio);
   const auto& cm = layer.operations[before + 2].operands;
   EXPECT_DOUBLE_EQ(std::get<double>(cm[0].value), 0.5);
   // Millimetres go out at 2.8346457 points each.
@@ -142,8 +142,7 @@ TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
 
   restack_layers(*context);
   const auto all = operators(layer);
-  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 9),
-            (std::vector<std::string>{"BMC", "q", "cm", "rg", "re", "f", "rg", "Q", "EMC"}));
+  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + folio.size()), folio);
 }
 
 // A layer other than "back" lifts its item over everything drawn on the page after it; a page

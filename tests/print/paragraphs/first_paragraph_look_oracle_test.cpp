@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "tests/print/printed_blocks.hpp"
@@ -76,22 +77,38 @@ TEST(FirstParagraphLook, AParagraphsOwnIndentHoldsWhereTheSectionStartsPlainly) 
   EXPECT_GT(own_indent, style_indent + 10) << "three em of its own after the heading";
 }
 
-// A flush-right or centred paragraph keeps its first-line indent: its first line is broken that
-// much narrower, and still stands flush right or centred in the whole measure.
-TEST(FirstParagraphLook, AFlushRightParagraphBreaksItsFirstLineNarrowerByTheIndent) {
+// A flush-right or centred paragraph keeps its first-line indent, and so does a paragraph of a
+// centred section: its first line is broken that much narrower, and still stands flush right or
+// centred in the whole measure.
+TEST(FirstParagraphLook, AFlushRightOrCentredParagraphBreaksItsFirstLineNarrowerByTheIndent) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "ab cd ";
-  for (const auto alignment : {model::TextAlignment::right, model::TextAlignment::center}) {
-    SCOPED_TRACE(static_cast<int>(alignment));
+  const struct {
+    const char* name;
+    std::optional<model::TextAlignment> alignment;
+    bool centred_section;
+  } cases[] = {
+      {"flush right", model::TextAlignment::right, false},
+      {"centred", model::TextAlignment::center, false},
+      {"in a centred section", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto node = paragraph("flush", "Zephyr " + text + "Omega");
-    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).alignment = alignment;
+    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).alignment = c.alignment;
     test_support::PrintedBlocks printed("indented-flush", {paragraph("one", "Alderwood stood by the quay."), node},
-                                        [](model::Book& book) {
+                                        [&](model::Book& book) {
                                           for (auto& style : book.style_profiles) {
                                             style.drop_cap.reset();
                                             style.first_paragraph_style.reset();
                                             style.typography.first_line_indent_em = 8;
                                           }
+                                          if (!c.centred_section) return;
+                                          for (auto& section : book.sections)
+                                            if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+                                              chapter->layout = "centered";
+                                              break;
+                                            }
                                         });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const int page = printed.page_with("Zephyr");
@@ -108,7 +125,7 @@ TEST(FirstParagraphLook, AFlushRightParagraphBreaksItsFirstLineNarrowerByTheInde
     const auto first = lines.begin()->second, second = std::next(lines.begin())->second;
     const double first_width = first.second - first.first, second_width = second.second - second.first;
     EXPECT_GT(second_width - first_width, 40) << "eight em of a ten-point-or-so body, less a word's slack";
-    if (alignment == model::TextAlignment::right) {
+    if (c.alignment == model::TextAlignment::right) {
       EXPECT_NEAR(first.second, second.second, 1.0) << "both flush right";
     } else {
       EXPECT_NEAR(first.first + first.second, second.first + second.second, 2.0) << "both centred";

@@ -60,6 +60,39 @@ TEST(OpenerPictureReuse, AChangedFileUnderTheSameNameIsDecodedAfresh) {
 }
 
 
+// The asset's picture as its file decodes, found by its exact id; nothing for an id the book does
+// not name, a missing file or bytes that are no picture.
+TEST(OpenerPictureReuse, ACoverAssetIsItsFileDecodedOrNothing) {
+  const fs::path project = fs::path(::testing::TempDir()) / "cover-asset";
+  fs::remove_all(project);
+  fs::create_directories(project / "assets");
+  write_picture(project / "assets" / "seal.png", 30, 20);
+  std::ofstream(project / "assets" / "notes.png", std::ios::binary) << "not a picture";
+  const auto asset = [](std::string id, std::string file) {
+    model::ImageAsset a;
+    a.id = std::move(id);
+    a.filename = std::move(file);
+    return a;
+  };
+  model::Book book;
+  PictureSource pictures(project, {asset("seal", "seal.png"), asset("gone", "gone.png"), asset("notes", "notes.png")});
+  model::StyleProfile style;
+  Composition composition(book, style, pictures);
+  const struct {
+    const char* id;
+    bool found;
+  } cases[] = {{"seal", true}, {"Seal", false}, {"gone", false}, {"notes", false}, {"nobody", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto loaded = load_cover_asset(composition, c.id);
+    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_EQ(loaded.value().has_value(), c.found);
+    if (c.found) EXPECT_EQ(std::pair(loaded.value()->width, loaded.value()->height), std::pair(30u, 20u));
+  }
+  fs::remove_all(project);
+}
+
+
 // A picture is laid on the paper by its alpha, each channel rounded half away from zero: a clear
 // pixel shows the paper (cream or white), an opaque one its own colour, a half-clear one the mix.
 TEST(OpenerPictureReuse, APictureIsFlattenedOntoThePapersColour) {

@@ -204,7 +204,7 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
     start_new_page(context);
   lower_cursor(context, spacing_b_mm(composition, 0.5f));
   // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
-  auto ornament = draw_scene_break_ornament(composition, scene_break);
+  auto ornament = draw_scene_break_ornament(composition, scene_break, base);
   if (!ornament || !ornament.value()) draw_scene_break_text(context, glyph, base);
   lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
@@ -271,6 +271,9 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.justify = false;
   }
   const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
+  // Lines counted in characters have no widths to spread: without a body font they stand flush
+  // left, however the paragraph is aligned to justify.
+  if (!body_font) style.justify = false;
   const bool drop_cap = takes_drop_cap(switches, paragraph);
   // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
   std::optional<TextWrapRegion> beside;
@@ -291,8 +294,9 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
                                 ? &*paragraph.pro_layout->first_line_indent_em
                                 : nullptr;
-  // A centred or flush-right paragraph keeps its indent: its first line is broken the narrower.
-  bool no_indent = (switches.suppress_indent && !own_indent) || switches.centered;
+  // A centred or flush-right paragraph keeps its indent, in a centred section too: its first
+  // line is broken the narrower and still stands in the middle of the whole measure.
+  bool no_indent = switches.suppress_indent && !own_indent;
   if (switches.centered) {
     style.alignment = Alignment::centre;
     style.justify = false;
@@ -334,7 +338,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   // not drawn after all; set around a centre region it keeps its text as it stands.
   const bool trimmed = drop_cap_applies && !beside;
   const std::vector<model::TextRun> trimmed_runs =
-      trimmed ? fonts::trim_leading_space_runs(paragraph.runs) : std::vector<model::TextRun>{};
+      trimmed ? fonts::runs_trimmed_start(paragraph.runs) : std::vector<model::TextRun>{};
   const std::vector<model::TextRun>& runs = trimmed ? trimmed_runs : paragraph.runs;
   // Without a body font the capital is set plainly in the standard face, whatever font the
   // style names for it.
@@ -510,10 +514,11 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
                                      const BlockLoopOptions& options) {
   auto& context = *composition.context;
   close_wrap_region(context);
-  const bool drop_cap = takes_drop_cap(switches, paragraph);
+  // A right-to-left paragraph never opens with a drop capital, so it keeps its leading lines.
+  const bool drop_cap = takes_drop_cap(switches, paragraph) && !right_to_left(composition.book, paragraph);
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
-  if (drop_cap) runs = fonts::trim_leading_space_runs(runs);
+  if (drop_cap) runs = fonts::runs_trimmed_start(runs);
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
   const float spacing = paragraph_spacing_mm(composition);

@@ -392,29 +392,35 @@ domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context) {
           {context.default_color.red, context.default_color.green, context.default_color.blue}};
 }
 
+namespace {
+
+// The rectangle as a closed filled shape in the colour; the fill colour goes back to the ink.
+void fill_rect_polygon(PdfWriterContext& context, const pw::RgbColor& colour, float left, float bottom,
+                       float width, float height) {
+  set_fill_color(context, colour);
+  const float right = left + width, top = bottom + height;
+  pw::layer_add_polygon(context.current_layer(),
+                        {{{left * pt_per_mm, bottom * pt_per_mm},
+                          {right * pt_per_mm, bottom * pt_per_mm},
+                          {right * pt_per_mm, top * pt_per_mm},
+                          {left * pt_per_mm, top * pt_per_mm}}},
+                        pw::PaintMode::fill, pw::WindingRule::non_zero);
+  set_fill_color(context, context.default_color);
+}
+
+}  // namespace
+
 void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height,
                       const std::optional<pw::RgbColor>& colour) {
   if (!(width > 0) || !(height > 0)) return;
-  auto& layer = context.current_layer();
-  set_fill_color(context, colour.value_or(context.default_color));
-  pw::layer_add_operation(layer, "re",
-                          {pw::PdfObject(left * pt_per_mm), pw::PdfObject(bottom * pt_per_mm),
-                           pw::PdfObject(width * pt_per_mm), pw::PdfObject(height * pt_per_mm)});
-  pw::layer_add_operation(layer, "f");
-  set_fill_color(context, context.default_color);
+  fill_rect_polygon(context, colour.value_or(context.default_color), left, bottom, width, height);
 }
 
 void fill_rect_hex_color(PdfWriterContext& context, std::string_view colour_text, float left, float bottom,
                          float width, float height) {
   const auto colour = domain::read_colour_text(colour_text);
   if (!colour) return;
-  auto& layer = context.current_layer();
-  set_fill_color(context, {colour->r, colour->g, colour->b});
-  pw::layer_add_operation(layer, "re",
-                          {pw::PdfObject(left * pt_per_mm), pw::PdfObject(bottom * pt_per_mm),
-                           pw::PdfObject(width * pt_per_mm), pw::PdfObject(height * pt_per_mm)});
-  pw::layer_add_operation(layer, "f");
-  set_fill_color(context, context.default_color);
+  fill_rect_polygon(context, {colour->r, colour->g, colour->b}, left, bottom, width, height);
 }
 
 void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt) {

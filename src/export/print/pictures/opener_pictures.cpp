@@ -10,7 +10,6 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "model/hash/sha256.hpp"
 #include "src/export/print/checks/check_recording.hpp"
-#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/reworked_picture.hpp"
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/page_design.hpp"
@@ -48,9 +47,10 @@ Result<std::optional<PlacedPicture>> flattened_asset(Composition& composition, c
   const std::string key =
       "asset:" + model::sha256_hex(**bytes) + ":" + exact_opacity + ":" + paper_key(paper);
   return reworked(composition, key, "", [&]() -> Result<std::optional<pw::RgbImage>> {
-    auto pixels = decode_picture(**bytes);
-    if (!pixels) return std::optional<pw::RgbImage>{};
-    return std::optional<pw::RgbImage>(flatten_image_onto_color(*pixels, paper, opacity));
+    auto pixels = load_cover_asset(composition, asset_id);
+    if (!pixels) return make_error(pixels.error());
+    if (!pixels.value()) return std::optional<pw::RgbImage>{};
+    return std::optional<pw::RgbImage>(flatten_image_onto_color(**pixels, paper, opacity));
   });
 }
 
@@ -91,6 +91,10 @@ float body_ascender_mm(const PdfWriterContext& context, float size_pt) {
 float lower_limit(const PdfWriterContext& context) { return context.margin_bottom_mm + context.note_reserve_mm; }
 
 }  // namespace
+
+Result<std::optional<pw::RgbaImage>> load_cover_asset(Composition& composition, const std::string& asset_id) {
+  return composition.pictures.pixels(asset_id);
+}
 
 PaperColour paper_bytes(const pw::RgbColor& paper) {
   const auto byte = [](float c) {
@@ -257,7 +261,8 @@ Result<std::optional<PlacedPicture>> chapter_ornament_picture(Composition& compo
   return flattened_ornament(composition, ornament->id, ornament->colour);
 }
 
-Result<bool> draw_scene_break_ornament(Composition& composition, const model::SceneBreak& scene_break) {
+Result<bool> draw_scene_break_ornament(Composition& composition, const model::SceneBreak& scene_break,
+                                       float body_size_pt) {
   const auto& style = composition.style;
   std::optional<PlacedPicture> picture;
   if (scene_break.ornament_asset_id) {
@@ -277,8 +282,7 @@ Result<bool> draw_scene_break_ornament(Composition& composition, const model::Sc
   if (!picture) return false;
   const auto& scale = style.scene_break_ornament_scale;
   const float factor = 1.2f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
-  auto& context = *composition.context;
-  return place_centered_image(context, *picture, factor, context.base_size_pt());
+  return place_centered_image(*composition.context, *picture, factor, body_size_pt);
 }
 
 }  // namespace sorvel::print

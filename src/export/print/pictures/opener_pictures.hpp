@@ -19,6 +19,10 @@ namespace sorvel::print {
 using PaperColour = std::array<std::uint8_t, 3>;
 inline constexpr PaperColour kWhitePaper{255, 255, 255};
 
+// The book's picture of the asset id, decoded: nothing when the book names no such asset or its
+// file cannot be read or decoded; an error for a name the picture source refuses.
+Result<std::optional<pdfwriter::RgbaImage>> load_cover_asset(Composition& composition, const std::string& asset_id);
+
 // The paper's colour in bytes (each component rounded, clamped to 0-255).
 PaperColour paper_bytes(const pdfwriter::RgbColor& paper);
 
@@ -51,7 +55,8 @@ Result<std::optional<PlacedPicture>> chapter_ornament_picture(Composition& compo
                                                               const model::Chapter& chapter);
 
 // The scene break's ornament in place of its glyph: the break's own picture, else the profile's
-// picture, else its built-in ornament. False when there is none to place.
-Result<bool> draw_scene_break_ornament(Composition& composition, const model::SceneBreak& scene_break);
+// picture, else its built-in ornament, `body_size_pt` sizes high. False when there is none to place.
+Result<bool> draw_scene_break_ornament(Composition& composition, const model::SceneBreak& scene_break,
+                                       float body_size_pt);
 
 }  // namespace sorvel::print

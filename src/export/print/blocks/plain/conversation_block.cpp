@@ -7,6 +7,7 @@
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
@@ -51,12 +52,15 @@ float clamped_size(std::optional<float> own, float fallback) {
   return std::clamp(size, 1.0f, 200.0f);
 }
 
+// The body slot's lines are the body text wrapper's; a custom family breaks greedily in its own
+// face (by the character estimate when no font table is loaded).
 std::vector<std::string> message_lines(const PdfWriterContext& context, const std::string& text, float size,
                                        float width, const d::TextSlot& slot) {
+  if (slot.kind != d::TextSlot::Kind::custom)
+    return wrap_text_to_lines(context, text, characters_per_line(width, size), width, size);
   if (context.font_table)
     return fonts::wrap_text_to_width(*context.font_table, text, size, fonts::FaceStyle::Regular,
                                      d::font_slot_for(slot), width, false, 0);
-  // No font: lines of a fixed number of characters, broken at white space.
   return wrap_to_width_by_length(text, width, size);
 }
 

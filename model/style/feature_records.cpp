@@ -1,6 +1,8 @@
 // Field tables of the small feature records read beside the design records.
 #include "model/style/feature_records.hpp"
 
+#include "json/field_identifiers.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -40,6 +42,14 @@ SORVEL_JSON_RECORD_TABLE(ImportedComment, "ImportedComment", j::RecordOptions{},
                          j::field<&ImportedComment::start>("start"), j::field<&ImportedComment::end>("end"),
                          j::field<&ImportedComment::resolved>("resolved"),
                          j::field<&ImportedComment::messages>("messages"));
+
+std::size_t imported_comment_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_ImportedComment, key);
+}
+namespace {
+[[maybe_unused]] const bool kImportedCommentKeys = j::identify_fields_by(
+    sorvel_json_record_info_ImportedComment, j::skip_other_key<&imported_comment_field_from_key, 7>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(EditionRecordInput, "EditionRecordInput", j::RecordOptions{},
                          j::field<&EditionRecordInput::export_id>("exportId"),

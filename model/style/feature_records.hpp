@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -83,6 +84,10 @@ struct ImportedComment {
   bool operator==(const ImportedComment&) const = default;
 };
 SORVEL_JSON_RECORD(ImportedComment);
+// The number of an imported comment key's field: sectionId 0, blockId 1, quote 2, start 3, end 4,
+// resolved 5, messages 6; any other key (a thread's id or createdAt among them) is other key (7)
+// and is skipped with its value.
+std::size_t imported_comment_field_from_key(std::string_view key);
 
 // The export that `editions_record` adds to the editions ledger; no text is checked here.
 struct EditionRecordInput {

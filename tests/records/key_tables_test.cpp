@@ -17,9 +17,11 @@
 #include "model/feature/library/library_index.hpp"
 #include "model/feature/world/world_operations.hpp"
 #include "model/review/review.hpp"
+#include "model/style/feature_records.hpp"
 #include "model/world/boards/board.hpp"
 #include "model/world/boards/board_records.hpp"
 #include "model/world/calendar/calendar.hpp"
+#include "model/world/entries/entry_attachments.hpp"
 #include "model/world/history.hpp"
 #include "model/world/knowledge/knowledge.hpp"
 #include "model/world/maps/map.hpp"
@@ -125,6 +127,10 @@ TEST(KeyTables, RefusingTablesNameTheirFieldsAndRefuseEveryOtherKey) {
        wiki_page_block_field_from_key,
        {sorvel_json_record(json::Exact<WikiPageBlock>{})},
        {"id", "kind", "title", "sourceId", "text", "entryIds", "firstVisibleIn"}},
+      {"WorldMediaReference",
+       world_media_reference_field_from_key,
+       {sorvel_json_record(json::Exact<WorldMediaReference>{})},
+       {"id", "title", "url", "note"}},
   };
   for (const auto& t : tables) {
     for (const json::RecordInfo* reader : t.readers) {
@@ -229,6 +235,11 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
        sorvel_json_record(json::Exact<DerivedEditionTransaction>{}),
        json::skip_other_key<&derived_edition_transaction_field_from_key, 5>,
        {"version", "record", "editions", "originalBook", "book"}},
+      {"ImportedComment",
+       imported_comment_field_from_key,
+       sorvel_json_record(json::Exact<ImportedComment>{}),
+       json::skip_other_key<&imported_comment_field_from_key, 7>,
+       {"sectionId", "blockId", "quote", "start", "end", "resolved", "messages"}},
       {"IndexEntry",
        library_index_entry_field_from_key,
        sorvel_json_record(json::Exact<IndexEntry>{}),
@@ -251,6 +262,9 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
   EXPECT_EQ(world_assistance_decision_field_from_key("findingID"), 8u);
   EXPECT_EQ(library_index_entry_field_from_key("metadataCollection"), 17u);
   EXPECT_EQ(library_index_entry_field_from_key("metadataItem"), 17u);
+  // A stored thread's own keys name nothing in an imported comment.
+  EXPECT_EQ(imported_comment_field_from_key("id"), 7u);
+  EXPECT_EQ(imported_comment_field_from_key("createdAt"), 7u);
 }
 
 // What the tables do to whole records on every road: skipped keys go with their values, refused

@@ -19,6 +19,12 @@ SORVEL_JSON_RECORD_TABLE(WorldMediaReference, "WorldMediaReference", j::refuse_u
                          j::field<&WorldMediaReference::url>("url"),
                          j::field<&WorldMediaReference::note>("note", j::optional_defaulted));
 
+Result<std::size_t> world_media_reference_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_WorldMediaReference, key);
+}
+[[maybe_unused]] const bool kWorldMediaReferenceKeys = j::identify_fields_by(
+    sorvel_json_record_info_WorldMediaReference, world_media_reference_field_from_key);
+
 namespace {
 
 Result<void> check_entry_reference_model(WorldReferenceModel& model) {

@@ -56,6 +56,9 @@ struct WorldMediaReference {
   bool operator==(const WorldMediaReference&) const = default;
 };
 SORVEL_JSON_RECORD(WorldMediaReference);
+// The number of a media link key's field: id 0, title 1, url 2, note 3; any other key is
+// refused with the unknown-field error, on every road.
+Result<std::size_t> world_media_reference_field_from_key(std::string_view key);
 
 // A memo's transcript, walked in stored order: each segment with a canonical id not repeated in
 // the memo, starting no earlier than the previous one ended and ending after it starts, within the

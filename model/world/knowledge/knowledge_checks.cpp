@@ -62,12 +62,12 @@ bool owner_is_valid(const KnowledgeRecord& record) {
 bool record_is_valid(const KnowledgeRecord& record) {
   return owner_is_valid(record) && !utf::is_blank(record.proposition_id) &&
          (record.truth || record.action == KnowledgeAction::forget) && basis_is_valid(record.basis) &&
-         check_knowledge_evidence(record.evidence);
+         knowledge_evidence_is_valid(record.evidence);
 }
 
 }  // namespace
 
-bool check_knowledge_evidence(const KnowledgeEvidence& evidence) {
+bool knowledge_evidence_is_valid(const KnowledgeEvidence& evidence) {
   if (evidence.passage) {
     const KnowledgePassage& p = *evidence.passage;
     if (utf::is_blank(p.book_id) || utf::is_blank(p.section_id) || utf::is_blank(p.node_id) ||
@@ -93,7 +93,7 @@ Result<void> check_world_knowledge(const WorldKnowledge& knowledge) {
   }
   for (const CanonProposition& p : knowledge.propositions) {
     if (utf::is_blank(p.subject_id) || utf::is_blank(p.statement) || !basis_is_valid(p.basis) ||
-        !check_knowledge_evidence(p.evidence)) {
+        !knowledge_evidence_is_valid(p.evidence)) {
       return make_error(std::string(kPropositionRefused));
     }
   }

@@ -25,7 +25,7 @@ inline constexpr std::string_view kKnowledgeDecisionRefused =
 // Evidence holds when its passage names its book, section, node and a quote that, with a
 // selection, stands at `quoteOffset` in the paragraph (UTF-16 code units); without a passage,
 // when its note is not blank. A bad passage is not rescued by a note.
-bool check_knowledge_evidence(const KnowledgeEvidence& evidence);
+bool knowledge_evidence_is_valid(const KnowledgeEvidence& evidence);
 
 // Four passes, stopping at the first failure: identities over all three lists together
 // (non-blank, unique, compared as stored), then propositions, records and decisions in order.

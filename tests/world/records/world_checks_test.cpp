@@ -95,7 +95,7 @@ TEST(WorldKnowledgeCheck, SelectionsCountUtf16Units) {
   auto evidence = [](const char* paragraph, std::uint64_t offset, const char* quote) {
     KnowledgeEvidence e;
     e.passage = KnowledgePassage{"b", "s", "n", quote, KnowledgeSelection{paragraph, offset}};
-    return check_knowledge_evidence(e);
+    return knowledge_evidence_is_valid(e);
   };
   EXPECT_TRUE(evidence("It fell", 3, "fell"));  // ends with the paragraph
   EXPECT_FALSE(evidence("It fell", 4, "fell"));

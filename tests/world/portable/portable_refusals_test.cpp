@@ -69,6 +69,30 @@ TEST_F(PortableWorldTest, AWorldWithAnEmptyIdIsReviewedButNotExported) {
   EXPECT_TRUE(!fs::exists(book_folder() / "exports") || fs::is_empty(book_folder() / "exports"));
 }
 
+// Records given by position hold their identifiers at their places: the review reports what the
+// World as read holds, so a sound Wiki block is importable and a repeat between two entries given
+// as arrays is named as a repeat.
+TEST_F(PortableWorldTest, ImportReviewsTheIdentitiesOfRecordsGivenByPosition) {
+  const fs::path source = exported();
+  const fs::path destination = destination_world();
+  write_text(source / "world.json", world_text("w1", "Placed",
+                                               R"(,"entities":[["ann","person","Ann"]],)"
+                                               R"("wikiPages":[{"entryId":"ann","blocks":[["b","text"]]}])"));
+  auto review = ok(prepare_import(source, destination));
+  EXPECT_EQ(json::write_compact(review["emptyIds"]), "[]");
+  EXPECT_EQ(json::write_compact(review["duplicateIds"]), "[]");
+  EXPECT_TRUE(review["canImport"].as_bool());
+  const auto imported = ok(run_import(source, destination, review["revision"].as_string()));
+  EXPECT_EQ(imported["wikiPages"][0]["blocks"][0]["id"].as_string(), "b");
+
+  write_text(source / "world.json",
+             world_text("w1", "Twice", R"(,"entities":[["a","person","A"],["a","person","B"]])"));
+  review = ok(prepare_import(source, destination));
+  EXPECT_EQ(json::write_compact(review["emptyIds"]), "[]");
+  EXPECT_EQ(json::write_compact(review["duplicateIds"]), R"(["/entities: a"])");
+  EXPECT_FALSE(review["canImport"].as_bool());
+}
+
 TEST_F(PortableWorldTest, AWorldWithoutMediaExportsTheEmptyFolders) {
   fs::remove_all(book_folder() / "world");
   const auto review = prepare_export(world_file());

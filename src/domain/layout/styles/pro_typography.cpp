@@ -216,7 +216,7 @@ Result<std::optional<model::Book>> pro_typography_frames(const model::Book& book
   const auto& objects = book.export_settings.print.page_objects;
   if (std::none_of(objects.begin(), objects.end(), qualifies)) return std::optional<model::Book>{};
 
-  model::Book copy = book;
+  model::Book copy = model::clone_book(book);
   std::vector<model::PrintPageObject> taken = std::move(copy.export_settings.print.page_objects);
   copy.export_settings.print.page_objects.clear();
   std::vector<bool> keep(taken.size(), true);

@@ -144,15 +144,19 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   WorldImportPlan plan;
   WorldImportReview& review = plan.review;
   keep_source_report(review, reading.report);
-  const auto identities = world_identity_report(*document);
-  review.empty_ids = identities.empty;
-  review.duplicate_ids = identities.duplicate;
   // The World is read as the cloud series reads it, so both report the same stored parts the
   // World would not write back unchanged.
   auto strict = model::read_world_value(*document);
   if (!strict) return std::move(strict).take_error();
   review.unsupported_fields = strict->unrepresented;
   review.schema_version = strict->world.schema_version;
+  // The identities are those of the World as read, with every record in its keyed form: a record
+  // given by position (an entry or a Wiki block as an array) holds its identifier at its place,
+  // not under a key, and the apply checks the same written form.
+  *document = json::Value();
+  const auto identities = world_identity_report(model::write_world(strict->world));
+  review.empty_ids = identities.empty;
+  review.duplicate_ids = identities.duplicate;
 
   auto branch = load_world_for_write(world_file);
   if (!branch) return std::move(branch).take_error();

@@ -8,6 +8,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "model/world/building/world_building.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/entries/entry_attachments.hpp"
@@ -367,8 +368,8 @@ std::string canonical_world_text(const model::World& world, std::size_t likely_s
   if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION) {
     model::world_to_json_writer_2(world, bytes);
   } else {
-    model::World stamped = world;
-    stamped.schema_version = model::WORLD_SCHEMA_VERSION;
+    model::World stamped = model::clone_world(world);
+    model::raise_schema_version(stamped);
     model::world_to_json_writer_2(stamped, bytes);
   }
   return bytes;

@@ -14,8 +14,14 @@ std::optional<std::string> read_asset_bytes(const std::filesystem::path& project
                                             const std::vector<model::ImageAsset>& assets,
                                             std::string_view asset_id) {
   const model::ImageAsset* asset = model::find_asset_by_id(assets, asset_id);
-  if (!asset || !is_plain_asset_file_name(asset->filename)) return std::nullopt;
-  auto path = resolve_project_child_path(project_folder, "assets/" + asset->filename, ChildKind::File);
+  if (!asset) return std::nullopt;
+  return read_asset_file_bytes(project_folder, asset->filename);
+}
+
+std::optional<std::string> read_asset_file_bytes(const std::filesystem::path& project_folder,
+                                                 std::string_view file_name) {
+  if (!is_plain_asset_file_name(file_name)) return std::nullopt;
+  auto path = resolve_project_child_path(project_folder, "assets/" + std::string(file_name), ChildKind::File);
   if (!path) return std::nullopt;
   auto opened = open_for_reading(path.value(), Links::Refuse, kPictureByteLimit);
   if (opened.problem != OpenProblem::None) return std::nullopt;

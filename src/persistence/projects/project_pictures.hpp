@@ -20,6 +20,11 @@ inline constexpr std::uint64_t kPictureByteLimit = 32'000'000;
 // no "/", "\" or NUL.
 bool is_plain_asset_file_name(std::string_view name);
 
+// The file "<folder>/assets/<file_name>"; nothing when the name is not plain, it leads through a
+// link or out of the project, or the read fails.
+std::optional<std::string> read_asset_file_bytes(const std::filesystem::path& project_folder,
+                                                 std::string_view file_name);
+
 // The first asset whose id equals `asset_id`, read from "<folder>/assets/<filename>"; nothing
 // when no asset matches, the name is not plain, it leads through a link or out of the project,
 // or the read fails.

@@ -27,9 +27,9 @@ TEST(HeadingText, TheRuleOfALevelGivesSizeWeightAndTracking) {
   } weights[] = {{" Normal ", false}, {"REGULAR", false}, {"400", false}, {"500", true}, {"", true}, {"bold", true}};
   for (const auto& w : weights) {
     const auto rule = rule_weighing(w.weight);
-    EXPECT_EQ(heading_rule_is_bold(&rule), w.bold) << '"' << w.weight << '"';
+    EXPECT_EQ(heading_is_bold(&rule), w.bold) << '"' << w.weight << '"';
   }
-  EXPECT_TRUE(heading_rule_is_bold(nullptr));
+  EXPECT_TRUE(heading_is_bold(nullptr));
 
   EXPECT_FLOAT_EQ(heading_size_pt(nullptr, 1, 10), 20);
   EXPECT_FLOAT_EQ(heading_size_pt(nullptr, 2, 10), 15);

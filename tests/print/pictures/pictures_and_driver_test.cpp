@@ -66,6 +66,39 @@ TEST_F(PrintFolder, ANameThatClimbsOutOfTheAssetsIsRefusedWithItsName) {
   }
 }
 
+// A picture of the book's assets folder read by its file name: decoded when it can be, nothing for
+// a missing, damaged or empty file, and a refusal naming the file for a name that leaves the folder
+// or a picture past the pixel limit.
+TEST_F(PrintFolder, AnAssetPictureIsLoadedByItsFileName) {
+  write(project() / "assets" / "band.png", test_support::banded_png(6, 4));
+  write(project() / "assets" / "damaged.png", "\x89PNG not a picture");
+  write(project() / "assets" / "empty.png", "");
+  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
+  write(root_ / "secret.png", test_support::banded_png(4, 4));
+  const struct {
+    const char* file;
+    int width;  // 0: nothing
+    const char* refusal;
+  } cases[] = {{"band.png", 6, nullptr},       {"missing.png", 0, nullptr},
+               {"damaged.png", 0, nullptr},    {"empty.png", 0, nullptr},
+               {"../secret.png", 0, "\u201c../secret.png\u201d"}, {"huge.png", 0, "too large to print"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto loaded = load_project_asset_picture(project(), c.file);
+    if (c.refusal) {
+      ASSERT_FALSE(loaded);
+      EXPECT_NE(loaded.error().find(c.refusal), std::string::npos) << loaded.error();
+      continue;
+    }
+    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_EQ(loaded->has_value(), c.width > 0);
+    if (c.width) {
+      EXPECT_EQ((*loaded)->width, static_cast<std::uint32_t>(c.width));
+      EXPECT_EQ((*loaded)->height, 4u);
+    }
+  }
+}
+
 TEST_F(PrintFolder, ALinkOutOfTheAssetsIsRefused) {
   write(root_ / "secret.png", test_support::banded_png(4, 4));
   fs::create_symlink(root_ / "secret.png", project() / "assets" / "link.png");

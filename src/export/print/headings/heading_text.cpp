@@ -24,7 +24,7 @@ const model::HeadingStyleRule* heading_rule_for(const model::StyleProfile& style
   return nullptr;
 }
 
-bool heading_rule_is_bold(const model::HeadingStyleRule* rule) {
+bool heading_is_bold(const model::HeadingStyleRule* rule) {
   if (!rule) return true;
   std::string weight(model::utf::trim(rule->font_weight));
   for (auto& c : weight) {
@@ -191,7 +191,7 @@ float draw_heading_text(PdfWriterContext& context, std::string_view text, std::u
   const float base = context.profile_base_size_pt();
   const model::HeadingStyleRule* rule = context.style ? heading_rule_for(*context.style, level) : nullptr;
   const float size = context.style ? heading_size_for_level(*context.style, level) : heading_size_pt(rule, level, base);
-  const std::uint8_t face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;
+  const std::uint8_t face = heading_is_bold(rule) ? d::face_bold : d::face_regular;
   const bool upper = rule && rule->uppercase.value_or(false);
   const bool small_caps = !upper && rule && rule->small_caps.value_or(false);
   const float tracking = heading_tracking_em(

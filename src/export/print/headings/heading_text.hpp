@@ -17,7 +17,7 @@ namespace sorvel::print {
 const model::HeadingStyleRule* heading_rule_for(const model::StyleProfile& style, std::uint8_t level);
 
 // Bold unless the weight reads "400", "regular" or "normal" (trimmed, any case); no rule: bold.
-bool heading_rule_is_bold(const model::HeadingStyleRule* rule);
+bool heading_is_bold(const model::HeadingStyleRule* rule);
 
 // The rule's size, else 2, 1.5 or 1.2 times the base size for level 1, 2 and the others.
 float heading_size_pt(const model::HeadingStyleRule* rule, std::uint8_t level, float base_pt);

@@ -170,7 +170,7 @@ class ProHeading {
       look.face = d::face_bold;
       look.tracking_em = 0.12f;
     } else {
-      look.face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;
+      look.face = heading_is_bold(rule) ? d::face_bold : d::face_regular;
       const bool upper = rule && rule->uppercase.value_or(false);
       if (upper) text = d::full_uppercase(text);
       look.small_caps = !upper && !number_element && rule && rule->small_caps.value_or(false);

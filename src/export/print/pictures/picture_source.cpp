@@ -18,7 +18,56 @@ std::string picture_name(const model::ImageAsset& asset) {
   return "\u201c" + (asset.filename.empty() ? asset.id : asset.filename) + "\u201d";
 }
 
+// The bytes of "<project>/assets/<file_name>": an error for a name that is not plain or leads out
+// of the assets folder; nothing when the file cannot be read.
+Result<std::optional<std::string>> asset_file_bytes(const std::filesystem::path& project,
+                                                    const std::string& file_name, const std::string& shown) {
+  if (!p::is_plain_asset_file_name(file_name)) {
+    return make_error("The picture " + shown +
+                      " is not a plain file name inside the book's assets folder, so it is not printed. "
+                      "Choose the picture again from the book's pictures.");
+  }
+  auto path = p::resolve_project_child_path(project, "assets/" + file_name, p::ChildKind::File);
+  if (!path) {
+    return make_error("The picture " + shown +
+                      " leads outside the book's assets folder, so it is not printed. "
+                      "Choose the picture again from the book's pictures.");
+  }
+  return p::read_asset_file_bytes(project, file_name);
+}
+
+// The bytes when their picture has pixels within the limit: an error past the limit, nothing for
+// a picture of no pixels; bytes that give no size are left to the decoder.
+Result<std::optional<std::string>> within_pixel_limit(std::optional<std::string> bytes, const std::string& shown) {
+  if (!bytes) return bytes;
+  auto size = read_picture_size(*bytes);
+  if (!size) return bytes;  // an unreadable picture leaves its place empty
+  // A picture of no pixels has nothing to show: its place stays empty, as for one that cannot
+  // be decoded, and the export goes on.
+  if (size->width == 0 || size->height == 0) return std::optional<std::string>{};
+  const std::uint64_t pixels = static_cast<std::uint64_t>(size->width) * size->height;
+  if (pixels > kMaxPicturePixels) {
+    return make_error("The picture " + shown + " is too large to print: " + std::to_string(size->width) +
+                      " \u00d7 " + std::to_string(size->height) + " pixels (at most " +
+                      std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels). Scale it down and place it again.");
+  }
+  return bytes;
+}
+
 }  // namespace
+
+Result<std::optional<pdfwriter::RgbaImage>> load_project_asset_picture(const std::filesystem::path& project,
+                                                                       const std::string& file_name) {
+  const std::string shown = "\u201c" + file_name + "\u201d";
+  auto read = asset_file_bytes(project, file_name, shown);
+  if (!read) return make_error(read.error());
+  auto bytes = within_pixel_limit(std::move(read.value()), shown);
+  if (!bytes) return make_error(bytes.error());
+  if (!bytes.value()) return std::optional<pdfwriter::RgbaImage>{};
+  auto decoded = decode_picture(**bytes);
+  if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
+  return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));
+}
 
 PictureSource::PictureSource(std::filesystem::path project, std::vector<model::ImageAsset> assets,
                              std::size_t budget_bytes)
@@ -31,19 +80,9 @@ const model::ImageAsset* PictureSource::asset_for(const std::string& asset_id) c
 Result<std::optional<std::string>> PictureSource::file_bytes(const std::string& asset_id) {
   const model::ImageAsset* asset = asset_for(asset_id);
   if (!asset) return std::optional<std::string>{};
-  if (!p::is_plain_asset_file_name(asset->filename)) {
-    return make_error("The picture " + picture_name(*asset) +
-                      " is not a plain file name inside the book's assets folder, so it is not printed. "
-                      "Choose the picture again from the book's pictures.");
-  }
-  if (auto found = prefetched_.find(asset_id); found != prefetched_.end()) return found->second;
-  auto path = p::resolve_project_child_path(project_, "assets/" + asset->filename, p::ChildKind::File);
-  if (!path) {
-    return make_error("The picture " + picture_name(*asset) +
-                      " leads outside the book's assets folder, so it is not printed. "
-                      "Choose the picture again from the book's pictures.");
-  }
-  return p::read_asset_bytes(project_, assets_, asset_id);
+  const auto found = prefetched_.find(asset_id);
+  if (found != prefetched_.end() && p::is_plain_asset_file_name(asset->filename)) return found->second;
+  return asset_file_bytes(project_, asset->filename, picture_name(*asset));
 }
 
 void PictureSource::read_files_now(const std::vector<std::string>& asset_ids) {
@@ -58,21 +97,7 @@ Result<std::optional<std::string>> PictureSource::checked_bytes(const std::strin
   auto bytes = file_bytes(id);
   if (!bytes) return make_error(bytes.error());
   if (!bytes.value()) return bytes;
-  auto size = read_picture_size(**bytes);
-  if (!size) return bytes;  // an unreadable picture leaves its place empty
-  // A picture of no pixels has nothing to show: its place stays empty, as for one that cannot
-  // be decoded, and the export goes on.
-  if (size->width == 0 || size->height == 0) return std::optional<std::string>{};
-  {
-    const std::uint64_t pixels = static_cast<std::uint64_t>(size->width) * size->height;
-    if (pixels > kMaxPicturePixels) {
-      return make_error("The picture " + picture_name(*asset_for(id)) + " is too large to print: " +
-                        std::to_string(size->width) + " \u00d7 " + std::to_string(size->height) +
-                        " pixels (at most " + std::to_string(kMaxPicturePixels / 1'000'000) +
-                        " megapixels). Scale it down and place it again.");
-    }
-  }
-  return bytes;
+  return within_pixel_limit(std::move(bytes.value()), picture_name(*asset_for(id)));
 }
 
 Result<void> PictureSource::check(const std::vector<std::string>& asset_ids) {
@@ -167,6 +192,11 @@ std::optional<PlacedPicture> PictureSource::take_made_ahead(const std::string& a
 }
 
 Result<std::optional<pdfwriter::RgbaImage>> PictureSource::pixels(const std::string& asset_id) {
+  const model::ImageAsset* asset = asset_for(asset_id);
+  if (!asset) return std::optional<pdfwriter::RgbaImage>{};
+  // Bytes read beforehand, or pixels decoded ahead, stand for the file; else it is read now.
+  if (!prefetched_.count(asset_id) && !ahead_.count(asset_id) && !settled_.count(asset_id))
+    return load_project_asset_picture(project_, asset->filename);
   auto bytes = checked_bytes(asset_id);
   if (!bytes) return make_error(bytes.error());
   if (!bytes.value()) return std::optional<pdfwriter::RgbaImage>{};

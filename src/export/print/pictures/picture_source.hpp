@@ -26,6 +26,12 @@ struct PlacedPicture {
   std::uint32_t width = 0, height = 0;
 };
 
+// The decoded picture of "<project>/assets/<file_name>", read through the guarded resolver; nothing
+// when the file cannot be opened or decoded or has no pixels; an error for a name that leaves the
+// assets folder or a picture past the pixel limit, naming the file.
+Result<std::optional<pdfwriter::RgbaImage>> load_project_asset_picture(const std::filesystem::path& project,
+                                                                       const std::string& file_name);
+
 class PictureSource {
  public:
   static constexpr std::size_t kDefaultBudgetBytes = 96u << 20;

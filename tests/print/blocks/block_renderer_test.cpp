@@ -10,11 +10,13 @@
 
 #include "src/export/print/checks/print_risk_recorder.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
+#include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/context/writer_context.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/support/layer_operations.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -610,10 +612,80 @@ TEST(BlockRenderer, OnlyAPictureSetAsABlockIsRecordedForTheResolutionCheck) {
     image.asset_id = "pic";
     image.width_pct = 40;
     if (wrapped) image.wrap = "left";
-    ASSERT_TRUE(render_manuscript_node(*page.composition, image, 10, {}));
+    ASSERT_TRUE(render_manuscript_node(*page.composition, image, 10, {}, page.book, page.project));
     EXPECT_EQ(page.context().text_wrap_region.side != WrapSide::none, wrapped);
     EXPECT_EQ(risks.images.size(), wrapped ? 0u : 1u) << wrapped;
   }
+}
+
+// The picture is looked up in the assets of the book the request names: one that book lacks draws
+// nothing and leaves the cursor where it was, though the pass's picture source could read it.
+TEST(BlockRenderer, APictureIsFoundAmongTheRequestsBookAssets) {
+  const auto project = std::filesystem::path(::testing::TempDir()) / "block-renderer";
+  std::filesystem::create_directories(project / "assets");
+  model::Book with_picture;
+  test_support::add_png_asset(with_picture, project, "pic", test_support::banded_png(300, 150));
+  model::ImageNode image;
+  image.id = "image";
+  image.asset_id = "pic";
+  for (const bool named : {true, false}) {
+    OnePage page(with_picture.assets);
+    const model::Book without_picture;
+    const model::Book& book = named ? page.book : without_picture;
+    const float start = page.context().cursor_y_mm;
+    ImageDrawRequest request{book, image, page.project, domain::ImageDisplayKind::other, std::nullopt, 10};
+    auto drawn = draw_image_node(*page.composition, request);
+    ASSERT_TRUE(drawn) << drawn.error();
+    EXPECT_EQ(drawn.value(), named);
+    EXPECT_EQ(page.context().cursor_y_mm < start, named);
+  }
+}
+
+// A quotation is set in the italic face of its attribution, at the size it is drawn at, under
+// every quote look the style may name (the look is the e-book's): "plain" and "ruled" print as
+// "classic" does.
+TEST(BlockRenderer, AQuotationIsItalicAtItsSizeUnderEveryQuoteLook) {
+  model::BlockQuote quote;
+  quote.id = "quote";
+  quote.runs = {text_run("Seen.")};
+  quote.attribution = "Said";
+  for (const char* look : {"classic", "plain", "ruled", "panel"}) {
+    OnePage page;
+    page.fonts.body = fonts::builtin_family_set("Gelasio");
+    ASSERT_TRUE(page.fonts.body);
+    page.composition->style_in_force.block_styles.emplace();
+    page.composition->style_in_force.block_styles->quote = look;
+    ASSERT_TRUE(render_manuscript_node(*page.composition, quote, 12, {}, page.book, page.project));
+    pdfwriter::settle_pending_drawing(*page.context().document);
+    std::vector<std::pair<std::string, double>> faces;
+    for (const auto& op : test_support::layer_operations(page.context().current_layer()))
+      if (op.op == "Tf")
+        faces.emplace_back(std::get<pdfwriter::PdfName>(op.operands.at(0).value).name,
+                           std::get<double>(op.operands.at(1).value));
+    ASSERT_GE(faces.size(), 2u) << look;
+    // The text at the size, the attribution (italic) at 0.9 of it, in one face.
+    EXPECT_EQ(faces.front().first, faces.back().first) << look;
+    EXPECT_NEAR(faces.front().second, 12, 1e-4) << look;
+    EXPECT_NEAR(faces.back().second, 0.9 * 12, 1e-4) << look;
+  }
+}
+
+// A block's recorded span starts one size (the walk's, not a generated list's smaller one) above
+// where its drawing started.
+TEST(BlockRenderer, ABlocksRecordedSpanStartsOneSizeAboveItsStart) {
+  OnePage page;
+  auto& context = page.context();
+  context.block_pages.emplace();
+  const float start = context.cursor_y_mm;
+  BlockLoopOptions options;
+  options.size_scale = 0.5f;
+  ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{runs_block<model::Paragraph>("p", "Seen.")},
+                                   options));
+  ASSERT_EQ(context.block_pages->size(), 1u);
+  const BlockPageSpan& span = context.block_pages->front();
+  EXPECT_FALSE(span.placed);
+  EXPECT_NEAR(span.top, 1 - (start + 10 * mm_per_pt) / context.page_height_mm, 1e-5);
+  EXPECT_NEAR(span.bottom, 1 - context.cursor_y_mm / context.page_height_mm, 1e-5);
 }
 
 // A paragraph's own line spacing, to the nearest 0.05 and within 0.9 to 2.5, replaces the

@@ -181,6 +181,9 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
   const model::ImageNode& image = request.image;
   const d::ImageDisplayKind style = request.display_style;
   const bool portrait = style == d::ImageDisplayKind::portrait;
+  // A picture the book's assets do not name draws nothing. Its file is read through the pass's
+  // picture source, the guarded and cached reader of the project folder's assets.
+  if (!model::find_asset_by_id(request.book.assets, image.asset_id)) return false;
   PaperColour paper = paper_of(context);
   auto found = figure_picture(composition, image.asset_id, portrait, paper);
   if (!found) return make_error(found.error());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -43,10 +44,12 @@ std::optional<PlacedPicture> figure_on_white_paper(const pdfwriter::RgbaImage& p
 // ahead then.
 bool figure_on_white_kept(PictureSource& pictures, const std::string& asset_id);
 
-// One picture of the running text as the block renderer asks for it (the book's assets and the
-// project folder are the composition's).
+// One picture of the running text as the block renderer asks for it: the book whose assets name
+// its file, the node, and the project folder the file lies in.
 struct ImageDrawRequest {
+  const model::Book& book;
   const model::ImageNode& image;
+  const std::filesystem::path& project_folder;
   domain::ImageDisplayKind display_style = domain::ImageDisplayKind::other;
   std::optional<WrapSide> wrap_side;  // none: placed as a block between paragraphs
   float size_pt = 0;                  // the body size of the text around it

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
@@ -95,6 +96,18 @@ float style_line_mm(const Composition& composition, float size_pt) {
 
 // Space a block keeps below it: the cursor moves, and what is drawn next turns the page where
 // it must.
+// The look of the body walk in progress; outside a walk, the plain look.
+const BlockLoopOptions& block_look(const Composition& composition) {
+  static const BlockLoopOptions plain;
+  return composition.block_look ? *composition.block_look : plain;
+}
+
+// A composition set up without a project folder (a measuring test) reads its pictures from none.
+const std::filesystem::path& no_project_folder() {
+  static const std::filesystem::path none;
+  return none;
+}
+
 void lower_cursor(PdfWriterContext& context, float mm) {
   if (mm > 0) context.cursor_y_mm -= mm;
 }
@@ -390,27 +403,24 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   move_below_paragraph(composition);
 }
 
-// A quotation on a narrower measure, indented by two spaces, its attribution below; the style's
-// quote preset (italic by default) may set it upright, smaller or further in.
+// A quotation on a narrower measure, indented by two spaces, in italic at the block's size, its
+// attribution below at the left. (The style's quote preset names a look for the e-book; every
+// preset of the family sets the print alike.)
 void draw_quote(Composition& composition, const std::vector<model::TextRun>& runs,
-                const std::optional<std::string>& attribution, bool centered) {
+                const std::optional<std::string>& attribution, float size_pt, bool centered) {
   auto& context = *composition.context;
-  const BlockPreset preset = block_style_preset(BlockFamily::quote, &composition.style).preset;
   const float width = context.content_width_mm();
-  ParagraphRequest request = block_paragraph_request(context, runs, context.base_size_pt() * preset.size_factor);
+  ParagraphRequest request = block_paragraph_request(context, runs, size_pt);
   request.indent_text = "  ";
   request.lead_face = d::face_italic;
-  request.face = preset.italic ? d::face_italic : d::face_regular;
+  request.face = d::face_italic;
   request.measure_mm = 0.85f * width;
-  request.preset_inset_mm = em_mm(composition, preset.inset_em);
   // Counted in characters, a line holds 0.85 of a full line's, ten at least.
   request.line_length_estimate = std::max<std::uint64_t>(
-      10, static_cast<std::uint64_t>(0.85f * static_cast<float>(characters_per_line(width, context.base_size_pt()))));
+      10, static_cast<std::uint64_t>(0.85f * static_cast<float>(characters_per_line(width, size_pt))));
   draw_paragraph_request(composition, request, centered);
-  if (attribution) {
-    draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
-                      Alignment::left);
-  }
+  if (attribution)
+    draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * size_pt, d::face_italic, {}, Alignment::left);
   lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
 
@@ -451,10 +461,11 @@ void draw_footnote_node(Composition& composition, const model::FootnoteNode& not
 // A picture between the blocks, or wrapped with the text that follows flowing beside it (only
 // where a body font measures that text line by line, and never among centred lines). One that
 // cannot be drawn leaves a blank of eight sizes in its place; a wrapped one sets its own caption.
-Result<void> draw_image_block(Composition& composition, const model::ImageNode& image, float size_pt,
-                              bool centered) {
+Result<void> draw_image_block(Composition& composition, const model::Book& book, const model::ImageNode& image,
+                              const std::filesystem::path& project_folder, float size_pt, bool centered) {
   auto& context = *composition.context;
-  ImageDrawRequest request{image, d::image_display_style(image.display_style), std::nullopt, size_pt};
+  ImageDrawRequest request{book, image, project_folder, d::image_display_style(image.display_style), std::nullopt,
+                           size_pt};
   if (!centered && face_for_slot(context, d::TextSlot{}, d::face_regular)) request.wrap_side = image_wrap_side(image);
   auto drawn = draw_image_node(composition, request);
   if (!drawn) return make_error(drawn.error());
@@ -511,7 +522,8 @@ float block_leading_scale(const Composition& composition, const model::ContentNo
 // breaks are planned as those of a paragraph, when it comes.
 Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
                                      float size_pt, const BlockDrawSwitches& switches,
-                                     const BlockLoopOptions& options) {
+                                     const BlockLoopOptions& options, const model::Book& book,
+                                     const std::filesystem::path& project_folder) {
   auto& context = *composition.context;
   close_wrap_region(context);
   // A right-to-left paragraph never opens with a drop capital, so it keeps its leading lines.
@@ -545,8 +557,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     line_switches.first_paragraph = j == 0 && switches.first_paragraph;
     line_switches.relax_breaks = j == 0 && switches.relax_breaks;
     line_switches.reserve_following = last && switches.reserve_following;
-    auto drawn =
-        render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, options);
+    auto drawn = render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, book,
+                                        project_folder);
     if (!drawn) return drawn;
     // The lines stand as lines of one paragraph. Spacing that turned the page is taken back no
     // further than the new page's first line.
@@ -615,8 +627,10 @@ bool left_out_of_print(const model::Book& book, const model::ContentNode& node) 
 // and only a paragraph flows on beside a wrap region (a note set where it stands would print
 // over the picture).
 Result<void> draw_manuscript_block(Composition& composition, const model::ContentNode& node, float size_pt,
-                                   const BlockDrawSwitches& switches, const BlockLoopOptions& options) {
+                                   const BlockDrawSwitches& switches, const model::Book& book,
+                                   const std::filesystem::path& project_folder) {
   auto& context = *composition.context;
+  const BlockLoopOptions& options = block_look(composition);
   if (domain::block_uses_styled_presentation(node, composition.style.story_blocks))
     return draw_styled_story_block(composition, node);
   const bool paragraph = std::holds_alternative<model::Paragraph>(node);
@@ -630,7 +644,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
         using T = std::decay_t<decltype(block)>;
         if constexpr (std::is_same_v<T, model::Paragraph>) {
           if (holds_line_feed(block.runs))
-            drawn = draw_paragraph_segments(composition, block, size_pt, switches, options);
+            drawn = draw_paragraph_segments(composition, block, size_pt, switches, options, book, project_folder);
           else
             draw_paragraph_block(composition, block, switches, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
@@ -638,7 +652,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           draw_scene_break(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::BlockQuote>) {
-          draw_quote(composition, block.runs, block.attribution, switches.centered);
+          draw_quote(composition, block.runs, block.attribution, size, switches.centered);
         } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
           draw_epigraph(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::ListBlock>) {
@@ -646,7 +660,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
         } else if constexpr (std::is_same_v<T, model::TableBlock>) {
           draw_table_block(context, block, size_pt);
         } else if constexpr (std::is_same_v<T, model::ImageNode>) {
-          drawn = draw_image_block(composition, block, size_pt, switches.centered);
+          drawn = draw_image_block(composition, book, block, project_folder, size_pt, switches.centered);
         } else if constexpr (std::is_same_v<T, model::MapNode>) {
           drawn = draw_map_block(composition, block);
         } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
@@ -674,9 +688,10 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
 }  // namespace
 
 Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
-                                    const BlockDrawSwitches& switches, const BlockLoopOptions& options) {
+                                    const BlockDrawSwitches& switches, const model::Book& book,
+                                    const std::filesystem::path& project_folder) {
   auto& context = *composition.context;
-  if (left_out_of_print(composition.book, node)) return {};
+  if (left_out_of_print(book, node)) return {};
   const std::string& id = block_id(node);
   if (auto placed = context.placed_blocks.find(id); placed != context.placed_blocks.end()) {
     place_block_box(context, id, placed->second);
@@ -695,14 +710,11 @@ Result<void> render_manuscript_node(Composition& composition, const model::Conte
   }
   const std::uint32_t first_page = context.page_count;
   const float start_cursor = context.cursor_y_mm;
-  auto drawn = draw_manuscript_block(composition, node, size_pt, switches, options);
+  auto drawn = draw_manuscript_block(composition, node, size_pt, switches, book, project_folder);
   marked.reset();
   context.current_block_id = kept_block_id;
   context.line_scale = kept_scale;
-  if (drawn && context.block_pages)
-    record_block_pages(
-        context, id, first_page, start_cursor,
-        size_pt * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f));
+  if (drawn && context.block_pages) record_block_pages(context, id, first_page, start_cursor, size_pt);
   close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
@@ -744,6 +756,14 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
   // The section start or a heading just before: the style may leave the indent out.
   bool follows_heading = !options.lone_block;
   auto& context = *composition.context;
+  // Every block of the walk, and a paragraph's lines drawn as blocks of their own, take its look.
+  struct InLook {
+    Composition& composition;
+    const BlockLoopOptions* kept;
+    ~InLook() { composition.block_look = kept; }
+  } in_look{composition, std::exchange(composition.block_look, &options)};
+  const model::Book& book = composition.book;
+  const std::filesystem::path& project_folder = composition.project ? *composition.project : no_project_folder();
   const float size = context.base_size_pt();
   const auto& typography = composition.style.typography;
   const auto& first_look = composition.style.first_paragraph_style;
@@ -780,7 +800,7 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
       BlockDrawSwitches switches;
       switches.large_print = context.large_print;
       switches.centered = options.centred;
-      if (auto drawn = render_manuscript_node(composition, node, size, switches, options); !drawn)
+      if (auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder); !drawn)
         return drawn;
       continue;
     }
@@ -803,7 +823,7 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     // A heading takes back the smaller of the space below the block before and its own above.
     if (const auto* heading = std::get_if<model::Heading>(&node); heading && !at_page_top(context))
       context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);
-    auto drawn = render_manuscript_node(composition, node, size, switches, options);
+    auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder);
     if (!drawn) return drawn;
     // A block the print leaves out or the page design places apart is no heading's follower.
     if (!left_out_of_print(composition.book, node) && !context.placed_blocks.count(block_id(node)))

@@ -3,6 +3,7 @@
 // blocks), with the state that carries from one block to the next.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -47,9 +48,12 @@ struct BlockDrawSwitches {
 // The door every block of the body goes through: leaves out the playlists and listening cues
 // the print does not show, sets a block the page design placed in its box, sets the block's own
 // line spacing, marks it with its id and records the pages it covers, and draws it by its kind
-// at the size (the section's body size; `options` carries the generated lists' own look).
+// at the size (the section's body size), in the look of the body walk it is drawn in (a generated
+// list's; the plain look outside a walk). The book's assets and the project folder give its
+// pictures.
 Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
-                                    const BlockDrawSwitches& switches, const BlockLoopOptions& options = {});
+                                    const BlockDrawSwitches& switches, const model::Book& book,
+                                    const std::filesystem::path& project_folder);
 
 Result<void> compose_section_body(Composition& composition, std::span<const model::ContentNode> nodes,
                                   const BlockLoopOptions& options);

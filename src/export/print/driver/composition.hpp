@@ -94,6 +94,8 @@ struct StyleFonts {
   std::unique_ptr<domain::LayoutContext> layout;
 };
 
+struct BlockLoopOptions;
+
 struct Composition {
   Composition(const model::Book& book, const model::StyleProfile& style, PictureSource& pictures)
       : book(book), book_style(style), style_in_force(style), pictures(pictures) {}
@@ -130,6 +132,8 @@ struct Composition {
   bool running_heads_shown = false;
   std::uint32_t index_columns = 2;  // the apparatus's setting for the generated index
   const std::atomic<bool>* superseded = nullptr;
+  // The look the section body walk gives its blocks (a generated list's), while the walk runs.
+  const BlockLoopOptions* block_look = nullptr;
 
   LineBreakCache* line_breaks = nullptr;
   // When set, every top-level chapter's bounds are recorded here by its id.

@@ -23,8 +23,6 @@ struct ParagraphRequest {
   std::uint8_t lead_face = domain::face_regular;
   std::uint8_t face = domain::face_regular;  // merged into every run's own face
   bool redaction = false;                    // runs of U+2588 print as bars
-  // A style preset's inset (a quotation's), beyond the indent text, within the same measure.
-  float preset_inset_mm = 0;
 };
 
 // A block's request as it stands unless the kind says otherwise: no marker, no indent, the body

@@ -71,6 +71,19 @@ TEST(InlineMarkup, SwitchesAndLiteralBraces) {
   EXPECT_FALSE(runs[0].italic.has_value());
 }
 
+TEST(InlineMarkup, EachSpanBecomesARunWithOnlyItsOwnMarksSet) {
+  const auto runs = spans_to_text_runs({{"Both", true, true}, {", ", false, false}, {"slant", false, true}});
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, "Both");
+  EXPECT_EQ(runs[0].bold, true);
+  EXPECT_EQ(runs[0].italic, true);
+  model::TextRun plain;
+  plain.text = ", ";
+  EXPECT_EQ(runs[1], plain) << "an unmarked span sets no mark at all";
+  EXPECT_FALSE(runs[2].bold.has_value());
+  EXPECT_EQ(runs[2].italic, true);
+}
+
 TEST(RenderApparatus, NoteStyleNumbersThroughTheBookAndAppendsNotes) {
   model::ApparatusFile a;
   a.sources = {source("s1", "Tides", "Smith")};

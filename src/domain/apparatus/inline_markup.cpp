@@ -54,9 +54,10 @@ std::string join_span_texts(const std::vector<MarkupRun>& runs) {
 
 std::string strip_inline_markup(std::string_view text) { return join_span_texts(parse_inline_markup(text)); }
 
-std::vector<model::TextRun> text_runs_from_markup(std::string_view text) {
+std::vector<model::TextRun> spans_to_text_runs(std::vector<MarkupRun> spans) {
   std::vector<model::TextRun> runs;
-  for (MarkupRun& piece : parse_inline_markup(text)) {
+  runs.reserve(spans.size());
+  for (MarkupRun& piece : spans) {
     model::TextRun run;
     run.text = std::move(piece.text);
     if (piece.bold) run.bold = true;
@@ -64,6 +65,10 @@ std::vector<model::TextRun> text_runs_from_markup(std::string_view text) {
     runs.push_back(std::move(run));
   }
   return runs;
+}
+
+std::vector<model::TextRun> text_runs_from_markup(std::string_view text) {
+  return spans_to_text_runs(parse_inline_markup(text));
 }
 
 }  // namespace sorvel::domain::apparatus

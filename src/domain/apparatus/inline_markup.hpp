@@ -29,7 +29,11 @@ std::string join_span_texts(const std::vector<MarkupRun>& runs);
 // The text without its tags.
 std::string strip_inline_markup(std::string_view text);
 
-// Runs for the book: `bold`/`italic` set to true where on and absent otherwise, nothing else set.
+// One run for the book per span: `bold`/`italic` set to true where on and absent otherwise,
+// nothing else set.
+std::vector<model::TextRun> spans_to_text_runs(std::vector<MarkupRun> spans);
+
+// The text's spans as runs for the book (spans_to_text_runs of parse_inline_markup).
 std::vector<model::TextRun> text_runs_from_markup(std::string_view text);
 
 }  // namespace sorvel::domain::apparatus

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "src/fonts/faces/face_check.hpp"
+#include "src/fonts/faces/face_glyphs.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 
@@ -137,5 +138,7 @@ const FaceMetrics& LoadedFace::metrics() const {
   });
   return metrics_;
 }
+
+bool face_has_glyph(const LoadedFace& face, char32_t c) { return face.covers(c); }
 
 }  // namespace sorvel::fonts

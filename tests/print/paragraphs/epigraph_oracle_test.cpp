@@ -3,6 +3,7 @@
 // hard line break in an epigraph or a diary entry's text starting a new line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <regex>
@@ -143,6 +144,25 @@ TEST(Epigraphs, FlushPresetSetsLargeMarksAboveAndBelowTheText) {
     EXPECT_NEAR(ink[2], 0xC2, 6);
   }
   for (const auto& word : {salt[0], source[0]}) EXPECT_LT(darkest(word)[0], 80);
+}
+
+TEST(Epigraphs, TheClosingMarkHangsFromTheLastLineWhenThereIsNoAttribution) {
+  // The mark hangs the same way from whatever stands last: the attribution, or else the text's
+  // own last line (not from the room below it).
+  const auto printed = print_with_preset(
+      "flush", {model::ContentNode{epigraph_of("Salt remembers.", std::string("Brandt"), std::nullopt)},
+                model::ContentNode{epigraph_of("Tide forgets.", std::nullopt, std::nullopt)}});
+  auto closing = boxes_of(printed.boxes, "\u201D");
+  std::sort(closing.begin(), closing.end(),
+            [](const WordBox& a, const WordBox& b) { return a.y_min < b.y_min; });
+  const auto source = boxes_of(printed.boxes, "Brandt");
+  const auto forgets = boxes_of(printed.boxes, "forgets.");
+  ASSERT_EQ(closing.size(), 2u);
+  ASSERT_EQ(source.size(), 1u);
+  ASSERT_EQ(forgets.size(), 1u);
+  const double after_attribution = closing[0].y_max - source[0].y_max;
+  const double after_text = closing[1].y_max - forgets[0].y_max;
+  EXPECT_NEAR(after_text, after_attribution, 3.0);
 }
 
 TEST(Epigraphs, CentredPresetsStandOnANarrowerMeasureWithoutMarks) {

@@ -110,7 +110,10 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   const float attribution_size = 0.85f * size;
   // The attribution may move to the next page; the closing mark goes with it.
   if (attribution) ensure_line_room(context, context.line_height(attribution_size));
-  const float reference = context.cursor_y_mm;
+  // The closing mark hangs from the attribution's baseline, or without one from the last line's.
+  const float reference = attribution || !words
+                              ? context.cursor_y_mm
+                              : context.cursor_y_mm + paragraph_line_advance(context, style);
   if (attribution) {
     if (preset.centred) {
       draw_centered_line_in_box(context, *attribution, attribution_size, face, x0, measure);

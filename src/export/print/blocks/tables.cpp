@@ -6,6 +6,7 @@
 #include "model/story/utf.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
+#include "src/export/print/blocks/text_table.hpp"
 
 namespace sorvel::print {
 
@@ -92,32 +93,17 @@ void horizontal_rule(PdfWriterContext& context, const TableLayout& layout, float
 // column rules or the frame's edges.
 void draw_table_row(PdfWriterContext& context, const TableLayout& layout, const CellLines& cells, float size,
                     std::uint8_t face, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to; ++i) {
-    if (!line_fits(context, layout.line)) start_new_page(context);
-    // The left margin of the page the line lands on: a verso's and a recto's differ.
-    const float left = context.margin_left_mm;
-    float x = left;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (i < cells[c].size()) draw_text_at(context, cells[c][i], size, face, x);
-      x += layout.widths[c] + layout.gap;
-    }
-    const float top = context.cursor_y_mm + 0.8f * layout.line,
-                bottom = context.cursor_y_mm - 0.2f * layout.line;
-    if (layout.rules.between_columns) {
-      float edge = left;
-      for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
-        edge += layout.widths[c];
-        const float middle = edge + layout.gap / 2;
-        draw_rule(context, middle, top, middle, bottom, kRulePt);
-        edge += layout.gap;
-      }
-    }
-    if (layout.rules.frame) {
-      draw_rule(context, left, top, left, bottom, kRulePt);
-      draw_rule(context, left + layout.width, top, left + layout.width, bottom, kRulePt);
-    }
-    context.cursor_y_mm -= layout.line;
-  }
+  CellLines chunk(cells.size());
+  for (std::size_t c = 0; c < cells.size(); ++c)
+    for (std::size_t i = from; i < to && i < cells[c].size(); ++i) chunk[c].push_back(cells[c][i]);
+  TextTableLook look;
+  look.widths_mm = layout.widths;
+  look.gap_mm = layout.gap;
+  look.size_pt = size;
+  look.face = face;
+  look.column_rules = layout.rules.between_columns;
+  look.outer_frame = layout.rules.frame;
+  draw_text_table(context, chunk, look);
 }
 
 void draw_table_header(PdfWriterContext& context, const TableLayout& layout, const CellLines* header,

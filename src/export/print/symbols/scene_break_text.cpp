@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/domain/layout/spans/styled_span.hpp"
+#include "src/fonts/faces/face_glyphs.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/pdf/emission.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
@@ -58,7 +59,7 @@ struct SymbolRun {
 std::optional<std::size_t> builtin_face_for_char(char32_t c) {
   const auto& faces = builtin_faces();
   for (std::size_t i = 0; i < faces.size(); ++i)
-    if (faces[i] && faces[i]->covers(c)) return i;
+    if (faces[i] && fonts::face_has_glyph(*faces[i], c)) return i;
   return std::nullopt;
 }
 
@@ -69,7 +70,7 @@ void draw_scene_break_text(PdfWriterContext& context, std::string_view text, flo
     const std::size_t begin = i;
     const char32_t c = fonts::next_code_point(text, i);
     const fonts::LoadedFace* face = nullptr;
-    if (!body || !body->covers(c)) face = registered_builtin_face(context, c);
+    if (!body || !fonts::face_has_glyph(*body, c)) face = registered_builtin_face(context, c);
     if (runs.empty() || runs.back().face != face) runs.push_back({face, {}, 0});
     runs.back().text.append(text.substr(begin, i - begin));
   }

@@ -84,22 +84,6 @@ void draw_letter(Composition& composition, const model::LetterBlock& letter, boo
   plain_block_spacing_b(composition, 0.5f);
 }
 
-// Lines of the code: a carriage return before a line feed goes with it, a final line feed adds
-// no empty line, and an empty code has none.
-std::vector<std::string> code_lines(const std::string& code) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < code.size()) {
-    std::size_t end = code.find('\n', start);
-    if (end == std::string::npos) end = code.size();
-    std::size_t stop = end;
-    if (stop > start && code[stop - 1] == '\r') --stop;
-    lines.push_back(code.substr(start, stop - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // A redacted passage: its runs, each hidden character replaced by U+2588, set as a paragraph that
 // keeps every run's own look and prints the hidden characters as bars.
 void draw_redacted(Composition& composition, const model::RedactedBlock& block, bool centred) {
@@ -114,6 +98,24 @@ float song_sign_spacing_factor(const std::optional<bool>& compact) {
 }
 
 }  // namespace
+
+std::vector<std::string> code_block_lines(std::string_view code) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < code.size()) {
+    std::size_t end = code.find('\n', start);
+    std::size_t stop = end;
+    if (end == std::string_view::npos) {
+      // A carriage return that no line feed follows is the line's own.
+      end = stop = code.size();
+    } else if (stop > start && code[stop - 1] == '\r') {
+      --stop;
+    }
+    lines.emplace_back(code.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
 
 void draw_label_value_line(PdfWriterContext& context, std::string_view label, std::string_view text,
                            float size_pt) {
@@ -220,7 +222,8 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           draw_redacted(composition, b, centred);
         } else if constexpr (std::is_same_v<T, model::CodeBlockNode>) {
           plain_block_spacing_b(composition, 0.25f);
-          for (const auto& code : code_lines(b.code)) line(composition, "  " + code, 0.9f, d::face_regular);
+          for (const auto& code : code_block_lines(b.code))
+            line(composition, "  " + code, 0.9f, d::face_regular);
           plain_block_spacing_b(composition, 0.25f);
         } else if constexpr (std::is_same_v<T, model::StatBlockNode>) {
           plain_block_spacing_b(composition, 0.5f);

@@ -5,7 +5,9 @@
 // style draws styled never come here.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/story/story.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
@@ -19,6 +21,10 @@ void plain_block_spacing_b(Composition& composition, float multiple);
 
 // False when the block is not one of these kinds (nothing drawn).
 bool draw_plain_story_block(Composition& composition, const model::ContentNode& block, bool centred);
+
+// The lines of a code block: split at line feeds, a carriage return before a line feed dropped
+// with it; a final line feed adds no empty line, and an empty code has none.
+std::vector<std::string> code_block_lines(std::string_view code);
 
 // The label then the text on one line when they fit the column; otherwise the text alone is
 // wrapped to the room beside the label and hangs there, or, when less than an em would be left

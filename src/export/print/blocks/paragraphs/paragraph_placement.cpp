@@ -652,10 +652,9 @@ LinePageTurns keep_paragraph_lines(PdfWriterContext& context, const ParagraphSty
       context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
     start_new_page(context);
   } else if (turns.simple) {
-    // Without a body font the line count is only an estimate: no keep decision is made, and the
-    // fit rule alone turns the page.
-    if (face_for_slot(context, d::TextSlot{}, d::face_regular) && moves_whole_by_simple_rule(context, count, height))
-      start_new_page(context);
+    // With or without a body font to measure the lines: moved whole when fewer than two fit here
+    // or one would be left alone on the next page.
+    if (moves_whole_by_simple_rule(context, count, height)) start_new_page(context);
   } else if (!turns.planned) {
     keep_lines_on_page(context, count, height, style.keep_rule_off);
   }

@@ -157,5 +157,31 @@ TEST(WordSpaceAdvance, AParagraphLineAtNaturalSpacingTakesItsWordsWithTheirKerne
   }
 }
 
+
+// The page score takes a line as ragged only where its paragraph is set flush left: a centred
+// or right-set paragraph's even lines are no ragged stack.
+TEST(WordSpaceAdvance, OnlyAFlushLeftParagraphsLinesAreRecordedRagged) {
+  for (const auto& [alignment, ragged] :
+       {std::pair{Alignment::left, true}, std::pair{Alignment::centre, false}, std::pair{Alignment::right, false}}) {
+    Page page;
+    d::PageScoreCollector collector;
+    page.context->score_recorder = &collector;
+    d::Hyphenator hyphenator;
+    const d::LayoutContext layout{page.measurer, hyphenator};
+    LineStatistics statistics;
+    const ParagraphServices services{layout, statistics};
+    ParagraphStyle style;
+    style.size_pt = 10;
+    style.alignment = alignment;
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += i ? " aa" : "aa";
+    model::TextRun run;
+    run.text = text;
+    draw_paragraph(*page.context, services, {run}, style);
+    ASSERT_GE(collector.lines.size(), 2u);
+    for (const auto& line : collector.lines) EXPECT_EQ(line.ragged, ragged) << static_cast<int>(alignment);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

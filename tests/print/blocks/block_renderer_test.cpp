@@ -735,7 +735,8 @@ TEST(BlockRenderer, AHeadingIsKeptWithTwoLinesBelowItExceptOnAFreshPage) {
 
 // The lines of a paragraph with a hard line break stand as lines of one paragraph: the style's
 // paragraph spacing (one base size here) follows the last only. When the spacing after the first
-// turns the page, the second starts on the new page's first line, not above it.
+// turns the page (two base sizes, more than a line), the second starts on the new page's first
+// line, not above it.
 TEST(BlockRenderer, TheLinesOfAParagraphWithAHardBreakTakeItsSpacingOnce) {
   const float b = 10 * mm_per_pt;
   model::Paragraph paragraph;
@@ -745,12 +746,14 @@ TEST(BlockRenderer, TheLinesOfAParagraphWithAHardBreakTakeItsSpacingOnce) {
   const float line = page.context().line_height(10);
   EXPECT_NEAR(page.drop({paragraph}), 2 * line + b, 0.01f);
 
-  OnePage foot({}, 1.0f);
+  OnePage foot({}, 2.0f);
   auto& context = foot.context();
-  context.cursor_y_mm = context.margin_bottom_mm + context.note_reserve_mm + line + 0.3f;
+  ASSERT_GT(2 * b, line);
+  // Room for two lines: the first stays here by the simple rule, and its spacing turns the page.
+  context.cursor_y_mm = context.margin_bottom_mm + context.note_reserve_mm + 2 * line + 0.3f;
   foot.drop({paragraph});
   EXPECT_EQ(context.page_count, 2u);
-  EXPECT_NEAR(context.cursor_y_mm, context.page_height_mm - context.margin_top_mm - line - b, 0.01f);
+  EXPECT_NEAR(context.cursor_y_mm, context.page_height_mm - context.margin_top_mm - line - 2 * b, 0.01f);
 }
 
 }  // namespace

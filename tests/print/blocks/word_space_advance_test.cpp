@@ -6,6 +6,7 @@
 
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
 #include "src/export/print/blocks/cards/styled_block_drawing.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/blocks/wrap/around_region.hpp"
 
 namespace sorvel::print {
@@ -22,6 +23,8 @@ class KernedSpaceMeasurer : public d::TextMeasurer {
     return width * size_pt / 10;
   }
   bool has_loaded_font(const d::TextSlot&) const override { return true; }
+  std::optional<float> small_caps_tracking_em() const override { return tracking_em; }
+  std::optional<float> tracking_em;
 };
 
 d::StyledSpan span(std::string text, bool space_after) {
@@ -105,6 +108,79 @@ TEST(WordSpaceAdvance, AStretchBesideAPictureTakesWordsByTheirKernedSpaces) {
   ASSERT_EQ(collector.lines.size(), 2u);
   EXPECT_EQ(collector.lines[0].span_count, 45);
   EXPECT_EQ(collector.lines[1].span_count, 15);
+}
+
+
+// A paragraph line set at natural spacing (not justified) moves on by each word with its kerned
+// space, and a centred or right-set line is placed by that width: the last span without its
+// space, save in a centred block, which counts it too. In small capitals a line moves on by
+// one space and the tracking instead.
+TEST(WordSpaceAdvance, AParagraphLineAtNaturalSpacingTakesItsWordsWithTheirKernedSpaces) {
+  struct Case {
+    const char* name;
+    const char* text;
+    Alignment alignment;
+    bool centred_block;
+    bool small_caps;
+    double first_x;  // from the left margin; the content is 112.4 mm wide
+    double gap;      // from the first word's start to the second's
+  };
+  const double track = 0.05 * 10 * 0.35277778;  // 0.1763889 mm a character at 10 pt
+  for (const Case& c : {
+           Case{"flush right", "aa bb", Alignment::right, false, false, 112.4 - 4.5, 2.5},
+           Case{"centred", "aa bb ", Alignment::centre, false, false, (112.4 - 4.5) / 2, 2.5},
+           Case{"in a centred block", "aa bb ", Alignment::centre, true, false, (112.4 - 5.0) / 2, 2.5},
+           // "AA" at 0.8 of the size with two tracked characters, then a space and its tracking.
+           Case{"small capitals", "aa bb", Alignment::left, false, true, 0, 1.6 + 2 * track + 1 + track},
+       }) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    page.measurer.tracking_em = 0.05f;
+    d::Hyphenator hyphenator;
+    const d::LayoutContext layout{page.measurer, hyphenator};
+    LineStatistics statistics;
+    const ParagraphServices services{layout, statistics};
+    ParagraphStyle style;
+    style.size_pt = 10;
+    style.alignment = c.alignment;
+    style.centred_block = c.centred_block;
+    style.small_caps = c.small_caps;
+    model::TextRun run;
+    run.text = c.text;
+    if (c.small_caps) run.small_caps = true;
+    const double left = page.context->margin_left_mm;
+    draw_paragraph(*page.context, services, {run}, style);
+    const auto xs = page.text_positions();
+    ASSERT_EQ(xs.size(), 2u);
+    EXPECT_NEAR(xs[0] - left, c.first_x, 1e-3);
+    EXPECT_NEAR(xs[1] - xs[0], c.gap, 1e-3);
+  }
+}
+
+
+// The page score takes a line as ragged only where its paragraph is set flush left: a centred
+// or right-set paragraph's even lines are no ragged stack.
+TEST(WordSpaceAdvance, OnlyAFlushLeftParagraphsLinesAreRecordedRagged) {
+  for (const auto& [alignment, ragged] :
+       {std::pair{Alignment::left, true}, std::pair{Alignment::centre, false}, std::pair{Alignment::right, false}}) {
+    Page page;
+    d::PageScoreCollector collector;
+    page.context->score_recorder = &collector;
+    d::Hyphenator hyphenator;
+    const d::LayoutContext layout{page.measurer, hyphenator};
+    LineStatistics statistics;
+    const ParagraphServices services{layout, statistics};
+    ParagraphStyle style;
+    style.size_pt = 10;
+    style.alignment = alignment;
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += i ? " aa" : "aa";
+    model::TextRun run;
+    run.text = text;
+    draw_paragraph(*page.context, services, {run}, style);
+    ASSERT_GE(collector.lines.size(), 2u);
+    for (const auto& line : collector.lines) EXPECT_EQ(line.ragged, ragged) << static_cast<int>(alignment);
+  }
 }
 
 }  // namespace

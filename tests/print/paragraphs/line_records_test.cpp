@@ -23,6 +23,12 @@ class SizedMeasurer : public d::TextMeasurer {
   bool has_loaded_font(const d::TextSlot&) const override { return true; }
 };
 
+// As SizedMeasurer, with a small-caps tracking of 0.05 em.
+class TrackedMeasurer : public SizedMeasurer {
+ public:
+  std::optional<float> small_caps_tracking_em() const override { return 0.05f; }
+};
+
 // As SizedMeasurer, but the italic face's space has no width.
 class WidthlessItalicSpace : public SizedMeasurer {
  public:
@@ -162,6 +168,12 @@ TEST(LineRecords, NaturalWidthJoinsASpaceToItsWordOnlyWhenTheNextIsSetAlike) {
   EXPECT_FLOAT_EQ(measure_span_with_space(measurer, line, 2, 10, {}), 3);
   line[0].space_after = false;
   EXPECT_FLOAT_EQ(measure_span_with_space(measurer, line, 0, 10, {}), 2);
+  // Before a span in small capitals the space is one in its small capitals, tracked as they are
+  // (0.05 em at 10 pt: 0.1763889 mm).
+  TrackedMeasurer tracked;
+  line = {span("aa", true), span("bb", false)};
+  line[1].small_caps = true;
+  EXPECT_NEAR(measure_span_with_space(tracked, line, 0, 10, {}), 2 + 1 + 0.1763889f, 1e-5);
 
   line = {span("aa", true), span("b", true), span("cc", false)};
   line[1].superscript = true;

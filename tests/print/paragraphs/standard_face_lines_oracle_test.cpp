@@ -91,24 +91,41 @@ TEST(StandardFaceLines, WithoutABodyFontEveryWordOfAParagraphIsPrinted) {
   }
 }
 
-// Without a body font there is nothing to keep a paragraph together by: its first line is set
-// where the cursor stands, and the fit rule alone turns the page for the rest.
-TEST(StandardFaceLines, WithoutABodyFontAParagraphStartsWhereItStands) {
-  NoBodyFontPage blank;
-  auto& context = blank.context;
-  const ParagraphServices& services = blank.services;
-  ParagraphStyle paragraph;
-  paragraph.size_pt = 10;
-  paragraph.simple_breaks = true;  // as the section loop sets it without a body font
-  model::TextRun run;
-  for (int i = 0; i < 40; ++i) run.text += "harbour lights ";
-  // Room for one and a half lines above the bottom limit.
-  context->cursor_y_mm = context->margin_bottom_mm + 1.5f * context->line_height(10);
-  const auto page = context->page_count;
-  draw_paragraph(*context, services, {run}, paragraph);
-  ASSERT_GE(context->line_log.size(), 3u);
-  EXPECT_EQ(context->line_log.front().page, page);
-  EXPECT_EQ(context->line_log[1].page, page + 1);
+// Without a body font a paragraph still moves whole to a new page when fewer than two of its
+// lines fit where it stands, or when it would leave one line alone on the next page; with room
+// for all but two of them it starts here, and the fit rule turns the page for the rest.
+TEST(StandardFaceLines, WithoutABodyFontAParagraphMovesWholeByTheSimpleRule) {
+  struct Case {
+    const char* name;
+    int words;           // "harbour lights " pairs: 2 words to a line of the estimate
+    float room_lines;    // lines of room above the bottom limit
+    bool moves_whole;
+  };
+  for (const Case& c : {Case{"one and a half lines of room", 40, 1.5f, true},
+                        Case{"three lines, room for two", 0, 2.5f, true},
+                        Case{"many lines, room for three", 40, 3.5f, false}}) {
+    SCOPED_TRACE(c.name);
+    NoBodyFontPage blank;
+    auto& context = blank.context;
+    ParagraphStyle paragraph;
+    paragraph.size_pt = 10;
+    paragraph.simple_breaks = true;  // as the section loop sets it without a body font
+    model::TextRun run;
+    if (c.words > 0) {
+      for (int i = 0; i < c.words; ++i) run.text += "harbour lights ";
+    } else {
+      // Exactly three lines of the estimate.
+      paragraph.line_length_estimate = 14;
+      run.text = "harbour lights harbour lights harbour lights";
+    }
+    context->cursor_y_mm = context->margin_bottom_mm + c.room_lines * context->line_height(10);
+    const auto page = context->page_count;
+    draw_paragraph(*context, blank.services, {run}, paragraph);
+    ASSERT_GE(context->line_log.size(), 3u);
+    if (c.words == 0) ASSERT_EQ(context->line_log.size(), 3u);
+    EXPECT_EQ(context->line_log.front().page, c.moves_whole ? page + 1 : page);
+    if (c.moves_whole) EXPECT_EQ(context->line_log.back().page, page + 1);
+  }
 }
 
 }  // namespace

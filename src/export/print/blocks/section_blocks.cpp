@@ -313,6 +313,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   if (switches.centered) {
     style.alignment = Alignment::centre;
     style.justify = false;
+    style.centred_block = true;
   }
   if (options.ragged) {
     style.alignment = Alignment::left;
@@ -376,6 +377,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       std::vector<model::TextRun> small_caps_runs = runs;
       for (auto& run : small_caps_runs) run.small_caps = true;
       style.justify = false;
+      style.small_caps = true;
       draw_paragraph(context, services, small_caps_runs, style);
       drawn = true;
     }

@@ -232,10 +232,10 @@ float measure_span_with_space(const d::TextMeasurer& measurer, const d::SpanLine
   if (span.scale == 1 && (!next || (next->scale == 1 && same_style_flags(span, *next) &&
                                     next->font_override == span.font_override)))
     return drawn_span_width(measurer, span, span.text + " ", slot, size_pt);
+  // Else a space in the next span's style (in its small capitals too), or in its own at the end.
   const auto& spacer = next ? *next : span;
   return drawn_span_width(measurer, span, span.text, slot, size_pt) +
-         measurer.text_width(d::effective_slot(spacer, slot), " ", spacer.face,
-                             span_draw_size(spacer, size_pt));
+         drawn_span_width(measurer, spacer, " ", slot, size_pt);
 }
 
 namespace {
@@ -432,16 +432,47 @@ void draw_spans_at_natural_spacing(PdfWriterContext& context, const d::TextMeasu
              [&](std::size_t i) { return measured.spaces[i]; });
 }
 
-bool set_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
-                   const LineDrawRequest& request, const d::TextSlot& slot, float y,
-                   LineStatistics* statistics, bool paragraph_line, bool redaction) {
+namespace {
+
+// How a line left at natural spacing moves on after a span a word gap follows: by the span's own
+// space (the drawer's default), or as a body paragraph sets it.
+enum class NaturalGaps { spans_own, paragraph, paragraph_small_caps };
+
+bool set_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+              const LineDrawRequest& request, const d::TextSlot& slot, float y, LineStatistics* statistics,
+              bool paragraph_line, bool redaction, NaturalGaps gaps) {
   record_line_anchors(context, line);
   if (statistics) ++statistics->lines;
   context.line_log.push_back({context.page_count, y});
   if (draw_span_list(context, measurer, line, request, slot, y, statistics, paragraph_line, redaction))
     return true;
-  draw_spans_at_natural_spacing(context, measurer, line, request, slot, y, redaction);
+  if (gaps == NaturalGaps::spans_own) {
+    draw_spans_at_natural_spacing(context, measurer, line, request, slot, y, redaction);
+    return false;
+  }
+  const MeasuredSpans measured = measure_spans(measurer, line, slot, request.size);
+  // In small capitals one space follows the span, with the tracking every small capital takes.
+  float tracking_mm = 0;
+  if (const auto tracking = measurer.small_caps_tracking_em(); tracking && std::isfinite(*tracking))
+    tracking_mm = mm_per_pt * request.size * d::clamp_tracking_em(*tracking);
+  draw_spans(context, measurer, line, measured.widths, slot, request.size, request.start_x, y, redaction,
+             [&](std::size_t i) {
+               if (gaps == NaturalGaps::paragraph_small_caps)
+                 return d::drawn_space_width(measurer, line[i], slot, request.size) + tracking_mm;
+               // The span with its space, measured as the line's widths are: what is past the
+               // span's own width is the gap.
+               return measure_span_with_space(measurer, line, i, request.size, slot) - measured.widths[i];
+             });
   return false;
+}
+
+}  // namespace
+
+bool set_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
+                   const LineDrawRequest& request, const d::TextSlot& slot, float y,
+                   LineStatistics* statistics, bool paragraph_line, bool redaction) {
+  return set_line(context, measurer, line, request, slot, y, statistics, paragraph_line, redaction,
+                  NaturalGaps::spans_own);
 }
 
 namespace {
@@ -652,10 +683,9 @@ LinePageTurns keep_paragraph_lines(PdfWriterContext& context, const ParagraphSty
       context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
     start_new_page(context);
   } else if (turns.simple) {
-    // Without a body font the line count is only an estimate: no keep decision is made, and the
-    // fit rule alone turns the page.
-    if (face_for_slot(context, d::TextSlot{}, d::face_regular) && moves_whole_by_simple_rule(context, count, height))
-      start_new_page(context);
+    // With or without a body font to measure the lines: moved whole when fewer than two fit here
+    // or one would be left alone on the next page.
+    if (moves_whole_by_simple_rule(context, count, height)) start_new_page(context);
   } else if (!turns.planned) {
     keep_lines_on_page(context, count, height, style.keep_rule_off);
   }
@@ -748,19 +778,14 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
     bool last = k + 1 == lines.size();
     bool justify = style.justify && !last;
     if (!justify && style.alignment != Alignment::left) {
+      // Each span with the word space after it, the last one without its own; a centred block
+      // counts that one too.
       float width = 0;
       const auto& measurer = services.layout.measurer;
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto& span = line[i];
-        // Small capitals are counted here at their plain width, as they always were; a span
-        // in small capitals keeps no width.
-        const d::DrawnWidths* kept = d::kept_drawn_widths(measurer, span, style.slot, style.size_pt);
-        width += kept ? kept->text
-                      : measurer.text_width(d::effective_slot(span, style.slot), span.text, span.face,
-                                            span_draw_size(span, style.size_pt));
-        if (span.space_after && i + 1 < line.size())
-          width += kept ? kept->space : d::drawn_space_width(measurer, span, style.slot, style.size_pt);
-      }
+      for (std::size_t i = 0; i < line.size(); ++i)
+        width += i + 1 < line.size() || style.centred_block
+                     ? measure_span_with_space(measurer, line, i, style.size_pt, style.slot)
+                     : drawn_span_width(measurer, line[i], line[i].text, style.slot, style.size_pt);
       // The line stands in the whole measure: the indent only narrowed its breaking. A
       // right-to-left first line keeps its indent at its start, on the right.
       float room = line_measure;
@@ -771,9 +796,12 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
       float free = std::max(0.0f, room - width);
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
-    const LineDrawRequest request{k, lines.size(), line_measure, x, style.size_pt, justify, !style.justify};
-    set_span_line(context, services.layout.measurer, line, request, style.slot, context.cursor_y_mm,
-                  &services.statistics, true, style.redaction);
+    // Plain left: flush left, not justified.
+    const bool plain_left = !style.justify && style.alignment == Alignment::left;
+    const LineDrawRequest request{k, lines.size(), line_measure, x, style.size_pt, justify, plain_left};
+    set_line(context, services.layout.measurer, line, request, style.slot, context.cursor_y_mm,
+             &services.statistics, true, style.redaction,
+             style.small_caps ? NaturalGaps::paragraph_small_caps : NaturalGaps::paragraph);
     context.cursor_y_mm -= height;
   }
   if (!planned) {

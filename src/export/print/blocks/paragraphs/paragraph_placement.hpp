@@ -69,6 +69,11 @@ struct ParagraphStyle {
   // Spans in visual order on every line, right to left; a justified first line keeps its indent
   // on the right.
   bool right_to_left = false;
+  // Set in a centred block: each line is centred with the word space after its last span counted.
+  bool centred_block = false;
+  // Set in small capitals throughout (a first paragraph's look): a line left at natural spacing
+  // takes one space and the small-caps tracking after each span a word gap follows.
+  bool small_caps = false;
   // A wrapped picture's region on the left or the right (taken from the writer by the caller):
   // the lines beside it narrow, a flush-left or justified paragraph's only, and only while the
   // paragraph stays on that page. Else the paragraph starts below the region's clear line.

@@ -63,6 +63,9 @@ Result<std::vector<Track>> read_track_list(const j::Value& value, const j::Value
 void write_track(const Track& track, std::string& out, bool pretty) { write_text(track, out, pretty); }
 j::Value write_track(const Track& track) { return j::to_value(track); }
 
+Result<WorldLinkPreferences> read_world_link_preferences(j::TextPosition& at) {
+  return j::read_text_at<WorldLinkPreferences>(at);
+}
 Result<WorldLinkPreferences> read_world_link_preferences(std::string_view text) {
   return j::read_text<WorldLinkPreferences>(text);
 }

@@ -45,6 +45,10 @@ Result<std::vector<Track>> read_track_list(const json::Value& value, const json:
 void write_track(const Track& track, std::string& out, bool pretty);
 json::Value write_track(const Track& track);
 
+// From JSON text where the reader stands (the reading of the World's `writingLinks`, element by
+// element, through read_writing_links), from a whole text, or from a parsed value (the same
+// reading).
+Result<WorldLinkPreferences> read_world_link_preferences(json::TextPosition& at);
 Result<WorldLinkPreferences> read_world_link_preferences(std::string_view text);
 Result<WorldLinkPreferences> read_world_link_preferences(const json::Value& value);
 Result<WorldLinkPreferences> read_world_link_preferences(const json::Value& value,

@@ -108,6 +108,15 @@ TEST(WorldLinkRecords, ARuleIsReadWhereTheReaderStands) {
   auto from_value = read_world_link_rule(parsed(R"(["r","p","e",""])"));
   ASSERT_TRUE(from_value.ok()) << from_value.error();
   EXPECT_EQ(from_value->section_id, "");
+
+  // A book's preferences likewise, as the World's `writingLinks` are read.
+  const std::string books = R"(["b","suggest",[["r","p","e"]]] {"bookId":"c","rules":[]})";
+  json::internal::TextReader book_at(books);
+  auto book = read_world_link_preferences(book_at);
+  ASSERT_TRUE(book.ok()) << book.error();
+  EXPECT_EQ(book->mode, WorldLinkMode::suggest);
+  EXPECT_EQ(book->rules.at(0).entity_id, "e");
+  EXPECT_EQ(read_world_link_preferences(book_at).error(), "missing field `mode` at line 1 column 57");
 }
 
 }  // namespace

@@ -389,6 +389,9 @@ class WritingRoom : public TestHome {
   std::string selected_text() {
     Display* x = XOpenDisplay(display_.c_str());
     if (!x) return "";
+    // Until the window has taken the selection, the display itself answers "none" at once, before
+    // the window has handled the keys: wait for an owner first (a busy window takes it late).
+    for (int i = 0; i < 600 && XGetSelectionOwner(x, XA_PRIMARY) == None; ++i) std::this_thread::sleep_for(50ms);
     const Window requestor = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
     const Atom into = XInternAtom(x, "SORVEL_TEST_SELECTION", False);
     XConvertSelection(x, XA_PRIMARY, XInternAtom(x, "UTF8_STRING", False), into, requestor, CurrentTime);

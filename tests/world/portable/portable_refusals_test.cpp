@@ -93,6 +93,65 @@ TEST_F(PortableWorldTest, ImportReviewsTheIdentitiesOfRecordsGivenByPosition) {
   EXPECT_FALSE(review["canImport"].as_bool());
 }
 
+// A saved World whose records are given by position opens and saves as any other: its export
+// review reports the identities of the World as read, the export keeps the document as parsed,
+// and the folder imports back. A repeat between two such entries is still named.
+TEST_F(PortableWorldTest, ExportReviewsTheIdentitiesOfRecordsGivenByPosition) {
+  write_text(world_file(), world_text("w1", "Placed",
+                                      R"(,"entities":[["ann","person","Ann"]],)"
+                                      R"("wikiPages":[{"entryId":"ann","blocks":[["b","text"]]}])"));
+  const auto review = prepare_export(world_file());
+  EXPECT_EQ(json::write_compact(review["emptyIds"]), "[]");
+  EXPECT_EQ(json::write_compact(review["duplicateIds"]), "[]");
+  EXPECT_TRUE(review["canExport"].as_bool());
+  const fs::path folder = ok(run_export(world_file(), review))["folder"].as_string();
+  const auto written = json::parse(read_text(folder / "world.json"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(json::write_compact((*written)["entities"]), R"([["ann","person","Ann"]])");
+  EXPECT_EQ(json::write_compact((*written)["schemaVersion"]), "37");
+  const fs::path destination = destination_world();
+  const auto imported = ok(prepare_import(folder, destination));
+  EXPECT_TRUE(imported["canImport"].as_bool());
+
+  write_text(world_file(),
+             world_text("w1", "Twice", R"(,"entities":[["a","person","A"],["a","person","B"]])"));
+  const auto twice = prepare_export(world_file());
+  EXPECT_EQ(json::write_compact(twice["emptyIds"]), "[]");
+  EXPECT_EQ(json::write_compact(twice["duplicateIds"]), R"(["/entities: a"])");
+  EXPECT_FALSE(twice["canExport"].as_bool());
+}
+
+// Only a branch's own export goes into a branch's World, and only with that World's id; the
+// World on screen must be the saved one.
+TEST_F(PortableWorldTest, ImportKeepsBranchesAndCanonApartAndRefusesAChangedWorld) {
+  const fs::path canonical = exported();
+  auto created = make_branch(book_folder());
+  ASSERT_TRUE(created) << created.error();
+  const fs::path branch_world = fs::path(created->project_path) / "world.json";
+  const fs::path branched = ok(run_export(branch_world, prepare_export(branch_world)))["folder"].as_string();
+  const std::string other_branch =
+      "This World belongs to a different branch or canon. Restore a World-only export into its matching "
+      "branch; use Choose branch archive to transfer the complete book and World.";
+  EXPECT_EQ(error(prepare_import(canonical, branch_world)), other_branch);
+  EXPECT_EQ(error(prepare_import(branched, world_file())), other_branch);
+  EXPECT_TRUE(ok(prepare_import(branched, branch_world))["canImport"].as_bool());
+
+  auto renamed = json::parse(read_text(branched / "world.json"));
+  ASSERT_TRUE(renamed);
+  renamed->as_object().insert_or_assign("id", json::Value("another"));
+  write_text(branched / "world.json", json::write_pretty(*renamed));
+  EXPECT_EQ(error(prepare_import(branched, branch_world)),
+            "The imported World does not match this branch's World identity.");
+
+  auto unsaved = json::parse(saved_world(world_file()));
+  ASSERT_TRUE(unsaved);
+  unsaved->as_object().insert_or_assign("name", json::Value("Renamed"));
+  const std::string args = R"({"source":)" + quoted(canonical.string()) + R"(,"worldFile":)" +
+                           quoted(world_file().string()) + R"(,"expected":)" + json::write_compact(*unsaved) + "}";
+  EXPECT_EQ(error(call("world_prepare_portable_import", args)),
+            "The World changed after review. Review the import again.");
+}
+
 TEST_F(PortableWorldTest, AWorldWithoutMediaExportsTheEmptyFolders) {
   fs::remove_all(book_folder() / "world");
   const auto review = prepare_export(world_file());

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "json/text.hpp"
+#include "model/series/document_copies.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
@@ -182,7 +183,15 @@ Result<json::Value> world_from_json_value(json::Value value) {
   auto world = model::deserialize_world_value_ref(value);
   if (!world) return std::move(world).take_error();
   if (auto maps = model::validate_world_drawn_maps(*world); !maps) return std::move(maps).take_error();
-  if (auto identities = check_world_identities(value); !identities) return std::move(identities).take_error();
+  // The identities are those of the World as read: a record given by position (an entry or a Wiki
+  // block as an array) holds its identifier at its place, not under a key.
+  if (auto identities = check_world_identities(model::write_world(*world)); !identities)
+    return std::move(identities).take_error();
+  if (!value.is_object()) {
+    // A World given by position has no key to stamp: it is written in its keyed form.
+    model::raise_schema_version(*world);
+    return model::write_world(*world);
+  }
   if (world->schema_version.value_or(0) < model::WORLD_SCHEMA_VERSION) {
     value.as_object().insert_or_assign(
         "schemaVersion", json::Value(static_cast<unsigned long long>(model::WORLD_SCHEMA_VERSION)));

@@ -75,7 +75,9 @@ Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, co
   if (!again) return std::move(again).take_error();
   if (!model::world_eq(*again, saved))
     return make_error("The saved World changed during repair preparation.");
-  if (audit_world_identities(*value).passed())
+  // The audit reads the World as read: a record given by position holds its identifier at its
+  // place, not under a key.
+  if (audit_world_identities(model::write_world(*again)).passed())
     return make_error("This World no longer needs identity repair. Reopen it to continue editing.");
   auto record = branch_record_of(*value);
   if (!record) return std::move(record).take_error();

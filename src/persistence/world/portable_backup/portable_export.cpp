@@ -151,7 +151,9 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
   auto media = collect_portable_media(saved, plan.files);
   review.missing_media = std::move(media.missing);
   review.media_warnings = std::move(media.warnings);
-  auto identities = world_identity_report(*value);
+  // The identities of the World as read, which the saved one equals: a record given by position
+  // holds its identifier at its place, not under a key.
+  auto identities = world_identity_report(model::write_world(saved));
   review.empty_ids = identities.empty;
   review.duplicate_ids = identities.duplicate;
   review.can_export = identities.clean();

@@ -131,6 +131,39 @@ TEST(IdentityAudit, TheWriteGateNamesTheFirstMissingLocationElseTheFirstDuplicat
   EXPECT_EQ(duplicate.error(), "World identities need repair before writing: \"/entities: a\\\"b\"");
 }
 
+// The write gate judges the World as read: a record given by position holds its identifier at its
+// place, so a sound one passes and keeps its form, and a repeat or a blank among such records is
+// named as it is. A World given by position has no key to stamp and comes back in its keyed form.
+TEST(IdentityAudit, TheValueCheckReadsRecordsGivenByPosition) {
+  const std::string head = R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u",)";
+  const std::string placed =
+      head + R"("entities":[["ann","person","Ann"]],"wikiPages":[{"entryId":"ann","blocks":[["b","text"]]}]})";
+  auto kept = world_from_json_value(parse(placed));
+  ASSERT_TRUE(kept) << kept.error();
+  json::Value expected = parse(placed);
+  expected.as_object().insert_or_assign("schemaVersion", json::Value(37ull));
+  EXPECT_EQ(*kept, expected);
+
+  const struct {
+    std::string entities;
+    std::string error;
+  } refused[] = {
+      {R"([["a","person","A"],["a","person","B"]])", R"("/entities: a")"},
+      {R"([["a","person","A"],["  ","person","B"]])", R"("/entities/1/id")"},
+  };
+  for (const auto& c : refused) {
+    auto checked = world_from_json_value(parse(head + R"("entities":)" + c.entities + "}"));
+    ASSERT_FALSE(checked) << c.entities;
+    EXPECT_EQ(checked.error(), "World identities need repair before writing: " + c.error);
+  }
+
+  auto whole = world_from_json_value(parse(R"([null,null,[],[],null,12,[],[],[],[],"w","N","c","u"])"));
+  ASSERT_TRUE(whole) << whole.error();
+  ASSERT_TRUE(whole->is_object());
+  EXPECT_EQ(json::write_compact((*whole)["schemaVersion"]), "37");
+  EXPECT_EQ((*whole)["id"].as_string(), "w");
+}
+
 // The save audits the whole World written as JSON, before it reads that value back.
 TEST(IdentityAudit, TheSaveAuditsTheWholeWorldItReadsBack) {
   auto world = model::world_from_json_text(R"({"id":" ","name":"N","createdAt":"c","updatedAt":"u",

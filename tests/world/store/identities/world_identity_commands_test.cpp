@@ -58,11 +58,16 @@ TEST_F(IdentityRepairCommands, AreGuardedAndRefuseAWorldThatNeedsNoRepair) {
       0u);
   EXPECT_EQ(read_text(folder / "world.json"), clashing);
 
-  const std::string sound = world_text("w", "Marches", R"(,"entities":[{"id":"a","kind":"k","name":"A"}])");
-  write_text(folder / "world.json", sound);
-  EXPECT_EQ(error(call("world_read_identity_repair", args(folder / "world.json", sound))),
-            "This World no longer needs identity repair. Reopen it to continue editing.");
-  EXPECT_EQ(read_text(folder / "world.json"), sound);
+  // Sound, with its entry given by its keys or by position: an entry given as an array holds its
+  // identifier at its place.
+  for (const char* entities : {R"([{"id":"a","kind":"k","name":"A"}])", R"([["a","k","A"]])"}) {
+    const std::string sound = world_text("w", "Marches", std::string(R"(,"entities":)") + entities);
+    write_text(folder / "world.json", sound);
+    EXPECT_EQ(error(call("world_read_identity_repair", args(folder / "world.json", sound))),
+              "This World no longer needs identity repair. Reopen it to continue editing.")
+        << entities;
+    EXPECT_EQ(read_text(folder / "world.json"), sound);
+  }
 }
 
 }  // namespace

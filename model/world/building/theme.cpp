@@ -34,7 +34,9 @@ SORVEL_JSON_RECORD_TABLE(WorldTheme, "WorldTheme", theme_options(), j::field<&Wo
                          j::field<&WorldTheme::include_in_reader_export>("includeInReaderExport"),
                          j::field<&WorldTheme::atmosphere>("atmosphere", j::optional_defaulted));
 
-Result<WorldTheme> read_world_theme(std::string_view text) { return j::read_text<WorldTheme>(text); }
+Result<std::optional<WorldTheme>> read_world_theme(std::string_view text) {
+  return j::read_text<std::optional<WorldTheme>>(text);
+}
 
 namespace {
 using Theme = std::optional<WorldTheme>;

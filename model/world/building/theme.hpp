@@ -35,8 +35,9 @@ struct WorldTheme {
 };
 SORVEL_JSON_RECORD(WorldTheme);
 
-// The validated read of a theme from JSON text; the record's own reader applies the same checks.
-Result<WorldTheme> read_world_theme(std::string_view text);
+// The validated read of a theme from JSON text: null gives none; anything else is a `WorldTheme`,
+// whose own reader applies the checks.
+Result<std::optional<WorldTheme>> read_world_theme(std::string_view text);
 
 // The World's `theme`: null gives none; anything else is read as a `WorldTheme`, whose reading
 // runs the theme's checks. From JSON text (a, b), from a parsed value handed over (c), borrowed

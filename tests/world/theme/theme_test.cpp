@@ -130,12 +130,14 @@ TEST(WorldThemeRecord, PositionalFormsAndNull) {
   const std::string six = R"([1,"paper","serif","sans",)" + kColors + ",false]";
   auto theme = read_world_theme(six);
   ASSERT_TRUE(theme) << theme.error();
-  EXPECT_FALSE(theme.value().atmosphere);
+  ASSERT_TRUE(theme.value());
+  EXPECT_FALSE(theme.value()->atmosphere);
   EXPECT_NE(read_error(R"([1,"paper","serif","sans",)" + kColors + "]").find("invalid length 5"),
             std::string::npos);
   EXPECT_EQ(read_error(theme_text("1", "paper", "serif", "sans", kColors, R"(,"atmosphere":null)")), "");
-  auto none = json::read_text<std::optional<WorldTheme>>("null");
-  ASSERT_TRUE(none);
+  // A null theme, after white space, is no theme: nothing is read and nothing checked.
+  auto none = read_world_theme(" \t\r\nnull");
+  ASSERT_TRUE(none.ok()) << none.error();
   EXPECT_FALSE(none.value());
 }
 

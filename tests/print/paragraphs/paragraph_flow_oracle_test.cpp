@@ -246,6 +246,18 @@ TEST(ParagraphFlow, HardLineBreaksSetTheLinesOfOneParagraph) {
   EXPECT_EQ(anchors.count("broken-seg2"), 0u);
 }
 
+// Line feeds ahead of a drop capital's first letter are white space before it: the paragraph is
+// set as one, under its own id, with no line of its own for the empty start.
+TEST(ParagraphFlow, LineFeedsBeforeADropCapitalMakeNoLines) {
+  model::ContentNode capped = paragraph_of("capped", "\n\nCapword opens the chapter.");
+  std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(capped)).pro_layout.emplace().drop_cap_lines = 3;
+  test_support::PrintedBlocks printed("capped-feeds", {capped}, plain_style());
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto& anchors = printed.exported->facts.anchor_pages;
+  EXPECT_EQ(anchors.count("capped"), 1u);
+  for (const char* id : {"capped-seg0", "capped-seg1", "capped-seg2"}) EXPECT_EQ(anchors.count(id), 0u) << id;
+}
+
 // A paragraph the page-break rules move whole to the next page is recorded there: the contents
 // and cross-references name the page its first line stands on.
 TEST(ParagraphFlow, AParagraphMovedToTheNextPageIsRecordedOnIt) {

@@ -645,7 +645,10 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
       [&](const auto& block) {
         using T = std::decay_t<decltype(block)>;
         if constexpr (std::is_same_v<T, model::Paragraph>) {
-          if (holds_line_feed(block.runs))
+          // Line feeds that only lead up to a drop capital's first letter go with the white
+          // space before it: the paragraph is then one paragraph, not lines.
+          const bool capped = takes_drop_cap(switches, block) && !right_to_left(composition.book, block);
+          if (holds_line_feed(capped ? fonts::runs_trimmed_start(block.runs) : block.runs))
             drawn = draw_paragraph_segments(composition, block, size_pt, switches, options, book, project_folder);
           else
             draw_paragraph_block(composition, block, switches, options);

@@ -38,16 +38,8 @@ Result<ChangeReviewRecord> deserialize_change_review_record_value(const j::Value
 }
 Result<std::vector<ChangeReviewRecord>> read_change_review_records_tracked(const j::Value& value,
                                                                            j::UnknownKeySink& unknown_keys) {
-  if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
-  std::vector<ChangeReviewRecord> out;
-  const j::Array& elements = value.as_array();
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    ElementKeys keys(unknown_keys, i);
-    Result<ChangeReviewRecord> one = deserialize_change_review_record_value(elements[i], keys);
-    if (!one) return std::move(one).take_error();
-    out.push_back(std::move(one).value());
-  }
-  return out;
+  return read_tracked_elements<ChangeReviewRecord>(value, unknown_keys,
+                                                   deserialize_change_review_record_value);
 }
 Result<MapRegion> deserialize_map_region_value(const j::Value& value) {
   return j::read_record<MapRegion>(value);

@@ -75,22 +75,6 @@ Result<std::vector<T>> intact_list(const j::Value& value, std::string_view recor
   return out;
 }
 
-// The elements of an array in the tracked reading, each through `read_one` with its position.
-template <class T>
-Result<std::vector<T>> tracked_list(const j::Value& value, j::UnknownKeySink& unknown_keys,
-                                    Result<T> (*read_one)(const j::Value&, j::UnknownKeySink&)) {
-  if (!value.is_array()) return make_error(invalid_type(value, "a sequence"));
-  std::vector<T> out;
-  const j::Array& elements = value.as_array();
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    ElementKeys keys(unknown_keys, i);
-    Result<T> one = read_one(elements[i], keys);
-    if (!one) return std::move(one).take_error();
-    out.push_back(std::move(one).value());
-  }
-  return out;
-}
-
 template <class T>
 Result<std::size_t> skipping_identifier(const j::RecordInfo& record, std::string_view key) {
   auto field = j::field_number_of_key(record, key);
@@ -187,7 +171,7 @@ Result<std::vector<WorldBoardNode>> read_world_board_node_list(const j::Value& a
 }
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_tracked(const j::Value& value,
                                                                        j::UnknownKeySink& unknown_keys) {
-  return tracked_list<WorldBoardNode>(value, unknown_keys, deserialize_world_board_node_tracked);
+  return read_tracked_elements<WorldBoardNode>(value, unknown_keys, deserialize_world_board_node_tracked);
 }
 Result<std::vector<WorldBoardNode>> read_world_board_node_list_text(j::TextCursor& text) {
   return text_list<WorldBoardNode, read_world_board_node_text>(text);
@@ -311,7 +295,7 @@ Result<std::vector<WorldBoardGroup>> read_world_board_group_list(const j::Value&
 }
 Result<std::vector<WorldBoardGroup>> read_world_board_group_list_tracked(const j::Value& value,
                                                                          j::UnknownKeySink& unknown_keys) {
-  return tracked_list<WorldBoardGroup>(value, unknown_keys, deserialize_world_board_group_value);
+  return read_tracked_elements<WorldBoardGroup>(value, unknown_keys, deserialize_world_board_group_value);
 }
 Result<std::vector<WorldBoardGroup>> read_world_board_group_list_text(j::TextCursor& text) {
   return text_list<WorldBoardGroup, read_world_board_group_text>(text);

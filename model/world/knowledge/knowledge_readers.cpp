@@ -24,21 +24,6 @@ Result<T> tracked(const j::Value& value, j::UnknownKeySink& unknown_keys) {
   return j::read_value<T>(value, options);
 }
 
-template <class T>
-Result<std::vector<T>> tracked_list(const j::Value& value, j::UnknownKeySink& unknown_keys,
-                                    Result<T> (*read_one)(const j::Value&, j::UnknownKeySink&)) {
-  if (!value.is_array()) return std::move(wrong_kind(value, "a sequence")).take_error();
-  std::vector<T> out;
-  const j::Array& elements = value.as_array();
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    ElementKeys keys(unknown_keys, i);
-    Result<T> one = read_one(elements[i], keys);
-    if (!one) return std::move(one).take_error();
-    out.push_back(std::move(one).value());
-  }
-  return out;
-}
-
 }  // namespace
 
 Result<std::size_t> knowledge_record_field_from_key(std::string_view key) {
@@ -144,12 +129,13 @@ Result<std::vector<KnowledgeDecision>> read_knowledge_decision_list(const j::Val
 }
 Result<std::vector<KnowledgeDecision>> read_knowledge_decision_list_tracked(const j::Value& array,
                                                                             j::UnknownKeySink& unknown_keys) {
-  return tracked_list<KnowledgeDecision>(array, unknown_keys, deserialize_knowledge_decision_tracked);
+  return read_tracked_elements<KnowledgeDecision>(array, unknown_keys,
+                                                  deserialize_knowledge_decision_tracked);
 }
 
 Result<std::vector<KnowledgeRecord>> read_knowledge_record_list_tracked(const j::Value& array,
                                                                         j::UnknownKeySink& unknown_keys) {
-  return tracked_list<KnowledgeRecord>(array, unknown_keys, deserialize_knowledge_record_value);
+  return read_tracked_elements<KnowledgeRecord>(array, unknown_keys, deserialize_knowledge_record_value);
 }
 
 }  // namespace sorvel::model

@@ -21,4 +21,9 @@ std::string nul_refusal_text(std::string_view what, std::string_view text);
 Result<void> refuse_nul(std::string_view what, std::string_view text);
 Result<void> refuse_nul(const std::filesystem::path& path);
 
+// Two paths compared as paths, component by component: "/" and "\" both separate, repeated
+// separators, a trailing separator and "." in the middle do not count, ".." is an ordinary
+// component, a drive letter is compared without regard to case and everything else exactly.
+bool same_path_by_components(std::string_view a, std::string_view b);
+
 }  // namespace sorvel::persistence

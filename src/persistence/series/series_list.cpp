@@ -5,6 +5,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -81,8 +82,9 @@ std::vector<const model::Series*> series_owning_book(const std::vector<model::Se
 bool series_uses_world_file(const std::filesystem::path& world_file,
                             const std::filesystem::path& canonical_world_file, const model::Series& series) {
   if (!series.world_path) return false;
-  const std::filesystem::path shared = std::filesystem::path(*series.world_path) / "world.json";
-  return shared == world_file || shared == canonical_world_file;
+  const std::string shared = (std::filesystem::path(*series.world_path) / "world.json").string();
+  return same_path_by_components(shared, world_file.string()) ||
+         same_path_by_components(shared, canonical_world_file.string());
 }
 
 }  // namespace sorvel::persistence

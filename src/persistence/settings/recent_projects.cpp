@@ -5,6 +5,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -19,45 +20,7 @@ SORVEL_JSON_RECORD_TABLE(RecentProject, "RecentProject", j::RecordOptions{},
                          j::field<&RecentProject::name>("name"), j::field<&RecentProject::path>("path"),
                          j::field<&RecentProject::last_opened_at>("lastOpenedAt"));
 
-namespace {
-
-struct PathParts {
-  std::string prefix;  // a drive ("c:") or root marker, compared separately
-  std::vector<std::string_view> parts;
-};
-
-// Drive letters are ASCII and fold in ASCII only: the window runs in the user's locale, and a
-// Turkish one does not lower "I" to "i".
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-PathParts split_path(std::string_view text) {
-  PathParts out;
-  if (text.size() >= 2 && text[1] == ':' && is_ascii_letter(text[0])) {
-    out.prefix = {ascii_lower(text[0]), ':'};
-    text.remove_prefix(2);
-  }
-  if (!text.empty() && (text[0] == '/' || text[0] == '\\')) out.prefix += '/';
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view part = text.substr(start, end - start);
-    // "." in the middle does not count; a leading "." is kept, as a path keeps it.
-    if (!part.empty() && !(part == "." && !(out.parts.empty() && out.prefix.empty() && start == 0))) {
-      out.parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  return out;
-}
-
-}  // namespace
-
-bool same_recent_path(std::string_view a, std::string_view b) {
-  const PathParts x = split_path(a), y = split_path(b);
-  return x.prefix == y.prefix && x.parts == y.parts;
-}
+bool same_recent_path(std::string_view a, std::string_view b) { return same_path_by_components(a, b); }
 
 void drop_superseded_recent_entries(std::vector<RecentProject>& list, std::string_view current,
                                     std::string_view project_id, std::optional<std::string_view> previous) {

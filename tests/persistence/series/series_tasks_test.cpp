@@ -268,6 +268,10 @@ TEST_F(SeriesTasks, SeriesThatShareAWorldFile) {
   } cases[] = {
       {"/shelf/Shared", true}, {"/shelf/Shared/", true}, {"/real/Shared", true},
       {"/shelf/Other", false}, {std::nullopt, false},    {"/shelf/Shared/world.json", false},
+      // Compared component by component: "." in the middle, doubled or trailing separators and
+      // a backslash do not count; ".." is a component of its own and letter case matters.
+      {"/shelf/./Shared", true}, {"/shelf//Shared/.", true}, {"/real\\Shared", true},
+      {"/shelf/x/../Shared", false}, {"/Shelf/Shared", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.world_path.value_or("no World"));

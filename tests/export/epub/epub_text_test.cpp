@@ -615,8 +615,9 @@ TEST(PageBackground, PaintReadsTheInkElseBlack) {
   ASSERT_TRUE(spaced);
   EXPECT_EQ(spaced->color, "#000");
   EXPECT_EQ(spaced->ink, std::optional<std::string>("#F5EFE3"));
-  // An ink of only Unicode white space is no ink: the dark page still gets the light one.
-  for (const char* blank : {"\u2003", " \u00a0\u3000 ", "\u2028"}) {
+  // An ink of only Unicode white space, or of nothing but what could end a rule, is no ink:
+  // the dark page still gets the light one.
+  for (const char* blank : {"\u2003", " \u00a0\u3000 ", "\u2028", ";", " {} "}) {
     decoration.background_ink = std::string(blank);
     const auto inked = section_page_background(std::optional(decoration));
     ASSERT_TRUE(inked);

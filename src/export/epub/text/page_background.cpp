@@ -49,10 +49,11 @@ std::optional<SectionPageBackground> section_page_background(
   // The colour reader accepts the digits without "#"; CSS does not.
   color.erase(0, color.find_first_not_of('#'));
   background.color = "#" + color;
-  if (auto ink = domain::page_background_ink(decoration, *channels)) {
-    std::string safe = declaration_safe(*ink);
-    if (!model::utf::is_blank(safe)) background.ink = std::move(safe);
-  }
+  // The stored ink is cleaned before it is judged: one left blank (";") is no ink, and a dark
+  // page then takes the light one rather than keeping black text.
+  model::PageDecoration cleaned = decoration;
+  if (cleaned.background_ink) cleaned.background_ink = declaration_safe(*cleaned.background_ink);
+  background.ink = domain::page_background_ink(cleaned, *channels);
   return background;
 }
 

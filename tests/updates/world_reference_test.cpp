@@ -129,6 +129,12 @@ TEST(ReferenceWindowLifecycle, RestoresSavesAndReportsItsEnd) {
   ASSERT_TRUE(prepare_reference_window(second, Result<std::filesystem::path>(data), emit));
   EXPECT_EQ(second.calls, (std::vector<std::string>{"size 640x480", "position 300,200"}));
 
+  // The file is read whole, however large: bounds followed by 9 MB of blanks still count.
+  updates::test::write_bytes(file, R"({"x":300,"y":200,"width":640,"height":480})" + std::string(9 << 20, ' '));
+  FakeWindow padded;
+  ASSERT_TRUE(prepare_reference_window(padded, Result<std::filesystem::path>(data), emit));
+  EXPECT_EQ(padded.calls, (std::vector<std::string>{"size 640x480", "position 300,200"}));
+
   // A damaged file is ignored as a whole and left for the next save to replace.
   updates::test::write_bytes(file, R"({"x":1,"y":2,"width":640})");
   FakeWindow third;

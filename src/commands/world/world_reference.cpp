@@ -22,10 +22,10 @@ namespace {
 std::atomic<ReferenceWindowHost*> g_host{nullptr};
 std::atomic<std::uint64_t> world_reference_counter{1};
 
-// The saved bounds are a small per-user file: a link is followed (dotfile setups), anything that
-// is not a regular file is passed over.
+// The saved bounds are read whole, at any size: a link is followed (dotfile setups), anything
+// that is not a regular file is passed over.
 std::optional<std::string> read_bounds_file(const std::filesystem::path& path) {
-  auto text = persistence::read_file(path, persistence::FileKind::Settings, persistence::Links::Follow);
+  auto text = persistence::read_whole_file(path, persistence::FileKind::Settings, persistence::Links::Follow);
   if (!text) return std::nullopt;
   return std::move(*text);
 }

@@ -130,7 +130,8 @@ TEST(ReferenceWindowLifecycle, RestoresSavesAndReportsItsEnd) {
   EXPECT_EQ(second.calls, (std::vector<std::string>{"size 640x480", "position 300,200"}));
 
   // The file is read whole, however large: bounds followed by 9 MB of blanks still count.
-  updates::test::write_bytes(file, R"({"x":300,"y":200,"width":640,"height":480})" + std::string(9 << 20, ' '));
+  updates::test::write_bytes(file,
+                             R"({"x":300,"y":200,"width":640,"height":480})" + std::string(9 << 20, ' '));
   FakeWindow padded;
   ASSERT_TRUE(prepare_reference_window(padded, Result<std::filesystem::path>(data), emit));
   EXPECT_EQ(padded.calls, (std::vector<std::string>{"size 640x480", "position 300,200"}));

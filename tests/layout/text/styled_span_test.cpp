@@ -23,6 +23,24 @@ TEST(ParseHexColor, ReadsShortAndLongForms) {
   for (const char* bad : {"#12345", "00ff00", "#12g456", "#", ""}) EXPECT_FALSE(parse_hex_color(bad)) << bad;
 }
 
+TEST(BoldSpanStyle, AddsBoldToTheFaceAndKeepsEverythingElse) {
+  StyledSpan span;
+  span.text = "Harbour";
+  span.underline = true;
+  span.scale = 1.25f;
+  span.colour = SpanColour{0.5f, 0, 0};
+  span.footnote_ref = "n1";
+  const std::pair<std::uint8_t, std::uint8_t> faces[] = {
+      {face_regular, face_bold}, {face_italic, face_bold_italic}, {face_bold, face_bold},
+      {face_bold_italic, face_bold_italic}};
+  for (const auto& [given, bold] : faces) {
+    span.face = given;
+    StyledSpan expected = span;
+    expected.face = bold;
+    EXPECT_EQ(bold_span_style(span), expected) << int(given);
+  }
+}
+
 TEST(BuildParagraphSpans, OneSpanPerWordWithSpacesAndStyles) {
   StyledParagraph paragraph;
   paragraph.font_size = 10;

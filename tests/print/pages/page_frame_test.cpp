@@ -376,6 +376,40 @@ TEST(NoteArea, LinesStillWaitingStayAheadOfALaterNotesRest) {
   EXPECT_EQ(c->carried_note_lines, (std::vector<std::string>{"long note, its last line", "second"}));
 }
 
+// Without a body font a note is wrapped by length across the text width (the page's, also where
+// the text runs in columns) at 0.85 of the calling line's size, once, at its first reference; an
+// id the table lacks prints nothing.
+TEST(NoteArea, ALineQueuesTheNotesItCallsOnceAndWrapsThemByLengthWithoutAFont) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = frame(0, style, fonts);
+  c->columns.count = 2;
+  c->columns.width_mm = 50;
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "the keeper's log ran on ";
+  c->note_table["n1"] = NoteEntry{"1", {plain_run(text)}};
+  domain::SpanLine line(3);
+  line[0].text = "light";
+  line[0].footnote_ref = "n1";
+  line[1].text = "gone";
+  line[1].footnote_ref = "nowhere";
+  line[2].text = "again";
+  line[2].footnote_ref = "n1";
+  place_line_footnotes(*c, line, 5, 10);
+  place_line_footnotes(*c, line, 5, 10);
+  ASSERT_EQ(c->page_notes.size(), 1u);
+  const auto& lines = c->page_notes[0].lines;
+  EXPECT_EQ(c->page_notes[0].marker, "n1");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("[1] the keeper's", 0), 0u) << lines[0];
+  // 115.4 mm ÷ (0.45 × 8.5 pt) holds 85 characters.
+  for (const auto& l : lines) EXPECT_LE(l.size(), 85u) << l;
+  EXPECT_GT(lines[0].size() + 17, 85u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("[", 0), std::string::npos);
+  EXPECT_EQ(c->note_size_pt, 8.5f);
+  EXPECT_TRUE(c->placed_note_ids.count("n1"));
+}
+
 TEST(NoteArea, ARuleIsDrawnInTheBookColour) {
   model::StyleProfile style;
   fonts::FontTable fonts;
@@ -383,12 +417,15 @@ TEST(NoteArea, ARuleIsDrawnInTheBookColour) {
   c->default_color = {0.2f, 0.4f, 0.6f};
   pdfwriter::layer_set_color(c->current_layer(), pdfwriter::PaintTarget::outline,
                              pdfwriter::RgbColor{1, 0, 0});
-  draw_rule(*c, 10, 10, 50, 10, 0.4f);
+  draw_rule(*c, 10, 10, 50, 10);
   const auto& ops = c->current_layer().operations;
   auto stroke = std::find_if(ops.rbegin(), ops.rend(), [](const auto& op) { return op.op == "RG"; });
   ASSERT_NE(stroke, ops.rend());
   EXPECT_NEAR(std::get<double>(stroke->operands.at(0).value), 0.2, 1e-6);
   EXPECT_NEAR(std::get<double>(stroke->operands.at(2).value), 0.6, 1e-6);
+  auto width = std::find_if(ops.rbegin(), ops.rend(), [](const auto& op) { return op.op == "w"; });
+  ASSERT_NE(width, ops.rend());
+  EXPECT_NEAR(std::get<double>(width->operands.at(0).value), 0.4, 1e-9);
 }
 
 // The red of every fill colour set on the current page, in order.

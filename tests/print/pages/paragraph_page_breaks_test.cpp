@@ -148,7 +148,7 @@ TEST(ParagraphPageBreaks, NoKeepDecisionWithoutABodyFont) {
   // No font table: the lines break wherever the fit rule breaks them, and no page is started.
   auto context = page_with_room(1);
   const auto pages = context.page_count;
-  keep_lines_on_page(context, 5, 5, false);
+  keep_paragraph_lines_together(context, 5, 5, false);
   EXPECT_EQ(context.page_count, pages);
 }
 

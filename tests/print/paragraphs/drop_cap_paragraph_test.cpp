@@ -27,8 +27,7 @@ struct DropCapPage {
   d::Hyphenator hyphenator;
   d::LayoutContext layout{measurer, hyphenator};
   LineStatistics statistics;
-  std::map<std::string, NoteEntry> notes;
-  ParagraphServices services{layout, statistics, &notes};
+  ParagraphServices services{layout, statistics};
   std::unique_ptr<PdfWriterContext> context;
   ParagraphStyle style;
 
@@ -69,7 +68,7 @@ TEST(DropCapParagraph, TheLinesBelowTheCapitalKeepClearOfTheNotesTheyCall) {
   for (int i = 0; i < 60; ++i) note += "the keeper's log ";
   model::TextRun note_text;
   note_text.text = note;
-  page.notes["n1"] = NoteEntry{"1", {note_text}};
+  page.context->note_table["n1"] = NoteEntry{"1", {note_text}};
   model::TextRun first, called, rest;
   first.text = "Harbour lights ";
   called.text = "burned";

@@ -46,7 +46,8 @@ struct Page {
     std::ofstream(project / "assets" / "harbour.png", std::ios::binary) << test_support::banded_png(40, 30);
     book.assets = {
         {"harbour", "harbour.png", "image/png", std::nullopt, std::nullopt, std::nullopt},
-        {"gone", "gone.png", "image/png", std::string("The quay at dusk"), std::nullopt, std::nullopt}};
+        {"gone", "gone.png", "image/png", std::string("The quay at dusk"), std::nullopt, std::nullopt},
+        {"blank", "blank.png", "image/png", std::string(" "), std::nullopt, std::nullopt}};
     pictures = std::make_unique<PictureSource>(project, book.assets);
   }
   ~Page() {
@@ -128,6 +129,12 @@ TEST(SocialPostCard, ItemsFollowTheHeaderPictureCountsAndCommentsRules) {
   ASSERT_EQ(kinds(card), (std::vector<K>{K::gap, K::text_line, K::gap, K::text_line}));
   EXPECT_EQ(card.items[1].spans.front().face, domain::face_italic);
   EXPECT_NEAR(card.items[2].height, 0.7f * card.pad, 1e-4);
+  // The asset's text stands in whenever the asset has one, blank or not (the post's own must
+  // have words).
+  pictured.image_asset_id = "blank";
+  pictured.alt_text = "  ";
+  EXPECT_EQ(kinds(page.items(pictured)), (std::vector<K>{K::gap, K::text_line, K::gap, K::text_line}));
+  pictured.alt_text.reset();
 
   // A story's picture is 1.25 times as high as the inner width, after the story's first rule.
   pictured.variant = "story";

@@ -11,7 +11,7 @@ namespace {
 // The advances of a line's spans as they are drawn: every span bold, each with its blank.
 std::vector<float> bold_advances(const TextMeasurer& measurer, SpanLine line, const TextSlot& slot,
                                  float size) {
-  for (StyledSpan& span : line) span.face |= face_bold;
+  for (StyledSpan& span : line) span = bold_span_style(span);
   std::vector<float> advances;
   for (std::size_t j = 0; j < line.size(); ++j)
     advances.push_back(span_advance(measurer, line, j, slot, size));
@@ -80,7 +80,7 @@ HeadingLayout layout_styled_heading(const TextMeasurer& measurer, const model::S
               : alignment == "right" ? page.width - page.right_margin - line.width
                                      : (page.width - line.width) * 0.5f;
     for (std::size_t j = 0; j < spans_of_line.size(); ++j) {
-      spans_of_line[j].face |= face_bold;
+      spans_of_line[j] = bold_span_style(spans_of_line[j]);
       line.x.push_back(x);
       x += advances[j];
     }

@@ -249,4 +249,10 @@ std::vector<SpanLine> styled_forms(std::vector<LayoutLine> lines) {
   return out;
 }
 
+StyledSpan bold_span_style(const StyledSpan& span) {
+  StyledSpan bold = span;
+  bold.face = static_cast<std::uint8_t>(span.face | face_bold);
+  return bold;
+}
+
 }  // namespace sorvel::domain

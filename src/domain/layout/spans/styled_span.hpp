@@ -85,6 +85,10 @@ struct StyledSpan {
 // The styled form of a laid-out line: its spans in reading order.
 using SpanLine = std::vector<StyledSpan>;
 
+// A copy of the span set in the bold of its face: regular becomes bold, italic bold italic;
+// everything else stays.
+StyledSpan bold_span_style(const StyledSpan& span);
+
 // One laid-out line, plain (one string set in a single slot, face and size) or styled (its
 // spans). It keeps no width or spacing: the drawing works those out from the spans and the
 // measure.

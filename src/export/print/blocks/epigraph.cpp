@@ -99,7 +99,7 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
     context.cursor_y_mm -= 2.41f * e;
   }
   // The lines move on whole rather than leave fewer than two of them here, marks or none.
-  keep_lines_on_page(context, laid_out, line, centred);
+  keep_paragraph_lines_together(context, laid_out, line, centred);
   const float x0 = context.margin_left_mm + offset;
   const float mark_size = kMarkScale * size;
   if (marks) {

@@ -500,7 +500,7 @@ void draw_endnote_node(Composition& composition, const model::EndnoteNode& note,
   const float width = context.content_width_mm();
   const std::vector<std::string> lines =
       wrap_text_to_lines(context, note.marker, characters_per_line(width, block_size), width, size);
-  keep_lines_on_page(context, lines.size(), style_line_mm(composition, size), centred);
+  keep_paragraph_lines_together(context, lines.size(), style_line_mm(composition, size), centred);
   for (const auto& line : lines) draw_aligned_line(context, line, size, d::face_regular, {}, Alignment::left);
 }
 

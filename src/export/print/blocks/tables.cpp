@@ -15,8 +15,6 @@ using exporting::TableStyle;
 
 namespace {
 
-constexpr float kRulePt = 0.4f;
-
 std::size_t column_count(const model::TableBlock& table) {
   std::size_t columns = table.headers.size();
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
@@ -86,7 +84,7 @@ std::size_t line_count(const CellLines& cells) {
 }
 
 void horizontal_rule(PdfWriterContext& context, const TableLayout& layout, float y) {
-  draw_rule(context, context.margin_left_mm, y, context.margin_left_mm + layout.width, y, kRulePt);
+  draw_rule(context, context.margin_left_mm, y, context.margin_left_mm + layout.width, y);
 }
 
 // Lines [from, to) of a table row on the cursor (a row split over pages is drawn in chunks), with the grid's

@@ -6,11 +6,9 @@ namespace sorvel::print {
 
 namespace {
 
-constexpr float kRulePt = 0.4f;
-
 // A rule through row's line: from eight tenths of a line above the baseline to two tenths below.
 void row_rule(PdfWriterContext& context, float x, float line) {
-  draw_rule(context, x, context.cursor_y_mm + 0.8f * line, x, context.cursor_y_mm - 0.2f * line, kRulePt);
+  draw_rule(context, x, context.cursor_y_mm + 0.8f * line, x, context.cursor_y_mm - 0.2f * line);
 }
 
 }  // namespace

@@ -423,11 +423,11 @@ void fill_rect_hex_color(PdfWriterContext& context, std::string_view colour_text
   fill_rect_polygon(context, {colour->r, colour->g, colour->b}, left, bottom, width, height);
 }
 
-void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt) {
+void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2) {
   auto& layer = context.current_layer();
   // In the book colour, whatever outline an earlier drawing left set.
   pw::layer_set_color(layer, pw::PaintTarget::outline, context.default_color);
-  pw::layer_add_operation(layer, "w", {pw::PdfObject(static_cast<double>(width_pt))});
+  pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
   pw::layer_add_line(layer, {{x1 * pt_per_mm, y1 * pt_per_mm}, {x2 * pt_per_mm, y2 * pt_per_mm}});
 }
 

@@ -90,9 +90,7 @@ struct NoteEntry {
 
 // A note queued for the foot of the current page.
 struct QueuedNote {
-  std::string marker;
-  std::vector<model::TextRun> runs;
-  float height_mm = 0;
+  std::string marker;  // the label the note was queued with
   // The note's lines as laid out for this page (its lead included); a part carried over from an
   // earlier page has no marker.
   std::vector<std::string> lines;
@@ -144,6 +142,9 @@ struct PdfWriterContext {
   float note_size_pt = 0;
   std::vector<QueuedNote> page_notes;
   std::uint64_t note_line_count = 0;  // note lines queued on the current page
+  // The book's footnotes by id, filled by the document builder; each prints once, at its first
+  // reference.
+  std::map<std::string, NoteEntry> note_table;
   std::map<std::string, bool> placed_note_ids;
   // Note lines that did not fit at the foot of their page: the next page begins with them.
   std::vector<std::string> carried_note_lines;
@@ -348,7 +349,8 @@ void fill_rect_hex_color(PdfWriterContext& context, std::string_view colour_text
                          float width, float height);
 // The layout's canvas over the current layer, in the current default colour.
 domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context);
-void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt);
+// A 0.4 pt line from (x1, y1) to (x2, y2) in the book colour.
+void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2);
 
 // The TrimBox and BleedBox of the current page; nothing without bleed.
 void set_pdf_page_boxes(PdfWriterContext& context);

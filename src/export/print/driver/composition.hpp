@@ -112,7 +112,6 @@ struct Composition {
   std::unique_ptr<domain::LayoutContext> layout;
   PictureSource& pictures;
   LineStatistics statistics;
-  std::map<std::string, NoteEntry> footnote_texts;
   // The request's: the page label of each section in the pass before, for the contents.
   const std::map<std::string, std::string>* toc_page_labels = nullptr;
   // The authorship certificate the copyright page marks, when the book asks for the mark.
@@ -154,7 +153,7 @@ struct Composition {
   LineBreakCache* line_breaks_held = nullptr;              // the cache, while another set is in force
 
   ParagraphServices paragraph_services() {
-    return {layout_in_force ? *layout_in_force : *layout, statistics, &footnote_texts, line_breaks};
+    return {layout_in_force ? *layout_in_force : *layout, statistics, line_breaks};
   }
 };
 

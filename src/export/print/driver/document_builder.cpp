@@ -261,7 +261,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
     collect_paragraph_runs(book.sections, order);
     stop_foreseeing.cache->foresee(*composition.layout, std::move(order));
   }
-  collect_footnotes(book.sections, composition.footnote_texts);
+  collect_footnotes(book.sections, composition.context->note_table);
 
   auto& context = *composition.context;
   const auto& furniture = style.page_furniture;

@@ -11,25 +11,11 @@ namespace d = sorvel::domain;
 
 namespace {
 
-std::vector<d::PageNote> laid_out_notes(const PdfWriterContext& context, float size) {
+std::vector<d::PageNote> laid_out_notes(const PdfWriterContext& context) {
   std::vector<d::PageNote> notes;
   for (const auto& note : context.page_notes) {
-    if (!note.lines.empty()) {
-      d::PageNote page_note;
-      for (const auto& line : note.lines) page_note.lines.push_back({line});
-      notes.push_back(std::move(page_note));
-      continue;
-    }
-    std::string text = "[" + note.marker + "] ";
-    for (const auto& run : note.runs) text += run.text;
-    std::vector<std::string> lines;
-    if (context.font_table) {
-      lines = fonts::wrap_text_to_width(*context.font_table, text, size, fonts::FaceStyle::Regular,
-                                        {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
-    }
-    if (lines.empty()) lines.push_back(text);
     d::PageNote page_note;
-    for (auto& line : lines) page_note.lines.push_back({std::move(line)});
+    for (const auto& line : note.lines) page_note.lines.push_back({line});
     notes.push_back(std::move(page_note));
   }
   return notes;
@@ -66,7 +52,7 @@ void draw_page_furniture(PdfWriterContext& context) {
   state.left_head_text = context.running_head_left;
   state.right_head_text = context.running_head_right;
   state.note_size_pt = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.85f;
-  state.pending_notes = laid_out_notes(context, state.note_size_pt);
+  state.pending_notes = laid_out_notes(context);
   state.line_spacing = context.line_scale;
   // A flip-book frame is laid on the page's own paper.
   state.flattening_colour.reset();

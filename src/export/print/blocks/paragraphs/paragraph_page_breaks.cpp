@@ -129,7 +129,7 @@ bool stays_with_room(std::size_t line_count, std::size_t room) {
   return line_count == 0 || lines_kept_here(line_count, room) > 0;
 }
 
-void keep_lines_on_page(PdfWriterContext& context, std::size_t line_count, float advance,
+void keep_paragraph_lines_together(PdfWriterContext& context, std::size_t line_count, float advance,
                                    bool rule_off) {
   if (line_count == 0 || rule_off) return;
   if (!face_for_slot(context, domain::TextSlot{}, domain::face_regular)) return;

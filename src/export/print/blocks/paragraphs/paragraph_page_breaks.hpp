@@ -49,7 +49,7 @@ bool stays_with_room(std::size_t line_count, std::size_t room);
 
 // Starts a new page when the whole-paragraph decision says so; no decision without lines, with
 // the rule off or when no body font is loaded.
-void keep_lines_on_page(PdfWriterContext& context, std::size_t line_count, float advance,
+void keep_paragraph_lines_together(PdfWriterContext& context, std::size_t line_count, float advance,
                                    bool rule_off);
 
 }  // namespace sorvel::print

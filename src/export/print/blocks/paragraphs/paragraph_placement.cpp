@@ -59,16 +59,6 @@ float note_separator_mm(const PdfWriterContext& context, float size_pt) {
   return 1.5f * context.line_height(size_pt);
 }
 
-std::vector<std::string> note_lines(const PdfWriterContext& context, const std::string& text, float size_pt) {
-  std::vector<std::string> lines;
-  if (context.font_table) {
-    lines = fonts::wrap_text_to_width(*context.font_table, text, size_pt, fonts::FaceStyle::Regular,
-                                      {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
-  }
-  if (lines.empty()) lines.push_back(text);
-  return lines;
-}
-
 using d::drawn_span_width;
 using d::span_draw_size;
 
@@ -117,11 +107,9 @@ std::string line_text(const d::SpanLine& line) {
 // across the text width, hard line breaks kept.
 std::vector<std::string> laid_out_note(const PdfWriterContext& context, std::string lead,
                                        const std::vector<model::TextRun>& runs, float size_pt) {
-  if (!context.measurer) {
-    std::string text = std::move(lead);
-    for (const auto& run : runs) text += run.text;
-    return note_lines(context, text, size_pt);
-  }
+  // Without a measurer no body font is loaded: the lines are wrapped by their length.
+  const d::CharacterCountMeasurer estimate;
+  const d::TextMeasurer& measurer = context.measurer ? *context.measurer : estimate;
   d::StyledParagraph paragraph;
   paragraph.runs = runs;
   paragraph.prefix = std::move(lead);
@@ -132,7 +120,7 @@ std::vector<std::string> laid_out_note(const PdfWriterContext& context, std::str
       per_character > 0 ? std::max<std::uint64_t>(
                               1, static_cast<std::uint64_t>(std::floor(paragraph.measure / per_character)))
                         : 60;
-  const d::ParagraphLines laid = d::layout_text_with_breaks(*context.measurer, paragraph);
+  const d::ParagraphLines laid = d::layout_text_with_breaks(measurer, paragraph);
   if (!laid.styled) return laid.plain;
   std::vector<std::string> lines;
   lines.reserve(laid.lines.size());
@@ -200,7 +188,6 @@ void queue_note_lines(PdfWriterContext& context, const std::string& label, std::
   context.note_size_pt = size_pt;
   QueuedNote note;
   note.marker = label;
-  note.height_mm = line * static_cast<float>(lines.size());
   note.lines = std::move(lines);
   context.page_notes.push_back(std::move(note));
 }
@@ -478,15 +465,13 @@ bool set_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, c
 namespace {
 
 // Notes the line calls that are not placed yet, with their height.
-float pending_note_height(const PdfWriterContext& context, const ParagraphServices& services,
-                          const d::SpanLine& line, float size_pt) {
-  if (!services.note_texts) return 0;
+float pending_note_height(const PdfWriterContext& context, const d::SpanLine& line, float size_pt) {
   float height = 0;
   bool first = context.page_notes.empty();
   for (const auto& span : line) {
     if (!span.footnote_ref || context.placed_note_ids.count(*span.footnote_ref)) continue;
-    auto found = services.note_texts->find(*span.footnote_ref);
-    if (found == services.note_texts->end()) continue;
+    auto found = context.note_table.find(*span.footnote_ref);
+    if (found == context.note_table.end()) continue;
     // A long note runs on over the next pages: the line needs room for its first line only.
     const float size = note_size(context, size_pt);
     const float separator = first ? note_separator_mm(context, size) : 0.0f;
@@ -499,15 +484,15 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
 
 }  // namespace
 
-void place_line_footnotes(PdfWriterContext& context, const ParagraphServices& services,
-                          const d::SpanLine& line, float size_pt, float advance_mm) {
+void place_line_footnotes(PdfWriterContext& context, const d::SpanLine& line, float advance_mm,
+                          float size_pt) {
+  if (context.carried_note_lines.empty() && context.note_table.empty()) return;
   // What an earlier page had no room for comes first, on the page of this line of running text.
   place_carried_notes(context, advance_mm);
-  if (!services.note_texts) return;
   for (const auto& span : line) {
     if (!span.footnote_ref) continue;
-    auto found = services.note_texts->find(*span.footnote_ref);
-    if (found == services.note_texts->end()) continue;
+    auto found = context.note_table.find(*span.footnote_ref);
+    if (found == context.note_table.end()) continue;
     queue_note(context, *span.footnote_ref, found->second, size_pt, advance_mm);
   }
 }
@@ -687,7 +672,7 @@ LinePageTurns keep_paragraph_lines(PdfWriterContext& context, const ParagraphSty
     // or one would be left alone on the next page.
     if (moves_whole_by_simple_rule(context, count, height)) start_new_page(context);
   } else if (!turns.planned) {
-    keep_lines_on_page(context, count, height, style.keep_rule_off);
+    keep_paragraph_lines_together(context, count, height, style.keep_rule_off);
   }
   if (turns.planned) {
     if (context.risk_recorder) turns.recorded_chunks = context.risk_recorder->fragments.size();
@@ -725,7 +710,7 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
   d::SpanLine visual;
   for (std::size_t k = first; k < last_line; ++k) {
     const auto* shown = &lines[k];
-    float notes = pending_note_height(context, services, *shown, style.size_pt);
+    float notes = pending_note_height(context, *shown, style.size_pt);
     if (planned) {
       const bool planned_turn = next_break < breaks.size() && breaks[next_break] == k - first;
       while (next_break < breaks.size() && breaks[next_break] <= k - first) ++next_break;
@@ -748,7 +733,7 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
       if (goes_with_break || !line_fits(context, height + notes)) start_new_page(context);
     }
     // A note with no room on this page takes its line to the next one.
-    place_line_footnotes(context, services, *shown, style.size_pt, height);
+    place_line_footnotes(context, *shown, height, style.size_pt);
     if (context.page_count != page_of_last_line) lines_on_page = 0;
     page_of_last_line = context.page_count;
     ++lines_on_page;
@@ -991,7 +976,7 @@ bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices&
     // The notes the line calls go to the foot of its page, as from any other line.
     context.cursor_y_mm = baseline;
     const std::uint32_t page = context.page_count;
-    place_line_footnotes(context, services, spans, style.size_pt, request.leading);
+    place_line_footnotes(context, spans, request.leading, style.size_pt);
     if (context.page_count != page) {
       baseline = context.cursor_y_mm;
       moved_by_notes = true;

@@ -91,8 +91,6 @@ struct ParagraphStyle {
 struct ParagraphServices {
   const domain::LayoutContext& layout;
   LineStatistics& statistics;
-  // Footnotes by note id, for runs that call a note.
-  const std::map<std::string, NoteEntry>* note_texts = nullptr;
   // Lines broken in an earlier pass of the same export, when the driver keeps them.
   LineBreakCache* line_breaks = nullptr;
 };
@@ -162,10 +160,11 @@ std::vector<std::string> note_text_lines(const PdfWriterContext& context, const 
 // a page without running text (a plate, a heading alone) takes none.
 void place_carried_notes(PdfWriterContext& context, float calling_line_mm = -1);
 
-// Queues the notes the line's spans call, for the foot of the current page, after the lines
-// carried over from earlier pages.
-void place_line_footnotes(PdfWriterContext& context, const ParagraphServices& services,
-                          const domain::SpanLine& line, float size_pt, float advance_mm);
+// Queues the notes of the context's note table that the line's spans call, for the foot of the
+// current page, after the lines carried over from earlier pages. `advance_mm` is the advance of
+// the line about to be drawn, `size_pt` the size of its text.
+void place_line_footnotes(PdfWriterContext& context, const domain::SpanLine& line, float advance_mm,
+                          float size_pt);
 
 // The width of the span at `index` with the word space after it, when it has one: measured as
 // one text with the space when the next span is set alike (same scale, flags and family), else

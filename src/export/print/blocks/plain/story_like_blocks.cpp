@@ -210,7 +210,7 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
               0.7f * static_cast<float>(characters_per_line(context.content_width_mm(), size)));
           const auto lines = wrap_text_to_lines(context, b.text, estimate, width, size);
           // The sign's lines move on whole rather than leave fewer than two of them here.
-          keep_lines_on_page(context, lines.size(), context.line_height(size), centred);
+          keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
           for (const auto& sign : lines) line(composition, "  | " + sign + " |", 1.0f, d::face_bold);
           plain_block_spacing_b(composition, k);
         } else if constexpr (std::is_same_v<T, model::TimelineBlock>) {

@@ -104,7 +104,7 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (!line_fits(context, height)) start_new_page(context);
     for (const auto& segment : lines[k].segments)
-      place_line_footnotes(context, services, segment.spans, style.size_pt, height);
+      place_line_footnotes(context, segment.spans, height, style.size_pt);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     const bool justify = style.justify && k + 1 < lines.size();
     if (context.page_count == first_page) {

@@ -168,7 +168,8 @@ struct Markdown {
   }
 
   void picture(const char* what, const OptionalText& alt, const OptionalText& caption) {
-    out += not_empty(alt) ? std::string("*[") + what + ": " + *alt + "]*\n" : std::string("*[") + what + "]*\n";
+    out +=
+        not_empty(alt) ? std::string("*[") + what + ": " + *alt + "]*\n" : std::string("*[") + what + "]*\n";
     if (not_empty(caption)) out += "*" + *caption + "*\n";
     out += "\n";
   }

@@ -469,17 +469,14 @@ std::string playlist_track_label(const PlaylistTrack& track) {
   return label;
 }
 
-std::string collect_block_optional_texts(const PlaylistBlock& block,
-                                         std::string (*escape)(std::string_view)) {
-  auto e = [&](const std::string& s) { return escape ? escape(s) : s; };
+std::string collect_block_optional_texts(const PlaylistBlock& block) {
   std::vector<std::string> lines;
-  if (block.title) lines.push_back(e(*block.title));
-  if (block.intro) lines.push_back(e(*block.intro));
+  if (block.title) lines.push_back(*block.title);
+  if (block.intro) lines.push_back(*block.intro);
   std::size_t n = 0;
   for (const auto& t : block.tracks) {
-    const std::string label = playlist_track_label(t);
-    lines.push_back(std::to_string(++n) + ". " + (escape ? escape(label) : label));
-    if (t.note) lines.push_back(e(*t.note));
+    lines.push_back(std::to_string(++n) + ". " + playlist_track_label(t));
+    if (t.note) lines.push_back(*t.note);
   }
   std::string out;
   for (std::size_t k = 0; k < lines.size(); ++k) {

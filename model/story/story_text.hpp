@@ -72,8 +72,7 @@ std::string join_text_parts(const RedactedBlock& block);
 // is left out; what is kept is used as written.
 std::string playlist_track_label(const PlaylistTrack& track);
 
-std::string collect_block_optional_texts(const PlaylistBlock& block,
-                                         std::string (*escape)(std::string_view) = nullptr);
+std::string collect_block_optional_texts(const PlaylistBlock& block);
 
 // A social post's lines: names, text, counts, engagement and comments.
 std::vector<std::string> collect_story_block_texts(const SocialPostBlock& post, std::string_view language);

@@ -167,10 +167,6 @@ TEST(StoryBlockMarkdown, MatchesTheCasesOfEachKind) {
   flat.text = "Flat";
   ListeningCueBlock cue;
   cue.caption = "Listen";
-  Paragraph bold_code;
-  bold_code.runs = {marked("x", true, false, true)};
-  Paragraph spaced;
-  spaced.runs = {run("a"), marked(" b ", true, false, false), run("c")};
   EpigraphBlock epigraph;
   epigraph.runs = {run("Words")};
   epigraph.source = "Ann";
@@ -200,13 +196,15 @@ TEST(StoryBlockMarkdown, MatchesTheCasesOfEachKind) {
       {"empty timeline", TimelineBlock{}, "\n"},
       {"empty verse", VerseBlock{}, "\n"},
       {"empty stat block", StatBlockNode{}, "\n"},
-      // A code span is innermost: inside one, asterisks would be shown as text.
-      {"bold code run", bold_code, "**`x`**\n\n"},
-      {"emphasis keeps outer blanks outside", spaced, "a **b** c\n\n"},
+      {"empty recipe", RecipeBlock{}, ""},
+      {"page break", scene_break("page"), "\f\n\n"},
+      {"break of another case", scene_break("Page"), "* * *\n\n"},
       {"table without headers", table({}, {{"a", "b"}}, std::nullopt),
        "|  |  |\n| --- | --- |\n| a | b |\n\n"},
       {"table whose first row is empty", table({}, {{}, {"a"}}, std::nullopt), "\n"},
       {"table with empty caption", table({"h"}, {}, std::string()), "| h |\n| --- |\n**\n\n"},
+      {"table rows keep their own widths", table({"a", "b"}, {{"1"}, {"1", "2", "3"}}, std::nullopt),
+       "| a | b |\n| --- | --- |\n| 1 |\n| 1 | 2 | 3 |\n\n"},
       {"epigraph attribution", epigraph, "> Words\n> \xE2\x80\x94 Ann, *Book*\n\n"},
       {"excerpt attribution", excerpt, "> Words\n> \xE2\x80\x94 *Book*, Ann\n\n"},
       {"letter without header", letter, "> Dear Bo,\n> Hello\n\n"},
@@ -214,67 +212,173 @@ TEST(StoryBlockMarkdown, MatchesTheCasesOfEachKind) {
       {"recipe with steps only", recipe, "**Steps:**\n\n1. Boil\n\n"},
       {"diary", diary, "**Monday**\n\n*Rain*\n*Mood: grey*\n\n"},
       {"image", image("A cat", "Tom"), "*[Image: A cat]*\n*Tom*\n\n"},
+      {"image with empty alt and caption", image("", ""), "*[Image]*\n\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(story_block_markdown(c.node, "en"), c.markdown) << c.name;
   }
 }
 
-TEST(StoryBlockMarkdown, EscapesWhatWouldBecomeFormatting) {
-  auto paragraph = [](std::string text) {
-    Paragraph p;
-    p.runs = {run(std::move(text))};
-    return ContentNode(p);
+// Each run on its own, its marks in the order bold, italic, strikethrough, code, whatever its
+// neighbours and its characters.
+TEST(StoryBlockMarkdown, WrapsEachRunAloneInTheOrderOfItsMarks) {
+  auto strike = [](std::string text, bool bold) {
+    TextRun r = marked(std::move(text), bold, false, false);
+    r.strikethrough = true;
+    return r;
   };
+  TextRun all = strike("x", true);
+  all.italic = true;
+  all.code = true;
+  TextRun unset = run("x");
+  unset.bold = false;
+  unset.italic = false;
   struct Case {
-    std::string text;
+    const char* name;
+    std::vector<TextRun> runs;
     std::string markdown;
-  } cases[] = {
-      {"Plain words, even snake_case and C# stay as they are.",
-       "Plain words, even snake_case and C# stay as they are.\n\n"},
-      {"a * b", "a \\* b\n\n"},
-      {"# not a heading", "\\# not a heading\n\n"},
-      {"2. not a list", "2\\. not a list\n\n"},
-      {"- nor this", "\\- nor this\n\n"},
-      {"> nor a quote", "\\> nor a quote\n\n"},
-      {"_under_ and [link](x) and <b>", "\\_under\\_ and \\[link](x) and \\<b>\n\n"},
-      {"line\n# two", "line\n\\# two\n\n"},
-      {"AT&T &amp;", "AT&T \\&amp;\n\n"},
-      {"1 < 2 and a\\b but \\* and <!-- x", "1 < 2 and a\\b but \\\\\\* and \\<!-- x\n\n"},
+  };
+  const Case cases[] = {
+      {"bold", {marked("x", true, false, false)}, "**x**"},
+      {"italic", {marked("x", false, true, false)}, "*x*"},
+      {"bold and italic", {marked("x", true, true, false)}, "***x***"},
+      {"bold and strikethrough", {strike("x", true)}, "~~**x**~~"},
+      {"every mark", {all}, "`~~***x***~~`"},
+      {"bold and code", {marked("x", true, false, true)}, "`**x**`"},
+      {"marks set to false", {unset}, "x"},
+      {"neighbours with the same marks", {marked("bo", true, false, false), marked("ld", true, false, false)},
+       "**bo****ld**"},
+      {"blanks stay inside", {run("a"), marked(" b ", true, false, false), run("c")}, "a** b **c"},
+      {"next to punctuation", {run("say"), marked("\"so\"", false, true, false), run("now")}, "say*\"so\"*now"},
+      {"empty bold run", {marked("", true, false, false)}, "****"},
+      {"code holding a backtick", {marked("a`b", false, false, true)}, "`a`b`"},
+      {"code over two lines", {marked("a\n# b", false, false, true)}, "`a\n# b`"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(story_block_markdown(paragraph(c.text), "en"), c.markdown) << c.text;
+    Paragraph p;
+    p.runs = c.runs;
+    EXPECT_EQ(story_block_markdown(p, "en"), c.markdown + "\n\n") << c.name;
   }
+}
 
+// No Markdown character of the author's is escaped, in any kind; the kinds that take the
+// Markdown of runs keep their marks, the others the plain text.
+TEST(StoryBlockMarkdown, InsertsEveryTextAsItIs) {
+  Paragraph paragraph;
+  paragraph.runs = {run("# a * b_c [x](y) <b> &amp; \\* 2. ~t~")};
+  Heading heading;
+  heading.text = "Notes ##";
   VerseBlock verse;
   verse.lines = {"a | b", "---"};
-  EXPECT_EQ(story_block_markdown(verse, "en"), "| a \\| b\n| \\---\n\n");
+  verse.attribution = "*A*";
+  FootnoteNode footnote;
+  footnote.marker = "a]b";
+  footnote.content = {marked("*n*", true, false, false)};
+  EndnoteNode endnote;
+  endnote.marker = "[1]";
+  endnote.content = "\\x";
+  BlockQuote quote;
+  quote.runs = {marked("q", true, false, false)};
+  quote.attribution = "<A>";
+  WrittenNote note;
+  note.runs = {marked("n", false, true, false)};
+  note.author = "#B";
+  TextConversation chat;
+  chat.messages = {TextMessage{}};
+  chat.messages[0].sender = "*Ann*";
+  chat.messages[0].text = "`hi`";
+  LetterBlock letter;
+  letter.from = "<a>";
+  letter.to = "b";
+  letter.date = "1|2";
+  letter.subject = "#s";
+  letter.salutation = "- Dear";
+  letter.runs = {marked("Hi", true, false, false)};
+  letter.sign_off = "> Yours";
+  DiaryEntryBlock diary;
+  diary.date = "#1";
+  diary.runs = {marked("a_b", true, false, false)};
+  diary.mood = "~x~";
+  FlashbackBlock flashback;
+  flashback.runs = {marked("t", true, false, false)};
+  DreamSequenceBlock dream;
+  dream.label = "]";
+  ExcerptBlock excerpt;
+  excerpt.runs = {marked("x", false, true, false)};
+  excerpt.source_title = "T*";
+  SongBlock song;
+  song.title = "#t";
+  song.lines = {"1. a"};
+  song.attribution = "b";
+  SignBlock sign;
+  sign.text = "a*b";
+  TimelineBlock timeline;
+  timeline.entries = {TimelineEntry{}};
+  timeline.entries[0].date = "*d";
+  timeline.entries[0].text = "|t";
+  StatBlockNode stats;
+  stats.title = "_T_";
+  stats.entries = {StatEntry{}};
+  stats.entries[0].label = "a:";
+  stats.entries[0].value = "#1";
+  RecipeBlock recipe;
+  recipe.title = "*R*";
+  recipe.ingredients = {RecipeIngredient{}};
+  recipe.ingredients[0].text = "- x";
+  recipe.steps = {"1. y"};
+  NewsArticleBlock news;
+  news.headline = "#1 *News*";
+  news.byline = "_me_";
+  news.dateline = "[x]";
+  news.runs = {marked("w", true, false, false)};
+  ListeningCueBlock cue;
+  cue.caption = "*c*";
+  PlaylistBlock mix = playlist();
+  mix.title = "*Mix*";
+  MapNode map;
+  map.alt_text = "a*b";
+  map.caption = "`c`";
+  SocialPostBlock post;
+  post.display_name = "*Ann*";
+  post.runs = {run("a_b")};
+  post.like_count = 2;
+  TextConversation styled = conversation(true);
+  styled.messages[0].text = "*hi*";
 
-  Heading heading;
-  heading.level = 1;
-  heading.text = "Part #2 of C#";
-  EXPECT_EQ(story_block_markdown(heading, "en"), "# Part #2 of C#\n\n");
-  heading.text = "Notes ##";
-  EXPECT_EQ(story_block_markdown(heading, "en"), "# Notes \\##\n\n");
-
-  EXPECT_EQ(story_block_markdown(table({"a|b"}, {{"c|d"}}, std::nullopt), "en"),
-            "| a\\|b |\n| --- |\n| c\\|d |\n\n");
-
-  Paragraph split;
-  split.runs = {marked("bo", true, false, false), marked("ld", true, false, false), run(" and "),
-                marked("it", false, true, false)};
-  EXPECT_EQ(story_block_markdown(split, "en"), "**bold** and *it*\n\n");
-
-  // Between a letter and a quotation mark an asterisk would be shown as text.
-  Paragraph tight;
-  tight.runs = {run("say"), marked("\"so\"", false, true, false), run("now")};
-  EXPECT_EQ(story_block_markdown(tight, "en"), "say<em>\"so\"</em>now\n\n");
-
-  Paragraph code_run;
-  code_run.runs = {marked("a`b", false, false, true), run(" "), marked("`x", false, false, true)};
-  EXPECT_EQ(story_block_markdown(code_run, "en"), "``a`b`` `` `x ``\n\n");
-
-  EXPECT_EQ(story_block_markdown(code("```inner```"), "en"), "````\n```inner```\n````\n\n");
+  const std::vector<MarkdownCase> cases = {
+      {"paragraph", paragraph, "# a * b_c [x](y) <b> &amp; \\* 2. ~t~\n\n"},
+      {"heading", heading, "# Notes ##\n\n"},
+      {"verse", verse, "| a | b\n| ---\n\xE2\x80\x94 *A*\n\n"},
+      {"table", table({"a|b"}, {{"c|d"}}, "_c_"), "| a|b |\n| --- |\n| c|d |\n*_c_*\n\n"},
+      {"footnote", footnote, "[^a]b]: *n*\n\n"},
+      {"endnote", endnote, "[^[1]]: \\x\n\n"},
+      {"code block", code("```inner```", "c++"), "```c++\n```inner```\n```\n\n"},
+      {"block quote", quote, "> q\n> \xE2\x80\x94 <A>\n\n"},
+      {"written note", note, "> n\n> \xE2\x80\x94 #B\n\n"},
+      {"conversation", chat, "***Ann*:** `hi`\n\n"},
+      {"letter", letter,
+       "> **From:** <a>\n> **To:** b\n> **Date:** 1|2\n> **Re:** #s\n>\n> - Dear\n> Hi\n> > Yours\n\n"},
+      {"diary", diary, "**#1**\n\n**a_b**\n*Mood: ~x~*\n\n"},
+      {"flashback", flashback, "*[FLASHBACK]*\n\n**t**\n\n"},
+      {"dream sequence", dream, "*[]]*\n\n\n\n"},
+      {"excerpt", excerpt, "> x\n> \xE2\x80\x94 *T**\n\n"},
+      {"song", song, "*#t*\n\n| 1. a\n\xE2\x80\x94 b\n\n"},
+      {"sign", sign, "**a*b**\n\n"},
+      {"timeline", timeline, "- ***d** \xE2\x80\x94 |t\n\n"},
+      {"redacted", redacted(), "Ca\xE2\x96\x88\xE2\x96\x88 au\n\n"},
+      {"stat block", stats, "**_T_**\n\n- **a::** #1\n\n"},
+      {"recipe", recipe, "***R***\n\n**Ingredients:**\n\n- - x\n\n**Steps:**\n\n1. 1. y\n\n"},
+      {"news article", news, "### #1 *News*\n\n*By _me_*\n\n*[x]*\n\n**w**\n\n"},
+      {"listening cue", cue, "*c*\n\n"},
+      {"playlist", mix, "*Mix*\n1. Song A (Live) \xE2\x80\x94 Band\n2. Song B\n\n"},
+      {"map", map, "*[Map: a*b]*\n*`c`*\n\n"},
+      {"social post", post, "*Ann*\n\na_b\n\n2 likes\n\n"},
+      {"styled route", styled, "Ann\n\n*hi*\n\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(story_block_markdown(c.node, "en"), c.markdown) << c.name;
+  }
+  EXPECT_EQ(story_block_markdown(post, "pl"), "*Ann*\n\na_b\n\n2 polubienia\n\n");
 }
 
 TEST(StoryText, ThreadsSocialCommentsPinnedFirst) {

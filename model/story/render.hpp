@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "model/story/story.hpp"
+#include "model/story/story_text.hpp"
 
 namespace sorvel::model {
 
 // The block as plain-text lines: its words and a few fixed English labels, marks dropped.
 std::vector<std::string> story_block_plain_text(const ContentNode& node);
+
+// The lines of a styled block's text parts, as both renderings above give them: one per text part
+// (the bare text of its runs), a figure's caption, date and annotation when present, and nothing
+// for a break or for answer lines.
+std::vector<std::string> story_text_part_lines(const std::vector<StoryTextPart>& parts);
 
 // The block as Markdown, ending with its own blank line (most kinds). Characters that Markdown
 // would read as syntax are escaped, so that a CommonMark reader gives back the author's text.

@@ -556,17 +556,7 @@ std::string text_run_markdown(const TextRun& run) {
 std::string story_block_markdown(const ContentNode& node, std::string_view language) {
   std::string out;
   if (block_uses_styled_presentation(node)) {
-    std::vector<std::string> lines;
-    for (const auto& part : story_block_text_parts(node, language)) {
-      if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
-        lines.push_back(plain_text_of_runs(t->runs));
-      } else if (const auto* f = std::get_if<StoryFigure>(&part.value)) {
-        for (const auto* s : {&f->caption, &f->date, &f->annotation}) {
-          if (*s) lines.push_back(**s);
-        }
-      }
-    }
-    Markdown{language, out}.joined_lines(lines);
+    Markdown{language, out}.joined_lines(story_text_part_lines(story_block_text_parts(node, language)));
     return out;
   }
   std::visit(Markdown{language, out}, static_cast<const ContentNodeVariant&>(node));

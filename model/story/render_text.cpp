@@ -48,18 +48,6 @@ std::string join_cells(const std::vector<std::string>& cells) {
 
 bool not_empty(const OptionalText& s) { return s && !s->empty(); }
 
-void flatten(const std::vector<StoryTextPart>& parts, Lines& out) {
-  for (const auto& part : parts) {
-    if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
-      out.push_back(plain_text_of_runs(t->runs));
-    } else if (const auto* f = std::get_if<StoryFigure>(&part.value)) {
-      for (const auto* s : {&f->caption, &f->date, &f->annotation}) {
-        if (*s) out.push_back(**s);
-      }
-    }
-  }
-}
-
 struct PlainLines {
   Lines& out;
 
@@ -185,12 +173,23 @@ struct PlainLines {
 
 }  // namespace
 
-std::vector<std::string> story_block_plain_text(const ContentNode& node) {
+std::vector<std::string> story_text_part_lines(const std::vector<StoryTextPart>& parts) {
   Lines out;
-  if (block_uses_styled_presentation(node)) {
-    flatten(story_block_text_parts(node, "en"), out);
-    return out;
+  for (const auto& part : parts) {
+    if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
+      out.push_back(plain_text_of_runs(t->runs));
+    } else if (const auto* f = std::get_if<StoryFigure>(&part.value)) {
+      for (const auto* s : {&f->caption, &f->date, &f->annotation}) {
+        if (*s) out.push_back(**s);
+      }
+    }
   }
+  return out;
+}
+
+std::vector<std::string> story_block_plain_text(const ContentNode& node) {
+  if (block_uses_styled_presentation(node)) return story_text_part_lines(story_block_text_parts(node, "en"));
+  Lines out;
   std::visit(PlainLines{out}, static_cast<const ContentNodeVariant&>(node));
   return out;
 }

@@ -227,6 +227,15 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::box_set_numbering>("boxSetNumbering", j::optional_defaulted),
     j::field<&Book::created_at>("createdAt"), j::field<&Book::updated_at>("updatedAt"));
 
+std::size_t book_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_Book, key);
+}
+namespace {
+// Every reader of a book finds its keys here; any other key is skipped with its value.
+[[maybe_unused]] const bool kBookKeys =
+    j::identify_fields_by(sorvel_json_record_info_Book, j::skip_other_key<&book_field_from_key, 23>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(StylesFile, "StylesFile", j::RecordOptions{},
                          j::field<&StylesFile::profiles>("profiles"),
                          j::field<&StylesFile::active_profile_id>("activeProfileId"));

@@ -246,6 +246,10 @@ SORVEL_JSON_RECORD(WritingCompanionPreferences);
 Result<std::optional<WritingCompanionPreferences>> read_writing_companion_preferences_json(
     std::string_view text);
 
+// The number of a book key's field, 0 (outlineLayoutId) to 22 (updatedAt) in declaration order,
+// matched byte for byte; any other key is 23 and is skipped with its value by every book reader.
+std::size_t book_field_from_key(std::string_view key);
+
 // The root record of `book.json`: 23 fields.
 struct Book {
   std::optional<std::string> outline_layout_id;

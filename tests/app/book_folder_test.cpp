@@ -61,6 +61,15 @@ TEST_F(BookFolderTest, RevealsABookFolderOnlyByAbsolutePath) {
   EXPECT_EQ(revealed.size(), 1u);
 }
 
+// A path holding NUL names no folder, even when the text before the NUL is a book folder.
+TEST_F(BookFolderTest, APathHoldingNulIsNoFolder) {
+  fs::create_directories(root / "Novel.bookproj");
+  const std::string path = (root / "Novel.bookproj").string();
+  EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + path + R"(\u0000x"})").error(),
+            "Project folder not found: " + path + std::string(1, '\0') + "x");
+  EXPECT_TRUE(revealed.empty());
+}
+
 TEST_F(BookFolderTest, AnyOtherFolderMustReadAsAProject) {
   fs::copy(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/book", root / "My Book");
   EXPECT_EQ(call("reveal_book_folder", R"({"projectPath":")" + (root / "My Book").string() + "\"}").value(),

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "shell_fixture.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::app::testing {
@@ -79,6 +80,27 @@ TEST_F(PrintBridgeTest, RefusesBadAddressesAndWritesNothing) {
   auto missing = call("print_bridge_qr", R"({"projectPath":")" + (project / "nowhere").string() +
                                              R"(","url":"https://a.example","filenameStem":"x"})");
   EXPECT_EQ(missing.error(), "The project folder is missing.");
+}
+
+// The paths are the texts they are: a project path holding NUL is a missing folder (not the one
+// before the NUL), a stem keeps only what follows its last separator, and a stem holding NUL
+// names a file that the output guard refuses.
+TEST_F(PrintBridgeTest, PathsHoldingNulAreTakenAsText) {
+  auto held = call("print_bridge_qr", R"({"projectPath":")" + project.string() +
+                                          R"(\u0000x","url":"https://a.example","filenameStem":"x"})");
+  EXPECT_EQ(held.error(), "The project folder is missing.");
+  EXPECT_FALSE(fs::exists(project / "assets"));
+
+  EXPECT_EQ(qr("https://a.example", "covers\\u0000/back").value(), "\"back.png\"");
+  EXPECT_EQ(scan(project / "assets/back.png"), "https://a.example");
+
+  const std::string stem = std::string("x") + '\0' + "y";
+  const auto guard =
+      persistence::ensure_output_outside_pending_recovery(project / "assets" / (stem + ".png"));
+  ASSERT_FALSE(guard.ok());
+  EXPECT_EQ(qr("https://a.example", "x\\u0000y").error(), guard.error());
+  EXPECT_FALSE(fs::exists(project / "assets/x.png"));
+  EXPECT_FALSE(fs::exists(project / "assets/x-flap.png"));
 }
 
 }  // namespace

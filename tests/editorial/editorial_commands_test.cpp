@@ -208,6 +208,9 @@ TEST(PrintWebAddress, TheAddressChecks) {
   }
   EXPECT_TRUE(commands::check_project_folder_present("/etc/hostname"));
   EXPECT_EQ(commands::check_project_folder_present("/no/such").error(), "The project folder is missing.");
+  // The folder before a NUL is not the folder named.
+  EXPECT_EQ(commands::check_project_folder_present(std::string("/etc/hostname") + '\0' + "x").error(),
+            "The project folder is missing.");
 }
 
 }  // namespace

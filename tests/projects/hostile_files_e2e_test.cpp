@@ -64,7 +64,8 @@ class HostileFiles : public sorvel::test_support::InvokeTest {
 };
 
 // A name or path with a NUL byte once passed the checks and was cut by the system call: the wrong
-// picture deleted, stray folders created. Each is refused where it enters, naming the NUL.
+// picture deleted, stray folders created. Each is refused, naming the NUL: where it enters, or by
+// the file layer inside a command that answers in its own words.
 TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
   const Created project = create(root_ / "shelf");
   spit(project.path / "assets/a.png", "picture");
@@ -76,20 +77,21 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
     const char* command;
     std::string args;
     std::string error;  // whole, or the end of it when it starts with "…"
+    std::string start = "The ";  // how an error given by its end begins
   };
   const Case cases[] = {
       {"delete_asset",
        "{\"projectPath\":" + p(project.path) + ",\"filename\":" + json_string(with_nul("a.png", ".jpg")) +
            "}",
-       name_nul},
+       "Invalid manifest: " + name_nul},
       {"read_asset",
        "{\"projectPath\":" + p(project.path) + ",\"filename\":" + json_string(with_nul("a.png", ".jpg")) +
            "}",
-       name_nul},
+       "…" + path_nul, "Could not read asset: The path "},
       {"import_asset",
        "{\"projectPath\":" + p(project.path) +
            ",\"sourcePath\":" + json_string(with_nul((root_ / "a.png").string(), ".jpg")) + "}",
-       "…" + path_nul},
+       "…" + path_nul, "Invalid manifest: The path "},
       {"create_project",
        "{\"name\":" + json_string(with_nul("Stray", "x")) + ",\"parentDir\":" + p(root_ / "shelf") + "}",
        "…" + path_nul},
@@ -102,7 +104,7 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
       {"open_project", "{\"path\":" + json_string(with_nul(project.path.string(), "/x")) + "}",
        "…" + path_nul},
       {"read_text_file", "{\"path\":" + json_string(with_nul((root_ / "a.png").string(), "x")) + "}",
-       "…" + path_nul},
+       "…" + path_nul, "Cannot read file: The path "},
       {"delete_project",
        "{\"path\":" + json_string(with_nul(project.path.string(), "x")) + ",\"projectId\":\"" + project.id +
            "\"}",
@@ -121,7 +123,7 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
   for (const Case& c : cases) {
     const std::string error = refused(c.command, c.args);
     if (c.error.starts_with("…"))
-      EXPECT_TRUE(error.ends_with(c.error.substr(3)) && error.starts_with("The "))
+      EXPECT_TRUE(error.ends_with(c.error.substr(3)) && error.starts_with(c.start))
           << c.command << ": " << error;
     else
       EXPECT_EQ(error, c.error) << c.command;

@@ -371,6 +371,56 @@ TEST_F(ProjectCommands, AssetsFontsAndPlainFiles) {
   EXPECT_EQ(refused("list_folder_manuscripts", "{\"folderPath\":" + t + "}"), "Not a folder.");
 }
 
+// Paths and names are the texts they are: one holding NUL names no file, never the one before the
+// NUL, and each command answers it as it answers any path it cannot use.
+TEST_F(ProjectCommands, APathHoldingNulNamesNoFile) {
+  auto created =
+      ok("create_project", "{\"name\":\"N\",\"parentDir\":" + json_string((root_ / "shelf").string()) + "}");
+  const fs::path project = created["path"].as_string();
+  const std::string p = json_string(project.string());
+  const std::string np = json_string(project.string() + '\0' + "x");
+  spit(project / "assets/pic.png", "PNG");
+  fs::create_directories(project / "fonts");
+  spit(project / "fonts/Serif.ttf", "font");
+  spit(root_ / "notes.md", "kept");
+  spit(root_ / "Cover.png", "abc");
+  const std::string nul_file = json_string((root_ / "notes.md").string() + '\0' + "x");
+  const std::string nul_refusal = " holds a NUL byte, which no file or folder name may contain.";
+  const auto ends_with_refusal = [&](const std::string& text, const std::string& start) {
+    return text.starts_with(start) && text.ends_with(nul_refusal);
+  };
+
+  EXPECT_TRUE(
+      ends_with_refusal(refused("read_text_file", "{\"path\":" + nul_file + "}"), "Cannot read file: "));
+  EXPECT_TRUE(
+      ends_with_refusal(refused("file_size", "{\"path\":" + nul_file + "}"), "Cannot read file size: "));
+  EXPECT_TRUE(ends_with_refusal(
+      refused("write_text_file", "{\"path\":" + nul_file + ",\"contents\":\"new\"}"), "The path "));
+  EXPECT_EQ(slurp(root_ / "notes.md"), "kept");
+  EXPECT_EQ(refused("list_folder_manuscripts", "{\"folderPath\":" + json_string(root_.string() + '\0') + "}"),
+            "Not a folder.");
+  EXPECT_EQ(ok("list_project_fonts", "{\"projectPath\":" + np + "}").size(), 0u);
+
+  EXPECT_TRUE(
+      ends_with_refusal(refused("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"pic.png\\u0000x\"}"),
+                        "Could not read asset: "));
+  // Only the last component is the name, whatever stands before it.
+  EXPECT_EQ(ok("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"x\\u0000/pic.png\"}").as_string(),
+            "data:image/png;base64,UE5H");
+  EXPECT_TRUE(ends_with_refusal(
+      refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"pic.png\\u0000x\"}"),
+      "Invalid manifest: "));
+  EXPECT_TRUE(
+      ends_with_refusal(refused("delete_asset", "{\"projectPath\":" + np + ",\"filename\":\"pic.png\"}"),
+                        "Invalid manifest: "));
+  EXPECT_TRUE(
+      ends_with_refusal(refused("import_asset", "{\"projectPath\":" + p + ",\"sourcePath\":" +
+                                                    json_string((root_ / "Cover.png").string() + '\0') + "}"),
+                        "Invalid manifest: "));
+  EXPECT_EQ(std::distance(fs::directory_iterator(project / "assets"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::exists(project / "assets/pic.png"));
+}
+
 TEST_F(ProjectCommands, SettingsRecentsAndIdentity) {
   EXPECT_EQ(invoke("get_app_settings").out,
             "{\"theme\":\"system\",\"recentProjectPaths\":[],\"maxRecentProjects\":10,\"aiEnabled\":false,"

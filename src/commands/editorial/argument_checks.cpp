@@ -2,10 +2,13 @@
 
 #include "model/story/utf.hpp"
 #include "src/commands/editorial/editorial.hpp"
+#include "src/persistence/files/path_checks.hpp"
 
 namespace sorvel::commands {
 
 Result<std::filesystem::path> check_project_folder_present(const std::string& project_path) {
+  // A path holding NUL names nothing: the system call would look at the folder before the NUL.
+  if (persistence::holds_nul(project_path)) return make_error("The project folder is missing.");
   std::filesystem::path path(project_path);
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);

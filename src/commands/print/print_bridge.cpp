@@ -29,9 +29,11 @@ Result<std::string> check_bridge_address(std::string_view url) {
 }
 
 app::Answer print_bridge_qr(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
+  // Both paths are taken as the texts they are: a project path holding NUL is a missing folder,
+  // and a stem holding NUL names a file that the output guard refuses.
+  auto project_path = call.arg<std::string>("projectPath");
   auto url = call.arg<std::string>("url");
-  auto filename_stem = path_arg(call, "filenameStem", "file name");
+  auto filename_stem = call.arg<std::string>("filenameStem");
 
   auto lock = persistence::storage_lock();
   auto present = check_project_folder_present(project_path);

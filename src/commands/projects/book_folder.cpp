@@ -12,6 +12,7 @@
 #include "src/commands/desktop/path_text.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/projects/project_support.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/projects/project_files.hpp"
 
 extern char** environ;
@@ -59,7 +60,8 @@ std::string file_uri(const std::filesystem::path& path) {
 }
 
 app::Answer reveal_book_folder(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
+  // Taken as the text it is: one holding NUL names no folder.
+  auto project_path = call.arg<std::string>("projectPath");
   auto& app = call.app();
   auto revealed = app.runtime().run_blocking<std::string>([&]() -> Result<std::string> {
     auto folder = require_book_folder(project_path);
@@ -79,7 +81,8 @@ app::Answer typewriter_carriage_haptic(app::Call&) { return app::null_answer(); 
 Result<std::filesystem::path> require_book_folder(const std::string& path) {
   std::filesystem::path folder(path);
   std::error_code ec;
-  if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
+  // A path holding NUL is no folder: the system call would look at the one before the NUL.
+  if (persistence::holds_nul(path) || !folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
     return make_error("Project folder not found: " + path);
   }
   if (has_bookproj_extension(path)) return folder;

@@ -27,6 +27,9 @@ namespace {
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
+// Paths and names are taken as the texts they are. One holding NUL names no file: the file layer
+// refuses it, and each command answers that as it answers any path it cannot use.
+
 constexpr std::uint64_t kTextFileLimit = 5'242'880;
 
 std::string base64(std::string_view bytes) {
@@ -94,8 +97,8 @@ std::string extension_of(const std::string& name) {
 }
 
 app::Answer import_asset(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
-  auto source_path = path_arg(call, "sourcePath");
+  auto project_path = call.arg<std::string>("projectPath");
+  auto source_path = call.arg<std::string>("sourcePath");
   return storage_job(call, [project_path, source_path]() -> Result<std::string> {
     auto stored = p::import_project_asset(project_path, source_path);
     if (!stored) return make_error(stored.error_text());
@@ -104,8 +107,8 @@ app::Answer import_asset(app::Call& call) {
 }
 
 app::Answer read_asset(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
-  auto filename = path_arg(call, "filename", "file name");
+  auto project_path = call.arg<std::string>("projectPath");
+  auto filename = call.arg<std::string>("filename");
   return storage_job(
       call,
       [project_path, filename]() -> Result<std::string> {
@@ -127,8 +130,8 @@ app::Answer read_asset(app::Call& call) {
 }
 
 app::Answer delete_asset(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
-  auto filename = path_arg(call, "filename", "file name");
+  auto project_path = call.arg<std::string>("projectPath");
+  auto filename = call.arg<std::string>("filename");
   return storage_job(call, [project_path, filename]() -> Result<std::string> {
     auto name = last_name(filename);
     if (!name) return make_error("Invalid filename");
@@ -139,7 +142,7 @@ app::Answer delete_asset(app::Call& call) {
 }
 
 app::Answer list_project_fonts(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
+  auto project_path = call.arg<std::string>("projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
     // Links are followed, as for every file the author placed there; a folder that cannot be
     // listed (a missing one included) has no fonts.
@@ -170,7 +173,7 @@ app::Answer list_project_fonts(app::Call& call) {
 }
 
 app::Answer read_text_file(app::Call& call) {
-  auto path = path_arg(call, "path");
+  auto path = call.arg<std::string>("path");
   return storage_job(call, [path]() -> Result<std::string> {
     auto info = p::followed_metadata(path);
     if (!info) return make_error("Cannot read file: " + info.error());
@@ -192,7 +195,7 @@ app::Answer read_text_file(app::Call& call) {
 }
 
 app::Answer write_text_file(app::Call& call) {
-  auto path = path_arg(call, "path");
+  auto path = call.arg<std::string>("path");
   auto contents = call.arg<std::string>("contents");
   return storage_job(call, [path, contents]() -> Result<std::string> {
     p::StorageGuard guard = p::storage_lock();
@@ -218,7 +221,7 @@ app::Answer write_text_file(app::Call& call) {
 }
 
 app::Answer file_size(app::Call& call) {
-  auto path = path_arg(call, "path");
+  auto path = call.arg<std::string>("path");
   return storage_job(call, [path]() -> Result<std::string> {
     auto info = p::followed_metadata(path);
     if (!info) return make_error("Cannot read file size: " + info.error());
@@ -229,7 +232,7 @@ app::Answer file_size(app::Call& call) {
 }
 
 app::Answer list_folder_manuscripts(app::Call& call) {
-  auto folder_path = path_arg(call, "folderPath");
+  auto folder_path = call.arg<std::string>("folderPath");
   return storage_job(call, [folder_path]() -> Result<std::string> {
     auto info = p::followed_metadata(folder_path);
     if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) return make_error("Not a folder.");

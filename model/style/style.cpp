@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/style/export_settings.hpp"
 #include "model/style/heading_element_layout.hpp"
@@ -263,6 +264,14 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StyleProfile::block_styles>("blockStyles", j::optional_defaulted),
     j::field<&StyleProfile::note_numbering>("noteNumbering", j::optional_defaulted),
     j::field<&StyleProfile::built_in_key>("builtInKey"), j::field<&StyleProfile::is_custom>("isCustom"));
+
+std::size_t style_profile_field_from_key(std::string_view key) {
+  return j::field_number_or_other(sorvel_json_record_info_StyleProfile, key);
+}
+namespace {
+[[maybe_unused]] const bool kStyleProfileKeys = j::identify_fields_by(
+    sorvel_json_record_info_StyleProfile, j::skip_other_key<&style_profile_field_from_key, 40>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ChapterDesign, "ChapterDesign", j::RecordOptions{},
                          j::field<&ChapterDesign::id>("id"), j::field<&ChapterDesign::name>("name"),

@@ -7,10 +7,12 @@
 // in which keys are written. The field tables live in style.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -230,6 +232,9 @@ struct StyleProfile {
   bool operator==(const StyleProfile&) const = default;
 };
 SORVEL_JSON_RECORD(StyleProfile);
+// The number of a style profile key's field: storyBlocks 0, id 1, … isCustom 39; any other key is
+// other key (40) and is skipped with its value.
+std::size_t style_profile_field_from_key(std::string_view key);
 
 // A named chapter design of `book.json` (`chapterDesigns`): `id` and `name` beside the keys of
 // its overrides in one object; no positional form.

@@ -18,6 +18,7 @@
 #include "model/feature/world/world_operations.hpp"
 #include "model/review/review.hpp"
 #include "model/style/feature_records.hpp"
+#include "model/style/style_profile.hpp"
 #include "model/world/boards/board.hpp"
 #include "model/world/boards/board_records.hpp"
 #include "model/world/calendar/calendar.hpp"
@@ -267,6 +268,50 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
        sorvel_json_record(json::Exact<ImportedComment>{}),
        json::skip_other_key<&imported_comment_field_from_key, 7>,
        {"sectionId", "blockId", "quote", "start", "end", "resolved", "messages"}},
+      {"StyleProfile",
+       style_profile_field_from_key,
+       sorvel_json_record(json::Exact<StyleProfile>{}),
+       json::skip_other_key<&style_profile_field_from_key, 40>,
+       {"storyBlocks",
+        "id",
+        "name",
+        "category",
+        "typography",
+        "ebookTypography",
+        "pageSettings",
+        "headingRules",
+        "sceneBreakGlyph",
+        "chapterStartNewPage",
+        "chapterHeaderOwnPage",
+        "chapterOpenerSinkLines",
+        "chapterOpenerSinkBodyOnly",
+        "dropCap",
+        "chapterNumberFormat",
+        "chapterTitleFontFamily",
+        "chapterNumberFontFamily",
+        "chapterTitleColor",
+        "chapterNumberColor",
+        "chapterHeadingLayout",
+        "chapterNumberAlign",
+        "chapterOrnamentId",
+        "chapterOrnamentAssetId",
+        "chapterOrnamentColor",
+        "chapterOrnamentScale",
+        "chapterOpenerGapEm",
+        "headerImageGapEm",
+        "showChapterPov",
+        "sceneBreakOrnamentId",
+        "sceneBreakOrnamentAssetId",
+        "sceneBreakOrnamentColor",
+        "sceneBreakOrnamentScale",
+        "firstParagraphStyle",
+        "pageDecoration",
+        "pageFurniture",
+        "customFonts",
+        "blockStyles",
+        "noteNumbering",
+        "builtInKey",
+        "isCustom"}},
       {"IndexEntry",
        library_index_entry_field_from_key,
        sorvel_json_record(json::Exact<IndexEntry>{}),
@@ -292,6 +337,8 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
   // A stored thread's own keys name nothing in an imported comment.
   EXPECT_EQ(imported_comment_field_from_key("id"), 7u);
   EXPECT_EQ(imported_comment_field_from_key("createdAt"), 7u);
+  EXPECT_EQ(style_profile_field_from_key("Name"), 40u);
+  EXPECT_EQ(style_profile_field_from_key("chapter_start_new_page"), 40u);
 }
 
 // What the tables do to whole records on every road: skipped keys go with their values, refused

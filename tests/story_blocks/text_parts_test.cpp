@@ -133,26 +133,26 @@ TEST(StoryPlainTexts, TextPartsAndMatchTexts) {
           "en"),
       (Lines{"L  V", "b", "C", "N"}));
   EXPECT_EQ(
-      story_block_plain_texts(node(
+      story_block_match_texts(node(
           R"({"kind":"StoryDocument","id":"d","variant":"x","runs":[{"text":"secret"}],"redactedRanges":[{"start":0,"end":3}],"fields":[{"label":"L","value":"V"}],"entries":[{"id":"e","text":"E"}],"prompts":["P"]})")),
       (Lines{"\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88"
              "ret",
              "V", "E", "P"}));
   EXPECT_EQ(
-      story_block_plain_texts(node(
+      story_block_match_texts(node(
           R"({"kind":"TextConversation","id":"t","messages":[{"sender":"A","text":"x","replyTo":"y","isProtagonist":false}]})")),
       (Lines{"y", "x"}));
   EXPECT_EQ(
-      story_block_plain_texts(node(
+      story_block_match_texts(node(
           R"({"kind":"SocialPost","id":"p","runs":[{"text":"r"}],"showComments":false,"comments":[{"id":"c","text":"t"}]})")),
       (Lines{"r"}));
   EXPECT_EQ(
-      story_block_plain_texts(node(
+      story_block_match_texts(node(
           R"({"kind":"Letter","id":"l","letterType":"x","runs":[],"thread":[{"id":"t","text":"old"}]})")),
       (Lines{"", "old"}));
-  EXPECT_FALSE(story_block_plain_texts(node(R"({"kind":"paragraph","id":"p","runs":[]})")).has_value());
+  EXPECT_FALSE(story_block_match_texts(node(R"({"kind":"paragraph","id":"p","runs":[]})")).has_value());
   EXPECT_FALSE(
-      story_block_plain_texts(node(R"({"kind":"Table","id":"t","headers":[],"rows":[]})")).has_value());
+      story_block_match_texts(node(R"({"kind":"Table","id":"t","headers":[],"rows":[]})")).has_value());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ void figure_texts(const std::vector<StoryFigure>& figures, std::vector<std::stri
 
 }  // namespace
 
-std::optional<std::vector<std::string>> story_block_plain_texts(const ContentNode& block) {
+std::optional<std::vector<std::string>> story_block_match_texts(const ContentNode& block) {
   return std::visit(
       [](const auto& b) -> std::optional<std::vector<std::string>> {
         using T = std::decay_t<decltype(b)>;

@@ -18,6 +18,6 @@ std::vector<std::string> collect_story_block_text_parts(const model::ContentNode
 
 // The texts of the six kinds a re-import compares (document, conversation, note, diary entry,
 // social post, letter); no list at all for every other kind.
-std::optional<std::vector<std::string>> story_block_plain_texts(const model::ContentNode& block);
+std::optional<std::vector<std::string>> story_block_match_texts(const model::ContentNode& block);
 
 }  // namespace sorvel::domain

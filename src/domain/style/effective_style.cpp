@@ -83,7 +83,7 @@ std::optional<EffectiveChapter> effective_chapter_style(const model::Book& book,
   if (chapter.chapter_design_overrides) patches.push_back(&*chapter.chapter_design_overrides);
   if (patches.empty()) return std::nullopt;
 
-  const json::Value own_chapter = json::to_value(chapter);
+  const json::Value own_chapter = model::write_chapter(chapter);
   json::Value chapter_value = own_chapter;
   json::Value profile_value = json::to_value(style);
   if (!chapter_value.is_object() || !profile_value.is_object()) return std::nullopt;
@@ -95,12 +95,12 @@ std::optional<EffectiveChapter> effective_chapter_style(const model::Book& book,
     if (json::read_value<model::StyleProfile>(profile_copy)) profile_value = std::move(profile_copy);
     json::Value chapter_copy = chapter_value;
     merge_design_patch(chapter_copy, part(patch->chapter), kDesignChapterKeys);
-    if (json::read_value<model::Chapter>(chapter_copy)) chapter_value = std::move(chapter_copy);
+    if (model::read_chapter_from_value(chapter_copy)) chapter_value = std::move(chapter_copy);
   }
   // The chapter's own settings win over whatever a design or override filled in.
   merge_design_patch(chapter_value, &own_chapter, kDesignChapterKeys);
 
-  auto effective = json::read_value<model::Chapter>(chapter_value);
+  auto effective = model::read_chapter_from_value(chapter_value);
   auto profile = json::read_value<model::StyleProfile>(profile_value);
   if (!effective || !profile) return std::nullopt;
   return EffectiveChapter{std::move(*effective), std::move(*profile)};

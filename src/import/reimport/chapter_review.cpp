@@ -90,7 +90,7 @@ std::vector<std::string> text_parts(const model::ContentNode& node, const json::
   }
   // Only the author's words of a story block are compared: its labels, titles, dates and
   // speakers are not.
-  if (auto texts = domain::story_block_plain_texts(node)) return std::move(*texts);
+  if (auto texts = domain::story_block_match_texts(node)) return std::move(*texts);
   if (kRunKinds.contains(kind)) {
     const auto& runs = value.find("runs") ? value["runs"] : value["content"];
     return {runs_text(runs)};

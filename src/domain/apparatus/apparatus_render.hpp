@@ -11,12 +11,10 @@
 //     appended as back matter (or nothing when it needs no change); index locators are occurrence
 //     numbers linked to "section_<id>.xhtml#idx-<markId>".
 //
-//   PDF, where page labels are known only after layout:
-//       ApparatusRenderState state;
-//       render_apparatus(copy.sections, apparatus, state, terms);   // before layout
-//       ... lay the book out; note the page label and page order of each index mark ...
-//       append_apparatus_sections(copy.sections, apparatus, state, terms, labels, order, {});
-//     then lay out the two appended sections (their page numbers do not feed the index).
+//   PDF, where page labels are known only after layout: the same call on every composition pass,
+//       append_apparatus_back_matter(book, apparatus, page_maps)
+//     with the page label and page number each index mark fell on in the pass before (two empty
+//     maps on a first pass); the locators are those labels, unlinked.
 #pragma once
 
 #include <cstdint>

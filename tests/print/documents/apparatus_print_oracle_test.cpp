@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 
+#include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -205,6 +206,61 @@ TEST_F(PrintApparatus, AnApparatusOfUncitedSourcesLeavesTheBookAsItIs) {
   auto pages = pages_of(with_sources->bytes);
   EXPECT_EQ(page_holding(pages, "Never Cited"), 0u);
   EXPECT_EQ(page_holding(pages, "References"), 0u);
+}
+
+// One pass of the document build applies the project's apparatus itself: the index lists the
+// pages it is handed for each mark (none on a first pass), and the book's notes close the book.
+TEST_F(PrintApparatus, ABuildPassListsTheIndexPagesItIsHanded) {
+  auto book = annotated_novel();
+  ASSERT_TRUE(persistence::save_apparatus_file(project(), annotated_apparatus()));
+  PictureSource pictures(project(), book.assets);
+  auto pass = [&](std::optional<domain::apparatus::IndexMarkPageMaps> maps) {
+    auto built = build_pdf_document(
+        BuildRequest{.book = book, .project_folder = project(), .index_page_maps = std::move(maps), .pictures = pictures});
+    EXPECT_TRUE(built) << built.error();
+    auto bytes = pdfwriter::save_pdf_document(*built->document);
+    EXPECT_TRUE(bytes);
+    return pages_of(*bytes);
+  };
+  const auto first = pass(std::nullopt);
+  const std::size_t listed = page_holding(first, "Port. See Harbour");
+  ASSERT_GT(listed, 0u);
+  EXPECT_EQ(first[listed].find("Harbour, "), std::string::npos) << "a first pass knows no pages\n" << first[listed];
+
+  domain::apparatus::IndexMarkPageMaps maps;
+  maps.labels = {{"m1", "xlii"}, {"m2", "77"}, {"m3", "80"}};
+  maps.page_numbers = {{"m1", 3}, {"m2", 70}, {"m3", 73}};
+  const auto second = pass(maps);
+  const std::size_t index = page_holding(second, "Harbour, xlii, 77");
+  ASSERT_GT(index, 0u);
+  EXPECT_NE(second[index].find("lanterns, 80"), std::string::npos) << second[index];
+  EXPECT_EQ(page_holding(second, "An endnote that the notes section gathers"), second.size() - 1);
+}
+
+// The back matter's own text is set in faces loaded for it: a bibliography entry in a script the
+// chapters never use prints in that script's face, not as missing glyphs or a refused export.
+TEST_F(PrintApparatus, TheBackMatterIsSetInTheFacesItsOwnTextNeeds) {
+  test_support::NovelShape shape;
+  shape.chapters = 2;
+  shape.words = 800;
+  shape.pictures = false;
+  auto book = test_support::generated_novel(shape);
+  model::ApparatusFile apparatus;
+  model::Source source;
+  source.id = "s1";
+  source.title = "\u0938\u092E\u0941\u0926\u094D\u0930 \u0915\u0940 \u0915\u0925\u093E";
+  source.authors.push_back({std::string("Rao"), std::string("Meera"), std::nullopt});
+  apparatus.sources.push_back(source);
+  apparatus.citations.push_back({"c1", "s1", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false});
+  ASSERT_TRUE(persistence::save_apparatus_file(project(), apparatus));
+  auto exported = run_pdf_export({book, project()});
+  ASSERT_TRUE(exported) << exported.error();
+  const fs::path pdf = root_ / "faces.pdf";
+  std::ofstream(pdf, std::ios::binary) << exported->bytes;
+  EXPECT_NE(run("pdffonts '" + pdf.string() + "'").find("Devanagari"), std::string::npos)
+      << run("pdffonts '" + pdf.string() + "'");
+  auto pages = pages_of(exported->bytes);
+  EXPECT_GT(page_holding(pages, "Rao, Meera"), 0u);
 }
 
 }  // namespace

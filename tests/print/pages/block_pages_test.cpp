@@ -44,7 +44,6 @@ class BlockPages : public ::testing::Test {
                          .pictures = pictures,
                          .line_breaks = nullptr,
                          .draft = false,
-                         .index_columns = 2,
                          .tag_editable = false,
                          .fonts = nullptr,
                          .record_block_pages = record};
@@ -172,17 +171,20 @@ TEST_F(BlockPages, ANoteInTheFlowStartsBelowAWrappedPicture) {
   EXPECT_GT(note_span->bottom, picture_span->top + 0.3f);
 }
 
-TEST_F(BlockPages, APlacedBlockIsABoxWhereTheFlowReachesItAndTheFlowGoesOnBelow) {
+// The pass's working copy reads a frame set in the reading flow into its chapter, after the block
+// it reads after: a paragraph of the flow at the frame's size, not a box.
+TEST_F(BlockPages, AnInlineFrameReadsIntoItsChapterAsAParagraphOfTheFlow) {
   auto book = test_support::short_novel(1, 1500);
   auto& chapter = first_chapter(book);
-  model::Paragraph stand_in;
-  stand_in.id = "aside";
-  stand_in.runs = {model::TextRun{}};
-  stand_in.runs[0].text = "Unboxed";
-  chapter.nodes.insert(chapter.nodes.begin() + 2, model::ContentNode{stand_in});
+  model::Paragraph before;
+  before.id = "before-aside";
+  before.runs = {model::TextRun{}};
+  before.runs[0].text = "Unboxed";
+  chapter.nodes.insert(chapter.nodes.begin() + 2, model::ContentNode{before});
   model::PrintPageText frame;
   frame.id = "aside";
   frame.reading_section = chapter.id;
+  frame.reading_after = "before-aside";
   frame.wrap = "inline";
   frame.runs = {model::TextRun{}};
   frame.runs[0].text = "Boxed aside";
@@ -197,21 +199,15 @@ TEST_F(BlockPages, APlacedBlockIsABoxWhereTheFlowReachesItAndTheFlowGoesOnBelow)
   const auto& spans = *built->block_pages;
   std::size_t at = 0;
   while (at < spans.size() && spans[at].block_id != "aside") ++at;
-  ASSERT_LT(at + 1, spans.size());
-  const auto& box = spans[at];
-  EXPECT_TRUE(box.placed);
-  EXPECT_FLOAT_EQ(box.box[2], 0.5f);
-  EXPECT_FLOAT_EQ(box.box[3], 0.1f);
-  EXPECT_GT(box.box[0], 0);  // at the left margin
-  EXPECT_FLOAT_EQ(box.top, box.box[1]);
-  EXPECT_FLOAT_EQ(box.bottom, box.box[1] + 0.1f);
-  const auto& after = spans[at + 1];
-  EXPECT_EQ(after.page, box.page);
-  EXPECT_GE(after.top, box.bottom - 0.02f) << "the next block stands below the box";
+  ASSERT_LT(at, spans.size());
+  ASSERT_GT(at, 0u);
+  EXPECT_FALSE(spans[at].placed);
+  EXPECT_EQ(spans[at - 1].block_id, "before-aside");
+  EXPECT_GE(spans[at].top, spans[at - 1].bottom - 0.02f) << "the frame's text follows the block it reads after";
 
   const std::string text = test_support::run("pdftotext '" + (root_ / "book.pdf").string() + "' -");
   EXPECT_NE(text.find("Boxed aside"), std::string::npos);
-  EXPECT_EQ(text.find("Unboxed"), std::string::npos) << "the box takes the block's place";
+  EXPECT_NE(text.find("Unboxed"), std::string::npos);
 }
 
 // A section laid out "page_foot" is measured before it is drawn: the half line below its heading

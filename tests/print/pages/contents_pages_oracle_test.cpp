@@ -11,6 +11,7 @@
 
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/common/sections.hpp"
 #include "src/export/print/sections/contents.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
@@ -225,7 +226,6 @@ TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
                        .pictures = pictures,
                        .line_breaks = nullptr,
                        .draft = false,
-                       .index_columns = 2,
                        .tag_editable = false,
                        .fonts = nullptr};
   auto built = build_pdf_document(request);
@@ -260,6 +260,24 @@ TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
   const std::string known = page_text(page);
   EXPECT_TRUE(has_entry(known, "Salt Lanterns", "5")) << known;
   EXPECT_TRUE(has_entry(known, "Harbour Bells", "xlii")) << known;
+}
+
+// Contents asked for a book of four chapters or more are set even when every section is left out
+// of them: the heading alone, on a page of its own.
+TEST_F(ContentsPages, ContentsWithEverySectionLeftOutStillTakeTheirPage) {
+  auto book = contents_book();
+  model::TocSettings settings;
+  for (const auto& section : book.sections) settings.excluded_section_ids.push_back(exporting::section_id(section));
+  book.toc_settings = settings;
+  auto exported = export_book(book, "all-left-out");
+  ASSERT_TRUE(exported);
+  const auto page = contents_page(*exported);
+  ASSERT_GT(page, 0u);
+  const std::string text = page_text(page);
+  EXPECT_NE(text.find("Contents"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Salt Lanterns"), std::string::npos) << text;
+  ASSERT_LT(page, exported->pages.size());
+  EXPECT_EQ(exported->pages[page].section_id, "foreword");
 }
 
 // Unnumbered contents carry no folio and hand their first number to the page after them.

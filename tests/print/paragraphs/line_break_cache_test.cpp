@@ -21,6 +21,8 @@ struct Paragraphs {
   Paragraphs() {
     for (std::size_t i = 0; i < runs.size(); ++i) {
       runs[i].emplace_back();
+      // Each paragraph its own text: equal runs would share their lines wherever they stand.
+      runs[i].back().text = "p" + std::to_string(i) + " ";
       for (std::size_t w = 0; w <= i % 40; ++w) runs[i].back().text += "word" + std::to_string(w) + " ";
     }
     request.measure = 60;
@@ -116,6 +118,26 @@ TEST(LineBreakCache, ForeseenLinesAreThoseOfEachParagraphsOwnRequest) {
     // the lines never do.
     RecordProperty("foreseen_paragraphs_taken_pass_" + std::to_string(pass), static_cast<int>(taken));
   }
+}
+
+// Every pass composes a copy of the book of its own: lines kept for runs in one copy are found for
+// equal runs in the next, under the same request only, and never for changed runs.
+TEST(LineBreakCache, LinesKeptForOneCopyOfTheRunsServeAnEqualCopyElsewhere) {
+  Paragraphs paragraphs;
+  LineBreakCache cache;
+  const auto& first = paragraphs.runs[7];
+  const auto& lines = cache.keep(paragraphs.key(first), first,
+                                 domain::break_paragraph_lines(paragraphs.layout, first, paragraphs.request));
+  const std::vector<model::TextRun> copy = first;
+  const auto* found = cache.find(paragraphs.key(copy), copy);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found, &lines);
+  LineBreakKey narrower = paragraphs.key(copy);
+  narrower.measure = 45;
+  EXPECT_EQ(cache.find(narrower, copy), nullptr);
+  auto changed = copy;
+  changed.back().bold = true;
+  EXPECT_EQ(cache.find(paragraphs.key(changed), changed), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "src/export/print/artwork/page_artwork.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/checks/check_recording.hpp"
+#include "src/export/print/driver/print_working_copy.hpp"
 #include "src/export/print/furniture/page_colour.hpp"
 #include "src/export/print/furniture/page_furniture.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
@@ -181,9 +182,13 @@ std::set<std::string> flat_figure_ids_of(const model::Book& book) {
 }
 
 Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
-  const model::Book& book = request.book;
-  if (book.sections.empty())
+  if (request.book.sections.empty())
     return make_error("This book has no sections. Add at least one chapter before exporting.");
+  // The pass composes its own working copy: its index lists the pages the pass before learnt.
+  auto working = prepare_print_working_copy(request.book, request.project_folder,
+                                            request.index_page_maps.value_or(domain::apparatus::IndexMarkPageMaps{}));
+  if (!working) return make_error(working.error());
+  const model::Book& book = working->book ? *working->book : request.book;
   if (book.style_profiles.empty()) return make_error("No style profiles defined in this book");
   const auto& print = book.export_settings.print;
   auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
@@ -230,7 +235,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   composition.toc_page_labels = request.toc_page_labels ? &*request.toc_page_labels : nullptr;
   composition.provenance_certificate = request.provenance_certificate;
   composition.watermark = request.watermark;
-  composition.index_columns = request.index_columns;
+  composition.index_columns = working->index_columns;
   composition.superseded = request.cancel_flag;
   composition.line_breaks = request.line_breaks;
   composition.chapter_bounds = request.chapter_bounds;

@@ -11,6 +11,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
@@ -37,11 +38,13 @@ struct BuildRequest {
   ArtworkCache* artwork_cache = nullptr;
   // The authorship certificate the copyright page marks, when the book asks for the mark.
   std::optional<exporting::ExportCertificate> provenance_certificate{};
+  // By index-mark id, the page label and page number each mark fell on in the pass before (none
+  // on a first pass, which lists no locators): what the index prints.
+  std::optional<domain::apparatus::IndexMarkPageMaps> index_page_maps{};
   bool watermark = false;
   PictureSource& pictures;
   LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
   bool draft = false;                     // a pass whose document is only measured, never saved
-  std::uint32_t index_columns = 2;
   // The decorative layers carry marked-content tags the page preview finds them by.
   bool tag_editable = false;
   // The book's fonts, read once by the driver (the preview reads them under the storage lock);

@@ -18,9 +18,9 @@
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
 #include "src/export/print/blocks/figures.hpp"
-#include "src/export/print/driver/apparatus_back_matter.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_document_info.hpp"
+#include "src/export/print/driver/print_working_copy.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
@@ -58,6 +58,11 @@ Result<PdfBuildResult> build_within_memory(const BuildRequest& build) {
 }
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
+
+// The index maps as the apparatus takes them.
+domain::apparatus::IndexMarkPageMaps index_mark_maps(const IndexPageMaps& maps) {
+  return {{maps.labels.begin(), maps.labels.end()}, {maps.page_numbers.begin(), maps.page_numbers.end()}};
+}
 
 bool any_anchored_page_object(const model::Book& book) {
   for (const auto& object : book.export_settings.print.page_objects)
@@ -255,16 +260,21 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (auto outside = p::ensure_output_outside_pending_recovery(request.project); !outside) {
     return make_error(outside.error());
   }
-  // Branch marks added (the title, and so the document's Title, gains the branch suffix), named
-  // styles resolved and the inline text frames read into their chapters; frames placed on a page
-  // stay page objects and are drawn where they stand, except in a Large Print edition, where
-  // every text frame reads into its chapter and no frame text is set below 16 pt.
-  auto styled = exporting::prepare_book_for_export(request.book);
-  if (!styled) return make_error(styled.error());
-  const model::Book& resolved = *styled ? **styled : request.book;
-  auto prepared = domain::pro_typography_frames(resolved, is_large_print_edition(resolved), false);
-  if (!prepared) return make_error(prepared.error());
-  const model::Book& source = *prepared ? **prepared : resolved;
+  // What the first pass composes (each pass makes its own the same way, with the index locators
+  // of the pass before): the branch marks added (the title, and so the document's Title, gains the
+  // branch suffix), named styles resolved, the inline text frames read into their chapters (frames
+  // placed on a page stay page objects and are drawn where they stand, except in a Large Print
+  // edition, where every text frame reads into its chapter and no frame text is set below 16 pt),
+  // the apparatus applied, the endnotes gathered and the notes numbered. The pictures, the fonts and
+  // a preview's base are taken from it: the back matter's text needs its faces too.
+  const domain::apparatus::IndexMarkPageMaps first_index_maps =
+      request.known_facts ? index_mark_maps(index_page_maps_of(request.known_facts->anchor_labels,
+                                                               request.known_facts->anchor_pages))
+                          : domain::apparatus::IndexMarkPageMaps{};
+  auto working = prepare_print_working_copy(request.book, request.project, first_index_maps);
+  if (!working) return make_error(working.error());
+  const bool apparatus = working->apparatus_applied;
+  const model::Book& source = working->book ? *working->book : request.book;
   PictureSource pictures(request.project, source.assets);
   const auto picture_ids = picture_ids_of(source);
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
@@ -285,25 +295,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   } else {
     certificate = exporting::provenance_certificate_for_exports(request.project);
   }
-  std::optional<ApparatusCopy> apparatus =
-      render_print_apparatus(source, p::load_apparatus_file(request.project));
-  // Endnotes cannot stand where they were written: they go to their section's end or to a notes
-  // section after the bibliography and index (which each pass sets before it).
-  std::optional<model::Book> gathered = gather_endnotes_for_print(apparatus ? apparatus->book : source);
-  if (gathered && apparatus) apparatus->book = std::move(*gathered);
-  // Footnotes numbered last, once the apparatus has set its citation notes into the text.
-  std::optional<model::Book> numbered = exporting::number_notes(apparatus  ? apparatus->book
-                                                                : gathered ? *gathered
-                                                                           : source);
-  if (numbered && apparatus) apparatus->book = std::move(*numbered);
-  const model::Book& book = apparatus  ? apparatus->book
-                            : numbered ? *numbered
-                            : gathered ? *gathered
-                                       : source;
-  // The book as composed, for the next preview; taken from the copy made here when there is one.
+  const model::Book& book = source;
+  // The book as composed, for the next preview.
   auto keep_book = [&]() -> std::shared_ptr<const model::Book> {
-    if (!apparatus && numbered) return std::make_shared<const model::Book>(std::move(*numbered));
-    if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
+    if (working->book) return std::make_shared<const model::Book>(std::move(*working->book));
     return std::make_shared<const model::Book>(book);
   };
   // What every pass needs before it sets a line, found beside the reading of the fonts: the
@@ -357,7 +352,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   const std::atomic<bool>* flag = request.superseded.get();
   const bool anchored = any_anchored_page_object(book);
   PdfExportResult result;
-  result.large_print = is_large_print_edition(resolved);
+  result.large_print = is_large_print_edition(book);
   LineBreakCache line_breaks;
   ArtworkCache artwork_cache;
   std::map<std::string, ChapterBounds> chapter_bounds;
@@ -365,7 +360,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   auto pass_request = [&](const std::optional<PageFacts>& known, const AnchorPageMap& known_passages) {
     BuildRequest build{.previous_pass = known,
                        .cancel_flag = flag,
-                       .book = book,
+                       .book = request.book,
                        .project_folder = request.project,
                        .toc_page_labels = known ? std::optional(known->section_labels) : std::nullopt,
                        .artwork_cache = &artwork_cache,
@@ -381,8 +376,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
                      const IndexPageMaps& index_page_maps, bool last) -> Result<PdfBuildResult> {
     ++result.passes;
     if (request.on_pass) request.on_pass();
-    const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, index_page_maps) : 0;
     BuildRequest build = pass_request(known, known_passages);
+    build.index_page_maps = index_mark_maps(index_page_maps);
     build.record_print_risks = risk_collector != nullptr;
     build.line_breaks = &line_breaks;
     build.draft = !last;
@@ -397,9 +392,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       chapter_bounds.clear();
       build.chapter_bounds = &chapter_bounds;
     }
-    if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
     auto built = build_within_memory(build);
-    if (apparatus) remove_print_back_matter(*apparatus, appended);
     if (!built) return built;
     for (auto& [key, range] : build_anchor_page_map(*built)) {
       AnchorPageMap& kept = key.rfind(passage_anchor_prefix, 0) == 0 ? built->places.passage_ranges

@@ -123,7 +123,7 @@ class SectionComposer {
     if (!section_in_print(*section)) return {};
     const auto& top = c_.book.sections;
     const auto* front = std::get_if<model::FrontMatterBlock>(section);
-    if (!contents_drawn_ && wants_contents_ && !contents_.empty() && body_found_ && is_top_level(section) &&
+    if (!contents_drawn_ && wants_contents_ && body_found_ && is_top_level(section) &&
         static_cast<std::size_t>(section - &top.front()) == body_index_) {
       Opening opening;
       opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto

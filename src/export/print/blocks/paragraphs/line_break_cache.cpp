@@ -35,15 +35,26 @@ auto request_of(const LineBreakKey& key) {
                   key.band_width, key.band_first, key.band_count, key.capitals_first_line);
 }
 
+// The hash only spreads the keys; the kept runs are compared whole.
+std::size_t runs_text_hash(const std::vector<model::TextRun>& runs) {
+  std::size_t hash = runs.size();
+  for (const auto& run : runs) hash = hash * 1000003u ^ std::hash<std::string>{}(run.text);
+  return hash;
+}
+
+// A key's request with its runs named by their text, wherever they live.
+std::pair<std::size_t, LineBreakKey> content_key(const LineBreakKey& key, const std::vector<model::TextRun>& runs) {
+  LineBreakKey request = key;
+  request.runs = nullptr;
+  return {runs_text_hash(runs), request};
+}
+
 }  // namespace
 
 DropCapBreakKey drop_cap_break_key(const std::vector<model::TextRun>& runs, const std::string& initial,
                                    float size, float measure, float narrow, std::uint32_t lines_spanned,
                                    bool ragged) {
-  // The hash only spreads the keys; the kept runs are compared whole.
-  std::size_t hash = runs.size();
-  for (const auto& run : runs) hash = hash * 1000003u ^ std::hash<std::string>{}(run.text);
-  return {hash, initial, size, measure, narrow, lines_spanned, ragged};
+  return {runs_text_hash(runs), initial, size, measure, narrow, lines_spanned, ragged};
 }
 
 std::vector<model::TextRun> runs_in_base_face(const std::vector<model::TextRun>& runs, std::uint8_t base_face) {
@@ -257,6 +268,7 @@ LineBreakCache::LineBreakCache(LineBreakCache&& other) noexcept
   other.stop_breaking();  // what it had noted is dropped, and noted again by the next walk
   other.stop_foreseeing();
   entries_ = std::move(other.entries_);
+  by_content_ = std::move(other.by_content_);
   drop_caps_ = std::move(other.drop_caps_);
 }
 
@@ -267,6 +279,7 @@ LineBreakCache& LineBreakCache::operator=(LineBreakCache&& other) noexcept {
   other.stop_breaking();
   other.stop_foreseeing();
   entries_ = std::move(other.entries_);
+  by_content_ = std::move(other.by_content_);
   drop_caps_ = std::move(other.drop_caps_);
   collecting_ = other.collecting_;
   return *this;
@@ -295,12 +308,19 @@ const std::vector<domain::SpanLine>& keep_entry(Entries& entries, const Key& key
 
 const std::vector<domain::SpanLine>* LineBreakCache::find(const LineBreakKey& key,
                                                           const std::vector<model::TextRun>& runs) const {
-  return find_entry(entries_, key, runs);
+  if (const auto* found = find_entry(entries_, key, runs)) return found;
+  const auto elsewhere = by_content_.find(content_key(key, runs));
+  return elsewhere == by_content_.end() ? nullptr : find_entry(entries_, elsewhere->second, runs);
+}
+
+void LineBreakCache::note_content(const LineBreakKey& key, const std::vector<model::TextRun>& runs) {
+  by_content_.insert_or_assign(content_key(key, runs), key);
 }
 
 const std::vector<domain::SpanLine>& LineBreakCache::keep(const LineBreakKey& key,
                                                           const std::vector<model::TextRun>& runs,
                                                           std::vector<domain::SpanLine> lines) {
+  note_content(key, runs);
   return keep_entry(entries_, key, runs, std::move(lines));
 }
 
@@ -401,6 +421,7 @@ const std::vector<domain::SpanLine>* LineBreakCache::keep_foreseen(
       Entry& entry = entries_[key];
       entry.runs = std::move(guess.kept_runs);
       entry.lines = std::move(*guess.lines);
+      note_content(key, entry.runs);
       kept = &entry.lines;
     }
     guess.state = Foresight::State::taken;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/story/parts.hpp"
@@ -123,9 +124,13 @@ class LineBreakCache {
     std::vector<model::TextRun> runs;
     std::vector<domain::SpanLine> lines;
   };
+  void note_content(const LineBreakKey& key, const std::vector<model::TextRun>& runs);
   struct Breaking;   // the noted paragraphs and the threads breaking them
   struct Foresight;  // the guessed paragraphs and the threads breaking them
   std::map<LineBreakKey, Entry> entries_;
+  // Each entry's key by what it was broken from (its runs' text and the request): a pass that
+  // sets a copy of the book finds the lines an earlier pass broke from the same runs elsewhere.
+  std::map<std::pair<std::size_t, LineBreakKey>, LineBreakKey> by_content_;
   std::map<DropCapBreakKey, Entry> drop_caps_;
   bool collecting_ = false;
   std::unique_ptr<Breaking> breaking_;

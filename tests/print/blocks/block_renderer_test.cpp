@@ -641,6 +641,47 @@ TEST(BlockRenderer, APictureIsFoundAmongTheRequestsBookAssets) {
   }
 }
 
+// The picture's file is read from the project folder the request names, also when that is not
+// the folder the pass reads its own pictures from.
+TEST(BlockRenderer, APictureIsReadFromTheRequestsProjectFolder) {
+  const auto elsewhere = std::filesystem::path(::testing::TempDir()) / "block-renderer-elsewhere";
+  std::filesystem::create_directories(elsewhere / "assets");
+  model::Book book;
+  test_support::add_png_asset(book, elsewhere, "far", test_support::banded_png(300, 150));
+  OnePage page(book.assets);
+  std::filesystem::remove(page.project / "assets" / "far.png");
+  model::ImageNode image;
+  image.id = "image";
+  image.asset_id = "far";
+  ImageDrawRequest request{page.book, image, elsewhere, domain::ImageDisplayKind::other, std::nullopt, 10};
+  auto drawn = draw_image_node(*page.composition, request);
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_TRUE(drawn.value());
+}
+
+// With no text width to break at, a caption stands on one line: the picture keeps room for that
+// line (and the one above it), not for a line per word.
+TEST(BlockRenderer, ACaptionWithoutATextWidthReservesOneLine) {
+  const auto project = std::filesystem::path(::testing::TempDir()) / "block-renderer";
+  std::filesystem::create_directories(project / "assets");
+  model::Book book;
+  test_support::add_png_asset(book, project, "pic", test_support::banded_png(300, 150));
+  OnePage page(book.assets);
+  auto& context = page.context();
+  context.margin_outer_mm = context.page_width_mm - context.margin_inner_mm;
+  ASSERT_FLOAT_EQ(context.content_width_mm(), 0);
+  const float caption_line = context.line_height(0.85f * 10);
+  context.cursor_y_mm = context.margin_bottom_mm + 2 + 2.5f * caption_line;
+  model::ImageNode image;
+  image.id = "image";
+  image.asset_id = "pic";
+  image.caption = "one two three";
+  ImageDrawRequest request{page.book, image, page.project, domain::ImageDisplayKind::other, std::nullopt, 10};
+  auto drawn = draw_image_node(*page.composition, request);
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_EQ(context.page_count, 1u) << "the caption was broken into a line per word";
+}
+
 // A quotation is set in the italic face of its attribution, at the size it is drawn at, under
 // every quote look the style may name (the look is the e-book's): "plain" and "ruled" print as
 // "classic" does.

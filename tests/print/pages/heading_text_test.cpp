@@ -173,6 +173,7 @@ TEST(HeadingText, SmallCapitalsWithoutAFontSetAreDrawnInTheStandardFace) {
   for (const auto& op : test_support::layer_operations(context->current_layer())) {
     if (op.op == "Tf") sizes.push_back(std::get<double>(op.operands.at(1).value));
     if (op.op == "Td") xs.push_back(std::get<double>(op.operands.at(0).value) / pt_per_mm);
+    if (op.op == "Tm") xs.push_back(std::get<double>(op.operands.at(4).value) / pt_per_mm);
     if (op.op == "Tj") ++shown;
   }
   EXPECT_EQ(shown, 2u) << "the capital and the lower-case run";

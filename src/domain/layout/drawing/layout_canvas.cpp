@@ -38,22 +38,6 @@ void draw_in_standard_face(LayoutCanvas& canvas, std::uint8_t face, std::string_
   pw::layer_add_operation(*layer, "ET");
 }
 
-// Synthetic small capitals: lower-case letters upper-cased at 0.8 of the size, tracking after
-// every character. Returns the x after the text.
-float draw_synthetic_small_caps(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face,
-                                std::string_view text, float size_pt, float x, float y, float tracking_em) {
-  for (const SmallCapsRun& run : split_small_caps_runs(text)) {
-    float size = run.lower ? size_pt * 0.8f : size_pt;
-    fonts::EmitOptions options;
-    options.character_spacing_pt = tracking_em * size_pt;
-    draw_text_at(canvas, slot, face, run.text, size, x, y, options);
-    // The next run starts past this one's tracking too, as the emitter spaces it.
-    x += text_width_in_slot(canvas.table, slot, face, run.text, size) +
-         tracking_em * size_pt * mm_per_point * static_cast<float>(fonts::count_spacing_units(run.text));
-  }
-  return x;
-}
-
 }  // namespace
 
 float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& slot, std::uint8_t face,
@@ -75,6 +59,32 @@ void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_
   with_figures.figure_flags |= canvas.table.figure_flags;
   fonts::emit_shaped_text(canvas.fonts, canvas.layer, set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
                           canvas.table.fallback_faces, text, size_pt, x, y, with_figures);
+}
+
+float draw_small_caps_text(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face,
+                           std::string_view text, float size_pt, float x, float y, float tracking_em,
+                           bool native) {
+  fonts::EmitOptions options;
+  options.character_spacing_pt = tracking_em * size_pt;
+  const float letter_space = tracking_em * size_pt * mm_per_point;
+  const fonts::FontSet* set = font_set_for_slot(canvas.table, slot);
+  if (native && set != nullptr) {
+    options.small_caps = true;
+    draw_text_at(canvas, slot, face, text, size_pt, x, y, options);
+    return x +
+           fonts::measure_shaped_text(set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
+                                      canvas.table.fallback_faces, text, size_pt, true, canvas.table.figure_flags) +
+           letter_space * static_cast<float>(count_characters(text));
+  }
+  for (const SmallCapsRun& run : split_small_caps_runs(text)) {
+    const float size = run.lower ? size_pt * 0.8f : size_pt;
+    draw_text_at(canvas, slot, face, run.text, size, x, y, options);
+    // The next run starts past this one's tracking too, as the emitter spaces it: once per
+    // spacing unit (an emoji or a Bengali cluster is one).
+    x += text_width_in_slot(canvas.table, slot, face, run.text, size) +
+         letter_space * static_cast<float>(fonts::count_spacing_units(run.text));
+  }
+  return x;
 }
 
 void draw_filled_rect(LayoutCanvas& canvas, float x, float y, float width, float height, SpanColour colour) {
@@ -153,18 +163,12 @@ void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const St
       y = baseline - 0.18f * l * mm_per_point;
     }
     if (span.small_caps) {
-      const fonts::FontSet* set = font_set_for_slot(canvas.table, font_slot);
       float tracking = 0;
       if (auto t = canvas.small_caps_tracking_em; t && std::isfinite(*t)) tracking = clamp_tracking_em(*t);
-      if (set != nullptr &&
-          set->face_for(static_cast<fonts::FaceStyle>(span.face & 3)).metrics().has_feature("smcp")) {
-        fonts::EmitOptions options;
-        options.small_caps = true;
-        options.character_spacing_pt = tracking * l;
-        draw_text_at(canvas, font_slot, span.face, text, l, x, y, options);
-      } else {
-        draw_synthetic_small_caps(canvas, font_slot, span.face, text, l, x, y, tracking);
-      }
+      const fonts::FontSet* set = font_set_for_slot(canvas.table, font_slot);
+      const bool native =
+          set != nullptr && set->face_for(static_cast<fonts::FaceStyle>(span.face & 3)).metrics().has_feature("smcp");
+      draw_small_caps_text(canvas, font_slot, span.face, text, l, x, y, tracking, native);
     } else {
       draw_text_at(canvas, font_slot, span.face, text, l, x, y);
     }

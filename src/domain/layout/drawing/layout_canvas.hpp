@@ -32,6 +32,13 @@ struct LayoutCanvas {
 void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face, std::string_view text,
                   float size_pt, float x, float y, const fonts::EmitOptions& options = {});
 
+// Text in small capitals at (x, y) in the slot's face: with `native`, the face's own small
+// capitals (the feature on); else lower-case letters set as capitals at 0.8 of the size.
+// `tracking_em` (already clamped) spaces the letters. Returns the x where the text ends.
+float draw_small_caps_text(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face,
+                           std::string_view text, float size_pt, float x, float y, float tracking_em,
+                           bool native);
+
 // Width as draw_text_at sets it: 0.45 em per character when the slot has no set.
 float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& slot, std::uint8_t face,
                          std::string_view text, float size_pt);

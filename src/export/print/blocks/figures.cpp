@@ -36,6 +36,8 @@ constexpr float kRoundedCornerMm = 3.175f;  // 9 pt
 // The caption broken at the width as the body face sets it; blank text has no lines.
 std::vector<std::string> caption_lines(const PdfWriterContext& context, const std::string& caption, float size_pt,
                                        bool italic, float width_mm) {
+  // No width to break at: the whole caption on one line.
+  if (!(width_mm > 0)) return {caption};
   return wrap_body_text(context, caption, characters_per_line(width_mm, size_pt), width_mm,
                         italic ? d::face_italic : d::face_regular, size_pt);
 }
@@ -71,6 +73,22 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
     }
     return placed_pixels(flatten_image_onto_color(**pixels, paper));
   });
+}
+
+// The picture read from a project folder other than the pass's, made as figure_picture makes it
+// but kept by no cache (the pass's pictures are its own folder's).
+Result<std::optional<PlacedPicture>> folder_picture(const std::filesystem::path& folder,
+                                                    const model::ImageAsset& asset, bool portrait,
+                                                    PaperColour paper) {
+  auto pixels = load_project_asset_picture(folder, asset.filename);
+  if (!pixels) return make_error(pixels.error());
+  if (!pixels.value()) return std::optional<PlacedPicture>{};
+  if (portrait) {
+    const pw::RgbaImage& source = **pixels;
+    d::RgbPicture round = d::make_round_portrait(d::RgbaPicture{source.width, source.height, source.rgba});
+    return placed_pixels(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
+  }
+  return placed_pixels(flatten_image_onto_color(**pixels, paper));
 }
 
 void record_hairline(PdfWriterContext& context, const char* subject, double width_pt) {
@@ -183,9 +201,19 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
   const bool portrait = style == d::ImageDisplayKind::portrait;
   // A picture the book's assets do not name draws nothing. Its file is read through the pass's
   // picture source, the guarded and cached reader of the project folder's assets.
-  if (!model::find_asset_by_id(request.book.assets, image.asset_id)) return false;
+  const model::ImageAsset* asset = model::find_asset_by_id(request.book.assets, image.asset_id);
+  if (!asset) return false;
+  // The file lies in the request's project folder: the pass's own (or none named) is read
+  // through the pass's picture source.
+  const bool pass_folder =
+      request.project_folder.empty() || request.project_folder == composition.pictures.project();
+  const auto fetch = [&](PaperColour on) {
+    return pass_folder
+               ? figure_picture(composition, image.asset_id, portrait, on)
+               : folder_picture(request.project_folder, *asset, portrait, on);
+  };
   PaperColour paper = paper_of(context);
-  auto found = figure_picture(composition, image.asset_id, portrait, paper);
+  auto found = fetch(paper);
   if (!found) return make_error(found.error());
   if (!found.value()) return false;
   PlacedPicture picture = **found;
@@ -216,7 +244,7 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
     start_new_page(context);
     if (paper_of(context) == paper) return {};
     paper = paper_of(context);
-    auto again = figure_picture(composition, image.asset_id, portrait, paper);
+    auto again = fetch(paper);
     if (!again) return make_error(again.error());
     if (again.value()) picture = **again;
     return {};
@@ -228,8 +256,7 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
     const float depth = wrap_depth_mm(image, body_line);
     std::vector<std::string> lines;
     if (image.caption && !image.caption->empty()) {
-      lines = width > 0 ? caption_lines(context, *image.caption, caption_size, italic, width)
-                        : std::vector<std::string>{*image.caption};
+      lines = caption_lines(context, *image.caption, caption_size, italic, width);
     }
     const float caption_block = caption_line * static_cast<float>(lines.size());
     const float below = size * 0.5f * mm_per_pt;

@@ -111,18 +111,13 @@ void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::
     else
       emit_standard_face_text(context, piece, size, look.face, x, baseline_mm, options.character_spacing_pt);
   };
-  if (!look.small_caps || (loaded && look.native_small_caps)) {
-    options.small_caps = look.small_caps;
+  if (!look.small_caps) {
     emit(text, look.size_pt, x_mm);
     return;
   }
-  for (const auto& run : d::split_small_caps_runs(text)) {
-    const float run_size = run.lower ? look.size_pt * 0.8f : look.size_pt;
-    emit(run.text, run_size, x_mm);
-    // The emitter spaces letters per spacing unit (an emoji or a Bengali cluster is one).
-    x_mm += measure_text_width_in(context, look.slot, run.text, look.face, run_size) +
-            look.size_pt * look.tracking_em * mm_per_pt * static_cast<float>(fonts::count_spacing_units(run.text));
-  }
+  d::LayoutCanvas canvas = layout_canvas_of(context);
+  d::draw_small_caps_text(canvas, look.slot, look.face, text, look.size_pt, x_mm, baseline_mm, look.tracking_em,
+                          loaded && look.native_small_caps);
 }
 
 namespace {

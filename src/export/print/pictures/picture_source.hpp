@@ -82,6 +82,8 @@ class PictureSource {
   // compositions; nothing when the file cannot be read.
   std::optional<std::string> content_hash(const std::string& asset_id);
 
+  // The project folder the pictures are read from.
+  const std::filesystem::path& project() const { return project_; }
   std::size_t cached_bytes() const { return cached_bytes_; }
   std::size_t cached_count() const { return entries_.size(); }
 

@@ -73,21 +73,16 @@ bool same_style_flags(const d::StyledSpan& a, const d::StyledSpan& b) {
 float draw_small_caps_span(PdfWriterContext& context, std::string_view text, std::uint8_t face,
                            const fonts::FontSlot& slot, float size_pt, float x_mm, float baseline_mm,
                            const std::optional<pdfwriter::RgbColor>& colour) {
-  // Set as a heading line sets them, with the typography's tracking.
-  HeadingLook look;
-  look.slot = slot;
-  look.face = face;
-  look.size_pt = size_pt;
   const std::optional<float> tracking =
       context.measurer ? context.measurer->small_caps_tracking_em()
                        : context.style ? context.style->typography.small_caps_tracking_em : std::nullopt;
-  if (tracking && std::isfinite(*tracking)) look.tracking_em = d::clamp_tracking_em(*tracking);
-  look.small_caps = true;
-  look.native_small_caps = slot_has_small_caps(context, slot, face);
+  const float tracking_em = tracking && std::isfinite(*tracking) ? d::clamp_tracking_em(*tracking) : 0.0f;
   if (colour) set_fill_color(context, *colour);
-  emit_heading_line(context, look, text, x_mm, baseline_mm);
+  d::LayoutCanvas canvas = layout_canvas_of(context);
+  const float end = d::draw_small_caps_text(canvas, slot, face, text, size_pt, x_mm, baseline_mm, tracking_em,
+                                            slot_has_small_caps(context, slot, face));
   if (colour) set_fill_color(context, context.default_color);
-  return x_mm + heading_line_width(context, look, text);
+  return end;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 
@@ -20,11 +21,7 @@ float estimated_block_height(const PdfWriterContext& context, const model::Conte
   const float line = context.line_height(size_pt);
   const auto* paragraph = std::get_if<model::Paragraph>(&node);
   if (!paragraph) return line;
-  std::size_t per_line = 60;
-  if (size_pt > 0) {
-    const float fitted = std::floor(context.content_width_mm() / (size_pt * 0.45f * mm_per_pt));
-    per_line = fitted >= 1 && std::isfinite(fitted) ? static_cast<std::size_t>(fitted) : 1;
-  }
+  const std::size_t per_line = characters_per_line(context.content_width_mm(), size_pt);
   std::size_t characters = 0;
   for (const auto& run : paragraph->runs) characters += model::utf::character_count(run.text);
   const std::size_t lines = std::max<std::size_t>(1, (characters + per_line - 1) / per_line);

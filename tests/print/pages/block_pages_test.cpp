@@ -44,7 +44,6 @@ class BlockPages : public ::testing::Test {
                          .pictures = pictures,
                          .line_breaks = nullptr,
                          .draft = false,
-                         .index_columns = 2,
                          .tag_editable = false,
                          .fonts = nullptr,
                          .record_block_pages = record};

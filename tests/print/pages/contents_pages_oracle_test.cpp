@@ -225,7 +225,6 @@ TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
                        .pictures = pictures,
                        .line_breaks = nullptr,
                        .draft = false,
-                       .index_columns = 2,
                        .tag_editable = false,
                        .fonts = nullptr};
   auto built = build_pdf_document(request);

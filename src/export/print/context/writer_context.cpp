@@ -81,46 +81,6 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
 
 namespace {
 
-float column_step(const PdfWriterContext& context) {
-  return context.columns.width_mm + context.columns.gap_mm;
-}
-
-// The margins back on the page's own (the first column's), for the furniture and a new page.
-void back_to_first_column(PdfWriterContext& context) {
-  auto& columns = context.columns;
-  const float shift = column_step(context) * static_cast<float>(columns.current);
-  context.margin_left_mm -= shift;
-  context.margin_right_mm += shift;
-  columns.current = 0;
-}
-
-}  // namespace
-
-void begin_columns(PdfWriterContext& context, std::uint32_t count, float gap_mm) {
-  if (count <= 1) return;
-  auto& columns = context.columns;
-  const float page_measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
-  columns.count = count;
-  columns.current = 0;
-  columns.gap_mm = gap_mm;
-  columns.width_mm =
-      std::max(1.0f, (page_measure - gap_mm * static_cast<float>(count - 1)) / static_cast<float>(count));
-  columns.top_mm = columns.lowest_mm = context.cursor_y_mm;
-  context.margin_right_mm += page_measure - columns.width_mm;
-}
-
-void end_columns(PdfWriterContext& context) {
-  auto& columns = context.columns;
-  if (columns.count <= 1) return;
-  const float page_measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
-  back_to_first_column(context);
-  context.margin_right_mm -= page_measure - columns.width_mm;
-  context.cursor_y_mm = std::min(context.cursor_y_mm, columns.lowest_mm);
-  columns = ColumnFlow{};
-}
-
-namespace {
-
 // Records the current page for every open passage that has drawn on it.
 void note_open_passages(PdfWriterContext& context) {
   if (context.open_passages.empty()) return;
@@ -150,22 +110,6 @@ void close_passage(PdfWriterContext& context, const std::string& identifier) {
 }
 
 void start_new_page(PdfWriterContext& context) {
-  auto& columns = context.columns;
-  const std::uint32_t column_count = columns.count;
-  const float column_gap = columns.gap_mm;
-  if (column_count > 1) {
-    if (columns.current + 1 < column_count) {
-      columns.lowest_mm = std::min(columns.lowest_mm, context.cursor_y_mm);
-      ++columns.current;
-      context.margin_left_mm += column_step(context);
-      context.margin_right_mm -= column_step(context);
-      context.cursor_y_mm = columns.top_mm;
-      return;
-    }
-    // The furniture is drawn against the page's own margins; the columns start again on the
-    // new page.
-    end_columns(context);
-  }
   // Before the furniture and notes are drawn: only the passages' own drawing counts.
   note_open_passages(context);
   // The old page's furniture and notes in the book colour, not in a title's.
@@ -206,11 +150,9 @@ void start_new_page(PdfWriterContext& context) {
     open.operations = context.opening_operations;
     open.page_recorded = false;
   }
-  begin_columns(context, column_count, column_gap);
 }
 
 void finish_last_page(PdfWriterContext& context) {
-  end_columns(context);
   if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
   context.running_heads_drawn = true;
 }

@@ -98,16 +98,6 @@ struct QueuedNote {
   std::vector<std::string> lines;
 };
 
-// Text set in columns side by side (the index): a page break moves to the next column first.
-struct ColumnFlow {
-  std::uint32_t count = 1;  // 1: the full measure
-  std::uint32_t current = 0;
-  float gap_mm = 0;
-  float width_mm = 0;
-  float top_mm = 0;     // where the columns start on the current page
-  float lowest_mm = 0;  // the lowest cursor a finished column on this page reached
-};
-
 // The room a wrapped picture keeps free of text (mm, y upwards): the lines of the paragraphs
 // that follow it stand beside it until the clear line. Open while the side is not none; it
 // belongs to the page it was opened on.
@@ -214,7 +204,6 @@ struct PdfWriterContext {
   PrintRiskRecorder* risk_recorder = nullptr;
   domain::PageScoreCollector* score_recorder = nullptr;
 
-  ColumnFlow columns;
   TextWrapRegion text_wrap_region;
 
   // Blocks the page design sets in boxes of their own, by block id.
@@ -234,10 +223,8 @@ struct PdfWriterContext {
   // is still fresh.
   std::size_t opening_operations = 0;
 
-  // The measure: the page's text width, or one column's while columns are set.
-  float content_width_mm() const {
-    return columns.count > 1 ? columns.width_mm : page_width_mm - margin_inner_mm - margin_outer_mm;
-  }
+  // The measure: the page's text width, the same on every page.
+  float content_width_mm() const { return page_width_mm - margin_inner_mm - margin_outer_mm; }
   // The body size: 16 pt under Large Print, else the profile's base size.
   float base_size_pt() const;
   // The profile's base size whatever the edition: the unit of the spacing between blocks.
@@ -262,10 +249,6 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
 
 // Finishes the current page (colour, furniture, notes) and opens the next.
 void start_new_page(PdfWriterContext& context);
-// Columns from the cursor down; the measure narrows to one column. end_columns returns to the
-// full measure below the lowest column of the page.
-void begin_columns(PdfWriterContext& context, std::uint32_t count, float gap_mm);
-void end_columns(PdfWriterContext& context);
 // Draws the furniture of the last page; call once when the composition ends.
 void finish_last_page(PdfWriterContext& context);
 

@@ -130,7 +130,6 @@ struct Composition {
   // Folios and running heads as the style's page furniture, else the print settings, ask.
   bool page_numbers_shown = true;
   bool running_heads_shown = false;
-  std::uint32_t index_columns = 2;  // the apparatus's setting for the generated index
   const std::atomic<bool>* superseded = nullptr;
   // The look the section body walk gives its blocks (a generated list's), while the walk runs.
   const BlockLoopOptions* block_look = nullptr;

@@ -230,7 +230,6 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   composition.toc_page_labels = request.toc_page_labels ? &*request.toc_page_labels : nullptr;
   composition.provenance_certificate = request.provenance_certificate;
   composition.watermark = request.watermark;
-  composition.index_columns = request.index_columns;
   composition.superseded = request.cancel_flag;
   composition.line_breaks = request.line_breaks;
   composition.chapter_bounds = request.chapter_bounds;
@@ -351,7 +350,6 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   // A note still running on at the end of the book gets the pages it needs.
-  end_columns(context);
   for (std::size_t left = context.carried_note_lines.size(); left > 0;) {
     start_new_page(context);
     context.plate_page = false;  // a plate that ended the book has had its page

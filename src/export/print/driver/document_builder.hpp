@@ -41,7 +41,6 @@ struct BuildRequest {
   PictureSource& pictures;
   LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
   bool draft = false;                     // a pass whose document is only measured, never saved
-  std::uint32_t index_columns = 2;
   // The decorative layers carry marked-content tags the page preview finds them by.
   bool tag_editable = false;
   // The book's fonts, read once by the driver (the preview reads them under the storage lock);

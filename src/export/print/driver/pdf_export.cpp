@@ -397,7 +397,6 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       chapter_bounds.clear();
       build.chapter_bounds = &chapter_bounds;
     }
-    if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
     auto built = build_within_memory(build);
     if (apparatus) remove_print_back_matter(*apparatus, appended);
     if (!built) return built;

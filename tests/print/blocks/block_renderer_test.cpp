@@ -675,14 +675,14 @@ TEST(BlockRenderer, AQuotationIsItalicAtItsSizeUnderEveryQuoteLook) {
 TEST(BlockRenderer, ABlocksRecordedSpanStartsOneSizeAboveItsStart) {
   OnePage page;
   auto& context = page.context();
-  context.block_pages.emplace();
+  context.editable_regions.emplace();
   const float start = context.cursor_y_mm;
   BlockLoopOptions options;
   options.size_scale = 0.5f;
   ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{runs_block<model::Paragraph>("p", "Seen.")},
                                    options));
-  ASSERT_EQ(context.block_pages->size(), 1u);
-  const BlockPageSpan& span = context.block_pages->front();
+  ASSERT_EQ(context.editable_regions->size(), 1u);
+  const BlockPageSpan& span = context.editable_regions->front();
   EXPECT_FALSE(span.placed);
   EXPECT_NEAR(span.top, 1 - (start + 10 * mm_per_pt) / context.page_height_mm, 1e-5);
   EXPECT_NEAR(span.bottom, 1 - context.cursor_y_mm / context.page_height_mm, 1e-5);

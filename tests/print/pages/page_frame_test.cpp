@@ -132,8 +132,9 @@ TEST(PageFrame, ATrackedLineInAStandardFaceLeavesLaterTextUntracked) {
   model::StyleProfile style;
   fonts::FontTable fonts;  // no faces at all
   auto c = frame(0, style, fonts);
-  draw_aligned_line(*c, "Spaced", 10, 0, {}, Alignment::left, 0.1f);
+  draw_aligned_line(*c, "Spaced", 10, 0, {}, Alignment::left, true, 0.1f);
   draw_aligned_line(*c, "Plain", 10, 0, {}, Alignment::left);
+  draw_aligned_line(*c, "Off", 10, 0, {}, Alignment::left, false, 0.1f);  // tracking off: its em unused
   std::vector<double> spacing;
   for (const auto& op : c->current_layer().operations)
     if (op.op == "Tc") spacing.push_back(std::get<double>(op.operands.at(0).value));

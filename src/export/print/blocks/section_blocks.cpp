@@ -585,8 +585,8 @@ void place_block_box(PdfWriterContext& context, const std::string& id, PlacedBlo
   begin_marked_content(context, id);
   draw_styled_block_page(context, block);
   end_marked_content(context, id);
-  if (context.block_pages)
-    context.block_pages->push_back({id,
+  if (context.editable_regions)
+    context.editable_regions->push_back({id,
                                     true,
                                     {block.x, block.y, block.width, block.height},
                                     context.page_count,
@@ -605,7 +605,7 @@ void record_block_pages(PdfWriterContext& context, const std::string& id, std::u
                                          : context.page_height_mm - context.margin_top_mm;
     const float bottom = page == context.page_count ? context.cursor_y_mm : context.margin_bottom_mm;
     if (bottom < top)
-      context.block_pages->push_back({id, false, {0, 0, 0, 0}, page, share(top), share(bottom)});
+      context.editable_regions->push_back({id, false, {0, 0, 0, 0}, page, share(top), share(bottom)});
   }
 }
 
@@ -709,7 +709,7 @@ Result<void> draw_section_block(Composition& composition, const model::ContentNo
   // page break inside it closes the mark on the old page and opens it again on the new one.
   const auto kept_block_id = context.current_block_id;
   std::optional<NamedElement> marked;
-  if (context.block_pages || (context.page_objects && !context.page_objects->page_object_layers.empty())) {
+  if (context.editable_regions || (context.page_objects && !context.page_objects->page_object_layers.empty())) {
     context.current_block_id = id;
     marked.emplace(context, id);
   }
@@ -719,7 +719,7 @@ Result<void> draw_section_block(Composition& composition, const model::ContentNo
   marked.reset();
   context.current_block_id = kept_block_id;
   context.line_scale = kept_scale;
-  if (drawn && context.block_pages) record_block_pages(context, id, first_page, start_cursor, size_pt);
+  if (drawn && context.editable_regions) record_block_pages(context, id, first_page, start_cursor, size_pt);
   close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.

@@ -189,7 +189,7 @@ class SectionComposer {
   // passage being set.
   bool nothing_carried() {
     return context_.carried_note_lines.empty() &&
-           context_.open_passages.empty() && !(context_.page_objects && context_.page_objects->open_layer);
+           context_.open_passages.empty() && !context_.open_layer_name;
   }
 
   ChapterBounds entry_bounds() {

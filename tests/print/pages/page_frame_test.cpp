@@ -97,7 +97,9 @@ TEST(PageFrame, EveryBreakFinishesThePageAndKeepsTheMeasure) {
   };
   for (const float cursor : {150.0f, 40.0f}) {
     c->cursor_y_mm = cursor;
+    c->page_suppresses_head = c->page_opens_chapter = c->page_has_art = true;
     start_new_page(*c);
+    EXPECT_FALSE(c->page_suppresses_head || c->page_opens_chapter || c->page_has_art) << "the page's own flags";
     EXPECT_FLOAT_EQ(c->cursor_y_mm, c->page_height_mm - c->margin_top_mm);
     EXPECT_NEAR(c->content_width_mm(), 115.4f, 1e-3f);
   }

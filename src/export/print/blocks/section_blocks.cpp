@@ -779,8 +779,9 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
       options.drop_cap && body_font ? exporting::find_drop_cap_paragraph(nodes) : std::nullopt;
   const auto without_body_font = options.drop_cap && !body_font ? drop_cap_paragraphs_without_body_font(nodes)
                                                                 : std::vector<std::size_t>{};
-  // The paragraphs that take the first paragraph's look, marked as the e-book marks them.
-  const std::vector<bool> first_marks = options.lone_block || !options.first_paragraph_look
+  // The paragraphs that take the first paragraph's look, marked as the e-book marks them; none
+  // where the style has no such look.
+  const std::vector<bool> first_marks = options.lone_block || !options.first_paragraph_look || !first_look
                                             ? std::vector<bool>(nodes.size(), false)
                                             : exporting::mark_first_paragraphs(nodes);
   // A map plate turns the folio and running heads off for its pages; the block after it gets them

@@ -298,7 +298,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   context.page_opener = [&carried_layer](PdfWriterContext& c) {
     // The style in force: a chapter's design may give its pages a colour of their own.
     if (c.style) open_page_colour(c, c.style->page_decoration);
-    draw_page_objects(c, true);
+    draw_page_decoration_layer(c, true);
     if (carried_layer) {
       begin_marked_content(c, *carried_layer);
       c.open_layer_name = std::move(carried_layer);
@@ -318,7 +318,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
       open.reset();
     }
     draw_page_furniture(c);
-    draw_page_objects(c, false);
+    draw_page_decoration_layer(c, false);
     restack_layers(c);
     if (artwork) artwork->choose_page_art(c);
     draw_page_art(c);

@@ -168,7 +168,7 @@ void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block)
                           context.page_count, overflows);
 }
 
-void draw_page_objects(PdfWriterContext& context, bool behind) {
+void draw_page_decoration_layer(PdfWriterContext& context, bool behind) {
   if (!context.page_objects || !context.fonts || !context.font_table || !context.measurer) return;
   auto& objects = *context.page_objects;
   const std::uint32_t page = context.page_count;

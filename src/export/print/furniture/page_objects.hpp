@@ -75,7 +75,7 @@ void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block)
 
 // The page's pictures and text frames of one pass: behind the text as the page opens, in front
 // of it as the page is finished.
-void draw_page_objects(PdfWriterContext& context, bool behind);
+void draw_page_decoration_layer(PdfWriterContext& context, bool behind);
 
 // Moves the operations of the current page's layered items: those of "back" layers behind
 // everything else on it, those of any other layer in front of it, each in the order drawn.

@@ -287,7 +287,7 @@ TEST(FirstParagraphFlags, FlagTheFirstLongParagraphAndThoseAfterAVisibleBreak) {
       paragraph("p4", long_text),
       model::BlockQuote{},
       paragraph("p5", long_text)};
-  EXPECT_EQ(first_paragraph_flags(nodes),
+  EXPECT_EQ(mark_first_paragraphs(nodes),
             (std::vector<bool>{false, true, false, true, false, false, false, true, false, false}));
 }
 

@@ -337,9 +337,9 @@ TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
       p("short"),  // after a heading, but short; the break is used up
       p("Long but after a short one"),
   };
-  EXPECT_EQ(first_paragraph_flags(nodes),
+  EXPECT_EQ(mark_first_paragraphs(nodes),
             (std::vector<bool>{false, true, false, false, true, false, false, false, false, false}));
-  const auto chosen = first_drop_cap_paragraph(nodes);
+  const auto chosen = find_drop_cap_paragraph(nodes);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->index, 1u);
   EXPECT_TRUE(chosen->has_initial);
@@ -355,7 +355,7 @@ TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
                   {"spaces and a no-break space", "  Ten chars.\u00A0 ", 1}};
   for (const auto& o : openings) {
     const std::vector<model::ContentNode> two = {p(o.opening), p("A paragraph long enough")};
-    const auto choice = first_drop_cap_paragraph(two);
+    const auto choice = find_drop_cap_paragraph(two);
     ASSERT_TRUE(choice) << o.name;
     EXPECT_EQ(choice->index, o.chosen) << o.name;
   }

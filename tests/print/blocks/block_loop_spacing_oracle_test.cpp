@@ -242,6 +242,52 @@ TEST(BlockLoopSpacing, TheBodyPastAnOpeningPageGoesOnAsOneBody) {
   EXPECT_GT(left_of(printed, "Quollnext"), margin + 3) << "indented as a second paragraph";
 }
 
+// The same in a layout that places its opening on the page ("upper", "title_page"): the
+// paragraph that opens the next page is not given the first paragraph's capitals again.
+TEST(BlockLoopSpacing, APlacedOpeningGoesOnPastItsPageAsOneBody) {
+  for (const char* layout : {"default", "upper", "title_page"}) {
+    SCOPED_TRACE(layout);
+    test_support::PrintedBlocks printed(
+        std::string("placed-split-") + layout,
+        {paragraph("opening", "Opening words stand on the heading's page."),
+         paragraph("probe", "Quollnext opens the next page after the opening one.")},
+        [&](model::Book& book) {
+          auto& style = book.style_profiles.front();
+          style.chapter_header_own_page = true;
+          style.first_paragraph_style = model::FirstParagraphStyle{false, false, true};
+          auto& chapter = first_chapter(book);
+          chapter.chapter_page_node_ids = std::vector<std::string>{"opening"};
+          chapter.layout = layout;
+        });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    EXPECT_EQ(printed.page_with("QUOLLNEXT"), 0) << "set in capitals as a first paragraph";
+    EXPECT_GT(printed.page_with("Quollnext"), printed.page_with("OPENING WORDS"));
+  }
+}
+
+// A heading after a paragraph takes back the smaller of the paragraph spacing and its own level's
+// space above: raising a paragraph spacing that stays below the level's space moves nothing.
+TEST(BlockLoopSpacing, AHeadingAfterAParagraphTakesTheLargerOfTheTwoSpaces) {
+  const auto gap = [](float spacing_em) {
+    test_support::PrintedBlocks printed(
+        "paragraph-heading-gap",
+        {paragraph("opening", "Opening words take the drop capital."), paragraph("upper", "Quollfirst stands here."),
+         heading("h", "Quollheading", 0, 0), paragraph("after", "Plain lines follow.")},
+        [&](model::Book& book) {
+          for (auto& style : book.style_profiles) {
+            style.typography.paragraph_spacing_em = spacing_em;
+            style.heading_rules.clear();  // level 2: 1.2 of its size above
+          }
+        });
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    return distance(printed, "Quollfirst", "Quollheading");
+  };
+  const double none = gap(0);
+  ASSERT_GT(none, 0);
+  EXPECT_NEAR(gap(1), none, 0.6) << "11 pt of paragraph spacing stays within the heading's space";
+  EXPECT_GT(gap(4), none + 20) << "44 pt of paragraph spacing is the larger";
+}
+
 // A chapter set in a display layout ("upper") sets its body centred: a short line stands in
 // the middle of the measure.
 TEST(BlockLoopSpacing, ADisplayLayoutCentresTheBody) {

@@ -612,7 +612,7 @@ TEST(BlockRenderer, OnlyAPictureSetAsABlockIsRecordedForTheResolutionCheck) {
     image.asset_id = "pic";
     image.width_pct = 40;
     if (wrapped) image.wrap = "left";
-    ASSERT_TRUE(render_manuscript_node(*page.composition, image, 10, {}, page.book, page.project));
+    ASSERT_TRUE(draw_section_block(*page.composition, image, 10, {}, page.book, page.project));
     EXPECT_EQ(page.context().text_wrap_region.side != WrapSide::none, wrapped);
     EXPECT_EQ(risks.images.size(), wrapped ? 0u : 1u) << wrapped;
   }
@@ -696,7 +696,7 @@ TEST(BlockRenderer, AQuotationIsItalicAtItsSizeUnderEveryQuoteLook) {
     ASSERT_TRUE(page.fonts.body);
     page.composition->style_in_force.block_styles.emplace();
     page.composition->style_in_force.block_styles->quote = look;
-    ASSERT_TRUE(render_manuscript_node(*page.composition, quote, 12, {}, page.book, page.project));
+    ASSERT_TRUE(draw_section_block(*page.composition, quote, 12, {}, page.book, page.project));
     pdfwriter::settle_pending_drawing(*page.context().document);
     std::vector<std::pair<std::string, double>> faces;
     for (const auto& op : test_support::layer_operations(page.context().current_layer()))
@@ -716,14 +716,14 @@ TEST(BlockRenderer, AQuotationIsItalicAtItsSizeUnderEveryQuoteLook) {
 TEST(BlockRenderer, ABlocksRecordedSpanStartsOneSizeAboveItsStart) {
   OnePage page;
   auto& context = page.context();
-  context.block_pages.emplace();
+  context.editable_regions.emplace();
   const float start = context.cursor_y_mm;
   BlockLoopOptions options;
   options.size_scale = 0.5f;
   ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{runs_block<model::Paragraph>("p", "Seen.")},
                                    options));
-  ASSERT_EQ(context.block_pages->size(), 1u);
-  const BlockPageSpan& span = context.block_pages->front();
+  ASSERT_EQ(context.editable_regions->size(), 1u);
+  const BlockPageSpan& span = context.editable_regions->front();
   EXPECT_FALSE(span.placed);
   EXPECT_NEAR(span.top, 1 - (start + 10 * mm_per_pt) / context.page_height_mm, 1e-5);
   EXPECT_NEAR(span.bottom, 1 - context.cursor_y_mm / context.page_height_mm, 1e-5);

@@ -13,6 +13,7 @@
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -261,6 +262,40 @@ TEST_F(PrintApparatus, TheBackMatterIsSetInTheFacesItsOwnTextNeeds) {
       << run("pdffonts '" + pdf.string() + "'");
   auto pages = pages_of(exported->bytes);
   EXPECT_GT(page_holding(pages, "Rao, Meera"), 0u);
+}
+
+// The index runs down the page at the page's own measure, however long it is: a page turn
+// opens a new page, never a second column beside the first.
+TEST_F(PrintApparatus, ALongIndexRunsDownThePageAtItsFullMeasure) {
+  auto book = annotated_novel();
+  auto apparatus = annotated_apparatus();
+  auto chapters = chapters_of(book);
+  for (int n = 0; n < 90; ++n) {
+    char term[16];
+    std::snprintf(term, sizeof term, "Tern%03d", n);
+    auto marked = run_of(std::string("Marked") + term);
+    marked.index_ref = std::string("long-") + term;
+    mark_in(*chapters[0], 2, marked);
+    model::IndexMark mark;
+    mark.id = *marked.index_ref;
+    mark.entry = term;
+    apparatus.index_marks.push_back(mark);
+  }
+  ASSERT_TRUE(persistence::save_apparatus_file(project(), apparatus));
+  auto exported = run_pdf_export({book, project()});
+  ASSERT_TRUE(exported) << exported.error();
+  auto pages = pages_of(exported->bytes);
+  const std::size_t first = page_holding(pages, "Tern000, ");
+  ASSERT_GT(first, 0u);
+  const std::string pdf = (root_ / "out.pdf").string();
+  double entry_right = 0;
+  for (const auto& [text, box] : test_support::every_word_box(pdf, static_cast<int>(first))) {
+    if (text.rfind("Tern", 0) == 0) entry_right = std::max(entry_right, box.x_min);
+  }
+  const auto size = run("pdfinfo -f " + std::to_string(first) + " -l " + std::to_string(first) + " '" + pdf + "'");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(size, found, std::regex(R"(size:\s+([0-9.]+) x)")));
+  EXPECT_LT(entry_right, std::stod(found[1]) * 0.4) << "every entry starts in the left part of the page";
 }
 
 }  // namespace

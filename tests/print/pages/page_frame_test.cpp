@@ -85,8 +85,9 @@ TEST(PageFrame, ANewPageEndsTheWrapRegionOfTheOldOne) {
   EXPECT_FLOAT_EQ(c->cursor_y_mm, c->page_height_mm - c->margin_top_mm);
 }
 
-// Inner 22 mm, outer 15 mm on a 152.4 mm page: a 115.4 mm measure, two columns of 55.2 mm.
-TEST(PageFrame, ColumnsFillSideBySideBeforeThePageTurns) {
+// Inner 22 mm, outer 15 mm on a 152.4 mm page: a 115.4 mm measure on every page. Every break
+// finishes the page and opens the next one from the top, whatever the cursor had reached.
+TEST(PageFrame, EveryBreakFinishesThePageAndKeepsTheMeasure) {
   model::StyleProfile style;
   fonts::FontTable fonts;
   auto c = frame(0, style, fonts);
@@ -94,31 +95,18 @@ TEST(PageFrame, ColumnsFillSideBySideBeforeThePageTurns) {
   c->page_finisher = [&](PdfWriterContext& page) {
     finished_margins.emplace_back(page.margin_left_mm, page.margin_right_mm);
   };
-  c->cursor_y_mm = 150;
-  begin_columns(*c, 2, 5);
-  EXPECT_NEAR(c->content_width_mm(), 55.2f, 1e-3f);
-  c->cursor_y_mm = 40;
-  start_new_page(*c);  // the second column, beside the first, from where the columns began
-  EXPECT_EQ(c->pages.size(), 1u);
-  EXPECT_FLOAT_EQ(c->cursor_y_mm, 150);
-  EXPECT_NEAR(c->margin_left_mm, 22 + 55.2f + 5, 1e-3f);
-  EXPECT_NEAR(c->page_width_mm - c->margin_right_mm - c->margin_left_mm, 55.2f, 1e-3f);
-  c->cursor_y_mm = 30;
-  start_new_page(*c);  // a verso: the first column at its own left margin, from the top
-  ASSERT_EQ(finished_margins.size(), 1u);
-  EXPECT_FLOAT_EQ(finished_margins[0].first, 22);
-  EXPECT_FLOAT_EQ(finished_margins[0].second, 15);
-  EXPECT_EQ(c->pages.size(), 2u);
-  EXPECT_FLOAT_EQ(c->margin_left_mm, 15);
-  EXPECT_FLOAT_EQ(c->cursor_y_mm, c->page_height_mm - c->margin_top_mm);
-  EXPECT_NEAR(c->content_width_mm(), 55.2f, 1e-3f);
-  start_new_page(*c);
-  c->cursor_y_mm = 100;
-  end_columns(*c);  // the cursor below the lowest column of the page
-  EXPECT_FLOAT_EQ(c->cursor_y_mm, 100);
-  EXPECT_FLOAT_EQ(c->margin_left_mm, 15);
-  EXPECT_FLOAT_EQ(c->margin_right_mm, 22);
-  EXPECT_NEAR(c->content_width_mm(), 115.4f, 1e-3f);
+  for (const float cursor : {150.0f, 40.0f}) {
+    c->cursor_y_mm = cursor;
+    c->page_suppresses_head = c->page_opens_chapter = c->page_has_art = true;
+    start_new_page(*c);
+    EXPECT_FALSE(c->page_suppresses_head || c->page_opens_chapter || c->page_has_art) << "the page's own flags";
+    EXPECT_FLOAT_EQ(c->cursor_y_mm, c->page_height_mm - c->margin_top_mm);
+    EXPECT_NEAR(c->content_width_mm(), 115.4f, 1e-3f);
+  }
+  EXPECT_EQ(c->pages.size(), 3u);
+  ASSERT_EQ(finished_margins.size(), 2u);
+  EXPECT_EQ(finished_margins[0], (std::pair<float, float>{22, 15}));
+  EXPECT_EQ(finished_margins[1], (std::pair<float, float>{15, 22}));
 }
 
 TEST(PageFrame, RightAlignedTextWiderThanTheMeasureStartsAtTheLeftMargin) {
@@ -146,8 +134,9 @@ TEST(PageFrame, ATrackedLineInAStandardFaceLeavesLaterTextUntracked) {
   model::StyleProfile style;
   fonts::FontTable fonts;  // no faces at all
   auto c = frame(0, style, fonts);
-  draw_aligned_line(*c, "Spaced", 10, 0, {}, Alignment::left, 0.1f);
+  draw_aligned_line(*c, "Spaced", 10, 0, {}, Alignment::left, true, 0.1f);
   draw_aligned_line(*c, "Plain", 10, 0, {}, Alignment::left);
+  draw_aligned_line(*c, "Off", 10, 0, {}, Alignment::left, false, 0.1f);  // tracking off: its em unused
   std::vector<double> spacing;
   for (const auto& op : c->current_layer().operations)
     if (op.op == "Tc") spacing.push_back(std::get<double>(op.operands.at(0).value));

@@ -94,7 +94,7 @@ TEST(PageObjects, InvalidObjectsAreRefusedNamingTheirPage) {
   inline_frame.wrap = "inline";
   auto objects = collected({frame(5), inline_frame});
   ASSERT_TRUE(objects);
-  EXPECT_EQ(objects->decorations[5].frames.size(), 1u);
+  EXPECT_EQ(objects->page_text_frames[5].size(), 1u);
   EXPECT_EQ(objects->inline_text_frames.count("note"), 1u);
 }
 
@@ -122,7 +122,7 @@ TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
   auto& objects = *context->page_objects;
   objects.page_object_transforms[1]["@folio"] = {0.1f, 0.2f, 0.5f, 0.5f};
   objects.page_object_layers[1]["@folio"] = true;
-  objects.tag_editable = true;
+  context->editable_regions.emplace();  // the composition tags editable regions
   draw_filled_rect(*context, 0, 0, 10, 10);  // the page's text, as far as this test goes
   before = layer.operation_count();
   begin_marked_content(*context, "@folio");
@@ -156,7 +156,7 @@ TEST(PageObjects, AnyOtherLayerLiftsItsItemAboveThePage) {
   auto& objects = *context->page_objects;
   objects.page_object_layers[1]["lifted"] = false;  // "layer": "front"
   objects.page_object_layers[1]["sunk"] = true;     // "layer": "back"
-  objects.tag_editable = true;
+  context->editable_regions.emplace();  // the composition tags editable regions
   begin_marked_content(*context, "lifted");
   draw_filled_rect(*context, 0, 0, 5, 5);
   end_marked_content(*context, "lifted");

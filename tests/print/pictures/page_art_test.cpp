@@ -33,15 +33,15 @@ class PageArt : public ::testing::Test {
   // Draws page `number`'s art; the left edge of the picture drawn in millimetres, or none.
   std::optional<double> draw(std::uint32_t number) {
     context_->page_count = number;
-    art_.page_has_art = false;
+    context_->page_has_art = false;
     auto& operations = context_->current_layer().operations;
     const std::size_t before = operations.size();
-    draw_page_artwork(*context_, art_);
+    draw_page_art(*context_);
     if (operations.size() == before) {
-      EXPECT_FALSE(art_.page_has_art) << "page " << number << " is marked without art";
+      EXPECT_FALSE(context_->page_has_art) << "page " << number << " is marked without art";
       return std::nullopt;
     }
-    EXPECT_TRUE(art_.page_has_art) << "page " << number << " carries art";
+    EXPECT_TRUE(context_->page_has_art) << "page " << number << " carries art";
     // The picture goes under everything else: its placement is the page's second operation.
     EXPECT_EQ(operations[1].op, "cm");
     return std::get<double>(operations[1].operands[4].value) / pt_per_mm;
@@ -50,29 +50,28 @@ class PageArt : public ::testing::Test {
   model::StyleProfile style_;
   fonts::FontTable fonts_;
   std::unique_ptr<PdfWriterContext> context_ = make_writer_context("t", {100, 150, 10, 10, 10, 10, 0}, style_, fonts_);
-  PageArtState art_;
 };
 
 TEST_F(PageArt, AnOverrideIsUsedForExactlyOnePage) {
-  art_.page_art = pair(picture(1), picture(2));
-  art_.next_page_art = pair(picture(3), std::nullopt);
+  context_->page_art = pair(picture(1), picture(2));
+  context_->next_page_art = pair(picture(3), std::nullopt);
   EXPECT_NEAR(draw(5).value_or(-1), 3, 1e-6) << "the one-page art first";
-  EXPECT_EQ(art_.next_page_art, nullptr) << "and used up";
+  EXPECT_EQ(context_->next_page_art, nullptr) << "and used up";
   EXPECT_NEAR(draw(6).value_or(-1), 2, 1e-6) << "then the section's, on the left-hand page";
   EXPECT_NEAR(draw(7).value_or(-1), 1, 1e-6) << "and on the right-hand page";
   // A one-page pair without an image for the page's side leaves that page bare, and the page
   // after takes the section's pair again.
-  art_.next_page_art = pair(picture(3), std::nullopt);
+  context_->next_page_art = pair(picture(3), std::nullopt);
   EXPECT_EQ(draw(8), std::nullopt);
   EXPECT_NEAR(draw(8).value_or(-1), 2, 1e-6);
 }
 
 TEST_F(PageArt, AMapPlatesPageTakesNoArtButUsesUpTheOverride) {
-  art_.page_art = pair(picture(1), picture(2));
-  art_.next_page_art = pair(picture(3), picture(3));
+  context_->page_art = pair(picture(1), picture(2));
+  context_->next_page_art = pair(picture(3), picture(3));
   context_->plate_page = true;
   EXPECT_EQ(draw(5), std::nullopt);
-  EXPECT_EQ(art_.next_page_art, nullptr);
+  EXPECT_EQ(context_->next_page_art, nullptr);
   EXPECT_EQ(draw(6), std::nullopt) << "the plate's back";
   context_->plate_page = false;
   EXPECT_NEAR(draw(7).value_or(-1), 1, 1e-6) << "the section's art again after the plate";
@@ -81,7 +80,7 @@ TEST_F(PageArt, AMapPlatesPageTakesNoArtButUsesUpTheOverride) {
 // A prepared picture is one image object, placed on every page that draws it.
 TEST_F(PageArt, EveryPageDrawsThePreparedPicturesOneImageObject) {
   const auto odd = picture(1), even = picture(2, 6, 8);
-  art_.page_art = pair(odd, even);
+  context_->page_art = pair(odd, even);
   for (std::uint32_t page = 1; page <= 4; ++page) ASSERT_TRUE(draw(page)) << "page " << page;
   const auto& images = context_->document->images;
   ASSERT_EQ(images.size(), 2u);
@@ -91,10 +90,10 @@ TEST_F(PageArt, EveryPageDrawsThePreparedPicturesOneImageObject) {
 
 TEST_F(PageArt, ThePageParityChoosesTheImageAndAMissingOneDrawsNothing) {
   EXPECT_EQ(draw(1), std::nullopt) << "no art at all";
-  art_.page_art = pair(picture(4), std::nullopt);
+  context_->page_art = pair(picture(4), std::nullopt);
   EXPECT_EQ(draw(2), std::nullopt) << "no image for left-hand pages";
   EXPECT_NEAR(draw(3).value_or(-1), 4, 1e-6);
-  art_.page_art = pair(std::nullopt, picture(5));
+  context_->page_art = pair(std::nullopt, picture(5));
   EXPECT_EQ(draw(3), std::nullopt) << "no image for right-hand pages";
   EXPECT_NEAR(draw(4).value_or(-1), 5, 1e-6);
 }
@@ -113,10 +112,10 @@ TEST_F(PageArt, AnImageWithoutASizeDrawsNothingAndLeavesThePageUnmarked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    art_.page_art = pair(c.image, c.image);
+    context_->page_art = pair(c.image, c.image);
     EXPECT_EQ(draw(1), std::nullopt);
   }
-  art_.page_art = pair(picture(6), std::nullopt);
+  context_->page_art = pair(picture(6), std::nullopt);
   EXPECT_NEAR(draw(1).value_or(-1), 6, 1e-6) << "a picture with a size is drawn";
 }
 
@@ -143,7 +142,7 @@ TEST_F(PageArt, ThePageBackgroundIsFilledUnderThePageThenTheInkIsSet) {
     context_->page_color = c.page;
     context_->page_ink = c.ink;
     context_->default_color = {0, 0.5f, 0};  // a block's own colour, in force as the page ends
-    paint_page_background(*context_);
+    paint_page_color(*context_);
     ASSERT_EQ(operations.size(), c.ops.size() + 1);
     for (std::size_t i = 0; i < c.ops.size(); ++i) EXPECT_EQ(operations[i].op, c.ops[i]);
     EXPECT_EQ(operations.back().op, "BT") << "the page's content stays on top";

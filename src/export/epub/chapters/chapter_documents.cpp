@@ -147,11 +147,11 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   // The contents page is a list of links: no paragraph of it opens the text.
   const bool contents_page = kind_of(section) == DocumentKind::contents_page;
   const std::vector<bool> first =
-      contents_page ? std::vector<bool>(nodes.size(), false) : first_paragraph_flags(nodes);
+      contents_page ? std::vector<bool>(nodes.size(), false) : mark_first_paragraphs(nodes);
   std::optional<std::size_t> drop_cap_at;
   if (chapter && !chapter->drop_cap_disabled.value_or(false) && context.style && context.style->drop_cap &&
       context.style->drop_cap->enabled) {
-    if (auto chosen = first_drop_cap_paragraph(nodes); chosen && chosen->has_initial)
+    if (auto chosen = find_drop_cap_paragraph(nodes); chosen && chosen->has_initial)
       drop_cap_at = chosen->index;
   }
   for (std::size_t n = 0; n < nodes.size(); ++n) {

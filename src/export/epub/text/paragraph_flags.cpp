@@ -20,7 +20,7 @@ std::size_t trimmed_length(const model::Paragraph& paragraph) {
 
 }  // namespace
 
-std::vector<bool> first_paragraph_flags(std::span<const model::ContentNode> nodes) {
+std::vector<bool> mark_first_paragraphs(std::span<const model::ContentNode> nodes) {
   std::vector<bool> flags(nodes.size(), false);
   bool first_seen = false, after_break = false;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
@@ -43,7 +43,7 @@ std::vector<bool> first_paragraph_flags(std::span<const model::ContentNode> node
   return flags;
 }
 
-std::optional<DropCapParagraph> first_drop_cap_paragraph(std::span<const model::ContentNode> nodes) {
+std::optional<DropCapParagraph> find_drop_cap_paragraph(std::span<const model::ContentNode> nodes) {
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     auto* paragraph = std::get_if<model::Paragraph>(&nodes[n]);
     if (!paragraph || trimmed_length(*paragraph) <= 10) continue;

@@ -15,7 +15,7 @@ namespace sorvel::exporting {
 
 // One flag per block: the first paragraph longer than ten UTF-16 units, and after that every
 // such paragraph that follows a heading, an image or a scene break other than a page break.
-std::vector<bool> first_paragraph_flags(std::span<const model::ContentNode> nodes);
+std::vector<bool> mark_first_paragraphs(std::span<const model::ContentNode> nodes);
 
 struct DropCapParagraph {
   std::size_t index = 0;
@@ -24,6 +24,6 @@ struct DropCapParagraph {
 
 // The first paragraph longer than ten UTF-16 units and whether it has an initial (as the shared
 // chooser of `fonts::drop_cap_initial` takes it); later paragraphs are never tried.
-std::optional<DropCapParagraph> first_drop_cap_paragraph(std::span<const model::ContentNode> nodes);
+std::optional<DropCapParagraph> find_drop_cap_paragraph(std::span<const model::ContentNode> nodes);
 
 }  // namespace sorvel::exporting

@@ -24,10 +24,10 @@ std::optional<PreparedArtwork> prepare_artwork(std::shared_ptr<const ArtworkRast
   return art;
 }
 
-void draw_page_artwork(PdfWriterContext& context, PageArtState& art) {
-  std::shared_ptr<const PageArtPair> pair = std::move(art.next_page_art);
-  art.next_page_art.reset();
-  if (!pair) pair = art.page_art;
+void draw_page_art(PdfWriterContext& context) {
+  std::shared_ptr<const PageArtPair> pair = std::move(context.next_page_art);
+  context.next_page_art.reset();
+  if (!pair) pair = context.page_art;
   // A map plate's pages, its empty back included, are the plate's alone.
   if (!pair || context.plate_page) return;
   const std::optional<PreparedArtwork>& chosen = context.page_count % 2 == 1 ? pair->odd : pair->even;
@@ -44,9 +44,9 @@ void draw_page_artwork(PdfWriterContext& context, PageArtState& art) {
   if (!(placement.scale_x > 0) || !(placement.scale_y > 0) || !std::isfinite(placement.scale_x) ||
       !std::isfinite(placement.scale_y))
     return;
-  art.page_has_art = true;
+  context.page_has_art = true;
   const std::size_t before = context.current_layer().operation_count();
-  if (!pw::add_image_to_layer(*context.document, context.layer, image.image, placement)) return;
+  if (!pw::add_image_to_layer(*context.document, context.layer_ref(), image.image, placement)) return;
   move_operations_to_back(context, before);
   // Artwork that reaches the page's edge is printed into the bleed.
   const auto& r = image.place;

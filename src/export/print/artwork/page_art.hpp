@@ -29,17 +29,12 @@ struct PageArtPair {
   std::optional<PreparedArtwork> even;
 };
 
-struct PageArtState {
-  std::shared_ptr<const PageArtPair> page_art;       // for every page until replaced
-  std::shared_ptr<const PageArtPair> next_page_art;  // for the next page drawn only
-  bool page_has_art = false;                          // the current page carries artwork
-};
 
 // Draws the current page's artwork under everything already on the page: the one-page pair
 // when there is one (and it is used up), else the section's pair; the image for the page's
 // parity; nothing on a map plate's pages (the one-page pair is still used up). A page whose
 // artwork reaches its edge is told to the print-risk check as a bleed page.
-void draw_page_artwork(PdfWriterContext& context, PageArtState& art);
+void draw_page_art(PdfWriterContext& context);
 
 // Puts the operations added to the page's layer since `from` before all the others, so that
 // they are drawn first, under the page's content.

@@ -89,7 +89,7 @@ std::optional<PreparedArtwork> PageArtwork::prepare(const std::optional<PageDesi
   return prepare_artwork(renderer_.render_artwork_raster(page, spread, paper));
 }
 
-void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState& art) {
+void PageArtwork::choose_page_art(PdfWriterContext& context) {
   if (context.pages.empty()) return;
   // The raster is flattened onto the page's colour, or the paper's white.
   auto paper = paper_;
@@ -104,7 +104,7 @@ void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState&
   if (pair_key_ != key) {
     pair_key_ = key;
     // The pages after the opening are single pages: art across a facing spread is not on them.
-    art.page_art = section_page_art(section_, false, false, false, paper, record.role);
+    context.page_art = section_page_art(section_, false, false, false, paper, record.role);
   }
   // A page the section opens on (or whose spread it completes) and a page left blank take
   // their own art, even when that is none.
@@ -123,7 +123,7 @@ void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState&
               section_page_art(section_, page.current_page, record.blank, spread, paper, record.role, odd))
         side = odd ? drawn->odd : drawn->even;
     }
-    art.next_page_art = std::move(own);
+    context.next_page_art = std::move(own);
   }
 }
 

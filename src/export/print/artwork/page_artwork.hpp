@@ -1,7 +1,7 @@
 // The print artwork drawn behind each page's content as the page is finished: the pages told to
 // the layers' scopes (their section, role, side, opening and blankness), a pair of rasters
 // prepared for a section's pages and one for a page that differs from them (its opening, the
-// other half of its opening spread, a blank page), drawn by draw_page_artwork.
+// other half of its opening spread, a blank page), drawn by draw_page_art.
 #pragma once
 
 #include <optional>
@@ -25,7 +25,7 @@ class PageArtwork {
   // Sets the art for the page being finished: the section's pair, prepared afresh when the
   // pages' section, division or paper changes, and a one-page pair for a page unlike the
   // section's others.
-  void choose_page_art(const PdfWriterContext& context, PageArtState& art);
+  void choose_page_art(PdfWriterContext& context);
 
   // Whether the section opens with art across a facing spread, so that it must begin on a
   // left-hand page.

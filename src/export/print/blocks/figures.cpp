@@ -188,7 +188,7 @@ Result<void> place_picture(PdfWriterContext& context, const std::string& asset_i
   placement.dpi = 72;
   placement.scale_x = width * pt_per_mm / static_cast<float>(picture.width);
   placement.scale_y = height * pt_per_mm / static_cast<float>(picture.height);
-  if (auto added = pw::add_image_to_layer(*context.document, context.layer, picture.image, placement); !added)
+  if (auto added = pw::add_image_to_layer(*context.document, context.layer_ref(), picture.image, placement); !added)
     return make_error("The picture could not be placed: " + added.error().display_text());
   if (recorded) record_picture(context, asset_id, width, height, picture.width, picture.height);
   return {};

@@ -73,7 +73,7 @@ void draw_image_crop(PdfWriterContext& context, const pw::RgbaImage& picture, co
   placement.scale_x = rect.width / width_mm;
   placement.scale_y = rect.height / height_mm;
   placement.dpi = 300;
-  (void)pw::add_image_to_layer(*context.document, context.layer, *image, placement);
+  (void)pw::add_image_to_layer(*context.document, context.layer_ref(), *image, placement);
 }
 
 // The plate's background colour text, when it names a colour, over the box.

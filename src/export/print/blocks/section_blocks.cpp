@@ -559,7 +559,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     line_switches.first_paragraph = j == 0 && switches.first_paragraph;
     line_switches.relax_breaks = j == 0 && switches.relax_breaks;
     line_switches.reserve_following = last && switches.reserve_following;
-    auto drawn = render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, book,
+    auto drawn = draw_section_block(composition, model::ContentNode(segment), size_pt, line_switches, book,
                                         project_folder);
     if (!drawn) return drawn;
     // The lines stand as lines of one paragraph. Spacing that turned the page is taken back no
@@ -585,8 +585,8 @@ void place_block_box(PdfWriterContext& context, const std::string& id, PlacedBlo
   begin_marked_content(context, id);
   draw_styled_block_page(context, block);
   end_marked_content(context, id);
-  if (context.block_pages)
-    context.block_pages->push_back({id,
+  if (context.editable_regions)
+    context.editable_regions->push_back({id,
                                     true,
                                     {block.x, block.y, block.width, block.height},
                                     context.page_count,
@@ -605,7 +605,7 @@ void record_block_pages(PdfWriterContext& context, const std::string& id, std::u
                                          : context.page_height_mm - context.margin_top_mm;
     const float bottom = page == context.page_count ? context.cursor_y_mm : context.margin_bottom_mm;
     if (bottom < top)
-      context.block_pages->push_back({id, false, {0, 0, 0, 0}, page, share(top), share(bottom)});
+      context.editable_regions->push_back({id, false, {0, 0, 0, 0}, page, share(top), share(bottom)});
   }
 }
 
@@ -692,7 +692,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
 
 }  // namespace
 
-Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
+Result<void> draw_section_block(Composition& composition, const model::ContentNode& node, float size_pt,
                                     const BlockDrawSwitches& switches, const model::Book& book,
                                     const std::filesystem::path& project_folder) {
   auto& context = *composition.context;
@@ -709,7 +709,7 @@ Result<void> render_manuscript_node(Composition& composition, const model::Conte
   // page break inside it closes the mark on the old page and opens it again on the new one.
   const auto kept_block_id = context.current_block_id;
   std::optional<NamedElement> marked;
-  if (context.block_pages || (context.page_objects && !context.page_objects->page_object_layers.empty())) {
+  if (context.editable_regions || (context.page_objects && !context.page_objects->page_object_layers.empty())) {
     context.current_block_id = id;
     marked.emplace(context, id);
   }
@@ -719,7 +719,7 @@ Result<void> render_manuscript_node(Composition& composition, const model::Conte
   marked.reset();
   context.current_block_id = kept_block_id;
   context.line_scale = kept_scale;
-  if (drawn && context.block_pages) record_block_pages(context, id, first_page, start_cursor, size_pt);
+  if (drawn && context.editable_regions) record_block_pages(context, id, first_page, start_cursor, size_pt);
   close_passage(context, id);
   if (!drawn) return drawn;
   // Marks the lines did not place (headings, cards, notes) fall on the page the block ends on.
@@ -776,13 +776,14 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
   // without a usable initial (an emoji) leaves the section without a drop capital.
   const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
   const auto chosen =
-      options.drop_cap && body_font ? exporting::first_drop_cap_paragraph(nodes) : std::nullopt;
+      options.drop_cap && body_font ? exporting::find_drop_cap_paragraph(nodes) : std::nullopt;
   const auto without_body_font = options.drop_cap && !body_font ? drop_cap_paragraphs_without_body_font(nodes)
                                                                 : std::vector<std::size_t>{};
-  // The paragraphs that take the first paragraph's look, marked as the e-book marks them.
-  const std::vector<bool> first_marks = options.lone_block || !options.first_paragraph_look
+  // The paragraphs that take the first paragraph's look, marked as the e-book marks them; none
+  // where the style has no such look.
+  const std::vector<bool> first_marks = options.lone_block || !options.first_paragraph_look || !first_look
                                             ? std::vector<bool>(nodes.size(), false)
-                                            : exporting::first_paragraph_flags(nodes);
+                                            : exporting::mark_first_paragraphs(nodes);
   // A map plate turns the folio and running heads off for its pages; the block after it gets them
   // back as the section had them, on a page of its own.
   const bool shown_folio = context.show_folio;
@@ -805,7 +806,7 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
       BlockDrawSwitches switches;
       switches.large_print = context.large_print;
       switches.centered = options.centred;
-      if (auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder); !drawn)
+      if (auto drawn = draw_section_block(composition, node, size, switches, book, project_folder); !drawn)
         return drawn;
       continue;
     }
@@ -814,21 +815,26 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     const auto [own_before, own_after] = own_spacings(node);
     if (own_before) context.cursor_y_mm -= spacing_b_mm(composition, *own_before);
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
+    // Every block is drawn in the display layout and the edition's size; a paragraph is also
+    // told what its neighbours and the section decided for it.
     BlockDrawSwitches switches;
     switches.large_print = context.large_print;
-    switches.first_paragraph = first_marks[n];
-    switches.suppress_indent = options.first_line_indent_disabled ||
-                               (follows_heading && typography.drop_first_line_indent_after_heading) ||
-                               (switches.first_paragraph && first_look && first_look->no_indent);
     switches.centered = options.centred;
-    switches.reserve_following = next && !is_page_break(*next);
-    switches.drop_cap_candidate = body_font ? chosen && chosen->has_initial && chosen->index == n
-                                            : std::find(without_body_font.begin(), without_body_font.end(),
-                                                        n) != without_body_font.end();
+    if (std::holds_alternative<model::Paragraph>(node)) {
+      switches.first_paragraph = first_marks[n];
+      switches.suppress_indent = options.first_line_indent_disabled ||
+                                 (follows_heading && typography.drop_first_line_indent_after_heading) ||
+                                 (switches.first_paragraph && first_look && first_look->no_indent);
+      switches.reserve_following = next && !is_page_break(*next);
+      switches.follows_heading = follows_heading;
+      switches.drop_cap_candidate = body_font ? chosen && chosen->has_initial && chosen->index == n
+                                              : std::find(without_body_font.begin(), without_body_font.end(),
+                                                          n) != without_body_font.end();
+    }
     // A heading takes back the smaller of the space below the block before and its own above.
     if (const auto* heading = std::get_if<model::Heading>(&node); heading && !at_page_top(context))
       context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);
-    auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder);
+    auto drawn = draw_section_block(composition, node, size, switches, book, project_folder);
     if (!drawn) return drawn;
     // A block the print leaves out or the page design places apart is no heading's follower.
     if (!left_out_of_print(composition.book, node) && !context.placed_blocks.count(block_id(node)))

@@ -42,6 +42,7 @@ struct BlockDrawSwitches {
   // no picture wrapped.
   bool centered = false;
   bool reserve_following = false;  // the paragraph keeps room for the scene break after it
+  bool follows_heading = false;    // the section's start or a heading stands just before it
   bool relax_breaks = false;       // a paragraph that would move whole may start with two lines here
 };
 
@@ -51,7 +52,7 @@ struct BlockDrawSwitches {
 // at the size (the section's body size), in the look of the body walk it is drawn in (a generated
 // list's; the plain look outside a walk). The book's assets and the project folder give its
 // pictures.
-Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
+Result<void> draw_section_block(Composition& composition, const model::ContentNode& node, float size_pt,
                                     const BlockDrawSwitches& switches, const model::Book& book,
                                     const std::filesystem::path& project_folder);
 

@@ -35,7 +35,7 @@ float PdfWriterContext::line_height(float size_pt) const {
   return mm_per_pt * size_pt * line_height_multiplier() * line_scale;
 }
 
-pw::PdfLayer& PdfWriterContext::current_layer() { return *pw::layer_record(*document, layer); }
+pw::PdfLayer& PdfWriterContext::current_layer() { return *pw::layer_record(*document, layer_ref()); }
 
 namespace {
 
@@ -69,7 +69,8 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
   auto made = pw::new_pdf_document(std::move(title), c.page_width_mm * pt_per_mm,
                                    c.page_height_mm * pt_per_mm, "Layer 1");
   c.document = made.document;
-  c.layer = made.layer;
+  c.page_index = made.layer.page;
+  c.layer_index = made.layer.layer;
   pw::set_document_flag(*c.document, pw::DocumentFlag::strict_pdf_x);
   pw::set_pdf_creator(*c.document);
   c.fonts = std::make_unique<fonts::DocumentFonts>(*c.document);
@@ -77,46 +78,6 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
   set_pdf_page_boxes(c);
   open_page_record(c);
   return context;
-}
-
-namespace {
-
-float column_step(const PdfWriterContext& context) {
-  return context.columns.width_mm + context.columns.gap_mm;
-}
-
-// The margins back on the page's own (the first column's), for the furniture and a new page.
-void back_to_first_column(PdfWriterContext& context) {
-  auto& columns = context.columns;
-  const float shift = column_step(context) * static_cast<float>(columns.current);
-  context.margin_left_mm -= shift;
-  context.margin_right_mm += shift;
-  columns.current = 0;
-}
-
-}  // namespace
-
-void begin_columns(PdfWriterContext& context, std::uint32_t count, float gap_mm) {
-  if (count <= 1) return;
-  auto& columns = context.columns;
-  const float page_measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
-  columns.count = count;
-  columns.current = 0;
-  columns.gap_mm = gap_mm;
-  columns.width_mm =
-      std::max(1.0f, (page_measure - gap_mm * static_cast<float>(count - 1)) / static_cast<float>(count));
-  columns.top_mm = columns.lowest_mm = context.cursor_y_mm;
-  context.margin_right_mm += page_measure - columns.width_mm;
-}
-
-void end_columns(PdfWriterContext& context) {
-  auto& columns = context.columns;
-  if (columns.count <= 1) return;
-  const float page_measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
-  back_to_first_column(context);
-  context.margin_right_mm -= page_measure - columns.width_mm;
-  context.cursor_y_mm = std::min(context.cursor_y_mm, columns.lowest_mm);
-  columns = ColumnFlow{};
 }
 
 namespace {
@@ -150,22 +111,6 @@ void close_passage(PdfWriterContext& context, const std::string& identifier) {
 }
 
 void start_new_page(PdfWriterContext& context) {
-  auto& columns = context.columns;
-  const std::uint32_t column_count = columns.count;
-  const float column_gap = columns.gap_mm;
-  if (column_count > 1) {
-    if (columns.current + 1 < column_count) {
-      columns.lowest_mm = std::min(columns.lowest_mm, context.cursor_y_mm);
-      ++columns.current;
-      context.margin_left_mm += column_step(context);
-      context.margin_right_mm -= column_step(context);
-      context.cursor_y_mm = columns.top_mm;
-      return;
-    }
-    // The furniture is drawn against the page's own margins; the columns start again on the
-    // new page.
-    end_columns(context);
-  }
   // Before the furniture and notes are drawn: only the passages' own drawing counts.
   note_open_passages(context);
   // The old page's furniture and notes in the book colour, not in a title's.
@@ -174,7 +119,10 @@ void start_new_page(PdfWriterContext& context) {
   context.running_heads_drawn = false;
   auto added = pw::add_pdf_page(*context.document, context.page_width_mm * pt_per_mm,
                                 context.page_height_mm * pt_per_mm, "Layer 1");
-  if (added) context.layer = added->layer;
+  if (added) {
+    context.page_index = added->layer.page;
+    context.layer_index = added->layer.layer;
+  }
   // Text wraps beside a region only on the page that holds it.
   context.text_wrap_region.side = WrapSide::none;
   context.cursor_y_mm = context.page_height_mm - context.margin_top_mm;
@@ -194,6 +142,7 @@ void start_new_page(PdfWriterContext& context) {
   }
   context.page_suppresses_head = false;
   context.page_opens_chapter = false;
+  context.page_has_art = false;
   context.note_reserve_mm = 0;
   context.page_notes.clear();
   context.note_line_count = 0;
@@ -206,11 +155,9 @@ void start_new_page(PdfWriterContext& context) {
     open.operations = context.opening_operations;
     open.page_recorded = false;
   }
-  begin_columns(context, column_count, column_gap);
 }
 
 void finish_last_page(PdfWriterContext& context) {
-  end_columns(context);
   if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
   context.running_heads_drawn = true;
 }
@@ -293,7 +240,7 @@ void draw_text_at_position(PdfWriterContext& context, std::string_view text, flo
   if (const fonts::LoadedFace* loaded = face_for_slot(context, slot, face)) {
     fonts::EmitOptions options;
     options.figure_flags = context.font_table->figure_flags;
-    fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
+    fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces, text,
                             size_pt, x_mm, y_mm, options);
   } else {
     emit_standard_face_text(context, text, size_pt, face, x_mm, y_mm);
@@ -306,13 +253,9 @@ void draw_text_at(PdfWriterContext& context, std::string_view text, float size_p
   draw_text_at_position(context, text, size_pt, face, {}, x_mm, context.cursor_y_mm, color);
 }
 
-void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                  float x_mm, const domain::TextSlot& slot) {
-  draw_text_at_position(context, text, size_pt, face, slot, x_mm, context.cursor_y_mm);
-}
-
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                          const fonts::FontSlot& slot, Alignment alignment, float tracking_em) {
+                          const fonts::FontSlot& slot, Alignment alignment, bool tracking, float tracking_value) {
+  const float tracking_em = tracking ? tracking_value : 0.0f;
   float width = 0;
   if (alignment != Alignment::left) {
     width = measure_text_width_in(context, slot, text, face, size_pt);
@@ -334,7 +277,7 @@ void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, floa
     fonts::EmitOptions options;
     options.character_spacing_pt = size_pt * tracking_em;
     options.figure_flags = context.font_table->figure_flags;
-    fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
+    fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces, text,
                             size_pt, x, context.cursor_y_mm, options);
   } else if (!loaded) {
     emit_standard_face_text(context, text, size_pt, face, x, context.cursor_y_mm, size_pt * tracking_em);
@@ -343,8 +286,9 @@ void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, floa
 }
 
 void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                       const domain::TextSlot& slot, Alignment alignment, float tracking_em) {
-  draw_aligned_line_in(context, text, size_pt, face, domain::font_slot_for(slot), alignment, tracking_em);
+                       const domain::TextSlot& slot, Alignment alignment, bool tracking, float tracking_em) {
+  draw_aligned_line_in(context, text, size_pt, face, domain::font_slot_for(slot), alignment, tracking,
+                       tracking_em);
 }
 
 namespace {
@@ -371,8 +315,7 @@ void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text,
                                std::uint8_t face, const domain::TextSlot& slot, std::string_view alignment,
                                bool tracking, float tracking_em) {
   for (const auto& line : aligned_text_lines(context, text, size_pt, face, slot))
-    draw_aligned_line(context, line, size_pt, face, slot, alignment_from_word(alignment),
-                      tracking ? tracking_em : 0.0f);
+    draw_aligned_line(context, line, size_pt, face, slot, alignment_from_word(alignment), tracking, tracking_em);
 }
 
 float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,
@@ -388,7 +331,7 @@ void set_fill_color(PdfWriterContext& context, const pw::RgbColor& color) {
 domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context) {
   return {*context.fonts,
           *context.font_table,
-          context.layer,
+          context.layer_ref(),
           {context.default_color.red, context.default_color.green, context.default_color.blue}};
 }
 
@@ -447,7 +390,7 @@ void set_pdf_page_boxes(PdfWriterContext& context) {
                              box(x0, context.bleed_mm, context.page_width_mm - context.bleed_mm + x0,
                                  context.page_height_mm - context.bleed_mm));
   extra.entries.emplace_back("BleedBox", box(0, 0, context.page_width_mm, context.page_height_mm));
-  (void)pw::set_page_extra_dictionary(*context.document, pw::PdfPageRef{context.layer.page},
+  (void)pw::set_page_extra_dictionary(*context.document, pw::PdfPageRef{context.page_index},
                                       std::move(extra));
 }
 

@@ -36,6 +36,7 @@ struct PageScoreCollector;
 namespace sorvel::print {
 
 struct PrintPageObjects;
+struct PageArtPair;
 
 inline constexpr float mm_per_pt = 0.35277778f;
 inline constexpr double pt_per_mm = 2.834646;
@@ -94,16 +95,6 @@ struct QueuedNote {
   // The note's lines as laid out for this page (its lead included); a part carried over from an
   // earlier page has no marker.
   std::vector<std::string> lines;
-};
-
-// Text set in columns side by side (the index): a page break moves to the next column first.
-struct ColumnFlow {
-  std::uint32_t count = 1;  // 1: the full measure
-  std::uint32_t current = 0;
-  float gap_mm = 0;
-  float width_mm = 0;
-  float top_mm = 0;     // where the columns start on the current page
-  float lowest_mm = 0;  // the lowest cursor a finished column on this page reached
 };
 
 // The room a wrapped picture keeps free of text (mm, y upwards): the lines of the paragraphs
@@ -185,6 +176,11 @@ struct PdfWriterContext {
   // The ink the current page's text starts in (its colour's, else the book's), set under
   // everything on the page as it is finished.
   pdfwriter::RgbColor page_ink{0, 0, 0};
+  // The recto/verso background art in force for every new page, and the art for the next new
+  // page only (taken by it, preferred to the first); whether the current page carries art.
+  std::shared_ptr<const PageArtPair> page_art;
+  std::shared_ptr<const PageArtPair> next_page_art;
+  bool page_has_art = false;
   // A colour in force for the text being set (a coloured chapter title): a page break sets the
   // old page back to the book colour before its furniture and gives the new page this colour.
   std::optional<pdfwriter::RgbColor> text_color_override;
@@ -198,7 +194,10 @@ struct PdfWriterContext {
   std::unique_ptr<fonts::DocumentFonts> fonts;
   // The built-in symbol faces registered with this document for scene-break marks, by index.
   std::map<std::size_t, fonts::FacePtr> symbol_faces;
-  pdfwriter::PdfLayerRef layer;
+  // The current page and the layer all drawing goes to.
+  std::uint64_t page_index = 0;
+  std::uint64_t layer_index = 0;
+  pdfwriter::PdfLayerRef layer_ref() const { return {page_index, layer_index}; }
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
   std::vector<PlacedItem> anchors_waiting;  // for the next line set
@@ -215,15 +214,15 @@ struct PdfWriterContext {
   PrintRiskRecorder* risk_recorder = nullptr;
   domain::PageScoreCollector* score_recorder = nullptr;
 
-  ColumnFlow columns;
   TextWrapRegion text_wrap_region;
 
   // Blocks the page design sets in boxes of their own, by block id.
   std::map<std::string, PlacedBlock> placed_blocks;
   // The block being drawn, while its marked content is open.
   std::optional<std::string> current_block_id;
-  // When present, every block's pages are recorded here as it is drawn.
-  std::optional<std::vector<BlockPageSpan>> block_pages;
+  // Present exactly when the layers are tagged as editable regions: every block's pages are
+  // recorded here as it is drawn.
+  std::optional<std::vector<BlockPageSpan>> editable_regions;
 
   // Draws the furniture and queued notes of the page being finished; set by the builder.
   std::function<void(PdfWriterContext&)> page_finisher;
@@ -231,14 +230,15 @@ struct PdfWriterContext {
   std::function<void(PdfWriterContext&)> page_opener;
   // The author's objects and layer adjustments by page.
   std::shared_ptr<PrintPageObjects> page_objects;
+  // A decorative layer open across a page break: closed before the page ends, opened again on
+  // the next one.
+  std::optional<std::string> open_layer_name;
   // What the page's opening drew (its colour, objects behind the text): a page holding no more
   // is still fresh.
   std::size_t opening_operations = 0;
 
-  // The measure: the page's text width, or one column's while columns are set.
-  float content_width_mm() const {
-    return columns.count > 1 ? columns.width_mm : page_width_mm - margin_inner_mm - margin_outer_mm;
-  }
+  // The measure: the page's text width, the same on every page.
+  float content_width_mm() const { return page_width_mm - margin_inner_mm - margin_outer_mm; }
   // The body size: 16 pt under Large Print, else the profile's base size.
   float base_size_pt() const;
   // The profile's base size whatever the edition: the unit of the spacing between blocks.
@@ -263,10 +263,6 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
 
 // Finishes the current page (colour, furniture, notes) and opens the next.
 void start_new_page(PdfWriterContext& context);
-// Columns from the cursor down; the measure narrows to one column. end_columns returns to the
-// full measure below the lowest column of the page.
-void begin_columns(PdfWriterContext& context, std::uint32_t count, float gap_mm);
-void end_columns(PdfWriterContext& context);
 // Draws the furniture of the last page; call once when the composition ends.
 void finish_last_page(PdfWriterContext& context);
 
@@ -293,15 +289,18 @@ enum class Alignment : std::uint8_t { left = 0, centre = 1, right = 2 };
 Alignment alignment_from_word(std::string_view word);
 std::string_view alignment_word(Alignment alignment);
 
-// One line at the cursor, after the fit rule; lowers the cursor by the line height.
+// One line at the cursor, after the fit rule; lowers the cursor by the line height. With tracking
+// on, every character is followed by `tracking_em` of the size.
 void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                       const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
+                       const domain::TextSlot& slot, Alignment alignment, bool tracking = false,
+                       float tracking_em = 0);
 // Text at (x, y) in the standard Times face of the face bits, unshaped: what a slot without a font
 // set is drawn in.
 void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt,
                              std::uint8_t face, float x_mm, float y_mm, float character_spacing_pt = 0);
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                          const fonts::FontSlot& slot, Alignment alignment, float tracking_em = 0);
+                          const fonts::FontSlot& slot, Alignment alignment, bool tracking = false,
+                          float tracking_em = 0);
 // The text wrapped to the content width, each line drawn with draw_aligned_line by the alignment
 // word, tracked by `tracking_em` when tracking is on.
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
@@ -318,9 +317,6 @@ void draw_text_at_position(PdfWriterContext& context, std::string_view text, flo
 // The same in the body slot at x on the cursor's line.
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                   float x_mm, const std::optional<pdfwriter::RgbColor>& color = std::nullopt);
-// The same in the given slot at x on the cursor's line.
-void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                  float x_mm, const domain::TextSlot& slot);
 void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
 // Draws with the colour in force as the text colour, across page breaks too; without a colour,
 // just draws. Afterwards the colour in force before (or the book colour) is set again.

@@ -52,7 +52,6 @@ struct PagePlaces {
 };
 
 class PageArtwork;
-struct PageArtState;
 
 // Where a chapter at the top level of the book began and ended in one composition: what setting
 // that chapter again on its own, from the page before it, needs to give the same pages.
@@ -129,7 +128,6 @@ struct Composition {
   // Folios and running heads as the style's page furniture, else the print settings, ask.
   bool page_numbers_shown = true;
   bool running_heads_shown = false;
-  std::uint32_t index_columns = 2;  // the apparatus's setting for the generated index
   const std::atomic<bool>* superseded = nullptr;
   // The look the section body walk gives its blocks (a generated list's), while the walk runs.
   const BlockLoopOptions* block_look = nullptr;
@@ -140,9 +138,8 @@ struct Composition {
   // When set, only that chapter is set, and its exit is recorded in window_exit.
   const ChapterWindow* window = nullptr;
   ChapterBounds window_exit;
-  // The book's print artwork, when it has layers, and the art the pages are drawn over.
+  // The book's print artwork, when it has layers.
   PageArtwork* artwork = nullptr;
-  PageArtState* page_art = nullptr;
 
   // The book's own fonts, and those of chapter styles by their font key (use_style_fonts).
   const std::filesystem::path* project = nullptr;

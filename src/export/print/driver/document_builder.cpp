@@ -235,7 +235,6 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   composition.toc_page_labels = request.toc_page_labels ? &*request.toc_page_labels : nullptr;
   composition.provenance_certificate = request.provenance_certificate;
   composition.watermark = request.watermark;
-  composition.index_columns = working->index_columns;
   composition.superseded = request.cancel_flag;
   composition.line_breaks = request.line_breaks;
   composition.chapter_bounds = request.chapter_bounds;
@@ -292,25 +291,22 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   if (!objects) return make_error(objects.error());
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
   context.passage_targets = passage_anchor_targets(book);
-  context.page_objects->tag_editable = request.tag_editable;
   // Text frames the page design sets in the reading flow are placed where the flow meets their id.
   for (const auto& [id, frame] : context.page_objects->inline_text_frames)
     context.placed_blocks.emplace(id, frame);
-  if (request.record_block_pages) context.block_pages.emplace();
+  // The editable regions are recorded exactly when the layers are tagged for them.
+  if (request.tag_editable || request.record_block_pages) context.editable_regions.emplace();
   // A page opens with its colour and the author's objects behind the text, and reopens a layer
   // the previous page closed.
   context.book_ink = context.default_color;
   std::optional<std::string> carried_layer;
-  PageArtState page_art;
-  composition.page_art = &page_art;
-  context.page_opener = [&carried_layer, &page_art](PdfWriterContext& c) {
-    page_art.page_has_art = false;
+  context.page_opener = [&carried_layer](PdfWriterContext& c) {
     // The style in force: a chapter's design may give its pages a colour of their own.
     if (c.style) open_page_colour(c, c.style->page_decoration);
-    draw_page_objects(c, true);
+    draw_page_decoration_layer(c, true);
     if (carried_layer) {
       begin_marked_content(c, *carried_layer);
-      c.page_objects->open_layer = std::move(carried_layer);
+      c.open_layer_name = std::move(carried_layer);
       carried_layer.reset();
     }
   };
@@ -320,18 +316,18 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   auto artwork = PageArtwork::for_book(book, context, request.pictures,
                                        request.artwork_cache ? *request.artwork_cache : own_artwork_cache);
   if (artwork) composition.artwork = &*artwork;
-  context.page_finisher = [&artwork, &carried_layer, &page_art](PdfWriterContext& c) {
-    if (auto& open = c.page_objects->open_layer) {
+  context.page_finisher = [&artwork, &carried_layer](PdfWriterContext& c) {
+    if (auto& open = c.open_layer_name) {
       end_marked_content(c, *open);
       carried_layer = std::move(open);
       open.reset();
     }
     draw_page_furniture(c);
-    draw_page_objects(c, false);
+    draw_page_decoration_layer(c, false);
     restack_layers(c);
-    if (artwork) artwork->choose_page_art(c, page_art);
-    draw_page_artwork(c, page_art);
-    paint_page_background(c);
+    if (artwork) artwork->choose_page_art(c);
+    draw_page_art(c);
+    paint_page_color(c);
   };
   context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();
@@ -356,7 +352,6 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   // A note still running on at the end of the book gets the pages it needs.
-  end_columns(context);
   for (std::size_t left = context.carried_note_lines.size(); left > 0;) {
     start_new_page(context);
     context.plate_page = false;  // a plate that ended the book has had its page
@@ -411,7 +406,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   built.statistics = composition.statistics;
   built.line_log = std::move(context.line_log);
   built.frame_overflows = context.page_objects->overflows;
-  built.block_pages = std::move(context.block_pages);
+  built.block_pages = std::move(context.editable_regions);
   built.window_exit = composition.window_exit;
   built.font_report = fonts::font_report(font_table);
   built.last_folio = last_folio;

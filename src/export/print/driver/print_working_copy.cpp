@@ -24,7 +24,6 @@ Result<PrintWorkingCopy> prepare_print_working_copy(const model::Book& book,
   if (!framed) return make_error(framed.error());
   take(std::move(*framed));
   const model::ApparatusFile apparatus = persistence::load_apparatus_file(project_folder);
-  working.index_columns = apparatus.index_settings.columns;
   if (auto rendered = domain::apparatus::append_apparatus_back_matter(newest(), apparatus, index_page_maps)) {
     working.apparatus_applied = true;
     working.book = std::move(*rendered);

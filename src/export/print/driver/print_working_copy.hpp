@@ -17,7 +17,6 @@ namespace sorvel::print {
 struct PrintWorkingCopy {
   std::optional<model::Book> book;  // none: the book is composed as it is
   bool apparatus_applied = false;   // the apparatus gave the copy citations, a bibliography or an index
-  std::uint32_t index_columns = 2;  // the apparatus's setting for the generated index
 };
 
 // Under the storage lock (the project's apparatus is read). Each step works on the newest copy;

@@ -8,7 +8,7 @@ namespace sorvel::print {
 
 NamedElement::NamedElement(PdfWriterContext& context, std::string name) : context_(context) {
   if (!context_.page_objects) return;
-  auto& open = context_.page_objects->open_layer;
+  auto& open = context_.open_layer_name;
   previous_ = std::move(open);
   begin_marked_content(context_, name);
   // The page finisher closes and carries the open element when the page ends inside it.
@@ -18,7 +18,7 @@ NamedElement::NamedElement(PdfWriterContext& context, std::string name) : contex
 
 NamedElement::~NamedElement() {
   if (!open_ || !context_.page_objects) return;
-  auto& open = context_.page_objects->open_layer;
+  auto& open = context_.open_layer_name;
   if (open) end_marked_content(context_, *open);
   open = std::move(previous_);
 }

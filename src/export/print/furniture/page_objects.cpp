@@ -81,7 +81,7 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
               "The placed image on page {} could not be read. Restore or replace its project image.", page));
         found = loaded.emplace(image->asset_id, std::move(picture.value()->image)).first;
       }
-      out.decorations[page].pictures.push_back(
+      out.page_object_images[{page, image->behind}].push_back(
           {found->second, image->x, image->y, image->width, image->height, image->behind});
     } else if (const auto* source = std::get_if<model::PrintPageSource>(&object)) {
       const std::uint32_t page = object_page(*source, known, passages);
@@ -90,7 +90,6 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
         return make_error(on_page("Check the size and position of the item on page {}.", page));
       out.page_object_layers[page][source->id] = source->layer == std::optional<std::string>("back");
       out.page_object_transforms[page][source->id] = {source->x, source->y, source->scale_x, source->scale_y};
-      out.decorations[page].has_decorative_entries = true;
     } else if (const auto* text = std::get_if<model::PrintPageText>(&object)) {
       if (!finite(text->x) || !finite(text->y) || !finite(text->width) || !finite(text->height) ||
           !finite(text->size_pt) || !finite(text->padding_pt) || text->padding_pt < 0 ||
@@ -109,7 +108,7 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
       if (text->wrap == "inline") {
         out.inline_text_frames[text->id] = std::move(frame);
       } else {
-        out.decorations[object_page(*text, known, passages)].frames.push_back(std::move(frame));
+        out.page_text_frames[object_page(*text, known, passages)].push_back(std::move(frame));
       }
     }
   }
@@ -124,7 +123,7 @@ void begin_marked_content(PdfWriterContext& context, std::string_view name) {
   auto& layer = context.current_layer();
   if (auto found = objects.page_object_layers.find(page); found != objects.page_object_layers.end() && found->second.count(key))
     objects.layer_start_positions[key] = layer.operation_count();
-  if (objects.tag_editable)
+  if (context.editable_regions)
     pw::layer_add_operation(layer, "BMC", {pw::PdfObject(pw::PdfName{"SorvelEdit-" + key})});
   if (auto found = objects.page_object_transforms.find(page); found != objects.page_object_transforms.end()) {
     if (auto t = found->second.find(key); t != found->second.end()) {
@@ -148,7 +147,7 @@ void end_marked_content(PdfWriterContext& context, std::string_view name) {
   if (auto found = objects.page_object_transforms.find(page);
       found != objects.page_object_transforms.end() && found->second.count(key))
     pw::layer_add_operation(layer, "Q", {});
-  if (objects.tag_editable) pw::layer_add_operation(layer, "EMC", {});
+  if (context.editable_regions) pw::layer_add_operation(layer, "EMC", {});
   if (auto found = objects.page_object_layers.find(page); found != objects.page_object_layers.end()) {
     if (auto back = found->second.find(key); back != found->second.end()) {
       if (auto start = objects.layer_start_positions.find(key);
@@ -169,11 +168,27 @@ void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block)
                           context.page_count, overflows);
 }
 
-void draw_page_objects(PdfWriterContext& context, bool behind) {
+void draw_page_decoration_layer(PdfWriterContext& context, bool behind) {
   if (!context.page_objects || !context.fonts || !context.font_table || !context.measurer) return;
   auto& objects = *context.page_objects;
-  auto found = objects.decorations.find(context.page_count);
-  if (found == objects.decorations.end()) return;
+  const std::uint32_t page = context.page_count;
+  auto found = objects.drawn_pages.find(page);
+  if (found == objects.drawn_pages.end()) {
+    const auto behind_images = objects.page_object_images.find({page, true});
+    const auto front_images = objects.page_object_images.find({page, false});
+    const auto frames = objects.page_text_frames.find(page);
+    const bool sources = objects.page_object_layers.count(page) > 0;
+    if (behind_images == objects.page_object_images.end() && front_images == objects.page_object_images.end() &&
+        frames == objects.page_text_frames.end() && !sources)
+      return;
+    d::PageDecoration drawn;
+    for (const auto& images : {behind_images, front_images})
+      if (images != objects.page_object_images.end())
+        drawn.pictures.insert(drawn.pictures.end(), images->second.begin(), images->second.end());
+    if (frames != objects.page_text_frames.end()) drawn.frames = frames->second;
+    drawn.has_decorative_entries = sources;
+    found = objects.drawn_pages.emplace(page, std::move(drawn)).first;
+  }
   auto canvas = layout_canvas_of(context);
   d::draw_page_decoration_layer(canvas, *context.measurer, found->second, context.page_width_mm,
                                 context.page_height_mm, context.page_count, behind, objects.overflows);

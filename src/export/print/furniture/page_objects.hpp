@@ -38,16 +38,17 @@ struct PrintPageObjects {
   // By physical page number.
   std::map<std::uint32_t, std::map<std::string, SourceTransform>> page_object_transforms;
   std::map<std::uint32_t, std::map<std::string, bool>> page_object_layers;  // true: sent behind the text
-  std::map<std::uint32_t, domain::PageDecoration> decorations;  // pictures and positioned text frames
-  std::map<std::string, domain::PageTextFrame> inline_text_frames;   // set in the reading flow
+  // Pictures by page and whether they go behind the text, in book order.
+  std::map<std::pair<std::uint32_t, bool>, std::vector<domain::PlacedPicture>> page_object_images;
+  // Text frames set at their place on the page, in book order.
+  std::map<std::uint32_t, std::vector<domain::PageTextFrame>> page_text_frames;
+  std::map<std::string, domain::PageTextFrame> inline_text_frames;  // set in the reading flow
+  // A page's items as its two drawing passes hold them (the behind pass runs once), made from
+  // the registries when the page is first drawn.
+  std::map<std::uint32_t, domain::PageDecoration> drawn_pages;
   std::map<std::string, std::size_t> layer_start_positions;
   std::vector<LayerRange> layer_ranges;
   domain::FrameOverflows overflows;
-  // Set when the composition marks editable regions for the page preview.
-  bool tag_editable = false;
-  // A decorative layer open across a page break: closed before the page ends, opened again on
-  // the next one.
-  std::optional<std::string> open_layer;
 };
 
 // An object anchored to a passage names "passage/" and the id of the block it goes with.
@@ -74,7 +75,7 @@ void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block)
 
 // The page's pictures and text frames of one pass: behind the text as the page opens, in front
 // of it as the page is finished.
-void draw_page_objects(PdfWriterContext& context, bool behind);
+void draw_page_decoration_layer(PdfWriterContext& context, bool behind);
 
 // Moves the operations of the current page's layered items: those of "back" layers behind
 // everything else on it, those of any other layer in front of it, each in the order drawn.

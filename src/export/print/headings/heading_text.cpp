@@ -106,7 +106,7 @@ void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::
   // A slot without a font set is still drawn: in the writer's standard face.
   const auto emit = [&](std::string_view piece, float size, float x) {
     if (loaded)
-      fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces,
+      fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces,
                               piece, size, x, baseline_mm, options);
     else
       emit_standard_face_text(context, piece, size, look.face, x, baseline_mm, options.character_spacing_pt);
@@ -211,7 +211,8 @@ float draw_heading_text(PdfWriterContext& context, std::string_view text, std::u
       lines = break_long_lines(std::move(lines), context.content_width_mm(),
                                [&](std::string_view piece) { return heading_line_width(context, look, piece); });
     }
-    for (const auto& line : lines) draw_aligned_line_in(context, line, size, face, slot, alignment, tracking);
+    for (const auto& line : lines)
+      draw_aligned_line_in(context, line, size, face, slot, alignment, tracking != 0, tracking);
   }
   context.cursor_y_mm -= base * mm_per_pt * 0.25f;
   return context.cursor_y_mm;

@@ -208,7 +208,7 @@ class ProHeading {
       placement.y_pt = (band_top - element.top - h0 * scale) * pt_per_mm;
       placement.scale_x = placement.scale_y = scale;
       placement.dpi = 300;
-      (void)pw::add_image_to_layer(*context_.document, context_.layer, picture.image, placement);
+      (void)pw::add_image_to_layer(*context_.document, context_.layer_ref(), picture.image, placement);
       return;
     }
     auto colour = element.colour ? d::parse_hex_color(*element.colour) : std::nullopt;

@@ -75,7 +75,7 @@ void add_picture(PdfWriterContext& context, const PlacedPicture& picture, float 
   placement.scale_x = scale;
   placement.scale_y = scale;
   placement.dpi = 300;
-  (void)pw::add_image_to_layer(*context.document, context.layer, picture.image, placement);
+  (void)pw::add_image_to_layer(*context.document, context.layer_ref(), picture.image, placement);
 }
 
 float body_ascender_mm(const PdfWriterContext& context, float size_pt) {

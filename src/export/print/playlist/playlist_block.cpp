@@ -213,7 +213,7 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
       if (s.layout == L::cinematic)
         x += std::max(
             0.0f, (text_width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
-      draw_text_at(context, line.text, line.size, line.face, x, line.slot);
+      draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
       context.cursor_y_mm -= height;
     }
     if (s.layout == L::cinematic || s.layout == L::liner_notes)

@@ -112,7 +112,7 @@ void draw_text_lines(PdfWriterContext& context, const std::vector<PrintLine>& li
     float x = context.margin_left_mm + x_offset;
     if (centred)
       x += std::max(0.0f, (width - measure_text_width(context, line.slot, line.text, line.face, line.size)) / 2);
-    draw_text_at(context, line.text, line.size, line.face, x, line.slot);
+    draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
     context.cursor_y_mm -= height;
   }
 }
@@ -133,7 +133,7 @@ Result<void> draw_qr_code(PdfWriterContext& context, const std::string& url, flo
   draw_qr_grid(context, *grid, x, y, side, 0);  // runs exactly one module high
   pw::layer_add_operation(layer, "Q");
   (void)pw::add_link_annotation(
-      *context.document, pw::PdfPageRef{context.layer.page},
+      *context.document, pw::PdfPageRef{context.page_index},
       pw::PdfRect{x * pt_per_mm, (y - side) * pt_per_mm, (x + side) * pt_per_mm, y * pt_per_mm}, url);
   return {};
 }
@@ -155,7 +155,7 @@ bool draw_track_artwork(Composition& composition, const model::PlaylistTrack& tr
   placement.dpi = 72;
   placement.scale_x = wp * k * pt_per_mm / picture.width;
   placement.scale_y = hp * k * pt_per_mm / picture.height;
-  if (!pw::add_image_to_layer(*context.document, context.layer, picture.image, placement)) return false;
+  if (!pw::add_image_to_layer(*context.document, context.layer_ref(), picture.image, placement)) return false;
   record_picture(context, *track.artwork_asset_id, wp * k, hp * k, picture.width, picture.height);
   return true;
 }

@@ -185,11 +185,11 @@ class SectionComposer {
     return !top.empty() && section >= &top.front() && section <= &top.back();
   }
 
-  // Nothing carried from the page or section before: no note running on, no columns, no layer
-  // left open, no passage being set.
+  // Nothing carried from the page or section before: no note running on, no layer left open, no
+  // passage being set.
   bool nothing_carried() {
-    return context_.carried_note_lines.empty() && context_.columns.count <= 1 &&
-           context_.open_passages.empty() && !(context_.page_objects && context_.page_objects->open_layer);
+    return context_.carried_note_lines.empty() &&
+           context_.open_passages.empty() && !context_.open_layer_name;
   }
 
   ChapterBounds entry_bounds() {
@@ -558,14 +558,21 @@ class SectionComposer {
       const auto heading_height = [&](bool title_page) {
         return measure_section_heading(c_, model::Section{chapter}, base_, title_page);
       };
+      // The blocks past the opening page go on in the same walk of the body, from the split index
+      // on, so that what carries from block to block (the drop capital, the first paragraph's
+      // look) goes on past the opening page.
+      const std::size_t continued =
+          own_opening && !on_opening.empty() ? nodes.size() - on_opening.size() : 0;
       if (layout == "title_page") {
-        if (auto drawn =
-                placed_opening(layout, on_opening, heading_alone, heading_height, options, below_heading);
+        if (auto drawn = placed_opening(layout, on_opening, heading_alone, heading_height, options,
+                                        below_heading, continued);
             !drawn)
           return drawn;
-      } else if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn) {
+      } else if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options, {}, continued);
+                 !drawn) {
         return drawn;
       }
+      if (continued > 0 && !placed_holds_back(layout, on_opening)) return {};
     }
     if (!own_opening || on_opening.size() == chapter.nodes.size()) return {};
     start_new_page(context_);
@@ -594,11 +601,23 @@ class SectionComposer {
   // the book-title layouts with their last block ending on the bottom limit. What is placed is
   // measured first, then drawn once where it goes.
   // `below_title_page` spaces the body a title page sends to the next page.
+  // `continued` blocks after `nodes` (the rest of a chapter's body past its opening page) are
+  // walked in the same pass, from the split index on; a layout that holds its last block back
+  // for the foot of the page leaves them to the caller.
+  bool placed_holds_back(const std::string& layout, std::span<const model::ContentNode> nodes) const {
+    return layout != "title_page" && holds_back_last_block(layout) && nodes.size() >= 2;
+  }
+
   template <typename Heading, typename HeadingHeight>
   Result<void> placed_opening(const std::string& layout, std::span<const model::ContentNode> nodes,
                               const Heading& heading, const HeadingHeight& heading_height,
-                              const BlockLoopOptions& options,
-                              const std::function<void()>& below_title_page = {}) {
+                              BlockLoopOptions options, const std::function<void()>& below_title_page = {},
+                              std::size_t continued = 0) {
+    const auto walked = [&](std::span<const model::ContentNode> placed) {
+      if (continued == 0 || placed.size() != nodes.size()) return placed;
+      options.split_index = nodes.size();
+      return std::span<const model::ContentNode>(nodes.data(), nodes.size() + continued);
+    };
     const float top = page_top();
     const float limit = bottom_limit();
     const float available = top - limit;
@@ -615,15 +634,17 @@ class SectionComposer {
       if (!nodes.empty()) start_new_page(context_);
       if (below_title_page) below_title_page();
       if (nodes.empty()) return {};
-      return compose_section_body(c_, nodes, options);
+      const auto blocks = walked(nodes);
+      return compose_section_body(c_, blocks, options);
     }
-    const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
+    const bool hold = placed_holds_back(layout, nodes);
     const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
     // Placed by the height of all its blocks, the one held back for the foot among them.
     const float total = blocks_height(nodes, options.drop_cap) + heading_height(false) + half_line();
     lower_by((available - total) * std::clamp(opening_vertical_fraction(layout).value_or(0.5f), 0.0f, 1.0f));
     if (auto drawn = heading(); !drawn) return drawn;
-    if (auto drawn = compose_section_body(c_, body, options); !drawn) return drawn;
+    const auto blocks = hold ? body : walked(body);
+    if (auto drawn = compose_section_body(c_, blocks, options); !drawn) return drawn;
     if (!hold) return {};
     // The held-back block ends on the bottom limit.
     const auto last = nodes.last(1);
@@ -730,11 +751,8 @@ class SectionComposer {
     } else if (back.role == "index") {
       options.ragged = true;
       options.size_scale = 0.9f;
-      begin_columns(context_, std::clamp<std::uint32_t>(c_.index_columns, 1, 4), em_mm(c_, 1.5f));
     }
-    auto drawn = compose_section_body(c_, back.nodes, options);
-    end_columns(context_);
-    return drawn;
+    return compose_section_body(c_, back.nodes, options);
   }
 
   Composition& c_;

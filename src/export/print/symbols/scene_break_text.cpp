@@ -87,7 +87,7 @@ void draw_scene_break_text(PdfWriterContext& context, std::string_view text, flo
   float x = context.margin_left_mm + std::max((context.content_width_mm() - total) / 2, 0.0f);
   for (const auto& run : runs) {
     if (run.face) {
-      fonts::emit_shaped_text(*context.fonts, context.layer, *run.face, {}, run.text, size_pt, x,
+      fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *run.face, {}, run.text, size_pt, x,
                               context.cursor_y_mm);
     } else {
       draw_text_at(context, run.text, size_pt, d::face_regular, x);

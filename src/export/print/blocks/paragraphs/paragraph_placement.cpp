@@ -306,7 +306,7 @@ void draw_spans(PdfWriterContext& context, const d::TextMeasurer& measurer, cons
       fonts::EmitOptions options;
       options.figure_flags = context.font_table->figure_flags;
       options.beside = true;
-      fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
+      fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *face, context.font_table->fallback_faces,
                               span.text, size, at, y + rise, options);
       if (span.colour) set_fill_color(context, context.default_color);
     } else if (!span.text.empty()) {
@@ -949,7 +949,7 @@ bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices&
       set_fill_color(context, {plan.cap_colour->r, plan.cap_colour->g, plan.cap_colour->b});
     fonts::EmitOptions options;
     options.figure_flags = context.font_table->figure_flags;
-    fonts::emit_shaped_text(*context.fonts, context.layer, *cap_face, context.font_table->fallback_faces,
+    fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *cap_face, context.font_table->fallback_faces,
                             plan.initial, plan.cap_size_pt,
                             context.margin_left_mm + (plan.cap_x - planned_left), plan.cap_baseline, options);
     if (plan.cap_colour) set_fill_color(context, context.default_color);

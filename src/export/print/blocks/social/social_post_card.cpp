@@ -123,7 +123,7 @@ struct CardDrawing {
       placement.x_pt = (x0 + (card.inner_width - width) / 2) * pt_per_mm;
       placement.y_pt = (context.cursor_y_mm - (h - height) / 2 - height) * pt_per_mm;
       placement.dpi = 300;
-      (void)pw::add_image_to_layer(*context.document, context.layer, picture->image, placement);
+      (void)pw::add_image_to_layer(*context.document, context.layer_ref(), picture->image, placement);
     }
     context.cursor_y_mm -= h;
   }

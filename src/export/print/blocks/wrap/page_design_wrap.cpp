@@ -30,11 +30,11 @@ float estimated_block_height(const PdfWriterContext& context, const model::Conte
 
 void keep_clear_of_page_design_items(PdfWriterContext& context, float estimated_height_mm, float line_mm) {
   if (!context.page_objects) return;
-  const auto page = context.page_objects->decorations.find(context.page_count);
-  if (page == context.page_objects->decorations.end()) return;
+  const auto page = context.page_objects->page_text_frames.find(context.page_count);
+  if (page == context.page_objects->page_text_frames.end()) return;
   const float width = context.page_width_mm, height = context.page_height_mm;
   const float block_left = context.margin_left_mm, block_right = width - context.margin_right_mm;
-  for (const auto& frame : page->second.frames) {
+  for (const auto& frame : page->second) {
     const bool above_below = frame.layer == "aboveBelow";
     if (!above_below && frame.layer != "square") continue;
     const float top = height * (1 - frame.y), bottom = height * (1 - frame.y - frame.height);

@@ -490,10 +490,10 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
   }
 }
 
-// A picture the guarded source refuses is left out of a map plate and of a designed chapter
-// heading, and the export goes on; a refused placed page picture fails the export as one that
-// cannot be read on its page, and a refused header image under the ordinary chapter opener
-// fails it with the reason.
+// A picture the guarded source refuses is left out of a map plate, of a designed chapter heading
+// and of the chapter ornament, and the export goes on; a refused placed page picture fails the
+// export as one that cannot be read on its page, and a refused header image under the ordinary
+// chapter opener fails it with the reason.
 TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
   write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
   auto with_asset = [](model::Book& book, const std::string& file) {
@@ -548,7 +548,7 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
             style.chapter_heading_layout = model::read_heading_element_height_em({});
         }
         auto exported = run_pdf_export({headed, project()});
-        if (designed) {
+        if (designed || as_ornament) {
           EXPECT_TRUE(exported) << exported.error();
         } else {
           ASSERT_FALSE(exported);
@@ -559,9 +559,9 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
   }
 }
 
-// An opener background, a page decoration's background and a styled card's figure that
-// the book may not print (a name leaving the assets folder, a picture past the pixel limit) are
-// left off their page, which prints without them; nothing outside the book is read.
+// An opener background, a page decoration's background, a chapter ornament and a styled card's
+// figure that the book may not print (a name leaving the assets folder, a picture past the pixel
+// limit) are left off their page, which prints without them; nothing outside the book is read.
 TEST_F(PrintFolder, RefusedOpenerBackgroundsAndCardPicturesAreLeftOut) {
   write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
   write(project() / "assets" / "fine.png", test_support::banded_png(60, 40));
@@ -584,6 +584,8 @@ TEST_F(PrintFolder, RefusedOpenerBackgroundsAndCardPicturesAreLeftOut) {
            style.page_decoration->background_asset_id = "x";
          }
        }},
+      {"chapter ornament",
+       [](model::Book& book) { std::get<model::Chapter>(book.sections.back()).ornament_override_asset_id = "x"; }},
       {"card figure",
        [](model::Book& book) {
          model::StoryDocumentBlock card;

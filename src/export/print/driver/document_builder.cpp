@@ -137,10 +137,10 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
   std::set<std::string> seen;
   const model::StyleProfile style = print_style_of(book);
   collect_section_pictures(book.sections, ids, seen, style.story_blocks);
-  // A chapter's design may name pictures of its own (header image, ornament); an opener background
-  // the book may not print is left off its page.
-  // A designed (Pro) heading leaves a header image or ornament it cannot read out, so those are
-  // not checked here for its chapters; the ordinary opener fails on them and is checked.
+  // A chapter's design may name pictures of its own (header image); an opener background or an
+  // ornament the book may not print is left off its page.
+  // A designed (Pro) heading leaves a header image it cannot read out, so it is not checked here
+  // for its chapters; the ordinary opener fails on it and is checked.
   auto add = [&](const std::optional<std::string>& id) {
     if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
   };
@@ -151,8 +151,6 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
     add(s.scene_break_ornament_asset_id);
     if (s.chapter_heading_layout) return;
     add(c.header_image_asset_id);
-    add(c.ornament_override_asset_id);
-    add(s.chapter_ornament_asset_id);
   });
   add(style.scene_break_ornament_asset_id);
   for (const auto& id : exporting::collect_artwork_image_asset_ids(book.export_settings))

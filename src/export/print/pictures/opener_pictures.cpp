@@ -81,7 +81,7 @@ void add_picture(PdfWriterContext& context, const PlacedPicture& picture, float 
 float body_ascender_mm(const PdfWriterContext& context, float size_pt) {
   const fonts::LoadedFace* face = face_for_font_slot(context, fonts::FontSlot{}, d::face_regular);
   if (face) {
-    const auto& metrics = face->metrics();
+    const auto& metrics = fonts::resolve_face_metrics(*face);
     if (metrics.ascender > metrics.descender && face->units_per_em() > 0)
       return size_pt * mm_per_pt / static_cast<float>(face->units_per_em()) * static_cast<float>(metrics.ascender);
   }

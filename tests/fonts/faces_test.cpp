@@ -31,13 +31,13 @@ TEST(LoadedFace, ReadsNamesCoverageAndMetrics) {
   EXPECT_TRUE(face->covers(U'A'));
   EXPECT_TRUE(face->covers(U'ж'));
   EXPECT_FALSE(face->covers(U'漢'));
-  const FaceMetrics& m = face->metrics();
+  const FaceMetrics& m = resolve_face_metrics(*face);
   EXPECT_GT(m.ascender, 0);
   EXPECT_LT(m.descender, 0);
   EXPECT_GT(m.cap_height, m.x_height);
   EXPECT_GT(m.x_height, 0);
   EXPECT_TRUE(m.has_feature("liga"));
-  EXPECT_EQ(&face->metrics(), &m);
+  EXPECT_EQ(&resolve_face_metrics(*face), &m);
 }
 
 TEST(LoadedFace, RefusesDataThatHoldsNoFace) {

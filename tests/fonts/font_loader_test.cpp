@@ -107,7 +107,7 @@ TEST(FontLoader, SmallCapitalsFollowTheChosenFace) {
   model::StyleProfile style;
   style.typography.body_font_family = "Unknown Sans";  // Inter, which has smcp
   FontTable table = load_export_fonts(model::Book{}, style, std::nullopt);
-  bool inter_has = table.body->regular->metrics().has_feature("smcp");
+  bool inter_has = resolve_face_metrics(*table.body->regular).has_feature("smcp");
   EXPECT_EQ(face_has_small_caps(table, {SlotKind::Body}, FaceStyle::Regular), inter_has);
   EXPECT_FALSE(face_has_small_caps(table, {SlotKind::ChapterTitle}, FaceStyle::Regular));
 }

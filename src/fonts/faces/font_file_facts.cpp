@@ -72,7 +72,7 @@ std::optional<FaceShape> face_shape_metrics(std::string_view bytes) {
   const LoadedFace& f = **face;
   float em = static_cast<float>(f.units_per_em());
   if (em < 16 || em > 16384) return std::nullopt;
-  const FaceMetrics& m = f.metrics();
+  const FaceMetrics& m = resolve_face_metrics(f);
   FaceShape shape;
   shape.x_height = static_cast<float>(m.x_height) / em;
   shape.cap_height = m.cap_height > 0 ? static_cast<float>(m.cap_height) / em : 1.4f * shape.x_height;

@@ -349,7 +349,7 @@ FontTable cover_wrap_fonts(const model::Book& book, const std::optional<fs::path
 
 bool face_has_small_caps(const FontTable& table, const FontSlot& slot, FaceStyle style) {
   const FontSet* set = font_set_for_slot(table, slot);
-  return set != nullptr && set->face_for(style).metrics().has_feature("smcp");
+  return set != nullptr && resolve_face_metrics(set->face_for(style)).has_feature("smcp");
 }
 
 std::vector<ExportFontFace> face_files_of_sets(const FontTable& table) {

@@ -97,36 +97,36 @@ std::uint32_t LoadedFace::glyph_for(char32_t c) const {
 
 int LoadedFace::glyph_advance(std::uint32_t glyph) const { return hb_font_get_glyph_h_advance(font_, glyph); }
 
-const FaceMetrics& LoadedFace::metrics() const {
-  std::call_once(metrics_once_, [this] {
-    FaceMetrics& m = metrics_;
-    m.units_per_em = upem_;
+const FaceMetrics& resolve_face_metrics(const LoadedFace& face) {
+  std::call_once(face.metrics_once_, [&face] {
+    FaceMetrics& m = face.metrics_;
+    m.units_per_em = face.upem_;
     hb_font_extents_t extents{};
-    hb_font_get_h_extents(font_, &extents);
+    hb_font_get_h_extents(face.font_, &extents);
     m.ascender = extents.ascender;
     m.descender = extents.descender;
     m.line_gap = extents.line_gap;
     hb_position_t value = 0;
-    m.cap_height = hb_ot_metrics_get_position(font_, HB_OT_METRICS_TAG_CAP_HEIGHT, &value) ? value : 0;
-    m.x_height = hb_ot_metrics_get_position(font_, HB_OT_METRICS_TAG_X_HEIGHT, &value) ? value : 0;
+    m.cap_height = hb_ot_metrics_get_position(face.font_, HB_OT_METRICS_TAG_CAP_HEIGHT, &value) ? value : 0;
+    m.x_height = hb_ot_metrics_get_position(face.font_, HB_OT_METRICS_TAG_X_HEIGHT, &value) ? value : 0;
     // Older OS/2 tables carry neither height: measure the outlines of "H" and "x" instead.
-    auto glyph_top = [this](char32_t c) {
+    auto glyph_top = [&face](char32_t c) {
       hb_glyph_extents_t extents{};
-      std::uint32_t glyph = glyph_for(c);
-      return glyph != 0 && hb_font_get_glyph_extents(font_, glyph, &extents) ? extents.y_bearing : 0;
+      std::uint32_t glyph = face.glyph_for(c);
+      return glyph != 0 && hb_font_get_glyph_extents(face.font_, glyph, &extents) ? extents.y_bearing : 0;
     };
     if (m.cap_height <= 0) m.cap_height = glyph_top(U'H');
     if (m.x_height <= 0) m.x_height = glyph_top(U'x');
     m.underline_position =
-        hb_ot_metrics_get_position(font_, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &value) ? value : -upem_ / 10;
+        hb_ot_metrics_get_position(face.font_, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &value) ? value : -face.upem_ / 10;
     m.underline_thickness =
-        hb_ot_metrics_get_position(font_, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &value) ? value : upem_ / 20;
-    m.italic_angle = hb_style_get_value(font_, HB_STYLE_TAG_SLANT_ANGLE);
+        hb_ot_metrics_get_position(face.font_, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &value) ? value : face.upem_ / 20;
+    m.italic_angle = hb_style_get_value(face.font_, HB_STYLE_TAG_SLANT_ANGLE);
     hb_tag_t tags[64];
     unsigned start = 0;
     while (true) {
       unsigned count = 64;
-      hb_ot_layout_table_get_feature_tags(face_, HB_OT_TAG_GSUB, start, &count, tags);
+      hb_ot_layout_table_get_feature_tags(face.face_, HB_OT_TAG_GSUB, start, &count, tags);
       for (unsigned i = 0; i < count; ++i) {
         char text[4];
         hb_tag_to_string(tags[i], text);
@@ -136,7 +136,7 @@ const FaceMetrics& LoadedFace::metrics() const {
       start += count;
     }
   });
-  return metrics_;
+  return face.metrics_;
 }
 
 bool face_has_glyph(const LoadedFace& face, char32_t c) { return face.covers(c); }

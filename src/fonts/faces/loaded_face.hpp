@@ -68,10 +68,8 @@ class LoadedFace {
   // Horizontal advance of a glyph in font units.
   int glyph_advance(std::uint32_t glyph) const;
 
-  // Resolved on first use and shared by every later caller.
-  const FaceMetrics& metrics() const;
-
  private:
+  friend const FaceMetrics& resolve_face_metrics(const LoadedFace& face);
   LoadedFace() = default;
   FontBytes bytes_;
   unsigned index_ = 0;
@@ -84,6 +82,10 @@ class LoadedFace {
 };
 
 using FacePtr = std::shared_ptr<const LoadedFace>;
+
+// The face's metrics, among them the OpenType substitution features it offers: resolved on first
+// use and shared by every later caller (the face carries its index in its file). Never fails.
+const FaceMetrics& resolve_face_metrics(const LoadedFace& face);
 
 // Reads one name of the face's name table (English first, else any language); empty when absent.
 std::string face_name(hb_face_t* face, unsigned name_id);

@@ -321,7 +321,7 @@ TEST(ChapterOpening, TheOrnamentClampsItsScaleAndGap) {
         make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, page.style, page.fonts);
     auto& context = *page.composition->context;
     const float before = context.cursor_y_mm;
-    EXPECT_TRUE(draw_chapter_ornament(*page.composition, chapter_titled("Tides"), 10));
+    draw_chapter_ornament(*page.composition, chapter_titled("Tides"), 10);
     bool placed = false;
     for (const auto& op : context.current_layer().operations) placed = placed || op.op == "Do";
     return std::pair{before - context.cursor_y_mm, placed};

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/book/book.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/shaping/measuring.hpp"
@@ -110,6 +111,22 @@ TEST(HeadingText, ABlankHeadingTakesALineOnlyWhenWordsAreNotBroken) {
       EXPECT_NEAR(before - page.context->cursor_y_mm, 0.75f * base + line, 1e-4)
           << '"' << text << "\" breaking " << break_long_words;
     }
+  }
+}
+
+// A heading is measured in whichever slot it is set in (the chapter-title and chapter-number
+// families and the page furniture included): every font slot has a layout slot that names it back.
+TEST(HeadingText, EveryFontSlotHasALayoutSlotForItsMeasure) {
+  using K = fonts::SlotKind;
+  const fonts::FontSlot slots[] = {fonts::FontSlot::custom(0x51u), {K::BuiltInSerif},  {K::BuiltInSans},
+                                   {K::Body},                      {K::Heading},       {K::ChapterTitle},
+                                   {K::ChapterNumber},             {K::PageFurniture}, fonts::FontSlot::heading_level(2),
+                                   {K::Handwriting},               {K::Monospace}};
+  for (const auto& slot : slots) {
+    const fonts::FontSlot back = domain::font_slot_for(domain::text_slot_for(slot));
+    EXPECT_EQ(back.kind, slot.kind) << static_cast<int>(slot.kind);
+    EXPECT_EQ(back.level, slot.level) << static_cast<int>(slot.kind);
+    EXPECT_EQ(back.custom_key, slot.custom_key) << static_cast<int>(slot.kind);
   }
 }
 

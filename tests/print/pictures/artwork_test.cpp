@@ -39,14 +39,14 @@ TEST(ArtworkPlacement, BoxesBordersAndTheHalvesOfASpread) {
   picture.image_asset_id = "p";
   picture.fit = "contain";
   // Contained into the bleed box of a page with bleed, it covers the page instead.
-  auto placed = place_artwork_layer(picture, kPage, true, SpreadSide::single, wide_picture());
+  auto placed = place_artwork_layer_on(kPage, true, SpreadSide::single, picture, wide_picture());
   ASSERT_TRUE(placed);
   ASSERT_EQ(placed->pieces.size(), 1u);
   EXPECT_EQ(placed->pieces[0].target, (ArtworkRect{0, 0, 100, 150}));
   EXPECT_NEAR(placed->pieces[0].source.width, 100.0 / 300.0, 1e-9);  // 300 mm wide, 100 shown
   // Into the trim box it stays contained (letterboxed), on a verso the trim starts past the bleed.
   picture.anchor = "trim-box";
-  placed = place_artwork_layer(picture, kPage, false, SpreadSide::single, wide_picture());
+  placed = place_artwork_layer_on(kPage, false, SpreadSide::single, picture, wide_picture());
   ASSERT_TRUE(placed);
   EXPECT_EQ(placed->pieces[0].target, (ArtworkRect{3, 3 + (144 - 48.5) / 2, 97, 48.5}));
 
@@ -55,18 +55,18 @@ TEST(ArtworkPlacement, BoxesBordersAndTheHalvesOfASpread) {
   border.image_asset_id = "p";
   border.border_preset = "outer-edge";
   border.border_size = 0.1;  // 10 mm of the page's shorter side
-  EXPECT_EQ(place_artwork_layer(border, kPage, true, SpreadSide::single, wide_picture())->clip_rects,
+  EXPECT_EQ(place_artwork_layer_on(kPage, true, SpreadSide::single, border, wide_picture())->clip_rects,
             (std::vector<ArtworkRect>{{90, 0, 10, 150}}));
-  EXPECT_EQ(place_artwork_layer(border, kPage, false, SpreadSide::single, wide_picture())->clip_rects,
+  EXPECT_EQ(place_artwork_layer_on(kPage, false, SpreadSide::single, border, wide_picture())->clip_rects,
             (std::vector<ArtworkRect>{{0, 0, 10, 150}}));
 
   // A facing-spread layer is not drawn on a single page; on a spread its halves meet at the gutter.
   auto spread = layer();
   spread.image_asset_id = "p";
   spread.layout_type = "facing-spread";
-  EXPECT_FALSE(place_artwork_layer(spread, kPage, true, SpreadSide::single, wide_picture()));
-  auto left = place_artwork_layer(spread, kPage, false, SpreadSide::left, wide_picture());
-  auto right = place_artwork_layer(spread, kPage, true, SpreadSide::right, wide_picture());
+  EXPECT_FALSE(place_artwork_layer_on(kPage, true, SpreadSide::single, spread, wide_picture()));
+  auto left = place_artwork_layer_on(kPage, false, SpreadSide::left, spread, wide_picture());
+  auto right = place_artwork_layer_on(kPage, true, SpreadSide::right, spread, wide_picture());
   ASSERT_TRUE(left && right);
   const auto& l = left->pieces.at(0);
   const auto& r = right->pieces.at(0);
@@ -77,10 +77,10 @@ TEST(ArtworkPlacement, BoxesBordersAndTheHalvesOfASpread) {
 
 TEST(ArtworkPlacement, AnOverlayIsPlacedWithoutAPictureButAPictureLessLayerIsNot) {
   auto wash = layer("overlay");
-  EXPECT_FALSE(place_artwork_layer(wash, kPage, true, SpreadSide::single, wide_picture()));
+  EXPECT_FALSE(place_artwork_layer_on(kPage, true, SpreadSide::single, wash, wide_picture()));
   wash.overlay = model::PrintArtworkOverlay{"#abc", 0.5, "top", std::nullopt};
   wash.opacity = 0.5;
-  auto placed = place_artwork_layer(wash, kPage, true, SpreadSide::single, wide_picture());
+  auto placed = place_artwork_layer_on(kPage, true, SpreadSide::single, wash, wide_picture());
   ASSERT_TRUE(placed);
   EXPECT_TRUE(placed->pieces.empty());
   EXPECT_EQ(placed->overlay_kind, std::optional<std::uint8_t>(1));  // "top"
@@ -99,7 +99,7 @@ TEST(ArtworkPlacement, AnOverlayIsPlacedWithoutAPictureButAPictureLessLayerIsNot
   // fractions of the trim from the trim's corner (past the bleed on a verso).
   wash.overlay = model::PrintArtworkOverlay{"#abc", 0.5, "sideways", 3.0};
   wash.text_safe_frame = model::PrintArtworkRect{0.1, 0.25, 0.5, 0.5};
-  placed = place_artwork_layer(wash, kPage, false, SpreadSide::single, wide_picture());
+  placed = place_artwork_layer_on(kPage, false, SpreadSide::single, wash, wide_picture());
   ASSERT_TRUE(placed);
   EXPECT_EQ(placed->overlay_kind, std::optional<std::uint8_t>(0));
   EXPECT_EQ(placed->overlay_feather, 1);
@@ -109,7 +109,7 @@ TEST(ArtworkPlacement, AnOverlayIsPlacedWithoutAPictureButAPictureLessLayerIsNot
   EXPECT_DOUBLE_EQ(placed->text_safe_size.height, 0.5 * 144);
 
   wash.overlay->colour = "#ggg";
-  EXPECT_FALSE(place_artwork_layer(wash, kPage, true, SpreadSide::single, wide_picture()));
+  EXPECT_FALSE(place_artwork_layer_on(kPage, true, SpreadSide::single, wash, wide_picture()));
 }
 
 TEST(ArtworkRaster, ResolutionFollowsThePictureWithinItsLimits) {

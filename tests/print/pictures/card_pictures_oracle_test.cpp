@@ -276,7 +276,10 @@ TEST_F(CardPictures, ASocialPostHeaderShowsItsAvatarOrElseTheInitials) {
   }
 }
 
-TEST_F(CardPictures, AnAvatarNameOutsideTheAssetsIsRefused) {
+// An avatar whose name leads out of the assets folder is not read: the card shows the initials
+// in their circle instead, and the print goes on.
+TEST_F(CardPictures, AnAvatarNameOutsideTheAssetsIsLeftOut) {
+  std::ofstream(root_ / "face.png", std::ios::binary) << test_support::banded_png(40, 40);
   model::SocialPostBlock post;
   post.id = "post";
   post.display_name = "Gullwing Watch";
@@ -285,9 +288,10 @@ TEST_F(CardPictures, AnAvatarNameOutsideTheAssetsIsRefused) {
   book_.assets.push_back({"escape", "../../face.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
   open_chapter_with({model::ContentNode{post}});
   auto exported = export_book();
-  ASSERT_FALSE(exported);
-  EXPECT_NE(exported.error().find("face.png"), std::string::npos) << exported.error();
-  EXPECT_FALSE(fs::exists(pdf()));
+  ASSERT_TRUE(exported) << exported.error();
+  const auto sizes = image_sizes();
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "160x160"), 0) << "no avatar from outside the book";
+  EXPECT_NE(text().find("GW"), std::string::npos) << text();
 }
 
 // A styled block longer than a page goes on in a tinted card of its own on the next page.

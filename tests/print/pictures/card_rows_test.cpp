@@ -110,5 +110,34 @@ TEST(CardRows, AChunkTooTallForTheRoomBreaksThePageEvenAtItsTop) {
   EXPECT_EQ(context->page_count, 4u);
 }
 
+// A card's text row records the page under the anchors waiting for the next line and under its
+// spans' index marks, whether its text prints as glyphs or as redaction bars.
+TEST(CardRows, ATextRowRecordsItsAnchorsWithOrWithoutRedactionBars) {
+  for (const std::string words : {"Harbour lights", "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88 lights"}) {
+    SCOPED_TRACE(words);
+    model::StyleProfile style;
+    style.typography.base_font_size_pt = 10;
+    fonts::FontTable fonts;
+    auto context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
+    const model::ContentNode block = model::Paragraph{};
+    StyledBlockState state;
+    state.block = &block;
+    state.measures.card_width = 100;
+    state.measures.inner_width = 100;
+    state.measures.page_room = 180;
+    StyledBlockRow row = text(5);
+    row.size_pt = 10;
+    domain::StyledSpan span;
+    span.text = words;
+    span.index_ref = "mark-1";
+    row.spans = {span};
+    anchor_at_next_line(*context, "empty-paragraph");
+    ASSERT_TRUE(draw_styled_block_rows(*context, {row}, state));
+    EXPECT_EQ(context->anchor_pages.count("empty-paragraph"), 1u);
+    EXPECT_EQ(context->anchor_pages.count(index_mark_anchor("mark-1")), 1u);
+    EXPECT_TRUE(context->anchors_waiting.empty());
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

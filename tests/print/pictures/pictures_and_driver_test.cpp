@@ -67,8 +67,8 @@ TEST_F(PrintFolder, ANameThatClimbsOutOfTheAssetsIsRefusedWithItsName) {
 }
 
 // A picture of the book's assets folder read by its file name: decoded when it can be, nothing for
-// a missing, damaged or empty file, and a refusal naming the file for a name that leaves the folder
-// or a picture past the pixel limit.
+// a missing, damaged or empty file, and nothing either for a name that leaves the folder (not read)
+// or a picture past the pixel limit (not decoded); by asset id the first asset of the id is taken.
 TEST_F(PrintFolder, AnAssetPictureIsLoadedByItsFileName) {
   write(project() / "assets" / "band.png", test_support::banded_png(6, 4));
   write(project() / "assets" / "damaged.png", "\x89PNG not a picture");
@@ -78,25 +78,24 @@ TEST_F(PrintFolder, AnAssetPictureIsLoadedByItsFileName) {
   const struct {
     const char* file;
     int width;  // 0: nothing
-    const char* refusal;
-  } cases[] = {{"band.png", 6, nullptr},       {"missing.png", 0, nullptr},
-               {"damaged.png", 0, nullptr},    {"empty.png", 0, nullptr},
-               {"../secret.png", 0, "\u201c../secret.png\u201d"}, {"huge.png", 0, "too large to print"}};
+  } cases[] = {{"band.png", 6},    {"missing.png", 0},   {"damaged.png", 0},
+               {"empty.png", 0},   {"../secret.png", 0}, {"huge.png", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     auto loaded = load_project_asset_picture(project(), c.file);
-    if (c.refusal) {
-      ASSERT_FALSE(loaded);
-      EXPECT_NE(loaded.error().find(c.refusal), std::string::npos) << loaded.error();
-      continue;
-    }
-    ASSERT_TRUE(loaded) << loaded.error();
-    ASSERT_EQ(loaded->has_value(), c.width > 0);
+    ASSERT_EQ(loaded.has_value(), c.width > 0);
     if (c.width) {
-      EXPECT_EQ((*loaded)->width, static_cast<std::uint32_t>(c.width));
-      EXPECT_EQ((*loaded)->height, 4u);
+      EXPECT_EQ(loaded->width, static_cast<std::uint32_t>(c.width));
+      EXPECT_EQ(loaded->height, 4u);
     }
   }
+  model::Book book;
+  book.assets = {asset("a", "band.png"), asset("a", "missing.png"), asset("out", "../secret.png")};
+  auto first = load_asset_picture_by_id(book, project(), "a");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width, 6u);
+  EXPECT_FALSE(load_asset_picture_by_id(book, project(), "out"));
+  EXPECT_FALSE(load_asset_picture_by_id(book, project(), "A"));
 }
 
 TEST_F(PrintFolder, ALinkOutOfTheAssetsIsRefused) {
@@ -449,20 +448,19 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
       std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(image);
     };
   };
-  auto with_opener_picture = [](std::string file, bool background) {
-    return [file, background](model::Book& book) {
+  auto with_opener_picture = [](std::string file) {
+    return [file](model::Book& book) {
       model::ImageAsset a;
       a.id = "x";
       a.filename = file;
       book.assets.push_back(a);
       auto& chapter = std::get<model::Chapter>(book.sections.back());
-      (background ? chapter.opener_background_asset_id : chapter.header_image_asset_id) = "x";
+      chapter.header_image_asset_id = "x";
     };
   };
   std::vector<Case> cases = {
       {"climbing name", with_picture("../../etc/passwd"), "\u201c../../etc/passwd\u201d"},
-      {"climbing header image", with_opener_picture("../secret.png", false), "\u201c../secret.png\u201d"},
-      {"climbing opener background", with_opener_picture("../secret.png", true), "\u201c../secret.png\u201d"},
+      {"climbing header image", with_opener_picture("../secret.png"), "\u201c../secret.png\u201d"},
       {"climbing artwork layer",
        [](model::Book& book) {
          book.assets.push_back(model::ImageAsset{});
@@ -492,10 +490,10 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
   }
 }
 
-// A picture the guarded source refuses is left out of a map plate and of a designed chapter
-// heading, and the export goes on; a refused placed page picture fails the export as one that
-// cannot be read on its page, and a refused header image under the ordinary chapter opener
-// fails it with the reason.
+// A picture the guarded source refuses is left out of a map plate, of a designed chapter heading
+// and of the chapter ornament, and the export goes on; a refused placed page picture fails the
+// export as one that cannot be read on its page, and a refused header image under the ordinary
+// chapter opener fails it with the reason.
 TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
   write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
   auto with_asset = [](model::Book& book, const std::string& file) {
@@ -550,13 +548,66 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
             style.chapter_heading_layout = model::read_heading_element_height_em({});
         }
         auto exported = run_pdf_export({headed, project()});
-        if (designed) {
+        if (designed || as_ornament) {
           EXPECT_TRUE(exported) << exported.error();
         } else {
           ASSERT_FALSE(exported);
           EXPECT_NE(exported.error().find(reason), std::string::npos) << exported.error();
         }
       }
+    }
+  }
+}
+
+// An opener background, a page decoration's background, a chapter ornament and a styled card's
+// figure that the book may not print (a name leaving the assets folder, a picture past the pixel
+// limit) are left off their page, which prints without them; nothing outside the book is read.
+TEST_F(PrintFolder, RefusedOpenerBackgroundsAndCardPicturesAreLeftOut) {
+  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
+  write(project() / "assets" / "fine.png", test_support::banded_png(60, 40));
+  write(root_ / "secret.png", test_support::banded_png(60, 40));
+  auto image_count = [](const std::string& pdf) {
+    std::size_t n = 0;
+    for (std::size_t at = pdf.find("/Subtype/Image"); at != std::string::npos; at = pdf.find("/Subtype/Image", at + 1)) ++n;
+    return n;
+  };
+  const struct {
+    const char* place;
+    std::function<void(model::Book&)> use;
+  } places[] = {
+      {"opener background",
+       [](model::Book& book) { std::get<model::Chapter>(book.sections.back()).opener_background_asset_id = "x"; }},
+      {"decoration background",
+       [](model::Book& book) {
+         for (auto& style : book.style_profiles) {
+           style.page_decoration.emplace();
+           style.page_decoration->background_asset_id = "x";
+         }
+       }},
+      {"chapter ornament",
+       [](model::Book& book) { std::get<model::Chapter>(book.sections.back()).ornament_override_asset_id = "x"; }},
+      {"card figure",
+       [](model::Book& book) {
+         model::StoryDocumentBlock card;
+         card.id = "card";
+         card.title = "Harbour log";
+         model::StoryFigure figure;
+         figure.id = "fig";
+         figure.asset_id = "x";
+         figure.alt_text = "The quay";
+         card.figures = {figure};
+         std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(card);
+       }},
+  };
+  for (const auto& place : places) {
+    for (const char* file : {"fine.png", "../secret.png", "huge.png"}) {
+      SCOPED_TRACE(std::string(place.place) + ": " + file);
+      auto book = small_book();
+      book.assets.push_back(asset("x", file));
+      place.use(book);
+      auto exported = run_pdf_export({book, project()});
+      ASSERT_TRUE(exported) << exported.error();
+      EXPECT_EQ(image_count(exported->bytes) > 0, std::string(file) == "fine.png");
     }
   }
 }

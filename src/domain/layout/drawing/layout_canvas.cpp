@@ -118,7 +118,7 @@ UnderlineMetrics span_underline_metrics(const fonts::FontTable& table, const Sty
   UnderlineMetrics metrics{0.12f * em, 0.055f * em};
   if (const fonts::FontSet* set = font_set_for_slot(table, font_slot)) {
     const auto& face = set->face_for(static_cast<fonts::FaceStyle>(span.face & 3));
-    const auto& m = face.metrics();
+    const auto& m = fonts::resolve_face_metrics(face);
     if (m.underline_thickness > 0) {
       const float unit = em / static_cast<float>(m.units_per_em ? m.units_per_em : 1000);
       metrics.position = -static_cast<float>(m.underline_position) * unit;
@@ -166,8 +166,9 @@ void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const St
       float tracking = 0;
       if (auto t = canvas.small_caps_tracking_em; t && std::isfinite(*t)) tracking = clamp_tracking_em(*t);
       const fonts::FontSet* set = font_set_for_slot(canvas.table, font_slot);
-      const bool native =
-          set != nullptr && set->face_for(static_cast<fonts::FaceStyle>(span.face & 3)).metrics().has_feature("smcp");
+      const bool native = set != nullptr &&
+                          fonts::resolve_face_metrics(set->face_for(static_cast<fonts::FaceStyle>(span.face & 3)))
+                              .has_feature("smcp");
       draw_small_caps_text(canvas, font_slot, span.face, text, l, x, y, tracking, native);
     } else {
       draw_text_at(canvas, font_slot, span.face, text, l, x, y);

@@ -31,7 +31,7 @@ std::vector<TextSegment> split_redacted_runs(std::string_view text) {
 RedactionBar redaction_bar(const fonts::LoadedFace* face, float size_pt) {
   RedactionBar bar{size_pt * mm_per_point, -0.2f * size_pt * mm_per_point};
   if (face == nullptr) return bar;
-  const auto& metrics = face->metrics();
+  const auto& metrics = fonts::resolve_face_metrics(*face);
   if (metrics.ascender > metrics.descender && metrics.units_per_em > 0) {
     const float scale = mm_per_point * size_pt / static_cast<float>(metrics.units_per_em);
     bar.height = static_cast<float>(metrics.ascender - metrics.descender) * scale;

@@ -11,6 +11,8 @@
 namespace sorvel::domain {
 
 fonts::FontSlot font_slot_for(const TextSlot& slot);
+// The layout's slot for a font slot of the table: every kind has one, font_slot_for gives it back.
+TextSlot text_slot_for(const fonts::FontSlot& slot);
 
 class FontTableMeasurer : public TextMeasurer {
  public:

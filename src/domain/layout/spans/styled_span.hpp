@@ -27,6 +27,8 @@ struct SpanColour {
 struct TextSlot {
   // story_serif and story_sans: the built-in presentation faces of styled story blocks;
   // handwriting: the note face of written notes.
+  // chapter_title, chapter_number and page_furniture: the families the style names for chapter
+  // titles, chapter numbers and the running heads and folios.
   enum class Kind : std::uint8_t {
     body,
     heading,
@@ -35,11 +37,15 @@ struct TextSlot {
     custom,
     handwriting,
     story_serif,
-    story_sans
+    story_sans,
+    chapter_title,
+    chapter_number,
+    page_furniture
   };
   Kind kind = Kind::body;
   std::uint8_t level = 0;  // heading_level only
   std::string family_key;  // custom only
+  std::uint64_t custom_key = 0;  // custom only: the family's font key, when no family name is kept
   bool operator==(const TextSlot&) const = default;
 };
 

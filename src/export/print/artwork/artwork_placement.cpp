@@ -5,6 +5,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/style/artwork.hpp"
+#include "src/export/print/artwork/artwork_raster.hpp"
 
 namespace sorvel::print {
 
@@ -60,9 +61,17 @@ ArtworkRect text_safe_area(const model::PrintArtworkLayer& layer, const ArtworkP
 
 }  // namespace
 
-std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLayer& layer,
-                                                    const ArtworkPageGeometry& page, bool recto,
-                                                    SpreadSide side, const ArtworkImageLoader& load) {
+std::optional<ArtworkPlacement> place_artwork_layer(ArtworkRenderer& composer, bool recto, SpreadSide side,
+                                                    const model::PrintArtworkLayer& layer) {
+  return place_artwork_layer_on(composer.page_geometry(), recto, side, layer,
+                                [&composer](const std::string& id, int turns, bool flip_h, bool flip_v) {
+                                  return composer.load_artwork_image(id, turns, flip_h, flip_v);
+                                });
+}
+
+std::optional<ArtworkPlacement> place_artwork_layer_on(const ArtworkPageGeometry& page, bool recto,
+                                                       SpreadSide side, const model::PrintArtworkLayer& layer,
+                                                       const ArtworkImageLoader& load) {
   const bool border = layer.layer_type == "border";
   if (!border && layer.layout_type == "facing-spread" && side == SpreadSide::single) return std::nullopt;
 

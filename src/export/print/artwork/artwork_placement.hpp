@@ -60,10 +60,17 @@ struct ArtworkPlacement {
 using ArtworkImageLoader = std::function<std::shared_ptr<const pdfwriter::RgbaImage>(
     const std::string& asset_id, int quarter_turns, bool flip_horizontal, bool flip_vertical)>;
 
-// Nothing when the layer has nothing to show on the page (a facing-spread layer on a single
-// page, no picture part and no overlay).
-std::optional<ArtworkPlacement> place_artwork_layer(const model::PrintArtworkLayer& layer,
-                                                    const ArtworkPageGeometry& page, bool recto, SpreadSide side,
-                                                    const ArtworkImageLoader& load);
+class ArtworkRenderer;
+
+// Where the layer lands on the composer's page (its geometry, its pictures read through its image
+// cache): nothing when the layer has nothing to show on the page (a facing-spread layer on a
+// single page, no picture part and no overlay).
+std::optional<ArtworkPlacement> place_artwork_layer(ArtworkRenderer& composer, bool recto, SpreadSide side,
+                                                    const model::PrintArtworkLayer& layer);
+
+// The same for a page of the given geometry, the pictures read by `load`.
+std::optional<ArtworkPlacement> place_artwork_layer_on(const ArtworkPageGeometry& page, bool recto,
+                                                       SpreadSide side, const model::PrintArtworkLayer& layer,
+                                                       const ArtworkImageLoader& load);
 
 }  // namespace sorvel::print

@@ -192,13 +192,10 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(cons
   };
   std::stable_sort(chosen.begin(), chosen.end(), [&](auto* a, auto* b) { return rank(a) < rank(b); });
 
-  ArtworkImageLoader load = [this](const std::string& id, int turns, bool fh, bool fv) {
-    return load_artwork_image(id, turns, fh, fv);
-  };
   std::vector<ArtworkPlacement> placements;
   for (const auto* layer : chosen) {
     const bool spread = layer->layout_type == "facing-spread" && layer->layer_type != "border";
-    if (auto placed = place_artwork_layer(*layer, page_, page.right_page, spread ? spread_mode : SpreadSide::single, load))
+    if (auto placed = place_artwork_layer(*this, page.right_page, spread ? spread_mode : SpreadSide::single, *layer))
       placements.push_back(std::move(*placed));
   }
 

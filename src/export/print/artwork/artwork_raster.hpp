@@ -65,6 +65,7 @@ class ArtworkRenderer {
                   ArtworkPageGeometry page, ArtworkCache& cache);
 
   bool has_layers() const { return !layers_.empty(); }
+  const ArtworkPageGeometry& page_geometry() const { return page_; }
 
   std::shared_ptr<const pdfwriter::RgbaImage> load_artwork_image(const std::string& asset_id, int quarter_turns,
                                                                  bool flip_horizontal, bool flip_vertical);

@@ -123,7 +123,7 @@ float body_ascent_mm(const PdfWriterContext& context, float size) {
   const float em = size * mm_per_pt;
   const fonts::LoadedFace* face = face_for_slot(context, {}, d::face_regular);
   if (!face) return 0.8f * em;
-  const auto& metrics = face->metrics();
+  const auto& metrics = fonts::resolve_face_metrics(*face);
   if (metrics.ascender <= metrics.descender || metrics.units_per_em == 0) return 0.8f * em;
   return static_cast<float>(metrics.ascender) / static_cast<float>(metrics.units_per_em) * em;
 }

@@ -5,6 +5,7 @@
 
 #include "model/story/story_text.hpp"
 #include "src/domain/layout/page/page_geometry.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
@@ -50,7 +51,7 @@ model::StyleProfile print_style_of(const model::Book& book) {
 namespace {
 
 void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<std::string>& ids,
-                      std::set<std::string>& seen) {
+                      std::set<std::string>& seen, const std::optional<model::StoryBlocksStyle>& story_style) {
   for (const auto& node : nodes) {
     const std::string* id = nullptr;
     if (const auto* image = std::get_if<model::ImageNode>(&node)) id = &image->asset_id;
@@ -59,7 +60,9 @@ void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<
       if (scene_break->ornament_asset_id) id = &*scene_break->ornament_asset_id;
     }
     if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
-    // A story block's pictures (figures, a post's image, a message's image and avatars).
+    // A story block's pictures (figures, a post's image, a message's image and avatars), unless
+    // the block is set as a styled card, which leaves out a picture the book may not print.
+    if (domain::block_uses_styled_presentation(node, story_style)) continue;
     for (const auto& part : model::story_block_text_parts(node, "")) {
       const auto* figure = std::get_if<model::StoryFigure>(&part.value);
       if (figure && !figure->asset_id.empty() && seen.insert(figure->asset_id).second)
@@ -88,8 +91,8 @@ void for_each_section_body(const std::vector<model::Section>& sections, const Vi
 }
 
 void collect_section_pictures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
-                              std::set<std::string>& seen) {
-  for_each_section_body(sections, [&](const auto& nodes) { collect_pictures(nodes, ids, seen); });
+                              std::set<std::string>& seen, const std::optional<model::StoryBlocksStyle>& story_style) {
+  for_each_section_body(sections, [&](const auto& nodes) { collect_pictures(nodes, ids, seen, story_style); });
 }
 
 void collect_figures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
@@ -133,11 +136,12 @@ void for_each_chapter(const std::vector<model::Section>& sections, const Visit& 
 std::vector<std::string> picture_ids_of(const model::Book& book) {
   std::vector<std::string> ids;
   std::set<std::string> seen;
-  collect_section_pictures(book.sections, ids, seen);
   const model::StyleProfile style = print_style_of(book);
-  // A chapter's design may name pictures of its own (header image, opener background, ornament).
-  // A designed (Pro) heading leaves a header image or ornament it cannot read out, so those are
-  // not checked here for its chapters; the ordinary opener fails on them and is checked.
+  collect_section_pictures(book.sections, ids, seen, style.story_blocks);
+  // A chapter's design may name pictures of its own (header image); an opener background or an
+  // ornament the book may not print is left off its page.
+  // A designed (Pro) heading leaves a header image it cannot read out, so it is not checked here
+  // for its chapters; the ordinary opener fails on it and is checked.
   auto add = [&](const std::optional<std::string>& id) {
     if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
   };
@@ -145,19 +149,13 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
     const auto effective = domain::effective_chapter_style(book, chapter, style);
     const model::Chapter& c = effective ? effective->chapter : chapter;
     const model::StyleProfile& s = effective ? effective->style : style;
-    add(c.opener_background_asset_id);
     add(s.scene_break_ornament_asset_id);
     if (s.chapter_heading_layout) return;
     add(c.header_image_asset_id);
-    add(c.ornament_override_asset_id);
-    add(s.chapter_ornament_asset_id);
   });
   add(style.scene_break_ornament_asset_id);
   for (const auto& id : exporting::collect_artwork_image_asset_ids(book.export_settings))
     if (seen.insert(id).second) ids.push_back(id);
-  if (style.page_decoration && style.page_decoration->background_asset_id &&
-      seen.insert(*style.page_decoration->background_asset_id).second)
-    ids.push_back(*style.page_decoration->background_asset_id);
   return ids;
 }
 

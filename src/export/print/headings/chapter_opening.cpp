@@ -108,7 +108,7 @@ class OrdinaryOpening {
       }
       if (chapter_.subtitle) subtitle_line(*chapter_.subtitle);
       NamedElement element(context_, element_name("@ornament/"));
-      if (auto drawn = draw_chapter_ornament(c_, chapter_, base_); !drawn) return drawn;
+      draw_chapter_ornament(c_, chapter_, base_);
     }
     if (image_below) return header_image();
     return {};
@@ -202,10 +202,10 @@ class OrdinaryOpening {
 
 }  // namespace
 
-Result<void> draw_chapter_ornament(Composition& composition, const model::Chapter& chapter, float body_size_pt) {
+void draw_chapter_ornament(Composition& composition, const model::Chapter& chapter, float body_size_pt) {
+  // An ornament that cannot be had, or that the book may not print, leaves its place empty.
   auto picture = chapter_ornament_picture(composition, chapter);
-  if (!picture) return make_error(picture.error());
-  if (!picture.value()) return {};
+  if (!picture || !picture.value()) return;
   const auto& style = composition.style;
   const auto& scale = style.chapter_ornament_scale;
   const float factor = 1.6f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
@@ -215,7 +215,6 @@ Result<void> draw_chapter_ornament(Composition& composition, const model::Chapte
   auto& context = *composition.context;
   context.cursor_y_mm -= context.profile_base_size_pt() * mm_per_pt * (gap_set ? *gap - 0.25f : 0.3f);
   place_centered_image(context, **picture, factor, body_size_pt);
-  return {};
 }
 
 void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter, const model::Book& book,

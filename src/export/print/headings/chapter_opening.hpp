@@ -30,9 +30,9 @@ Result<void> draw_section_opening(Composition& composition, const model::Section
                                   const ChapterOpeningRequest& request, bool title_page = false);
 
 // The chapter's ornament below its title, sized by the profile's ornament scale at the body size;
-// nothing when the print settings turn ornaments off or there is none. An error only for a
-// picture name the picture source refuses.
-Result<void> draw_chapter_ornament(Composition& composition, const model::Chapter& chapter, float body_size_pt);
+// nothing when the print settings turn ornaments off, there is none, or its picture cannot be had
+// (a name the picture source refuses included).
+void draw_chapter_ornament(Composition& composition, const model::Chapter& chapter, float body_size_pt);
 
 // The inputs the heading prepares for its number line; `drawn` is set when a line was drawn.
 struct ChapterNumberLine {

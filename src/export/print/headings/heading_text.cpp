@@ -7,6 +7,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/headings/long_word_breaks.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -72,28 +73,19 @@ bool slot_has_small_caps(const PdfWriterContext& context, const fonts::FontSlot&
          fonts::face_has_small_caps(*context.font_table, slot, static_cast<fonts::FaceStyle>(face & 3));
 }
 
-namespace {
-
-// The face's own small capitals are narrower than its lower case: measured with the feature on.
-float native_small_caps_width(const PdfWriterContext& context, const HeadingLook& look, std::string_view text) {
-  const fonts::LoadedFace* loaded = face_for_font_slot(context, look.slot, look.face);
-  if (!loaded) return measure_text_width_in(context, look.slot, text, look.face, look.size_pt);
-  return fonts::measure_shaped_text(*loaded, context.font_table->fallback_faces, text, look.size_pt, true,
-                                    context.font_table->figure_flags);
-}
-
-}  // namespace
-
 float heading_line_width(const PdfWriterContext& context, const HeadingLook& look, std::string_view text) {
-  float width = look.size_pt * look.tracking_em * mm_per_pt * static_cast<float>(model::utf::character_count(text));
-  if (look.small_caps && look.native_small_caps) return width + native_small_caps_width(context, look, text);
-  if (!look.small_caps) return width + measure_text_width_in(context, look.slot, text, look.face, look.size_pt);
-  return width + d::sum_run_widths(
-                     d::split_small_caps_runs(text),
-                     [&](std::string_view run, float size) {
-                       return measure_text_width_in(context, look.slot, run, look.face, size);
-                     },
-                     look.size_pt, look.size_pt * 0.8f);
+  if (look.small_caps) {
+    // Small capitals are measured as every small-capitals text is, with the heading's tracking.
+    const d::TextSlot slot = d::text_slot_for(look.slot);
+    const bool tracked = look.tracking_em != 0;
+    if (!context.font_table)
+      return d::small_caps_text_width(d::CharacterCountMeasurer{}, text, look.size_pt, look.face, slot, tracked,
+                                      look.tracking_em);
+    return d::small_caps_text_width(d::FontTableMeasurer(*context.font_table), text, look.size_pt, look.face, slot,
+                                    tracked, look.tracking_em);
+  }
+  return look.size_pt * look.tracking_em * mm_per_pt * static_cast<float>(model::utf::character_count(text)) +
+         measure_text_width_in(context, look.slot, text, look.face, look.size_pt);
 }
 
 void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::string_view text, float x_mm,

@@ -81,7 +81,7 @@ void add_picture(PdfWriterContext& context, const PlacedPicture& picture, float 
 float body_ascender_mm(const PdfWriterContext& context, float size_pt) {
   const fonts::LoadedFace* face = face_for_font_slot(context, fonts::FontSlot{}, d::face_regular);
   if (face) {
-    const auto& metrics = face->metrics();
+    const auto& metrics = fonts::resolve_face_metrics(*face);
     if (metrics.ascender > metrics.descender && face->units_per_em() > 0)
       return size_pt * mm_per_pt / static_cast<float>(face->units_per_em()) * static_cast<float>(metrics.ascender);
   }
@@ -218,14 +218,13 @@ Result<void> draw_chapter_header_image(Composition& composition, const model::Ch
   return {};
 }
 
-Result<void> draw_opener_background(Composition& composition, const model::Chapter& chapter) {
+void draw_opener_background(Composition& composition, const model::Chapter& chapter) {
   const auto& decoration = composition.style.page_decoration;
   auto background = d::opener_background(decoration, chapter.opener_background_disabled.value_or(false),
                                          chapter.opener_background_asset_id, chapter.opener_background_opacity);
-  if (!background) return {};
+  if (!background) return;
   auto found = flattened_asset(composition, background->asset_id, background->opacity);
-  if (!found) return make_error(found.error());
-  if (!found.value()) return {};
+  if (!found || !found.value()) return;
   const PlacedPicture& picture = **found;
   auto& context = *composition.context;
   const float bleed = context.bleed_mm;
@@ -248,7 +247,6 @@ Result<void> draw_opener_background(Composition& composition, const model::Chapt
   }
   add_picture(context, picture, centre_x - width * 0.5f + offset_x, centre_y - height * 0.5f + offset_y, scale);
   if (bleed > 0 || !background->contain) record_page_in_bleed(context);
-  return {};
 }
 
 Result<std::optional<PlacedPicture>> chapter_ornament_picture(Composition& composition,

@@ -46,8 +46,10 @@ Result<void> draw_chapter_header_image(Composition& composition, const model::Ch
 float chapter_header_image_height(Composition& composition, const model::Chapter& chapter,
                                   std::optional<float> gap_size_pt = std::nullopt);
 
-// The chapter's opener background over the whole page (trim and bleed), faded to its opacity.
-Result<void> draw_opener_background(Composition& composition, const model::Chapter& chapter);
+// The chapter's opener background over the whole page (trim and bleed), faded to its opacity;
+// nothing when it cannot be had, a picture the book may not print (a name leaving the assets
+// folder, a picture past the pixel limit) included: it reports no error.
+void draw_opener_background(Composition& composition, const model::Chapter& chapter);
 
 // The chapter's ornament (its own, else the profile's), flattened; nothing when none is set,
 // the print settings turn ornaments off, or it cannot be read.

@@ -56,17 +56,24 @@ Result<std::optional<std::string>> within_pixel_limit(std::optional<std::string>
 
 }  // namespace
 
-Result<std::optional<pdfwriter::RgbaImage>> load_project_asset_picture(const std::filesystem::path& project,
-                                                                       const std::string& file_name) {
+std::optional<pdfwriter::RgbaImage> load_project_asset_picture(const std::filesystem::path& project,
+                                                               const std::string& file_name) {
   const std::string shown = "\u201c" + file_name + "\u201d";
   auto read = asset_file_bytes(project, file_name, shown);
-  if (!read) return make_error(read.error());
+  if (!read) return std::nullopt;
   auto bytes = within_pixel_limit(std::move(read.value()), shown);
-  if (!bytes) return make_error(bytes.error());
-  if (!bytes.value()) return std::optional<pdfwriter::RgbaImage>{};
+  if (!bytes || !bytes.value()) return std::nullopt;
   auto decoded = decode_picture(**bytes);
-  if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
-  return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));
+  if (!decoded) return std::nullopt;
+  return std::move(decoded.value());
+}
+
+std::optional<pdfwriter::RgbaImage> load_asset_picture_by_id(const model::Book& book,
+                                                             const std::filesystem::path& project,
+                                                             const std::string& asset_id) {
+  const model::ImageAsset* asset = model::find_asset_by_id(book.assets, asset_id);
+  if (!asset) return std::nullopt;
+  return load_project_asset_picture(project, asset->filename);
 }
 
 PictureSource::PictureSource(std::filesystem::path project, std::vector<model::ImageAsset> assets,
@@ -195,8 +202,6 @@ Result<std::optional<pdfwriter::RgbaImage>> PictureSource::pixels(const std::str
   const model::ImageAsset* asset = asset_for(asset_id);
   if (!asset) return std::optional<pdfwriter::RgbaImage>{};
   // Bytes read beforehand, or pixels decoded ahead, stand for the file; else it is read now.
-  if (!prefetched_.count(asset_id) && !ahead_.count(asset_id) && !settled_.count(asset_id))
-    return load_project_asset_picture(project_, asset->filename);
   auto bytes = checked_bytes(asset_id);
   if (!bytes) return make_error(bytes.error());
   if (!bytes.value()) return std::optional<pdfwriter::RgbaImage>{};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "model/book/book.hpp"
 #include "model/book/image_asset.hpp"
 #include "pdfwriter/pdf_images.hpp"
 
@@ -27,10 +28,17 @@ struct PlacedPicture {
 };
 
 // The decoded picture of "<project>/assets/<file_name>", read through the guarded resolver; nothing
-// when the file cannot be opened or decoded or has no pixels; an error for a name that leaves the
-// assets folder or a picture past the pixel limit, naming the file.
-Result<std::optional<pdfwriter::RgbaImage>> load_project_asset_picture(const std::filesystem::path& project,
-                                                                       const std::string& file_name);
+// when the file cannot be opened or decoded or has no pixels. A name that leaves the assets folder
+// is not read and a picture past the pixel limit is not decoded: those give nothing too, so that
+// one such picture leaves its place empty rather than stopping the print.
+std::optional<pdfwriter::RgbaImage> load_project_asset_picture(const std::filesystem::path& project,
+                                                               const std::string& file_name);
+
+// The decoded picture of the book's asset with the id (the first asset of that id), loaded by its
+// file name as above; nothing when no asset has the id or its picture cannot be loaded.
+std::optional<pdfwriter::RgbaImage> load_asset_picture_by_id(const model::Book& book,
+                                                             const std::filesystem::path& project,
+                                                             const std::string& asset_id);
 
 class PictureSource {
  public:

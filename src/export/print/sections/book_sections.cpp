@@ -492,7 +492,7 @@ class SectionComposer {
       // In a volume only a chapter with a style of its own has an opener background. A map
       // plate takes a page with nothing drawn on it, so its chapter's background is left out.
       if ((!in_volume_ || designed_) && layout != "map_plate") {
-        if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+        draw_opener_background(c_, chapter);
       }
     }
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);

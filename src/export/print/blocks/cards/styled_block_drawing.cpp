@@ -177,19 +177,18 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
     // Blacked-out characters print as solid bars, not as glyphs a face may lack; every span keeps
     // its own look around them.
     draw_redacted_span_line(context, measurer_of(context), row.spans, slot, row.size_pt, x, baseline);
-    // The bars stand in for the glyphs, not for the marks the index gives this page.
-    for (const auto& span : row.spans) {
-      if (span.index_ref) record_index_mark(context, *span.index_ref);
-    }
   } else {
     // Span by span, each moved on by its width with the space after it: the width the row was
     // centred or right-set by.
+    context.cursor_y_mm = baseline;
     for (std::size_t i = 0; i < row.spans.size(); ++i) {
-      set_span_line(context, measurer_of(context), {row.spans[i]}, {0, 1, 0, x, row.size_pt, false, false},
-                    slot, baseline, nullptr, false);
+      draw_span_at(context, measurer_of(context), row.spans[i], slot, row.size_pt, x);
       x += measure_span_with_space(measurer_of(context), row.spans, i, row.size_pt, slot);
     }
+    if (!row.spans.empty()) context.line_log.push_back({context.page_count, baseline});
   }
+  // The bars stand in for the glyphs, not for the anchors and index marks this page carries.
+  record_anchor_page_labels(context, row.spans);
   set_text_colour(context, state.ink);
   context.cursor_y_mm = y - row.height;
 }

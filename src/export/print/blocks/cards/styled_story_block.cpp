@@ -69,34 +69,32 @@ StyledBlockItem text_item(std::string role, std::vector<model::TextRun> runs) {
 }
 
 // A picture of the block reworked for the card's paper (`kind` names the rework in the cache);
-// nothing when it cannot be read.
+// nothing when the book has no such asset or its picture cannot be loaded.
 template <class Rework>
-Result<std::optional<RowPicture>> reworked_row_picture(Composition& composition, const std::string& asset_id,
-                                                      const pw::RgbColor& paper, std::string_view kind,
-                                                      Rework rework) {
+std::optional<RowPicture> reworked_row_picture(Composition& composition, const std::string& asset_id,
+                                               const pw::RgbColor& paper, std::string_view kind, Rework rework) {
   const PaperColour bytes = paper_bytes(paper);
   const std::string key = std::string(kind) + ":" + asset_id + ":" + std::to_string(bytes[0]) + "," +
                           std::to_string(bytes[1]) + "," + std::to_string(bytes[2]);
   auto made = reworked(composition, key, asset_id, [&]() -> Result<std::optional<pw::RgbImage>> {
-    auto pixels = composition.pictures.pixels(asset_id);
-    if (!pixels) return make_error(pixels.error());
-    if (!pixels.value()) return std::optional<pw::RgbImage>{};
-    return std::optional<pw::RgbImage>(rework(**pixels, bytes));
+    const std::filesystem::path& project = composition.project ? *composition.project : std::filesystem::path{};
+    auto pixels = load_asset_picture_by_id(composition.book, project, asset_id);
+    if (!pixels) return std::optional<pw::RgbImage>{};
+    return std::optional<pw::RgbImage>(rework(*pixels, bytes));
   });
-  if (!made) return make_error(made.error());
-  if (!made.value()) return std::optional<RowPicture>{};
-  return std::optional<RowPicture>(RowPicture{std::move(*made.value()), asset_id});
+  if (!made || !made.value()) return std::nullopt;
+  return RowPicture{std::move(*made.value()), asset_id};
 }
 
-// The picture flattened onto the card's paper; nothing when it cannot be read.
-Result<std::optional<RowPicture>> load_asset_picture_by_id(Composition& composition, const std::string& asset_id,
-                                                           const pw::RgbColor& paper) {
+// A figure's picture flattened onto the card's paper.
+std::optional<RowPicture> figure_picture(Composition& composition, const std::string& asset_id,
+                                         const pw::RgbColor& paper) {
   return reworked_row_picture(composition, asset_id, paper, "styled",
                               [](const auto& pixels, const PaperColour& bytes) { return flatten_image_onto_color(pixels, bytes); });
 }
 
-Result<std::optional<RowPicture>> load_avatar(Composition& composition, const std::string& asset_id,
-                                              const pw::RgbColor& paper) {
+std::optional<RowPicture> load_avatar(Composition& composition, const std::string& asset_id,
+                                      const pw::RgbColor& paper) {
   return reworked_row_picture(composition, asset_id, paper, "avatar",
                               [](const auto& pixels, const PaperColour& bytes) { return round_avatar(pixels, bytes); });
 }
@@ -106,10 +104,10 @@ float ratio_of(const PlacedPicture& picture) {
 }
 
 // The name, handle and timestamp in one row beside the avatar, when they fit there.
-Result<void> add_social_header(Builder& b, const model::SocialPostBlock& post) {
+void add_social_header(Builder& b, const model::SocialPostBlock& post) {
   const std::string name = post.display_name.value_or(""), handle = post.handle.value_or(""),
                     stamp = post.timestamp.value_or("");
-  if (name.empty() && handle.empty()) return {};
+  if (name.empty() && handle.empty()) return;
   const auto& m = b.m();
   const float s = m.size_pt;
   const float column = stamp.empty() ? 0 : 0.3f * m.inner_width;
@@ -117,7 +115,7 @@ Result<void> add_social_header(Builder& b, const model::SocialPostBlock& post) {
   if (measure_text_width(b.context, b.state.slot, name, d::face_bold, 0.85f * s) > room ||
       measure_text_width(b.context, b.state.slot, handle, d::face_regular, 0.7f * s) > room ||
       measure_text_width(b.context, b.state.slot, stamp, d::face_regular, 0.64f * s) > column)
-    return {};
+    return;
   auto& q = b.queue;
   if (!q.empty()) {
     if (const auto* figure = std::get_if<model::StoryFigure>(&q.front().value); figure && starts_with(figure->id, "__avatar"))
@@ -131,9 +129,8 @@ Result<void> add_social_header(Builder& b, const model::SocialPostBlock& post) {
   StyledBlockRow row;
   row.kind = StyledRowKind::header;
   if (post.avatar_asset_id && !post.avatar_asset_id->empty()) {
-    auto avatar = load_avatar(b.composition, *post.avatar_asset_id, b.state.paper);
-    if (!avatar) return make_error(avatar.error());
-    if (avatar.value()) row.pictures.push_back(std::move(*avatar.value()));
+    if (auto avatar = load_avatar(b.composition, *post.avatar_asset_id, b.state.paper))
+      row.pictures.push_back(std::move(*avatar));
   }
   row.name = name;
   row.handle = handle;
@@ -147,7 +144,7 @@ Result<void> add_social_header(Builder& b, const model::SocialPostBlock& post) {
     run.text = *post.location;
     q.push_front(text_item("meta", {run}));
   }
-  return {};
+  return;
 }
 
 void add_text_part(Builder& b, const TextItem& text) {
@@ -159,16 +156,14 @@ void add_text_part(Builder& b, const TextItem& text) {
   emit_text_part_rows(b.out, b.composition.layout->measurer, text.role, text.runs, frame, b.m(), b.setting());
 }
 
-Result<void> add_figure(Builder& b, const model::StoryFigure& figure) {
+void add_figure(Builder& b, const model::StoryFigure& figure) {
   const auto& m = b.m();
   const std::string& layout = b.state.words.layout;
   if (layout == "gallery" && m.two_columns && !b.queue.empty()) {
     if (const auto* second = std::get_if<model::StoryFigure>(&b.queue.front().value)) {
-      auto first_picture = load_asset_picture_by_id(b.composition, figure.asset_id, b.state.paper);
-      if (!first_picture) return make_error(first_picture.error());
-      auto second_picture = load_asset_picture_by_id(b.composition, second->asset_id, b.state.paper);
-      if (!second_picture) return make_error(second_picture.error());
-      if (first_picture.value() && second_picture.value()) {
+      auto first_picture = figure_picture(b.composition, figure.asset_id, b.state.paper);
+      auto second_picture = figure_picture(b.composition, second->asset_id, b.state.paper);
+      if (first_picture && second_picture) {
         model::TextRun left, right;
         left.text = figure_number(b.figure_counter) + joined_texts({&figure.date, &figure.caption, &figure.annotation});
         right.text =
@@ -178,23 +173,22 @@ Result<void> add_figure(Builder& b, const model::StoryFigure& figure) {
         StyledBlockRow pair;
         pair.kind = StyledRowKind::pair;
         pair.height = m.gallery_row_height;
-        pair.pictures = {std::move(*first_picture.value()), std::move(*second_picture.value())};
+        pair.pictures = {std::move(*first_picture), std::move(*second_picture)};
         b.out.rows.push_back(std::move(pair));
         b.out.rows.push_back(StyledBlockRow::space_row(0.4f * m.padding));
         b.out.groups.push_back({b.out.rows.size() - 2, b.out.rows.size() + 1});
         b.queue.push_front(text_item("parallel", {left, right}));
-        return {};
+        return;
       }
     }
   }
-  auto picture = load_asset_picture_by_id(b.composition, figure.asset_id, b.state.paper);
-  if (!picture) return make_error(picture.error());
-  if (!picture.value()) {
+  auto picture = figure_picture(b.composition, figure.asset_id, b.state.paper);
+  if (!picture) {
     const std::string texts = joined_texts({&figure.alt_text, &figure.caption, &figure.date, &figure.annotation});
     if (!texts.empty()) b.queue.push_front(text_item("caption", {plain_run(texts)}));
-    return {};
+    return;
   }
-  const float r = ratio_of(picture.value()->picture);
+  const float r = ratio_of(picture->picture);
   float width_limit = layout == "dossier" ? 0.7f * m.inner_width : m.inner_width;
   if (starts_with(figure.id, "__signature")) width_limit = 0.4f * m.inner_width;
   if (starts_with(figure.id, "__avatar")) width_limit = 2.5f * m.smm;
@@ -204,7 +198,7 @@ Result<void> add_figure(Builder& b, const model::StoryFigure& figure) {
   row.kind = StyledRowKind::picture;
   row.width = std::min(width_limit, height_limit / r);
   row.height = r * row.width;
-  row.pictures.push_back(std::move(*picture.value()));
+  row.pictures.push_back(std::move(*picture));
   b.out.rows.push_back(std::move(row));
   b.out.rows.push_back(StyledBlockRow::space_row(0.4f * m.padding));
   std::string caption = joined_texts({&figure.date, &figure.caption, &figure.annotation});
@@ -215,7 +209,7 @@ Result<void> add_figure(Builder& b, const model::StoryFigure& figure) {
   } else {
     b.out.rows.push_back(StyledBlockRow::space_row(0.5f * m.padding));
   }
-  return {};
+  return;
 }
 
 }  // namespace
@@ -298,7 +292,7 @@ Result<void> draw_styled_story_block(Composition& composition, const model::Cont
   Builder b{composition, context, state, {}, {}, 1};
   for (auto& part : model::story_block_text_parts(block, language)) b.queue.push_back(std::move(part));
   if (const auto* post = std::get_if<model::SocialPostBlock>(&block)) {
-    if (auto header = add_social_header(b, *post); !header) return header;
+    add_social_header(b, *post);
     mark_social_counts(b.queue, model::social_counts_line(*post, language));
   }
   if (const auto* timeline = std::get_if<model::TimelineBlock>(&block);
@@ -311,7 +305,7 @@ Result<void> draw_styled_story_block(Composition& composition, const model::Cont
     if (const auto* text = std::get_if<TextItem>(&item.value)) {
       add_text_part(b, *text);
     } else if (const auto* figure = std::get_if<model::StoryFigure>(&item.value)) {
-      if (auto added = add_figure(b, *figure); !added) return added;
+      add_figure(b, *figure);
     } else if (std::holds_alternative<model::StoryBreakPart>(item.value)) {
       b.out.rows.push_back(StyledBlockRow::divider_row(0.7f * state.measures.padding));
     } else if (const auto* lines = std::get_if<model::StoryAnswerLinesPart>(&item.value)) {

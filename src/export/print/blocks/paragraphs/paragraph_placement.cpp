@@ -220,19 +220,15 @@ float measure_span_with_space(const d::TextMeasurer& measurer, const d::SpanLine
          drawn_span_width(measurer, spacer, " ", slot, size_pt);
 }
 
-namespace {
-
 // A line's anchors on the page it stands on: the blocks waiting for their first line and the
 // index marks its spans carry.
-void record_line_anchors(PdfWriterContext& context, const d::SpanLine& line) {
+void record_anchor_page_labels(PdfWriterContext& context, const d::SpanLine& line) {
   std::vector<PlacedItem> items = std::exchange(context.anchors_waiting, {});
   for (const auto& span : line)
     if (span.index_ref && !span.index_ref->empty())
       items.push_back(PlacedItem{index_mark_anchor(*span.index_ref)});
   record_anchor_pages(context, items);
 }
-
-}  // namespace
 
 namespace {
 
@@ -406,6 +402,14 @@ bool draw_span_list(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   return spread;
 }
 
+void draw_span_at(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::StyledSpan& span,
+                  const d::TextSlot& slot, float size_pt, float x_mm) {
+  const d::SpanLine line{span};
+  const MeasuredSpans measured = measure_spans(measurer, line, slot, size_pt);
+  draw_spans(context, measurer, line, measured.widths, slot, size_pt, x_mm, context.cursor_y_mm, false,
+             [](std::size_t) { return 0.0f; });
+}
+
 void draw_spans_at_natural_spacing(PdfWriterContext& context, const d::TextMeasurer& measurer,
                                    const d::SpanLine& line, const LineDrawRequest& request,
                                    const d::TextSlot& slot, float y, bool redaction) {
@@ -423,7 +427,7 @@ enum class NaturalGaps { spans_own, paragraph, paragraph_small_caps };
 bool set_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
               const LineDrawRequest& request, const d::TextSlot& slot, float y, LineStatistics* statistics,
               bool paragraph_line, bool redaction, NaturalGaps gaps) {
-  record_line_anchors(context, line);
+  record_anchor_page_labels(context, line);
   if (statistics) ++statistics->lines;
   context.line_log.push_back({context.page_count, y});
   if (draw_span_list(context, measurer, line, request, slot, y, statistics, paragraph_line, redaction))
@@ -629,7 +633,7 @@ bool may_hold_right_to_left(const d::SpanLine& line) {
 // unmeasured, since their widths serve only the drawing, the spacing statistics and the line
 // records, all of which the final pass makes afresh.
 void place_draft_line(PdfWriterContext& context, const d::SpanLine& line, LineStatistics& statistics) {
-  record_line_anchors(context, line);
+  record_anchor_page_labels(context, line);
   ++statistics.lines;
   context.line_log.push_back({context.page_count, context.cursor_y_mm});
   if (!line.empty()) pw::layer_add_operation(context.current_layer(), "n");

@@ -208,6 +208,15 @@ void draw_spans_at_natural_spacing(PdfWriterContext& context, const domain::Text
                                    const domain::SpanLine& line, const LineDrawRequest& request,
                                    const domain::TextSlot& slot, float y, bool redaction = false);
 
+// Records the current page under the anchors of a line's spans (their index marks) and under the
+// block anchors waiting for the next line; draws nothing.
+void record_anchor_page_labels(PdfWriterContext& context, const domain::SpanLine& line);
+
+// One span of a laid-out line at x on the cursor's baseline, in its own look (a raised or lowered
+// span at its share of the size); nothing is recorded.
+void draw_span_at(PdfWriterContext& context, const domain::TextMeasurer& measurer, const domain::StyledSpan& span,
+                  const domain::TextSlot& slot, float size_pt, float x_mm);
+
 // One line of spans onto the page: its anchors recorded and its place logged, spread by
 // draw_span_list where it can be, else set at natural spacing. Answers whether it was spread.
 bool set_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,

@@ -80,15 +80,15 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
 Result<std::optional<PlacedPicture>> folder_picture(const std::filesystem::path& folder,
                                                     const model::ImageAsset& asset, bool portrait,
                                                     PaperColour paper) {
+  // A picture that cannot be read or is refused is left off the page, as in the pass's own folder.
   auto pixels = load_project_asset_picture(folder, asset.filename);
-  if (!pixels) return make_error(pixels.error());
-  if (!pixels.value()) return std::optional<PlacedPicture>{};
+  if (!pixels) return std::optional<PlacedPicture>{};
   if (portrait) {
-    const pw::RgbaImage& source = **pixels;
+    const pw::RgbaImage& source = *pixels;
     d::RgbPicture round = d::make_round_portrait(d::RgbaPicture{source.width, source.height, source.rgba});
     return placed_pixels(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
   }
-  return placed_pixels(flatten_image_onto_color(**pixels, paper));
+  return placed_pixels(flatten_image_onto_color(*pixels, paper));
 }
 
 void record_hairline(PdfWriterContext& context, const char* subject, double width_pt) {

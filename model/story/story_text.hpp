@@ -66,12 +66,12 @@ bool redacted_at(const RedactedBlock& block, std::uint64_t index);
 // A redacted passage with every redacted character (counted in code points) replaced by U+2588.
 std::string join_text_parts(const RedactedBlock& block);
 
-// A playlist's title, intro and numbered tracks, one per line. `escape`, when given, is applied
-// to the playlist's own texts (not to the track numbers).
 // A track's line, "Title (version) — Artist": a blank version or artist (Unicode white space only)
 // is left out; what is kept is used as written.
 std::string playlist_track_label(const PlaylistTrack& track);
 
+// A playlist's title and intro (each when present) and its numbered tracks, each followed by its
+// note when present, one per line.
 std::string collect_block_optional_texts(const PlaylistBlock& block);
 
 // A social post's lines: names, text, counts, engagement and comments.

@@ -363,6 +363,57 @@ TEST(StoryReaders, MusicListsMayEndAfterTheirRequiredFields) {
   EXPECT_EQ(test_support::value_error<MusicDestination>(R"(["d","u"])"), "");
 }
 
+// The written documents, articles and passage blocks have no short positional form: their arrays
+// hold every field, their required keys are named when missing, and a key of a neighbouring record
+// is skipped and not written back.
+TEST(StoryReaders, DocumentBlocksHoldEveryPositionAndTheirOwnKeys) {
+  const std::string diary = R"(["DiaryEntry",null,null,null,null,[],[],null,null,"d",null,[])";
+  const std::string note = R"(["WrittenNote",null,null,null,[],[],null,null,"w",[],null)";
+  const std::string news = R"(["NewsArticle",null,null,null,null,null,null,null,null,"n","h",null,null)";
+  const std::vector<Case> cases = {
+      {"diary of 12", round_trip<ContentNode>, diary + ",null]", R"({"kind":"DiaryEntry","id":"d","runs":[]})"},
+      {"diary of 11", round_trip<ContentNode>, diary + "]",
+       "error: invalid length 11, expected struct DiaryEntryBlock with 12 elements at line 1 column 62"},
+      {"diary of 13", round_trip<ContentNode>, diary + ",null,null]",
+       "error: invalid length 13, expected 12 elements in sequence at line 1 column 72"},
+      {"diary names its id first", round_trip<ContentNode>, R"({"kind":"DiaryEntry"})",
+       "error: missing field `id` at line 1 column 21"},
+      {"diary skips a note's style", round_trip<ContentNode>,
+       R"({"kind":"DiaryEntry","id":"d","runs":[],"noteStyle":"lined","date":null,"annotations":[]})",
+       R"({"kind":"DiaryEntry","id":"d","runs":[]})"},
+      {"note of 11", round_trip<ContentNode>, note + R"(,"x"])",
+       R"({"kind":"WrittenNote","id":"w","runs":[],"noteStyle":"x"})"},
+      {"note of 10", round_trip<ContentNode>, note + "]",
+       "error: invalid length 10, expected struct WrittenNote with 11 elements at line 1 column 58"},
+      {"note without its style", round_trip<ContentNode>, R"({"kind":"WrittenNote","id":"w","runs":[]})",
+       "error: missing field `noteStyle` at line 1 column 41"},
+      {"note skips a diary's paper and mood", round_trip<ContentNode>,
+       R"({"kind":"WrittenNote","id":"w","runs":[],"noteStyle":"","paperStyle":"grid","mood":"m"})",
+       R"({"kind":"WrittenNote","id":"w","runs":[],"noteStyle":""})"},
+      {"article of 13", round_trip<ContentNode>, news + ",[]]",
+       R"({"kind":"NewsArticle","id":"n","headline":"h","runs":[]})"},
+      {"article of 12", round_trip<ContentNode>, news + "]",
+       "error: invalid length 12, expected struct NewsArticleBlock with 13 elements at line 1 column 73"},
+      {"headline key in other case", round_trip<ContentNode>,
+       R"({"kind":"NewsArticle","id":"n","Headline":"h","runs":[]})",
+       "error: missing field `headline` at line 1 column 56"},
+      {"headline given null", round_trip<ContentNode>, R"({"kind":"NewsArticle","id":"n","headline":null,"runs":[]})",
+       "error: invalid type: null, expected a string at line 1 column 57"},
+      {"excerpt of 5", round_trip<ContentNode>, R"(["Excerpt","e",[],null,null,null])",
+       "error: invalid length 5, expected 4 elements in sequence at line 1 column 33"},
+      {"flashback keeps an empty label", round_trip<ContentNode>,
+       R"({"kind":"Flashback","id":"f","runs":[],"label":""})",
+       R"({"kind":"Flashback","id":"f","runs":[],"label":""})"},
+      {"recipe of 4", round_trip<ContentNode>, R"(["Recipe","r",null,[],[]])",
+       R"({"kind":"Recipe","id":"r","ingredients":[],"steps":[]})"},
+      {"recipe of 3", round_trip<ContentNode>, R"(["Recipe","r",null,[]])",
+       "error: invalid length 3, expected struct RecipeBlock with 4 elements at line 1 column 22"},
+      {"recipe without steps", round_trip<ContentNode>, R"({"kind":"Recipe","id":"r","ingredients":[]})",
+       "error: missing field `steps` at line 1 column 43"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.read(c.input), c.expected) << c.name;
+}
+
 // A number beyond the 32-bit range: a page object's position cannot be null, so both paths
 // refuse it rather than save a book that would not reopen; an optional size becomes absent.
 TEST(StoryReaders, NumbersBeyondTheFloatRange) {

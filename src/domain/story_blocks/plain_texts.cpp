@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
 
 namespace sorvel::domain {
@@ -9,17 +10,8 @@ namespace sorvel::domain {
 using namespace sorvel::model;
 
 std::vector<std::string> collect_story_block_text_parts(const ContentNode& block, std::string_view language) {
-  std::vector<std::string> out;
-  for (const auto& part : story_block_text_parts(block, language)) {
-    if (const auto* text = std::get_if<StoryTextPart::Text>(&part.value)) {
-      out.push_back(plain_text_of_runs(text->runs));
-    } else if (const auto* figure = std::get_if<StoryFigure>(&part.value)) {
-      for (const auto* field : {&figure->caption, &figure->date, &figure->annotation}) {
-        if (*field) out.push_back(**field);
-      }
-    }
-  }
-  return out;
+  // The same flattening as the plain-text and Markdown renderings, so the exports agree.
+  return story_text_part_lines(story_block_text_parts(block, language));
 }
 
 namespace {

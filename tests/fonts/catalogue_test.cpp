@@ -162,6 +162,12 @@ TEST(WebFontRequest, StylesSortedOnceAndTheFamilyEncoded) {
   }
 }
 
+TEST(WebFontRequest, StylesOrderByItalicThenWeight) {
+  EXPECT_LT((WebFontStyle{0, 700}), (WebFontStyle{1, 400}));
+  EXPECT_LT((WebFontStyle{1, 400}), (WebFontStyle{1, 700}));
+  EXPECT_EQ((WebFontStyle{0, 400}), WebFontStyle{});
+}
+
 TEST(WebFontRequest, CssPropertyValues) {
   EXPECT_EQ(css_property_value("font-weight:  700 ;src:x", "font-weight:"), "700");
   EXPECT_EQ(css_property_value("font-style: italic", "font-style:"), "italic");

@@ -68,6 +68,11 @@ TEST(SmallLists, InitialsSpinePathsAndReferenceTargets) {
                                   "a"),
             (V{"E."}));
   EXPECT_EQ(hyphen_piece_initials("(ab)"), (V{"(."}));
+  EXPECT_EQ(hyphen_piece_initials("x'y"), (V{"X."}));
+  EXPECT_EQ(hyphen_piece_initials("\xc3\xa9"
+                                  "a"),
+            (V{"\xc3\x89."}));
+  EXPECT_EQ(hyphen_piece_initials("2nd"), (V{"2."}));
 
   std::map<std::string, EpubManifestItem> manifest{
       {"c1", {"text/c1.xhtml", false}}, {"c2", {"text/c2.xhtml", false}}, {"nav", {"nav.xhtml", true}}};
@@ -82,7 +87,8 @@ TEST(SmallLists, InitialsSpinePathsAndReferenceTargets) {
   std::string long_name;
   for (int i = 0; i < 241; ++i) long_name += "\xc3\xa9";
   entries[2].entity = json::Object{{"name", json::Value(long_name)}};
-  auto targets = id_reference_targets(&entries, 20);
+  EntityIdIndex index{{"shared", entries}};
+  auto targets = id_reference_targets(&index.find("shared")->second, 20);
   ASSERT_EQ(targets.size(), 20u);
   EXPECT_EQ(targets[0], (ReferenceTarget{"/entities/0", "E0"}));
   EXPECT_EQ(targets[1], (ReferenceTarget{"/entities/2", ""}));

@@ -35,9 +35,9 @@ SORVEL_JSON_RECORD_TABLE(Desk, "Desk", j::RecordOptions{}, j::field<&Desk::versi
                          j::field<&Desk::start_clean>("startClean", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(DraftTransaction, "DraftTransaction", j::RecordOptions{},
-                         // A record without its version is refused, which recovery treats
-                         // as it treats any version other than 1: the record is dropped.
-                         j::field<&DraftTransaction::version>("version"),
+                         // A record without its version reads as version 0, which recovery
+                         // drops as it drops any version other than 1.
+                         j::field<&DraftTransaction::version>("version", j::defaulted),
                          j::field<&DraftTransaction::stage>("stage", j::defaulted),
                          j::field<&DraftTransaction::active_id>("activeId", j::defaulted),
                          j::field<&DraftTransaction::target_id>("targetId", j::defaulted));

@@ -74,7 +74,7 @@ SORVEL_JSON_RECORD(Desk);
 // The marker of a draft switch under way: the step reached ("begin" or "book-swapped") and the
 // two drafts, from which an interrupted switch is finished or rolled back. Stored pretty only.
 struct DraftTransaction {
-  std::uint32_t version = 1;
+  std::uint32_t version = 0;  // written as 1
   std::string stage;
   std::string active_id;
   std::string target_id;

@@ -97,26 +97,26 @@ std::optional<std::string> css_property_value(std::string_view block, std::strin
 }
 
 Result<std::string> web_font_request_path(std::string_view family, const std::vector<std::string>& variants) {
-  std::set<std::pair<int, int>> styles;
+  std::set<WebFontStyle> styles;
   for (const std::string& word : variants) {
     if (word == "regular" || word == "400")
-      styles.emplace(0, 400);
+      styles.insert({0, 400});
     else if (word == "bold" || word == "700")
-      styles.emplace(0, 700);
+      styles.insert({0, 700});
     else if (word == "italic" || word == "400italic")
-      styles.emplace(1, 400);
+      styles.insert({1, 400});
     else if (word == "bolditalic" || word == "700italic")
-      styles.emplace(1, 700);
+      styles.insert({1, 700});
     else
       return make_error("Unsupported font style: " + word);
   }
   if (styles.empty()) return make_error("No font styles were selected.");
   std::string axis = "ital,wght@";
   bool first = true;
-  for (auto [italic, weight] : styles) {
+  for (const WebFontStyle& style : styles) {
     if (!first) axis += ';';
     first = false;
-    axis += std::to_string(italic) + "," + std::to_string(weight);
+    axis += std::to_string(style.italic) + "," + std::to_string(style.weight);
   }
   return "/css2?family=" + encode_family(model::utf::trim(family)) + ":" + axis;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,13 @@ extern const std::string_view web_font_catalogue_text;
 
 // Parsed again on every call: "Invalid Google Fonts catalogue: " and the reader's message.
 Result<std::vector<model::GoogleFontEntry>> load_web_font_catalogue();
+
+// One requested style; styles are ordered by `italic` first, then `weight`.
+struct WebFontStyle {
+  std::uint8_t italic = 0;  // 0 or 1
+  std::uint16_t weight = 400;
+  auto operator<=>(const WebFontStyle&) const = default;
+};
 
 struct DownloadedFace {
   std::string name;  // the family's letters and digits, "-", and Regular, Italic, Bold or BoldItalic

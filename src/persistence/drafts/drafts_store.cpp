@@ -26,7 +26,7 @@ std::string draft_content_file(std::string_view id) {
 
 }  // namespace
 
-bool is_valid_draft_id(std::string_view id) {
+bool valid_draft_id(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   for (char c : id) {
     const bool ok =
@@ -56,7 +56,7 @@ Result<void> check_draft_paths(const fs::path& project) {
 }
 
 Result<fs::path> resolve_draft_file(const fs::path& project, std::string_view id) {
-  if (!is_valid_draft_id(id)) return make_error(kBadDraftName);
+  if (!valid_draft_id(id)) return make_error(kBadDraftName);
   auto resolved = resolve_project_child_path(project, draft_content_file(id), ChildKind::File);
   if (!resolved) return make_error(resolved.error_text());
   return std::move(*resolved);

@@ -303,6 +303,27 @@ TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
   EXPECT_FALSE(has_marker_or_journal(book));
 }
 
+TEST_F(BranchAcceptanceTest, AWorldSharedByAnotherSeriesRefusesReviewAndAccept) {
+  auto book = make_book();
+  auto created = edited_branch(book);
+  auto comparison = compare_ok(created, book);
+  const auto request = all_of(comparison);
+  auto review = review_branch_acceptance(created.project_path, registry(), request);
+  ASSERT_TRUE(review.ok()) << review.error();
+  // A series the book is no member of names the canon World's folder as its shared World.
+  fs::create_directories(registry().parent_path());
+  write_text(registry(), R"([{"id":"s9","name":"Other","books":[],"worldPath":")" +
+                             fs::canonical(book).string() + R"("}])");
+  const std::string before = read_text(book / "book.json");
+  const std::string refusal =
+      "The owning World is linked to another series; resolve its sharing scope before accepting branch changes";
+  EXPECT_EQ(review_branch_acceptance(created.project_path, registry(), request).error(), refusal);
+  EXPECT_EQ(run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt).error(),
+            refusal);
+  EXPECT_EQ(read_text(book / "book.json"), before);
+  EXPECT_FALSE(has_marker_or_journal(book));
+}
+
 TEST_F(BranchAcceptanceTest, DeletingAnEntryWhoseWikiPageStaysIsRefused) {
   auto book = make_book();
   edit_json(book / "world.json", [](Value& w) {

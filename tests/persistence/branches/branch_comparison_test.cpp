@@ -48,6 +48,37 @@ TEST_F(BranchComparisonTest, UneditedBranchHasNoChanges) {
   EXPECT_NE(first->revision, compare(created, book)->revision);
 }
 
+// Wiki layouts are matched by their entry: moving a page reports nothing, editing one names it.
+TEST_F(BranchComparisonTest, WikiPagesAreMatchedByTheirEntry) {
+  auto book = make_book();
+  // The fixture's World holds the entry e1.
+  edit_json(book / "world.json", [](json::Value& w) {
+    w.as_object().insert_or_assign(
+        "wikiPages", *json::parse(R"([{"entryId":null,"blocks":[]},{"entryId":"e1","blocks":[]}])"));
+  });
+  auto created = branch_ok(book);
+  const fs::path working = created.project_path;
+  edit_json(working / "world.json", [](json::Value& w) {
+    auto& pages = w.as_object()["wikiPages"].as_array();
+    std::swap(pages[0], pages[1]);
+  });
+  auto moved = compare(created, book);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_TRUE(moved->changes.empty()) << ::testing::PrintToString(summary(*moved));
+
+  edit_json(working / "world.json", [](json::Value& w) {
+    w.as_object()["wikiPages"].as_array()[0].as_object().insert_or_assign(
+        "blocks", *json::parse(R"([{"id":"b1","kind":"text"}])"));
+  });
+  auto edited = compare(created, book);
+  ASSERT_TRUE(edited.ok()) << edited.error();
+  ASSERT_FALSE(edited->changes.empty());
+  for (const auto& c : edited->changes) {
+    ASSERT_GE(c.change.path.size(), 2u);
+    EXPECT_EQ(c.change.path[1].text, "wiki-entry:e1") << c.label;
+  }
+}
+
 TEST_F(BranchComparisonTest, EditsOnBothSidesGiveTheirStates) {
   auto book = make_book();
   write_text(book / "assets/cover.png", "png");

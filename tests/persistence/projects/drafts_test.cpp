@@ -35,12 +35,15 @@ class Drafts : public testing::ProjectTest {
 };
 
 TEST(DraftIds, FollowTheRule) {
-  EXPECT_TRUE(is_valid_draft_id("a"));
-  EXPECT_TRUE(is_valid_draft_id(std::string(64, 'a')));
-  EXPECT_TRUE(is_valid_draft_id("draft-1_X"));
-  for (const std::string& id : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
-                                std::string("\xc3\xa9"), std::string("..")}) {
-    EXPECT_FALSE(is_valid_draft_id(id)) << id;
+  // One rule under both of its names.
+  for (auto valid : {&valid_draft_id, &is_valid_draft_id}) {
+    EXPECT_TRUE(valid("a"));
+    EXPECT_TRUE(valid(std::string(64, 'a')));
+    EXPECT_TRUE(valid("draft-1_X"));
+    for (const std::string& id : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
+                                  std::string("\xc3\xa9"), std::string("..")}) {
+      EXPECT_FALSE(valid(id)) << id;
+    }
   }
 }
 
@@ -58,6 +61,23 @@ TEST_F(Drafts, TheListIsReadWithoutBeingMovedAside) {
   EXPECT_EQ(read_text(list), R"({"version":1,"version":1})");
   EXPECT_EQ(read_drafts_transaction_file(project_ / ".drafts-transaction.json").error().kind,
             ProjectErrorKind::Io);
+}
+
+// Every key of the switch record may be left out: a missing version reads as 0 and a missing
+// text as empty, in the keyed and the positional form alike.
+TEST_F(Drafts, TheSwitchRecordReadsWithItsKeysLeftOut) {
+  const fs::path record = project_ / ".drafts-transaction.json";
+  for (const std::string& text : {std::string(R"({"stage":"begin","activeId":"a","targetId":"b"})"),
+                                  std::string(R"([])")}) {
+    write_text(record, text);
+    auto read = read_drafts_transaction_file(record);
+    ASSERT_TRUE(read) << text << ": " << format_project_error(read.error());
+    EXPECT_EQ(read->version, 0u) << text;
+  }
+  write_text(record, R"({"version":1,"stage":"book-swapped"})");
+  auto read = read_drafts_transaction_file(record);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, (model::DraftTransaction{1, "book-swapped", "", ""}));
 }
 
 // The list keeps its valid drafts in order; a listed id is matched exactly, case included.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ struct EntityIdEntry {
   std::uint64_t position = 0;  // index in the World's `entities` array
   json::Value entity;          // the entity's object (its "name" member is all that is read)
 };
+
+// A World's entities by their id text, each list in `entities` order: the index the World
+// id-reference check builds before it walks the references.
+using EntityIdIndex = std::map<std::string, std::vector<EntityIdEntry>, std::less<>>;
 
 struct ReferenceTarget {
   std::string path;  // "/entities/N"

@@ -48,7 +48,7 @@ using ReferenceVisitor = std::function<void(std::string_view location, std::stri
 struct EntryReferenceScan {
   EntryReferenceReport report;
   std::size_t limit = 0;
-  std::map<std::string, std::vector<domain::EntityIdEntry>, std::less<>> targets;
+  domain::EntityIdIndex targets;
   const ReferenceVisitor* visitor = nullptr;
 };
 

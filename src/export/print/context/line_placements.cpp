@@ -9,7 +9,7 @@ void draw_aligned_line_named(PdfWriterContext& context, std::string_view text, f
   draw_aligned_line(context, text, size_pt, face, slot, alignment_from_word(alignment_word));
 }
 
-void draw_centered_line_in_box(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+void draw_centered_line_in_band(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                                 float band_left_mm, float band_width_mm) {
   const domain::TextSlot body{};
   const float width = measure_text_width(context, body, text, face, size_pt);

@@ -15,7 +15,7 @@ void draw_aligned_line_named(PdfWriterContext& context, std::string_view text, f
 // One line of the body slot centred in the band from `band_left_mm`, `band_width_mm` wide, after
 // the fit rule; a line wider than the band starts at its left edge, never left of the margin.
 // Lowers the cursor by the line height.
-void draw_centered_line_in_box(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+void draw_centered_line_in_band(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                                 float band_left_mm, float band_width_mm);
 
 // The text width a band from `left_mm` to `right_mm` leaves: the wider side alone when

@@ -174,6 +174,25 @@ TEST(PlainParagraphLines, RedactedLineBarsItsBlocksBetweenTheTextOfTheWholeLine)
   ASSERT_EQ(off.shown().size(), 1u);
 }
 
+TEST(PlainParagraphLines, BarsWithoutAColourOfTheirOwnTakeTheColourTheTextIsSetIn) {
+  // A plain line and a styled one (a bold run), each with a bar, under a colour in force.
+  auto bold = run("bold \u2588\u2588 words");
+  bold.bold = true;
+  for (const auto& runs : {std::vector<model::TextRun>{run("one \u2588\u2588 two")}, std::vector{bold}}) {
+    PlainParagraph p;
+    p.style.redaction = true;
+    set_fill_color(*p.context, {0.8f, 0.1f, 0.1f});
+    p.draw(runs);
+    std::size_t colours = 0, bars = 0;
+    for (const auto& op : test_support::layer_operations(p.context->current_layer())) {
+      colours += op.op == "rg";
+      bars += op.op == "f";
+    }
+    EXPECT_EQ(bars, 1u);
+    EXPECT_EQ(colours, 1u) << "the colour set before is the only one: the bar and the words after it keep it";
+  }
+}
+
 TEST(PlainParagraphLines, CarriedNotesArePlacedByALineWithoutNoteReferences) {
   PlainParagraph p;
   p.context->carried_note_lines = {"the rest of a long note"};

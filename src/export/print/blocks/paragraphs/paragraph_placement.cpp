@@ -871,13 +871,11 @@ void draw_redacted_plain_line(PdfWriterContext& context, std::string_view text, 
   float x = context.margin_left_mm;
   for (const auto& segment : d::split_redacted_runs(text)) {
     const float width = measure_text_width(context, slot, segment.text, face, size_pt);
-    if (segment.redacted && width > 0 && bar.height > 0) {
+    if (segment.redacted) {
       // In the colour the text is set in: the fill colour is left as it stands.
-      const double left = x * pt_per_mm, right = (x + width) * pt_per_mm;
-      const double bottom = (baseline + bar.bottom) * pt_per_mm, top = (baseline + bar.bottom + bar.height) * pt_per_mm;
-      pw::layer_add_polygon(context.current_layer(), {{{left, bottom}, {right, bottom}, {right, top}, {left, top}}},
-                            pw::PaintMode::fill, pw::WindingRule::non_zero);
-    } else if (!segment.redacted) {
+      d::LayoutCanvas canvas = layout_canvas_of(context);
+      d::draw_filled_rect(canvas, x, baseline + bar.bottom, width, bar.height);
+    } else {
       draw_text_at_position(context, segment.text, size_pt, face, slot, x, baseline);
     }
     x += width;

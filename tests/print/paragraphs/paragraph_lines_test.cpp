@@ -154,6 +154,24 @@ TEST(PlainParagraphLines, CentredLinesStandInTheBandNeverLeftOfTheMargin) {
   }
 }
 
+TEST(PlainParagraphLines, ACentredLineOverAPageTurnStaysCentredInTheTextBlock) {
+  PlainParagraph p;
+  // Inner and outer margins differ: the next page's left margin is another.
+  p.context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 25, 15, 0}, p.profile, p.fonts);
+  p.context->measurer = &p.measurer;
+  p.style.right_indent_mm = p.context->content_width_mm() - 10;  // "alpha beta" / "gamma"
+  const float offset = 12;
+  p.style.band = AlignmentBand{p.context->margin_left_mm + offset, 40};
+  p.context->cursor_y_mm = p.context->margin_bottom_mm + 1.5f * p.context->line_height(10);
+  const std::uint32_t page = p.context->page_count;
+  p.draw({run("alpha beta gamma")});
+  ASSERT_EQ(p.context->page_count, page + 1);
+  const auto shown = p.shown();  // the new page's line
+  ASSERT_EQ(shown.size(), 1u);
+  const float width = 5 * 0.45f * 10 * mm_per_pt;
+  EXPECT_NEAR(shown[0].second, (p.context->margin_left_mm + offset + (40 - width) / 2) * pt_per_mm, 0.01);
+}
+
 TEST(PlainParagraphLines, RedactedLineBarsItsBlocksBetweenTheTextOfTheWholeLine) {
   PlainParagraph p;
   p.style.lead_text = "  ";

@@ -898,6 +898,7 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
   if (anchored || noted || recording)
     dealt = d::deal_spans_to_plain_lines(plain, d::build_paragraph_spans(paragraph));
   const d::SpanLine none;
+  const float first_margin = context.margin_left_mm;
   float last_baseline = context.cursor_y_mm;
   for (std::size_t j = 0; j < plain.size(); ++j) {
     const d::SpanLine& spans = j < dealt.size() ? dealt[j] : none;
@@ -922,8 +923,11 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
     }
     last_baseline = context.cursor_y_mm;
     if (style.band) {
-      draw_centered_line_in_band(context, plain[j], style.size_pt, style.base_face, style.band->left_mm,
-                                 style.band->width_mm);
+      // The band is placed against the margin of the page the paragraph starts on; a line the fit
+      // rule takes over a page turn (which swaps the margins) keeps its place in the text block.
+      ensure_line_room(context, advance);
+      draw_centered_line_in_band(context, plain[j], style.size_pt, style.base_face,
+                                 style.band->left_mm + context.margin_left_mm - first_margin, style.band->width_mm);
     } else {
       const std::string text = style.lead_text + plain[j];
       if (style.redaction && text.find("\xE2\x96\x88") != std::string::npos)

@@ -129,6 +129,10 @@ TEST(PlainParagraphLines, EachLineIsOneTextAfterTheLeadFlushAtTheMargin) {
   EXPECT_NEAR(shown[1].second, margin, 0.01);
   EXPECT_FLOAT_EQ(p.context->cursor_y_mm, top - 2 * p.context->line_height(10));
   EXPECT_EQ(p.context->line_log.size(), 2u);
+  // A paragraph without text has no line and takes no room.
+  const float after = p.context->cursor_y_mm;
+  p.draw({run("")});
+  EXPECT_FLOAT_EQ(p.context->cursor_y_mm, after);
 }
 
 TEST(PlainParagraphLines, CentredLinesStandInTheBandNeverLeftOfTheMargin) {

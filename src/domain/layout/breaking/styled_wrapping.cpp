@@ -184,10 +184,10 @@ std::size_t words_in(std::string_view text) {
   return words;
 }
 
-// Plain lines as the paragraph's own spans: each line takes as many words as its text holds, so
-// that the references the spans carry stay with their words.
-std::vector<SpanLine> plain_lines_as_spans(const std::vector<std::string>& plain,
-                                           std::vector<StyledSpan> spans) {
+}  // namespace
+
+std::vector<SpanLine> deal_spans_to_plain_lines(const std::vector<std::string>& plain,
+                                                std::vector<StyledSpan> spans) {
   std::vector<SpanLine> lines;
   std::size_t next = 0;
   for (const auto& text : plain) {
@@ -205,7 +205,16 @@ std::vector<SpanLine> plain_lines_as_spans(const std::vector<std::string>& plain
   return lines;
 }
 
-}  // namespace
+StyledParagraph ragged_paragraph(const std::vector<model::TextRun>& runs, const ParagraphBreakRequest& request,
+                                 std::string lead) {
+  StyledParagraph paragraph;
+  paragraph.runs = runs;
+  paragraph.prefix = std::move(lead);
+  paragraph.font_size = request.size;
+  paragraph.measure = request.measure;
+  paragraph.character_limit = request.character_limit;
+  return paragraph;
+}
 
 std::vector<SpanLine> compose_paragraph_lines(const LayoutContext& context,
                                               const std::vector<model::TextRun>& runs,
@@ -216,13 +225,10 @@ std::vector<SpanLine> compose_paragraph_lines(const LayoutContext& context,
   if (!plain_filler) {
     lines = break_paragraph_lines(context, runs, request);
   } else {
-    StyledParagraph paragraph;
-    paragraph.runs = runs;
-    paragraph.font_size = request.size;
-    paragraph.measure = request.measure;
-    paragraph.character_limit = request.character_limit;
+    const StyledParagraph paragraph = ragged_paragraph(runs, request);
     ParagraphLines laid = layout_text_with_breaks(context.measurer, paragraph);
-    lines = laid.styled ? std::move(laid.lines) : plain_lines_as_spans(laid.plain, build_paragraph_spans(paragraph));
+    lines = laid.styled ? std::move(laid.lines)
+                        : deal_spans_to_plain_lines(laid.plain, build_paragraph_spans(paragraph));
   }
   // Measured here for the drawing, which sets these lines in every pass: on the thread that
   // broke them, with the words' widths still at hand.

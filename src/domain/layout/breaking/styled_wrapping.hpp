@@ -21,6 +21,17 @@ struct ParagraphLines {
 // group only); a paragraph of plain runs without line feeds is wrapped as plain text.
 ParagraphLines layout_text_with_breaks(const TextMeasurer& measurer, const StyledParagraph& paragraph);
 
+// The spans of a paragraph handed out to its plain lines in order: each line takes as many words
+// as its text holds (words parted by Unicode white space), a word ending with the span that says
+// a space follows it; what is left over ends the last line.
+std::vector<SpanLine> deal_spans_to_plain_lines(const std::vector<std::string>& plain,
+                                                std::vector<StyledSpan> spans);
+
+// A ragged paragraph of the runs as `layout_text_with_breaks` takes it: the request's size,
+// measure and characters per line, `lead` before the first line.
+StyledParagraph ragged_paragraph(const std::vector<model::TextRun>& runs, const ParagraphBreakRequest& request,
+                                 std::string lead = {});
+
 // The lines of a paragraph the composition stage sets: ragged text with no first-line indent,
 // band, small capitals or capitals through `layout_text_with_breaks` (its hard line breaks kept;
 // plain lines handed back as the paragraph's spans, word by word), everything else through

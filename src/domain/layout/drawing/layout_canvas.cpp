@@ -87,18 +87,33 @@ float draw_small_caps_text(LayoutCanvas& canvas, const fonts::FontSlot& slot, st
   return x;
 }
 
-void draw_filled_rect(LayoutCanvas& canvas, float x, float y, float width, float height, SpanColour colour) {
-  if (!(width > 0) || !(height > 0)) return;
-  pw::PdfLayer* layer = canvas.layer_record();
-  if (layer == nullptr) return;
-  pw::layer_set_color(*layer, pw::PaintTarget::fill, rgb(colour));
-  pw::layer_add_polygon(*layer,
+namespace {
+
+void fill_rect_polygon(pw::PdfLayer& layer, float x, float y, float width, float height) {
+  pw::layer_add_polygon(layer,
                         {{{pw::mm_to_pt(x), pw::mm_to_pt(y)},
                           {pw::mm_to_pt(x + width), pw::mm_to_pt(y)},
                           {pw::mm_to_pt(x + width), pw::mm_to_pt(y + height)},
                           {pw::mm_to_pt(x), pw::mm_to_pt(y + height)}}},
                         pw::PaintMode::fill, pw::WindingRule::non_zero);
+}
+
+}  // namespace
+
+void draw_filled_rect(LayoutCanvas& canvas, float x, float y, float width, float height, SpanColour colour) {
+  if (!(width > 0) || !(height > 0)) return;
+  pw::PdfLayer* layer = canvas.layer_record();
+  if (layer == nullptr) return;
+  pw::layer_set_color(*layer, pw::PaintTarget::fill, rgb(colour));
+  fill_rect_polygon(*layer, x, y, width, height);
   pw::layer_set_color(*layer, pw::PaintTarget::fill, rgb(canvas.text_colour));
+}
+
+void draw_filled_rect(LayoutCanvas& canvas, float x, float y, float width, float height) {
+  if (!(width > 0) || !(height > 0)) return;
+  pw::PdfLayer* layer = canvas.layer_record();
+  if (layer == nullptr) return;
+  fill_rect_polygon(*layer, x, y, width, height);
 }
 
 void draw_horizontal_rule(LayoutCanvas& canvas, float x0, float x1, float y, float width_pt,

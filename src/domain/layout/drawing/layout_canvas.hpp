@@ -70,6 +70,9 @@ void draw_placed_spans(LayoutCanvas& canvas, const TextMeasurer& measurer, const
 
 // A filled rectangle in the colour; nothing when its width or height is not above zero.
 void draw_filled_rect(LayoutCanvas& canvas, float x, float y, float width, float height, SpanColour colour);
+// The same in the fill colour in force, which is left as it stands (a colour set for the running
+// text stays on for what follows).
+void draw_filled_rect(LayoutCanvas& canvas, float x, float y, float width, float height);
 
 // A stroked horizontal line from x0 to x1 at y, `width_pt` thick.
 void draw_horizontal_rule(LayoutCanvas& canvas, float x0, float x1, float y, float width_pt,

@@ -63,7 +63,10 @@ void draw_span_with_redaction(LayoutCanvas& canvas, const TextMeasurer& measurer
   for (auto& segment : split_redacted_runs(span.space_after ? span.text + ' ' : span.text)) {
     const float width = measure_span_text(measurer, span, segment.text, line_slot, size_pt);
     if (segment.redacted) {
-      draw_filled_rect(canvas, at, y + bar.bottom, width, bar.height, span.colour.value_or(canvas.text_colour));
+      if (span.colour)
+        draw_filled_rect(canvas, at, y + bar.bottom, width, bar.height, *span.colour);
+      else
+        draw_filled_rect(canvas, at, y + bar.bottom, width, bar.height);
     } else {
       piece.text = std::move(segment.text);
       draw_text_span(canvas, measurer, piece, line_slot, size_pt, at, baseline);

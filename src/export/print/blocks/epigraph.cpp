@@ -106,6 +106,9 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
     draw_quote_mark(context, kOpeningMark, std::max(context.margin_left_mm, x0 + 0.15f * measure),
                     context.cursor_y_mm - 0.18f * e, mark_size);
   }
+  // Plain lines centred in the block's own measure.
+  style.plain_line_drawing = true;
+  if (preset.centred) style.band = AlignmentBand{x0, measure};
   if (words) draw_paragraph(context, services, epigraph.runs, style);
   const float attribution_size = 0.85f * size;
   // The attribution may move to the next page; the closing mark goes with it.

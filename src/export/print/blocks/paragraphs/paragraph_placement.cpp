@@ -14,6 +14,7 @@
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
+#include "src/export/print/context/line_placements.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 #include "src/fonts/shaping/drop_cap_initial.hpp"
@@ -510,7 +511,12 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
                                                 const std::vector<model::TextRun>& runs,
                                                 const ParagraphStyle& style,
                                                 std::vector<d::SpanLine>& storage,
-                                                const LinesBeside* beside = nullptr) {
+                                                const LinesBeside* beside = nullptr);
+
+// What the paragraph is broken by: its size, its measure between the side indents (beside a
+// region, the band's), its first-line indent, justification, capitals and characters per line.
+d::ParagraphBreakRequest paragraph_break_request(const PdfWriterContext& context, const ParagraphStyle& style,
+                                                 const LinesBeside* beside) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
   d::ParagraphBreakRequest request;
   request.size = style.size_pt;
@@ -532,6 +538,16 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
     // The banded filler takes the indent off the first line.
     request.band = {true, 0, measure, 0};
   }
+  return request;
+}
+
+const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
+                                                const ParagraphServices& services,
+                                                const std::vector<model::TextRun>& runs,
+                                                const ParagraphStyle& style,
+                                                std::vector<d::SpanLine>& storage,
+                                                const LinesBeside* beside) {
+  const d::ParagraphBreakRequest request = paragraph_break_request(context, style, beside);
   const LineBreakKey key{&runs,
                          request.size,
                          request.measure,
@@ -846,8 +862,119 @@ void lower_to_clear_line(PdfWriterContext& context, const ParagraphStyle& style)
 
 }  // namespace
 
+void draw_redacted_plain_line(PdfWriterContext& context, std::string_view text, const d::TextSlot& slot,
+                              std::uint8_t face, float size_pt, float advance_mm) {
+  ensure_line_room(context, advance_mm);
+  const d::RedactionBar bar = d::redaction_bar(face_for_slot(context, slot, face), size_pt);
+  const float baseline = context.cursor_y_mm;
+  float x = context.margin_left_mm;
+  for (const auto& segment : d::split_redacted_runs(text)) {
+    const float width = measure_text_width(context, slot, segment.text, face, size_pt);
+    if (segment.redacted) {
+      // In the colour the text is set in: the fill colour is left as it stands.
+      d::LayoutCanvas canvas = layout_canvas_of(context);
+      d::draw_filled_rect(canvas, x, baseline + bar.bottom, width, bar.height);
+    } else {
+      draw_text_at_position(context, segment.text, size_pt, face, slot, x, baseline);
+    }
+    x += width;
+  }
+  context.cursor_y_mm -= advance_mm;
+}
+
+float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const d::ParagraphLines& laid_out, const d::StyledParagraph& paragraph,
+                           const ParagraphStyle& style) {
+  if (laid_out.styled) return draw_paragraph_lines(context, services, laid_out.lines, style);
+  const auto& plain = laid_out.plain;
+  const float advance = context.line_height(style.size_pt);
+  const auto any_run = [&](auto&& has) { return std::any_of(paragraph.runs.begin(), paragraph.runs.end(), has); };
+  const bool anchored = any_run([](const model::TextRun& run) { return run.index_ref.has_value(); });
+  const bool noted = any_run([](const model::TextRun& run) { return run.footnote_ref.has_value(); });
+  // The page score samples every set line of running text: it reads the line's words.
+  const bool recording = records_lines(context);
+  std::vector<d::SpanLine> dealt;
+  if (anchored || noted || recording)
+    dealt = d::deal_spans_to_plain_lines(plain, d::build_paragraph_spans(paragraph));
+  const d::SpanLine none;
+  const float first_margin = context.margin_left_mm;
+  float last_baseline = context.cursor_y_mm;
+  for (std::size_t j = 0; j < plain.size(); ++j) {
+    const d::SpanLine& spans = j < dealt.size() ? dealt[j] : none;
+    if (anchored) {
+      std::vector<PlacedItem> anchors;
+      for (const auto& span : spans)
+        if (span.index_ref && !span.index_ref->empty())
+          anchors.push_back(PlacedItem{index_mark_anchor(*span.index_ref)});
+      if (!anchors.empty()) {
+        ensure_line_room(context, advance);
+        record_anchor_pages(context, anchors);
+      }
+    }
+    d::SpanLine notes;
+    if (noted)
+      for (const auto& span : spans)
+        if (span.footnote_ref) notes.push_back(span);
+    if (!notes.empty() || !context.carried_note_lines.empty()) {
+      // A line without notes of its own still takes the note lines an earlier page had no room for.
+      ensure_line_room(context, advance);
+      place_line_footnotes(context, notes, advance, style.size_pt);
+    }
+    last_baseline = context.cursor_y_mm;
+    if (style.band) {
+      // The band is placed against the margin of the page the paragraph starts on; a line the fit
+      // rule takes over a page turn (which swaps the margins) keeps its place in the text block.
+      ensure_line_room(context, advance);
+      draw_centered_line_in_band(context, plain[j], style.size_pt, style.base_face,
+                                 style.band->left_mm + context.margin_left_mm - first_margin, style.band->width_mm);
+    } else {
+      const std::string text = style.lead_text + plain[j];
+      if (style.redaction && text.find("\xE2\x96\x88") != std::string::npos)
+        draw_redacted_plain_line(context, text, style.slot, style.base_face, style.size_pt, advance);
+      else
+        draw_aligned_line(context, text, style.size_pt, style.base_face, style.slot, Alignment::left);
+    }
+    // Where the line was set, for the logs that judge the pages.
+    const float baseline = context.cursor_y_mm + advance;
+    ++services.statistics.lines;
+    context.line_log.push_back({context.page_count, baseline});
+    if (recording) {
+      const float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
+      const LineDrawRequest request{j, plain.size(), measure, context.margin_left_mm + style.left_indent_mm,
+                                    style.size_pt, false, true};
+      draw_span_list(context, services.layout.measurer, spans, request, style.slot, baseline, &services.statistics,
+                     true);
+    }
+  }
+  return last_baseline;
+}
+
+namespace {
+
+// A paragraph of running text outside the body laid out as the line layout lays it out, the
+// first-line marker its lead; when it gives plain lines they are kept together and drawn here,
+// and the answer is true. Styled lines are left to the caller.
+bool draw_plain_lines_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                                const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  const d::StyledParagraph paragraph =
+      d::ragged_paragraph(runs_in_base_face(runs, style.base_face), paragraph_break_request(context, style, nullptr),
+                          style.first_line_marker);
+  const d::ParagraphLines laid_out = d::layout_text_with_breaks(services.layout.measurer, paragraph);
+  if (laid_out.styled) return false;
+  keep_paragraph_lines_together(context, laid_out.plain.size(), context.line_height(style.size_pt),
+                                style.keep_rule_off);
+  draw_paragraph_lines(context, services, laid_out, paragraph, style);
+  return true;
+}
+
+}  // namespace
+
 void draw_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  // (A collecting walk sets every paragraph as no lines.)
+  if (style.plain_line_drawing && !style.beside && !(services.line_breaks && services.line_breaks->collecting()) &&
+      draw_plain_lines_paragraph(context, services, runs, style))
+    return;
   if (!style.first_line_marker.empty()) {
     const auto [marked, rest] = with_first_line_marker(runs, style);
     draw_paragraph(context, services, marked, rest);

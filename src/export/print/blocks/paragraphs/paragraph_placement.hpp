@@ -9,6 +9,7 @@
 
 #include "model/story/parts.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/export/print/blocks/paragraphs/line_break_cache.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/context/writer_context.hpp"
@@ -33,6 +34,12 @@ struct LineStatistics {
 
   double mean_space_ratio() const;
   double space_ratio_spread() const;  // the standard deviation
+};
+
+// Where centred lines of a paragraph stand: centred in the band from `left_mm`, `width_mm` wide.
+struct AlignmentBand {
+  float left_mm = 0;
+  float width_mm = 0;
 };
 
 struct ParagraphStyle {
@@ -85,6 +92,14 @@ struct ParagraphStyle {
   // The most characters on a line when no body font is loaded; 0: as many as the measure holds
   // at 0.45 em each.
   std::uint64_t line_length_estimate = 0;
+  // Running text outside the body's paragraphs (a story block's text, a quotation, an epigraph):
+  // lines the layout gives as plain texts are set each as one line of text, the lead text first,
+  // or centred in the band; styled lines span by span as any paragraph's.
+  bool plain_line_drawing = false;
+  // Before every plain line (its width is the left indent of styled lines).
+  std::string lead_text;
+  // Plain lines centred in this band (left x and width, mm) rather than set flush left.
+  std::optional<AlignmentBand> band;
 };
 
 // The composition-wide services a paragraph needs besides the context.
@@ -105,6 +120,20 @@ void draw_paragraph(PdfWriterContext& context, const ParagraphServices& services
 // drawn (the cursor at entry when there is none).
 float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
                            const std::vector<domain::SpanLine>& lines, const ParagraphStyle& style);
+
+// Draws the lines the line layout gave for the paragraph (`laid_out` was laid out from it): styled
+// lines as the overload above draws them; plain lines each as one text, after the spans that
+// carry the line's anchors and notes are recorded and queued. Answers the baseline of the last
+// line drawn (the cursor at entry when there is none).
+float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
+                           const domain::ParagraphLines& laid_out, const domain::StyledParagraph& paragraph,
+                           const ParagraphStyle& style);
+
+// One plain line of text holding U+2588, flush left at the margin in the slot, face and size:
+// after the fit rule, each run of U+2588 a bar as wide as those characters in the current fill
+// colour, the rest as text; lowers the cursor by the line's advance.
+void draw_redacted_plain_line(PdfWriterContext& context, std::string_view text, const domain::TextSlot& slot,
+                              std::uint8_t face, float size_pt, float advance_mm);
 
 // Sets lines [first, end) of the paragraph at the cursor without the fit rule: the caller has
 // made room for them (a card's rows on their page).

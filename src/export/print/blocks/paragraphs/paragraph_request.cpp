@@ -29,6 +29,8 @@ void draw_paragraph_request(Composition& composition, const ParagraphRequest& re
         measure_text_width(context, request.slot, request.indent_text, request.face, request.size_pt);
   style.right_indent_mm = std::max(0.0f, context.content_width_mm() - request.measure_mm - style.left_indent_mm);
   style.first_line_marker = request.first_line_marker;
+  style.lead_text = request.indent_text;
+  style.plain_line_drawing = true;
   style.line_length_estimate = std::max<std::uint64_t>(1, request.line_length_estimate);
   style.redaction = request.redaction;
   style.keep_rule_off = centered;

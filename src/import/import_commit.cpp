@@ -90,7 +90,7 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   if (!book) return std::move(book).take_error();
   if (!*book) return make_error("The saved manuscript is missing.");
   baseline.book_bytes = std::move(**book);
-  auto parsed_book = json::read_record<model::Book>(baseline.book_bytes);
+  auto parsed_book = model::deserialize_book(baseline.book_bytes);
   if (!parsed_book) return std::move(parsed_book).take_error();
   if (auto state = p::companion_book_state(folder, *parsed_book); !state)
     return make_error(state.error_text());

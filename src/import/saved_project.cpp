@@ -1,6 +1,5 @@
 #include "src/import/saved_project.hpp"
 
-#include "json/record.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/book_reads.hpp"
@@ -25,7 +24,7 @@ Result<SavedProject> load_saved_project(const std::filesystem::path& project_pat
   if (!book_path) return make_error(p::format_project_error(book_path.error()));
   auto text = p::read_book_bytes(*book_path);
   if (!text) return std::move(text).take_error();
-  auto book = json::read_record<model::Book>(*text);
+  auto book = model::deserialize_book(*text);
   if (!book) return std::move(book).take_error();
   if (auto state = p::companion_book_state(*folder, *book); !state) return make_error(state.error_text());
   return SavedProject{std::move(*folder), std::move(*book)};

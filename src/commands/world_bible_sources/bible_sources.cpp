@@ -247,7 +247,7 @@ Result<BibleSourceBook> bible_source_project(const std::string& candidate,
   if (!book_path) return std::move(book_path).take_error();
   auto book_bytes = read_source_bytes(*book_path);
   if (!book_bytes) return std::move(book_bytes).take_error();
-  auto book = j::read_record<model::Book>(*book_bytes);
+  auto book = model::deserialize_book(*book_bytes);
   if (!book) return make_error("The manuscript cannot be read: " + book.error());
   if (auto music = p::check_bible_source_music(*book); !music) return std::move(music).take_error();
   if (branches_forbidden && (book->metadata.experimental_branch || parent_holds_branch_record(*folder))) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "json/text.hpp"
 #include "model/series/document_copies.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/book_reads.hpp"
@@ -140,7 +139,7 @@ Result<void> check_book_project_folder(const fs::path& folder) {
   }
   auto text = read_book_bytes(folder / "book.json");
   if (!text) return make_error("That project has no readable book.json file.");
-  auto book = json::read_text<model::Book>(*text);
+  auto book = model::deserialize_book(*text);
   if (!book) return make_error("The book file in that project could not be read as a valid book.");
   return refuse_branch_member(without_trailing_separators(folder), book->metadata.experimental_branch);
 }

@@ -429,17 +429,21 @@ app::Answer project_storage_report(app::Call& call) {
     auto project = p::canonical_path(folder);
     if (!project) return make_error("Project folder not found: " + project_path);
     std::uint64_t book_bytes = 0;
-    if (auto book = p::followed_metadata(*project / "book.json");
-        book && book->has_value() && S_ISREG((*book)->st_mode)) {
+    if (auto book = p::followed_metadata(*project / "book.json"); book && book->has_value()) {
       book_bytes = static_cast<std::uint64_t>((*book)->st_size);
     }
-    // Plain files once links are followed; a folder that cannot be listed holds none.
+    // Every entry but folders and links; a folder that cannot be listed holds none.
     auto list = [&](const char* name) {
-      auto entries = p::list_plain_files_followed(*project / name);
       std::vector<model::StoredFile> files;
-      if (entries) {
-        for (const p::FolderEntry& entry : *entries)
-          files.push_back({p::path_display_text(entry.name), entry.size});
+      auto folder = p::canonical_path(*project / name);
+      if (!folder) return files;
+      auto entries = p::list_folder(*folder);
+      if (!entries) return files;
+      for (const p::FolderEntry& entry : *entries) {
+        if (entry.type == p::EntryType::Link || entry.type == p::EntryType::Folder) continue;
+        auto info = p::followed_metadata(*folder / entry.name);
+        if (!info || !info->has_value() || S_ISDIR((*info)->st_mode)) continue;
+        files.push_back({p::path_display_text(entry.name), static_cast<std::uint64_t>((*info)->st_size)});
       }
       std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a.bytes != b.bytes ? a.bytes > b.bytes : a.filename < b.filename;

@@ -200,9 +200,14 @@ app::Answer create_sample_project(app::Call& call) {
     auto book = model::deserialize_book(sample_book_text());
     if (!book) return make_error("The sample book could not be read: " + book.error());
     book->id = p::new_uuid_v4();
+    // The name is chosen and its folder made under one hold of the storage lock, so that a second
+    // call at the same time finds this folder and takes the next free name.
+    std::optional<p::StorageGuard> guard(p::storage_lock());
     const std::string name = p::free_project_name(folder, book->metadata.title);
+    p::storage_step("sample-name-chosen");
     book->metadata.title = name;
     auto created = p::create_project_folder(folder, name, *book, false);
+    guard.reset();
     if (!created) return make_error(created.error_text());
     for (const auto& [file, bytes] : {std::pair{"specimen-swatch.png", sample_swatch_png()},
                                       std::pair{"specimen-map.png", sample_map_png()}}) {

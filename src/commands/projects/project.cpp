@@ -119,14 +119,16 @@ app::Answer open_project(app::Call& call) {
           const std::uintmax_t size = fs::file_size(*stored, ec);
           if (!ec) answer.reserve(static_cast<std::size_t>(size) + 4096);
         }
+        if (!outline) {
+          model::OpenedProject opened{std::move(loaded->manifest), std::move(loaded->book)};
+          json::engine::write_text(json::type_ops_v<model::OpenedProject>, &opened, answer, false);
+          release_in_background(std::move(opened));
+          return answer;
+        }
         answer += "{\"manifest\":";
         json::engine::write_text(json::type_ops_v<model::ProjectManifest>, &loaded->manifest, answer, false);
         answer += ",\"book\":";
-        if (outline) {
-          write_outline_and_hold(path, std::move(loaded->book), std::move(text), answer);
-        } else {
-          json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
-        }
+        write_outline_and_hold(path, std::move(loaded->book), std::move(text), answer);
         answer += '}';
         release_in_background(std::move(*loaded));
         return answer;

@@ -285,6 +285,13 @@ TEST_F(HostileFiles, LinksInAndOutOfTheProject) {
   // Rename and delete through a link act on the book, not on the link.
   const fs::path link = root_ / "Linked.bookproj";
   fs::create_directory_symlink(project.path, link);
+  // A folder that keeps its name is answered, and listed among the recent projects, by the path
+  // the command was given.
+  const Value kept =
+      ok("rename_project",
+         "{\"path\":" + p(link) + ",\"newName\":\"Kept\",\"applyToBookTitle\":false,\"renameFolder\":false}");
+  EXPECT_EQ(kept["path"].as_string(), link.string());
+  EXPECT_EQ(ok("get_recent_projects", "{}")[std::size_t{0}]["path"].as_string(), link.string());
   const Value renamed =
       ok("rename_project",
          "{\"path\":" + p(link) + ",\"newName\":\"Moved\",\"applyToBookTitle\":false,\"renameFolder\":true}");

@@ -355,8 +355,10 @@ app::Answer rename_project(app::Call& call) {
     }
     std::vector<model::RenameWarning> warnings;
     if (auto folder = data_folder()) {
-      auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest,
-                                               p::kRecentProjectsLimit, fs::path(path));
+      // The entry keeps the path the command was given while the folder keeps its name.
+      const fs::path entry = renamed->folder_renamed ? renamed->folder : fs::path(path);
+      auto updated = p::update_recent_projects(*folder, entry, renamed->manifest, p::kRecentProjectsLimit,
+                                               fs::path(path));
       if (!updated) warnings.push_back({"RENAME_RECENTS_NOT_UPDATED", updated.error_text()});
     }
     if (renamed->folder_renamed) {

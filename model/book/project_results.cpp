@@ -4,6 +4,8 @@ namespace sorvel::model {
 
 namespace j = sorvel::json;
 
+SORVEL_JSON_RECORD_TABLE(OpenedProject, "OpenedProject", j::RecordOptions{},
+                         j::field<&OpenedProject::manifest>("manifest"), j::field<&OpenedProject::book>("book"));
 SORVEL_JSON_RECORD_TABLE(CreateProjectResult, "CreateProjectResult", j::RecordOptions{},
                          j::field<&CreateProjectResult::manifest>("manifest"),
                          j::field<&CreateProjectResult::book>("book"),

@@ -11,6 +11,14 @@
 
 namespace sorvel::model {
 
+// The answer of opening a project: its manifest and its book.
+struct OpenedProject {
+  ProjectManifest manifest;
+  Book book;
+  bool operator==(const OpenedProject&) const = default;
+};
+SORVEL_JSON_RECORD(OpenedProject);
+
 struct CreateProjectResult {
   ProjectManifest manifest;
   Book book;

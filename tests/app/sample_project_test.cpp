@@ -10,6 +10,7 @@
 #include "json/text.hpp"
 #include "shell_fixture.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 
 namespace sorvel::app::testing {
 namespace {
@@ -39,6 +40,30 @@ TEST_F(ShellTest, TheSamplePicturesAreWrittenPlainly) {
     SCOPED_TRACE(picture);
     EXPECT_GT(fs::file_size(assets / picture), 0u);
   }
+}
+
+// Two calls at the same time must not both choose the same free name: the name is chosen under
+// the storage lock that the folder step then holds.
+std::atomic<int> names_chosen{0}, names_chosen_unlocked{0};
+void note_name_choice(const char* step) {
+  if (std::string_view(step) != "sample-name-chosen") return;
+  ++names_chosen;
+  if (!persistence::storage_lock_held()) ++names_chosen_unlocked;
+}
+
+TEST_F(ShellTest, TheSampleNameIsChosenUnderTheStorageLock) {
+  persistence::set_storage_step_hook(note_name_choice);
+  auto first = call("create_sample_project", "{}");
+  auto second = call("create_sample_project", "{}");
+  persistence::set_storage_step_hook(nullptr);
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(names_chosen.load(), 2);
+  EXPECT_EQ(names_chosen_unlocked.load(), 0);
+  const auto name_of = [](const std::string& answer) {
+    return json::parse(answer)->find("manifest")->find("name")->as_string();
+  };
+  EXPECT_NE(name_of(first.value()), name_of(second.value()));
 }
 
 }  // namespace

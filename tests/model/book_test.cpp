@@ -554,6 +554,8 @@ TEST(ProjectResults, CompactFormsKeepTheirKeysInOrder) {
   const std::string created = json::write_compact(CreateProjectResult{manifest, Book{}, "/b/N.bookproj"});
   EXPECT_EQ(created.rfind(R"({"manifest":)" + manifest_text + R"(,"book":{)", 0), 0u);
   EXPECT_TRUE(created.ends_with(R"(},"path":"/b/N.bookproj"})"));
+  const std::string opened = json::write_compact(OpenedProject{manifest, Book{}});
+  EXPECT_EQ(opened, R"({"manifest":)" + manifest_text + R"(,"book":)" + json::write_compact(Book{}) + "}");
 }
 
 TEST(ImageAssets, AnIdNamesTheFirstAssetThatCarriesItExactly) {

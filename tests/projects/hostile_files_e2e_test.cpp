@@ -29,6 +29,13 @@ std::string with_nul(const std::string& before, const std::string& after) {
   return before + std::string(1, '\0') + after;
 }
 
+// The size the system reports for an entry, whatever it is.
+std::uint64_t sizeof_entry(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return ~std::uint64_t{0};
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
@@ -91,7 +98,7 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
       {"import_asset",
        "{\"projectPath\":" + p(project.path) +
            ",\"sourcePath\":" + json_string(with_nul((root_ / "a.png").string(), ".jpg")) + "}",
-       "…" + path_nul, "Invalid manifest: The path "},
+       "…" + path_nul, "IO error: The path "},
       {"create_project",
        "{\"name\":" + json_string(with_nul("Stray", "x")) + ",\"parentDir\":" + p(root_ / "shelf") + "}",
        "…" + path_nul},
@@ -243,12 +250,19 @@ TEST_F(HostileFiles, LinksInAndOutOfTheProject) {
   EXPECT_EQ(report["fonts"].size(), 0u);
   fs::remove(project.path / "fonts");
 
+  // The report counts what lies in the folder itself: a link there is passed over, and so is a
+  // folder, while any other entry (a FIFO here) counts with its size.
   spit(project.path / "assets/own.png", "own");
   fs::create_symlink(root_ / "outside/secret.png", project.path / "assets/linked.png");
+  fs::create_directory(project.path / "assets/sub.png");
+  ASSERT_EQ(::mkfifo((project.path / "assets/pipe.png").c_str(), 0600), 0);
   report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
   ASSERT_EQ(report["assets"].size(), 2u);
-  EXPECT_EQ(report["assets"][std::size_t{0}]["filename"].as_string(), "linked.png");  // the larger
-  EXPECT_EQ(report["assets"][std::size_t{0}]["bytes"].as_uint(), 14u);
+  EXPECT_EQ(report["assets"][std::size_t{0}]["filename"].as_string(), "own.png");
+  EXPECT_EQ(report["assets"][std::size_t{0}]["bytes"].as_uint(), 3u);
+  EXPECT_EQ(report["assets"][std::size_t{1}]["filename"].as_string(), "pipe.png");
+  EXPECT_EQ(report["assets"][std::size_t{1}]["bytes"].as_uint(), 0u);
+  fs::remove(project.path / "assets/pipe.png");
 
   // A link inside the project in place of book.json is refused as well.
   fs::rename(project.path / "book.json", project.path / "real-book.json");
@@ -261,11 +275,23 @@ TEST_F(HostileFiles, LinksInAndOutOfTheProject) {
   report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
   EXPECT_EQ(report["bookBytes"].as_uint(), fs::file_size(project.path / "real-book.json"));
   fs::remove(project.path / "book.json");
+  // A folder in its place is counted by its own metadata, as any book.json whose metadata reads.
+  fs::create_directory(project.path / "book.json");
+  report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
+  EXPECT_EQ(report["bookBytes"].as_uint(), sizeof_entry(project.path / "book.json"));
+  fs::remove(project.path / "book.json");
   fs::rename(project.path / "real-book.json", project.path / "book.json");
 
   // Rename and delete through a link act on the book, not on the link.
   const fs::path link = root_ / "Linked.bookproj";
   fs::create_directory_symlink(project.path, link);
+  // A folder that keeps its name is answered, and listed among the recent projects, by the path
+  // the command was given.
+  const Value kept =
+      ok("rename_project",
+         "{\"path\":" + p(link) + ",\"newName\":\"Kept\",\"applyToBookTitle\":false,\"renameFolder\":false}");
+  EXPECT_EQ(kept["path"].as_string(), link.string());
+  EXPECT_EQ(ok("get_recent_projects", "{}")[std::size_t{0}]["path"].as_string(), link.string());
   const Value renamed =
       ok("rename_project",
          "{\"path\":" + p(link) + ",\"newName\":\"Moved\",\"applyToBookTitle\":false,\"renameFolder\":true}");

@@ -410,13 +410,14 @@ TEST_F(ProjectCommands, APathHoldingNulNamesNoFile) {
   EXPECT_TRUE(ends_with_refusal(
       refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"pic.png\\u0000x\"}"),
       "Invalid manifest: "));
+  // A source holding NUL is a source that cannot be read.
   EXPECT_TRUE(
       ends_with_refusal(refused("delete_asset", "{\"projectPath\":" + np + ",\"filename\":\"pic.png\"}"),
                         "Invalid manifest: "));
   EXPECT_TRUE(
       ends_with_refusal(refused("import_asset", "{\"projectPath\":" + p + ",\"sourcePath\":" +
                                                     json_string((root_ / "Cover.png").string() + '\0') + "}"),
-                        "Invalid manifest: "));
+                        "IO error: "));
   EXPECT_EQ(std::distance(fs::directory_iterator(project / "assets"), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::exists(project / "assets/pic.png"));
 }

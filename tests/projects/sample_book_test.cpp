@@ -36,7 +36,12 @@ std::pair<std::uint32_t, std::uint32_t> png_size(std::string_view png) {
 }
 
 TEST(SampleBook, ReadsAndShowsEveryKindOfBlock) {
-  auto book = model::deserialize_book(sample_book_text());
+  // Every line of the carried text ends in carriage return and line feed.
+  const std::string_view text = sample_book_text();
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at byte " << at;
+  }
+  auto book = model::deserialize_book(text);
   ASSERT_TRUE(book.ok()) << book.error();
   EXPECT_EQ(book->metadata.title, "The Specimen Book");
   EXPECT_EQ(book->sections.size(), 13u);

@@ -119,14 +119,16 @@ app::Answer open_project(app::Call& call) {
           const std::uintmax_t size = fs::file_size(*stored, ec);
           if (!ec) answer.reserve(static_cast<std::size_t>(size) + 4096);
         }
+        if (!outline) {
+          model::OpenedProject opened{std::move(loaded->manifest), std::move(loaded->book)};
+          json::engine::write_text(json::type_ops_v<model::OpenedProject>, &opened, answer, false);
+          release_in_background(std::move(opened));
+          return answer;
+        }
         answer += "{\"manifest\":";
         json::engine::write_text(json::type_ops_v<model::ProjectManifest>, &loaded->manifest, answer, false);
         answer += ",\"book\":";
-        if (outline) {
-          write_outline_and_hold(path, std::move(loaded->book), std::move(text), answer);
-        } else {
-          json::engine::write_text(json::type_ops_v<model::Book>, &loaded->book, answer, false);
-        }
+        write_outline_and_hold(path, std::move(loaded->book), std::move(text), answer);
         answer += '}';
         release_in_background(std::move(*loaded));
         return answer;
@@ -200,9 +202,14 @@ app::Answer create_sample_project(app::Call& call) {
     auto book = model::deserialize_book(sample_book_text());
     if (!book) return make_error("The sample book could not be read: " + book.error());
     book->id = p::new_uuid_v4();
+    // The name is chosen and its folder made under one hold of the storage lock, so that a second
+    // call at the same time finds this folder and takes the next free name.
+    std::optional<p::StorageGuard> guard(p::storage_lock());
     const std::string name = p::free_project_name(folder, book->metadata.title);
+    p::storage_step("sample-name-chosen");
     book->metadata.title = name;
     auto created = p::create_project_folder(folder, name, *book, false);
+    guard.reset();
     if (!created) return make_error(created.error_text());
     for (const auto& [file, bytes] : {std::pair{"specimen-swatch.png", sample_swatch_png()},
                                       std::pair{"specimen-map.png", sample_map_png()}}) {
@@ -348,8 +355,10 @@ app::Answer rename_project(app::Call& call) {
     }
     std::vector<model::RenameWarning> warnings;
     if (auto folder = data_folder()) {
-      auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest,
-                                               p::kRecentProjectsLimit, fs::path(path));
+      // The entry keeps the path the command was given while the folder keeps its name.
+      const fs::path entry = renamed->folder_renamed ? renamed->folder : fs::path(path);
+      auto updated = p::update_recent_projects(*folder, entry, renamed->manifest, p::kRecentProjectsLimit,
+                                               fs::path(path));
       if (!updated) warnings.push_back({"RENAME_RECENTS_NOT_UPDATED", updated.error_text()});
     }
     if (renamed->folder_renamed) {
@@ -429,17 +438,21 @@ app::Answer project_storage_report(app::Call& call) {
     auto project = p::canonical_path(folder);
     if (!project) return make_error("Project folder not found: " + project_path);
     std::uint64_t book_bytes = 0;
-    if (auto book = p::followed_metadata(*project / "book.json");
-        book && book->has_value() && S_ISREG((*book)->st_mode)) {
+    if (auto book = p::followed_metadata(*project / "book.json"); book && book->has_value()) {
       book_bytes = static_cast<std::uint64_t>((*book)->st_size);
     }
-    // Plain files once links are followed; a folder that cannot be listed holds none.
+    // Every entry but folders and links; a folder that cannot be listed holds none.
     auto list = [&](const char* name) {
-      auto entries = p::list_plain_files_followed(*project / name);
       std::vector<model::StoredFile> files;
-      if (entries) {
-        for (const p::FolderEntry& entry : *entries)
-          files.push_back({p::path_display_text(entry.name), entry.size});
+      auto folder = p::canonical_path(*project / name);
+      if (!folder) return files;
+      auto entries = p::list_folder(*folder);
+      if (!entries) return files;
+      for (const p::FolderEntry& entry : *entries) {
+        if (entry.type == p::EntryType::Link || entry.type == p::EntryType::Folder) continue;
+        auto info = p::followed_metadata(*folder / entry.name);
+        if (!info || !info->has_value() || S_ISDIR((*info)->st_mode)) continue;
+        files.push_back({p::path_display_text(entry.name), static_cast<std::uint64_t>((*info)->st_size)});
       }
       std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a.bytes != b.bytes ? a.bytes > b.bytes : a.filename < b.filename;

@@ -1032,7 +1032,19 @@ std::string draw_map() {
 
 }  // namespace
 
-std::string_view sample_book_text() { return kSampleBook; }
+// The text as the program carries it: its lines end in carriage return and line feed.
+std::string_view sample_book_text() {
+  static const std::string text = [] {
+    std::string out;
+    out.reserve(kSampleBook.size() + kSampleBook.size() / 16);
+    for (char c : kSampleBook) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  }();
+  return text;
+}
 
 std::string_view sample_swatch_png() {
   static const std::string png = draw_swatch();

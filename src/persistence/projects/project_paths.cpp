@@ -68,7 +68,8 @@ Result<fs::path> require_existing_project_dir(const std::string& path) {
 }
 
 ProjectResult<std::string> import_project_asset(const fs::path& folder, const fs::path& source) {
-  if (auto checked = refuse_nul(source); !checked) return ProjectError::invalid_manifest(checked.error());
+  // A source holding NUL names no file: the copy below refuses it, naming the NUL, as a source it
+  // cannot read.
   StorageGuard guard = storage_lock();
   if (auto gates = project_gates(folder); !gates) return gates.error();
   if (auto checked = check_assets_folder(folder); !checked) return checked.error();

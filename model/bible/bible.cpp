@@ -40,14 +40,25 @@ Result<void> read_bible_source_visibility(const j::Value& in, std::uint32_t& out
   return {};
 }
 
+// The composition's `sources` field, read in place and taken over, through the two list readers.
 Result<void> read_selections(const j::Value& in, std::vector<BibleSourceSelection>& out) {
-  auto selections = j::read_value<std::vector<BibleSourceSelection>>(in);
+  auto selections = bible_selection_check_c(in);
   if (!selections) return std::move(selections).take_error();
-  if (!bible_selections_are_distinct(selections.value())) {
-    return make_error("Bible selections contain missing or duplicate source identities.");
-  }
   out = std::move(selections).value();
   return {};
+}
+Result<void> take_selections(j::Value& in, void* out) {
+  auto selections = read_bible_selection_b(std::move(in));
+  if (!selections) return std::move(selections).take_error();
+  *static_cast<std::vector<BibleSourceSelection>*>(out) = std::move(selections).value();
+  return {};
+}
+
+Result<std::vector<BibleSourceSelection>> checked_selections(Result<std::vector<BibleSourceSelection>> read) {
+  if (!read) return read;
+  if (!bible_selections_are_distinct(read.value()))
+    return make_error("Bible selections contain missing or duplicate source identities.");
+  return read;
 }
 
 Result<void> read_derivation_sources(const j::Value& in, std::vector<BibleSource>& out) {
@@ -67,9 +78,12 @@ constexpr j::CustomInfo version_info =
     j::make_custom<std::uint32_t, read_bible_composition_version, j::to_value<std::uint32_t>>("u32");
 constexpr j::CustomInfo visibility_info =
     j::make_custom<std::uint32_t, read_bible_source_visibility, j::to_value<std::uint32_t>>("u32");
-constexpr j::CustomInfo selections_info =
-    j::make_custom<Selections, read_selections, j::to_value<Selections>>("a sequence",
-                                                                         &j::type_ops_v<Selections>);
+constexpr j::CustomInfo selections_info = [] {
+  j::CustomInfo info =
+      j::make_custom<Selections, read_selections, j::to_value<Selections>>("a sequence", &j::type_ops_v<Selections>);
+  info.take = take_selections;
+  return info;
+}();
 constexpr j::CustomInfo derivation_sources_info =
     j::make_custom<Sources, read_derivation_sources, j::to_value<Sources>>("a sequence",
                                                                            &j::type_ops_v<Sources>);
@@ -188,6 +202,14 @@ bool sources_are_distinct(const Items& items, SourceOf source_of) {
 }
 
 }  // namespace
+
+Result<std::vector<BibleSourceSelection>> read_bible_selection_b(j::Value&& value) {
+  return checked_selections(j::take_value<std::vector<BibleSourceSelection>>(std::move(value)));
+}
+
+Result<std::vector<BibleSourceSelection>> bible_selection_check_c(const j::Value& value) {
+  return checked_selections(j::read_value<std::vector<BibleSourceSelection>>(value));
+}
 
 bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& selections) {
   return sources_are_distinct(selections,

@@ -51,6 +51,12 @@ SORVEL_JSON_RECORD(BibleComposition);
 // Whether the selections name distinct identities (kind, id, book) that are complete: an id
 // that is not blank, a book for a scene and none for any other kind.
 bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& selections);
+// The `sources` of a composition from a parsed value: a list of selections (anything else is
+// refused, expecting "a sequence") whose identities pass bible_selections_are_distinct, else
+// "Bible selections contain missing or duplicate source identities.". The first takes the value
+// over; the second reads it in place.
+Result<std::vector<BibleSourceSelection>> read_bible_selection_b(json::Value&& value);
+Result<std::vector<BibleSourceSelection>> bible_selection_check_c(const json::Value& value);
 // The same rule over bare sources (those of a derivation).
 bool bible_sources_are_distinct(const std::vector<BibleSource>& sources);
 

@@ -135,9 +135,20 @@ j::Value f32_value(float f) {
   return j::Value(std::strtod(text.c_str(), nullptr));
 }
 
+// The field's readers, borrowing and consuming, go through the two checks; the optional holder
+// takes null before them, so a null that still arrives is refused like any other non-object.
 Result<void> read_heading_layout(const j::Value& in, ChapterHeadingLayout& out) {
-  if (!in.is_object()) return make_error("chapterHeadingLayout must be an object");
-  out = read_heading_element_height_em(in.as_object());
+  auto layout = expect_chapter_heading_layout_object(in);
+  if (!layout) return std::move(layout).take_error();
+  if (!*layout) return make_error("chapterHeadingLayout must be an object");
+  out = std::move(**layout);
+  return {};
+}
+Result<void> take_heading_layout(j::Value& in, void* out) {
+  auto layout = expect_chapter_heading_layout_object_2(std::move(in));
+  if (!layout) return std::move(layout).take_error();
+  if (!*layout) return make_error("chapterHeadingLayout must be an object");
+  *static_cast<ChapterHeadingLayout*>(out) = std::move(**layout);
   return {};
 }
 
@@ -220,8 +231,23 @@ ChapterHeadingLayout read_heading_element_height_em(const j::Object& layout) {
   return out;
 }
 
-SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(ChapterHeadingLayout, "ChapterHeadingLayout", read_heading_layout,
-                                    chapter_heading_layout_to_json, &kLayoutWrittenOps);
+Result<std::optional<ChapterHeadingLayout>> expect_chapter_heading_layout_object(const j::Value& value) {
+  if (value.is_null()) return std::optional<ChapterHeadingLayout>{};
+  if (!value.is_object()) return make_error("chapterHeadingLayout must be an object");
+  return std::optional<ChapterHeadingLayout>(read_heading_element_height_em(value.as_object()));
+}
+
+Result<std::optional<ChapterHeadingLayout>> expect_chapter_heading_layout_object_2(j::Value&& value) {
+  const j::Value taken = std::move(value);
+  return expect_chapter_heading_layout_object(taken);
+}
+
+constexpr j::CustomInfo sorvel_json_custom_info_ChapterHeadingLayout = [] {
+  j::CustomInfo info = j::make_custom<ChapterHeadingLayout, read_heading_layout, chapter_heading_layout_to_json>(
+      "ChapterHeadingLayout", &kLayoutWrittenOps);
+  info.take = take_heading_layout;
+  return info;
+}();
 
 // ---- style profile and chapter design --------------------------------------------------------
 

@@ -188,6 +188,12 @@ SORVEL_JSON_CUSTOM(ChapterHeadingLayout);
 // The heading-layout conversion: never fails.
 ChapterHeadingLayout read_heading_element_height_em(const json::Object& layout);
 
+// The value of `chapterHeadingLayout`: null gives none, an object the layout built from it, and
+// anything else fails with "chapterHeadingLayout must be an object". The second takes the value
+// over and releases it.
+Result<std::optional<ChapterHeadingLayout>> expect_chapter_heading_layout_object(const json::Value& value);
+Result<std::optional<ChapterHeadingLayout>> expect_chapter_heading_layout_object_2(json::Value&& value);
+
 struct StyleProfile {
   std::optional<StoryBlocksStyle> story_blocks;
   std::string id;

@@ -333,6 +333,38 @@ TEST(ChapterHeadingLayout, OnlyObjectsAreTurnedIntoALayout) {
   }
 }
 
+// The two checks of the field's value, borrowing and consuming, answer alike; a whole profile
+// taken over reads its layout through the second.
+TEST(ChapterHeadingLayout, ChecksOfTheFieldValue) {
+  for (const char* text : {"null", "{}", "[]", "\"\"", "0", "true"}) {
+    const json::Value value = json::parse(text).value();
+    auto borrowed = expect_chapter_heading_layout_object(value);
+    auto taken = expect_chapter_heading_layout_object_2(json::Value(value));
+    if (value.is_object()) {
+      ASSERT_TRUE(borrowed && *borrowed) << text;
+      EXPECT_EQ((*borrowed)->height_em, 16.0f);
+      ASSERT_TRUE(taken && *taken) << text;
+      EXPECT_EQ(**taken, **borrowed);
+    } else if (value.is_null()) {
+      ASSERT_TRUE(borrowed && taken) << text;
+      EXPECT_FALSE(*borrowed);
+      EXPECT_FALSE(*taken);
+    } else {
+      ASSERT_FALSE(borrowed) << text;
+      EXPECT_EQ(borrowed.error(), "chapterHeadingLayout must be an object");
+      ASSERT_FALSE(taken) << text;
+      EXPECT_EQ(taken.error(), "chapterHeadingLayout must be an object");
+    }
+  }
+  auto profile = json::take_value<StyleProfile>(
+      json::parse(profile_with(R"("chapterHeadingLayout":{"heightEm":20})")).value());
+  ASSERT_TRUE(profile) << profile.error();
+  EXPECT_EQ(profile->chapter_heading_layout->height_em, 20.0f);
+  EXPECT_EQ(json::take_value<StyleProfile>(json::parse(profile_with(R"("chapterHeadingLayout":[1])")).value())
+                .error(),
+            "chapterHeadingLayout must be an object");
+}
+
 TEST(ChapterHeadingLayout, ClampsAndDefaultsOfElements) {
   json::Object o =
       json::parse(

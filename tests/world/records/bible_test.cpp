@@ -185,6 +185,34 @@ std::string section_with(const IllustrationWire& picture) {
 }
 
 // Kinds are read by their exact names; the record's readers go through the same routine.
+// The composition's list readers, in place and taking the value over, answer alike; a
+// composition taken over reads its sources through the second.
+TEST(BibleRecords, SelectionListReaders) {
+  struct Case {
+    const char* sources;
+    const char* error;  // "" reads
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"([{"source":{"kind":"entry","id":"a"}},["map-a",null]])", "invalid type: string \"map-a\", "
+                                                                         "expected struct BibleSource"},
+           {R"([{"source":{"kind":"entry","id":"a"}},{"source":{"kind":"map","id":"a"},"firstVisibleIn":3}])", ""},
+           {R"([{"source":{"kind":"entry","id":"a"}},{"source":{"kind":"entry","id":"a"}}])", kDuplicate},
+           {R"({})", "invalid type: map, expected a sequence"},
+           {R"([{"source":{"kind":"entry","id":"a"},"firstVisibleIn":0}])",
+            "Bible source visibility must start at Book 1 or later."}}) {
+    const json::Value value = json::parse(c.sources).value();
+    auto in_place = bible_selection_check_c(value);
+    auto taken = read_bible_selection_b(json::Value(value));
+    EXPECT_EQ(in_place ? std::string() : in_place.error(), c.error) << c.sources;
+    EXPECT_EQ(taken ? std::string() : taken.error(), c.error) << c.sources;
+    if (in_place && taken) EXPECT_EQ(in_place.value(), taken.value()) << c.sources;
+  }
+  auto whole = json::take_value<BibleComposition>(json::parse(composition(
+      R"([{"source":{"kind":"entry","id":"a"}},{"source":{"kind":"entry","id":"a"}}])")).value());
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error(), kDuplicate);
+}
+
 TEST(BibleRecords, SourceKindsByName) {
   EXPECT_EQ(*bible_source_kind_from_name("board"), BibleSourceKind::board);
   EXPECT_EQ(*bible_source_kind_from_name("entry"), BibleSourceKind::entry);

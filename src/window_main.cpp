@@ -8,7 +8,12 @@
 #include "src/commands/desktop/desktop_updates.hpp"
 #include "src/shell/main_window.hpp"
 
-int main(int argc, char** argv) {
+namespace sorvel {
+namespace {
+
+// The desktop program from its entry to the end of the window's event loop. The arguments are the
+// launch's own: GTK, the start-up links and the single-instance hand-over read them.
+int run(int argc, char** argv) {
   namespace app = sorvel::app;
   namespace commands = sorvel::commands;
   // The configuration comes first, on its own thread and joined; the states, the guard, the
@@ -43,3 +48,8 @@ int main(int argc, char** argv) {
   if (code == app::restart_exit_code) commands::restart_after_update(argc, argv);
   return code;
 }
+
+}  // namespace
+}  // namespace sorvel
+
+int main(int argc, char** argv) { return sorvel::run(argc, argv); }

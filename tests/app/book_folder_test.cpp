@@ -104,5 +104,30 @@ TEST_F(BookFolderTest, DocumentsFolderFollowsTheUserDirs) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// The Documents folder is asked for before the home folder: a user without one still gets the
+// absolute folder their user-dirs file names, and only with neither is there no answer. The user
+// id is changed in a child.
+TEST_F(BookFolderTest, DocumentsFolderBeforeTheHomeFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "taking a user id without a home needs the superuser";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::create_directories(root / "config");
+  std::ofstream(root / "config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                   "XDG_DOCUMENTS_DIR=\"/srv/papers\"\n";
+  EXPECT_EXIT(
+      {
+        ::unsetenv("HOME");
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        fs::permissions(root, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(root / "config", fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        if (::setuid(54321) != 0) std::_Exit(3);
+        const bool named = call("get_documents_dir").value() == "\"/srv/papers\"";
+        ::unsetenv("XDG_CONFIG_HOME");
+        const bool none = call("get_documents_dir").error() == "Could not determine documents directory";
+        std::_Exit(named && none ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

@@ -195,5 +195,40 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
       "Choose the seven standard entry templates.");
 }
 
+// A path holding a NUL byte reads as text like any other: the arguments after it are still read
+// and the session guard still answers first; only then is the path refused.
+TEST_F(ShellTest, WorldMarkdownPathsHoldingNulAreRefusedAfterTheArgumentsAndTheGuard) {
+  const std::string world = R"("expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"})";
+  const std::string nul = R"("/w\u0000x/world.json")";
+  const std::string nul_text = "The path \u201c/w\\0x/world.json\u201d holds a NUL byte, which no file or folder name may contain.";
+  const std::string guard = "Finish the editing session before reviewing or replacing saved project data";
+  struct Case {
+    const char* command;
+    std::string args;
+  } cases[] = {
+      {"world_markdown_prepare", "{\"worldFile\":" + nul + "," + world + R"(,"sources":[],"choices":[]})"},
+      {"world_markdown_apply",
+       "{\"worldFile\":" + nul + "," + world + R"(,"sources":[],"choices":[],"revision":"r"})"},
+      {"world_markdown_undo", "{\"worldFile\":" + nul + "," + world + R"(,"batchId":"b"})"},
+      {"world_markdown_history", "{\"worldFile\":" + nul + "," + world + "}"},
+      {"world_markdown_export", R"({"worldFile":"/w/world.json",)" + world + ",\"path\":" + nul + "}"},
+  };
+  auto& collab = *app.states().find<CollabState>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    collab.role = CollabRole::Host{};
+    EXPECT_EQ(call(c.command, c.args).error(), guard);
+    collab.role = CollabRole::Idle{};
+    EXPECT_EQ(call(c.command, c.args).error(), nul_text);
+  }
+  // The World after the path is still read first.
+  EXPECT_EQ(call("world_markdown_history", "{\"worldFile\":" + nul + R"(,"expected":1})").error(),
+            "invalid args `expected` for command `world_markdown_history`: invalid type: integer `1`, expected "
+            "struct World");
+  EXPECT_EQ(call("world_markdown_templates", "{\"path\":" + nul + R"(,"fields":1})").error().rfind(
+                "invalid args `fields` for command `world_markdown_templates`", 0),
+            0u);
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

@@ -9,7 +9,8 @@ void register_exit_guard_commands(app::AppContext& app);
 void register_inline_commands(app::AppContext& app);
 void register_synchronous_arms(app::AppContext& app);
 void register_native_desktop_commands(app::AppContext& app);
-void register_mobile_commands(app::AppContext& app);
+void register_android_document_commands(app::AppContext& app);
+void register_android_return_loop_commands(app::AppContext& app);
 void register_book_folder_commands(app::AppContext& app);
 void register_print_bridge_commands(app::AppContext& app);
 // Arms of features not built yet: their argument contract and own limits.
@@ -21,7 +22,8 @@ inline void register_shell_commands(app::AppContext& app) {
   register_inline_commands(app);
   register_synchronous_arms(app);
   register_native_desktop_commands(app);
-  register_mobile_commands(app);
+  register_android_document_commands(app);
+  register_android_return_loop_commands(app);
   register_book_folder_commands(app);
   register_print_bridge_commands(app);
 }

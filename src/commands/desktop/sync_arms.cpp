@@ -22,14 +22,17 @@ namespace sorvel::commands {
 
 namespace {
 
-// XDG_DOCUMENTS_DIR from user-dirs.dirs: "$HOME/Documents" or an absolute path.
-std::optional<std::filesystem::path> xdg_documents_dir(const std::filesystem::path& home) {
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: "$HOME/Documents" or an absolute path. Without a home
+// folder only an absolute one counts, and only where XDG_CONFIG_HOME names the file's folder.
+std::optional<std::filesystem::path> xdg_documents_dir(const std::optional<std::filesystem::path>& home) {
   std::filesystem::path config;
   const char* xdg_config = std::getenv("XDG_CONFIG_HOME");
   if (xdg_config && xdg_config[0] == '/') {
     config = xdg_config;
+  } else if (home) {
+    config = *home / ".config";
   } else {
-    config = home / ".config";
+    return std::nullopt;
   }
   auto read = persistence::read_file(config / "user-dirs.dirs", persistence::FileKind::Settings,
                                      persistence::Links::Follow);
@@ -39,7 +42,10 @@ std::optional<std::filesystem::path> xdg_documents_dir(const std::filesystem::pa
     static const std::string key = "XDG_DOCUMENTS_DIR=\"";
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.rfind("$HOME", 0) == 0) return home / std::filesystem::path(value.substr(5)).relative_path();
+    if (value.rfind("$HOME", 0) == 0) {
+      if (home) return *home / std::filesystem::path(value.substr(5)).relative_path();
+      continue;
+    }
     if (!value.empty() && value[0] == '/') return std::filesystem::path(value);
   }
   return std::nullopt;
@@ -84,10 +90,11 @@ Result<void> apply_interface_zoom(app::CallingWindow& window, double scale) {
 }
 
 Result<std::filesystem::path> documents_folder() {
-  auto home = platform::home_folder();
-  if (!home) return make_error("Could not determine documents directory");
-  if (auto documents = xdg_documents_dir(*home)) return *documents;
-  return *home;
+  std::optional<std::filesystem::path> home;
+  if (auto found = platform::home_folder()) home = *found;
+  if (auto documents = xdg_documents_dir(home)) return *documents;
+  if (home) return *home;
+  return make_error("Could not determine documents directory");
 }
 
 void register_synchronous_arms(app::AppContext& app) {

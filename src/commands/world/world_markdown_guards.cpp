@@ -22,9 +22,18 @@ namespace {
 
 namespace p = sorvel::persistence;
 
+// Paths are read as text; one holding a NUL byte is refused only once every argument has read
+// and the session guard has let the operation through (the system calls would cut it there and
+// act on another file).
+Result<void> refuse_nul_paths(std::initializer_list<std::string_view> paths) {
+  for (std::string_view path : paths)
+    if (auto checked = p::refuse_nul("path", path); !checked) return checked;
+  return {};
+}
+
 p::MarkdownImportRequest import_request(app::Call& call) {
   p::MarkdownImportRequest request;
-  request.world_file = path_arg(call, "worldFile");
+  request.world_file = call.arg<std::string>("worldFile");
   request.expected = world_arg(call, "expected");
   request.sources = call.arg<std::vector<std::string>>("sources");
   request.choices = call.arg<std::vector<model::markdown_import::Choice>>("choices");
@@ -35,6 +44,8 @@ app::Answer world_markdown_prepare(app::Call& call) {
   const auto request = import_request(call);
   auto& state = call.state<app::CollabState>("state");
   return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    if (auto checked = refuse_nul_paths({request.world_file.native()}); !checked)
+      return std::move(checked).take_error();
     auto plan = p::prepare_markdown_import(request);
     if (!plan) return std::move(plan).take_error();
     return json::write_compact(p::markdown_import_plan_json(*plan));
@@ -46,6 +57,8 @@ app::Answer world_markdown_apply(app::Call& call) {
   const auto revision = call.arg<std::string>("revision");
   auto& state = call.state<app::CollabState>("state");
   return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    if (auto checked = refuse_nul_paths({request.world_file.native()}); !checked)
+      return std::move(checked).take_error();
     auto applied = p::apply_markdown_import(request, revision);
     if (!applied) return std::move(applied).take_error();
     return model::to_json_value_boxed(std::move(*applied));
@@ -53,7 +66,7 @@ app::Answer world_markdown_apply(app::Call& call) {
 }
 
 app::Answer world_markdown_undo(app::Call& call) {
-  const auto world_file = path_arg(call, "worldFile");
+  const auto world_file = call.arg<std::string>("worldFile");
   const auto expected = world_arg(call, "expected");
   const auto batch = call.arg<std::string>("batchId");
   auto& state = call.state<app::CollabState>("state");
@@ -61,6 +74,7 @@ app::Answer world_markdown_undo(app::Call& call) {
     // The registry first: without a home folder nothing else is read.
     auto registry = p::series_registry_path();
     if (!registry) return std::move(registry).take_error();
+    if (auto checked = refuse_nul_paths({world_file}); !checked) return std::move(checked).take_error();
     auto world = p::undo_markdown_import(world_file, expected, batch, *registry);
     if (!world) return std::move(world).take_error();
     return model::to_json_value_boxed(std::move(*world));
@@ -68,10 +82,11 @@ app::Answer world_markdown_undo(app::Call& call) {
 }
 
 app::Answer world_markdown_history(app::Call& call) {
-  const auto world_file = path_arg(call, "worldFile");
+  const auto world_file = call.arg<std::string>("worldFile");
   const auto expected = world_arg(call, "expected");
   auto& state = call.state<app::CollabState>("state");
   return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    if (auto checked = refuse_nul_paths({world_file}); !checked) return std::move(checked).take_error();
     auto rows = p::markdown_import_history(world_file, expected);
     if (!rows) return std::move(rows).take_error();
     return json::write_compact(p::markdown_history_json(*rows));
@@ -79,11 +94,12 @@ app::Answer world_markdown_history(app::Call& call) {
 }
 
 app::Answer world_markdown_export(app::Call& call) {
-  const auto world_file = path_arg(call, "worldFile");
+  const auto world_file = call.arg<std::string>("worldFile");
   const auto expected = world_arg(call, "expected");
-  const auto output = path_arg(call, "path");
+  const auto output = call.arg<std::string>("path");
   auto& state = call.state<app::CollabState>("state");
   return with_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    if (auto checked = refuse_nul_paths({world_file, output}); !checked) return std::move(checked).take_error();
     auto count = p::export_world_markdown(world_file, expected, output);
     if (!count) return std::move(count).take_error();
     return std::to_string(*count);
@@ -91,8 +107,9 @@ app::Answer world_markdown_export(app::Call& call) {
 }
 
 app::Answer world_markdown_templates(app::Call& call) {
-  const auto output = path_arg(call, "path");
+  const auto output = call.arg<std::string>("path");
   const auto fields = call.arg<p::TemplateFields>("fields");
+  if (auto checked = refuse_nul_paths({output}); !checked) return std::move(checked).take_error();
   if (auto written = p::world_markdown_templates_write(output, fields); !written)
     return std::move(written).take_error();
   return app::null_answer();

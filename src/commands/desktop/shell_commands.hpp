@@ -11,6 +11,7 @@ void register_synchronous_arms(app::AppContext& app);
 void register_native_desktop_commands(app::AppContext& app);
 void register_mobile_commands(app::AppContext& app);
 void register_book_folder_commands(app::AppContext& app);
+void register_typewriter_commands(app::AppContext& app);
 void register_print_bridge_commands(app::AppContext& app);
 // Arms of features not built yet: their argument contract and own limits.
 void register_feature_arms(app::AppContext& app);
@@ -23,6 +24,7 @@ inline void register_shell_commands(app::AppContext& app) {
   register_native_desktop_commands(app);
   register_mobile_commands(app);
   register_book_folder_commands(app);
+  register_typewriter_commands(app);
   register_print_bridge_commands(app);
 }
 

@@ -186,7 +186,7 @@ void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, s
   shared.meter_count.fetch_add(frames);
 }
 
-void on_stream_error(CaptureShared& shared, const InputError& error) {
+void on_capture_stream_error(CaptureShared& shared, const InputError& error) {
   fail_capture(shared, capture_stream_error_message(error));
 }
 
@@ -272,8 +272,9 @@ Result<Opened> open_microphone(const std::optional<std::string>& device_id,
     if (!device) return make_error("No microphone is connected.");
   }
   for (const InputConfig& config : input_candidates(device->ranges(), device->default_config())) {
-    auto built = device->build_stream(config, sample_handler(shared, config.format, config.channels),
-                                      [shared](const InputError& error) { on_stream_error(*shared, error); });
+    auto built =
+        device->build_stream(config, sample_handler(shared, config.format, config.channels),
+                             [shared](const InputError& error) { on_capture_stream_error(*shared, error); });
     if (auto* stream = std::get_if<std::unique_ptr<InputStream>>(&built))
       return Opened{std::move(*stream), config.rate};
     const InputError& error = std::get<InputError>(built);

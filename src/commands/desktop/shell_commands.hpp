@@ -12,6 +12,7 @@ void register_native_desktop_commands(app::AppContext& app);
 void register_android_document_commands(app::AppContext& app);
 void register_android_return_loop_commands(app::AppContext& app);
 void register_book_folder_commands(app::AppContext& app);
+void register_typewriter_commands(app::AppContext& app);
 void register_print_bridge_commands(app::AppContext& app);
 // Arms of features not built yet: their argument contract and own limits.
 void register_feature_arms(app::AppContext& app);
@@ -25,6 +26,7 @@ inline void register_shell_commands(app::AppContext& app) {
   register_android_document_commands(app);
   register_android_return_loop_commands(app);
   register_book_folder_commands(app);
+  register_typewriter_commands(app);
   register_print_bridge_commands(app);
 }
 

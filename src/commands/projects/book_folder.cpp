@@ -1,5 +1,4 @@
-// Book folder and typewriter commands: show a book's folder in the file manager; the
-// typewriter's carriage-return feedback, which the desktop only acknowledges.
+// The book folder command: shows a book's folder in the file manager.
 #include "src/commands/projects/book_folder.hpp"
 
 #include <spawn.h>
@@ -74,8 +73,6 @@ app::Answer reveal_book_folder(app::Call& call) {
   return revealed;
 }
 
-app::Answer typewriter_carriage_haptic(app::Call&) { return app::null_answer(); }
-
 }  // namespace
 
 Result<std::filesystem::path> require_book_folder(const std::string& path) {
@@ -107,7 +104,6 @@ Result<void> reveal_with_file_manager(const std::filesystem::path& path) {
 
 void register_book_folder_commands(app::AppContext& app) {
   app::register_command(app, "reveal_book_folder", reveal_book_folder);
-  app::register_command(app, "typewriter_carriage_haptic", typewriter_carriage_haptic);
 }
 
 }  // namespace sorvel::commands

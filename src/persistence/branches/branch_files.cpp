@@ -123,7 +123,7 @@ Result<BranchJsonFile> read_branch_json(const fs::path& path) {
   return BranchJsonFile{std::move(bytes).value(), std::move(value).value()};
 }
 
-Result<BranchSourceFile> read_json_file_with_revision(const fs::path& path) {
+Result<BranchSourceFile> read_branch_source_file(const fs::path& path) {
   auto read = read_branch_json(path);
   if (!read) return std::move(read).take_error();
   return BranchSourceFile{std::move(read->value), content_hash_hex(read->bytes)};

@@ -68,7 +68,7 @@ struct BranchSourceFile {
   json::Value value;
   std::string sha256;
 };
-Result<BranchSourceFile> read_json_file_with_revision(const std::filesystem::path& path);
+Result<BranchSourceFile> read_branch_source_file(const std::filesystem::path& path);
 
 // Adds the entry `relative` of `root` and, for a folder, everything below it (children in byte
 // order of their names). Links anywhere stop the walk.

@@ -23,9 +23,10 @@ std::string without_trailing_slashes(std::string text) {
   return text;
 }
 
-// manifest.json through its own reader, whose messages the damaged-file error shows.
+// manifest.json through its own reader, whose messages the damaged-file error shows. Read whole,
+// as every stored record is: a manifest padded past any size still resolves.
 ProjectResult<model::ProjectManifest> read_manifest_file(const fs::path& path) {
-  auto text = read_stored_text(path, false, FileKind::Manifest);
+  auto text = read_whole_stored_text(path, false, FileKind::Manifest);
   if (!text) return text.error();
   auto manifest = model::parse_project_manifest(*text);
   if (!manifest) return ProjectError::json(manifest.error());
@@ -57,7 +58,7 @@ ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const fs::pat
   }
   auto binding_path = resolve_project_child_path(*parent, "branch.json", ChildKind::File);
   if (!binding_path) return binding_path.error();
-  auto text = read_stored_text(*binding_path, false);
+  auto text = read_whole_stored_text(*binding_path, false, FileKind::Record);
   if (!text) return text.error();
   auto binding = read_branch_binding_text(*text);
   if (!binding) return ProjectError::json(binding.error());

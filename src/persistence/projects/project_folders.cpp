@@ -132,11 +132,9 @@ ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent
   manifest.exports_dir = "exports/";
   model::StylesFile styles{book.style_profiles, book.active_style_profile_id};
 
-  if (auto w = write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest)); !w)
-    return w.error();
-  if (auto w = write_stored_text(folder / "book.json", model::write_book(book)); !w) return w.error();
-  if (auto w = write_stored_text(folder / "styles.json", model::write_styles_file(styles)); !w)
-    return w.error();
+  if (auto w = write_json_file(folder / kManifestFile, manifest); !w) return w.error();
+  if (auto w = write_json_file(folder / "book.json", book); !w) return w.error();
+  if (auto w = write_json_file(folder / "styles.json", styles); !w) return w.error();
   return CreatedProjectFolder{std::move(manifest), folder};
 }
 
@@ -151,13 +149,12 @@ ProjectResult<std::optional<std::string>> apply_project_name(const fs::path& fol
     auto book = read_book_file(*book_path);
     if (!book) return damaged_if_json(book.error(), manifest.book_file);
     book->metadata.title = name;
-    if (auto w = write_stored_text(*book_path, model::write_book(*book)); !w) return w.error();
+    if (auto w = write_json_file(*book_path, *book); !w) return w.error();
   }
   manifest.name = name;
   if (apply_to_book_title) manifest.title_from_import = false;
   manifest.updated_at = current_timestamp();
-  if (auto w = write_stored_text(folder / kManifestFile, model::write_project_manifest(manifest)); !w)
-    return w.error();
+  if (auto w = write_json_file(folder / kManifestFile, manifest); !w) return w.error();
   return apply_to_book_title ? std::optional<std::string>(name) : std::nullopt;
 }
 

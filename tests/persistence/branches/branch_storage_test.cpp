@@ -47,18 +47,18 @@ TEST_F(BranchTest, BranchSourceFileValueAndDigest) {
     write_text(dir / name, bytes);
     return dir / name;
   };
-  auto ok = read_json_file_with_revision(write("ok.json", "{\"a\":[1,2]}\n\n"));
+  auto ok = read_branch_source_file(write("ok.json", "{\"a\":[1,2]}\n\n"));
   ASSERT_TRUE(ok.ok()) << ok.error();
   EXPECT_EQ(json::write_compact(ok->value), "{\"a\":[1,2]}");
   // sha256 of the bytes as stored, trailing line breaks included
   EXPECT_EQ(ok->sha256, "d4f143869e9dedf3610951217569bc1a31d62ea1b317c73e7ddb59e2b060d162");
 
   fs::create_symlink(dir / "ok.json", dir / "link.json");
-  EXPECT_EQ(read_json_file_with_revision(dir / "link.json").error(), "Branch sources must be regular files");
-  EXPECT_EQ(read_json_file_with_revision(dir).error(), "Branch sources must be regular files");
-  EXPECT_EQ(read_json_file_with_revision(dir / "missing.json").error(), os_error_text(ENOENT));
+  EXPECT_EQ(read_branch_source_file(dir / "link.json").error(), "Branch sources must be regular files");
+  EXPECT_EQ(read_branch_source_file(dir).error(), "Branch sources must be regular files");
+  EXPECT_EQ(read_branch_source_file(dir / "missing.json").error(), os_error_text(ENOENT));
   for (const char* bad : {"{} x", "", "\xef\xbb\xbf{}", "\"\xff\""})
-    EXPECT_FALSE(read_json_file_with_revision(write("bad.json", bad)).ok()) << bad;
+    EXPECT_FALSE(read_branch_source_file(write("bad.json", bad)).ok()) << bad;
 }
 
 TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {

@@ -262,5 +262,21 @@ TEST_F(ResolveProject, BranchWorkingCopies) {
             "Invalid manifest: The branch identity does not match its snapshot folder");
 }
 
+// The manifest, the base manifest and the branch binding are read whole: white space past the
+// size caps of their kinds leaves a project that resolves.
+TEST_F(ResolveProject, RecordsPastTheirKindsCapsStillResolve) {
+  const fs::path branch = root() / "b-1";
+  const fs::path working = make_project(branch / "Working.bookproj", sample_manifest());
+  make_project(branch / "base" / "book", sample_manifest());
+  const std::string binding = R"({"version":1,"bookFile":"book.json","branchBookId":"bk","identity":)"
+                              R"({"id":"b-1","name":"Try","baseBookId":"x","baseWorldId":"w"}})";
+  write_text(branch / "branch.json", binding + std::string(size_cap(FileKind::Record) + 1, ' '));
+  for (const fs::path& manifest : {working / "manifest.json", branch / "base" / "book" / "manifest.json"}) {
+    write_text(manifest, read_text(manifest) + std::string(size_cap(FileKind::Manifest) + 1, ' '));
+  }
+  auto resolved = resolve_project_files_locked(working);
+  EXPECT_TRUE(resolved.ok()) << resolved.error_text();
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

@@ -806,6 +806,19 @@ TEST_F(Projects, CreationNamesAndRefusals) {
   EXPECT_FALSE(fs::exists(root() / "world" / "books"));
 }
 
+// The three files go through the stored-record writer: a book holding a number JSON cannot hold
+// is refused as a JSON error, not written with null in the number's place.
+TEST_F(Projects, CreationRefusesABookThatCannotBeWrittenAsJson) {
+  model::Book book = book_from(book_text());
+  book.export_settings.print.page_settings.trim_width_in = std::numeric_limits<double>::quiet_NaN();
+  auto created = create_project_folder(root() / "shelf", "Nan", book, false);
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error().kind, ProjectErrorKind::Json);
+  EXPECT_EQ(created.error_text(), "JSON error: a number that is not finite cannot be written as JSON");
+  EXPECT_TRUE(fs::exists(root() / "shelf" / "Nan.bookproj" / "manifest.json"));
+  EXPECT_FALSE(fs::exists(root() / "shelf" / "Nan.bookproj" / "book.json"));
+}
+
 TEST_F(Projects, RenameKeepsNameTitleAndFolderInStep) {
   const fs::path folder = make_project("Old");
   auto renamed = rename_project_folder(folder, "  New Name \u3000", true, true);

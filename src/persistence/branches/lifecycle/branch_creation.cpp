@@ -154,7 +154,7 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   }
   TransactionOwners owners{{"book", *project}, {"world", *world_root}};
 
-  auto manifest_value = read_json_file_with_revision(*project / "manifest.json");
+  auto manifest_value = read_branch_source_file(*project / "manifest.json");
   if (!manifest_value) return std::move(manifest_value).take_error();
   auto manifest = json::read_record<model::ProjectManifest>(manifest_value->value);
   if (!manifest) return std::move(manifest).take_error();
@@ -180,14 +180,14 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
     }
   }
 
-  auto book_value = read_json_file_with_revision(*book_path);
+  auto book_value = read_branch_source_file(*book_path);
   if (!book_value) return std::move(book_value).take_error();
   auto book = model::deserialize_book_value(book_value->value);
   if (!book) return std::move(book).take_error();
   if (book->metadata.experimental_branch)
     return make_error("Open the original book before creating another branch");
   if (auto canon = load_canonical_world(world_file); !canon) return std::move(canon).take_error();
-  auto world_value = read_json_file_with_revision(world_file);
+  auto world_value = read_branch_source_file(world_file);
   if (!world_value) return std::move(world_value).take_error();
   auto world = json::read_record<model::World>(world_value->value);
   if (!world) return std::move(world).take_error();

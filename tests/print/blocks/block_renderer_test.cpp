@@ -612,7 +612,7 @@ TEST(BlockRenderer, OnlyAPictureSetAsABlockIsRecordedForTheResolutionCheck) {
     image.asset_id = "pic";
     image.width_pct = 40;
     if (wrapped) image.wrap = "left";
-    ASSERT_TRUE(draw_section_block(*page.composition, image, 10, {}, page.book, page.project));
+    ASSERT_TRUE(render_manuscript_node(*page.composition, image, 10, {}, page.book, page.project));
     EXPECT_EQ(page.context().text_wrap_region.side != WrapSide::none, wrapped);
     EXPECT_EQ(risks.images.size(), wrapped ? 0u : 1u) << wrapped;
   }
@@ -696,7 +696,7 @@ TEST(BlockRenderer, AQuotationIsItalicAtItsSizeUnderEveryQuoteLook) {
     ASSERT_TRUE(page.fonts.body);
     page.composition->style_in_force.block_styles.emplace();
     page.composition->style_in_force.block_styles->quote = look;
-    ASSERT_TRUE(draw_section_block(*page.composition, quote, 12, {}, page.book, page.project));
+    ASSERT_TRUE(render_manuscript_node(*page.composition, quote, 12, {}, page.book, page.project));
     pdfwriter::settle_pending_drawing(*page.context().document);
     std::vector<std::pair<std::string, double>> faces;
     for (const auto& op : test_support::layer_operations(page.context().current_layer()))

@@ -80,7 +80,7 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
 Result<std::optional<PlacedPicture>> folder_picture(const std::filesystem::path& folder,
                                                     const model::ImageAsset& asset, bool portrait,
                                                     PaperColour paper) {
-  // A picture that cannot be read or is refused is left off the page, as in the pass's own folder.
+  // A picture that cannot be read, or is refused, is left off the page.
   auto pixels = load_project_asset_picture(folder, asset.filename);
   if (!pixels) return std::optional<PlacedPicture>{};
   if (portrait) {

@@ -559,7 +559,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     line_switches.first_paragraph = j == 0 && switches.first_paragraph;
     line_switches.relax_breaks = j == 0 && switches.relax_breaks;
     line_switches.reserve_following = last && switches.reserve_following;
-    auto drawn = draw_section_block(composition, model::ContentNode(segment), size_pt, line_switches, book,
+    auto drawn = render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, book,
                                         project_folder);
     if (!drawn) return drawn;
     // The lines stand as lines of one paragraph. Spacing that turned the page is taken back no
@@ -692,7 +692,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
 
 }  // namespace
 
-Result<void> draw_section_block(Composition& composition, const model::ContentNode& node, float size_pt,
+Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
                                     const BlockDrawSwitches& switches, const model::Book& book,
                                     const std::filesystem::path& project_folder) {
   auto& context = *composition.context;
@@ -806,7 +806,7 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
       BlockDrawSwitches switches;
       switches.large_print = context.large_print;
       switches.centered = options.centred;
-      if (auto drawn = draw_section_block(composition, node, size, switches, book, project_folder); !drawn)
+      if (auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder); !drawn)
         return drawn;
       continue;
     }
@@ -834,7 +834,7 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     // A heading takes back the smaller of the space below the block before and its own above.
     if (const auto* heading = std::get_if<model::Heading>(&node); heading && !at_page_top(context))
       context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);
-    auto drawn = draw_section_block(composition, node, size, switches, book, project_folder);
+    auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder);
     if (!drawn) return drawn;
     // A block the print leaves out or the page design places apart is no heading's follower.
     if (!left_out_of_print(composition.book, node) && !context.placed_blocks.count(block_id(node)))

@@ -52,7 +52,7 @@ struct BlockDrawSwitches {
 // at the size (the section's body size), in the look of the body walk it is drawn in (a generated
 // list's; the plain look outside a walk). The book's assets and the project folder give its
 // pictures.
-Result<void> draw_section_block(Composition& composition, const model::ContentNode& node, float size_pt,
+Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
                                     const BlockDrawSwitches& switches, const model::Book& book,
                                     const std::filesystem::path& project_folder);
 

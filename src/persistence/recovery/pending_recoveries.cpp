@@ -12,6 +12,7 @@
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/transactions/path_components.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -102,11 +103,12 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   if (!world_folder || world_folder->empty()) return make_error("Recovery World parent is missing");
   auto book_canonical = canonical_path(owners.book_root);
   if (!book_canonical) return std::move(book_canonical).take_error();
-  if (*book_canonical != fs::path(owners.book_root))
+  if (!same_path_components(*book_canonical, owners.book_root))
     return make_error("Recovery owners must use canonical folders");
   auto world_canonical = canonical_path(*world_folder);
   if (!world_canonical) return std::move(world_canonical).take_error();
-  if (*world_canonical != *world_folder) return make_error("Recovery owners must use canonical folders");
+  if (!same_path_components(*world_canonical, *world_folder))
+    return make_error("Recovery owners must use canonical folders");
 
   TransactionOwners map{{"book", *book_canonical}, {"world", *world_canonical}};
   if (auto book = resolve_transaction_path(map, "book", owners.book_file); !book)

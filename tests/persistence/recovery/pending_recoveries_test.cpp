@@ -90,7 +90,11 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
     return o;
   };
   const Case cases[] = {
-      {"a book folder not in canonical form", with([&](Owners& o) { o.book_root = book.string() + "/."; }),
+      {"a book folder not in canonical form",
+       with([&](Owners& o) { o.book_root = book.string() + "/../" + book.filename().string(); }),
+       "Recovery owners must use canonical folders"},
+      {"a World folder not in canonical form",
+       with([&](Owners& o) { o.world_file = (world / ".." / "world" / "world.json").string(); }),
        "Recovery owners must use canonical folders"},
       {"a World file other than world.json",
        with([&](Owners& o) { o.world_file = (world / "w.json").string(); }),
@@ -105,6 +109,11 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
     ASSERT_FALSE(checked.ok());
     EXPECT_EQ(checked.error(), c.expected);
   }
+  // Canonical is judged component by component: a trailing separator or a "." does not count.
+  EXPECT_TRUE(check_recovery_owners(with([&](Owners& o) { o.book_root = book.string() + "/"; })).ok());
+  EXPECT_TRUE(check_recovery_owners(with([&](Owners& o) { o.book_root = book.string() + "/."; })).ok());
+  EXPECT_TRUE(
+      check_recovery_owners(with([&](Owners& o) { o.world_file = (world / "." / "world.json").string(); })).ok());
 
   // Without the branch store nothing can be proven: the marker stays and the load is refused.
   BranchRecoveryRecord record{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", good};

@@ -108,7 +108,13 @@ TEST_F(Transaction, OwnerPathsStayInsideTheirOwner) {
     auto resolved = resolve_transaction_path(owners_, c.owner, c.path);
     EXPECT_EQ(resolved.ok() ? "(resolved)" : resolved.error(), c.error) << c.path;
   }
-  TransactionOwners loose{{"book", root() / "." / "book"}};
+  // The root is compared with its canonical form component by component: a doubled or trailing
+  // separator and a "." do not count, a ".." does.
+  for (const std::string spelled : {root().string() + "/./book", root().string() + "//book/"}) {
+    TransactionOwners same{{"book", spelled}};
+    EXPECT_TRUE(resolve_transaction_path(same, "book", "a").ok()) << spelled;
+  }
+  TransactionOwners loose{{"book", root() / "book" / ".." / "book"}};
   EXPECT_EQ(resolve_transaction_path(loose, "book", "a").error(), "Transaction owner root is not canonical");
   TransactionOwners through_link{{"book", book_ / "alias"}};
   EXPECT_EQ(resolve_transaction_path(through_link, "book", "a").error(),

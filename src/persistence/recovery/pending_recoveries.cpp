@@ -8,11 +8,11 @@
 #include "src/domain/world/operations/entry_merge_owners.hpp"
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
-#include "src/persistence/transactions/path_components.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -103,11 +103,11 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   if (!world_folder || world_folder->empty()) return make_error("Recovery World parent is missing");
   auto book_canonical = canonical_path(owners.book_root);
   if (!book_canonical) return std::move(book_canonical).take_error();
-  if (!same_path_components(*book_canonical, owners.book_root))
+  if (!same_path_by_components(book_canonical->native(), owners.book_root))
     return make_error("Recovery owners must use canonical folders");
   auto world_canonical = canonical_path(*world_folder);
   if (!world_canonical) return std::move(world_canonical).take_error();
-  if (!same_path_components(*world_canonical, *world_folder))
+  if (!same_path_by_components(world_canonical->native(), world_folder->native()))
     return make_error("Recovery owners must use canonical folders");
 
   TransactionOwners map{{"book", *book_canonical}, {"world", *world_canonical}};

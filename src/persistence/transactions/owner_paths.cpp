@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/transactions/path_components.hpp"
+#include "src/persistence/files/path_checks.hpp"
 
 namespace sorvel::persistence {
 
@@ -19,36 +19,13 @@ bool path_within(const fs::path& path, const fs::path& folder) {
 
 namespace {
 
-std::vector<std::string_view> path_components(std::string_view text) {
-  std::vector<std::string_view> parts;
-  if (!text.empty() && text.front() == '/') parts.emplace_back("/");
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('/', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view part = text.substr(start, end - start);
-    // A leading "." of a relative path is kept; elsewhere "." names nothing.
-    if (!part.empty() && (part != "." || (start == 0 && parts.empty()))) parts.push_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
-
-bool same_path_components(const fs::path& a, const fs::path& b) {
-  return path_components(a.native()) == path_components(b.native());
-}
-
-namespace {
-
 Result<fs::path> root_of(const TransactionOwners& owners, const std::string& owner) {
   auto found = owners.find(owner);
   if (found == owners.end()) return make_error("Unknown transaction owner");
   const fs::path& root = found->second;
   auto canonical = canonical_path(root);
   if (!canonical) return std::move(canonical).take_error();
-  if (!same_path_components(*canonical, root)) return make_error("Transaction owner root is not canonical");
+  if (!same_path_by_components(canonical->native(), root.native())) return make_error("Transaction owner root is not canonical");
   return root;
 }
 

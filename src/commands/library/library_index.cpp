@@ -23,7 +23,7 @@ app::Answer library_index_load(app::Call&) {
   if (!registry) return std::move(registry).take_error();
   auto index = p::load_library_index(*folder, *registry);
   if (!index) return std::move(index).take_error();
-  return app::record_answer(*index);
+  return p::library_index_to_json_bytes(*index);
 }
 
 app::Answer library_index_put(app::Call& call) {

@@ -50,6 +50,8 @@ model::LibraryIndex read_library_index(const fs::path& data_folder) {
   return std::move(*index);
 }
 
+std::string library_index_to_json_bytes(const model::LibraryIndex& index) { return json::write_compact(index); }
+
 Result<void> write_library_index(const fs::path& data_folder, const model::LibraryIndex& index) {
   StorageGuard guard = storage_lock();
   (void)make_folders(data_folder);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "json/result.hpp"
 #include "model/feature/library/library_index.hpp"
@@ -24,6 +25,10 @@ ProjectResult<model::LibraryIndex> read_library_index_file(const std::filesystem
 
 // Never fails: a missing, unreadable, damaged or foreign-version file gives the empty index.
 model::LibraryIndex read_library_index(const std::filesystem::path& data_folder);
+
+// The index as the front end receives it: compact JSON, keys in the written order, and
+// `unavailableProjects` left out when empty.
+std::string library_index_to_json_bytes(const model::LibraryIndex& index);
 
 // Pretty-printed through the atomic writer; "IO error: " and the cause on failure. The data
 // folder is created when missing.

@@ -23,6 +23,10 @@
 namespace sorvel::persistence {
 namespace {
 
+using Code = TemplateError::Code;
+
+Error template_error(Code code, const std::string& name = {}) { return make_error(template_error_text({code, name})); }
+
 Result<fs::path> template_file(const std::string& name) {
   auto folder = templates_dir();
   if (!folder) return folder;
@@ -35,6 +39,19 @@ bool entry_exists(const fs::path& path) {
 }
 
 }  // namespace
+
+std::string template_error_text(const TemplateError& error) {
+  switch (error.code) {
+    case Code::name_empty: return "TEMPLATE_NAME_EMPTY";
+    case Code::name_exists: return "TEMPLATE_NAME_EXISTS:" + error.detail;
+    case Code::not_found: return "TEMPLATE_NOT_FOUND:" + error.detail;
+    case Code::invalid: return "TEMPLATE_INVALID";
+    case Code::damaged: return "TEMPLATE_DAMAGED:" + error.detail;
+    case Code::recovery_unavailable: return "TEMPLATE_RECOVERY_UNAVAILABLE";
+    case Code::file_system: return error.detail;
+  }
+  return error.detail;
+}
 
 Result<fs::path> templates_dir() {
   auto home = platform::home_folder();
@@ -65,7 +82,7 @@ Result<fs::path> template_path(const fs::path& folder, const std::string& name) 
   }
   std::string file(model::utf::trim(mapped));
   std::replace(file.begin(), file.end(), ' ', '-');
-  if (file.empty()) return make_error("TEMPLATE_NAME_EMPTY");
+  if (file.empty()) return template_error(Code::name_empty);
   // A name too long for the file system is refused by it, with its own text.
   file += ".json";
   return folder / file;
@@ -91,20 +108,20 @@ Result<std::vector<std::string>> list_template_names() {
 Result<std::string> read_template(const std::string& name) {
   auto path = template_file(name);
   if (!path) return std::move(path).take_error();
-  if (!entry_exists(*path)) return make_error("TEMPLATE_NOT_FOUND:" + name);
+  if (!entry_exists(*path)) return template_error(Code::not_found, name);
   // The file layer reads regular files only: anything else in the folder fails with its text. A
   // template is read whole whatever its length: it is the author's own section.
   auto text = read_whole_file(*path, FileKind::Record, Links::Follow);
   if (!text) return std::move(text).take_error();
   if (!json::is_valid_utf8(*text)) return make_error(std::string(json::kInvalidUtf8Stream));
-  if (!json::parse(*text)) return make_error("TEMPLATE_DAMAGED:" + name);
+  if (!json::parse(*text)) return template_error(Code::damaged, name);
   return std::move(*text);
 }
 
 Result<void> write_template(const std::string& name, const std::string& section_json) {
   auto path = template_file(name);
   if (!path) return std::move(path).take_error();
-  if (!json::parse(section_json)) return make_error("TEMPLATE_INVALID");
+  if (!json::parse(section_json)) return template_error(Code::invalid);
   const fs::path folder = path->parent_path();
   if (auto made = make_folders(folder); !made) return made;
 
@@ -112,19 +129,19 @@ Result<void> write_template(const std::string& name, const std::string& section_
   // and of two saves under one file name exactly one succeeds.
   const fs::path temporary = folder / (".template-" + new_uuid_v4() + ".tmp");
   auto written = publish_new_file_by_link(temporary, *path, section_json);
-  if (!written && written.error() == os_error_text(EEXIST)) return make_error("TEMPLATE_NAME_EXISTS:" + name);
+  if (!written && written.error() == os_error_text(EEXIST)) return template_error(Code::name_exists, name);
   return written;
 }
 
 Result<void> delete_template_file(const std::string& name) {
   auto path = template_file(name);
   if (!path) return std::move(path).take_error();
-  if (!entry_exists(*path)) return make_error("TEMPLATE_NOT_FOUND:" + name);
+  if (!entry_exists(*path)) return template_error(Code::not_found, name);
   auto own = link_metadata(*path);
   if (!own) return std::move(own).take_error();
-  if (!own->has_value()) return make_error("TEMPLATE_NOT_FOUND:" + name);
+  if (!own->has_value()) return template_error(Code::not_found, name);
   // A folder or a link is left alone; any other entry of that name goes to the trash.
-  if (S_ISDIR((*own)->st_mode) || S_ISLNK((*own)->st_mode)) return make_error("TEMPLATE_INVALID");
+  if (S_ISDIR((*own)->st_mode) || S_ISLNK((*own)->st_mode)) return template_error(Code::invalid);
   return move_to_trash(*path);
 }
 

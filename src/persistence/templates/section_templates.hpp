@@ -13,6 +13,17 @@
 
 namespace sorvel::persistence {
 
+// Every failure of the template store. A code carries the name as the caller gave it where the
+// table says so, after the colon with no blank; a file-system failure is the system's own text.
+// Recovery-unavailable is raised by none of the operations (a failed move to the trash answers
+// the trash's own text).
+struct TemplateError {
+  enum class Code { name_empty, name_exists, not_found, invalid, damaged, recovery_unavailable, file_system };
+  Code code = Code::file_system;
+  std::string detail;  // the name for name_exists, not_found and damaged; the text for file_system
+};
+std::string template_error_text(const TemplateError& error);
+
 Result<std::filesystem::path> templates_dir();
 
 // The file of a template name: characters other than letters, digits, spaces, '-' and '_' become

@@ -92,6 +92,19 @@ TEST_F(Library, FileReadsLeniently) {
   EXPECT_EQ(read_text(data_ / kLibraryIndexFile).find("unavailableProjects"), std::string::npos);
 }
 
+// The front end's answer: compact, keys in the written order, the empty list and absent keys left out.
+TEST_F(Library, TheAnswerIsTheCompactIndex) {
+  model::LibraryIndex index;
+  index.entries.push_back(entry("p", "scene", ""));
+  index.entries[0].metadata_item_index = 18446744073709551615u;
+  EXPECT_EQ(library_index_to_json_bytes(index),
+            R"({"version":1,"entries":[{"projectId":"p","projectPath":"p","bookTitle":"T","kind":"scene",)"
+            R"("targetId":"s1","targetLabel":"One","text":"","language":"en",)"
+            R"("metadataItemIndex":18446744073709551615}]})");
+  index.unavailable_projects = {"q"};
+  EXPECT_TRUE(library_index_to_json_bytes(index).ends_with(R"(}],"unavailableProjects":["q"]})"));
+}
+
 // The file's own reader says why it cannot read; the index reader turns that into the empty index.
 TEST_F(Library, TheFileReaderAnswersTheRecordOrItsError) {
   const fs::path file = data_ / kLibraryIndexFile;

@@ -52,6 +52,22 @@ TEST_F(Templates, FileNamesFromNames) {
   EXPECT_TRUE(template_path("/t", std::string(251, 'x')));
 }
 
+// The whole error set renders as the commands answer it; the recovery code is part of it though
+// no operation raises it.
+TEST(TemplateErrors, RenderTheirTexts) {
+  using Code = TemplateError::Code;
+  const std::pair<TemplateError, std::string> cases[] = {
+      {{Code::name_empty, ""}, "TEMPLATE_NAME_EMPTY"},
+      {{Code::name_exists, "Scene 1"}, "TEMPLATE_NAME_EXISTS:Scene 1"},
+      {{Code::not_found, "a:b"}, "TEMPLATE_NOT_FOUND:a:b"},
+      {{Code::invalid, ""}, "TEMPLATE_INVALID"},
+      {{Code::damaged, "A"}, "TEMPLATE_DAMAGED:A"},
+      {{Code::recovery_unavailable, ""}, "TEMPLATE_RECOVERY_UNAVAILABLE"},
+      {{Code::file_system, "No such file or directory"}, "No such file or directory"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(template_error_text(error), text);
+}
+
 TEST_F(Templates, SaveListLoadDelete) {
   auto names = list_template_names();
   ASSERT_TRUE(names);

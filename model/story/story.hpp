@@ -641,6 +641,9 @@ SORVEL_JSON_RECORD(PrintPageSource);
 
 // Tagged by `kind`: "text", "image", "source".
 struct PrintPageObject : std::variant<PrintPageText, PrintPageImage, PrintPageSource> {
+  using Text = PrintPageText;
+  using Image = PrintPageImage;
+  using Source = PrintPageSource;
   using variant::variant;
   bool operator==(const PrintPageObject&) const = default;
 };

@@ -84,6 +84,9 @@ struct Book {
 SORVEL_JSON_RECORD(Book);
 }  // namespace owner
 struct Owner : std::variant<owner::Series, owner::BookLocal, owner::Book> {
+  using Series = owner::Series;
+  using BookLocal = owner::BookLocal;
+  using Book = owner::Book;
   using variant::variant;
 };
 SORVEL_JSON_TAGGED(Owner);

@@ -270,12 +270,12 @@ struct ListeningCuePresentation {
 SORVEL_JSON_RECORD(ListeningCuePresentation);
 
 // The World map a map page shows; checked while it is read.
-struct WorldMapSource {
+struct MapWorldSource {
   std::uint8_t version = 1;
   std::string world_id;
   std::string map_id;
-  bool operator==(const WorldMapSource&) const = default;
+  bool operator==(const MapWorldSource&) const = default;
 };
-SORVEL_JSON_RECORD(WorldMapSource);
+SORVEL_JSON_RECORD(MapWorldSource);
 
 }  // namespace sorvel::model

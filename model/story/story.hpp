@@ -139,7 +139,7 @@ struct ImageNode {
 SORVEL_JSON_RECORD(ImageNode);
 
 struct MapNode {
-  json::BoxedOptional<WorldMapSource> world_map_source;
+  json::BoxedOptional<MapWorldSource> world_map_source;
   OptionalText purpose;
   std::string id;
   std::string asset_id;
@@ -641,6 +641,9 @@ SORVEL_JSON_RECORD(PrintPageSource);
 
 // Tagged by `kind`: "text", "image", "source".
 struct PrintPageObject : std::variant<PrintPageText, PrintPageImage, PrintPageSource> {
+  using Text = PrintPageText;
+  using Image = PrintPageImage;
+  using Source = PrintPageSource;
   using variant::variant;
   bool operator==(const PrintPageObject&) const = default;
 };

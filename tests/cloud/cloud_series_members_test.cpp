@@ -87,6 +87,34 @@ TEST_F(CloudSeriesMembers, AWorldFileMatchesOnlyAsTheSameFile) {
   EXPECT_EQ(cs::cloud_series_member_paths(registry_, std::string("S1"), std::nullopt).value(), Paths{});
 }
 
+// Over a list already read: a series that matches both ways gives its books once, and a series
+// without a World is found only by its identifier.
+TEST_F(CloudSeriesMembers, TheListItselfIsWalkedOncePerSeries) {
+  write_text(world_ / "world.json", "{}");
+  const std::string world_file = (world_ / "world.json").string();
+  auto book = [](std::string path, std::uint32_t position) {
+    model::SeriesBookRef ref;
+    ref.project_path = std::move(path);
+    ref.position = position;
+    return ref;
+  };
+  model::Series both;
+  both.id = "s1";
+  both.world_path = world_.string();
+  both.books = {book("/b", 2), book("/a", 1)};
+  model::Series bare;
+  bare.id = "s2";
+  bare.books = {book("/c", 1)};
+  const std::vector<model::Series> list = {both, bare};
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(cs::series_member_project_paths(list, std::string("s1"), world_file), (Paths{"/b", "/a"}));
+  EXPECT_EQ(cs::series_member_project_paths(list, std::string("s2"), world_file), (Paths{"/b", "/a", "/c"}));
+  EXPECT_EQ(cs::series_member_project_paths(list, std::nullopt, std::nullopt), Paths{});
+  EXPECT_TRUE(cs::series_matches_id_or_world(bare, std::string("s2"), std::nullopt));
+  EXPECT_FALSE(cs::series_matches_id_or_world(bare, std::nullopt, world_file));
+  EXPECT_FALSE(cs::series_matches_id_or_world(bare, std::nullopt, std::string("world.json")));
+}
+
 TEST_F(CloudSeriesMembers, ADamagedRegistryIsRefusedWithItsOwnSentence) {
   write_text(registry_, "{not a list");
   auto members = cs::cloud_series_member_paths(registry_, std::string("x"), std::nullopt);

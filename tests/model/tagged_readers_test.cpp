@@ -467,6 +467,14 @@ TEST(PrintPageObjectReader, FindsTheTagAndHandsOnTheRest) {
       {"misspelt true", read_error<PrintPageObject>, "trve", "expected ident at line 1 column 3"},
       {"nothing", read_error<PrintPageObject>, "  ", "EOF while parsing a value at line 1 column 2"},
   });
+  // The positional form: the tag, then the variant's fields in order.
+  auto placed = json::read_text<PrintPageObject>(R"(["image","i",4,null,"a",0.1,0.2,0.5,0.3,true])");
+  ASSERT_TRUE(placed) << placed.error();
+  const auto& drawn = std::get<PrintPageObject::Image>(*placed);
+  EXPECT_EQ(drawn.page, 4u);
+  EXPECT_FALSE(drawn.anchor);
+  EXPECT_TRUE(drawn.behind);
+  EXPECT_FLOAT_EQ(drawn.height, 0.3f);
 }
 
 }  // namespace

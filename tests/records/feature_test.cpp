@@ -206,8 +206,10 @@ TEST(FeatureRecords, ReadValues) {
   const auto cat = testing::value_read<AmbientChange>(R"({"kind":"categorize","id":"i","genres":[]})");
   EXPECT_TRUE(std::get<ambient_change::Categorize>(cat).genres.empty());
 
-  EXPECT_EQ(testing::value_read<Owner>(R"({"kind":"book-local","projectPath":"/p"})").index(), 1u);
-  EXPECT_EQ(testing::value_read<Owner>(R"({"kind":"book","projectPath":"/p"})").index(), 2u);
+  EXPECT_EQ(std::get<Owner::BookLocal>(testing::value_read<Owner>(R"({"kind":"book-local","projectPath":"/p"})"))
+                .project_path,
+            "/p");
+  EXPECT_TRUE(std::holds_alternative<Owner::Book>(testing::value_read<Owner>(R"({"kind":"book","projectPath":"/p"})")));
 
   for (const char* op : {R"({"a":1})", "[1]", R"("s")", "3", "true", "null"}) {
     const auto body = testing::value_read<wire_body::Op>(std::string(R"({"op":)") + op + "}");
@@ -236,9 +238,9 @@ TEST(FeatureRecords, WriteAndReadBack) {
       R"({"id":"preset:rain","path":"/a.wav","name":"Soft rainfall","attribution":"","mood":"ambient"})");
   testing::expect_round_trip(AmbientSource{"u", "/b.mp3", "B", "c", "", {"rain", "noir-jazz"}});
 
-  EXPECT_EQ(json::write_compact(Owner{owner::BookLocal{"/p"}}),
+  EXPECT_EQ(json::write_compact(Owner{Owner::BookLocal{"/p"}}),
             R"({"kind":"book-local","projectPath":"/p"})");
-  testing::expect_round_trip(Owner{owner::Series{"s"}});
+  testing::expect_round_trip(Owner{Owner::Series{"s"}});
   testing::expect_round_trip(AmbientChange{ambient_change::Select{}});
   testing::expect_round_trip(AmbientChange{ambient_change::AddToGenre{"/a", "rain"}});
   EXPECT_EQ(json::write_compact(AmbientChange{ambient_change::Locate{"i", "/p"}}),

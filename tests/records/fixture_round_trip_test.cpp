@@ -100,7 +100,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"writing/ContextPack", round_trip<ContextPack>},
       {"writing/planning", document_round_trip},
       {"maps/MapStoryPlate", round_trip<MapStoryPlate>},
-      {"maps/WorldMapSource", round_trip<WorldMapSource>},
+      {"maps/MapWorldSource", round_trip<MapWorldSource>},
       {"world/CopyReference", round_trip<CopyReference>},
       {"world/BibleSourceIssue", round_trip<BibleSourceIssue>},
       {"reader/ReaderIssue", round_trip<ReaderIssue>},

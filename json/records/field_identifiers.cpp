@@ -19,6 +19,11 @@ std::vector<std::pair<const EnumInfo*, VariantFromName>>& variant_identifiers() 
   return list;
 }
 
+std::vector<std::pair<const EnumInfo*, VariantFromValue>>& variant_value_readers() {
+  static std::vector<std::pair<const EnumInfo*, VariantFromValue>> list;
+  return list;
+}
+
 std::vector<const EnumInfo*>& typed_in_text() {
   static std::vector<const EnumInfo*> list;
   return list;
@@ -73,6 +78,17 @@ bool identify_variants_by(const EnumInfo& enumeration, VariantFromName identify)
 VariantFromName variant_identifier_of(const EnumInfo& enumeration) {
   for (const auto& [info, identify] : variant_identifiers())
     if (info == &enumeration) return identify;
+  return nullptr;
+}
+
+bool read_variant_values_by(const EnumInfo& enumeration, VariantFromValue read) {
+  variant_value_readers().emplace_back(&enumeration, read);
+  return true;
+}
+
+VariantFromValue variant_value_reader_of(const EnumInfo& enumeration) {
+  for (const auto& [info, read] : variant_value_readers())
+    if (info == &enumeration) return read;
   return nullptr;
 }
 

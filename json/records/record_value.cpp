@@ -254,6 +254,11 @@ void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeCon
 }
 
 std::size_t tag_from_value(const TaggedInfo& ti, const Value& v, const TreeContext& ctx) {
+  if (const TagFromValue read = ctx.content ? nullptr : tag_reader_of(ti)) {
+    auto number = read(v);
+    if (!number) tree_fail(number.error());
+    return *number;
+  }
   if (v.is_string()) {
     int idx = lookup_word(ti.words, ti.count, v.as_string());
     if (idx < 0) tree_fail(unknown_variant(v.as_string(), ti.words, ti.count));

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "json/field_identifiers.hpp"
+
 namespace sorvel::model {
 
 // The number of the record's field for a key, matched byte for byte, in declaration order; any
@@ -44,5 +46,12 @@ std::size_t story_block_presentation_field_from_key(std::string_view key);
 std::size_t print_page_text_field_from_key(std::string_view key);
 std::size_t print_page_image_field_from_key(std::string_view key);
 std::size_t print_page_source_field_from_key(std::string_view key);
+
+
+// The variant number of a block's, a section's or a page object's `kind` read from a parsed value:
+// a string naming the variant byte for byte; a number is the wrong type there.
+Result<std::size_t> content_node_kind_from_value(const json::Value& tag);
+Result<std::size_t> section_kind_from_value(const json::Value& tag);
+Result<std::size_t> print_page_object_kind_from_value(const json::Value& tag);
 
 }  // namespace sorvel::model

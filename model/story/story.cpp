@@ -657,6 +657,11 @@ SORVEL_JSON_RECORD_TABLE(PrintPageSource, "PrintPageObject::Source",
 
 SORVEL_JSON_TAGGED_TABLE(PrintPageObject, "PrintPageObject", "kind", "text", "image", "source");
 
+// Tag readers of the choices read from parsed values.
+SORVEL_JSON_TAG_READER(ContentNode, content_node_kind_from_value);
+SORVEL_JSON_TAG_READER(Section, section_kind_from_value);
+SORVEL_JSON_TAG_READER(PrintPageObject, print_page_object_kind_from_value);
+
 // Key tables: each key's field number, or the field count for a key that names none, which
 // every reader of the record skips with its value.
 SORVEL_JSON_SKIPPING_KEY_TABLE(Part, part_field_from_key);

@@ -530,6 +530,38 @@ TEST(VariantLookups, ExportTargetAndCompanionFromParsedValues) {
             "invalid type: integer `1`, expected unit");
 }
 
+// The tag of a tagged choice read from a parsed value goes through the choice's one tag reader: a
+// string naming the variant exactly; the variant's number is the wrong type here.
+TEST(TagReaders, ParsedValuesTakeTheirTagsThroughTheChoicesReader) {
+  using TagReader = Result<std::size_t> (*)(const json::Value&);
+  const struct {
+    const json::TaggedInfo* choice;
+    TagReader reader;
+  } readers[] = {
+      {sorvel_json_tagged(json::Exact<Geometry>{}), geometry_type_from_value},
+      {sorvel_json_tagged(json::Exact<KnowledgeBasis>{}), knowledge_basis_kind_from_value},
+      {sorvel_json_tagged(json::Exact<ReviewFactChange>{}), review_fact_change_kind_from_value},
+      {sorvel_json_tagged(json::Exact<PrintPageObject>{}), print_page_object_kind_from_value},
+      {sorvel_json_tagged(json::Exact<Section>{}), section_kind_from_value},
+      {sorvel_json_tagged(json::Exact<ContentNode>{}), content_node_kind_from_value},
+  };
+  for (const auto& r : readers) EXPECT_EQ(json::tag_reader_of(*r.choice), r.reader) << r.choice->name;
+  EXPECT_EQ(geometry_type_from_value(json::Value("point")).value(), 2u);
+  EXPECT_EQ(geometry_type_from_value(json::Value("Point")).error(),
+            "unknown variant `Point`, expected one of `polygon`, `line`, `point`");
+  EXPECT_EQ(geometry_type_from_value(json::Value(2)).error(),
+            "invalid type: integer `2`, expected variant identifier");
+  EXPECT_EQ(section_kind_from_value(json::Value("Part")).value(), 3u);
+  EXPECT_EQ(section_kind_from_value(json::Value("chapter")).value(), 1u);
+  EXPECT_EQ(content_node_kind_from_value(json::Value("paragraph")).value(), 3u);
+  EXPECT_EQ(print_page_object_kind_from_value(json::Value("source")).value(), 2u);
+  EXPECT_EQ(knowledge_basis_kind_from_value(json::Value()).error(),
+            "invalid type: null, expected variant identifier");
+  EXPECT_EQ(testing::value_error<Geometry>(R"({"type":"Point","point":[1,2]})"),
+            "unknown variant `Point`, expected one of `polygon`, `line`, `point`");
+  EXPECT_EQ(testing::value_error<KnowledgeBasis>("[]"), "missing field `kind`");
+}
+
 // What the tables do to whole records on every road: skipped keys go with their values, refused
 // ones end the read, and the positional forms of the two receipts tell their lengths apart.
 TEST(KeyTables, RecordsReadAsTheirTablesSay) {

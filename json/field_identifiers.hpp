@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "json/record.hpp"
@@ -57,6 +58,35 @@ bool identify_variants_by(const EnumInfo& enumeration, VariantFromName identify)
 // The routine given to `enumeration`, or null.
 VariantFromName variant_identifier_of(const EnumInfo& enumeration);
 
+// An enumeration's reader of a parsed value: the variant's word and the value that stood beside
+// it in a one-key object (null for the word form); the variant's number or the refusal.
+using VariantFromValue = Result<std::size_t> (*)(std::string_view name, const Value* beside);
+
+// Gives `enumeration` the reader that every read of it from a parsed value (not from buffered
+// content) goes through, in the word and in the one-key object form. Meant, like
+// identify_fields_by, for a namespace-scope constant beside the enumeration's words. Answers true.
+bool read_variant_values_by(const EnumInfo& enumeration, VariantFromValue read);
+
+// The reader given to `enumeration`, or null.
+VariantFromValue variant_value_reader_of(const EnumInfo& enumeration);
+
+// A tagged choice's tag reader of a parsed value: the tag's value, the variant's number or the
+// refusal. Buffered content, which also takes the variant's number, does not go through it.
+using TagFromValue = Result<std::size_t> (*)(const Value& tag);
+
+// Gives `choice` the tag reader that every read of it from a parsed value goes through, in the
+// object and in the array form. Meant for a namespace-scope constant beside the choice's table.
+// Answers true.
+bool read_tags_by(const TaggedInfo& choice, TagFromValue read);
+
+// The tag reader given to `choice`, or null.
+TagFromValue tag_reader_of(const TaggedInfo& choice);
+
+// The body of such a reader: a string that names one of the choice's variants byte for byte
+// gives its number; another string is an unknown variant, any other value the wrong type,
+// expecting "variant identifier".
+Result<std::size_t> tag_number_of_value(const TaggedInfo& choice, const Value& tag);
+
 // Makes JSON text refuse a value of `enumeration` that is neither a word nor an object (null, a
 // number, a boolean, an array) as the wrong type, expecting "string or map", in the words the
 // reader of a parsed value uses, so that both readers answer alike; objects keep their own
@@ -71,3 +101,23 @@ Result<std::size_t> skip_other_key(std::string_view key) {
 }
 
 }  // namespace sorvel::json
+
+// Defines `Name`, the skipping key table of the record whose table `SORVEL_JSON_RECORD_TABLE(Type,
+// ...)` gives, and makes every reader of that record find its keys through it. Place it after the
+// table, in the table's namespace, with `Name` declared beside the record.
+#define SORVEL_JSON_SKIPPING_KEY_TABLE(Type, Name)                                                \
+  std::size_t Name(std::string_view key) {                                                        \
+    return ::sorvel::json::field_number_or_other(sorvel_json_record_info_##Type, key);            \
+  }                                                                                               \
+  [[maybe_unused]] static const bool sorvel_json_key_table_##Type = ::sorvel::json::identify_fields_by( \
+      sorvel_json_record_info_##Type,                                                             \
+      ::sorvel::json::skip_other_key<&Name, std::size(sorvel_json_fields_##Type)>)
+
+// Defines `Name`, the tag reader of the tagged choice whose table `SORVEL_JSON_TAGGED_TABLE(Type,
+// ...)` gives, and makes every read of the choice from a parsed value take its tag through it.
+#define SORVEL_JSON_TAG_READER(Type, Name)                                                         \
+  Result<std::size_t> Name(const ::sorvel::json::Value& tag) {                                     \
+    return ::sorvel::json::tag_number_of_value(sorvel_json_tagged_info_##Type, tag);               \
+  }                                                                                                \
+  [[maybe_unused]] static const bool sorvel_json_tag_reader_##Type =                              \
+      ::sorvel::json::read_tags_by(sorvel_json_tagged_info_##Type, &Name)

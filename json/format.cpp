@@ -116,7 +116,8 @@ std::string elements_in_sequence(std::size_t n) {
   return n == 1 ? std::string("1 element in sequence") : std::to_string(n) + " elements in sequence";
 }
 
-std::string expected_of(const TypeOps& t) {
+namespace {
+std::string expectation_text(const TypeOps& t) {
   switch (t.tag) {
     case TypeTag::Bool:
       return "a boolean";
@@ -149,7 +150,7 @@ std::string expected_of(const TypeOps& t) {
     case TypeTag::Any:
       return "any valid JSON value";
     case TypeTag::Optional:
-      return expected_of(*t.elem);
+      return expectation_text(*t.elem);
     case TypeTag::List:
       return "a sequence";
     case TypeTag::Map:
@@ -168,6 +169,15 @@ std::string expected_of(const TypeOps& t) {
       return std::string(static_cast<const CustomInfo*>(t.info)->name);
   }
   return "a value";
+}
+}  // namespace
+
+void write_expected(const TypeOps& t, std::string& message) { message += expectation_text(t); }
+
+std::string expected_of(const TypeOps& t) {
+  std::string expected;
+  write_expected(t, expected);
+  return expected;
 }
 
 std::string with_position(std::string_view message, std::string_view text, std::size_t index) {

@@ -52,7 +52,10 @@ std::string missing_field(std::string_view key);
 std::string duplicate_field(std::string_view key);
 std::string unknown_field(std::string_view key, const RecordInfo& record);
 std::string unknown_variant(std::string_view word, const std::string_view* words, std::size_t count);
-std::string expected_of(const TypeOps& t);             // "a string", "u32", "struct X", ...
+// Writes the reader's expectation text ("a string", "u32", "struct X", ...) into the message
+// being built, and nothing else; every reader's messages take their expected side from it.
+void write_expected(const TypeOps& t, std::string& message);
+std::string expected_of(const TypeOps& t);  // write_expected into a fresh text
 std::string record_expected(const RecordInfo& r);      // "struct X" / "struct variant X"
 std::string positional_expected(const RecordInfo& r);  // "struct X with N elements"
 std::string elements_in_sequence(std::size_t n);       // "N elements in sequence"

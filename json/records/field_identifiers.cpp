@@ -19,6 +19,16 @@ std::vector<std::pair<const EnumInfo*, VariantFromName>>& variant_identifiers() 
   return list;
 }
 
+std::vector<std::pair<const EnumInfo*, VariantFromValue>>& variant_value_readers() {
+  static std::vector<std::pair<const EnumInfo*, VariantFromValue>> list;
+  return list;
+}
+
+std::vector<std::pair<const TaggedInfo*, TagFromValue>>& tag_readers() {
+  static std::vector<std::pair<const TaggedInfo*, TagFromValue>> list;
+  return list;
+}
+
 std::vector<const EnumInfo*>& typed_in_text() {
   static std::vector<const EnumInfo*> list;
   return list;
@@ -74,6 +84,35 @@ VariantFromName variant_identifier_of(const EnumInfo& enumeration) {
   for (const auto& [info, identify] : variant_identifiers())
     if (info == &enumeration) return identify;
   return nullptr;
+}
+
+bool read_variant_values_by(const EnumInfo& enumeration, VariantFromValue read) {
+  variant_value_readers().emplace_back(&enumeration, read);
+  return true;
+}
+
+VariantFromValue variant_value_reader_of(const EnumInfo& enumeration) {
+  for (const auto& [info, read] : variant_value_readers())
+    if (info == &enumeration) return read;
+  return nullptr;
+}
+
+bool read_tags_by(const TaggedInfo& choice, TagFromValue read) {
+  tag_readers().emplace_back(&choice, read);
+  return true;
+}
+
+TagFromValue tag_reader_of(const TaggedInfo& choice) {
+  for (const auto& [info, read] : tag_readers())
+    if (info == &choice) return read;
+  return nullptr;
+}
+
+Result<std::size_t> tag_number_of_value(const TaggedInfo& choice, const Value& tag) {
+  if (!tag.is_string()) return make_error(internal::invalid_type(internal::describe(tag), "variant identifier"));
+  const int index = internal::lookup_word(choice.words, choice.count, tag.as_string());
+  if (index < 0) return make_error(internal::unknown_variant(tag.as_string(), choice.words, choice.count));
+  return static_cast<std::size_t>(index);
 }
 
 bool type_other_kinds_in_text(const EnumInfo& enumeration) {

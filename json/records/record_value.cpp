@@ -254,6 +254,11 @@ void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeCon
 }
 
 std::size_t tag_from_value(const TaggedInfo& ti, const Value& v, const TreeContext& ctx) {
+  if (const TagFromValue read = ctx.content ? nullptr : tag_reader_of(ti)) {
+    auto number = read(v);
+    if (!number) tree_fail(number.error());
+    return *number;
+  }
   if (v.is_string()) {
     int idx = lookup_word(ti.words, ti.count, v.as_string());
     if (idx < 0) tree_fail(unknown_variant(v.as_string(), ti.words, ti.count));
@@ -315,6 +320,20 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
 
 void read_enum_tree(const TypeOps& t, void* out, const Value& in, const TreeContext& ctx) {
   const auto& e = *static_cast<const EnumInfo*>(t.info);
+  const VariantFromValue read = ctx.content ? nullptr : variant_value_reader_of(e);
+  if (read && in.is_string()) {
+    auto idx = read(in.as_string(), nullptr);
+    if (!idx) tree_fail(idx.error());
+    store_enum(t, out, static_cast<std::uint32_t>(*idx));
+    return;
+  }
+  if (read && in.is_object() && in.as_object().raw_members().size() == 1) {
+    const auto& member = in.as_object().raw_members()[0];
+    auto idx = read(member.first, &member.second);
+    if (!idx) tree_fail(idx.error());
+    store_enum(t, out, static_cast<std::uint32_t>(*idx));
+    return;
+  }
   if (in.is_string()) {
     std::string refused;
     int idx = find_variant(e, in.as_string(), refused);

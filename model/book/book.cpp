@@ -1,6 +1,7 @@
 // Field tables of the book family, and the words of the enumerations.
 #include "model/book/book.hpp"
 
+#include "model/book/key_tables.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/stored_document.hpp"
@@ -43,6 +44,19 @@ SORVEL_JSON_ENUM_WORDS(CheckNotRunReason, "no-published-figure");
 SORVEL_JSON_ENUM_WORDS(FindingSeverity, "error", "warning");
 SORVEL_JSON_ENUM_WORDS(ShelfState, "current", "stale", "draft", "unreadable");
 SORVEL_JSON_ENUM_WORDS(CompanionCharacter, "goose", "dragon", "unicorn", "bookworm", "penguin", "cat");
+
+// An CompanionCharacter taken out of a parsed value: the word, then the value beside it in a one-key object,
+// which must be absent or null.
+Result<std::size_t> companion_character_from_value(std::string_view name, const j::Value* beside) {
+  auto position = j::variant_number_of_name(sorvel_json_enum_info_CompanionCharacter, name);
+  if (!position) return position;
+  if (beside != nullptr && !beside->is_null()) return make_error(j::invalid_type_message(*beside, "unit"));
+  return position;
+}
+namespace {
+[[maybe_unused]] const bool kCompanionCharacterValues =
+    j::read_variant_values_by(sorvel_json_enum_info_CompanionCharacter, &companion_character_from_value);
+}  // namespace
 namespace portable {
 SORVEL_JSON_ENUM_WORDS(Format, "markdown", "rtf");
 }
@@ -401,5 +415,17 @@ Result<StylesFile> parse_styles_file(std::string_view text) {
 std::string write_book(const Book& book) { return j::write_pretty(book); }
 std::string write_project_manifest(const ProjectManifest& manifest) { return j::write_pretty(manifest); }
 std::string write_styles_file(const StylesFile& styles) { return j::write_pretty(styles); }
+
+
+// Key tables: each key's field number, or the field count for a key that names none, which
+// every reader of the record skips with its value.
+SORVEL_JSON_SKIPPING_KEY_TABLE(BookMetadata, book_metadata_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(BookGoal, book_goal_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(BoxSetBook, box_set_book_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(TocSettings, toc_settings_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(BookBlockIdentity, book_block_identity_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(TerminologySettings, terminology_settings_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(WritingCompanionPreferences, writing_companion_preferences_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(CompanionPickup, companion_pickup_field_from_key);
 
 }  // namespace sorvel::model

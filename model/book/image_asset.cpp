@@ -1,6 +1,9 @@
 // Field table of the book image record.
 #include "model/book/image_asset.hpp"
 
+#include "json/field_identifiers.hpp"
+#include "model/book/key_tables.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -18,4 +21,9 @@ const ImageAsset* find_asset_by_id(const std::vector<ImageAsset>& assets, std::s
   return nullptr;
 }
 
+// Key tables: each key's field number, or the field count for a key that names none, which
+// every reader of the record skips with its value.
+SORVEL_JSON_SKIPPING_KEY_TABLE(ImageAsset, image_asset_field_from_key);
+
 }  // namespace sorvel::model
+

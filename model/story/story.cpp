@@ -1,6 +1,9 @@
 // Field tables of the story family: keys in declaration order, presence and omission rules.
 #include "model/story/story.hpp"
 
+#include "json/field_identifiers.hpp"
+#include "model/story/key_tables.hpp"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -654,4 +657,49 @@ SORVEL_JSON_RECORD_TABLE(PrintPageSource, "PrintPageObject::Source",
 
 SORVEL_JSON_TAGGED_TABLE(PrintPageObject, "PrintPageObject", "kind", "text", "image", "source");
 
+// Tag readers of the choices read from parsed values.
+SORVEL_JSON_TAG_READER(ContentNode, content_node_kind_from_value);
+SORVEL_JSON_TAG_READER(Section, section_kind_from_value);
+SORVEL_JSON_TAG_READER(PrintPageObject, print_page_object_kind_from_value);
+
+// Key tables: each key's field number, or the field count for a key that names none, which
+// every reader of the record skips with its value.
+SORVEL_JSON_SKIPPING_KEY_TABLE(Part, part_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(Volume, volume_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(Chapter, chapter_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(ScenePlan, scene_plan_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(Heading, heading_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(Paragraph, paragraph_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(TextRun, text_run_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(ImageNode, image_node_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(MapNode, map_node_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(SceneBreak, scene_break_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(VerseBlock, verse_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(SongBlock, song_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(EndnoteNode, endnote_node_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(LetterBlock, letter_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(ProTypeRule, pro_type_rule_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(StoryFigure, story_figure_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(TextConversation, text_conversation_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(TextMessage, text_message_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(WrittenNote, written_note_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(DiaryEntryBlock, diary_entry_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(SocialPostBlock, social_post_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(SocialPostComment, social_post_comment_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(ExcerptBlock, excerpt_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(TimelineBlock, timeline_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(TimelineEntry, timeline_entry_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(NewsArticleBlock, news_article_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(StoryDocumentBlock, story_document_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(StoryDocumentEntry, story_document_entry_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(LetterThreadEntry, letter_thread_entry_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(FrontMatterBlock, front_matter_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(BackMatterBlock, back_matter_block_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(ParagraphLayout, paragraph_layout_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(StoryBlockPresentation, story_block_presentation_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageText, print_page_text_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageImage, print_page_image_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageSource, print_page_source_field_from_key);
+
 }  // namespace sorvel::model
+

@@ -1,6 +1,7 @@
 // Field tables of the small feature records read beside the design records.
 #include "model/style/feature_records.hpp"
 
+#include "model/book/key_tables.hpp"
 #include "json/field_identifiers.hpp"
 
 namespace sorvel::model {
@@ -94,5 +95,10 @@ SORVEL_JSON_RECORD_TABLE(GoogleFontEntry, "GoogleFontEntry", j::RecordOptions{},
                          j::field<&GoogleFontEntry::family>("family"),
                          j::field<&GoogleFontEntry::category>("category"),
                          j::field<&GoogleFontEntry::variants>("variants"));
+
+
+// Key tables: each key's field number, or the field count for a key that names none, which
+// every reader of the record skips with its value.
+SORVEL_JSON_SKIPPING_KEY_TABLE(EditionRecordInput, edition_record_input_field_from_key);
 
 }  // namespace sorvel::model

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "model/book/key_tables.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/style/export_settings.hpp"
@@ -307,6 +308,19 @@ SORVEL_JSON_RECORD_TABLE(ChapterDesign, "ChapterDesign", j::RecordOptions{},
 
 SORVEL_JSON_ENUM_WORDS(EpubTarget, "kindle", "apple", "kobo", "generic");
 
+// An EpubTarget taken out of a parsed value: the word, then the value beside it in a one-key object,
+// which must be absent or null.
+Result<std::size_t> epub_target_from_value(std::string_view name, const j::Value* beside) {
+  auto position = j::variant_number_of_name(sorvel_json_enum_info_EpubTarget, name);
+  if (!position) return position;
+  if (beside != nullptr && !beside->is_null()) return make_error(j::invalid_type_message(*beside, "unit"));
+  return position;
+}
+namespace {
+[[maybe_unused]] const bool kEpubTargetValues =
+    j::read_variant_values_by(sorvel_json_enum_info_EpubTarget, &epub_target_from_value);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(BleedSettings, "BleedSettings", j::RecordOptions{},
                          j::field<&BleedSettings::enabled>("enabled"),
                          j::field<&BleedSettings::size_mm>("sizeMm"));
@@ -419,5 +433,23 @@ PrintExportSettings default_print_export_settings() {
   s.include_table_of_contents = true;
   return s;
 }
+
+
+// Key tables: each key's field number, or the field count for a key that names none, which
+// every reader of the record skips with its value.
+SORVEL_JSON_SKIPPING_KEY_TABLE(ExportSettings, export_settings_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PrintExportSettings, print_export_settings_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(EpubExportSettings, epub_export_settings_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PageSettings, page_settings_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PrintArtworkLayer, print_artwork_layer_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PrintArtworkScope, print_artwork_scope_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PrintFlipbookAnimation, print_flipbook_animation_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(TypographySettings, typography_settings_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(EbookTypographyOverride, ebook_typography_override_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(HeadingStyleRule, heading_style_rule_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(DropCapSettings, drop_cap_settings_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PageDecoration, page_decoration_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(PageFurnitureStyle, page_furniture_style_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(BlockStyleRules, block_style_rules_field_from_key);
 
 }  // namespace sorvel::model

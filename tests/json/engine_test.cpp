@@ -178,6 +178,28 @@ TEST(UntaggedContent, ObjectHeldWholeInKeyOrder) {
 // Every list is read by one routine, from a parsed array (intact, consumed or buffered) and from
 // JSON text: elements in order, the first failure ends the read, and room ahead for a parsed array
 // stops at 1 MiB of elements however long it claims to be.
+// The expected side of a message is written into the message being built, after what stands there.
+TEST(Expectations, WrittenIntoTheMessageBeingBuilt) {
+  std::string message = "invalid type: null, expected ";
+  json::internal::write_expected(json::type_ops_v<ReviewPoint>, message);
+  EXPECT_EQ(message, "invalid type: null, expected struct ReviewPoint");
+  const struct {
+    const json::TypeOps& ops;
+    const char* expected;
+  } kinds[] = {
+      {json::type_ops_v<std::vector<ReviewPoint>>, "a sequence"},
+      {json::type_ops_v<std::optional<std::string>>, "a string"},
+      {json::type_ops_v<bool>, "a boolean"},
+      {json::type_ops_v<std::uint8_t>, "u8"},
+      {json::type_ops_v<float>, "f32"},
+  };
+  for (const auto& k : kinds) {
+    std::string text;
+    json::internal::write_expected(k.ops, text);
+    EXPECT_EQ(text, k.expected);
+  }
+}
+
 TEST(RecordLists, OneReaderForEverySource) {
   using Points = std::vector<ReviewPoint>;
   const json::TypeOps& ops = json::type_ops_v<Points>;

@@ -14,10 +14,14 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/book/derived_editions.hpp"
+#include "model/book/key_tables.hpp"
 #include "model/feature/library/library_index.hpp"
 #include "model/feature/world/world_operations.hpp"
 #include "model/review/review.hpp"
 #include "model/style/feature_records.hpp"
+#include "model/story/key_tables.hpp"
+#include "model/story/story.hpp"
+#include "model/style/export_settings.hpp"
 #include "model/style/style_profile.hpp"
 #include "model/world/boards/board.hpp"
 #include "model/world/boards/board_records.hpp"
@@ -319,6 +323,126 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
        {"projectId", "projectPath", "bookTitle", "kind", "targetId", "targetLabel", "text", "language",
         "worldId", "worldFile", "worldScope", "boardId", "bookId", "nodeId", "metadataField",
         "metadataItemIndex", "metadataCollectionText"}},
+      {"BookMetadata", book_metadata_field_from_key, sorvel_json_record(json::Exact<BookMetadata>{}),
+       json::skip_other_key<&book_metadata_field_from_key, 24>, {"quotationStyle", "writingDirection", "worldCompanion", "experimentalBranch", "title", "subtitle", "authorName", "contributors", "language", "description", "isbn", "editionIsbns", "printIsbnOnCopyrightPage", "keywords", "publisher", "publicationYear", "edition", "series", "storeLinks", "coverImageAssetId", "backCoverImageAssetId", "spineImageAssetId", "spineColor", "sprayedEdges"}},
+      {"BookGoal", book_goal_field_from_key, sorvel_json_record(json::Exact<BookGoal>{}),
+       json::skip_other_key<&book_goal_field_from_key, 6>, {"id", "name", "start", "end", "targetWords", "offeredAt"}},
+      {"BoxSetBook", box_set_book_field_from_key, sorvel_json_record(json::Exact<BoxSetBook>{}),
+       json::skip_other_key<&box_set_book_field_from_key, 5>, {"id", "title", "authorName", "sourceProjectPath", "sections"}},
+      {"ImageAsset", image_asset_field_from_key, sorvel_json_record(json::Exact<ImageAsset>{}),
+       json::skip_other_key<&image_asset_field_from_key, 6>, {"id", "filename", "mimeType", "altText", "widthPx", "heightPx"}},
+      {"TocSettings", toc_settings_field_from_key, sorvel_json_record(json::Exact<TocSettings>{}),
+       json::skip_other_key<&toc_settings_field_from_key, 8>, {"includeSubheadings", "subheadingLevels", "showPartSubtitles", "showChapterSubtitles", "excludedSectionIds", "romanNumeralsFrontMatter", "pageTemplate", "numberContentsPages"}},
+      {"BookBlockIdentity", book_block_identity_field_from_key, sorvel_json_record(json::Exact<BookBlockIdentity>{}),
+       json::skip_other_key<&book_block_identity_field_from_key, 7>, {"id", "name", "worldEntityId", "handle", "avatarAssetId", "signatureAssetId", "presentation"}},
+      {"TerminologySettings", terminology_settings_field_from_key, sorvel_json_record(json::Exact<TerminologySettings>{}),
+       json::skip_other_key<&terminology_settings_field_from_key, 7>, {"chapterLabel", "partLabel", "volumeLabel", "prologueLabel", "epilogueLabel", "forewordLabel", "afterwordLabel"}},
+      {"WritingCompanionPreferences", writing_companion_preferences_field_from_key, sorvel_json_record(json::Exact<WritingCompanionPreferences>{}),
+       json::skip_other_key<&writing_companion_preferences_field_from_key, 13>, {"character", "dragonColour", "unicornColour", "bookwormColour", "penguinColour", "catColour", "enabled", "words", "allowed", "mode", "scarf", "sound", "pickups"}},
+      {"CompanionPickup", companion_pickup_field_from_key, sorvel_json_record(json::Exact<CompanionPickup>{}),
+       json::skip_other_key<&companion_pickup_field_from_key, 9>, {"character", "chapterId", "nodeId", "item", "offset", "before", "after", "runs", "widthEm"}},
+      {"ExportSettings", export_settings_field_from_key, sorvel_json_record(json::Exact<ExportSettings>{}),
+       json::skip_other_key<&export_settings_field_from_key, 5>, {"includeListeningCuesInPrint", "includeListeningCuesInEbook", "emojiAppearance", "epub", "print"}},
+      {"PrintExportSettings", print_export_settings_field_from_key, sorvel_json_record(json::Exact<PrintExportSettings>{}),
+       json::skip_other_key<&print_export_settings_field_from_key, 22>, {"pageSettings", "includePageNumbers", "pageNumberPosition", "includeRunningHeaders", "includeTableOfContents", "runningHeaderContent", "runningHeaderLeft", "runningHeaderRight", "runningHeaderLeftText", "runningHeaderRightText", "runningHeaderLeftAlign", "runningHeaderRightAlign", "rectoChapterStart", "bleed", "trimSizeName", "paper", "channel", "binding", "chapterOrnamentDisabled", "artworkLayers", "flipbookAnimation", "pageObjects"}},
+      {"EpubExportSettings", epub_export_settings_field_from_key, sorvel_json_record(json::Exact<EpubExportSettings>{}),
+       json::skip_other_key<&epub_export_settings_field_from_key, 7>, {"includeTableOfContents", "coverImageAssetId", "chapterOrnamentDisabled", "seriesName", "seriesIndex", "targets", "arc"}},
+      {"PageSettings", page_settings_field_from_key, sorvel_json_record(json::Exact<PageSettings>{}),
+       json::skip_other_key<&page_settings_field_from_key, 6>, {"trimWidthIn", "trimHeightIn", "marginTopIn", "marginBottomIn", "marginInsideIn", "marginOutsideIn"}},
+      {"PrintArtworkLayer", print_artwork_layer_field_from_key, sorvel_json_record(json::Exact<PrintArtworkLayer>{}),
+       json::skip_other_key<&print_artwork_layer_field_from_key, 23>, {"id", "name", "layerType", "layoutType", "imageAssetId", "anchor", "fit", "positionX", "positionY", "scale", "rotation", "opacity", "flipHorizontal", "flipVertical", "customFrame", "adjustments", "overlay", "borderPreset", "borderSize", "textSafeFrame", "scope", "mirrorOnFacingPages", "applyToBlankPages"}},
+      {"PrintArtworkScope", print_artwork_scope_field_from_key, sorvel_json_record(json::Exact<PrintArtworkScope>{}),
+       json::skip_other_key<&print_artwork_scope_field_from_key, 5>, {"mode", "chapterIds", "sectionIds", "excludedSectionIds", "excludedPageRoles"}},
+      {"PrintFlipbookAnimation", print_flipbook_animation_field_from_key, sorvel_json_record(json::Exact<PrintFlipbookAnimation>{}),
+       json::skip_other_key<&print_flipbook_animation_field_from_key, 4>, {"preset", "placement", "hideOnChapterOpeners", "hideOnFrontAndBackMatter"}},
+      {"TypographySettings", typography_settings_field_from_key, sorvel_json_record(json::Exact<TypographySettings>{}),
+       json::skip_other_key<&typography_settings_field_from_key, 10>, {"bodyFontFamily", "headingFontFamily", "baseFontSizePt", "lineHeightMultiplier", "paragraphSpacingEm", "firstLineIndentEm", "dropFirstLineIndentAfterHeading", "bodyAlignment", "smallCapsTrackingEm", "figureStyle"}},
+      {"EbookTypographyOverride", ebook_typography_override_field_from_key, sorvel_json_record(json::Exact<EbookTypographyOverride>{}),
+       json::skip_other_key<&ebook_typography_override_field_from_key, 7>, {"bodyFontFamily", "headingFontFamily", "baseFontSizePt", "lineHeightMultiplier", "paragraphSpacingEm", "firstLineIndentEm", "dropFirstLineIndentAfterHeading"}},
+      {"HeadingStyleRule", heading_style_rule_field_from_key, sorvel_json_record(json::Exact<HeadingStyleRule>{}),
+       json::skip_other_key<&heading_style_rule_field_from_key, 10>, {"level", "fontSizePt", "fontWeight", "spacingBeforeEm", "spacingAfterEm", "uppercase", "smallCaps", "textAlign", "fontFamily", "trackingEm"}},
+      {"DropCapSettings", drop_cap_settings_field_from_key, sorvel_json_record(json::Exact<DropCapSettings>{}),
+       json::skip_other_key<&drop_cap_settings_field_from_key, 7>, {"enabled", "lines", "fontFamily", "fontColor", "style", "autoFitLines", "gapPt"}},
+      {"PageDecoration", page_decoration_field_from_key, sorvel_json_record(json::Exact<PageDecoration>{}),
+       json::skip_other_key<&page_decoration_field_from_key, 8>, {"backgroundAssetId", "backgroundOpacity", "backgroundFit", "backgroundScope", "backgroundColor", "backgroundInk", "borderStyle", "borderAssetId"}},
+      {"PageFurnitureStyle", page_furniture_style_field_from_key, sorvel_json_record(json::Exact<PageFurnitureStyle>{}),
+       json::skip_other_key<&page_furniture_style_field_from_key, 7>, {"showPageNumbers", "pageNumberPosition", "pageNumberFontFamily", "pageNumberNumeralSystem", "footerRule", "showRunningHeaders", "headerRule"}},
+      {"BlockStyleRules", block_style_rules_field_from_key, sorvel_json_record(json::Exact<BlockStyleRules>{}),
+       json::skip_other_key<&block_style_rules_field_from_key, 6>, {"version", "quote", "epigraph", "verse", "letter", "table"}},
+      {"EditionRecordInput", edition_record_input_field_from_key, sorvel_json_record(json::Exact<EditionRecordInput>{}),
+       json::skip_other_key<&edition_record_input_field_from_key, 6>, {"exportId", "at", "styleProfileId", "styleProfileName", "target", "engineVersion"}},
+      {"Part", part_field_from_key, sorvel_json_record(json::Exact<Part>{}),
+       json::skip_other_key<&part_field_from_key, 5>, {"id", "title", "displayName", "subtitle", "partNumber"}},
+      {"Volume", volume_field_from_key, sorvel_json_record(json::Exact<Volume>{}),
+       json::skip_other_key<&volume_field_from_key, 6>, {"id", "title", "displayName", "subtitle", "authorName", "sections"}},
+      {"Chapter", chapter_field_from_key, sorvel_json_record(json::Exact<Chapter>{}),
+       json::skip_other_key<&chapter_field_from_key, 32>, {"povId", "chapterDesignId", "chapterDesignOverrides", "id", "title", "displayName", "subtitle", "chapterPageNodeIds", "chapterNumber", "numbered", "headerImageAssetId", "headerImagePlacement", "headerImageWidthPct", "layout", "beginOn", "openerBackgroundAssetId", "openerBackgroundOpacity", "openerBackgroundDisabled", "openerBackgroundPlacement", "dropCapDisabled", "firstLineIndentDisabled", "ornamentOverrideId", "ornamentOverrideAssetId", "ornamentDisabled", "includedInPlatforms", "showPageNumber", "synopsis", "cardStatus", "scenePlans", "pov", "labels", "nodes"}},
+      {"ScenePlan", scene_plan_field_from_key, sorvel_json_record(json::Exact<ScenePlan>{}),
+       json::skip_other_key<&scene_plan_field_from_key, 7>, {"tension", "thread", "purpose", "title", "synopsis", "pov", "status"}},
+      {"Heading", heading_field_from_key, sorvel_json_record(json::Exact<Heading>{}),
+       json::skip_other_key<&heading_field_from_key, 7>, {"id", "level", "text", "runs", "spaceBeforeEm", "spaceAfterEm", "textAlign"}},
+      {"Paragraph", paragraph_field_from_key, sorvel_json_record(json::Exact<Paragraph>{}),
+       json::skip_other_key<&paragraph_field_from_key, 8>, {"proLayout", "textDirection", "id", "runs", "alignment", "spaceBeforeEm", "spaceAfterEm", "lineHeightMultiplier"}},
+      {"TextRun", text_run_field_from_key, sorvel_json_record(json::Exact<TextRun>{}),
+       json::skip_other_key<&text_run_field_from_key, 22>, {"proStyle", "fontFamily", "text", "bold", "italic", "underline", "strikethrough", "smallCaps", "superscript", "subscript", "code", "href", "footnoteRef", "internalLinkTarget", "endnoteRef", "citationRef", "indexRef", "worldRef", "worldLinkSuppressed", "sizeEm", "sizePt", "color"}},
+      {"ImageNode", image_node_field_from_key, sorvel_json_record(json::Exact<ImageNode>{}),
+       json::skip_other_key<&image_node_field_from_key, 16>, {"id", "assetId", "altText", "placementHint", "caption", "captionStyle", "displayStyle", "borderStyle", "widthPct", "align", "wrap", "wrapXPercent", "wrapGapEm", "wrapDepthLines", "spaceBeforeEm", "spaceAfterEm"}},
+      {"MapNode", map_node_field_from_key, sorvel_json_record(json::Exact<MapNode>{}),
+       json::skip_other_key<&map_node_field_from_key, 19>, {"worldMapSource", "purpose", "id", "assetId", "layout", "fit", "scale", "offsetXPct", "offsetYPct", "rotation", "fullBleed", "splitPct", "beginOn", "backgroundColor", "caption", "captionStyle", "altText", "blankReverse", "showGutterGuide"}},
+      {"SceneBreak", scene_break_field_from_key, sorvel_json_record(json::Exact<SceneBreak>{}),
+       json::skip_other_key<&scene_break_field_from_key, 5>, {"id", "styleVariant", "ornamentAssetId", "spaceBeforeEm", "spaceAfterEm"}},
+      {"VerseBlock", verse_block_field_from_key, sorvel_json_record(json::Exact<VerseBlock>{}),
+       json::skip_other_key<&verse_block_field_from_key, 5>, {"id", "lines", "attribution", "alignment", "lineHeightMultiplier"}},
+      {"SongBlock", song_block_field_from_key, sorvel_json_record(json::Exact<SongBlock>{}),
+       json::skip_other_key<&song_block_field_from_key, 6>, {"id", "title", "lines", "attribution", "lineHeightMultiplier", "compact"}},
+      {"EndnoteNode", endnote_node_field_from_key, sorvel_json_record(json::Exact<EndnoteNode>{}),
+       json::skip_other_key<&endnote_node_field_from_key, 5>, {"id", "marker", "content", "runs", "placement"}},
+      {"LetterBlock", letter_block_field_from_key, sorvel_json_record(json::Exact<LetterBlock>{}),
+       json::skip_other_key<&letter_block_field_from_key, 19>, {"salutation", "proTypeParts", "letterhead", "postmark", "signatureAssetId", "envelope", "cc", "attachments", "thread", "identityId", "presentation", "id", "letterType", "from", "to", "date", "subject", "runs", "signOff"}},
+      {"ProTypeRule", pro_type_rule_field_from_key, sorvel_json_record(json::Exact<ProTypeRule>{}),
+       json::skip_other_key<&pro_type_rule_field_from_key, 9>, {"name", "fontFamily", "sizePt", "firstLineIndentEm", "spaceBeforeEm", "spaceAfterEm", "lineHeightMultiplier", "keepTogether", "keepWithNext"}},
+      {"StoryFigure", story_figure_field_from_key, sorvel_json_record(json::Exact<StoryFigure>{}),
+       json::skip_other_key<&story_figure_field_from_key, 6>, {"id", "assetId", "altText", "caption", "date", "annotation"}},
+      {"TextConversation", text_conversation_field_from_key, sorvel_json_record(json::Exact<TextConversation>{}),
+       json::skip_other_key<&text_conversation_field_from_key, 9>, {"identityId", "presentation", "id", "messages", "style", "protagonistBubbleColor", "otherBubbleColor", "edge", "bubbleFill"}},
+      {"TextMessage", text_message_field_from_key, sorvel_json_record(json::Exact<TextMessage>{}),
+       json::skip_other_key<&text_message_field_from_key, 13>, {"proTypeParts", "timestamp", "dateLabel", "status", "replyTo", "reactions", "imageAssetId", "altText", "identityId", "avatarAssetId", "sender", "text", "isProtagonist"}},
+      {"WrittenNote", written_note_field_from_key, sorvel_json_record(json::Exact<WrittenNote>{}),
+       json::skip_other_key<&written_note_field_from_key, 11>, {"date", "location", "journalTitle", "figures", "annotations", "identityId", "presentation", "id", "runs", "author", "noteStyle"}},
+      {"DiaryEntryBlock", diary_entry_block_field_from_key, sorvel_json_record(json::Exact<DiaryEntryBlock>{}),
+       json::skip_other_key<&diary_entry_block_field_from_key, 12>, {"author", "location", "journalTitle", "paperStyle", "figures", "annotations", "identityId", "presentation", "id", "date", "runs", "mood"}},
+      {"SocialPostBlock", social_post_block_field_from_key, sorvel_json_record(json::Exact<SocialPostBlock>{}),
+       json::skip_other_key<&social_post_block_field_from_key, 20>, {"avatarAssetId", "figures", "identityId", "presentation", "id", "variant", "displayName", "handle", "timestamp", "location", "imageAssetId", "altText", "engagement", "likeCount", "commentCount", "showComments", "comments", "runs", "spaceBeforeEm", "spaceAfterEm"}},
+      {"SocialPostComment", social_post_comment_field_from_key, sorvel_json_record(json::Exact<SocialPostComment>{}),
+       json::skip_other_key<&social_post_comment_field_from_key, 10>, {"parentId", "likeCount", "pinned", "isAuthor", "avatarAssetId", "id", "displayName", "handle", "timestamp", "text"}},
+      {"ExcerptBlock", excerpt_block_field_from_key, sorvel_json_record(json::Exact<ExcerptBlock>{}),
+       json::skip_other_key<&excerpt_block_field_from_key, 4>, {"id", "runs", "sourceTitle", "sourceAuthor"}},
+      {"TimelineBlock", timeline_block_field_from_key, sorvel_json_record(json::Exact<TimelineBlock>{}),
+       json::skip_other_key<&timeline_block_field_from_key, 6>, {"title", "layout", "identityId", "presentation", "id", "entries"}},
+      {"TimelineEntry", timeline_entry_field_from_key, sorvel_json_record(json::Exact<TimelineEntry>{}),
+       json::skip_other_key<&timeline_entry_field_from_key, 7>, {"title", "lane", "imageAssetId", "altText", "caption", "date", "text"}},
+      {"NewsArticleBlock", news_article_block_field_from_key, sorvel_json_record(json::Exact<NewsArticleBlock>{}),
+       json::skip_other_key<&news_article_block_field_from_key, 13>, {"publication", "issue", "editionStyle", "imageAssetId", "imageCaption", "altText", "identityId", "presentation", "id", "headline", "byline", "dateline", "runs"}},
+      {"StoryDocumentBlock", story_document_block_field_from_key, sorvel_json_record(json::Exact<StoryDocumentBlock>{}),
+       json::skip_other_key<&story_document_block_field_from_key, 20>, {"id", "variant", "runs", "title", "subtitle", "agency", "reference", "classification", "artifactType", "calloutType", "fields", "figures", "entries", "prompts", "answerLines", "redactedRanges", "identityId", "presentation", "spaceBeforeEm", "spaceAfterEm"}},
+      {"StoryDocumentEntry", story_document_entry_field_from_key, sorvel_json_record(json::Exact<StoryDocumentEntry>{}),
+       json::skip_other_key<&story_document_entry_field_from_key, 5>, {"id", "speaker", "timestamp", "text", "direction"}},
+      {"LetterThreadEntry", letter_thread_entry_field_from_key, sorvel_json_record(json::Exact<LetterThreadEntry>{}),
+       json::skip_other_key<&letter_thread_entry_field_from_key, 6>, {"id", "from", "to", "date", "subject", "text"}},
+      {"FrontMatterBlock", front_matter_block_field_from_key, sorvel_json_record(json::Exact<FrontMatterBlock>{}),
+       json::skip_other_key<&front_matter_block_field_from_key, 11>, {"id", "role", "title", "showHeading", "displayName", "layout", "includedInPlatforms", "showPageNumber", "firstLineIndentDisabled", "beginOn", "nodes"}},
+      {"BackMatterBlock", back_matter_block_field_from_key, sorvel_json_record(json::Exact<BackMatterBlock>{}),
+       json::skip_other_key<&back_matter_block_field_from_key, 12>, {"id", "role", "title", "showHeading", "displayName", "layout", "includedInPlatforms", "showPageNumber", "firstLineIndentDisabled", "beginOn", "sharedBlockId", "nodes"}},
+      {"ParagraphLayout", paragraph_layout_field_from_key, sorvel_json_record(json::Exact<ParagraphLayout>{}),
+       json::skip_other_key<&paragraph_layout_field_from_key, 4>, {"type", "dropCapLines", "firstLineIndentEm", "styleName"}},
+      {"StoryBlockPresentation", story_block_presentation_field_from_key, sorvel_json_record(json::Exact<StoryBlockPresentation>{}),
+       json::skip_other_key<&story_block_presentation_field_from_key, 5>, {"collection", "ink", "paper", "accent", "typeface"}},
+      {"PrintPageObject::Text", print_page_text_field_from_key, sorvel_json_record(json::Exact<PrintPageText>{}),
+       json::skip_other_key<&print_page_text_field_from_key, 14>, {"id", "page", "anchor", "readingSection", "readingAfter", "runs", "sizePt", "paddingPt", "wrap", "locked", "x", "y", "width", "height"}},
+      {"PrintPageObject::Image", print_page_image_field_from_key, sorvel_json_record(json::Exact<PrintPageImage>{}),
+       json::skip_other_key<&print_page_image_field_from_key, 9>, {"id", "page", "anchor", "assetId", "x", "y", "width", "height", "behind"}},
+      {"PrintPageObject::Source", print_page_source_field_from_key, sorvel_json_record(json::Exact<PrintPageSource>{}),
+       json::skip_other_key<&print_page_source_field_from_key, 8>, {"id", "page", "anchor", "x", "y", "scaleX", "scaleY", "layer"}},
   };
   for (const auto& t : tables) {
     ASSERT_EQ(t.reader->count, t.keys.size()) << t.record;
@@ -339,6 +463,103 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
   EXPECT_EQ(imported_comment_field_from_key("createdAt"), 7u);
   EXPECT_EQ(style_profile_field_from_key("Name"), 40u);
   EXPECT_EQ(style_profile_field_from_key("chapter_start_new_page"), 40u);
+  // Look-alike keys name nothing in a table that lacks them.
+  const struct {
+    std::size_t got, expected;
+  } others[] = {
+      {book_field_from_key("Id"), 23},
+      {book_field_from_key("restartChapterNumbersEach"), 23},
+      {book_metadata_field_from_key("ISBN"), 24},
+      {print_export_settings_field_from_key("runningHeaderLef"), 22},
+      {print_export_settings_field_from_key("showRunningHeaders"), 22},
+      {page_furniture_style_field_from_key("includeRunningHeaders"), 7},
+      {ebook_typography_override_field_from_key("figureStyle"), 7},
+      {writing_companion_preferences_field_from_key("catColor"), 13},
+      {edition_record_input_field_from_key("contentHash"), 6},
+      {edition_record_input_field_from_key("sections"), 6},
+      {chapter_field_from_key("Id"), 32},
+      {chapter_field_from_key("openerBackground"), 32},
+      {image_node_field_from_key("alignment"), 16},
+      {paragraph_field_from_key("align"), 8},
+      {verse_block_field_from_key("align"), 5},
+      {image_node_field_from_key("wrapXPct"), 16},
+      {text_run_field_from_key("id"), 22},
+      {scene_plan_field_from_key("id"), 7},
+      {pro_type_rule_field_from_key("id"), 9},
+      {text_message_field_from_key("protypeParts"), 13},
+      {text_message_field_from_key("id"), 13},
+      {front_matter_block_field_from_key("sharedBlockId"), 11},
+      {front_matter_block_field_from_key("firstLineIndentDisable"), 11},
+      {print_page_text_field_from_key("X"), 14},
+      {print_page_text_field_from_key("xy"), 14},
+      {print_page_source_field_from_key("width"), 8},
+      {social_post_block_field_from_key("comment"), 20},
+      {social_post_comment_field_from_key("comments"), 10},
+      {news_article_block_field_from_key("caption"), 13},
+      {timeline_entry_field_from_key("id"), 7},
+      {diary_entry_block_field_from_key("noteStyle"), 12},
+      {written_note_field_from_key("mood"), 11},
+      {paragraph_layout_field_from_key("kind"), 4},
+      {paragraph_layout_field_from_key("Type"), 4},
+      {text_conversation_field_from_key("kind"), 9},
+      {letter_thread_entry_field_from_key("To"), 6},
+      {story_block_presentation_field_from_key("typeFace"), 5},
+      {story_block_presentation_field_from_key("Ink"), 5},
+  };
+  for (const auto& o : others) EXPECT_EQ(o.got, o.expected);
+}
+
+// The two enumerations of the book's settings taken out of a parsed value: the word first, then
+// the value beside it, through the one reader each that every parsed-value read goes through.
+TEST(VariantLookups, ExportTargetAndCompanionFromParsedValues) {
+  EXPECT_EQ(json::variant_value_reader_of(*sorvel_json_enum(json::Exact<EpubTarget>{})), &epub_target_from_value);
+  EXPECT_EQ(json::variant_value_reader_of(*sorvel_json_enum(json::Exact<CompanionCharacter>{})),
+            &companion_character_from_value);
+  const json::Value null_value, one(1);
+  EXPECT_EQ(epub_target_from_value("kindle", nullptr).value(), 0u);
+  EXPECT_EQ(epub_target_from_value("generic", &null_value).value(), 3u);
+  EXPECT_EQ(epub_target_from_value("kindle", &one).error(), "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(epub_target_from_value("Kindle", &one).error(),
+            "unknown variant `Kindle`, expected one of `kindle`, `apple`, `kobo`, `generic`");
+  EXPECT_EQ(companion_character_from_value("goose", nullptr).value(), 0u);
+  EXPECT_EQ(companion_character_from_value("cat", &null_value).value(), 5u);
+  EXPECT_EQ(companion_character_from_value("", nullptr).error(),
+            "unknown variant ``, expected one of `goose`, `dragon`, `unicorn`, `bookworm`, `penguin`, `cat`");
+  EXPECT_EQ(testing::value_error<EpubExportSettings>(R"({"includeTableOfContents":true,"targets":["kobo",{"apple":null}]})"), "");
+  EXPECT_EQ(testing::value_error<EpubExportSettings>(R"({"includeTableOfContents":true,"targets":[{"kindle":1}]})"),
+            "invalid type: integer `1`, expected unit");
+}
+
+// The tag of a tagged choice read from a parsed value goes through the choice's one tag reader: a
+// string naming the variant exactly; the variant's number is the wrong type here.
+TEST(TagReaders, ParsedValuesTakeTheirTagsThroughTheChoicesReader) {
+  using TagReader = Result<std::size_t> (*)(const json::Value&);
+  const struct {
+    const json::TaggedInfo* choice;
+    TagReader reader;
+  } readers[] = {
+      {sorvel_json_tagged(json::Exact<Geometry>{}), geometry_type_from_value},
+      {sorvel_json_tagged(json::Exact<KnowledgeBasis>{}), knowledge_basis_kind_from_value},
+      {sorvel_json_tagged(json::Exact<ReviewFactChange>{}), review_fact_change_kind_from_value},
+      {sorvel_json_tagged(json::Exact<PrintPageObject>{}), print_page_object_kind_from_value},
+      {sorvel_json_tagged(json::Exact<Section>{}), section_kind_from_value},
+      {sorvel_json_tagged(json::Exact<ContentNode>{}), content_node_kind_from_value},
+  };
+  for (const auto& r : readers) EXPECT_EQ(json::tag_reader_of(*r.choice), r.reader) << r.choice->name;
+  EXPECT_EQ(geometry_type_from_value(json::Value("point")).value(), 2u);
+  EXPECT_EQ(geometry_type_from_value(json::Value("Point")).error(),
+            "unknown variant `Point`, expected one of `polygon`, `line`, `point`");
+  EXPECT_EQ(geometry_type_from_value(json::Value(2)).error(),
+            "invalid type: integer `2`, expected variant identifier");
+  EXPECT_EQ(section_kind_from_value(json::Value("Part")).value(), 3u);
+  EXPECT_EQ(section_kind_from_value(json::Value("chapter")).value(), 1u);
+  EXPECT_EQ(content_node_kind_from_value(json::Value("paragraph")).value(), 3u);
+  EXPECT_EQ(print_page_object_kind_from_value(json::Value("source")).value(), 2u);
+  EXPECT_EQ(knowledge_basis_kind_from_value(json::Value()).error(),
+            "invalid type: null, expected variant identifier");
+  EXPECT_EQ(testing::value_error<Geometry>(R"({"type":"Point","point":[1,2]})"),
+            "unknown variant `Point`, expected one of `polygon`, `line`, `point`");
+  EXPECT_EQ(testing::value_error<KnowledgeBasis>("[]"), "missing field `kind`");
 }
 
 // What the tables do to whole records on every road: skipped keys go with their values, refused

@@ -102,6 +102,7 @@ SORVEL_JSON_RECORD_TABLE(Order, "KnowledgeBasis::Order", variant_body(), j::fiel
                          j::field<&Order::section_id>("sectionId"));
 }  // namespace knowledge_basis
 SORVEL_JSON_TAGGED_TABLE(KnowledgeBasis, "KnowledgeBasis", "kind", "day", "event", "order");
+SORVEL_JSON_TAG_READER(KnowledgeBasis, knowledge_basis_kind_from_value);
 
 namespace {
 // A passage's selection, an evidence's passage and the knowledge's propositions, from a parsed
@@ -192,6 +193,7 @@ SORVEL_JSON_RECORD_TABLE(Rule, "ReviewFactChange::Rule", variant_body(),
                          j::field<&Rule::value>("value"));
 }  // namespace review_fact_change
 SORVEL_JSON_TAGGED_TABLE(ReviewFactChange, "ReviewFactChange", "kind", "birth", "pin", "rule");
+SORVEL_JSON_TAG_READER(ReviewFactChange, review_fact_change_kind_from_value);
 SORVEL_JSON_UNTAGGED_TABLE(ReviewFactValue, "ReviewFactValue");
 
 namespace {

@@ -55,6 +55,7 @@ SORVEL_JSON_RECORD_TABLE(GeometryLine, "Geometry::Line", shape_options(),
 SORVEL_JSON_RECORD_TABLE(GeometryPoint, "Geometry::Point", shape_options(),
                          j::field<&GeometryPoint::point>("point"));
 SORVEL_JSON_TAGGED_TABLE(Geometry, "Geometry", "type", "polygon", "line", "point");
+SORVEL_JSON_TAG_READER(Geometry, geometry_type_from_value);
 
 namespace {
 std::string_view key_text(std::span<const std::uint8_t> key) {

@@ -21,6 +21,22 @@ SORVEL_JSON_RECORD_TABLE(DraftsState, "DraftsState", j::RecordOptions{},
 
 SORVEL_JSON_ENUM_WORDS(SpellingPreference, "auto", "uk", "us");
 
+Result<SpellingPreference> spelling_preference_from_word(std::string_view word) {
+  auto number = j::variant_number_of_name(sorvel_json_enum_info_SpellingPreference, word);
+  if (!number) return std::move(number).take_error();
+  return static_cast<SpellingPreference>(*number);
+}
+
+namespace {
+Result<std::size_t> preference_number_of_word(std::string_view word) {
+  auto preference = spelling_preference_from_word(word);
+  if (!preference) return std::move(preference).take_error();
+  return static_cast<std::size_t>(preference.value());
+}
+[[maybe_unused]] const bool kPreferenceWords =
+    j::identify_variants_by(sorvel_json_enum_info_SpellingPreference, preference_number_of_word);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ProofSweepSettings, "ProofSweepSettings", j::RecordOptions{},
                          j::field<&ProofSweepSettings::enabled_rules>("enabledRules", j::optional_defaulted),
                          j::field<&ProofSweepSettings::spelling_preference>("spellingPreference",

@@ -42,6 +42,10 @@ SORVEL_JSON_RECORD(DraftsState);
 enum class SpellingPreference : std::uint8_t { auto_, uk, us };
 SORVEL_JSON_ENUM(SpellingPreference);
 
+// The preference whose word ("auto", "uk", "us") is `word` exactly, or the unknown-variant error
+// listing the three words; every reader of the preference matches its words through it.
+Result<SpellingPreference> spelling_preference_from_word(std::string_view word);
+
 // The `settings` of a proofing sweep; an empty object gives no rule list and `auto`.
 struct ProofSweepSettings {
   std::optional<std::vector<std::string>> enabled_rules;

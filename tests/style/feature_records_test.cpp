@@ -130,6 +130,17 @@ TEST(FeatureRecords, DefaultsAndWordsReadAsTheySay) {
               (BranchAcceptanceSelection{"c", false}));
 }
 
+// The preference's word reader matches exactly; the settings readers refuse through it alike.
+TEST(FeatureRecords, SpellingPreferenceWordsMatchExactly) {
+  EXPECT_EQ(spelling_preference_from_word("auto").value(), SpellingPreference::auto_);
+  EXPECT_EQ(spelling_preference_from_word("us").value(), SpellingPreference::us);
+  const std::string refused = "unknown variant `UK`, expected one of `auto`, `uk`, `us`";
+  EXPECT_EQ(spelling_preference_from_word("UK").error(), refused);
+  EXPECT_EQ(value_error<ProofSweepSettings>(R"({"spellingPreference":"UK"})"), refused);
+  EXPECT_EQ(value_error<ProofSweepSettings>(R"({"spellingPreference":{"UK":null}})"), refused);
+  EXPECT_FALSE(spelling_preference_from_word("uk ").ok());
+}
+
 TEST(FeatureRecords, MarkdownImportChoiceLeavesItsLastTwoFieldsNone) {
   using markdown_import::Choice;
   const Choice plain{"notes/a.md", "add", std::nullopt, std::nullopt};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -17,6 +18,10 @@ namespace sorvel::model {
 // The retail targets of an EPUB. Declared here with the EPUB settings that hold it.
 enum class EpubTarget : std::uint8_t { kindle, apple, kobo, generic };
 SORVEL_JSON_ENUM(EpubTarget);
+
+// The target whose word ("kindle", "apple", "kobo", "generic") is `name` exactly, or the
+// unknown-variant error listing the four words; every reader of a target matches through it.
+Result<EpubTarget> epub_target_from_name(std::string_view name);
 
 struct BleedSettings {
   bool enabled = false;

@@ -415,6 +415,22 @@ SORVEL_JSON_RECORD_TABLE(EpubExportSettings, "EpubExportSettings", j::RecordOpti
                          j::field<&EpubExportSettings::targets>("targets"),
                          j::field<&EpubExportSettings::arc>("arc"));
 
+Result<EpubTarget> epub_target_from_name(std::string_view name) {
+  auto number = j::variant_number_of_name(sorvel_json_enum_info_EpubTarget, name);
+  if (!number) return std::move(number).take_error();
+  return static_cast<EpubTarget>(*number);
+}
+
+namespace {
+Result<std::size_t> target_number_of_name(std::string_view name) {
+  auto target = epub_target_from_name(name);
+  if (!target) return std::move(target).take_error();
+  return static_cast<std::size_t>(target.value());
+}
+[[maybe_unused]] const bool kTargetWords =
+    j::identify_variants_by(sorvel_json_enum_info_EpubTarget, target_number_of_name);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     ExportSettings, "ExportSettings", j::RecordOptions{},
     j::field<&ExportSettings::include_listening_cues_in_print>("includeListeningCuesInPrint",

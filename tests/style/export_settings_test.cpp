@@ -16,6 +16,7 @@ namespace {
 
 using testing::read_error;
 using testing::without_position;
+using testing::value_error;
 
 const std::string kPage = "[6,9,0.75,0.75,0.875,0.5]";
 const std::string kPrintMin =
@@ -179,6 +180,19 @@ TEST(ExportSettings, FromParsedValues) {
     auto r = json::read_value<ExportSettings>(v.value());
     EXPECT_EQ(r ? std::string() : r.error(), c.message) << c.text;
   }
+}
+
+// The target's word reader matches exactly; both roads of the EPUB settings refuse through it.
+TEST(ExportSettings, EpubTargetWordsMatchExactly) {
+  EXPECT_EQ(epub_target_from_name("kobo").value(), EpubTarget::kobo);
+  EXPECT_EQ(epub_target_from_name("generic").value(), EpubTarget::generic);
+  const std::string refused = "unknown variant `Kindle`, expected one of `kindle`, `apple`, `kobo`, `generic`";
+  EXPECT_EQ(epub_target_from_name("Kindle").error(), refused);
+  EXPECT_FALSE(epub_target_from_name("kindle ").ok());
+  EXPECT_EQ(value_error<EpubExportSettings>(R"({"includeTableOfContents":true,"targets":[{"Kindle":null}]})"),
+            refused);
+  EXPECT_EQ(value_error<EpubExportSettings>(R"({"includeTableOfContents":true,"targets":[1]})"),
+            "invalid type: integer `1`, expected string or map");
 }
 
 TEST(PrintArtworkLayer, FieldsScopeOverlayAndRectangles) {

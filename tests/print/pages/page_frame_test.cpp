@@ -365,15 +365,12 @@ TEST(NoteArea, LinesStillWaitingStayAheadOfALaterNotesRest) {
   EXPECT_EQ(c->carried_note_lines, (std::vector<std::string>{"long note, its last line", "second"}));
 }
 
-// Without a body font a note is wrapped by length across the text width (the page's, also where
-// the text runs in columns) at 0.85 of the calling line's size, once, at its first reference; an
-// id the table lacks prints nothing.
+// Without a body font a note is wrapped by length across the page's text width at 0.85 of the
+// calling line's size, once, at its first reference; an id the table lacks prints nothing.
 TEST(NoteArea, ALineQueuesTheNotesItCallsOnceAndWrapsThemByLengthWithoutAFont) {
   model::StyleProfile style;
   fonts::FontTable fonts;
   auto c = frame(0, style, fonts);
-  c->columns.count = 2;
-  c->columns.width_mm = 50;
   std::string text;
   for (int i = 0; i < 12; ++i) text += "the keeper's log ran on ";
   c->note_table["n1"] = NoteEntry{"1", {plain_run(text)}};

@@ -311,10 +311,10 @@ SORVEL_JSON_ENUM_WORDS(EpubTarget, "kindle", "apple", "kobo", "generic");
 // An EpubTarget taken out of a parsed value: the word, then the value beside it in a one-key object,
 // which must be absent or null.
 Result<std::size_t> epub_target_from_value(std::string_view name, const j::Value* beside) {
-  auto position = j::variant_number_of_name(sorvel_json_enum_info_EpubTarget, name);
-  if (!position) return position;
+  auto target = epub_target_from_name(name);
+  if (!target) return std::move(target).take_error();
   if (beside != nullptr && !beside->is_null()) return make_error(j::invalid_type_message(*beside, "unit"));
-  return position;
+  return static_cast<std::size_t>(target.value());
 }
 namespace {
 [[maybe_unused]] const bool kEpubTargetValues =

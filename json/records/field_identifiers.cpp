@@ -8,25 +8,25 @@
 namespace sorvel::json {
 namespace {
 
-// Filled while the program's constants are made, before any thread starts; read-only after.
-std::vector<std::pair<const RecordInfo*, FieldFromKey>>& identifiers() {
-  static std::vector<std::pair<const RecordInfo*, FieldFromKey>> list;
+// One list per kind of hook, each keyed by the constant description it serves. Filled while the
+// program's constants are made, before any thread starts; read-only after.
+template <typename Info, typename Hook>
+std::vector<std::pair<const Info*, Hook>>& hooks() {
+  static std::vector<std::pair<const Info*, Hook>> list;
   return list;
 }
 
-std::vector<std::pair<const EnumInfo*, VariantFromName>>& variant_identifiers() {
-  static std::vector<std::pair<const EnumInfo*, VariantFromName>> list;
-  return list;
+template <typename Info, typename Hook>
+bool add_hook(const Info& info, Hook hook) {
+  hooks<Info, Hook>().emplace_back(&info, hook);
+  return true;
 }
 
-std::vector<std::pair<const EnumInfo*, VariantFromValue>>& variant_value_readers() {
-  static std::vector<std::pair<const EnumInfo*, VariantFromValue>> list;
-  return list;
-}
-
-std::vector<std::pair<const TaggedInfo*, TagFromValue>>& tag_readers() {
-  static std::vector<std::pair<const TaggedInfo*, TagFromValue>> list;
-  return list;
+template <typename Info, typename Hook>
+Hook hook_of(const Info& info) {
+  for (const auto& [described, hook] : hooks<Info, Hook>())
+    if (described == &info) return hook;
+  return nullptr;
 }
 
 std::vector<const EnumInfo*>& typed_in_text() {
@@ -41,16 +41,9 @@ std::vector<const RecordInfo*>& judged_length_first() {
 
 }  // namespace
 
-bool identify_fields_by(const RecordInfo& record, FieldFromKey identify) {
-  identifiers().emplace_back(&record, identify);
-  return true;
-}
+bool identify_fields_by(const RecordInfo& record, FieldFromKey identify) { return add_hook(record, identify); }
 
-FieldFromKey field_identifier_of(const RecordInfo& record) {
-  for (const auto& [info, identify] : identifiers())
-    if (info == &record) return identify;
-  return nullptr;
-}
+FieldFromKey field_identifier_of(const RecordInfo& record) { return hook_of<RecordInfo, FieldFromKey>(record); }
 
 bool judge_length_first(const RecordInfo& record) {
   judged_length_first().push_back(&record);
@@ -76,37 +69,22 @@ Result<std::size_t> variant_number_of_name(const EnumInfo& enumeration, std::str
 }
 
 bool identify_variants_by(const EnumInfo& enumeration, VariantFromName identify) {
-  variant_identifiers().emplace_back(&enumeration, identify);
-  return true;
+  return add_hook(enumeration, identify);
 }
 
 VariantFromName variant_identifier_of(const EnumInfo& enumeration) {
-  for (const auto& [info, identify] : variant_identifiers())
-    if (info == &enumeration) return identify;
-  return nullptr;
+  return hook_of<EnumInfo, VariantFromName>(enumeration);
 }
 
-bool read_variant_values_by(const EnumInfo& enumeration, VariantFromValue read) {
-  variant_value_readers().emplace_back(&enumeration, read);
-  return true;
-}
+bool read_variant_values_by(const EnumInfo& enumeration, VariantFromValue read) { return add_hook(enumeration, read); }
 
 VariantFromValue variant_value_reader_of(const EnumInfo& enumeration) {
-  for (const auto& [info, read] : variant_value_readers())
-    if (info == &enumeration) return read;
-  return nullptr;
+  return hook_of<EnumInfo, VariantFromValue>(enumeration);
 }
 
-bool read_tags_by(const TaggedInfo& choice, TagFromValue read) {
-  tag_readers().emplace_back(&choice, read);
-  return true;
-}
+bool read_tags_by(const TaggedInfo& choice, TagFromValue read) { return add_hook(choice, read); }
 
-TagFromValue tag_reader_of(const TaggedInfo& choice) {
-  for (const auto& [info, read] : tag_readers())
-    if (info == &choice) return read;
-  return nullptr;
-}
+TagFromValue tag_reader_of(const TaggedInfo& choice) { return hook_of<TaggedInfo, TagFromValue>(choice); }
 
 Result<std::size_t> tag_number_of_value(const TaggedInfo& choice, const Value& tag) {
   if (!tag.is_string()) return make_error(internal::invalid_type(internal::describe(tag), "variant identifier"));

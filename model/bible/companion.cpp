@@ -5,7 +5,9 @@
 #include <set>
 #include <variant>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
+#include "model/book/book_readers.hpp"
 #include "model/hash/sha256.hpp"
 
 namespace sorvel::model {
@@ -37,8 +39,15 @@ bool section_is_sound(const CompanionSection& s, std::string_view record_id) {
 
 }  // namespace
 
+namespace {
+// A companion's image is read from a parsed value through the image reader.
+constexpr j::TypeOps kCompanionImageOps = j::type_ops_v<ImageAsset>;
+[[maybe_unused]] const bool kCompanionImageReaderNamed =
+    j::read_through(kCompanionImageOps, j::value_readers_v<ImageAsset, &read_image_asset_from_value_2>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(CompanionAsset, "CompanionAsset", j::refuse_unknown_keys(),
-                         j::field<&CompanionAsset::asset>("asset"),
+                         j::field<&CompanionAsset::asset>("asset", j::required, {}, &kCompanionImageOps),
                          j::field<&CompanionAsset::sha256>("sha256"));
 
 SORVEL_JSON_RECORD_TABLE(CompanionSection, "CompanionSection", j::refuse_unknown_keys(),

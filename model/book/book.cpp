@@ -1,12 +1,14 @@
 // Field tables of the book family, and the words of the enumerations.
 #include "model/book/book.hpp"
 
-#include "model/book/key_tables.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
+#include "model/book/book_readers.hpp"
+#include "model/book/key_tables.hpp"
 #include "model/book/stored_outline.hpp"
+#include "model/story/story_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -193,6 +195,44 @@ SORVEL_JSON_RECORD_TABLE(ChapterDesignPov, "ChapterDesignPov", j::RecordOptions{
                          j::field<&ChapterDesignPov::id>("id"), j::field<&ChapterDesignPov::name>("name"),
                          j::field<&ChapterDesignPov::design_id>("designId", j::optional_defaulted));
 
+Result<BookGoal> read_book_goal_from_value(const j::Value& value) { return j::read_value<BookGoal>(value); }
+Result<BookBlockIdentity> read_book_block_identity_from_value_2(const j::Value& value) {
+  return j::read_value<BookBlockIdentity>(value);
+}
+Result<TerminologySettings> read_terminology_settings_from_value_2(const j::Value& value) {
+  return j::read_value<TerminologySettings>(value);
+}
+Result<ChapterDesignPov> read_chapter_design_pov_from_value(const j::Value& value) {
+  return j::read_value<ChapterDesignPov>(value);
+}
+
+namespace {
+// The book's records read from a parsed value go through their named readers; the holders keep
+// their own rules (a list, an optional's null).
+constexpr j::TypeOps kGoalOps = j::type_ops_v<BookGoal>;
+constexpr j::TypeOps kGoalsOps = j::holder_ops<std::vector<BookGoal>>(&kGoalOps);
+constexpr j::TypeOps kIdentityOps = j::type_ops_v<BookBlockIdentity>;
+constexpr j::TypeOps kIdentitiesOps = j::holder_ops<std::vector<BookBlockIdentity>>(&kIdentityOps);
+constexpr j::TypeOps kTerminologyOps = j::type_ops_v<TerminologySettings>;
+constexpr j::TypeOps kOptionalTerminologyOps =
+    j::holder_ops<std::optional<TerminologySettings>>(&kTerminologyOps);
+constexpr j::TypeOps kPovOps = j::type_ops_v<ChapterDesignPov>;
+constexpr j::TypeOps kPovsOps = j::holder_ops<std::vector<ChapterDesignPov>>(&kPovOps);
+constexpr j::TypeOps kRunOps = j::type_ops_v<TextRun>;
+constexpr j::TypeOps kRunsOps = j::holder_ops<std::vector<TextRun>>(&kRunOps);
+constexpr j::TypeOps kAssetOps = j::type_ops_v<ImageAsset>;
+constexpr j::TypeOps kAssetsOps = j::holder_ops<std::vector<ImageAsset>>(&kAssetOps);
+[[maybe_unused]] const bool kBookRecordReadersNamed[] = {
+    j::read_through(kGoalOps, j::value_readers_v<BookGoal, &read_book_goal_from_value>),
+    j::read_through(kIdentityOps,
+                    j::value_readers_v<BookBlockIdentity, &read_book_block_identity_from_value_2>),
+    j::read_through(kTerminologyOps,
+                    j::value_readers_v<TerminologySettings, &read_terminology_settings_from_value_2>),
+    j::read_through(kPovOps, j::value_readers_v<ChapterDesignPov, &read_chapter_design_pov_from_value>),
+    j::read_through(kRunOps, j::value_readers_v<TextRun, &read_text_run_from_value>),
+    j::read_through(kAssetOps, j::value_readers_v<ImageAsset, &read_image_asset_from_value_2>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     CompanionPickup, "CompanionPickup", j::RecordOptions{},
     j::field<&CompanionPickup::character>("character", j::defaulted,
@@ -201,7 +241,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&CompanionPickup::item>("item", j::optional_defaulted, {}, &j::optional_usize_ops),
     j::field<&CompanionPickup::offset>("offset", j::required, {}, &j::usize_ops),
     j::field<&CompanionPickup::before>("before"), j::field<&CompanionPickup::after>("after"),
-    j::field<&CompanionPickup::runs>("runs"), j::field<&CompanionPickup::width_em>("widthEm"));
+    j::field<&CompanionPickup::runs>("runs", j::required, {}, &kRunsOps),
+    j::field<&CompanionPickup::width_em>("widthEm"));
 
 SORVEL_JSON_RECORD_TABLE(
     WritingCompanionPreferences, "WritingCompanionPreferences", j::RecordOptions{},
@@ -226,14 +267,15 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::pro_styles>("proStyles", j::defaulted, j::omit_empty),
     j::field<&Book::writing_companion>("writingCompanion", j::optional_defaulted),
     j::field<&Book::chapter_designs>("chapterDesigns", j::defaulted, j::omit_empty),
-    j::field<&Book::chapter_design_povs>("chapterDesignPovs", j::defaulted, j::omit_empty),
-    j::field<&Book::block_identities>("blockIdentities", j::defaulted, j::omit_empty),
+    j::field<&Book::chapter_design_povs>("chapterDesignPovs", j::defaulted, j::omit_empty, &kPovsOps),
+    j::field<&Book::block_identities>("blockIdentities", j::defaulted, j::omit_empty, &kIdentitiesOps),
     j::field<&Book::id>("id"), j::field<&Book::metadata>("metadata"),
-    j::field<&Book::goals>("goals", j::defaulted, j::omit_empty),
+    j::field<&Book::goals>("goals", j::defaulted, j::omit_empty, &kGoalsOps),
     j::field<&Book::hyphenation_exceptions>("hyphenationExceptions", j::defaulted, j::omit_empty),
     j::field<&Book::sections>("sections"), j::field<&Book::active_style_profile_id>("activeStyleProfileId"),
     j::field<&Book::style_profiles>("styleProfiles"), j::field<&Book::export_settings>("exportSettings"),
-    j::field<&Book::assets>("assets"), j::field<&Book::terminology>("terminology"),
+    j::field<&Book::assets>("assets", j::required, {}, &kAssetsOps),
+    j::field<&Book::terminology>("terminology", j::optional, {}, &kOptionalTerminologyOps),
     j::field<&Book::box_set_books>("boxSetBooks"), j::field<&Book::also_by>("alsoBy"),
     j::field<&Book::toc_settings>("tocSettings"),
     j::field<&Book::restart_chapter_numbers_each_part>("restartChapterNumbersEachPart",

@@ -2,6 +2,7 @@
 #include "model/book/image_asset.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "model/book/book_readers.hpp"
 #include "model/book/key_tables.hpp"
 
 namespace sorvel::model {
@@ -13,6 +14,10 @@ SORVEL_JSON_RECORD_TABLE(ImageAsset, "ImageAsset", j::RecordOptions{}, j::field<
                          j::field<&ImageAsset::alt_text>("altText"),
                          j::field<&ImageAsset::width_px>("widthPx"),
                          j::field<&ImageAsset::height_px>("heightPx"));
+
+Result<ImageAsset> read_image_asset_from_value_2(const j::Value& value) {
+  return j::read_value<ImageAsset>(value);
+}
 
 const ImageAsset* find_asset_by_id(const std::vector<ImageAsset>& assets, std::string_view id) {
   for (const auto& asset : assets) {

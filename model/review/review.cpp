@@ -5,6 +5,8 @@
 #include <array>
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
+#include "model/review/span_readers.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::model {
@@ -137,14 +139,32 @@ SORVEL_JSON_RECORD_TABLE(ReferenceSpan, "ReferenceSpan", j::refuse_unknown_keys(
 Result<std::size_t> reference_span_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_ReferenceSpan, key);
 }
+Result<ReferenceSpan> read_reference_span_from_value(const j::Value& object) {
+  return j::read_value<ReferenceSpan>(object);
+}
+Result<ReferenceSpan> visit_reference_span(const j::Value& array) {
+  return j::read_value<ReferenceSpan>(array);
+}
+
 namespace {
+// The range entry of a parsed value: an array by position, an object by key; the table refuses
+// any other kind, naming the record.
+Result<ReferenceSpan> read_reference_span_entry(const j::Value& value) {
+  if (value.is_array()) return visit_reference_span(value);
+  if (value.is_object()) return read_reference_span_from_value(value);
+  return j::read_value<ReferenceSpan>(value);
+}
+constexpr j::TypeOps kSpanOps = j::type_ops_v<ReferenceSpan>;
+constexpr j::TypeOps kSpansOps = j::holder_ops<std::vector<ReferenceSpan>>(&kSpanOps);
+[[maybe_unused]] const bool kSpanReadersNamed =
+    j::read_through(kSpanOps, j::value_readers_v<ReferenceSpan, &read_reference_span_entry>);
 [[maybe_unused]] const bool kReferenceSpanKeys =
     j::identify_fields_by(sorvel_json_record_info_ReferenceSpan, reference_span_field_from_key);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ManuscriptReference, "ManuscriptReference", j::refuse_unknown_keys(),
                          j::field<&ManuscriptReference::entity_id>("entityId"),
-                         j::field<&ManuscriptReference::spans>("spans"));
+                         j::field<&ManuscriptReference::spans>("spans", j::required, {}, &kSpansOps));
 
 SORVEL_JSON_RECORD_TABLE(Fields, "Fields", j::RecordOptions{}, j::field<&Fields::kind>("kind"),
                          j::field<&Fields::id>("id"), j::field<&Fields::parent_id>("parentId"),

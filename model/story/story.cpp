@@ -1,11 +1,13 @@
 // Field tables of the story family: keys in declaration order, presence and omission rules.
 #include "model/story/story.hpp"
 
-#include "json/field_identifiers.hpp"
-#include "model/story/key_tables.hpp"
-
 #include <cmath>
 #include <initializer_list>
+
+#include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
+#include "model/story/key_tables.hpp"
+#include "model/story/story_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -90,6 +92,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&TextRun::world_link_suppressed>("worldLinkSuppressed", j::optional_defaulted),
     j::field<&TextRun::size_em>("sizeEm"), j::field<&TextRun::size_pt>("sizePt", j::optional_defaulted),
     j::field<&TextRun::color>("color"));
+
+Result<TextRun> read_text_run_from_value(const j::Value& value) { return j::read_value<TextRun>(value); }
 
 SORVEL_JSON_RECORD_TABLE(ProTypeRule, "ProTypeRule", j::RecordOptions{},
                          j::field<&ProTypeRule::name>("name", j::optional_defaulted),
@@ -316,6 +320,10 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ImageNode::space_before_em>("spaceBeforeEm"),
     j::field<&ImageNode::space_after_em>("spaceAfterEm"));
 
+Result<ImageNode> read_image_node_from_value(const j::Value& value) {
+  return j::read_value<ImageNode>(value);
+}
+
 SORVEL_JSON_RECORD_TABLE(
     MapNode, "MapNode", j::RecordOptions{},
     j::field<&MapNode::world_map_source>("worldMapSource", j::optional_defaulted),
@@ -519,6 +527,27 @@ SORVEL_JSON_RECORD_TABLE(ChapterDesignOverrides, "ChapterDesignOverrides", j::Re
                          j::field<&ChapterDesignOverrides::style>("style", j::optional_defaulted),
                          j::field<&ChapterDesignOverrides::chapter>("chapter", j::optional_defaulted));
 
+Result<ChapterDesignOverrides> read_chapter_design_overrides_from_value(const j::Value& value) {
+  return j::read_value<ChapterDesignOverrides>(value);
+}
+using ScenePlans = j::BoxedOptional<std::map<std::string, ScenePlan>>;
+Result<ScenePlans> read_scene_plans_from_value(const j::Value& value) {
+  return j::read_value<ScenePlans>(value);
+}
+
+namespace {
+// A chapter's overrides and scene plans go through their named readers when read from a parsed
+// value; the overrides' null is the holder's, the plans' null is their reader's.
+constexpr j::TypeOps kOverridesOps = j::type_ops_v<ChapterDesignOverrides>;
+constexpr j::TypeOps kOptionalOverridesOps =
+    j::holder_ops<j::BoxedOptional<ChapterDesignOverrides>>(&kOverridesOps);
+constexpr j::TypeOps kScenePlansOps = j::type_ops_v<ScenePlans>;
+[[maybe_unused]] const bool kChapterPartsReadersNamed[] = {
+    j::read_through(kOverridesOps,
+                    j::value_readers_v<ChapterDesignOverrides, &read_chapter_design_overrides_from_value>),
+    j::read_through(kScenePlansOps, j::value_readers_v<ScenePlans, &read_scene_plans_from_value>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(FrontMatterBlock, "FrontMatterBlock", j::RecordOptions{},
                          j::field<&FrontMatterBlock::id>("id"), j::field<&FrontMatterBlock::role>("role"),
                          j::field<&FrontMatterBlock::title>("title"),
@@ -534,7 +563,8 @@ SORVEL_JSON_RECORD_TABLE(FrontMatterBlock, "FrontMatterBlock", j::RecordOptions{
 SORVEL_JSON_RECORD_TABLE(
     Chapter, "Chapter", j::RecordOptions{}, j::field<&Chapter::pov_id>("povId", j::optional_defaulted),
     j::field<&Chapter::chapter_design_id>("chapterDesignId", j::optional_defaulted),
-    j::field<&Chapter::chapter_design_overrides>("chapterDesignOverrides", j::optional_defaulted),
+    j::field<&Chapter::chapter_design_overrides>("chapterDesignOverrides", j::optional_defaulted, {},
+                                                 &kOptionalOverridesOps),
     j::field<&Chapter::id>("id"), j::field<&Chapter::title>("title"),
     j::field<&Chapter::display_name>("displayName", j::optional_defaulted),
     j::field<&Chapter::subtitle>("subtitle"), j::field<&Chapter::chapter_page_node_ids>("chapterPageNodeIds"),
@@ -556,7 +586,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Chapter::show_page_number>("showPageNumber", j::optional_defaulted),
     j::field<&Chapter::synopsis>("synopsis", j::optional_defaulted),
     j::field<&Chapter::card_status>("cardStatus", j::optional_defaulted),
-    j::field<&Chapter::scene_plans>("scenePlans", j::optional_defaulted),
+    j::field<&Chapter::scene_plans>("scenePlans", j::optional_defaulted, {}, &kScenePlansOps),
     j::field<&Chapter::pov>("pov", j::optional_defaulted),
     j::field<&Chapter::labels>("labels", j::defaulted, j::omit_empty), j::field<&Chapter::nodes>("nodes"));
 

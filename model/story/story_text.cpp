@@ -11,6 +11,7 @@
 
 #include "model/story/labels.hpp"
 #include "model/story/presentation.hpp"
+#include "model/story/story_readers.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::model {
@@ -318,12 +319,8 @@ std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs,
 }
 
 ImageNode story_block_portable_value(const ContentNode& block, const StoryFigure& figure) {
-  ImageNode image;
   const std::string block_id =
       std::visit([](const auto& b) { return b.id; }, static_cast<const ContentNodeVariant&>(block));
-  image.id = block_id + "--" + figure.id;
-  image.asset_id = figure.asset_id;
-  image.alt_text = figure.alt_text;
   std::string caption;
   for (const auto* part : {&figure.caption, &figure.date, &figure.annotation}) {
     if (!*part) continue;
@@ -332,10 +329,19 @@ ImageNode story_block_portable_value(const ContentNode& block, const StoryFigure
     if (!caption.empty()) caption += kSeparator;
     caption += t;
   }
-  image.caption = caption;
   const auto starts = [&](std::string_view prefix) { return figure.id.rfind(prefix, 0) == 0; };
-  image.width_pct = starts("__avatar") ? 15.0f : starts("__signature") ? 40.0f : 100.0f;
-  return image;
+  // Made as the parsed object of an image and read by the image reader, so every other key of the
+  // image is what that reader gives an absent key.
+  json::Object object;
+  object.insert_or_assign("id", json::Value(block_id + "--" + figure.id));
+  object.insert_or_assign("assetId", json::Value(figure.asset_id));
+  object.insert_or_assign("altText", figure.alt_text ? json::Value(*figure.alt_text) : json::Value());
+  object.insert_or_assign("caption", json::Value(std::move(caption)));
+  object.insert_or_assign("widthPct", json::Value(starts("__avatar")      ? 15.0
+                                                  : starts("__signature") ? 40.0
+                                                                          : 100.0));
+  auto image = read_image_node_from_value(json::Value(std::move(object)));
+  return image ? std::move(*image) : ImageNode{};
 }
 
 std::vector<ContentNode> story_block_figure_images(const std::vector<const ContentNode*>& blocks,

@@ -4,15 +4,23 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "model/book/key_tables.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
+#include "model/book/key_tables.hpp"
+#include "model/style/design_readers.hpp"
 #include "model/style/export_settings.hpp"
 #include "model/style/heading_element_layout.hpp"
 #include "model/style/style_profile.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
+
+namespace {
+// The readers of a field whose JSON text goes through a named reader and whose parsed values
+// are read by the table.
+template <class T, Result<T> (*Text)(j::TextPosition&)>
+constexpr j::NamedReaders kTextReaders{nullptr, nullptr, nullptr, &j::text_reader<T, Text>};
+}  // namespace
 
 // ---- style profile parts ---------------------------------------------------------------------
 
@@ -85,6 +93,13 @@ SORVEL_JSON_RECORD_TABLE(CustomFont, "CustomFont", j::RecordOptions{}, j::field<
                          j::field<&CustomFont::asset_id>("assetId"), j::field<&CustomFont::weight>("weight"),
                          j::field<&CustomFont::style>("style"));
 
+Result<PageFurnitureStyle> read_page_furniture_style_from_value_2(const j::Value& value) {
+  return j::read_value<PageFurnitureStyle>(value);
+}
+Result<CustomFont> read_custom_font_from_value(const j::Value& value) {
+  return j::read_value<CustomFont>(value);
+}
+
 SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
                          j::field<&BlockStyleRules::version>("version", j::optional_defaulted),
                          j::field<&BlockStyleRules::quote>("quote", j::optional_defaulted),
@@ -92,6 +107,13 @@ SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
                          j::field<&BlockStyleRules::verse>("verse", j::optional_defaulted),
                          j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
                          j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
+
+Result<BlockStyleRules> read_block_style_rules_2(j::TextPosition& at) {
+  return j::read_text_at<BlockStyleRules>(at);
+}
+Result<BlockStyleRules> read_block_style_rules_from_value(const j::Value& value) {
+  return j::read_value<BlockStyleRules>(value);
+}
 
 SORVEL_JSON_RECORD_TABLE(StoryBlocksPreset, "StoryBlocksPreset", j::RecordOptions{},
                          j::field<&StoryBlocksPreset::id>("id"), j::field<&StoryBlocksPreset::name>("name"),
@@ -111,6 +133,36 @@ SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
                          j::field<&PageDecoration::background_ink>("backgroundInk"),
                          j::field<&PageDecoration::border_style>("borderStyle"),
                          j::field<&PageDecoration::border_asset_id>("borderAssetId"));
+
+Result<PageDecoration> read_page_decoration_2(j::TextPosition& at) {
+  return j::read_text_at<PageDecoration>(at);
+}
+
+namespace {
+// A profile's design records go through their named readers on every road they have one for;
+// null is the holder's, and means none.
+constexpr j::TypeOps kPageFurnitureOps = j::type_ops_v<PageFurnitureStyle>;
+constexpr j::TypeOps kOptionalPageFurnitureOps =
+    j::holder_ops<std::optional<PageFurnitureStyle>>(&kPageFurnitureOps);
+constexpr j::TypeOps kCustomFontOps = j::type_ops_v<CustomFont>;
+constexpr j::TypeOps kCustomFontListOps = j::holder_ops<std::vector<CustomFont>>(&kCustomFontOps);
+constexpr j::TypeOps kOptionalCustomFontsOps =
+    j::holder_ops<std::optional<std::vector<CustomFont>>>(&kCustomFontListOps);
+constexpr j::TypeOps kBlockStyleRulesOps = j::type_ops_v<BlockStyleRules>;
+constexpr j::TypeOps kOptionalBlockStyleRulesOps =
+    j::holder_ops<std::optional<BlockStyleRules>>(&kBlockStyleRulesOps);
+constexpr j::TypeOps kPageDecorationOps = j::type_ops_v<PageDecoration>;
+constexpr j::TypeOps kOptionalPageDecorationOps =
+    j::holder_ops<std::optional<PageDecoration>>(&kPageDecorationOps);
+[[maybe_unused]] const bool kProfileRecordReadersNamed[] = {
+    j::read_through(kPageFurnitureOps,
+                    j::value_readers_v<PageFurnitureStyle, &read_page_furniture_style_from_value_2>),
+    j::read_through(kCustomFontOps, j::value_readers_v<CustomFont, &read_custom_font_from_value>),
+    j::read_through(kBlockStyleRulesOps,
+                    j::value_and_text_readers_v<BlockStyleRules, &read_block_style_rules_from_value,
+                                                &read_block_style_rules_2>),
+    j::read_through(kPageDecorationOps, kTextReaders<PageDecoration, &read_page_decoration_2>)};
+}  // namespace
 
 // ---- chapter heading layout --------------------------------------------------------------------
 
@@ -285,12 +337,20 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StyleProfile::scene_break_ornament_color>("sceneBreakOrnamentColor"),
     j::field<&StyleProfile::scene_break_ornament_scale>("sceneBreakOrnamentScale"),
     j::field<&StyleProfile::first_paragraph_style>("firstParagraphStyle"),
-    j::field<&StyleProfile::page_decoration>("pageDecoration"),
-    j::field<&StyleProfile::page_furniture>("pageFurniture"),
-    j::field<&StyleProfile::custom_fonts>("customFonts"),
-    j::field<&StyleProfile::block_styles>("blockStyles", j::optional_defaulted),
+    j::field<&StyleProfile::page_decoration>("pageDecoration", j::optional, {}, &kOptionalPageDecorationOps),
+    j::field<&StyleProfile::page_furniture>("pageFurniture", j::optional, {}, &kOptionalPageFurnitureOps),
+    j::field<&StyleProfile::custom_fonts>("customFonts", j::optional, {}, &kOptionalCustomFontsOps),
+    j::field<&StyleProfile::block_styles>("blockStyles", j::optional_defaulted, {},
+                                          &kOptionalBlockStyleRulesOps),
     j::field<&StyleProfile::note_numbering>("noteNumbering", j::optional_defaulted),
     j::field<&StyleProfile::built_in_key>("builtInKey"), j::field<&StyleProfile::is_custom>("isCustom"));
+
+Result<StyleProfile> read_style_profile_from_value(const j::Value& value) {
+  return j::read_value<StyleProfile>(value);
+}
+Result<StyleProfile> read_style_profile_object(const j::Value& object) {
+  return read_style_profile_from_value(object);
+}
 
 std::size_t style_profile_field_from_key(std::string_view key) {
   return j::field_number_or_other(sorvel_json_record_info_StyleProfile, key);
@@ -349,6 +409,42 @@ SORVEL_JSON_RECORD_TABLE(PrintArtworkAdjustments, "PrintArtworkAdjustments", j::
                          j::field<&PrintArtworkAdjustments::saturation>("saturation"),
                          j::field<&PrintArtworkAdjustments::blur>("blur"));
 
+Result<PrintArtworkRect> read_print_artwork_rect_2(j::TextPosition& at) {
+  return j::read_text_at<PrintArtworkRect>(at);
+}
+Result<PrintArtworkScope> read_print_artwork_scope_from_value(const j::Value& value) {
+  return j::read_value<PrintArtworkScope>(value);
+}
+Result<PrintArtworkOverlay> read_print_artwork_overlay_2(j::TextPosition& at) {
+  return j::read_text_at<PrintArtworkOverlay>(at);
+}
+Result<PrintArtworkAdjustments> read_print_artwork_adjustments_2(j::TextPosition& at) {
+  return j::read_text_at<PrintArtworkAdjustments>(at);
+}
+Result<PrintArtworkAdjustments> read_print_artwork_adjustments_from_value(const j::Value& value) {
+  return j::read_value<PrintArtworkAdjustments>(value);
+}
+
+namespace {
+// A layer's parts go through their named readers; null is the holder's, and means none.
+constexpr j::TypeOps kRectOps = j::type_ops_v<PrintArtworkRect>;
+constexpr j::TypeOps kOptionalRectOps = j::holder_ops<std::optional<PrintArtworkRect>>(&kRectOps);
+constexpr j::TypeOps kScopeOps = j::type_ops_v<PrintArtworkScope>;
+constexpr j::TypeOps kOverlayOps = j::type_ops_v<PrintArtworkOverlay>;
+constexpr j::TypeOps kOptionalOverlayOps = j::holder_ops<std::optional<PrintArtworkOverlay>>(&kOverlayOps);
+constexpr j::TypeOps kAdjustmentsOps = j::type_ops_v<PrintArtworkAdjustments>;
+constexpr j::TypeOps kOptionalAdjustmentsOps =
+    j::holder_ops<std::optional<PrintArtworkAdjustments>>(&kAdjustmentsOps);
+[[maybe_unused]] const bool kArtworkReadersNamed[] = {
+    j::read_through(kRectOps, kTextReaders<PrintArtworkRect, &read_print_artwork_rect_2>),
+    j::read_through(kScopeOps, j::value_readers_v<PrintArtworkScope, &read_print_artwork_scope_from_value>),
+    j::read_through(kOverlayOps, kTextReaders<PrintArtworkOverlay, &read_print_artwork_overlay_2>),
+    j::read_through(
+        kAdjustmentsOps,
+        j::value_and_text_readers_v<PrintArtworkAdjustments, &read_print_artwork_adjustments_from_value,
+                                    &read_print_artwork_adjustments_2>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     PrintArtworkLayer, "PrintArtworkLayer", j::RecordOptions{}, j::field<&PrintArtworkLayer::id>("id"),
     j::field<&PrintArtworkLayer::name>("name"), j::field<&PrintArtworkLayer::layer_type>("layerType"),
@@ -360,13 +456,13 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&PrintArtworkLayer::rotation>("rotation"), j::field<&PrintArtworkLayer::opacity>("opacity"),
     j::field<&PrintArtworkLayer::flip_horizontal>("flipHorizontal"),
     j::field<&PrintArtworkLayer::flip_vertical>("flipVertical"),
-    j::field<&PrintArtworkLayer::custom_frame>("customFrame"),
-    j::field<&PrintArtworkLayer::adjustments>("adjustments"),
-    j::field<&PrintArtworkLayer::overlay>("overlay"),
+    j::field<&PrintArtworkLayer::custom_frame>("customFrame", j::optional, {}, &kOptionalRectOps),
+    j::field<&PrintArtworkLayer::adjustments>("adjustments", j::optional, {}, &kOptionalAdjustmentsOps),
+    j::field<&PrintArtworkLayer::overlay>("overlay", j::optional, {}, &kOptionalOverlayOps),
     j::field<&PrintArtworkLayer::border_preset>("borderPreset"),
     j::field<&PrintArtworkLayer::border_size>("borderSize"),
-    j::field<&PrintArtworkLayer::text_safe_frame>("textSafeFrame"),
-    j::field<&PrintArtworkLayer::scope>("scope"),
+    j::field<&PrintArtworkLayer::text_safe_frame>("textSafeFrame", j::optional, {}, &kOptionalRectOps),
+    j::field<&PrintArtworkLayer::scope>("scope", j::required, {}, &kScopeOps),
     j::field<&PrintArtworkLayer::mirror_on_facing_pages>("mirrorOnFacingPages"),
     j::field<&PrintArtworkLayer::apply_to_blank_pages>("applyToBlankPages"));
 
@@ -405,6 +501,17 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&PrintExportSettings::flipbook_animation>("flipbookAnimation", j::optional_defaulted),
     j::field<&PrintExportSettings::page_objects>("pageObjects", j::defaulted, j::omit_empty));
 
+Result<std::optional<std::vector<EpubTarget>>> read_optional_epub_targets(j::TextPosition& at) {
+  return j::read_text_at<std::optional<std::vector<EpubTarget>>>(at);
+}
+
+namespace {
+// `targets` is read from JSON text through its named reader, null included.
+constexpr j::TypeOps kOptionalTargetsOps = j::type_ops_v<std::optional<std::vector<EpubTarget>>>;
+[[maybe_unused]] const bool kTargetsReaderNamed = j::read_through(
+    kOptionalTargetsOps, kTextReaders<std::optional<std::vector<EpubTarget>>, &read_optional_epub_targets>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(EpubExportSettings, "EpubExportSettings", j::RecordOptions{},
                          j::field<&EpubExportSettings::include_table_of_contents>("includeTableOfContents"),
                          j::field<&EpubExportSettings::cover_image_asset_id>("coverImageAssetId"),
@@ -412,7 +519,8 @@ SORVEL_JSON_RECORD_TABLE(EpubExportSettings, "EpubExportSettings", j::RecordOpti
                                                                                   j::optional_defaulted),
                          j::field<&EpubExportSettings::series_name>("seriesName"),
                          j::field<&EpubExportSettings::series_index>("seriesIndex"),
-                         j::field<&EpubExportSettings::targets>("targets"),
+                         j::field<&EpubExportSettings::targets>("targets", j::optional, {},
+                                                                &kOptionalTargetsOps),
                          j::field<&EpubExportSettings::arc>("arc"));
 
 Result<EpubTarget> epub_target_from_name(std::string_view name) {
@@ -431,6 +539,21 @@ Result<std::size_t> target_number_of_name(std::string_view name) {
     j::identify_variants_by(sorvel_json_enum_info_EpubTarget, target_number_of_name);
 }  // namespace
 
+Result<EpubExportSettings> read_epub_export_settings_2(j::TextPosition& at) {
+  return j::read_text_at<EpubExportSettings>(at);
+}
+Result<EpubExportSettings> read_epub_export_settings_from_value(const j::Value& value) {
+  return j::read_value<EpubExportSettings>(value);
+}
+
+namespace {
+// The book's `epub` goes through the EPUB settings readers, from text and from a parsed value.
+constexpr j::TypeOps kEpubSettingsOps = j::type_ops_v<EpubExportSettings>;
+[[maybe_unused]] const bool kEpubSettingsReadersNamed = j::read_through(
+    kEpubSettingsOps, j::value_and_text_readers_v<EpubExportSettings, &read_epub_export_settings_from_value,
+                                                  &read_epub_export_settings_2>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     ExportSettings, "ExportSettings", j::RecordOptions{},
     j::field<&ExportSettings::include_listening_cues_in_print>("includeListeningCuesInPrint",
@@ -438,7 +561,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ExportSettings::include_listening_cues_in_ebook>("includeListeningCuesInEbook",
                                                                j::optional_defaulted),
     j::field<&ExportSettings::emoji_appearance>("emojiAppearance", j::optional_defaulted),
-    j::field<&ExportSettings::epub>("epub"), j::field<&ExportSettings::print>("print"));
+    j::field<&ExportSettings::epub>("epub", j::required, {}, &kEpubSettingsOps),
+    j::field<&ExportSettings::print>("print"));
 
 PrintExportSettings default_print_export_settings() {
   PrintExportSettings s;

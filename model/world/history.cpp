@@ -3,6 +3,7 @@
 #include "model/world/history.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "model/world/entry_change_readers.hpp"
 #include "model/world/operation_record_fields.hpp"
 #include "model/world/record_keys.hpp"
 
@@ -52,6 +53,10 @@ SORVEL_JSON_RECORD_TABLE(Receipt, "Receipt", refusing(), j::field<&Receipt::hist
                          j::field<&Receipt::prepared_at>("preparedAt"),
                          j::field<&Receipt::files>("files", j::required, {}, &kSavedFilesOps),
                          j::field<&Receipt::undone>("undone"));
+
+Result<Receipt> read_entry_change_receipt_from_value(j::Value&& value) {
+  return j::take_value<Receipt>(std::move(value));
+}
 
 Result<std::size_t> saved_file_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_SavedFile, key);

@@ -3,6 +3,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "model/world/entries/reference_model_writers.hpp"
+#include "model/world/entry_change_readers.hpp"
 #include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
@@ -139,11 +140,16 @@ void write_reference_model(const WorldReferenceModel& model, std::string& out, b
 
 j::Value write_reference_model(const WorldReferenceModel& model) { return j::to_value(model); }
 
+Result<WorldReferenceModel> read_world_reference_model_from_value(const j::Value& value) {
+  return j::read_value<WorldReferenceModel>(value);
+}
+
 Result<std::optional<WorldReferenceModel>> validate_reference_model(const j::Value& in) {
-  std::optional<WorldReferenceModel> out;
-  Result<void> r = j::engine::read_value(kOptionalEntryReferenceModelOps, &out, in, {});
-  if (!r) return std::move(r).take_error();
-  return out;
+  if (in.is_null()) return std::optional<WorldReferenceModel>();
+  auto model = read_world_reference_model_from_value(in);
+  if (!model) return std::move(model).take_error();
+  if (auto checked = check_entry_reference_model(*model); !checked) return std::move(checked).take_error();
+  return std::optional<WorldReferenceModel>(std::move(*model));
 }
 
 Result<std::optional<WorldReferenceModel>> validate_reference_model(j::TextCursor& text) {

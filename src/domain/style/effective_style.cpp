@@ -1,6 +1,7 @@
 #include "src/domain/style/effective_style.hpp"
 
 #include "json/record.hpp"
+#include "model/style/design_readers.hpp"
 #include "src/domain/style/chapter_design.hpp"
 
 namespace sorvel::domain {
@@ -92,7 +93,7 @@ std::optional<EffectiveChapter> effective_chapter_style(const model::Book& book,
   for (const model::ChapterDesignOverrides* patch : patches) {
     json::Value profile_copy = profile_value;
     merge_design_patch(profile_copy, part(patch->style), kDesignStyleKeys);
-    if (json::read_value<model::StyleProfile>(profile_copy)) profile_value = std::move(profile_copy);
+    if (model::read_style_profile_object(profile_copy)) profile_value = std::move(profile_copy);
     json::Value chapter_copy = chapter_value;
     merge_design_patch(chapter_copy, part(patch->chapter), kDesignChapterKeys);
     if (model::read_chapter_from_value(chapter_copy)) chapter_value = std::move(chapter_copy);
@@ -101,7 +102,7 @@ std::optional<EffectiveChapter> effective_chapter_style(const model::Book& book,
   merge_design_patch(chapter_value, &own_chapter, kDesignChapterKeys);
 
   auto effective = model::read_chapter_from_value(chapter_value);
-  auto profile = json::read_value<model::StyleProfile>(profile_value);
+  auto profile = model::read_style_profile_object(profile_value);
   if (!effective || !profile) return std::nullopt;
   return EffectiveChapter{std::move(*effective), std::move(*profile)};
 }

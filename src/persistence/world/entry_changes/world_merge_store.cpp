@@ -11,6 +11,7 @@
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
 #include "model/world/command_results.hpp"
+#include "model/world/entry_change_readers.hpp"
 #include "model/world/history.hpp"
 #include "model/world/operation_record_fields.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
@@ -457,7 +458,7 @@ Result<model::Receipt> read_receipt(const std::string& bytes) {
   auto parsed = json::parse(bytes);
   if (!parsed) return std::move(parsed).take_error();
   if (parsed->is_array()) return read_entry_change_receipt_array(std::move(*parsed));
-  return json::take_value<model::Receipt>(std::move(*parsed));
+  return model::read_entry_change_receipt_from_value(std::move(*parsed));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// The named readers of the book's records read from a parsed value; the book's table reads its
+// `goals`, `blockIdentities`, `chapterDesignPovs`, `terminology` and `assets` through them.
+#pragma once
+
+#include "json/value.hpp"
+#include "model/book/book.hpp"
+#include "model/book/image_asset.hpp"
+
+namespace sorvel::model {
+
+Result<BookGoal> read_book_goal_from_value(const json::Value& value);
+Result<BookBlockIdentity> read_book_block_identity_from_value_2(const json::Value& value);
+// An absent label takes its English word.
+Result<TerminologySettings> read_terminology_settings_from_value_2(const json::Value& value);
+Result<ChapterDesignPov> read_chapter_design_pov_from_value(const json::Value& value);
+// `id`, `filename`, `mimeType` required; also a companion's images.
+Result<ImageAsset> read_image_asset_from_value_2(const json::Value& value);
+
+}  // namespace sorvel::model

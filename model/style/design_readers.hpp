@@ -1,0 +1,46 @@
+// The named readers of a style profile's design records, an artwork layer's parts and the EPUB
+// settings: from JSON text where it stands (`_2`) and from a parsed value (`_from_value`). The
+// holders' tables read their fields through them.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "json/named_readers.hpp"
+#include "json/value.hpp"
+#include "model/style/export_settings.hpp"
+#include "model/style/style_profile.hpp"
+
+namespace sorvel::model {
+
+// A profile's `pageFurniture` read from a parsed value: every key optional, others skipped.
+Result<PageFurnitureStyle> read_page_furniture_style_from_value_2(const json::Value& value);
+// One element of a profile's `customFonts` read from a parsed value: all four texts required.
+Result<CustomFont> read_custom_font_from_value(const json::Value& value);
+// A profile's `blockStyles`: every field optional, the positional form as short as it likes.
+Result<BlockStyleRules> read_block_style_rules_2(json::TextPosition& at);
+Result<BlockStyleRules> read_block_style_rules_from_value(const json::Value& value);
+// A profile's `pageDecoration`: `borderStyle` required, the positional form of exactly eight.
+Result<PageDecoration> read_page_decoration_2(json::TextPosition& at);
+// A style profile read from a parsed value by its keys, and the object reader of a profile held
+// as a parsed value, which hands the whole object to it.
+Result<StyleProfile> read_style_profile_from_value(const json::Value& value);
+Result<StyleProfile> read_style_profile_object(const json::Value& object);
+
+// A layer's `customFrame` or `textSafeFrame`.
+Result<PrintArtworkRect> read_print_artwork_rect_2(json::TextPosition& at);
+// A layer's `scope`: `mode` required.
+Result<PrintArtworkScope> read_print_artwork_scope_from_value(const json::Value& value);
+// A layer's `overlay`.
+Result<PrintArtworkOverlay> read_print_artwork_overlay_2(json::TextPosition& at);
+// A layer's `adjustments`.
+Result<PrintArtworkAdjustments> read_print_artwork_adjustments_2(json::TextPosition& at);
+Result<PrintArtworkAdjustments> read_print_artwork_adjustments_from_value(const json::Value& value);
+
+// The book's `epub` settings: `includeTableOfContents` required.
+Result<EpubExportSettings> read_epub_export_settings_2(json::TextPosition& at);
+Result<EpubExportSettings> read_epub_export_settings_from_value(const json::Value& value);
+// The value of `targets`: null (none) or a list of target words.
+Result<std::optional<std::vector<EpubTarget>>> read_optional_epub_targets(json::TextPosition& at);
+
+}  // namespace sorvel::model

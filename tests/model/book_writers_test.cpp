@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/stored_text.hpp"
 #include "json/text.hpp"
 #include "tests/support/read_error.hpp"
 #include "model/book/book.hpp"
@@ -300,6 +301,29 @@ TEST(BookWriter, NineKeysAndTheRestWhenTheyHold) {
   EXPECT_EQ(pretty.substr(pretty.size() - 2), "\n}");
   EXPECT_NE(pretty.find("\"title\": \"a\\tb\xC3\xA9\""), std::string::npos);
   EXPECT_NE(pretty.find("\"sections\": [],"), std::string::npos);
+}
+
+// A stored file holds null for an optional number that is not finite, which reads back as absent;
+// a number that must be present refuses the write, as its null could not be read again.
+TEST(SectionWriter, StoredTextWritesAnOptionalNumberThatIsNotFiniteAsNull) {
+  Chapter chapter;
+  chapter.id = "c";
+  chapter.title = "T";
+  chapter.header_image_width_pct = std::numeric_limits<float>::infinity();
+  chapter.opener_background_opacity = std::numeric_limits<float>::quiet_NaN();
+  auto stored = json::write_pretty_stored(Section(chapter));
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_NE(stored->find("\"headerImageWidthPct\": null,"), std::string::npos) << *stored;
+  auto reread = json::read_text<Section>(*stored);
+  ASSERT_TRUE(reread) << reread.error();
+  EXPECT_FALSE(std::get<Chapter>(*reread).header_image_width_pct);
+  EXPECT_FALSE(std::get<Chapter>(*reread).opener_background_opacity);
+
+  PrintPageImage image;
+  image.width = std::numeric_limits<float>::infinity();
+  auto refused = json::write_pretty_stored(PrintPageObject(image));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), json::kNonFiniteNumber);
 }
 
 TEST(BookLevelWriters, ImagesGoalsBoxSetsAndAlsoBy) {

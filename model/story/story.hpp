@@ -575,6 +575,17 @@ inline bool Section::operator==(const Section& other) const {
   return static_cast<const variant&>(*this) == static_cast<const variant&>(other);
 }
 
+// The written forms of a section (`kind` first, then the variant's keys) and of one manuscript
+// block (the same): pretty text continuing the document `out` holds from the holder's level
+// `depth`, compact text appended to `out`, and a JSON value with its keys in byte order. Every
+// writer of a book, a volume, a box-set book or a block list writes its elements through them.
+void write_section(const Section& section, std::string& out, int depth);
+void write_section(const Section& section, std::string& out);
+json::Value write_section(const Section& section);
+void write_content_node(const ContentNode& node, std::string& out, int depth);
+void write_content_node(const ContentNode& node, std::string& out);
+json::Value write_content_node(const ContentNode& node);
+
 // A chapter on its own, without the section's tag: the page design writes it to a value, lays a
 // chapter design's values over it and reads it back.
 Result<Chapter> read_chapter_from_value(const json::Value& value);

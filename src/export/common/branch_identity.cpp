@@ -139,7 +139,7 @@ Result<std::optional<model::Book>> mark_branch_export(const model::Book& book) {
   collect_ids(json::to_value(book), ids);
   std::vector<Value> sections;
   sections.reserve(book.sections.size());
-  for (const model::Section& section : book.sections) sections.push_back(json::to_value(section));
+  for (const model::Section& section : book.sections) sections.push_back(model::write_section(section));
 
   std::optional<model::Section> page;
   bool present = false;

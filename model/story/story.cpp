@@ -3,6 +3,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/named_writers.hpp"
+#include "json/variant_bodies.hpp"
 #include "model/story/key_tables.hpp"
 
 #include <cmath>
@@ -490,6 +491,20 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&NewsArticleBlock::presentation>("presentation"), j::field<&NewsArticleBlock::id>("id"),
     j::field<&NewsArticleBlock::headline>("headline"), j::field<&NewsArticleBlock::byline>("byline"),
     j::field<&NewsArticleBlock::dateline>("dateline"), j::field<&NewsArticleBlock::runs>("runs"));
+
+Result<SocialPostBlock> read_social_post_block(j::Value&& content) {
+  return j::take_variant_body<SocialPostBlock>(std::move(content));
+}
+Result<TimelineBlock> read_timeline_block(j::Value&& content) {
+  return j::take_variant_body<TimelineBlock>(std::move(content));
+}
+namespace {
+[[maybe_unused]] const bool kBlockBodyReaders[] = {
+    j::read_variant_bodies_by(sorvel_json_record_info_SocialPostBlock,
+                              &j::variant_body_reader<SocialPostBlock, &read_social_post_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_TimelineBlock,
+                              &j::variant_body_reader<TimelineBlock, &read_timeline_block>)};
+}  // namespace
 
 SORVEL_JSON_TAGGED_TABLE(ContentNode, "ContentNode", "kind", "Playlist", "ListeningCue", "StoryDocument",
                          "paragraph", "heading", "scene_break", "block_quote", "image", "Map", "Verse",

@@ -437,6 +437,12 @@ SORVEL_JSON_TAGGED(ContentNode);
 // The `kind` word of a block.
 const char* content_node_kind(const ContentNode& node);
 
+// The social post and the timeline from the buffered rest of their block (the object's entries
+// other than `kind`, or the positional elements after it), handed over; every reading of a block
+// of these kinds goes through them.
+Result<SocialPostBlock> read_social_post_block(json::Value&& content);
+Result<TimelineBlock> read_timeline_block(json::Value&& content);
+
 // ---- outline ----
 
 struct ScenePlan {

@@ -10,6 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "json/variant_bodies.hpp"
 #include "model/story/story.hpp"
 #include "tests/support/read_error.hpp"
 
@@ -310,6 +311,29 @@ TEST(TimelineReader, EntriesAreRequired) {
        R"({"kind":"Timeline","id":"t","entries":[[null,null,null,null,null,"d"]]})",
        "invalid length 6, expected struct TimelineEntry with 7 elements"},
   });
+}
+
+// Every reading of a social post or a timeline hands the rest of its block to
+// read_social_post_block or read_timeline_block, which read it under the buffered rules.
+TEST(TimelineReader, SocialPostsAndTimelinesAreReadByName) {
+  EXPECT_EQ(json::variant_body_reader_of(sorvel_json_record_info_SocialPostBlock),
+            (&json::variant_body_reader<SocialPostBlock, &read_social_post_block>));
+  EXPECT_EQ(json::variant_body_reader_of(sorvel_json_record_info_TimelineBlock),
+            (&json::variant_body_reader<TimelineBlock, &read_timeline_block>));
+  auto post = read_social_post_block(json::parse(R"({"likeCount":12.0,"id":"a","zz":[1]})").value());
+  ASSERT_TRUE(post) << post.error();
+  EXPECT_EQ(post->id, "a");
+  EXPECT_EQ(post->like_count, 12u);
+  EXPECT_EQ(read_social_post_block(json::parse("[null,[]]").value()).error(),
+            "invalid length 4, expected struct SocialPostBlock with 20 elements");
+  EXPECT_EQ(read_social_post_block(json::Value()).error(), "invalid type: null, expected struct SocialPostBlock");
+  auto timeline = read_timeline_block(json::parse(R"([null,null,null,null,"t",[{"date":"2","text":"b"}]])").value());
+  ASSERT_TRUE(timeline) << timeline.error();
+  EXPECT_EQ(timeline->entries.size(), 1u);
+  EXPECT_EQ(read_timeline_block(json::parse(R"([null,null,null,null,"t",[],1])").value()).error(),
+            "invalid length 7, expected 6 elements in sequence");
+  // From JSON text the named reader's refusal keeps its place in the text.
+  EXPECT_EQ(read_error<ContentNode>(R"({"kind":"Timeline","id":"t"})"), "missing field `entries` at line 1 column 28");
 }
 
 TEST(MapNodeReader, ValuesAndWorldSource) {

@@ -541,6 +541,10 @@ void write_content_node(const ContentNode& node, std::string& out, int depth) {
 void write_content_node(const ContentNode& node, std::string& out) { j::write_compact(node, out); }
 j::Value write_content_node(const ContentNode& node) { return j::to_value(node); }
 
+Result<Section> read_section(std::string_view text) { return j::read_text<Section>(text); }
+Result<Section> read_section(const j::Value& value) { return j::read_value<Section>(value); }
+Result<Section> read_section(j::Value&& value) { return j::take_value<Section>(std::move(value)); }
+
 void write_section(const Section& section, std::string& out, int depth) {
   j::write_pretty_at(section, out, depth);
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -580,6 +581,13 @@ inline bool Volume::operator==(const Volume&) const = default;
 inline bool Section::operator==(const Section& other) const {
   return static_cast<const variant&>(*this) == static_cast<const variant&>(other);
 }
+
+// One section from JSON text (its errors end with their line and column), from a parsed value
+// left intact, and from one handed over (its texts moved into the section). The sections inside a
+// volume are read from the volume's buffered content, where `kind` may also be the variant's number.
+Result<Section> read_section(std::string_view text);
+Result<Section> read_section(const json::Value& value);
+Result<Section> read_section(json::Value&& value);
 
 // The written forms of a section (`kind` first, then the variant's keys) and of one manuscript
 // block (the same): pretty text continuing the document `out` holds from the holder's level

@@ -313,6 +313,26 @@ TEST(TimelineReader, EntriesAreRequired) {
   });
 }
 
+// The entries of read_section: JSON text (with positions), a parsed value left intact and one
+// handed over; a number names a variant only inside a volume's buffered sections.
+TEST(SectionReader, ReadSectionFromTextAndValues) {
+  const std::string_view part = R"({"id":"p1","title":"One","kind":"Part"})";
+  auto from_text = read_section(part);
+  ASSERT_TRUE(from_text) << from_text.error();
+  EXPECT_EQ(std::get<Part>(*from_text).title, "One");
+  const json::Value parsed = json::parse(part).value();
+  EXPECT_EQ(read_section(parsed).value(), *from_text);
+  EXPECT_EQ(read_section(json::Value(parsed)).value(), *from_text);
+  const std::string_view numbered = R"({"kind":1,"id":"c","title":"t","nodes":[]})";
+  EXPECT_EQ(read_section(numbered).error(), "invalid type: integer `1`, expected variant identifier at line 1 column 9");
+  EXPECT_EQ(read_section(json::parse(numbered).value()).error(), "invalid type: integer `1`, expected variant identifier");
+  const std::string volume = R"({"kind":"Volume","id":"v","title":"V","sections":[)" + std::string(numbered) + "]}";
+  auto inside = read_section(std::string_view(volume));
+  ASSERT_TRUE(inside) << inside.error();
+  EXPECT_TRUE(std::holds_alternative<Chapter>(std::get<Volume>(*inside).sections[0]));
+  EXPECT_EQ(read_section(json::Value()).error(), "invalid type: null, expected internally tagged enum Section");
+}
+
 // Every reading of a social post or a timeline hands the rest of its block to
 // read_social_post_block or read_timeline_block, which read it under the buffered rules.
 TEST(TimelineReader, SocialPostsAndTimelinesAreReadByName) {

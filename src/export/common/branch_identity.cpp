@@ -124,7 +124,7 @@ Result<model::Section> build_branch_identity_section(const std::string& id, cons
                             {"showPageNumber", Value(false)},
                             {"firstLineIndentDisabled", Value(true)},
                             {"nodes", json::Array{paragraph}}};
-  auto section = json::read_value<model::Section>(page);
+  auto section = model::read_section(std::move(page));
   if (!section) return make_error("Cannot prepare branch export identity: " + section.error());
   return std::move(*section);
 }

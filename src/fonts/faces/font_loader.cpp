@@ -152,7 +152,13 @@ std::string font_file_format(const fs::path& path) {
 
 std::vector<std::string> book_font_families(const model::Book& book) {
   std::vector<std::string> families;
-  collect_font_families(json::write_compact(book.sections), families);
+  std::string sections = "[";
+  for (std::size_t i = 0; i < book.sections.size(); ++i) {
+    if (i > 0) sections += ',';
+    model::write_section(book.sections[i], sections);
+  }
+  sections += ']';
+  collect_font_families(sections, families);
   collect_font_families(json::write_compact(book.pro_styles), families);
   return families;
 }

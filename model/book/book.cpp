@@ -426,6 +426,9 @@ Result<StylesFile> parse_styles_file(std::string_view text) {
   return j::read_stored_document<StylesFile>(text);
 }
 std::string write_book(const Book& book) { return j::write_pretty(book); }
+void write_book(const Book& book, std::string& out, int depth) { j::write_pretty_at(book, out, depth); }
+void write_book(const Book& book, std::string& out) { j::write_compact(book, out); }
+j::Value write_book_value(const Book& book) { return j::to_value(book); }
 std::string write_project_manifest(const ProjectManifest& manifest) { return j::write_pretty(manifest); }
 std::string write_styles_file(const StylesFile& styles) { return j::write_pretty(styles); }
 

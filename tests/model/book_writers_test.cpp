@@ -294,6 +294,15 @@ TEST(BookWriter, NineKeysAndTheRestWhenTheyHold) {
   more.outline_layout_id = "o";
   EXPECT_EQ(json::write_compact(more).substr(0, 25), R"({"outlineLayoutId":"o","p)");
 
+  // The named forms of the book writer are the book's own forms.
+  std::string appended = "[";
+  write_book(more, appended);
+  EXPECT_EQ(appended, "[" + json::write_compact(more));
+  std::string indented;
+  write_book(more, indented, 0);
+  EXPECT_EQ(indented, write_book(more));
+  EXPECT_EQ(write_book_value(more), json::to_value(more));
+
   // Pretty text: first key on the second line, closing brace alone, no final line break; a tab
   // is escaped and é is not.
   book.metadata.title = "a\tb\xC3\xA9";

@@ -136,7 +136,7 @@ Result<std::optional<model::Book>> mark_branch_export(const model::Book& book) {
   const std::string base = base_anchor(book);
 
   std::set<std::string> ids;
-  collect_ids(json::to_value(book), ids);
+  collect_ids(model::write_book_value(book), ids);
   std::vector<Value> sections;
   sections.reserve(book.sections.size());
   for (const model::Section& section : book.sections) sections.push_back(model::write_section(section));

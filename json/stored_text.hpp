@@ -25,6 +25,15 @@ Result<void> write_pretty_stored(const T& in, std::string& out) {
   return {};
 }
 
+// `write` (a writer of pretty text into a buffer of the caller's) run under the same refusal.
+template <class Write>
+Result<void> write_stored_with(Write&& write) {
+  const std::uint64_t before = engine::non_finite_numbers_written();
+  write();
+  if (engine::non_finite_numbers_written() != before) return make_error(kNonFiniteNumber);
+  return {};
+}
+
 template <class T>
 Result<std::string> write_pretty_stored(const T& in) {
   std::string out;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "json/internal.hpp"
+#include "json/variant_bodies.hpp"
 
 namespace sorvel::json {
 namespace {
@@ -91,6 +92,12 @@ Result<std::size_t> tag_number_of_value(const TaggedInfo& choice, const Value& t
   const int index = internal::lookup_word(choice.words, choice.count, tag.as_string());
   if (index < 0) return make_error(internal::unknown_variant(tag.as_string(), choice.words, choice.count));
   return static_cast<std::size_t>(index);
+}
+
+bool read_variant_bodies_by(const RecordInfo& record, VariantBodyReader read) { return add_hook(record, read); }
+
+VariantBodyReader variant_body_reader_of(const RecordInfo& record) {
+  return hook_of<RecordInfo, VariantBodyReader>(record);
 }
 
 bool type_other_kinds_in_text(const EnumInfo& enumeration) {

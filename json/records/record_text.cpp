@@ -18,6 +18,7 @@
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
 #include "json/text_peek.hpp"
+#include "json/variant_bodies.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -352,10 +353,20 @@ void read_tagged_held(const TypeOps& t, TextReader& r, Finish&& finish) {
   r.fail_invalid_type("internally tagged enum " + std::string(ti.name));
 }
 
-// ... its body then read as content.
+VariantBodyReader body_reader_of(const TypeOps& alt) {
+  return alt.tag == TypeTag::Record ? variant_body_reader_of(*static_cast<const RecordInfo*>(alt.info)) : nullptr;
+}
+
+// ... its body then read as content, by the variant's body reader when it has one.
 void read_tagged_buffered(const TypeOps& t, void* out, TextReader& r) {
-  read_tagged_held(t, r, [&](std::size_t variant, const Value& held) {
-    read_tree_at(r, *t.alternatives[variant], t.emplace_index(out, variant), held);
+  read_tagged_held(t, r, [&](std::size_t variant, Value&& held) {
+    const TypeOps& alt = *t.alternatives[variant];
+    void* p = t.emplace_index(out, variant);
+    if (const VariantBodyReader read = body_reader_of(alt)) {
+      if (Result<void> body = read(std::move(held), p); !body) r.fail(body.error());
+      return;
+    }
+    read_tree_at(r, alt, p, held);
   });
 }
 
@@ -377,7 +388,8 @@ void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
           std::size_t variant = read_tag_text(ti, r);
           r.content_mode = true;
           const TypeOps& alt = *t.alternatives[variant];
-          if (alt.tag == TypeTag::Record) {
+          // A variant with a body reader of its own takes its body buffered.
+          if (alt.tag == TypeTag::Record && body_reader_of(alt) == nullptr) {
             read_keyed_body(*static_cast<const RecordInfo*>(alt.info), t.emplace_index(out, variant), r,
                             false, ti.tag);
             r.leave();

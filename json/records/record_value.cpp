@@ -10,6 +10,7 @@
 #include "json/internal.hpp"
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
+#include "json/variant_bodies.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -273,6 +274,16 @@ std::size_t tag_from_value(const TaggedInfo& ti, const Value& v, const TreeConte
   tree_fail(invalid_type(describe(v), "variant identifier"));
 }
 
+// The body reader of a variant, on the roads it serves.
+VariantBodyReader body_reader_for(const TypeOps& alt, const TreeContext& ctx) {
+  if (alt.tag != TypeTag::Record || ctx.sink != nullptr || ctx.refuse_repeats) return nullptr;
+  return variant_body_reader_of(*static_cast<const RecordInfo*>(alt.info));
+}
+
+void read_body_by(VariantBodyReader read, void* out, Value&& body) {
+  if (Result<void> r = read(std::move(body), out); !r) tree_fail(r.error());
+}
+
 void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
   const auto& ti = *static_cast<const TaggedInfo*>(t.info);
   if (in.is_object()) {
@@ -286,6 +297,22 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
     if (variant == SIZE_MAX) tree_fail(missing_field(ti.tag));
     const TypeOps& alt = *t.alternatives[variant];
     void* p = t.emplace_index(out, variant);
+    if (const VariantBodyReader read = body_reader_for(alt, ctx)) {
+      std::vector<Member> rest;
+      rest.reserve(in.as_object().size());
+      for (const Member& m : in.as_object().raw_members()) {
+        if (m.first == ti.tag) continue;
+        if (ctx.consume) {
+          rest.push_back(std::move(const_cast<Member&>(m)));
+        } else {
+          rest.push_back(m);
+        }
+      }
+      Object body;
+      body.raw_members() = std::move(rest);
+      read_body_by(read, p, Value(std::move(body)));
+      return;
+    }
     TreeContext inner{true, ctx.sink, ctx.path, ctx.consume, ctx.refuse_repeats};
     if (alt.tag == TypeTag::Record) {
       read_keyed_tree(*static_cast<const RecordInfo*>(alt.info), p, in.as_object().raw_members(), inner,
@@ -305,6 +332,19 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
     std::size_t variant = tag_from_value(ti, a[0], ctx);
     const TypeOps& alt = *t.alternatives[variant];
     void* p = t.emplace_index(out, variant);
+    if (const VariantBodyReader read = body_reader_for(alt, ctx)) {
+      Array rest;
+      rest.reserve(a.size() - 1);
+      for (std::size_t i = 1; i < a.size(); ++i) {
+        if (ctx.consume) {
+          rest.push_back(std::move(const_cast<Value&>(a[i])));
+        } else {
+          rest.push_back(a[i]);
+        }
+      }
+      read_body_by(read, p, Value(std::move(rest)));
+      return;
+    }
     TreeContext inner{true, ctx.sink, ctx.path, ctx.consume, ctx.refuse_repeats};
     if (alt.tag == TypeTag::Record) {
       const auto& rec = *static_cast<const RecordInfo*>(alt.info);
@@ -600,6 +640,18 @@ Result<void> read_value(const TypeOps& type, void* out, const Value& in, const R
     ctx.content = options.buffered_content;
     ctx.refuse_repeats = options.refuse_repeated_keys;
     internal::read_tree(type, out, in, ctx);
+    return {};
+  } catch (internal::TreeError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+Result<void> take_variant_body(const TypeOps& type, void* out, Value& body) {
+  try {
+    internal::TreeContext ctx;
+    ctx.content = true;
+    ctx.consume = true;
+    internal::read_tree(type, out, body, ctx);
     return {};
   } catch (internal::TreeError& e) {
     return Error{std::move(e.message)};

@@ -1,6 +1,7 @@
 // The three written forms of every declared type: pretty text, compact text and the Value form, with the
 // same keys, order and omissions.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -229,6 +230,12 @@ struct MapWriteCtx {
   bool first;
 };
 
+bool optional_number_not_finite(const TypeOps& elem, const void* in) {
+  if (elem.tag == TypeTag::F32) return !std::isfinite(*static_cast<const float*>(in));
+  if (elem.tag == TypeTag::F64) return !std::isfinite(*static_cast<const double*>(in));
+  return false;
+}
+
 void write_text(const TypeOps& t, const void* in, TextOut& w) {
   if (const NamedWriters* named = named_writers_of(t)) {
     named->text(in, w.out, w.pretty, w.depth);
@@ -281,7 +288,9 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
       write_value_text(*static_cast<const Value*>(in), w.out, w.pretty, w.depth);
       return;
     case TypeTag::Optional:
-      if (t.size(in) == 0) {
+      if (t.size(in) == 0 || optional_number_not_finite(*t.elem, t.at(in, 0))) {
+        // An optional number that is not finite is written as null, which reads back as absent:
+        // unlike a number that must be present, it does not make the stored writers refuse.
         w.out.append("null", 4);
       } else {
         write_text(*t.elem, t.at(in, 0), w);

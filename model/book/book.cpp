@@ -3,6 +3,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
 #include "model/book/book_readers.hpp"
@@ -147,11 +148,22 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&BookMetadata::spine_color>("spineColor"),
     j::field<&BookMetadata::sprayed_edges>("sprayedEdges"));
 
+namespace {
+// A book's and a box-set book's sections are written one by one through `write_section`.
+constexpr j::TypeOps kSectionOps = j::type_ops_v<Section>;
+constexpr j::TypeOps kSectionListOps = j::holder_ops<std::vector<Section>>(&kSectionOps);
+constexpr void (*kSectionPretty)(const Section&, std::string&, int) = &write_section;
+constexpr void (*kSectionCompact)(const Section&, std::string&) = &write_section;
+constexpr j::Value (*kSectionValue)(const Section&) = &write_section;
+[[maybe_unused]] const bool kSectionWriters = j::write_through(
+    kSectionOps, j::named_writers_v<Section, kSectionCompact, kSectionPretty, kSectionValue>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(BoxSetBook, "BoxSetBook", j::RecordOptions{}, j::field<&BoxSetBook::id>("id"),
                          j::field<&BoxSetBook::title>("title"),
                          j::field<&BoxSetBook::author_name>("authorName"),
                          j::field<&BoxSetBook::source_project_path>("sourceProjectPath"),
-                         j::field<&BoxSetBook::sections>("sections"));
+                         j::field<&BoxSetBook::sections>("sections", j::required, {}, &kSectionListOps));
 
 SORVEL_JSON_RECORD_TABLE(BookGoal, "BookGoal", j::RecordOptions{}, j::field<&BookGoal::id>("id"),
                          j::field<&BookGoal::name>("name"), j::field<&BookGoal::start>("start"),
@@ -272,7 +284,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::id>("id"), j::field<&Book::metadata>("metadata"),
     j::field<&Book::goals>("goals", j::defaulted, j::omit_empty, &kGoalsOps),
     j::field<&Book::hyphenation_exceptions>("hyphenationExceptions", j::defaulted, j::omit_empty),
-    j::field<&Book::sections>("sections"), j::field<&Book::active_style_profile_id>("activeStyleProfileId"),
+    j::field<&Book::sections>("sections", j::required, {}, &kSectionListOps),
+    j::field<&Book::active_style_profile_id>("activeStyleProfileId"),
     j::field<&Book::style_profiles>("styleProfiles"), j::field<&Book::export_settings>("exportSettings"),
     j::field<&Book::assets>("assets", j::required, {}, &kAssetsOps),
     j::field<&Book::terminology>("terminology", j::optional, {}, &kOptionalTerminologyOps),
@@ -455,6 +468,9 @@ Result<StylesFile> parse_styles_file(std::string_view text) {
   return j::read_stored_document<StylesFile>(text);
 }
 std::string write_book(const Book& book) { return j::write_pretty(book); }
+void write_book(const Book& book, std::string& out, int depth) { j::write_pretty_at(book, out, depth); }
+void write_book(const Book& book, std::string& out) { j::write_compact(book, out); }
+j::Value write_book_value(const Book& book) { return j::to_value(book); }
 std::string write_project_manifest(const ProjectManifest& manifest) { return j::write_pretty(manifest); }
 std::string write_styles_file(const StylesFile& styles) { return j::write_pretty(styles); }
 

@@ -406,6 +406,11 @@ Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text);
 Result<StoredBook> read_stored_book(std::string_view text);
 // The stored (pretty) forms: two-space indentation, no final newline.
 std::string write_book(const Book& book);
+// The book's other written forms: pretty text appended to `out`, continuing a document from the
+// level `depth`; compact text appended to `out`; the JSON value, its keys in byte order.
+void write_book(const Book& book, std::string& out, int depth);
+void write_book(const Book& book, std::string& out);
+json::Value write_book_value(const Book& book);
 std::string write_project_manifest(const ProjectManifest& manifest);
 std::string write_styles_file(const StylesFile& styles);
 

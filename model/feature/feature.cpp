@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -19,6 +20,11 @@ constexpr j::RecordOptions variant_body(bool refuse_unknown) {
   return o;
 }
 
+// The request's `template` is a whole book, read from the parsed value by the book's own reader.
+constexpr j::TypeOps kTemplateBookOps = j::type_ops_v<Book>;
+[[maybe_unused]] const bool kTemplateBookReaders =
+    j::read_through(kTemplateBookOps, j::value_readers_v<Book, &deserialize_book_value>);
+
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(CompanionRequest, "CompanionRequest", j::refuse_unknown_keys(),
@@ -28,7 +34,8 @@ SORVEL_JSON_RECORD_TABLE(CompanionRequest, "CompanionRequest", j::refuse_unknown
                          j::field<&CompanionRequest::branch_label>("branchLabel"),
                          j::field<&CompanionRequest::destination>("destination"),
                          j::field<&CompanionRequest::rebuild>("rebuild"),
-                         j::field<&CompanionRequest::template_>("template"),
+                         j::field<&CompanionRequest::template_>("template", j::required, {},
+                                                                &kTemplateBookOps),
                          j::field<&CompanionRequest::horizon_heading>("horizonHeading"),
                          j::field<&CompanionRequest::horizon_line>("horizonLine"));
 

@@ -6,6 +6,8 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
+#include "json/variant_bodies.hpp"
 #include "model/story/key_tables.hpp"
 #include "model/story/story_readers.hpp"
 
@@ -498,6 +500,20 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&NewsArticleBlock::headline>("headline"), j::field<&NewsArticleBlock::byline>("byline"),
     j::field<&NewsArticleBlock::dateline>("dateline"), j::field<&NewsArticleBlock::runs>("runs"));
 
+Result<SocialPostBlock> read_social_post_block(j::Value&& content) {
+  return j::take_variant_body<SocialPostBlock>(std::move(content));
+}
+Result<TimelineBlock> read_timeline_block(j::Value&& content) {
+  return j::take_variant_body<TimelineBlock>(std::move(content));
+}
+namespace {
+[[maybe_unused]] const bool kBlockBodyReaders[] = {
+    j::read_variant_bodies_by(sorvel_json_record_info_SocialPostBlock,
+                              &j::variant_body_reader<SocialPostBlock, &read_social_post_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_TimelineBlock,
+                              &j::variant_body_reader<TimelineBlock, &read_timeline_block>)};
+}  // namespace
+
 SORVEL_JSON_TAGGED_TABLE(ContentNode, "ContentNode", "kind", "Playlist", "ListeningCue", "StoryDocument",
                          "paragraph", "heading", "scene_break", "block_quote", "image", "Map", "Verse",
                          "TextConversation", "WrittenNote", "SocialPost", "List", "Table", "Footnote",
@@ -548,6 +564,41 @@ constexpr j::TypeOps kScenePlansOps = j::type_ops_v<ScenePlans>;
     j::read_through(kScenePlansOps, j::value_readers_v<ScenePlans, &read_scene_plans_from_value>)};
 }  // namespace
 
+void write_content_node(const ContentNode& node, std::string& out, int depth) {
+  j::write_pretty_at(node, out, depth);
+}
+void write_content_node(const ContentNode& node, std::string& out) { j::write_compact(node, out); }
+j::Value write_content_node(const ContentNode& node) { return j::to_value(node); }
+
+Result<Section> read_section(std::string_view text) { return j::read_text<Section>(text); }
+Result<Section> read_section(const j::Value& value) { return j::read_value<Section>(value); }
+Result<Section> read_section(j::Value&& value) { return j::take_value<Section>(std::move(value)); }
+
+void write_section(const Section& section, std::string& out, int depth) {
+  j::write_pretty_at(section, out, depth);
+}
+void write_section(const Section& section, std::string& out) { j::write_compact(section, out); }
+j::Value write_section(const Section& section) { return j::to_value(section); }
+
+namespace {
+// The block lists of the outline and a volume's sections are written element by element through
+// the named writers above.
+constexpr j::TypeOps kNodeOps = j::type_ops_v<ContentNode>;
+constexpr j::TypeOps kNodeListOps = j::holder_ops<std::vector<ContentNode>>(&kNodeOps);
+constexpr j::TypeOps kVolumeSectionOps = j::type_ops_v<Section>;
+constexpr j::TypeOps kVolumeSectionListOps = j::holder_ops<std::vector<Section>>(&kVolumeSectionOps);
+constexpr void (*kNodePretty)(const ContentNode&, std::string&, int) = &write_content_node;
+constexpr void (*kNodeCompact)(const ContentNode&, std::string&) = &write_content_node;
+constexpr j::Value (*kNodeValue)(const ContentNode&) = &write_content_node;
+constexpr void (*kSectionPretty)(const Section&, std::string&, int) = &write_section;
+constexpr void (*kSectionCompact)(const Section&, std::string&) = &write_section;
+constexpr j::Value (*kSectionValue)(const Section&) = &write_section;
+[[maybe_unused]] const bool kOutlineWriters[] = {
+    j::write_through(kNodeOps, j::named_writers_v<ContentNode, kNodeCompact, kNodePretty, kNodeValue>),
+    j::write_through(kVolumeSectionOps,
+                     j::named_writers_v<Section, kSectionCompact, kSectionPretty, kSectionValue>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(FrontMatterBlock, "FrontMatterBlock", j::RecordOptions{},
                          j::field<&FrontMatterBlock::id>("id"), j::field<&FrontMatterBlock::role>("role"),
                          j::field<&FrontMatterBlock::title>("title"),
@@ -558,7 +609,7 @@ SORVEL_JSON_RECORD_TABLE(FrontMatterBlock, "FrontMatterBlock", j::RecordOptions{
                          j::field<&FrontMatterBlock::show_page_number>("showPageNumber"),
                          j::field<&FrontMatterBlock::first_line_indent_disabled>("firstLineIndentDisabled"),
                          j::field<&FrontMatterBlock::begin_on>("beginOn"),
-                         j::field<&FrontMatterBlock::nodes>("nodes"));
+                         j::field<&FrontMatterBlock::nodes>("nodes", j::required, {}, &kNodeListOps));
 
 SORVEL_JSON_RECORD_TABLE(
     Chapter, "Chapter", j::RecordOptions{}, j::field<&Chapter::pov_id>("povId", j::optional_defaulted),
@@ -588,7 +639,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Chapter::card_status>("cardStatus", j::optional_defaulted),
     j::field<&Chapter::scene_plans>("scenePlans", j::optional_defaulted, {}, &kScenePlansOps),
     j::field<&Chapter::pov>("pov", j::optional_defaulted),
-    j::field<&Chapter::labels>("labels", j::defaulted, j::omit_empty), j::field<&Chapter::nodes>("nodes"));
+    j::field<&Chapter::labels>("labels", j::defaulted, j::omit_empty),
+    j::field<&Chapter::nodes>("nodes", j::required, {}, &kNodeListOps));
 
 SORVEL_JSON_RECORD_TABLE(
     BackMatterBlock, "BackMatterBlock", j::RecordOptions{}, j::field<&BackMatterBlock::id>("id"),
@@ -600,7 +652,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&BackMatterBlock::show_page_number>("showPageNumber", j::optional_defaulted),
     j::field<&BackMatterBlock::first_line_indent_disabled>("firstLineIndentDisabled", j::optional_defaulted),
     j::field<&BackMatterBlock::begin_on>("beginOn", j::optional_defaulted),
-    j::field<&BackMatterBlock::shared_block_id>("sharedBlockId"), j::field<&BackMatterBlock::nodes>("nodes"));
+    j::field<&BackMatterBlock::shared_block_id>("sharedBlockId"),
+    j::field<&BackMatterBlock::nodes>("nodes", j::required, {}, &kNodeListOps));
 
 SORVEL_JSON_RECORD_TABLE(Part, "Part", j::RecordOptions{}, j::field<&Part::id>("id"),
                          j::field<&Part::title>("title"),
@@ -611,7 +664,7 @@ SORVEL_JSON_RECORD_TABLE(Volume, "Volume", j::RecordOptions{}, j::field<&Volume:
                          j::field<&Volume::title>("title"), j::field<&Volume::display_name>("displayName"),
                          j::field<&Volume::subtitle>("subtitle"),
                          j::field<&Volume::author_name>("authorName"),
-                         j::field<&Volume::sections>("sections"));
+                         j::field<&Volume::sections>("sections", j::required, {}, &kVolumeSectionListOps));
 
 SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "front_matter", "chapter", "back_matter", "Part",
                          "Volume");

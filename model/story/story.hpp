@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -437,6 +438,12 @@ SORVEL_JSON_TAGGED(ContentNode);
 // The `kind` word of a block.
 const char* content_node_kind(const ContentNode& node);
 
+// The social post and the timeline from the buffered rest of their block (the object's entries
+// other than `kind`, or the positional elements after it), handed over; every reading of a block
+// of these kinds goes through them.
+Result<SocialPostBlock> read_social_post_block(json::Value&& content);
+Result<TimelineBlock> read_timeline_block(json::Value&& content);
+
 // ---- outline ----
 
 struct ScenePlan {
@@ -574,6 +581,24 @@ inline bool Volume::operator==(const Volume&) const = default;
 inline bool Section::operator==(const Section& other) const {
   return static_cast<const variant&>(*this) == static_cast<const variant&>(other);
 }
+
+// One section from JSON text (its errors end with their line and column), from a parsed value
+// left intact, and from one handed over (its texts moved into the section). The sections inside a
+// volume are read from the volume's buffered content, where `kind` may also be the variant's number.
+Result<Section> read_section(std::string_view text);
+Result<Section> read_section(const json::Value& value);
+Result<Section> read_section(json::Value&& value);
+
+// The written forms of a section (`kind` first, then the variant's keys) and of one manuscript
+// block (the same): pretty text continuing the document `out` holds from the holder's level
+// `depth`, compact text appended to `out`, and a JSON value with its keys in byte order. Every
+// writer of a book, a volume, a box-set book or a block list writes its elements through them.
+void write_section(const Section& section, std::string& out, int depth);
+void write_section(const Section& section, std::string& out);
+json::Value write_section(const Section& section);
+void write_content_node(const ContentNode& node, std::string& out, int depth);
+void write_content_node(const ContentNode& node, std::string& out);
+json::Value write_content_node(const ContentNode& node);
 
 // A chapter on its own, without the section's tag: the page design writes it to a value, lays a
 // chapter design's values over it and reads it back.

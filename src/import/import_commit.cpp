@@ -49,7 +49,7 @@ json::Value image_value(const model::ImageAsset& asset) { return json::to_value(
 
 }  // namespace
 
-std::string book_to_pretty_json(const model::Book& book) { return json::write_pretty(book); }
+std::string book_to_pretty_json(const model::Book& book) { return model::write_book(book); }
 
 std::string manifest_to_pretty_json(const model::ProjectManifest& manifest) {
   return json::write_pretty(manifest);

@@ -12,6 +12,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/project_results.hpp"
+#include "model/feature/feature.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/read_error.hpp"
 
@@ -530,6 +531,23 @@ TEST(StoredBookView, ABrokenByteInAPassedOverValueIsRefused) {
 }
 
 // The answers of the project commands, compact and in their key order.
+// A command argument that carries a whole book (the companion request's `template`) reads it
+// through deserialize_book_value, whose refusals it passes on.
+TEST(BookReaders, TheCompanionRequestReadsItsTemplateThroughTheBookReader) {
+  const json::RecordInfo& request = sorvel_json_record_info_CompanionRequest;
+  const json::NamedReaders* named = nullptr;
+  for (std::uint32_t i = 0; i < request.count; ++i)
+    if (request.fields[i].key == "template") named = json::named_readers_of(*request.fields[i].type);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->borrowed, (&json::borrowed_reader<Book, &deserialize_book_value>));
+  EXPECT_EQ(named->owned, (&json::owned_reader<Book, &deserialize_book_value>));
+  const auto args = json::parse(
+      R"({"worldFile":"w","worldId":"i","expected":{},"destination":"d","rebuild":false,"template":true,)"
+      R"("horizonHeading":"h","horizonLine":"l"})");
+  ASSERT_TRUE(args);
+  EXPECT_EQ(json::read_value<CompanionRequest>(*args).error(), "invalid type: boolean `true`, expected struct Book");
+}
+
 TEST(ProjectResults, CompactFormsKeepTheirKeysInOrder) {
   ProjectManifest manifest{"1", "p", "N", false, "t", "t", "book.json", "styles.json", "assets/", "exports/"};
   const std::string manifest_text = json::write_compact(manifest);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
+#include "json/stored_text.hpp"
 #include "json/text.hpp"
 #include "tests/support/read_error.hpp"
 #include "model/book/book.hpp"
@@ -292,6 +294,15 @@ TEST(BookWriter, NineKeysAndTheRestWhenTheyHold) {
   more.outline_layout_id = "o";
   EXPECT_EQ(json::write_compact(more).substr(0, 25), R"({"outlineLayoutId":"o","p)");
 
+  // The named forms of the book writer are the book's own forms.
+  std::string appended = "[";
+  write_book(more, appended);
+  EXPECT_EQ(appended, "[" + json::write_compact(more));
+  std::string indented;
+  write_book(more, indented, 0);
+  EXPECT_EQ(indented, write_book(more));
+  EXPECT_EQ(write_book_value(more), json::to_value(more));
+
   // Pretty text: first key on the second line, closing brace alone, no final line break; a tab
   // is escaped and é is not.
   book.metadata.title = "a\tb\xC3\xA9";
@@ -300,6 +311,75 @@ TEST(BookWriter, NineKeysAndTheRestWhenTheyHold) {
   EXPECT_EQ(pretty.substr(pretty.size() - 2), "\n}");
   EXPECT_NE(pretty.find("\"title\": \"a\\tb\xC3\xA9\""), std::string::npos);
   EXPECT_NE(pretty.find("\"sections\": [],"), std::string::npos);
+}
+
+// A book, a volume and a chapter write their sections and blocks through write_section and
+// write_content_node: each form of the named writer is the slice its holder writes.
+TEST(SectionWriter, NamedFormsAreWhatTheHoldersWrite) {
+  auto read = json::read_text<Section>(
+      R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"chapter","id":"c","title":"T",)"
+      R"("nodes":[{"kind":"paragraph","id":"p","runs":[{"text":"a","sizeEm":0.1}]}]}]})");
+  ASSERT_TRUE(read) << read.error();
+  Book book;
+  book.sections = {*read, *read};
+  const Section& chapter = std::get<Volume>(*read).sections[0];
+  const ContentNode& node = std::get<Chapter>(chapter).nodes[0];
+
+  std::string compact;
+  write_section(*read, compact);
+  EXPECT_EQ(compact, json::write_compact(*read));
+  EXPECT_NE(json::write_compact(book).find("\"sections\":[" + compact + "," + compact + "]"), std::string::npos);
+  std::string node_compact;
+  write_content_node(node, node_compact);
+  EXPECT_NE(compact.find("\"nodes\":[" + node_compact + "]"), std::string::npos) << compact;
+
+  // Pretty: the chapter continues the text from the level of the list that holds it (the
+  // volume's `sections`, four levels into the book), so the book's text holds it exactly.
+  std::string pretty;
+  write_section(chapter, pretty, 4);
+  EXPECT_EQ(pretty.substr(0, 13), "{\n          \"");
+  EXPECT_NE(json::write_pretty(book).find("\"sections\": [\n        " + pretty + "\n      ]"), std::string::npos)
+      << json::write_pretty(book);
+
+  const json::Value value = write_section(*read);
+  EXPECT_EQ(value, json::to_value(*read));
+
+  const std::pair<const json::RecordInfo*, std::string_view> holders[] = {
+      {&sorvel_json_record_info_Book, "sections"},         {&sorvel_json_record_info_BoxSetBook, "sections"},
+      {&sorvel_json_record_info_Volume, "sections"},       {&sorvel_json_record_info_Chapter, "nodes"},
+      {&sorvel_json_record_info_FrontMatterBlock, "nodes"}, {&sorvel_json_record_info_BackMatterBlock, "nodes"}};
+  for (const auto& [record, key] : holders) {
+    bool named = false;
+    for (std::uint32_t i = 0; i < record->count; ++i)
+      if (record->fields[i].key == key) named = json::named_writers_of(*record->fields[i].type->elem) != nullptr;
+    EXPECT_TRUE(named) << record->name << " " << key;
+  }
+  EXPECT_EQ(write_content_node(node), json::to_value(node));
+  EXPECT_EQ(json::write_compact(write_content_node(node)),
+            R"({"id":"p","kind":"paragraph","runs":[{"sizeEm":0.10000000149011612,"text":"a"}]})");
+}
+
+// A stored file holds null for an optional number that is not finite, which reads back as absent;
+// a number that must be present refuses the write, as its null could not be read again.
+TEST(SectionWriter, StoredTextWritesAnOptionalNumberThatIsNotFiniteAsNull) {
+  Chapter chapter;
+  chapter.id = "c";
+  chapter.title = "T";
+  chapter.header_image_width_pct = std::numeric_limits<float>::infinity();
+  chapter.opener_background_opacity = std::numeric_limits<float>::quiet_NaN();
+  auto stored = json::write_pretty_stored(Section(chapter));
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_NE(stored->find("\"headerImageWidthPct\": null,"), std::string::npos) << *stored;
+  auto reread = json::read_text<Section>(*stored);
+  ASSERT_TRUE(reread) << reread.error();
+  EXPECT_FALSE(std::get<Chapter>(*reread).header_image_width_pct);
+  EXPECT_FALSE(std::get<Chapter>(*reread).opener_background_opacity);
+
+  PrintPageImage image;
+  image.width = std::numeric_limits<float>::infinity();
+  auto refused = json::write_pretty_stored(PrintPageObject(image));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), json::kNonFiniteNumber);
 }
 
 TEST(BookLevelWriters, ImagesGoalsBoxSetsAndAlsoBy) {

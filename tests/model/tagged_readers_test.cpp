@@ -10,6 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "json/variant_bodies.hpp"
 #include "model/story/story.hpp"
 #include "tests/support/read_error.hpp"
 
@@ -310,6 +311,49 @@ TEST(TimelineReader, EntriesAreRequired) {
        R"({"kind":"Timeline","id":"t","entries":[[null,null,null,null,null,"d"]]})",
        "invalid length 6, expected struct TimelineEntry with 7 elements"},
   });
+}
+
+// The entries of read_section: JSON text (with positions), a parsed value left intact and one
+// handed over; a number names a variant only inside a volume's buffered sections.
+TEST(SectionReader, ReadSectionFromTextAndValues) {
+  const std::string_view part = R"({"id":"p1","title":"One","kind":"Part"})";
+  auto from_text = read_section(part);
+  ASSERT_TRUE(from_text) << from_text.error();
+  EXPECT_EQ(std::get<Part>(*from_text).title, "One");
+  const json::Value parsed = json::parse(part).value();
+  EXPECT_EQ(read_section(parsed).value(), *from_text);
+  EXPECT_EQ(read_section(json::Value(parsed)).value(), *from_text);
+  const std::string_view numbered = R"({"kind":1,"id":"c","title":"t","nodes":[]})";
+  EXPECT_EQ(read_section(numbered).error(), "invalid type: integer `1`, expected variant identifier at line 1 column 9");
+  EXPECT_EQ(read_section(json::parse(numbered).value()).error(), "invalid type: integer `1`, expected variant identifier");
+  const std::string volume = R"({"kind":"Volume","id":"v","title":"V","sections":[)" + std::string(numbered) + "]}";
+  auto inside = read_section(std::string_view(volume));
+  ASSERT_TRUE(inside) << inside.error();
+  EXPECT_TRUE(std::holds_alternative<Chapter>(std::get<Volume>(*inside).sections[0]));
+  EXPECT_EQ(read_section(json::Value()).error(), "invalid type: null, expected internally tagged enum Section");
+}
+
+// Every reading of a social post or a timeline hands the rest of its block to
+// read_social_post_block or read_timeline_block, which read it under the buffered rules.
+TEST(TimelineReader, SocialPostsAndTimelinesAreReadByName) {
+  EXPECT_EQ(json::variant_body_reader_of(sorvel_json_record_info_SocialPostBlock),
+            (&json::variant_body_reader<SocialPostBlock, &read_social_post_block>));
+  EXPECT_EQ(json::variant_body_reader_of(sorvel_json_record_info_TimelineBlock),
+            (&json::variant_body_reader<TimelineBlock, &read_timeline_block>));
+  auto post = read_social_post_block(json::parse(R"({"likeCount":12.0,"id":"a","zz":[1]})").value());
+  ASSERT_TRUE(post) << post.error();
+  EXPECT_EQ(post->id, "a");
+  EXPECT_EQ(post->like_count, 12u);
+  EXPECT_EQ(read_social_post_block(json::parse("[null,[]]").value()).error(),
+            "invalid length 4, expected struct SocialPostBlock with 20 elements");
+  EXPECT_EQ(read_social_post_block(json::Value()).error(), "invalid type: null, expected struct SocialPostBlock");
+  auto timeline = read_timeline_block(json::parse(R"([null,null,null,null,"t",[{"date":"2","text":"b"}]])").value());
+  ASSERT_TRUE(timeline) << timeline.error();
+  EXPECT_EQ(timeline->entries.size(), 1u);
+  EXPECT_EQ(read_timeline_block(json::parse(R"([null,null,null,null,"t",[],1])").value()).error(),
+            "invalid length 7, expected 6 elements in sequence");
+  // From JSON text the named reader's refusal keeps its place in the text.
+  EXPECT_EQ(read_error<ContentNode>(R"({"kind":"Timeline","id":"t"})"), "missing field `entries` at line 1 column 28");
 }
 
 TEST(MapNodeReader, ValuesAndWorldSource) {

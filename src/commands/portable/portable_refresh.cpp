@@ -71,7 +71,7 @@ const char* picture_extension(const std::string& mime_type) {
 Result<void> copy_portable_pictures(const PortableSettings& settings, const fs::path& project,
                                     const model::Book& book, const model::Section& section,
                                     std::string& text) {
-  const std::set<std::string> ids = importers::collect_asset_references(j::to_value(section));
+  const std::set<std::string> ids = importers::collect_asset_references(model::write_section(section));
   for (const auto& id : ids) {
     const model::ImageAsset* asset = nullptr;
     for (const auto& candidate : book.assets) {

@@ -247,7 +247,7 @@ Result<std::vector<model::ContentNode>> read_kept_nodes(const BookText& kept, st
   std::string section = R"({"kind":"chapter","id":"","title":"","nodes":)";
   section.append(*kept.text, offset, length);
   section += '}';
-  auto read = json::read_text<model::Section>(section);
+  auto read = model::read_section(std::string_view(section));
   if (!read) return std::move(read).take_error();
   return std::move(std::get<model::Chapter>(*read).nodes);
 }

@@ -45,6 +45,16 @@ std::size_t entries_of(const model::Section& section) {
 std::mutex held_mutex;
 std::deque<Held> held_books;
 
+// A block list in compact text, each block through write_content_node.
+void append_nodes(const std::vector<model::ContentNode>& nodes, std::string& out) {
+  out += '[';
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) out += ',';
+    model::write_content_node(nodes[i], out);
+  }
+  out += ']';
+}
+
 }  // namespace
 
 void write_outline_and_hold(const std::string& path, model::Book book, BookText text, std::string& answer) {
@@ -131,10 +141,10 @@ Result<std::string> held_sections_json(const std::string& path, const std::strin
       kept = std::move(*read);
       bool music = false;
       if (auto r = persistence::check_music_versions(checked, music); !r) return make_error(r.error());
-      json::write_compact(kept, out);
+      append_nodes(kept, out);
       continue;
     }
-    json::write_compact(*nodes, out);
+    append_nodes(*nodes, out);
   }
   out += ']';
   return out;

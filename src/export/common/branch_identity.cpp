@@ -124,7 +124,7 @@ Result<model::Section> build_branch_identity_section(const std::string& id, cons
                             {"showPageNumber", Value(false)},
                             {"firstLineIndentDisabled", Value(true)},
                             {"nodes", json::Array{paragraph}}};
-  auto section = json::read_value<model::Section>(page);
+  auto section = model::read_section(std::move(page));
   if (!section) return make_error("Cannot prepare branch export identity: " + section.error());
   return std::move(*section);
 }
@@ -136,10 +136,10 @@ Result<std::optional<model::Book>> mark_branch_export(const model::Book& book) {
   const std::string base = base_anchor(book);
 
   std::set<std::string> ids;
-  collect_ids(json::to_value(book), ids);
+  collect_ids(model::write_book_value(book), ids);
   std::vector<Value> sections;
   sections.reserve(book.sections.size());
-  for (const model::Section& section : book.sections) sections.push_back(json::to_value(section));
+  for (const model::Section& section : book.sections) sections.push_back(model::write_section(section));
 
   std::optional<model::Section> page;
   bool present = false;

@@ -195,7 +195,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
   for (const model::ContentNode* node : nodes) {
     if (std::holds_alternative<model::Paragraph>(*node) || std::holds_alternative<model::Heading>(*node) ||
         std::holds_alternative<model::BlockQuote>(*node) || std::holds_alternative<model::ListBlock>(*node))
-      collect_note_references(json::to_value(*node), footnote_refs, endnote_refs);
+      collect_note_references(model::write_content_node(*node), footnote_refs, endnote_refs);
   }
 
   DocxExportContext context;

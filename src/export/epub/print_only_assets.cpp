@@ -42,7 +42,7 @@ std::set<std::string> print_only_asset_ids(const model::Book& book) {
   if (metadata.sprayed_edges) add_trimmed(metadata.sprayed_edges->asset_id);
   if (candidates.empty()) return candidates;
   std::set<std::string> recorded;
-  record_references(json::to_value(book), recorded);
+  record_references(model::write_book_value(book), recorded);
   std::erase_if(candidates, [&](const std::string& id) { return recorded.count(id) > 0; });
   return candidates;
 }

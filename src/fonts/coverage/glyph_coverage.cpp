@@ -122,7 +122,7 @@ SlotFace resolve_slot_face(const std::vector<ProjectFontFile>& files, const std:
 
 std::vector<std::string> collect_slot_texts(const model::Book& book, const std::string& slot) {
   std::vector<std::string> texts;
-  json::Value value = json::to_value(book);
+  json::Value value = model::write_book_value(book);
   const json::Value* sections = value.is_object() ? value.as_object().find("sections") : nullptr;
   if (slot == "pageNumber" || slot == "pageNumbers" || slot == "folio") {
     texts.push_back("0123456789");

@@ -72,7 +72,9 @@ constexpr FaceStyle kTwoFaces[] = {FaceStyle::Regular, FaceStyle::Bold};
 }  // namespace
 
 std::vector<BuiltinNeed> builtin_export_needs(const model::Book& book) {
-  return builtin_export_needs_of_text(json::write_compact(book));
+  std::string text;
+  model::write_book(book, text);
+  return builtin_export_needs_of_text(text);
 }
 
 std::vector<BuiltinNeed> builtin_export_needs_of_text(std::string_view book_text) {

@@ -152,7 +152,13 @@ std::string font_file_format(const fs::path& path) {
 
 std::vector<std::string> book_font_families(const model::Book& book) {
   std::vector<std::string> families;
-  collect_font_families(json::write_compact(book.sections), families);
+  std::string sections = "[";
+  for (std::size_t i = 0; i < book.sections.size(); ++i) {
+    if (i > 0) sections += ',';
+    model::write_section(book.sections[i], sections);
+  }
+  sections += ']';
+  collect_font_families(sections, families);
   collect_font_families(json::write_compact(book.pro_styles), families);
   return families;
 }
@@ -277,7 +283,11 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
   // The book's whole text, which says whether it holds handwritten notes and which scripts its
   // faces must cover, is written beside the reading of its families and the loading of its sets.
   std::future<std::string> book_text =
-      platform::beside_this_thread([&book] { return json::write_compact(book); });
+      platform::beside_this_thread([&book] {
+        std::string text;
+        model::write_book(book, text);
+        return text;
+      });
   std::vector<ExportFontFace> project_faces;
   const std::vector<std::string> run_families = book_font_families(book);
   if (project) project_faces = collect_book_font_faces(*project, book.assets, style, run_families);

@@ -69,7 +69,7 @@ std::string id_of(const json::Value& value) { return value["id"].is_string() ? v
 void add_blocks(CommentTargets& targets, const std::string& section_id,
                 const std::vector<model::ContentNode>& nodes) {
   for (const auto& node : nodes) {
-    const json::Value value = json::to_value(node);
+    const json::Value value = model::write_content_node(node);
     std::string text = joined(pieces_of(value));
     if (model::utf::is_blank(text)) continue;
     auto normalized = collapse_whitespace(text);
@@ -81,7 +81,7 @@ void add_section(CommentTargets& targets, const std::optional<std::string>& titl
                  const std::vector<model::ContentNode>& nodes, bool always) {
   if (always || title) {
     std::optional<std::string> first;
-    if (!nodes.empty()) first = id_of(json::to_value(nodes.front()));
+    if (!nodes.empty()) first = id_of(model::write_content_node(nodes.front()));
     targets.sections.push_back({collapse_whitespace(title.value_or("")), id, std::move(first)});
   }
   add_blocks(targets, id, nodes);
@@ -216,7 +216,7 @@ Pieces pieces_of(const json::Value& value) {
 }  // namespace
 
 std::vector<std::string> block_text_pieces(const model::ContentNode& node) {
-  return pieces_of(json::to_value(node));
+  return pieces_of(model::write_content_node(node));
 }
 
 CommentTargets collect_comment_targets(const std::vector<model::Section>& sections) {

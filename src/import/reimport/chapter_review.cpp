@@ -202,7 +202,9 @@ std::string write_reimport_review(const model::ReimportReview& review) { return 
 std::string write_reimport_preview(const ReimportPreview& preview) { return json::write_compact(preview); }
 
 Result<json::Value> written_block_form(const model::ContentNode& node) {
-  return json::parse(json::write_compact(node));
+  std::string written;
+  model::write_content_node(node, written);
+  return json::parse(written);
 }
 
 Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* chapter) {
@@ -238,7 +240,7 @@ std::vector<model::Chapter> top_level_chapters(const model::Book& book) {
 }
 
 std::optional<std::string> content_node_text(const model::ContentNode& node) {
-  const json::Value value = json::to_value(node);
+  const json::Value value = model::write_content_node(node);
   const std::string kind = value["kind"].is_string() ? value["kind"].as_string() : "";
   auto parts = text_parts(node, value, kind);
   if (parts.empty()) return std::nullopt;
@@ -246,7 +248,7 @@ std::optional<std::string> content_node_text(const model::ContentNode& node) {
 }
 
 std::uint64_t content_node_word_count(const model::ContentNode& node) {
-  const json::Value value = json::to_value(node);
+  const json::Value value = model::write_content_node(node);
   const std::string kind = value["kind"].is_string() ? value["kind"].as_string() : "";
   if (kind == "heading" || kind == "CodeBlock" || kind == "StatBlock") return 0;
   std::uint64_t words = 0;

@@ -185,7 +185,10 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
                                                    IllustrationOptions options) {
   std::set<std::string> all, plain;
   for (const auto& chapter : top_level_chapters(book)) {
-    const json::Value blocks = json::to_value(chapter.nodes);
+    json::Array nodes;
+    nodes.reserve(chapter.nodes.size());
+    for (const model::ContentNode& node : chapter.nodes) nodes.push_back(model::write_content_node(node));
+    const json::Value blocks(std::move(nodes));
     all.merge(collect_asset_references(blocks));
     plain.merge(collect_plain_asset_references(blocks));
   }

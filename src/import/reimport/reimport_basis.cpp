@@ -253,7 +253,10 @@ std::string write_reimport_docx_result(const ReimportDocxResult& result) { retur
 
 Result<std::vector<model::ImageAsset>> merge_accepted_images(model::Book& book,
                                                              const std::vector<model::ImageAsset>& incoming) {
-  const std::set<std::string> referenced = collect_asset_references(json::to_value(book.sections));
+  json::Array sections;
+  sections.reserve(book.sections.size());
+  for (const model::Section& section : book.sections) sections.push_back(model::write_section(section));
+  const std::set<std::string> referenced = collect_asset_references(json::Value(std::move(sections)));
   std::vector<model::ImageAsset> accepted;
   for (const auto& image : incoming) {
     if (!referenced.contains(image.id)) continue;

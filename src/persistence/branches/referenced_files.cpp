@@ -61,7 +61,9 @@ void collect_asset_ids(std::string_view text, std::set<std::string>& ids) {
 
 std::set<std::string> referenced_asset_ids(const model::Book& book) {
   std::set<std::string> ids;
-  collect_asset_ids(json::write_compact(book), ids);
+  std::string text;
+  model::write_book(book, text);
+  collect_asset_ids(text, ids);
   return ids;
 }
 

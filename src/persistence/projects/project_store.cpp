@@ -41,7 +41,7 @@ ProjectResult<std::string> book_text_for(const fs::path& path, const model::Book
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec) text.reserve(static_cast<std::size_t>(size + size / 4) + 4096);
-  if (auto written = json::write_pretty_stored(book, text); !written)
+  if (auto written = json::write_stored_with([&] { model::write_book(book, text, 0); }); !written)
     return ProjectError::json(written.error());
   return text;
 }

@@ -190,7 +190,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     if (!opened) return make_error(update.project_path + " could not be read, so nothing was renamed.");
     if (opened->book.id != update.book.id)
       return make_error(update.project_path + " now contains a different book, so nothing was renamed.");
-    if (!same_json(json::to_value(opened->book), json::to_value(update.expected_book)))
+    if (!same_json(model::write_book_value(opened->book), model::write_book_value(update.expected_book)))
       return make_error(changed_text(update.project_path));
     books.push_back({update.project_path, std::move(opened->book)});
   }

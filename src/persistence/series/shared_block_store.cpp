@@ -133,7 +133,7 @@ Result<std::vector<model::ContentNode>> fresh_copy_of_nodes(const std::vector<mo
   constexpr std::string_view kNotCopied = "The shared block content could not be copied into this book.";
   std::vector<json::Value> values;
   values.reserve(nodes.size());
-  for (const model::ContentNode& node : nodes) values.push_back(json::to_value(node));
+  for (const model::ContentNode& node : nodes) values.push_back(model::write_content_node(node));
   std::map<std::string, std::string> fresh;
   for (const json::Value& v : values) {
     if (!v.is_object()) continue;
@@ -220,7 +220,7 @@ void rewrite_node_references(json::Value& value, const std::map<std::string, std
 Result<std::vector<json::Value>> normalized_node_values(const std::vector<model::ContentNode>& nodes) {
   std::vector<json::Value> values;
   values.reserve(nodes.size());
-  for (const model::ContentNode& node : nodes) values.push_back(json::to_value(node));
+  for (const model::ContentNode& node : nodes) values.push_back(model::write_content_node(node));
   std::map<std::string, std::string> positions;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!values[i].is_object()) continue;

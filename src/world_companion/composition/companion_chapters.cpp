@@ -157,7 +157,7 @@ std::string section_title_text(const model::Section& section) {
 }
 
 void prune_companion_pictures(model::Book& book, CompositionContext& context) {
-  j::Value written = j::to_value(book);
+  j::Value written = model::write_book_value(book);
   written.as_object().erase("assets");
   if (j::Value* metadata = written.as_object().find("metadata"); metadata && metadata->is_object()) {
     metadata->as_object().erase("worldCompanion");

@@ -100,7 +100,7 @@ Result<void> check_companion_pictures(const model::Book& book) {
     }
   }
   std::set<std::string> referenced;
-  collect_asset_ids(j::to_value(book), false, referenced);
+  collect_asset_ids(model::write_book_value(book), false, referenced);
   for (const std::string& id : referenced) {
     if (!ids.contains(id)) {
       return make_error("The companion references a missing picture: " + id +

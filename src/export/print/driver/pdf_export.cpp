@@ -105,7 +105,9 @@ bool same_faces_asked(const model::Book& now, const model::Book& before, std::si
   const model::Book b = with_section_alone(before, before.sections[section]);
   if (fonts::book_font_families(a) != fonts::book_font_families(b)) return false;
   auto handwritten = [](const model::Book& book) {
-    return json::write_compact(book).find("\"WrittenNote\"") != std::string::npos;
+    std::string text;
+    model::write_book(book, text);
+    return text.find("\"WrittenNote\"") != std::string::npos;
   };
   if (handwritten(a) != handwritten(b)) return false;
   return fonts::collect_export_font_faces({}, style, a) == fonts::collect_export_font_faces({}, style, b);

@@ -110,7 +110,7 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
     for (const auto& asset : book->assets) asset_ids.insert(asset.id);
     // Walked as the book model writes it: members the model does not keep name nothing, and a
     // record stored in its positional form shows its keys.
-    const Value value = json::to_value(*book);
+    const Value value = model::write_book_value(*book);
     std::vector<Value> path;
     image_asset_gaps(value, label, asset_ids, path, gaps);
   }

@@ -76,7 +76,7 @@ Result<WorldPlatePreparation> prepare_world_plate(const WorldPlateRequest& reque
   if (!project) return std::move(project).take_error();
   auto loaded = load_project(*project);
   if (!loaded) return make_error(loaded.error_text());
-  if (!(json::to_value(loaded->book) == json::to_value(request.expected_book)))
+  if (!(model::write_book_value(loaded->book) == model::write_book_value(request.expected_book)))
     return make_error("The owning book changed. Review it before making a plate.");
 
   auto owning = owning_world_file(*project, loaded->book, request.series_registry);

@@ -270,12 +270,12 @@ struct ListeningCuePresentation {
 SORVEL_JSON_RECORD(ListeningCuePresentation);
 
 // The World map a map page shows; checked while it is read.
-struct MapWorldSource {
+struct WorldMapSource {
   std::uint8_t version = 1;
   std::string world_id;
   std::string map_id;
-  bool operator==(const MapWorldSource&) const = default;
+  bool operator==(const WorldMapSource&) const = default;
 };
-SORVEL_JSON_RECORD(MapWorldSource);
+SORVEL_JSON_RECORD(WorldMapSource);
 
 }  // namespace sorvel::model

@@ -60,7 +60,7 @@ bool valid_world_source_id(const std::string& id) {
   return has_content;
 }
 
-Result<void> check_map_world_source(MapWorldSource& s) {
+Result<void> check_world_map_source(WorldMapSource& s) {
   if (s.version != 1) return make_error("This map page uses an unsupported World source version.");
   if (!valid_world_source_id(s.world_id) || !valid_world_source_id(s.map_id)) {
     return make_error("A map page World source ID is empty, oversized or invalid.");
@@ -68,7 +68,7 @@ Result<void> check_map_world_source(MapWorldSource& s) {
   return {};
 }
 
-constexpr j::RecordOptions kMapWorldSourceOptions{true, false, false, j::check<&check_map_world_source>()};
+constexpr j::RecordOptions kWorldMapSourceOptions{true, false, false, j::check<&check_world_map_source>()};
 
 }  // namespace
 
@@ -234,10 +234,10 @@ SORVEL_JSON_RECORD_TABLE(ListeningCuePresentation, "ListeningCuePresentation", j
                                                                              j::optional_defaulted));
 
 // Read as the record `Input` with its three keys only, then checked.
-SORVEL_JSON_RECORD_TABLE(MapWorldSource, "Input", kMapWorldSourceOptions,
-                         j::field<&MapWorldSource::version>("version"),
-                         j::field<&MapWorldSource::world_id>("worldId"),
-                         j::field<&MapWorldSource::map_id>("mapId"));
+SORVEL_JSON_RECORD_TABLE(WorldMapSource, "Input", kWorldMapSourceOptions,
+                         j::field<&WorldMapSource::version>("version"),
+                         j::field<&WorldMapSource::world_id>("worldId"),
+                         j::field<&WorldMapSource::map_id>("mapId"));
 
 // ---- story blocks ----
 

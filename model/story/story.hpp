@@ -140,7 +140,7 @@ struct ImageNode {
 SORVEL_JSON_RECORD(ImageNode);
 
 struct MapNode {
-  json::BoxedOptional<MapWorldSource> world_map_source;
+  json::BoxedOptional<WorldMapSource> world_map_source;
   OptionalText purpose;
   std::string id;
   std::string asset_id;

@@ -140,18 +140,18 @@ TEST(StoryReaders, FollowTheirKeyTables) {
        "line 1 column 16"},
 
       // The World source of a map page: its own keys only, then its checks.
-      {"world source with a fourth key", read_error<MapWorldSource>,
+      {"world source with a fourth key", read_error<WorldMapSource>,
        R"({"version":1,"worldId":"w","mapId":"m","x":1})",
        "unknown field `x`, expected one of `version`, `worldId`, `mapId` at line 1 column 42"},
-      {"world source of version 2", read_error<MapWorldSource>, R"({"version":2,"worldId":"","mapId":""})",
+      {"world source of version 2", read_error<WorldMapSource>, R"({"version":2,"worldId":"","mapId":""})",
        "This map page uses an unsupported World source version. at line 1 column 37"},
-      {"world source id of blanks", read_error<MapWorldSource>,
+      {"world source id of blanks", read_error<WorldMapSource>,
        R"({"version":1,"worldId":"   ","mapId":"m"})",
        "A map page World source ID is empty, oversized or invalid. at line 1 column 41"},
-      {"world source id with a tab", read_error<MapWorldSource>,
+      {"world source id with a tab", read_error<WorldMapSource>,
        R"({"version":1,"worldId":"w","mapId":"a\tb"})",
        "A map page World source ID is empty, oversized or invalid. at line 1 column 42"},
-      {"world source id with outer blanks", read_error<MapWorldSource>,
+      {"world source id with outer blanks", read_error<WorldMapSource>,
        R"({"version":1,"worldId":" w ","mapId":"m"})", ""},
       // Objects placed on print pages.
       {"page object tag in other case", read_error<PrintPageObject>, R"({"kind":"Text","id":"t"})",
@@ -166,7 +166,7 @@ TEST(StoryReaders, FollowTheirKeyTables) {
        R"(["text","t",1,null,"ch1",null,[],10,2,"over",false,0,0,1])",
        "invalid length 13, expected struct variant PrintPageObject::Text with 14 elements at "
        "line 1 column 57"},
-      {"world source id of 257 bytes", read_error<MapWorldSource>,
+      {"world source id of 257 bytes", read_error<WorldMapSource>,
        R"({"version":1,"worldId":")" + std::string(257, 'a') + R"(","mapId":"m"})",
        "A map page World source ID is empty, oversized or invalid. at line 1 column 295"},
   };

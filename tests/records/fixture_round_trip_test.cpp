@@ -100,7 +100,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"writing/ContextPack", round_trip<ContextPack>},
       {"writing/planning", document_round_trip},
       {"maps/MapStoryPlate", round_trip<MapStoryPlate>},
-      {"maps/MapWorldSource", round_trip<MapWorldSource>},
+      {"maps/MapWorldSource", round_trip<WorldMapSource>},
       {"world/CopyReference", round_trip<CopyReference>},
       {"world/BibleSourceIssue", round_trip<BibleSourceIssue>},
       {"reader/ReaderIssue", round_trip<ReaderIssue>},

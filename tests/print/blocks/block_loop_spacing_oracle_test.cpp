@@ -173,6 +173,14 @@ double left_of(const test_support::PrintedBlocks& printed, const std::string& wo
   return boxes.count(word) ? boxes.at(word).x_min : 0.0;
 }
 
+// A playlist the print leaves out: a block of the body all the same.
+model::ContentNode unprinted_playlist(const std::string& id) {
+  model::PlaylistBlock playlist;
+  playlist.id = id;
+  playlist.print.visible = false;
+  return playlist;
+}
+
 TEST(BlockLoopSpacing, TheIndentIsLeftOutOnlyAfterAHeadingAndAPageBreakChangesNothing) {
   const std::string body =
       "Quollrun opens a paragraph long enough to run over more than one line of the page, so "
@@ -186,6 +194,12 @@ TEST(BlockLoopSpacing, TheIndentIsLeftOutOnlyAfterAHeadingAndAPageBreakChangesNo
       {"after a scene break that prints", {scene_break("sb")}, true},
       {"after a page break that follows a paragraph", {scene_break("pb", "page")}, true},
       {"after a paragraph", {}, true},
+      {"after a heading and a block the print leaves out",
+       {heading("h", "Northward", 1, 1), unprinted_playlist("pl")},
+       true},
+      {"after a heading and a page break",
+       {heading("h", "Northward", 1, 1), scene_break("pb", "page")},
+       false},
   };
   for (const auto& c : cases) {
     std::vector<model::ContentNode> blocks = {paragraph("opening", "Opening words take the drop capital."),
@@ -242,26 +256,31 @@ TEST(BlockLoopSpacing, TheBodyPastAnOpeningPageGoesOnAsOneBody) {
   EXPECT_GT(left_of(printed, "Quollnext"), margin + 3) << "indented as a second paragraph";
 }
 
-// The same in a layout that places its opening on the page ("upper", "title_page"): the
-// paragraph that opens the next page is not given the first paragraph's capitals again.
+// The same in a layout that places its opening on the page ("upper", "title_page", and the
+// book-title layouts, which keep the chapter's last block for the foot of the page): the
+// paragraph that opens the next page is not given the first paragraph's capitals again, and the
+// blocks listed for the opening page all stand there.
 TEST(BlockLoopSpacing, APlacedOpeningGoesOnPastItsPageAsOneBody) {
-  for (const char* layout : {"default", "upper", "title_page"}) {
+  for (const char* layout : {"default", "upper", "title_page", "book_title", "book_title_upper"}) {
     SCOPED_TRACE(layout);
     test_support::PrintedBlocks printed(
         std::string("placed-split-") + layout,
         {paragraph("opening", "Opening words stand on the heading's page."),
+         paragraph("opening2", "Quollkept stands there too."),
          paragraph("probe", "Quollnext opens the next page after the opening one.")},
         [&](model::Book& book) {
           auto& style = book.style_profiles.front();
           style.chapter_header_own_page = true;
           style.first_paragraph_style = model::FirstParagraphStyle{false, false, true};
           auto& chapter = first_chapter(book);
-          chapter.chapter_page_node_ids = std::vector<std::string>{"opening"};
+          chapter.chapter_page_node_ids = std::vector<std::string>{"opening", "opening2"};
           chapter.layout = layout;
         });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     EXPECT_EQ(printed.page_with("QUOLLNEXT"), 0) << "set in capitals as a first paragraph";
-    EXPECT_GT(printed.page_with("Quollnext"), printed.page_with("OPENING WORDS"));
+    const int opening = printed.page_with("Quollkept");
+    ASSERT_GT(opening, 0);
+    EXPECT_EQ(printed.page_with("Quollnext"), opening + 1);
   }
 }
 

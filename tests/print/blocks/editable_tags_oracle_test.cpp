@@ -27,18 +27,30 @@ class EditableTags : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  // How many folio layers the PDF tags.
-  std::size_t tagged_folios(const std::string& bytes) {
+  // How many layers of the name the PDF tags, in its content streams as qpdf writes them out.
+  std::size_t tagged(const std::string& bytes, const std::string& name) {
     const fs::path pdf = root_ / "tags.pdf", qdf = root_ / "tags.qdf";
     std::ofstream(pdf, std::ios::binary) << bytes;
     run("qpdf --qdf --object-streams=disable '" + pdf.string() + "' '" + qdf.string() + "'");
     std::ifstream in(qdf, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string tag = "/SorvelEdit-" + name + " BMC";
     std::size_t count = 0;
-    for (auto at = text.find("/SorvelEdit-@folio BMC"); at != std::string::npos;
-         at = text.find("/SorvelEdit-@folio BMC", at + 1))
-      ++count;
+    for (auto at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) ++count;
     return count;
+  }
+  std::size_t tagged_folios(const std::string& bytes) { return tagged(bytes, "@folio"); }
+
+  // A preview that knows its pages, as the page preview runs it the second time.
+  Result<PdfExportResult> tagged_preview(const model::Book& book) {
+    PdfExportRequest first(book, root_ / "book");
+    first.preview = true;
+    auto learnt = run_pdf_export(first);
+    if (!learnt) return learnt;
+    PdfExportRequest again(book, root_ / "book");
+    again.preview = true;
+    again.known_facts = learnt->facts;
+    return run_pdf_export(again);
   }
 
   fs::path root_;
@@ -68,17 +80,43 @@ TEST_F(EditableTags, AnExportTagsOnlyWhenAPageObjectIsAnchored) {
 
 TEST_F(EditableTags, APreviewThatKnowsItsPagesTagsThem) {
   const auto book = test_support::short_novel(2, 900);
-  PdfExportRequest first(book, root_ / "book");
-  first.preview = true;
-  auto learnt = run_pdf_export(first);
-  ASSERT_TRUE(learnt) << learnt.error();
-  PdfExportRequest again(book, root_ / "book");
-  again.preview = true;
-  again.known_facts = learnt->facts;
-  auto tagged = run_pdf_export(again);
+  auto tagged = tagged_preview(book);
   ASSERT_TRUE(tagged) << tagged.error();
   EXPECT_EQ(tagged->passes, 1u);
   EXPECT_GT(tagged_folios(tagged->bytes), 1u);
+}
+
+// A page break turns the page and is nothing on it: no tagged layer, no region to select, while
+// the blocks on either side of it are both.
+TEST_F(EditableTags, APageBreakIsNoBlockOfThePage) {
+  auto book = test_support::short_novel(1, 300);
+  model::Chapter* chapter = nullptr;
+  for (auto& section : book.sections)
+    if (!chapter) chapter = std::get_if<model::Chapter>(&section);
+  ASSERT_TRUE(chapter);
+  ASSERT_GE(chapter->nodes.size(), 2u);
+  model::SceneBreak page_break;
+  page_break.id = "qzbreak";
+  page_break.style_variant = "page";
+  chapter->nodes.insert(chapter->nodes.begin() + 1, page_break);
+  const auto id_of = [&](std::size_t n) {
+    return std::visit([](const auto& block) { return block.id; },
+                      static_cast<const model::ContentNodeVariant&>(chapter->nodes[n]));
+  };
+  const std::string before = id_of(0), after = id_of(2);
+  auto preview = tagged_preview(book);
+  ASSERT_TRUE(preview) << preview.error();
+  EXPECT_EQ(tagged(preview->bytes, "qzbreak"), 0u);
+  EXPECT_GT(tagged(preview->bytes, before), 0u);
+  EXPECT_GT(tagged(preview->bytes, after), 0u);
+  std::uint32_t before_page = 0, after_page = 0;
+  for (const auto& region : preview->regions) {
+    EXPECT_NE(region.block_id, "qzbreak");
+    if (region.block_id == before && before_page == 0) before_page = region.page;
+    if (region.block_id == after && after_page == 0) after_page = region.page;
+  }
+  ASSERT_GT(before_page, 0u);
+  EXPECT_GT(after_page, before_page) << "the block after the break opens a new page";
 }
 
 }  // namespace

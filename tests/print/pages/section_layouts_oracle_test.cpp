@@ -643,3 +643,47 @@ TEST(SectionLayouts, ARunOnChapterTakesOnlyItsHeadingsSpace) {
 
 }  // namespace
 }  // namespace sorvel::print
+
+namespace sorvel::print {
+namespace {
+
+// A book-title chapter whose body runs on past its opening page keeps its last block for the foot
+// of the page the body ends on; where the body already stands lower than that block's top, the
+// block ends on the next page's limit instead of being printed over the body's last lines.
+TEST(SectionLayouts, TheHeldBackBlockIsNeverSetOverTheBody) {
+  const auto sentences = [](const std::string& first, int count, const std::string& end) {
+    std::string text = first + " ";
+    for (int i = 0; i < count; ++i)
+      text += "The keepers trimmed the wick and watched the boats come in at dusk. ";
+    return text + end;
+  };
+  model::Book book;
+  PrintedBlocks printed("held-back-below-body", {}, [&](model::Book& b) {
+    chapter_in("book_title", {paragraph("p1", "Keepers climbed the stair."),
+                              paragraph("p2", sentences("Quollbody", 16, "Quollbodyend.")),
+                              paragraph("p3", sentences("Quollfoot", 12, "Quollfootend."))})(b);
+    b.style_profiles.front().chapter_header_own_page = true;
+    for (auto& section : b.sections)
+      if (auto* chapter = std::get_if<model::Chapter>(&section))
+        chapter->chapter_page_node_ids = std::vector<std::string>{"p1"};
+    book = b;
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const TextBlock block = text_block_of(printed, book);
+  const int body = printed.page_with("Quollbodyend."), foot = printed.page_with("Quollfoot");
+  ASSERT_GT(body, printed.page_with("Lighthouse"));
+  ASSERT_GE(foot, body);
+  if (foot == body) {
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), foot);
+    EXPECT_LT(boxes.at("Quollbodyend.").y_max, boxes.at("Quollfoot").y_min);
+  }
+  // Its last line is the text block's last.
+  const int end = printed.page_with("Quollfootend.");
+  ASSERT_GT(end, 0);
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), end);
+  EXPECT_GT(boxes.at("Quollfootend.").y_max, block.bottom - 16);
+  EXPECT_LE(boxes.at("Quollfootend.").y_max, block.bottom + 1);
+}
+
+}  // namespace
+}  // namespace sorvel::print

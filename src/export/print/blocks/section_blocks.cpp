@@ -759,7 +759,7 @@ std::vector<std::size_t> drop_cap_paragraphs_without_body_font(std::span<const m
 Result<void> compose_section_body(Composition& composition, std::span<const model::ContentNode> nodes,
                                   const BlockLoopOptions& options) {
   // The section start or a heading just before: the style may leave the indent out.
-  bool follows_heading = !options.lone_block;
+  bool follows_heading = true;
   auto& context = *composition.context;
   // Every block of the walk, and a paragraph's lines drawn as blocks of their own, take its look.
   struct InLook {
@@ -781,7 +781,7 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
                                                                 : std::vector<std::size_t>{};
   // The paragraphs that take the first paragraph's look, marked as the e-book marks them; none
   // where the style has no such look.
-  const std::vector<bool> first_marks = options.lone_block || !options.first_paragraph_look || !first_look
+  const std::vector<bool> first_marks = !options.first_paragraph_look || !first_look
                                             ? std::vector<bool>(nodes.size(), false)
                                             : exporting::mark_first_paragraphs(nodes);
   // A map plate turns the folio and running heads off for its pages; the block after it gets them
@@ -801,13 +801,10 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     // The body goes on past the chapter's opening page.
     if (options.split_index != 0 && n == options.split_index) start_new_page(context);
     const auto* scene_break = std::get_if<model::SceneBreak>(&node);
-    // A page break draws nothing and takes no spacing: what carries on is left as it was.
+    // A page break is no block on the page: it turns the page where something stands on it,
+    // takes no spacing and leaves what carries on as it was.
     if (scene_break && is_page_break(*scene_break)) {
-      BlockDrawSwitches switches;
-      switches.large_print = context.large_print;
-      switches.centered = options.centred;
-      if (auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder); !drawn)
-        return drawn;
+      if (!at_page_top(context)) start_new_page(context);
       continue;
     }
     // The block's own space above and below it, in lines of the profile's base size; the
@@ -836,13 +833,20 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
       context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);
     auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder);
     if (!drawn) return drawn;
-    // A block the print leaves out or the page design places apart is no heading's follower.
-    if (!left_out_of_print(composition.book, node) && !context.placed_blocks.count(block_id(node)))
-      follows_heading = std::holds_alternative<model::Heading>(node);
+    follows_heading = std::holds_alternative<model::Heading>(node);
     if (own_after) context.cursor_y_mm -= spacing_b_mm(composition, *own_after);
   }
   close_wrap_region(context);
   return {};
+}
+
+Result<void> draw_block_alone(Composition& composition, const model::ContentNode& node, bool centred) {
+  auto& context = *composition.context;
+  BlockDrawSwitches switches;
+  switches.large_print = context.large_print;
+  switches.centered = centred;
+  return render_manuscript_node(composition, node, context.base_size_pt(), switches, composition.book,
+                                composition.project ? *composition.project : no_project_folder());
 }
 
 }  // namespace sorvel::print

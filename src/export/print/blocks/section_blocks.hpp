@@ -25,9 +25,6 @@ struct BlockLoopOptions {
   // The style's look for a first paragraph (capitals, small capitals, no indent); generated
   // lists (the index, the bibliography) set every entry alike.
   bool first_paragraph_look = true;
-  // One block set on its own (a section's last block held for the foot of the page): nothing
-  // stands before it, neither a heading nor the section's start.
-  bool lone_block = false;
   // The block (by index, 0 for none) at which the body goes on past a chapter's opening page.
   std::size_t split_index = 0;
 };
@@ -58,6 +55,11 @@ Result<void> render_manuscript_node(Composition& composition, const model::Conte
 
 Result<void> compose_section_body(Composition& composition, std::span<const model::ContentNode> nodes,
                                   const BlockLoopOptions& options);
+
+// One block drawn at the cursor outside any walk of a body (a section's last block held for the
+// foot of its page): in the edition's size and, when `centred`, the display layout, and none of
+// the choices a walk makes for its blocks.
+Result<void> draw_block_alone(Composition& composition, const model::ContentNode& node, bool centred);
 
 // The words of the runs, each run counted apart (a word whose letters span two runs counts twice).
 std::size_t counted_words(const std::vector<model::TextRun>& runs);

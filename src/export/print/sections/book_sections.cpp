@@ -552,36 +552,20 @@ class SectionComposer {
       options.split_index = own_opening && on_opening.size() < nodes.size() ? on_opening.size() : 0;
       return compose_section_body(c_, nodes, options);
     }
-    {
-      // A placed opening stands where its measure puts it: no space of the flow above its title.
-      opening.apply_space_before = false;
-      const auto heading_height = [&](bool title_page) {
-        return measure_section_heading(c_, model::Section{chapter}, base_, title_page);
-      };
-      // The blocks past the opening page go on in the same walk of the body, from the split index
-      // on, so that what carries from block to block (the drop capital, the first paragraph's
-      // look) goes on past the opening page.
-      const std::size_t continued =
-          own_opening && !on_opening.empty() ? nodes.size() - on_opening.size() : 0;
-      if (layout == "title_page") {
-        if (auto drawn = placed_opening(layout, on_opening, heading_alone, heading_height, options,
-                                        below_heading, continued);
-            !drawn)
-          return drawn;
-      } else if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options, {}, continued);
-                 !drawn) {
-        return drawn;
-      }
-      if (continued > 0 && !placed_holds_back(layout, on_opening)) return {};
-    }
-    if (!own_opening || on_opening.size() == chapter.nodes.size()) return {};
-    start_new_page(context_);
-    if (body_turns && layout == "title_page") below_heading();
-    // A paragraph of the opening page has taken the drop capital.
-    if (std::any_of(on_opening.begin(), on_opening.end(),
-                    [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
-      options.drop_cap = false;
-    return compose_section_body(c_, nodes.subspan(on_opening.size()), options);
+    // A placed opening stands where its measure puts it: no space of the flow above its title.
+    opening.apply_space_before = false;
+    const auto heading_height = [&](bool title_page) {
+      return measure_section_heading(c_, model::Section{chapter}, base_, title_page);
+    };
+    // The blocks past the opening page go on in the same walk of the body, from the split index
+    // on, so that what carries from block to block (the drop capital, the first paragraph's look)
+    // goes on past the opening page.
+    PlacedBody body;
+    body.split = own_opening && !on_opening.empty() ? on_opening.size() : 0;
+    body.turns = body_turns;
+    if (layout == "title_page")
+      return placed_opening(layout, nodes, heading_alone, heading_height, options, below_heading, body);
+    return placed_opening(layout, nodes, heading, heading_height, options, {}, body);
   }
 
   // "blank" leaves its page empty: no heading, no body, neither folio nor running head;
@@ -596,28 +580,24 @@ class SectionComposer {
     return {};
   }
 
+  // How a placed opening's body goes on past its page: from the split index (0: none) on the
+  // next page, or all of it there when the heading keeps its page to itself (`turns`).
+  struct PlacedBody {
+    std::size_t split = 0;
+    bool turns = false;
+  };
+
   // A section whose layout places its opening: a title page (the heading halfway down a page of
   // its own, the body from the next page) or heading and body together at the layout's height,
-  // the book-title layouts with their last block ending on the bottom limit. What is placed is
-  // measured first, then drawn once where it goes.
+  // the book-title layouts with the section's last block ending on the bottom limit. What stands
+  // on the opening page is measured first, then drawn once where it goes; the body is one walk.
   // `below_title_page` spaces the body a title page sends to the next page.
-  // `continued` blocks after `nodes` (the rest of a chapter's body past its opening page) are
-  // walked in the same pass, from the split index on; a layout that holds its last block back
-  // for the foot of the page leaves them to the caller.
-  bool placed_holds_back(const std::string& layout, std::span<const model::ContentNode> nodes) const {
-    return layout != "title_page" && holds_back_last_block(layout) && nodes.size() >= 2;
-  }
-
   template <typename Heading, typename HeadingHeight>
   Result<void> placed_opening(const std::string& layout, std::span<const model::ContentNode> nodes,
                               const Heading& heading, const HeadingHeight& heading_height,
                               BlockLoopOptions options, const std::function<void()>& below_title_page = {},
-                              std::size_t continued = 0) {
-    const auto walked = [&](std::span<const model::ContentNode> placed) {
-      if (continued == 0 || placed.size() != nodes.size()) return placed;
-      options.split_index = nodes.size();
-      return std::span<const model::ContentNode>(nodes.data(), nodes.size() + continued);
-    };
+                              PlacedBody body = {}) {
+    options.split_index = body.split;
     const float top = page_top();
     const float limit = bottom_limit();
     const float available = top - limit;
@@ -634,28 +614,32 @@ class SectionComposer {
       if (!nodes.empty()) start_new_page(context_);
       if (below_title_page) below_title_page();
       if (nodes.empty()) return {};
-      const auto blocks = walked(nodes);
-      return compose_section_body(c_, blocks, options);
+      return compose_section_body(c_, nodes, options);
     }
-    const bool hold = placed_holds_back(layout, nodes);
-    const auto body = nodes.first(hold ? nodes.size() - 1 : nodes.size());
-    // Placed by the height of all its blocks, the one held back for the foot among them.
-    const float total = blocks_height(nodes, options.drop_cap) + heading_height(false) + half_line();
+    // The book-title layouts keep the section's last block for the foot of the page.
+    const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
+    const auto on_page = body.turns ? nodes.first(0) : body.split > 0 ? nodes.first(body.split) : nodes;
+    // Placed by the height of what stands on the page, a block held back for the foot among it.
+    const float total = blocks_height(on_page, options.drop_cap) + heading_height(false) + half_line();
     lower_by((available - total) * std::clamp(opening_vertical_fraction(layout).value_or(0.5f), 0.0f, 1.0f));
     if (auto drawn = heading(); !drawn) return drawn;
-    const auto blocks = hold ? body : walked(body);
-    if (auto drawn = compose_section_body(c_, blocks, options); !drawn) return drawn;
+    const std::uint32_t opening_page = context_.page_count;
+    if (body.turns && !nodes.empty()) start_new_page(context_);
+    if (auto drawn = compose_section_body(c_, nodes.first(hold ? nodes.size() - 1 : nodes.size()), options);
+        !drawn)
+      return drawn;
     if (!hold) return {};
-    // The held-back block ends on the bottom limit.
+    // The held-back block ends on the bottom limit of the page the body ends on. A body that ran
+    // on past the opening page may stand lower than the block's top there: the block then ends
+    // on the next page's limit rather than being set over the body's last lines.
     const auto last = nodes.last(1);
-    context_.cursor_y_mm = std::clamp(limit + blocks_height(last), limit, std::max(limit, page_top()));
-    // Drawn as a block of its own: none of the section's choices (drop capital, indent, centring,
-    // first paragraph's look) carry to it.
-    BlockLoopOptions foot;
-    foot.first_paragraph_look = false;
-    foot.lone_block = true;
-    foot.centred = is_display_layout(layout);
-    return compose_section_body(c_, last, foot);
+    const float foot_top = limit + blocks_height(last);
+    if (context_.page_count != opening_page && context_.cursor_y_mm < foot_top && !at_top_of_page())
+      start_new_page(context_);
+    context_.cursor_y_mm = std::clamp(foot_top, limit, std::max(limit, page_top()));
+    // Drawn as a block of its own: none of the section's choices (drop capital, indent, first
+    // paragraph's look) reach it, only the display layout's centring.
+    return draw_block_alone(c_, last.front(), is_display_layout(layout));
   }
 
   float page_top() const { return context_.page_height_mm - context_.margin_top_mm; }

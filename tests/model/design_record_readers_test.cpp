@@ -26,7 +26,8 @@ const j::NamedReaders* readers_of_field(const j::RecordInfo& record, std::string
   for (std::uint32_t i = 0; i < record.count; ++i) {
     if (record.fields[i].key != key) continue;
     const j::TypeOps* type = record.fields[i].type;
-    while (type->tag == j::TypeTag::Optional || type->tag == j::TypeTag::List || type->tag == j::TypeTag::Map) {
+    while (type->tag == j::TypeTag::Optional || type->tag == j::TypeTag::List ||
+           type->tag == j::TypeTag::Map) {
       if (j::named_readers_of(*type) != nullptr) break;
       type = type->elem;
     }
@@ -56,8 +57,8 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
        value_of<PrintExportSettings, &read_print_export_settings_from_value_2>},
       {sorvel_json_record_info_PrintExportSettings, "bleed", text_of<BleedSettings, &read_bleed_settings>,
        value_of<BleedSettings, &read_bleed_settings_from_value>},
-      {sorvel_json_record_info_StoryBlocksStyle, "presets", text_of<StoryBlocksPreset, &read_story_blocks_preset>,
-       nullptr},
+      {sorvel_json_record_info_StoryBlocksStyle, "presets",
+       text_of<StoryBlocksPreset, &read_story_blocks_preset>, nullptr},
       {sorvel_json_record_info_StoryBlocksStyle, "byKind",
        text_of<StoryBlockPresentation, &read_story_block_presentation>,
        value_of<StoryBlockPresentation, &read_story_block_presentation_from_value_2>},
@@ -67,21 +68,23 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
       {sorvel_json_record_info_BookBlockIdentity, "presentation",
        text_of<StoryBlockPresentation, &read_story_block_presentation>,
        value_of<StoryBlockPresentation, &read_story_block_presentation_from_value_2>},
-      {sorvel_json_record_info_BookMetadata, "sprayedEdges", text_of<SprayedEdges, &read_sprayed_edges_2>, nullptr},
+      {sorvel_json_record_info_BookMetadata, "sprayedEdges", text_of<SprayedEdges, &read_sprayed_edges_2>,
+       nullptr},
       {sorvel_json_record_info_BookMetadata, "storeLinks", text_of<StoreLink, &read_store_link_2>, nullptr},
       {sorvel_json_record_info_AlsoByEntry, "storeLinks", text_of<StoreLink, &read_store_link_2>, nullptr},
       {sorvel_json_record_info_StyleProfile, "typography",
        text_of<TypographySettings, &read_typography_settings_2>, nullptr},
       {sorvel_json_record_info_StyleProfile, "ebookTypography",
        text_of<EbookTypographyOverride, &read_ebook_typography_override_2>, nullptr},
-      {sorvel_json_record_info_StyleProfile, "headingRules", text_of<HeadingStyleRule, &read_heading_style_rule_2>,
+      {sorvel_json_record_info_StyleProfile, "headingRules",
+       text_of<HeadingStyleRule, &read_heading_style_rule_2>,
        value_of<HeadingStyleRule, &read_heading_style_rule_from_value>},
       {sorvel_json_record_info_StyleProfile, "firstParagraphStyle",
        text_of<FirstParagraphStyle, &read_first_paragraph_style_2>, nullptr},
       {sorvel_json_record_info_ShelfBookMeta, "exportSettings",
        text_of<ShelfExportSettings, &read_shelf_export_settings>, nullptr},
-      {sorvel_json_record_info_ShelfExportSettings, "print", text_of<ShelfPrintSettings, &read_shelf_print_settings>,
-       nullptr},
+      {sorvel_json_record_info_ShelfExportSettings, "print",
+       text_of<ShelfPrintSettings, &read_shelf_print_settings>, nullptr},
       {sorvel_json_record_info_ShelfStyleProfile, "typography", nullptr,
        value_of<ShelfTypography, &read_shelf_typography_from_value>},
   };
@@ -118,7 +121,8 @@ TEST(DesignRecordReaders, ABookAnswersAsTheReadersOfItsParts) {
   const std::string with_bleed = std::string(print_keys) + R"(,"bleed":{"enabled":true,"sizeMm":1e39}})";
   const std::string null_objects = std::string(print_keys) + R"(,"pageObjects":null})";
   const std::vector<BookCase> cases{
-      {[](j::Value& b) -> j::Value& { return member(b, "tocSettings"); }, R"([true,2,false,true,[],false])", "ok"},
+      {[](j::Value& b) -> j::Value& { return member(b, "tocSettings"); }, R"([true,2,false,true,[],false])",
+       "ok"},
       {[](j::Value& b) -> j::Value& { return member(b, "tocSettings"); }, R"([true,2,false,true,[]])",
        "invalid length 5, expected struct TocSettings with 8 elements"},
       {[](j::Value& b) -> j::Value& { return member(b, "tocSettings"); }, R"({"subheadingLevels":256})",
@@ -132,22 +136,24 @@ TEST(DesignRecordReaders, ABookAnswersAsTheReadersOfItsParts) {
       {print, R"({"includePageNumbers":true})", "missing field `pageSettings`"},
       // A width past the 32-bit range would be written back as null and lock the book out.
       {print, with_bleed.c_str(), "number out of range"},
-      {[](j::Value& b) -> j::Value& { return member(profile(b), "headingRules"); }, R"([[1,12,"b",1,1,null,null,null]])",
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "headingRules"); },
+       R"([[1,12,"b",1,1,null,null,null]])",
        "invalid length 8, expected struct HeadingStyleRule with 10 elements"},
-      {[](j::Value& b) -> j::Value& { return member(profile(b), "headingRules"); }, R"([{"level":1,"fontSizePt":12,"fontWeight":700}])",
-       "invalid type: integer `700`, expected a string"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "headingRules"); },
+       R"([{"level":1,"fontSizePt":12,"fontWeight":700}])", "invalid type: integer `700`, expected a string"},
       {[](j::Value& b) -> j::Value& { return member(profile(b), "typography"); }, R"(["a","b",11,1.2,0,1])",
        "invalid length 6, expected struct TypographySettings with 10 elements"},
-      {[](j::Value& b) -> j::Value& { return member(profile(b), "ebookTypography"); }, "[null,null,null,null,null,null]",
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "ebookTypography"); },
+       "[null,null,null,null,null,null]",
        "invalid length 6, expected struct EbookTypographyOverride with 7 elements"},
-      {[](j::Value& b) -> j::Value& { return member(profile(b), "firstParagraphStyle"); }, R"({"noIndent":true,"smallCaps":null})",
-       "invalid type: null, expected a boolean"},
-      {[](j::Value& b) -> j::Value& { return member(profile(b), "storyBlocks"); }, R"({"presets":[["a","b"]]})",
-       "invalid length 2, expected struct StoryBlocksPreset with 3 elements"},
-      {[](j::Value& b) -> j::Value& { return member(profile(b), "storyBlocks"); }, R"({"byKind":{"letter":{"ink":3}}})",
-       "invalid type: integer `3`, expected a string"},
-      {[](j::Value& b) -> j::Value& { return member(member(b, "metadata"), "storeLinks"); }, R"([{"platform":"a","url":null}])",
-       "invalid type: null, expected a string"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "firstParagraphStyle"); },
+       R"({"noIndent":true,"smallCaps":null})", "invalid type: null, expected a boolean"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "storyBlocks"); },
+       R"({"presets":[["a","b"]]})", "invalid length 2, expected struct StoryBlocksPreset with 3 elements"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "storyBlocks"); },
+       R"({"byKind":{"letter":{"ink":3}}})", "invalid type: integer `3`, expected a string"},
+      {[](j::Value& b) -> j::Value& { return member(member(b, "metadata"), "storeLinks"); },
+       R"([{"platform":"a","url":null}])", "invalid type: null, expected a string"},
       {[](j::Value& b) -> j::Value& { return member(member(b, "metadata"), "sprayedEdges"); }, R"(["red"])",
        "invalid length 1, expected struct SprayedEdges with 3 elements"},
   };
@@ -179,9 +185,10 @@ TEST(DesignRecordReaders, DefaultsAndTextsAreKeptAsWritten) {
   EXPECT_EQ(from_text->excluded_section_ids, (std::vector<std::string>{"a", "a"}));
   EXPECT_TRUE(*read_toc_settings_from_value(j::parse(toc).value()) == *from_text);
 
-  auto print = read_print_export_settings_from_value_2(j::parse(
-      R"({"pageSettings":[5,8,1,1,1,1],"includePageNumbers":true,"pageNumberPosition":"anywhere",)"
-      R"("includeRunningHeaders":false,"paper":"vellum","binding":"spiral","bleed":null})").value());
+  auto print = read_print_export_settings_from_value_2(
+      j::parse(R"({"pageSettings":[5,8,1,1,1,1],"includePageNumbers":true,"pageNumberPosition":"anywhere",)"
+               R"("includeRunningHeaders":false,"paper":"vellum","binding":"spiral","bleed":null})")
+          .value());
   ASSERT_TRUE(print) << print.error();
   EXPECT_TRUE(print->include_table_of_contents);
   EXPECT_TRUE(print->page_objects.empty());
@@ -195,7 +202,8 @@ TEST(DesignRecordReaders, DefaultsAndTextsAreKeptAsWritten) {
   EXPECT_EQ(bleed->size_mm, 3.175f);
 
   auto shelf = read_shelf_style_profile_from_value(
-      j::parse(R"({"id":"p","name":"n","typography":{"headingFontFamily":"H","baseFontSizePt":11}})").value());
+      j::parse(R"({"id":"p","name":"n","typography":{"headingFontFamily":"H","baseFontSizePt":11}})")
+          .value());
   ASSERT_TRUE(shelf) << shelf.error();
   EXPECT_EQ(shelf->typography.heading_font_family, "H");
   EXPECT_EQ(read_shelf_typography_from_value(j::parse(R"({"other":1})").value())->heading_font_family, "");

@@ -99,6 +99,10 @@ Result<void> text_reader(TextPosition& at, void* out) {
 template <class T, Result<T> (*Read)(const Value&)>
 inline constexpr NamedReaders value_readers_v{&owned_reader<T, Read>, &borrowed_reader<T, Read>, nullptr,
                                               nullptr};
+// The entry of a field read from JSON text by the named reader `Text(TextPosition&)`; the roads
+// of parsed values stay the table's.
+template <class T, Result<T> (*Text)(TextPosition&)>
+inline constexpr NamedReaders text_readers_v{nullptr, nullptr, nullptr, &text_reader<T, Text>};
 // The same, with the JSON text reader `Text` at the text road.
 template <class T, Result<T> (*Read)(const Value&), Result<T> (*Text)(TextPosition&)>
 inline constexpr NamedReaders value_and_text_readers_v{&owned_reader<T, Read>, &borrowed_reader<T, Read>,

@@ -20,7 +20,7 @@ Result<void> read_shelf_style_profiles(const j::Value& in, ShelfStyleProfiles& o
   out.items.clear();
   if (!in.is_array()) return {};
   for (const auto& element : in.as_array()) {
-    auto profile = j::read_value<ShelfStyleProfile>(element);
+    auto profile = read_shelf_style_profile_from_value(element);
     if (profile) out.items.push_back(std::move(profile).value());
   }
   return {};
@@ -76,6 +76,18 @@ SORVEL_JSON_RECORD_TABLE(
 SORVEL_JSON_RECORD_TABLE(StoreLink, "StoreLink", j::RecordOptions{},
                          j::field<&StoreLink::platform>("platform"), j::field<&StoreLink::url>("url"));
 
+Result<StoreLink> read_store_link_2(j::TextPosition& at) { return j::read_text_at<StoreLink>(at); }
+
+namespace {
+// Each element of a `storeLinks` list read from text goes through the link reader.
+constexpr j::TypeOps kStoreLinkOps = j::type_ops_v<StoreLink>;
+constexpr j::TypeOps kStoreLinkListOps = j::holder_ops<std::vector<StoreLink>>(&kStoreLinkOps);
+constexpr j::TypeOps kOptionalStoreLinksOps =
+    j::holder_ops<std::optional<std::vector<StoreLink>>>(&kStoreLinkListOps);
+[[maybe_unused]] const bool kStoreLinkReaderNamed = j::read_through(
+    kStoreLinkOps, j::text_readers_v<StoreLink, &read_store_link_2>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(SeriesMetadata, "SeriesMetadata", j::RecordOptions{},
                          j::field<&SeriesMetadata::name>("name"),
                          j::field<&SeriesMetadata::position>("position"),
@@ -106,6 +118,16 @@ SORVEL_JSON_RECORD_TABLE(SprayedEdges, "SprayedEdges", j::RecordOptions{},
                          j::field<&SprayedEdges::color>("color"),
                          j::field<&SprayedEdges::asset_id>("assetId"),
                          j::field<&SprayedEdges::sides>("sides"));
+
+Result<SprayedEdges> read_sprayed_edges(j::TextPosition& at) { return j::read_text_at<SprayedEdges>(at); }
+
+namespace {
+// The metadata's `sprayedEdges` read from text goes through the edges reader; null is the holder's.
+constexpr j::TypeOps kSprayedEdgesOps = j::type_ops_v<SprayedEdges>;
+constexpr j::TypeOps kOptionalSprayedEdgesOps = j::holder_ops<std::optional<SprayedEdges>>(&kSprayedEdgesOps);
+[[maybe_unused]] const bool kSprayedEdgesReaderNamed =
+    j::read_through(kSprayedEdgesOps, j::text_readers_v<SprayedEdges, &read_sprayed_edges>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ExperimentalBranch, "ExperimentalBranch", j::refuse_unknown_keys(),
                          j::field<&ExperimentalBranch::id>("id"), j::field<&ExperimentalBranch::name>("name"),
@@ -141,12 +163,12 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&BookMetadata::print_isbn_on_copyright_page>("printIsbnOnCopyrightPage"),
     j::field<&BookMetadata::keywords>("keywords"), j::field<&BookMetadata::publisher>("publisher"),
     j::field<&BookMetadata::publication_year>("publicationYear"), j::field<&BookMetadata::edition>("edition"),
-    j::field<&BookMetadata::series>("series"), j::field<&BookMetadata::store_links>("storeLinks"),
+    j::field<&BookMetadata::series>("series"), j::field<&BookMetadata::store_links>("storeLinks", j::optional, {}, &kOptionalStoreLinksOps),
     j::field<&BookMetadata::cover_image_asset_id>("coverImageAssetId"),
     j::field<&BookMetadata::back_cover_image_asset_id>("backCoverImageAssetId"),
     j::field<&BookMetadata::spine_image_asset_id>("spineImageAssetId"),
     j::field<&BookMetadata::spine_color>("spineColor"),
-    j::field<&BookMetadata::sprayed_edges>("sprayedEdges"));
+    j::field<&BookMetadata::sprayed_edges>("sprayedEdges", j::optional, {}, &kOptionalSprayedEdgesOps));
 
 namespace {
 // A book's and a box-set book's sections are written one by one through `write_section`.
@@ -170,6 +192,17 @@ SORVEL_JSON_RECORD_TABLE(BookGoal, "BookGoal", j::RecordOptions{}, j::field<&Boo
                          j::field<&BookGoal::end>("end"), j::field<&BookGoal::target_words>("targetWords"),
                          j::field<&BookGoal::offered_at>("offeredAt", j::optional_defaulted));
 
+namespace {
+// An identity's look goes through the look readers; null is the holder's, and means none.
+constexpr j::TypeOps kIdentityPresentationOps = j::type_ops_v<StoryBlockPresentation>;
+constexpr j::TypeOps kOptionalIdentityPresentationOps =
+    j::holder_ops<std::optional<StoryBlockPresentation>>(&kIdentityPresentationOps);
+[[maybe_unused]] const bool kIdentityPresentationReadersNamed = j::read_through(
+    kIdentityPresentationOps,
+    j::value_and_text_readers_v<StoryBlockPresentation, &read_story_block_presentation_from_value_2,
+                                &read_story_block_presentation>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     BookBlockIdentity, "BookBlockIdentity", j::RecordOptions{}, j::field<&BookBlockIdentity::id>("id"),
     j::field<&BookBlockIdentity::name>("name"),
@@ -177,11 +210,13 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&BookBlockIdentity::handle>("handle", j::optional_defaulted),
     j::field<&BookBlockIdentity::avatar_asset_id>("avatarAssetId", j::optional_defaulted),
     j::field<&BookBlockIdentity::signature_asset_id>("signatureAssetId", j::optional_defaulted),
-    j::field<&BookBlockIdentity::presentation>("presentation", j::optional_defaulted));
+    j::field<&BookBlockIdentity::presentation>("presentation", j::optional_defaulted, {},
+                                               &kOptionalIdentityPresentationOps));
 
 SORVEL_JSON_RECORD_TABLE(AlsoByEntry, "AlsoByEntry", j::RecordOptions{},
                          j::field<&AlsoByEntry::title>("title"), j::field<&AlsoByEntry::series>("series"),
-                         j::field<&AlsoByEntry::store_links>("storeLinks"));
+                         j::field<&AlsoByEntry::store_links>("storeLinks", j::optional, {},
+                                                             &kOptionalStoreLinksOps));
 
 SORVEL_JSON_RECORD_TABLE(TerminologySettings, "TerminologySettings", j::RecordOptions{},
                          j::field<&TerminologySettings::chapter_label>("chapterLabel", j::defaulted),
@@ -202,6 +237,18 @@ SORVEL_JSON_RECORD_TABLE(TocSettings, "TocSettings", j::RecordOptions{},
                          j::field<&TocSettings::page_template>("pageTemplate", j::optional_defaulted),
                          j::field<&TocSettings::number_contents_pages>("numberContentsPages",
                                                                        j::optional_defaulted));
+
+Result<TocSettings> read_toc_settings(j::TextPosition& at) { return j::read_text_at<TocSettings>(at); }
+Result<TocSettings> read_toc_settings_from_value(const j::Value& value) { return j::read_value<TocSettings>(value); }
+
+namespace {
+// The book's `tocSettings` goes through the contents readers, from text and from a parsed value;
+// null is the holder's, and means none.
+constexpr j::TypeOps kTocSettingsOps = j::type_ops_v<TocSettings>;
+constexpr j::TypeOps kOptionalTocSettingsOps = j::holder_ops<std::optional<TocSettings>>(&kTocSettingsOps);
+[[maybe_unused]] const bool kTocSettingsReadersNamed = j::read_through(
+    kTocSettingsOps, j::value_and_text_readers_v<TocSettings, &read_toc_settings_from_value, &read_toc_settings>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ChapterDesignPov, "ChapterDesignPov", j::RecordOptions{},
                          j::field<&ChapterDesignPov::id>("id"), j::field<&ChapterDesignPov::name>("name"),
@@ -273,6 +320,13 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&WritingCompanionPreferences::sound>("sound"),
     j::field<&WritingCompanionPreferences::pickups>("pickups", j::defaulted, j::omit_empty));
 
+namespace {
+// The book's `exportSettings` read from a parsed value goes through the export settings reader.
+constexpr j::TypeOps kExportSettingsOps = j::type_ops_v<ExportSettings>;
+[[maybe_unused]] const bool kExportSettingsReaderNamed = j::read_through(
+    kExportSettingsOps, j::value_readers_v<ExportSettings, &read_export_settings_from_value>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     Book, "Book", j::RecordOptions{},
     j::field<&Book::outline_layout_id>("outlineLayoutId", j::optional_defaulted),
@@ -286,11 +340,12 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::hyphenation_exceptions>("hyphenationExceptions", j::defaulted, j::omit_empty),
     j::field<&Book::sections>("sections", j::required, {}, &kSectionListOps),
     j::field<&Book::active_style_profile_id>("activeStyleProfileId"),
-    j::field<&Book::style_profiles>("styleProfiles"), j::field<&Book::export_settings>("exportSettings"),
+    j::field<&Book::style_profiles>("styleProfiles"),
+    j::field<&Book::export_settings>("exportSettings", j::required, {}, &kExportSettingsOps),
     j::field<&Book::assets>("assets", j::required, {}, &kAssetsOps),
     j::field<&Book::terminology>("terminology", j::optional, {}, &kOptionalTerminologyOps),
     j::field<&Book::box_set_books>("boxSetBooks"), j::field<&Book::also_by>("alsoBy"),
-    j::field<&Book::toc_settings>("tocSettings"),
+    j::field<&Book::toc_settings>("tocSettings", j::optional, {}, &kOptionalTocSettingsOps),
     j::field<&Book::restart_chapter_numbers_each_part>("restartChapterNumbersEachPart",
                                                        j::optional_defaulted),
     j::field<&Book::box_set_numbering>("boxSetNumbering", j::optional_defaulted),
@@ -321,15 +376,15 @@ SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOpti
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
                          j::field<&StoredMusicBook::sections>("sections", j::defaulted));
 
-SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
-                         j::field<&StoredMetadata::experimental_branch>("experimentalBranch",
+SORVEL_JSON_RECORD_TABLE(Metadata, "Metadata", j::RecordOptions{},
+                         j::field<&Metadata::experimental_branch>("experimentalBranch",
                                                                         j::optional_defaulted),
-                         j::field<&StoredMetadata::world_companion>("worldCompanion", j::optional_defaulted));
+                         j::field<&Metadata::world_companion>("worldCompanion", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{}, j::field<&StoredBook::id>("id"),
-                         j::field<&StoredBook::metadata>("metadata"),
-                         j::field<&StoredBook::sections>("sections", j::defaulted),
-                         j::field<&StoredBook::box_set_books>("boxSetBooks", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(StoredBookView, "Stored", j::RecordOptions{}, j::field<&StoredBookView::id>("id"),
+                         j::field<&StoredBookView::metadata>("metadata"),
+                         j::field<&StoredBookView::sections>("sections", j::defaulted),
+                         j::field<&StoredBookView::box_set_books>("boxSetBooks", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ShelfPageSettings, "ShelfPageSettings", j::RecordOptions{},
                          j::field<&ShelfPageSettings::trim_width_in>("trimWidthIn"),
@@ -341,16 +396,59 @@ SORVEL_JSON_RECORD_TABLE(ShelfPrintSettings, "ShelfPrintSettings", j::RecordOpti
                          j::field<&ShelfPrintSettings::binding>("binding", j::optional_defaulted,
                                                                 j::null_when_absent));
 
+Result<ShelfPrintSettings> read_shelf_print_settings(j::TextPosition& at) {
+  return j::read_text_at<ShelfPrintSettings>(at);
+}
+
+namespace {
+// The export view's `print` read from text goes through the print view's reader; null is the holder's.
+constexpr j::TypeOps kShelfPrintOps = j::type_ops_v<ShelfPrintSettings>;
+constexpr j::TypeOps kOptionalShelfPrintOps = j::holder_ops<std::optional<ShelfPrintSettings>>(&kShelfPrintOps);
+[[maybe_unused]] const bool kShelfPrintReaderNamed = j::read_through(
+    kShelfPrintOps,
+    j::text_readers_v<ShelfPrintSettings, &read_shelf_print_settings>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ShelfExportSettings, "ShelfExportSettings", j::RecordOptions{},
                          j::field<&ShelfExportSettings::print>("print", j::optional_defaulted,
-                                                               j::null_when_absent));
+                                                               j::null_when_absent, &kOptionalShelfPrintOps));
+
+Result<ShelfExportSettings> read_shelf_export_settings(j::TextPosition& at) {
+  return j::read_text_at<ShelfExportSettings>(at);
+}
+
+namespace {
+// The shelf view's `exportSettings` read from text goes through the export view's reader.
+constexpr j::TypeOps kShelfExportOps = j::type_ops_v<ShelfExportSettings>;
+constexpr j::TypeOps kOptionalShelfExportOps =
+    j::holder_ops<std::optional<ShelfExportSettings>>(&kShelfExportOps);
+[[maybe_unused]] const bool kShelfExportReaderNamed = j::read_through(
+    kShelfExportOps,
+    j::text_readers_v<ShelfExportSettings, &read_shelf_export_settings>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ShelfTypography, "ShelfTypography", j::RecordOptions{},
                          j::field<&ShelfTypography::heading_font_family>("headingFontFamily", j::defaulted));
 
+Result<ShelfTypography> read_shelf_typography_from_value(const j::Value& value) {
+  return j::read_value<ShelfTypography>(value);
+}
+
+namespace {
+// A shelf profile's `typography` read from a parsed value goes through the heading-face reader.
+constexpr j::TypeOps kShelfTypographyOps = j::type_ops_v<ShelfTypography>;
+[[maybe_unused]] const bool kShelfTypographyReaderNamed = j::read_through(
+    kShelfTypographyOps, j::value_readers_v<ShelfTypography, &read_shelf_typography_from_value>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ShelfStyleProfile, "ShelfStyleProfile", j::RecordOptions{},
                          j::field<&ShelfStyleProfile::id>("id"),
-                         j::field<&ShelfStyleProfile::typography>("typography"));
+                         j::field<&ShelfStyleProfile::typography>("typography", j::required, {},
+                                                                  &kShelfTypographyOps));
+
+Result<ShelfStyleProfile> read_shelf_style_profile_from_value(const j::Value& value) {
+  return j::read_value<ShelfStyleProfile>(value);
+}
 
 SORVEL_JSON_CUSTOM_TABLE(ShelfStyleProfiles, "ShelfStyleProfiles", read_shelf_style_profiles,
                          write_shelf_style_profiles);
@@ -362,7 +460,7 @@ SORVEL_JSON_RECORD_TABLE(ShelfBookMeta, "ShelfBookMeta", j::RecordOptions{},
                                                                            j::optional, j::null_when_absent),
                          j::field<&ShelfBookMeta::style_profiles>("styleProfiles", j::defaulted),
                          j::field<&ShelfBookMeta::export_settings>("exportSettings", j::optional_defaulted,
-                                                                   j::null_when_absent));
+                                                                   j::null_when_absent, &kOptionalShelfExportOps));
 
 namespace {
 
@@ -427,7 +525,7 @@ bool stored_sections_current(const std::vector<StoredMusicSection>& sections) {
   return true;
 }
 
-bool stored_music_current(const StoredBook& stored) {
+bool stored_music_current(const StoredBookView& stored) {
   if (!stored_sections_current(stored.sections)) return false;
   if (stored.box_set_books) {
     for (const auto& b : *stored.box_set_books) {
@@ -437,8 +535,8 @@ bool stored_music_current(const StoredBook& stored) {
   return true;
 }
 
-Result<StoredBook> read_stored_book(std::string_view text) {
-  auto stored = j::read_text<StoredBook>(text);
+Result<StoredBookView> read_stored_book_view(std::string_view text) {
+  auto stored = j::read_text<StoredBookView>(text);
   if (stored) return stored;
   // Only where the reduced records cannot read the file is it read as the book reader would,
   // and only when the book reader takes it: a file the book does not open from is damaged, and

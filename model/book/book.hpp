@@ -52,6 +52,9 @@ struct StoreLink {
   bool operator==(const StoreLink&) const = default;
 };
 SORVEL_JSON_RECORD(StoreLink);
+// One shop link from the JSON text reader where it stands; every element of a `storeLinks` list
+// (the metadata's and an "Also by" entry's) is read through it.
+Result<StoreLink> read_store_link_2(json::TextPosition& at);
 
 struct SeriesMetadata {
   std::string name;
@@ -82,6 +85,11 @@ struct SprayedEdges {
   bool operator==(const SprayedEdges&) const = default;
 };
 SORVEL_JSON_RECORD(SprayedEdges);
+// The sprayed edges from the JSON text reader where it stands; the metadata's `sprayedEdges` is
+// read through it once its null has been taken as none. One routine serves text held as bytes and
+// as a string.
+Result<SprayedEdges> read_sprayed_edges(json::TextPosition& at);
+inline constexpr auto& read_sprayed_edges_2 = read_sprayed_edges;
 
 // The identity of an experimental branch; its key table refuses unknown keys.
 struct ExperimentalBranch {
@@ -200,6 +208,10 @@ struct TocSettings {
   bool operator==(const TocSettings&) const = default;
 };
 SORVEL_JSON_RECORD(TocSettings);
+// The book's `tocSettings`, from the JSON text reader where it stands and from a parsed value (an
+// array in the positional form, an object by key); the book's null is none before either runs.
+Result<TocSettings> read_toc_settings(json::TextPosition& at);
+Result<TocSettings> read_toc_settings_from_value(const json::Value& value);
 
 struct ChapterDesignPov {
   std::string id;
@@ -312,21 +324,21 @@ struct StoredMusicBook {
 SORVEL_JSON_RECORD(StoredMusicBook);
 
 // The `metadata` view: only what the save guard compares.
-struct StoredMetadata {
+struct Metadata {
   std::optional<ExperimentalBranch> experimental_branch;
   std::optional<json::Value> world_companion;
-  bool operator==(const StoredMetadata&) const = default;
+  bool operator==(const Metadata&) const = default;
 };
-SORVEL_JSON_RECORD(StoredMetadata);
+SORVEL_JSON_RECORD(Metadata);
 
-struct StoredBook {
+struct StoredBookView {
   std::string id;
-  StoredMetadata metadata;
+  Metadata metadata;
   std::vector<StoredMusicSection> sections;
   std::optional<std::vector<StoredMusicBook>> box_set_books;
-  bool operator==(const StoredBook&) const = default;
+  bool operator==(const StoredBookView&) const = default;
 };
-SORVEL_JSON_RECORD(StoredBook);
+SORVEL_JSON_RECORD(StoredBookView);
 
 // ---- the shelf's view of a `book.json`: only what the shelf card shows ----
 
@@ -343,18 +355,26 @@ struct ShelfPrintSettings {
   bool operator==(const ShelfPrintSettings&) const = default;
 };
 SORVEL_JSON_RECORD(ShelfPrintSettings);
+// The shelf's print view from the JSON text reader where it stands; the export view's `print` is
+// read through it once its null has been taken as none.
+Result<ShelfPrintSettings> read_shelf_print_settings(json::TextPosition& at);
 
 struct ShelfExportSettings {
   std::optional<ShelfPrintSettings> print;
   bool operator==(const ShelfExportSettings&) const = default;
 };
 SORVEL_JSON_RECORD(ShelfExportSettings);
+// The shelf's export view from the JSON text reader where it stands; the shelf view's
+// `exportSettings` is read through it once its null has been taken as none.
+Result<ShelfExportSettings> read_shelf_export_settings(json::TextPosition& at);
 
 struct ShelfTypography {
   std::string heading_font_family;
   bool operator==(const ShelfTypography&) const = default;
 };
 SORVEL_JSON_RECORD(ShelfTypography);
+// The heading face of a shelf profile from a parsed object (an array takes the positional form).
+Result<ShelfTypography> read_shelf_typography_from_value(const json::Value& value);
 
 struct ShelfStyleProfile {
   std::string id;
@@ -362,6 +382,9 @@ struct ShelfStyleProfile {
   bool operator==(const ShelfStyleProfile&) const = default;
 };
 SORVEL_JSON_RECORD(ShelfStyleProfile);
+// One shelf profile from a parsed object (an array takes the positional form); the shelf view keeps
+// the profiles it reads and drops the others.
+Result<ShelfStyleProfile> read_shelf_style_profile_from_value(const json::Value& value);
 
 // The shelf keeps the profiles that read and drops the others; anything but a list is none.
 struct ShelfStyleProfiles {
@@ -390,7 +413,7 @@ bool book_holds_music_blocks(const Book& book);
 // Whether every music block is of the one revision this program writes (1).
 bool music_blocks_current(const Book& book);
 // The same for a stored book file read through its reduced view, and for stored sections alone.
-bool stored_music_current(const StoredBook& stored);
+bool stored_music_current(const StoredBookView& stored);
 bool stored_sections_current(const std::vector<StoredMusicSection>& sections);
 
 // Entry points of the stored files. Text is read whole (only whitespace may follow) and every
@@ -402,8 +425,9 @@ Result<ProjectManifest> parse_project_manifest(std::string_view text);
 Result<ProjectManifest> deserialize_project_manifest_value(const json::Value& value);
 Result<StylesFile> parse_styles_file(std::string_view text);
 Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text);
-// The reduced view of a stored `book.json` that a save checks before overwriting it.
-Result<StoredBook> read_stored_book(std::string_view text);
+// The reduced view of a stored `book.json` that a save checks before overwriting it: the whole
+// file's text, only whitespace after the view.
+Result<StoredBookView> read_stored_book_view(std::string_view text);
 // The stored (pretty) forms: two-space indentation, no final newline.
 std::string write_book(const Book& book);
 // The book's other written forms: pretty text appended to `out`, continuing a document from the

@@ -229,11 +229,11 @@ Result<StoredMusicBook> read_box_set_book(const j::Value& element) {
   return book;
 }
 
-Result<StoredMetadata> read_metadata_value(const j::Value& in) {
-  if (!in_typed_positions<StoredMetadata>(in)) return j::read_value<StoredMetadata>(in, kAsText);
+Result<Metadata> read_metadata_value(const j::Value& in) {
+  if (!in_typed_positions<Metadata>(in)) return j::read_value<Metadata>(in, kAsText);
   const j::RecordInfo* typed = sorvel_json_record(j::Exact<BookMetadata>{});
   if (longer_than_record(in, typed, false)) return make_error("trailing characters");
-  StoredMetadata metadata;
+  Metadata metadata;
   if (const auto* branch = typed_position(in, typed, "experimentalBranch")) {
     auto read = j::read_value<std::optional<ExperimentalBranch>>(*branch, kAsText);
     if (!read) return std::move(read).take_error();
@@ -246,7 +246,7 @@ Result<StoredMetadata> read_metadata_value(const j::Value& in) {
 
 }  // namespace
 
-Result<StoredBook> read_stored_book_as_opened(std::string_view text) {
+Result<StoredBookView> read_stored_book_as_opened(std::string_view text) {
   auto parsed = j::parse(text);
   if (!parsed) return std::move(parsed).take_error();
   const j::Value& in = *parsed;
@@ -265,7 +265,7 @@ Result<StoredBook> read_stored_book_as_opened(std::string_view text) {
   };
   // A whole book in the book reader's positional form holds these at the book's own positions.
   const j::RecordInfo* typed = sorvel_json_record(j::Exact<Book>{});
-  const bool typed_book = in_typed_positions<StoredBook>(in);
+  const bool typed_book = in_typed_positions<StoredBookView>(in);
   auto at_typed = [&](std::size_t position, std::string_view key) -> const j::Value* {
     return typed_book ? typed_position(in, typed, key) : at(position, key);
   };
@@ -274,7 +274,7 @@ Result<StoredBook> read_stored_book_as_opened(std::string_view text) {
   const j::Value* id = at_typed(0, "id");
   const j::Value* metadata = at_typed(1, "metadata");
   if (id == nullptr || metadata == nullptr) return make_error("missing field");
-  StoredBook book;
+  StoredBookView book;
   auto read_id = j::read_value<std::string>(*id);
   if (!read_id) return std::move(read_id).take_error();
   book.id = std::move(read_id).value();

@@ -1,6 +1,6 @@
 // How the save guard reads the outline of a stored `book.json` (the `sections` of the stored
 // book, of its box-set books and of each section, and each section's `nodes`) when the reduced
-// records (`StoredBook` and the records it holds) cannot read it.
+// records (`StoredBookView` and the records it holds) cannot read it.
 //
 // The book reader accepts a section or a content node in its positional form too: the kind
 // first, then the record's fields in declared order, and it skips the keys a section's kind
@@ -15,10 +15,10 @@
 
 namespace sorvel::model {
 
-struct StoredBook;
+struct StoredBookView;
 
 // The stored book read as the book reader reads it, for a file the reduced records refuse: the
 // outline's positional elements by their kind, and a keyed section's own keys by its kind.
-Result<StoredBook> read_stored_book_as_opened(std::string_view text);
+Result<StoredBookView> read_stored_book_as_opened(std::string_view text);
 
 }  // namespace sorvel::model

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/style/style_profile.hpp"
@@ -29,6 +30,10 @@ struct BleedSettings {
   bool operator==(const BleedSettings&) const = default;
 };
 SORVEL_JSON_RECORD(BleedSettings);
+// The print settings' `bleed`, from the JSON text reader where it stands and from a parsed value
+// (an array in the positional form, an object by key), once its null has been taken as none.
+Result<BleedSettings> read_bleed_settings(json::TextPosition& at);
+Result<BleedSettings> read_bleed_settings_from_value(const json::Value& value);
 
 // Fractions of a reference size, from the top left corner.
 struct PrintArtworkRect {
@@ -160,5 +165,10 @@ struct ExportSettings {
   bool operator==(const ExportSettings&) const = default;
 };
 SORVEL_JSON_RECORD(ExportSettings);
+
+// The book's `exportSettings` and their `print`, from a parsed object by key (an array takes the
+// record's positional form). The words of the text fields are kept as written.
+Result<ExportSettings> read_export_settings_from_value(const json::Value& value);
+Result<PrintExportSettings> read_print_export_settings_from_value_2(const json::Value& value);
 
 }  // namespace sorvel::model

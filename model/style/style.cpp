@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
 #include "model/style/design_readers.hpp"
@@ -45,6 +46,10 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&TypographySettings::small_caps_tracking_em>("smallCapsTrackingEm", j::optional_defaulted),
     j::field<&TypographySettings::figure_style>("figureStyle", j::optional_defaulted));
 
+Result<TypographySettings> read_typography_settings_2(j::TextPosition& at) {
+  return j::read_text_at<TypographySettings>(at);
+}
+
 SORVEL_JSON_RECORD_TABLE(EbookTypographyOverride, "EbookTypographyOverride", j::RecordOptions{},
                          j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
                          j::field<&EbookTypographyOverride::heading_font_family>("headingFontFamily"),
@@ -54,6 +59,10 @@ SORVEL_JSON_RECORD_TABLE(EbookTypographyOverride, "EbookTypographyOverride", j::
                          j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm"),
                          j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
                              "dropFirstLineIndentAfterHeading"));
+
+Result<EbookTypographyOverride> read_ebook_typography_override_2(j::TextPosition& at) {
+  return j::read_text_at<EbookTypographyOverride>(at);
+}
 
 SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{},
                          j::field<&HeadingStyleRule::level>("level"),
@@ -67,6 +76,11 @@ SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{
                          j::field<&HeadingStyleRule::font_family>("fontFamily"),
                          j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted));
 
+Result<HeadingStyleRule> read_heading_style_rule_2(j::TextPosition& at) { return j::read_text_at<HeadingStyleRule>(at); }
+Result<HeadingStyleRule> read_heading_style_rule_from_value(const j::Value& value) {
+  return j::read_value<HeadingStyleRule>(value);
+}
+
 SORVEL_JSON_RECORD_TABLE(
     DropCapSettings, "DropCapSettings", j::RecordOptions{}, j::field<&DropCapSettings::enabled>("enabled"),
     j::field<&DropCapSettings::lines>("lines"), j::field<&DropCapSettings::font_family>("fontFamily"),
@@ -77,6 +91,32 @@ SORVEL_JSON_RECORD_TABLE(FirstParagraphStyle, "FirstParagraphStyle", j::RecordOp
                          j::field<&FirstParagraphStyle::no_indent>("noIndent"),
                          j::field<&FirstParagraphStyle::small_caps>("smallCaps"),
                          j::field<&FirstParagraphStyle::all_caps_first_line>("allCapsFirstLine"));
+
+Result<FirstParagraphStyle> read_first_paragraph_style_2(j::TextPosition& at) {
+  return j::read_text_at<FirstParagraphStyle>(at);
+}
+
+namespace {
+// The profile's typography, e-book values, heading rules and first paragraph go through their
+// readers; the holders' nulls are theirs.
+constexpr j::TypeOps kTypographyOps = j::type_ops_v<TypographySettings>;
+constexpr j::TypeOps kEbookTypographyOps = j::type_ops_v<EbookTypographyOverride>;
+constexpr j::TypeOps kOptionalEbookTypographyOps =
+    j::holder_ops<std::optional<EbookTypographyOverride>>(&kEbookTypographyOps);
+constexpr j::TypeOps kHeadingRuleOps = j::type_ops_v<HeadingStyleRule>;
+constexpr j::TypeOps kHeadingRulesOps = j::holder_ops<std::vector<HeadingStyleRule>>(&kHeadingRuleOps);
+constexpr j::TypeOps kFirstParagraphOps = j::type_ops_v<FirstParagraphStyle>;
+constexpr j::TypeOps kOptionalFirstParagraphOps =
+    j::holder_ops<std::optional<FirstParagraphStyle>>(&kFirstParagraphOps);
+[[maybe_unused]] const bool kProfilePartReadersNamed =
+    j::read_through(kTypographyOps, j::text_readers_v<TypographySettings, &read_typography_settings_2>) &&
+    j::read_through(kEbookTypographyOps,
+                    j::text_readers_v<EbookTypographyOverride, &read_ebook_typography_override_2>) &&
+    j::read_through(kHeadingRuleOps, j::value_and_text_readers_v<HeadingStyleRule, &read_heading_style_rule_from_value,
+                                                                 &read_heading_style_rule_2>) &&
+    j::read_through(kFirstParagraphOps,
+                    j::text_readers_v<FirstParagraphStyle, &read_first_paragraph_style_2>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(PageFurnitureStyle, "PageFurnitureStyle", j::RecordOptions{},
                          j::field<&PageFurnitureStyle::show_page_numbers>("showPageNumbers"),
@@ -115,14 +155,47 @@ Result<BlockStyleRules> read_block_style_rules_from_value(const j::Value& value)
   return j::read_value<BlockStyleRules>(value);
 }
 
+Result<StoryBlockPresentation> read_story_block_presentation(j::TextPosition& at) {
+  return j::read_text_at<StoryBlockPresentation>(at);
+}
+Result<StoryBlockPresentation> read_story_block_presentation_from_value_2(const j::Value& value) {
+  return j::read_value<StoryBlockPresentation>(value);
+}
+
+namespace {
+// A preset's look and the per-kind looks go through the look readers.
+constexpr j::TypeOps kPresentationOps = j::type_ops_v<StoryBlockPresentation>;
+constexpr j::TypeOps kPresentationMapOps =
+    j::holder_ops<std::map<std::string, StoryBlockPresentation>>(&kPresentationOps);
+constexpr j::TypeOps kByKindOps =
+    j::holder_ops<std::optional<std::map<std::string, StoryBlockPresentation>>>(&kPresentationMapOps);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(StoryBlocksPreset, "StoryBlocksPreset", j::RecordOptions{},
                          j::field<&StoryBlocksPreset::id>("id"), j::field<&StoryBlocksPreset::name>("name"),
-                         j::field<&StoryBlocksPreset::presentation>("presentation"));
+                         j::field<&StoryBlocksPreset::presentation>("presentation", j::required, {},
+                                                                    &kPresentationOps));
+
+Result<StoryBlocksPreset> read_story_blocks_preset(j::TextPosition& at) {
+  return j::read_text_at<StoryBlocksPreset>(at);
+}
+
+namespace {
+// Each element of `presets` read from text goes through the preset reader.
+constexpr j::TypeOps kPresetOps = j::type_ops_v<StoryBlocksPreset>;
+constexpr j::TypeOps kPresetsOps = j::holder_ops<std::vector<StoryBlocksPreset>>(&kPresetOps);
+[[maybe_unused]] const bool kStoryBlockReadersNamed =
+    j::read_through(kPresentationOps,
+                    j::value_and_text_readers_v<StoryBlockPresentation, &read_story_block_presentation_from_value_2,
+                                                &read_story_block_presentation>) &&
+    j::read_through(kPresetOps,
+                    j::text_readers_v<StoryBlocksPreset, &read_story_blocks_preset>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(StoryBlocksStyle, "StoryBlocksStyle", j::RecordOptions{},
                          j::field<&StoryBlocksStyle::collection>("collection", j::optional_defaulted),
-                         j::field<&StoryBlocksStyle::by_kind>("byKind", j::optional_defaulted),
-                         j::field<&StoryBlocksStyle::presets>("presets", j::defaulted, j::omit_empty));
+                         j::field<&StoryBlocksStyle::by_kind>("byKind", j::optional_defaulted, {}, &kByKindOps),
+                         j::field<&StoryBlocksStyle::presets>("presets", j::defaulted, j::omit_empty, &kPresetsOps));
 
 SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
                          j::field<&PageDecoration::background_asset_id>("backgroundAssetId"),
@@ -308,10 +381,10 @@ SORVEL_JSON_RECORD_TABLE(
     StyleProfile, "StyleProfile", j::RecordOptions{},
     j::field<&StyleProfile::story_blocks>("storyBlocks", j::optional_defaulted),
     j::field<&StyleProfile::id>("id"), j::field<&StyleProfile::name>("name"),
-    j::field<&StyleProfile::category>("category"), j::field<&StyleProfile::typography>("typography"),
-    j::field<&StyleProfile::ebook_typography>("ebookTypography"),
+    j::field<&StyleProfile::category>("category"), j::field<&StyleProfile::typography>("typography", j::required, {}, &kTypographyOps),
+    j::field<&StyleProfile::ebook_typography>("ebookTypography", j::optional, {}, &kOptionalEbookTypographyOps),
     j::field<&StyleProfile::page_settings>("pageSettings"),
-    j::field<&StyleProfile::heading_rules>("headingRules"),
+    j::field<&StyleProfile::heading_rules>("headingRules", j::required, {}, &kHeadingRulesOps),
     j::field<&StyleProfile::scene_break_glyph>("sceneBreakGlyph"),
     j::field<&StyleProfile::chapter_start_new_page>("chapterStartNewPage"),
     j::field<&StyleProfile::chapter_header_own_page>("chapterHeaderOwnPage"),
@@ -336,7 +409,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StyleProfile::scene_break_ornament_asset_id>("sceneBreakOrnamentAssetId"),
     j::field<&StyleProfile::scene_break_ornament_color>("sceneBreakOrnamentColor"),
     j::field<&StyleProfile::scene_break_ornament_scale>("sceneBreakOrnamentScale"),
-    j::field<&StyleProfile::first_paragraph_style>("firstParagraphStyle"),
+    j::field<&StyleProfile::first_paragraph_style>("firstParagraphStyle", j::optional, {},
+                                                   &kOptionalFirstParagraphOps),
     j::field<&StyleProfile::page_decoration>("pageDecoration", j::optional, {}, &kOptionalPageDecorationOps),
     j::field<&StyleProfile::page_furniture>("pageFurniture", j::optional, {}, &kOptionalPageFurnitureOps),
     j::field<&StyleProfile::custom_fonts>("customFonts", j::optional, {}, &kOptionalCustomFontsOps),
@@ -384,6 +458,19 @@ namespace {
 SORVEL_JSON_RECORD_TABLE(BleedSettings, "BleedSettings", j::RecordOptions{},
                          j::field<&BleedSettings::enabled>("enabled"),
                          j::field<&BleedSettings::size_mm>("sizeMm"));
+
+Result<BleedSettings> read_bleed_settings(j::TextPosition& at) { return j::read_text_at<BleedSettings>(at); }
+Result<BleedSettings> read_bleed_settings_from_value(const j::Value& value) {
+  return j::read_value<BleedSettings>(value);
+}
+
+namespace {
+// The print settings' `bleed` goes through the bleed readers; null is the holder's, and means none.
+constexpr j::TypeOps kBleedOps = j::type_ops_v<BleedSettings>;
+constexpr j::TypeOps kOptionalBleedOps = j::holder_ops<std::optional<BleedSettings>>(&kBleedOps);
+[[maybe_unused]] const bool kBleedReadersNamed = j::read_through(
+    kBleedOps, j::value_and_text_readers_v<BleedSettings, &read_bleed_settings_from_value, &read_bleed_settings>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(PrintArtworkRect, "PrintArtworkRect", j::RecordOptions{},
                          j::field<&PrintArtworkRect::x>("x"), j::field<&PrintArtworkRect::y>("y"),
@@ -491,7 +578,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&PrintExportSettings::running_header_right_align>("runningHeaderRightAlign",
                                                                j::optional_defaulted),
     j::field<&PrintExportSettings::recto_chapter_start>("rectoChapterStart"),
-    j::field<&PrintExportSettings::bleed>("bleed"),
+    j::field<&PrintExportSettings::bleed>("bleed", j::optional, {}, &kOptionalBleedOps),
     j::field<&PrintExportSettings::trim_size_name>("trimSizeName"),
     j::field<&PrintExportSettings::paper>("paper"), j::field<&PrintExportSettings::channel>("channel"),
     j::field<&PrintExportSettings::binding>("binding"),
@@ -554,6 +641,17 @@ constexpr j::TypeOps kEpubSettingsOps = j::type_ops_v<EpubExportSettings>;
                                                   &read_epub_export_settings_2>);
 }  // namespace
 
+Result<PrintExportSettings> read_print_export_settings_from_value_2(const j::Value& value) {
+  return j::read_value<PrintExportSettings>(value);
+}
+
+namespace {
+// The export settings' `print` read from a parsed value goes through the print reader.
+constexpr j::TypeOps kPrintExportOps = j::type_ops_v<PrintExportSettings>;
+[[maybe_unused]] const bool kPrintExportReaderNamed = j::read_through(
+    kPrintExportOps, j::value_readers_v<PrintExportSettings, &read_print_export_settings_from_value_2>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     ExportSettings, "ExportSettings", j::RecordOptions{},
     j::field<&ExportSettings::include_listening_cues_in_print>("includeListeningCuesInPrint",
@@ -562,7 +660,11 @@ SORVEL_JSON_RECORD_TABLE(
                                                                j::optional_defaulted),
     j::field<&ExportSettings::emoji_appearance>("emojiAppearance", j::optional_defaulted),
     j::field<&ExportSettings::epub>("epub", j::required, {}, &kEpubSettingsOps),
-    j::field<&ExportSettings::print>("print"));
+    j::field<&ExportSettings::print>("print", j::required, {}, &kPrintExportOps));
+
+Result<ExportSettings> read_export_settings_from_value(const j::Value& value) {
+  return j::read_value<ExportSettings>(value);
+}
 
 PrintExportSettings default_print_export_settings() {
   PrintExportSettings s;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/story/story.hpp"
@@ -48,6 +49,8 @@ struct TypographySettings {
   bool operator==(const TypographySettings&) const = default;
 };
 SORVEL_JSON_RECORD(TypographySettings);
+// A profile's `typography` from the JSON text reader where it stands.
+Result<TypographySettings> read_typography_settings_2(json::TextPosition& at);
 
 struct EbookTypographyOverride {
   std::optional<std::string> body_font_family;
@@ -60,6 +63,9 @@ struct EbookTypographyOverride {
   bool operator==(const EbookTypographyOverride&) const = default;
 };
 SORVEL_JSON_RECORD(EbookTypographyOverride);
+// A profile's `ebookTypography` from the JSON text reader where it stands, once its null has been
+// taken as none.
+Result<EbookTypographyOverride> read_ebook_typography_override_2(json::TextPosition& at);
 
 struct HeadingStyleRule {
   std::uint8_t level = 0;
@@ -75,6 +81,10 @@ struct HeadingStyleRule {
   bool operator==(const HeadingStyleRule&) const = default;
 };
 SORVEL_JSON_RECORD(HeadingStyleRule);
+// Each element of a profile's `headingRules`: from the JSON text reader where it stands, and from a
+// parsed object (an array takes the positional form).
+Result<HeadingStyleRule> read_heading_style_rule_2(json::TextPosition& at);
+Result<HeadingStyleRule> read_heading_style_rule_from_value(const json::Value& value);
 
 struct DropCapSettings {
   bool enabled = false;
@@ -95,6 +105,9 @@ struct FirstParagraphStyle {
   bool operator==(const FirstParagraphStyle&) const = default;
 };
 SORVEL_JSON_RECORD(FirstParagraphStyle);
+// A profile's `firstParagraphStyle` from the JSON text reader where it stands, once its null has
+// been taken as none.
+Result<FirstParagraphStyle> read_first_paragraph_style_2(json::TextPosition& at);
 
 // Page numbers and running heads of a profile; a field that holds none leaves the decision to
 // the print export settings.
@@ -138,6 +151,15 @@ struct StoryBlocksPreset {
   bool operator==(const StoryBlocksPreset&) const = default;
 };
 SORVEL_JSON_RECORD(StoryBlocksPreset);
+// The look of a story-block kind from the JSON text reader where it stands, and from a parsed
+// object (an array takes the positional form). The per-kind looks, each preset's look and a block
+// identity's look are read through them.
+Result<StoryBlockPresentation> read_story_block_presentation(json::TextPosition& at);
+Result<StoryBlockPresentation> read_story_block_presentation_from_value_2(const json::Value& value);
+// One preset of `presets` from the JSON text reader where it stands; one routine serves text held
+// as bytes and as a string.
+Result<StoryBlocksPreset> read_story_blocks_preset(json::TextPosition& at);
+inline constexpr auto& read_story_blocks_preset_2 = read_story_blocks_preset;
 
 struct StoryBlocksStyle {
   std::optional<std::string> collection;

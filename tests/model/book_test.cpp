@@ -348,7 +348,7 @@ TEST(MusicBlocks, OnlyRevisionOneIsCurrent) {
   ASSERT_TRUE(book) << book.error();
   EXPECT_TRUE(book_holds_music_blocks(*book));
   EXPECT_TRUE(music_blocks_current(*book));
-  auto stored = read_stored_book(text);
+  auto stored = read_stored_book_view(text);
   ASSERT_TRUE(stored) << stored.error();
   EXPECT_TRUE(stored_music_current(*stored));
   EXPECT_EQ(stored->metadata.experimental_branch->id, "br-1");
@@ -371,7 +371,7 @@ TEST(MusicBlocks, OnlyRevisionOneIsCurrent) {
                                                  {R"(,"schemaRevision":"1")", false},
                                                  {R"(,"schemaRevision":null)", false},
                                                  {R"(,"schemaRevision":2)", false}}) {
-    auto view = read_stored_book(head + revision + "}]}]}");
+    auto view = read_stored_book_view(head + revision + "}]}]}");
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(stored_music_current(*view), current) << revision;
   }
@@ -411,15 +411,15 @@ TEST(BookFixture, ReadsAndWritesBackByteIdentical) {
 }
 
 TEST(StoredBookView, ThePositionalFormTakesTheDefaultsOfTheObjectForm) {
-  auto keyed = read_stored_book(R"({"id":"b","metadata":{}})");
+  auto keyed = read_stored_book_view(R"({"id":"b","metadata":{}})");
   ASSERT_TRUE(keyed) << keyed.error();
   for (const char* text : {R"(["b",{}])", R"(["b",{},[]])", R"(["b",{},[],null])"}) {
-    auto positional = read_stored_book(text);
+    auto positional = read_stored_book_view(text);
     ASSERT_TRUE(positional) << text << ": " << positional.error();
     EXPECT_TRUE(*positional == *keyed) << text;
     EXPECT_FALSE(positional->box_set_books.has_value()) << text;
   }
-  EXPECT_EQ(read_stored_book(R"(["b"])").error(),
+  EXPECT_EQ(read_stored_book_view(R"(["b"])").error(),
             "invalid length 1, expected struct Stored with 4 elements at line 1 column 5");
 }
 
@@ -521,10 +521,10 @@ TEST(StoredBookView, ABrokenByteInAPassedOverValueIsRefused) {
   const std::string good =
       "{\"id\":\"b\",\"metadata\":{},\"title\":\"caf\xC3\xA9\",\"sections\":[{\"kind\":"
       "\"chapter\",\"nodes\":[{\"kind\":\"paragraph\",\"runs\":[{\"text\":\"caf\xC3\xA9\"}]}]}]}";
-  ASSERT_TRUE(read_stored_book(good)) << read_stored_book(good).error();
+  ASSERT_TRUE(read_stored_book_view(good)) << read_stored_book_view(good).error();
   std::string damaged = good;
   damaged.replace(damaged.rfind("\xC3\xA9"), 2, "\xE9");
-  auto broken = read_stored_book(damaged);
+  auto broken = read_stored_book_view(damaged);
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), "invalid unicode code point at line 1 column 121");
   EXPECT_FALSE(deserialize_book(damaged));

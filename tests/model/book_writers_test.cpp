@@ -499,11 +499,11 @@ TEST(BookSideReaders, StoredMusicIsbnsAndPointsOfView) {
       const char* text :
       {R"({"id":"b","metadata":{},"sections":[{"sections":[{"sections":[{"nodes":[{"kind":"ListeningCue","schemaRevision":2}]}]}]}]})",
        R"({"id":"b","metadata":{},"sections":[],"boxSetBooks":[{"sections":[{"nodes":[{"kind":"Playlist","schemaRevision":0}]}]}]})"}) {
-    auto stored = read_stored_book(text);
+    auto stored = read_stored_book_view(text);
     ASSERT_TRUE(stored) << stored.error();
     EXPECT_FALSE(stored_music_current(*stored)) << text;
   }
-  auto paragraph = read_stored_book(
+  auto paragraph = read_stored_book_view(
       R"({"id":"b","metadata":{},"sections":[{"nodes":[{"kind":"paragraph","schemaRevision":2}]}]})");
   ASSERT_TRUE(paragraph) << paragraph.error();
   EXPECT_TRUE(stored_music_current(*paragraph));

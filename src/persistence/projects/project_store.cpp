@@ -198,7 +198,7 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   auto text = read_whole_stored_text(book_path, true, FileKind::Book);
   if (!text) return text.error();
   // The stored view reads only the compared keys and passes over everything else.
-  auto stored = model::read_stored_book(*text);
+  auto stored = model::read_stored_book_view(*text);
   if (!stored) return ProjectError::json(stored.error());
   if (auto r = check_saved_music(stored->sections); !r) return ProjectError::invalid_manifest(r.error());
   if (stored->box_set_books) {

@@ -210,7 +210,7 @@ TEST(SavedMusic, OnlyTheNumberOneIsCurrent) {
   };
   for (const char* revision : {"1", "2", "-1", "1.5", "1.0", "\"1\"", "null", ""}) {
     SCOPED_TRACE(revision);
-    auto stored = model::read_stored_book(sections(revision));
+    auto stored = model::read_stored_book_view(sections(revision));
     ASSERT_TRUE(stored) << stored.error();
     auto checked = check_saved_music(stored->sections);
     // A block without the key reads as revision 1, as its stored view says.

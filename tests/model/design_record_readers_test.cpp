@@ -1,0 +1,215 @@
+// The named readers of the design records a book holds (contents settings, bleed, export
+// settings, story-block looks and presets, typography, heading rules, first paragraph, shop links,
+// sprayed edges, the shelf's views): every holder reads its field through them, and a book read
+// from its text and from its parsed value answers as they do.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/named_readers.hpp"
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::model {
+namespace {
+
+namespace j = sorvel::json;
+
+// The named readers of the field `key` of `record`, looked up past the optional, list and map
+// holders around the record it holds.
+const j::NamedReaders* readers_of_field(const j::RecordInfo& record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record.count; ++i) {
+    if (record.fields[i].key != key) continue;
+    const j::TypeOps* type = record.fields[i].type;
+    while (type->tag == j::TypeTag::Optional || type->tag == j::TypeTag::List ||
+           type->tag == j::TypeTag::Map) {
+      if (j::named_readers_of(*type) != nullptr) break;
+      type = type->elem;
+    }
+    return j::named_readers_of(*type);
+  }
+  return nullptr;
+}
+
+template <class T, Result<T> (*Text)(j::TextPosition&)>
+constexpr auto text_of = &j::text_reader<T, Text>;
+template <class T, Result<T> (*Read)(const j::Value&)>
+constexpr auto value_of = &j::borrowed_reader<T, Read>;
+
+TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
+  struct Row {
+    const j::RecordInfo& record;
+    const char* key;
+    Result<void> (*text)(j::TextPosition&, void*);
+    Result<void> (*value)(const j::Value&, void*);  // null: the table's on that road
+  };
+  const std::vector<Row> rows{
+      {sorvel_json_record_info_Book, "tocSettings", text_of<TocSettings, &read_toc_settings>,
+       value_of<TocSettings, &read_toc_settings_from_value>},
+      {sorvel_json_record_info_Book, "exportSettings", nullptr,
+       value_of<ExportSettings, &read_export_settings_from_value>},
+      {sorvel_json_record_info_ExportSettings, "print", nullptr,
+       value_of<PrintExportSettings, &read_print_export_settings_from_value_2>},
+      {sorvel_json_record_info_PrintExportSettings, "bleed", text_of<BleedSettings, &read_bleed_settings>,
+       value_of<BleedSettings, &read_bleed_settings_from_value>},
+      {sorvel_json_record_info_StoryBlocksStyle, "presets",
+       text_of<StoryBlocksPreset, &read_story_blocks_preset>, nullptr},
+      {sorvel_json_record_info_StoryBlocksStyle, "byKind",
+       text_of<StoryBlockPresentation, &read_story_block_presentation>,
+       value_of<StoryBlockPresentation, &read_story_block_presentation_from_value_2>},
+      {sorvel_json_record_info_StoryBlocksPreset, "presentation",
+       text_of<StoryBlockPresentation, &read_story_block_presentation>,
+       value_of<StoryBlockPresentation, &read_story_block_presentation_from_value_2>},
+      {sorvel_json_record_info_BookBlockIdentity, "presentation",
+       text_of<StoryBlockPresentation, &read_story_block_presentation>,
+       value_of<StoryBlockPresentation, &read_story_block_presentation_from_value_2>},
+      {sorvel_json_record_info_BookMetadata, "sprayedEdges", text_of<SprayedEdges, &read_sprayed_edges_2>,
+       nullptr},
+      {sorvel_json_record_info_BookMetadata, "storeLinks", text_of<StoreLink, &read_store_link_2>, nullptr},
+      {sorvel_json_record_info_AlsoByEntry, "storeLinks", text_of<StoreLink, &read_store_link_2>, nullptr},
+      {sorvel_json_record_info_StyleProfile, "typography",
+       text_of<TypographySettings, &read_typography_settings_2>, nullptr},
+      {sorvel_json_record_info_StyleProfile, "ebookTypography",
+       text_of<EbookTypographyOverride, &read_ebook_typography_override_2>, nullptr},
+      {sorvel_json_record_info_StyleProfile, "headingRules",
+       text_of<HeadingStyleRule, &read_heading_style_rule_2>,
+       value_of<HeadingStyleRule, &read_heading_style_rule_from_value>},
+      {sorvel_json_record_info_StyleProfile, "firstParagraphStyle",
+       text_of<FirstParagraphStyle, &read_first_paragraph_style_2>, nullptr},
+      {sorvel_json_record_info_ShelfBookMeta, "exportSettings",
+       text_of<ShelfExportSettings, &read_shelf_export_settings>, nullptr},
+      {sorvel_json_record_info_ShelfExportSettings, "print",
+       text_of<ShelfPrintSettings, &read_shelf_print_settings>, nullptr},
+      {sorvel_json_record_info_ShelfStyleProfile, "typography", nullptr,
+       value_of<ShelfTypography, &read_shelf_typography_from_value>},
+  };
+  for (const Row& row : rows) {
+    const j::NamedReaders* named = readers_of_field(row.record, row.key);
+    ASSERT_NE(named, nullptr) << row.record.name << "." << row.key;
+    EXPECT_EQ(named->text, row.text) << row.record.name << "." << row.key;
+    EXPECT_EQ(named->borrowed, row.value) << row.record.name << "." << row.key;
+  }
+}
+
+// The fixture book as a parsed value, with one member replaced, read from its text and from the
+// value: "ok", or the error without its position.
+struct BookCase {
+  std::function<j::Value&(j::Value&)> at;
+  const char* in;
+  const char* out;
+  const char* from_value = nullptr;  // where a parsed value answers otherwise
+};
+
+j::Value& member(j::Value& object, const char* key) { return object.as_object()[key]; }
+j::Value& profile(j::Value& book) { return member(book, "styleProfiles").as_array().front(); }
+j::Value& print(j::Value& book) { return member(member(book, "exportSettings"), "print"); }
+
+std::string cut(const std::string& text) { return text.substr(0, text.find(" at line ")); }
+
+TEST(DesignRecordReaders, ABookAnswersAsTheReadersOfItsParts) {
+  const std::string fixture =
+      test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/book.json");
+  const j::Value book = j::parse(fixture).value();
+  const char* print_keys =
+      R"({"pageSettings":[5,8,1,1,1,1],"includePageNumbers":true,"pageNumberPosition":"","includeRunningHeaders":false)";
+  const std::string minimal_print = std::string(print_keys) + "}";
+  const std::string with_bleed = std::string(print_keys) + R"(,"bleed":{"enabled":true,"sizeMm":1e39}})";
+  const std::string null_objects = std::string(print_keys) + R"(,"pageObjects":null})";
+  const std::vector<BookCase> cases{
+      {[](j::Value& b) -> j::Value& { return member(b, "tocSettings"); }, R"([true,2,false,true,[],false])",
+       "ok"},
+      {[](j::Value& b) -> j::Value& { return member(b, "tocSettings"); }, R"([true,2,false,true,[]])",
+       "invalid length 5, expected struct TocSettings with 8 elements"},
+      {[](j::Value& b) -> j::Value& { return member(b, "tocSettings"); }, R"({"subheadingLevels":256})",
+       "invalid value: integer `256`, expected u8"},
+      {[](j::Value& b) -> j::Value& { return member(b, "tocSettings"); }, "3",
+       "invalid type: integer `3`, expected struct TocSettings"},
+      {[](j::Value& b) -> j::Value& { return member(member(b, "exportSettings"), "epub"); }, "null",
+       "invalid type: null, expected struct EpubExportSettings"},
+      {print, minimal_print.c_str(), "ok"},
+      {print, null_objects.c_str(), "invalid type: null, expected a sequence"},
+      {print, R"({"includePageNumbers":true})", "missing field `pageSettings`"},
+      // A width past the 32-bit range would be written back as null and lock the book out.
+      {print, with_bleed.c_str(), "number out of range"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "headingRules"); },
+       R"([[1,12,"b",1,1,null,null,null]])",
+       "invalid length 8, expected struct HeadingStyleRule with 10 elements"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "headingRules"); },
+       R"([{"level":1,"fontSizePt":12,"fontWeight":700}])", "invalid type: integer `700`, expected a string"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "typography"); }, R"(["a","b",11,1.2,0,1])",
+       "invalid length 6, expected struct TypographySettings with 10 elements"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "ebookTypography"); },
+       "[null,null,null,null,null,null]",
+       "invalid length 6, expected struct EbookTypographyOverride with 7 elements"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "firstParagraphStyle"); },
+       R"({"noIndent":true,"smallCaps":null})", "invalid type: null, expected a boolean"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "storyBlocks"); },
+       R"({"presets":[["a","b"]]})", "invalid length 2, expected struct StoryBlocksPreset with 3 elements"},
+      {[](j::Value& b) -> j::Value& { return member(profile(b), "storyBlocks"); },
+       R"({"byKind":{"letter":{"ink":3}}})", "invalid type: integer `3`, expected a string"},
+      {[](j::Value& b) -> j::Value& { return member(member(b, "metadata"), "storeLinks"); },
+       R"([{"platform":"a","url":null}])", "invalid type: null, expected a string"},
+      {[](j::Value& b) -> j::Value& { return member(member(b, "metadata"), "sprayedEdges"); }, R"(["red"])",
+       "invalid length 1, expected struct SprayedEdges with 3 elements"},
+  };
+  for (const BookCase& c : cases) {
+    j::Value changed = book;
+    c.at(changed) = j::parse(c.in).value();
+    const std::string text = j::write_compact(changed);
+    auto from_text = deserialize_book(text);
+    EXPECT_EQ(from_text ? "ok" : cut(from_text.error()), c.out) << c.in;
+    if (!from_text) {
+      EXPECT_NE(from_text.error().find(" at line "), std::string::npos) << c.in;
+    }
+    auto from_value = deserialize_book_value(changed);
+    EXPECT_EQ(from_value ? "ok" : from_value.error(), c.from_value ? c.from_value : c.out) << c.in;
+  }
+}
+
+Result<TocSettings> toc_at(j::TextCursor& text) { return read_toc_settings(text.reader()); }
+
+// What the readers keep: defaults where a key is absent, and texts kept as written.
+TEST(DesignRecordReaders, DefaultsAndTextsAreKeptAsWritten) {
+  const std::string toc =
+      R"({"includeSubheadings":true,"subheadingLevels":255,"showPartSubtitles":false,"showChapterSubtitles":true,)"
+      R"("excludedSectionIds":["a","a"],"romanNumeralsFrontMatter":false,"pageTemplate":""})";
+  auto from_text = j::read_whole_text<TocSettings, &toc_at>(toc);
+  ASSERT_TRUE(from_text) << from_text.error();
+  EXPECT_EQ(from_text->page_template, std::optional<std::string>(""));
+  EXPECT_FALSE(from_text->number_contents_pages);
+  EXPECT_EQ(from_text->excluded_section_ids, (std::vector<std::string>{"a", "a"}));
+  EXPECT_TRUE(*read_toc_settings_from_value(j::parse(toc).value()) == *from_text);
+
+  auto print = read_print_export_settings_from_value_2(
+      j::parse(R"({"pageSettings":[5,8,1,1,1,1],"includePageNumbers":true,"pageNumberPosition":"anywhere",)"
+               R"("includeRunningHeaders":false,"paper":"vellum","binding":"spiral","bleed":null})")
+          .value());
+  ASSERT_TRUE(print) << print.error();
+  EXPECT_TRUE(print->include_table_of_contents);
+  EXPECT_TRUE(print->page_objects.empty());
+  EXPECT_FALSE(print->bleed);
+  EXPECT_EQ(print->page_number_position, "anywhere");
+  EXPECT_EQ(print->paper, std::optional<std::string>("vellum"));
+  EXPECT_EQ(print->binding, std::optional<std::string>("spiral"));
+
+  auto bleed = read_bleed_settings_from_value(j::parse(R"([true,3.175])").value());
+  ASSERT_TRUE(bleed) << bleed.error();
+  EXPECT_EQ(bleed->size_mm, 3.175f);
+
+  auto shelf = read_shelf_style_profile_from_value(
+      j::parse(R"({"id":"p","name":"n","typography":{"headingFontFamily":"H","baseFontSizePt":11}})")
+          .value());
+  ASSERT_TRUE(shelf) << shelf.error();
+  EXPECT_EQ(shelf->typography.heading_font_family, "H");
+  EXPECT_EQ(read_shelf_typography_from_value(j::parse(R"({"other":1})").value())->heading_font_family, "");
+  EXPECT_EQ(read_shelf_style_profile_from_value(j::parse(R"(["p",{},1])").value()).error(),
+            "invalid length 3, expected fewer elements in array");
+}
+
+}  // namespace
+}  // namespace sorvel::model

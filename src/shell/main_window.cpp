@@ -527,12 +527,8 @@ void MainWindow::open(const cfg::WindowConfig& main_entry, int argc, char** argv
     g_object_unref(pixbuf);
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
-  // The window's title follows the page's: the open book, marked while changes are unsaved.
-  g_signal_connect(main_->view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer win) {
-                     const char* title = webkit_web_view_get_title(view);
-                     if (title && *title) gtk_window_set_title(GTK_WINDOW(win), title);
-                   }),
-                   window);
+  // The window's title is set only from the accepted document state (`native_document_state`):
+  // the page sends the open book's title, marked while changes are unsaved.
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main_->view));
   gtk_widget_show_all(window);
   set_open_labels();

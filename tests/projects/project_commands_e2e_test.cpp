@@ -422,6 +422,27 @@ TEST_F(ProjectCommands, APathHoldingNulNamesNoFile) {
   EXPECT_TRUE(fs::exists(project / "assets/pic.png"));
 }
 
+// A project's name is the author's text, taken as received: a NUL in it names no file, since
+// the folder's name is made from the name, not the name itself.
+TEST_F(ProjectCommands, ANameHoldingNulIsTakenAndTheFolderNameMadeSafe) {
+  const std::string shelf = json_string((root_ / "shelf").string());
+  auto created = ok("create_project", "{\"name\":\"Sea\\u0000Book\",\"parentDir\":" + shelf + "}");
+  const fs::path folder = created["path"].as_string();
+  EXPECT_EQ(folder.parent_path(), root_ / "shelf");
+  EXPECT_EQ(folder.filename().string().find('\0'), std::string::npos) << folder;
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(created["manifest"]["name"].as_string(), std::string("Sea\0Book", 8));
+
+  auto renamed = ok("rename_project", "{\"path\":" + json_string(folder.string()) +
+                                          ",\"newName\":\"Reef\\u0000Two\",\"applyToBookTitle\":true,"
+                                          "\"renameFolder\":true}");
+  const fs::path moved = renamed["path"].as_string();
+  EXPECT_EQ(moved.filename().string().find('\0'), std::string::npos) << moved;
+  EXPECT_TRUE(fs::is_directory(moved));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "shelf"), fs::directory_iterator()), 1);
+}
+
 TEST_F(ProjectCommands, SettingsRecentsAndIdentity) {
   EXPECT_EQ(invoke("get_app_settings").out,
             "{\"theme\":\"system\",\"recentProjectPaths\":[],\"maxRecentProjects\":10,\"aiEnabled\":false,"

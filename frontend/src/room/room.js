@@ -33,6 +33,7 @@ import { textPlaceMethods } from "./text_places.js";
 import { timingMethods } from "./room_timing.js";
 import { wordCountMethods } from "./room_words.js";
 import { sectionFields, metadataFields } from "./records.js";
+import { showDocumentTitle } from "../ui/window-title.js";
 
 const sorvel = window.__SORVEL__;
 const kAutosaveMs = 1200;
@@ -858,7 +859,7 @@ export class Room {
     this.setText(this.statusSaved, said, kind);
     const title = `${this.changes ? "• " : ""}${this.book.metadata.title || this.manifest.name} — Sorvel${this.timingText()}`;
     if (!this.ready || (this.timing && this.timing.keys.length % 20 !== 0)) return;
-    if (document.title !== title) document.title = title;
+    if (document.title !== title) showDocumentTitle(title, { dirty: Boolean(this.changes), path: this.path });
   }
 
   // Saves first, so that the PDF is typeset from what the author sees; then offers to open the

@@ -2,6 +2,7 @@
 // result into the page; when all have settled, body[data-state] says "ready" or "failed".
 import { exitRequested, shelfLinks, startShelf } from "./shelf.js";
 import { installInterfaceZoom } from "./interface-zoom.js";
+import { showDocumentTitle } from "../ui/window-title.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -19,7 +20,7 @@ async function identity() {
   ]);
   document.getElementById("name").textContent = name;
   document.getElementById("version").textContent = version;
-  document.title = name;
+  showDocumentTitle(name);
   return true;
 }
 

@@ -42,6 +42,7 @@ import { counted } from "../ui/counted.js";
 import { cardTitle } from "./card-title.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
 import { refusalWords } from "../ui/refusal-words.js";
+import { showDocumentTitle } from "../ui/window-title.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -110,7 +111,7 @@ async function backFromWorld() {
 function closeBook() {
   room = null;
   document.body.classList.remove("in-room");
-  document.title = "Sorvel";
+  showDocumentTitle("Sorvel");
   $("book-view").hidden = true;
   $("shelf").hidden = false;
   // The keyboard comes back to the shelf (the room's controls it was on are gone): to the first

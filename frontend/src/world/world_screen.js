@@ -21,6 +21,7 @@ import { openIndependentCopy } from "./independent_copy.js";
 import { openSeriesWorld } from "./series_world.js";
 import { mountChecks } from "./checks.js";
 import { mountReaderExport } from "./reader_export.js";
+import { showDocumentTitle } from "../ui/window-title.js";
 
 const kAutosaveMs = 1200;
 
@@ -159,7 +160,7 @@ export class WorldScreen {
 
   showTitle() {
     const title = `${this.session.world.name || "Untitled World"} — Sorvel`;
-    if (document.title !== title) document.title = title;
+    if (document.title !== title) showDocumentTitle(title);
   }
 
   changed() {
@@ -257,7 +258,7 @@ export class WorldScreen {
     this.unlisten?.();
     this.unstate?.();
     document.removeEventListener("keydown", this.keys, true);
-    if (this.titleBefore !== undefined) document.title = this.titleBefore;
+    if (this.titleBefore !== undefined) showDocumentTitle(this.titleBefore);
     delete document.body.dataset.world;
     delete document.body.dataset.worldSection;
   }

@@ -136,7 +136,8 @@ app::Answer open_project(app::Call& call) {
 }
 
 app::Answer create_project(app::Call& call) {
-  auto name = path_arg(call, "name", "project name");
+  // A name is the author's text, taken as received: the folder stem makes it safe for the disk.
+  auto name = call.arg<std::string>("name");
   auto parent_dir = path_arg(call, "parentDir");
   const bool from_import = call.optional_arg<bool>("fromImport").value_or(false);
   return storage_job(call, [name, parent_dir, from_import]() mutable -> Result<std::string> {
@@ -324,7 +325,7 @@ app::Answer save_app_settings(app::Call& call) {
 
 app::Answer rename_project(app::Call& call) {
   auto path = path_arg(call, "path");
-  auto new_name = path_arg(call, "newName", "project name");
+  auto new_name = call.arg<std::string>("newName");
   const bool apply_title = call.arg<bool>("applyToBookTitle");
   const bool rename_folder = call.arg<bool>("renameFolder");
   auto* app = &call.app();

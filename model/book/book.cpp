@@ -169,6 +169,12 @@ SORVEL_JSON_RECORD_TABLE(AlsoByEntry, "AlsoByEntry", j::RecordOptions{},
                          j::field<&AlsoByEntry::title>("title"), j::field<&AlsoByEntry::series>("series"),
                          j::field<&AlsoByEntry::store_links>("storeLinks"));
 
+std::string default_volume_label() { return "Volume"; }
+std::string default_prologue_label() { return "Prologue"; }
+std::string default_epilogue_label() { return "Epilogue"; }
+std::string default_foreword_label() { return "Foreword"; }
+std::string default_afterword_label() { return "Afterword"; }
+
 SORVEL_JSON_RECORD_TABLE(TerminologySettings, "TerminologySettings", j::RecordOptions{},
                          j::field<&TerminologySettings::chapter_label>("chapterLabel", j::defaulted),
                          j::field<&TerminologySettings::part_label>("partLabel", j::defaulted),

@@ -175,15 +175,22 @@ struct AlsoByEntry {
 };
 SORVEL_JSON_RECORD(AlsoByEntry);
 
+// The English words the readers give a division label that the book leaves out.
+std::string default_volume_label();
+std::string default_prologue_label();
+std::string default_epilogue_label();
+std::string default_foreword_label();
+std::string default_afterword_label();
+
 // The book's words for its divisions; an absent key takes the English word.
 struct TerminologySettings {
   std::string chapter_label = "Chapter";
   std::string part_label = "Part";
-  std::string volume_label = "Volume";
-  std::string prologue_label = "Prologue";
-  std::string epilogue_label = "Epilogue";
-  std::string foreword_label = "Foreword";
-  std::string afterword_label = "Afterword";
+  std::string volume_label = default_volume_label();
+  std::string prologue_label = default_prologue_label();
+  std::string epilogue_label = default_epilogue_label();
+  std::string foreword_label = default_foreword_label();
+  std::string afterword_label = default_afterword_label();
   bool operator==(const TerminologySettings&) const = default;
 };
 SORVEL_JSON_RECORD(TerminologySettings);

@@ -5,6 +5,7 @@
 #include <set>
 #include <variant>
 
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
 #include "model/hash/sha256.hpp"
 
@@ -102,5 +103,8 @@ Result<void> check_companion_record(const CompanionRecord& record) {
   }
   return {};
 }
+
+SORVEL_JSON_NAMED_WRITERS(CompanionRecord, write_companion_record, write_companion_record,
+                          write_companion_record)
 
 }  // namespace sorvel::model

@@ -1,11 +1,12 @@
 // Field tables of the book family, and the words of the enumerations.
 #include "model/book/book.hpp"
 
-#include "model/book/key_tables.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
+#include "model/book/key_tables.hpp"
 #include "model/book/stored_outline.hpp"
 
 namespace sorvel::model {
@@ -116,9 +117,6 @@ namespace {
 [[maybe_unused]] const bool kExperimentalBranchKeys =
     j::identify_fields_by(sorvel_json_record_info_ExperimentalBranch, experimental_branch_field_from_key);
 }  // namespace
-
-
-j::Value write_experimental_branch(const ExperimentalBranch& branch) { return j::to_value(branch); }
 
 Result<ExperimentalBranch> deserialize_experimental_branch_value(const j::Value& value) {
   return j::read_value<ExperimentalBranch>(value);
@@ -433,5 +431,30 @@ SORVEL_JSON_SKIPPING_KEY_TABLE(BookBlockIdentity, book_block_identity_field_from
 SORVEL_JSON_SKIPPING_KEY_TABLE(TerminologySettings, terminology_settings_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(WritingCompanionPreferences, writing_companion_preferences_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(CompanionPickup, companion_pickup_field_from_key);
+
+SORVEL_JSON_NAMED_WRITERS(CompanionCharacter, write_companion_character, write_companion_character,
+                          write_companion_character)
+SORVEL_JSON_NAMED_WRITERS(StoreLink, write_store_link, write_store_link, write_store_link)
+SORVEL_JSON_NAMED_WRITERS(SeriesMetadata, write_series_metadata, write_series_metadata_pretty,
+                          series_metadata_to_value)
+SORVEL_JSON_NAMED_WRITERS(EditionIsbns, write_edition_isbns, write_edition_isbns_pretty,
+                          edition_isbns_to_value)
+namespace {
+// The metadata's own description of its ISBNs writes through them as well.
+[[maybe_unused]] const bool kEditionIsbnsWritersNamed = j::write_through(
+    kEditionIsbnsOps,
+    j::named_writers_v<EditionIsbns,
+                       static_cast<void (*)(const EditionIsbns&, std::string&)>(&write_edition_isbns),
+                       &write_edition_isbns_pretty, &edition_isbns_to_value>);
+}  // namespace
+SORVEL_JSON_NAMED_WRITERS(SprayedEdges, write_sprayed_edges, write_sprayed_edges_pretty,
+                          sprayed_edges_to_value)
+SORVEL_JSON_NAMED_WRITERS(ExperimentalBranch, write_experimental_branch, write_experimental_branch,
+                          write_experimental_branch)
+SORVEL_JSON_NAMED_WRITERS(BookMetadata, write_book_metadata, write_book_metadata_pretty,
+                          book_metadata_to_value)
+SORVEL_JSON_NAMED_WRITERS(TocSettings, write_toc_settings, write_toc_settings_pretty, toc_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pickup_pretty,
+                          companion_pickup_to_value)
 
 }  // namespace sorvel::model

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/bible/companion.hpp"
@@ -98,7 +99,6 @@ Result<std::size_t> experimental_branch_field_from_key(std::string_view key);
 
 // The identity as the value stored under `experimentalBranch` (a World document, a snapshot):
 // the four keys, each always written.
-json::Value write_experimental_branch(const ExperimentalBranch& branch);
 
 // The identity from a parsed value (object or positional form); a key it does not know is
 // refused, as in every other reading of the record.
@@ -415,5 +415,20 @@ Result<StoredBook> read_stored_book(std::string_view text);
 std::string write_book(const Book& book);
 std::string write_project_manifest(const ProjectManifest& manifest);
 std::string write_styles_file(const StylesFile& styles);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(CompanionCharacter, write_companion_character, write_companion_character,
+                    write_companion_character);
+SORVEL_JSON_WRITERS(StoreLink, write_store_link, write_store_link, write_store_link);
+SORVEL_JSON_WRITERS(SeriesMetadata, write_series_metadata, write_series_metadata_pretty,
+                    series_metadata_to_value);
+SORVEL_JSON_WRITERS(EditionIsbns, write_edition_isbns, write_edition_isbns_pretty, edition_isbns_to_value);
+SORVEL_JSON_WRITERS(SprayedEdges, write_sprayed_edges, write_sprayed_edges_pretty, sprayed_edges_to_value);
+SORVEL_JSON_WRITERS(ExperimentalBranch, write_experimental_branch, write_experimental_branch,
+                    write_experimental_branch);
+SORVEL_JSON_WRITERS(BookMetadata, write_book_metadata, write_book_metadata_pretty, book_metadata_to_value);
+SORVEL_JSON_WRITERS(TocSettings, write_toc_settings, write_toc_settings_pretty, toc_settings_to_value);
+SORVEL_JSON_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pickup_pretty,
+                    companion_pickup_to_value);
 
 }  // namespace sorvel::model

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 
 namespace sorvel::model {
@@ -277,5 +278,20 @@ struct MapWorldSource {
   bool operator==(const MapWorldSource&) const = default;
 };
 SORVEL_JSON_RECORD(MapWorldSource);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(TextAlignment, write_text_alignment, write_text_alignment_pretty,
+                    text_alignment_to_value);
+SORVEL_JSON_WRITERS(TextRun, write_text_run, write_text_run_pretty, text_run_to_value);
+SORVEL_JSON_WRITERS(ProTypeRule, write_pro_type_rule, write_pro_type_rule_pretty, pro_type_rule_to_value);
+SORVEL_JSON_WRITERS(ProTypeBinding, write_pro_type_binding, write_pro_type_binding_pretty,
+                    pro_type_binding_to_value);
+SORVEL_JSON_WRITERS(ParagraphLayout, write_paragraph_layout, write_paragraph_layout_pretty,
+                    paragraph_layout_to_value);
+SORVEL_JSON_WRITERS(RedactedRange, write_redacted_range, write_redacted_range_pretty,
+                    redacted_range_to_value);
+SORVEL_JSON_WRITERS(TextMessage, write_text_message, write_text_message_pretty, text_message_to_value);
+SORVEL_JSON_WRITERS(TimelineEntry, write_timeline_entry, write_timeline_entry_pretty,
+                    timeline_entry_to_value);
 
 }  // namespace sorvel::model

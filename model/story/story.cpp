@@ -1,11 +1,12 @@
 // Field tables of the story family: keys in declaration order, presence and omission rules.
 #include "model/story/story.hpp"
 
-#include "json/field_identifiers.hpp"
-#include "model/story/key_tables.hpp"
-
 #include <cmath>
 #include <initializer_list>
+
+#include "json/field_identifiers.hpp"
+#include "json/named_writers.hpp"
+#include "model/story/key_tables.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -700,6 +701,25 @@ SORVEL_JSON_SKIPPING_KEY_TABLE(StoryBlockPresentation, story_block_presentation_
 SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageText, print_page_text_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageImage, print_page_image_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageSource, print_page_source_field_from_key);
+
+SORVEL_JSON_NAMED_WRITERS(TextAlignment, write_text_alignment, write_text_alignment_pretty,
+                          text_alignment_to_value)
+SORVEL_JSON_NAMED_WRITERS(TextRun, write_text_run, write_text_run_pretty, text_run_to_value)
+SORVEL_JSON_NAMED_WRITERS(ProTypeRule, write_pro_type_rule, write_pro_type_rule_pretty,
+                          pro_type_rule_to_value)
+SORVEL_JSON_NAMED_WRITERS(ProTypeBinding, write_pro_type_binding, write_pro_type_binding_pretty,
+                          pro_type_binding_to_value)
+SORVEL_JSON_NAMED_WRITERS(ParagraphLayout, write_paragraph_layout, write_paragraph_layout_pretty,
+                          paragraph_layout_to_value)
+SORVEL_JSON_NAMED_WRITERS(RedactedRange, write_redacted_range, write_redacted_range_pretty,
+                          redacted_range_to_value)
+SORVEL_JSON_NAMED_WRITERS(TextMessage, write_text_message, write_text_message_pretty, text_message_to_value)
+SORVEL_JSON_NAMED_WRITERS(TimelineEntry, write_timeline_entry, write_timeline_entry_pretty,
+                          timeline_entry_to_value)
+SORVEL_JSON_NAMED_WRITERS(PlacementAnchor, write_placement_anchor, write_placement_anchor_pretty,
+                          placement_anchor_to_value)
+SORVEL_JSON_NAMED_WRITERS(PrintPageObject, write_print_page_object, write_print_page_object_pretty,
+                          print_page_object_to_value)
 
 }  // namespace sorvel::model
 

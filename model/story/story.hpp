@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/story/parts.hpp"
@@ -648,5 +649,11 @@ struct PrintPageObject : std::variant<PrintPageText, PrintPageImage, PrintPageSo
   bool operator==(const PrintPageObject&) const = default;
 };
 SORVEL_JSON_TAGGED(PrintPageObject);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(PlacementAnchor, write_placement_anchor, write_placement_anchor_pretty,
+                    placement_anchor_to_value);
+SORVEL_JSON_WRITERS(PrintPageObject, write_print_page_object, write_print_page_object_pretty,
+                    print_page_object_to_value);
 
 }  // namespace sorvel::model

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/style/style_profile.hpp"
@@ -160,5 +161,15 @@ struct ExportSettings {
   bool operator==(const ExportSettings&) const = default;
 };
 SORVEL_JSON_RECORD(ExportSettings);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(BleedSettings, write_bleed_settings, write_bleed_settings_pretty,
+                    bleed_settings_to_value);
+SORVEL_JSON_WRITERS(PrintExportSettings, write_print_export_settings, write_print_export_settings,
+                    write_print_export_settings);
+SORVEL_JSON_WRITERS(EpubExportSettings, write_epub_export_settings, write_epub_export_settings,
+                    write_epub_export_settings);
+SORVEL_JSON_WRITERS(ExportSettings, write_export_settings, write_export_settings_pretty,
+                    export_settings_to_value);
 
 }  // namespace sorvel::model

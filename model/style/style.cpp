@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "model/book/key_tables.hpp"
 #include "json/field_identifiers.hpp"
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
+#include "model/book/key_tables.hpp"
 #include "model/style/export_settings.hpp"
 #include "model/style/heading_element_layout.hpp"
 #include "model/style/style_profile.hpp"
@@ -467,5 +468,26 @@ SORVEL_JSON_SKIPPING_KEY_TABLE(DropCapSettings, drop_cap_settings_field_from_key
 SORVEL_JSON_SKIPPING_KEY_TABLE(PageDecoration, page_decoration_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(PageFurnitureStyle, page_furniture_style_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(BlockStyleRules, block_style_rules_field_from_key);
+
+SORVEL_JSON_NAMED_WRITERS(PageSettings, write_page_settings, write_page_settings_pretty,
+                          page_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(DropCapSettings, write_drop_cap_settings, write_drop_cap_settings_pretty,
+                          drop_cap_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(BlockStyleRules, write_block_style_rules, write_block_style_rules_pretty,
+                          block_style_rules_to_value)
+SORVEL_JSON_NAMED_WRITERS(PageDecoration, write_page_decoration, write_page_decoration_pretty,
+                          page_decoration_to_value)
+SORVEL_JSON_NAMED_WRITERS(StyleProfile, write_style_profile, write_style_profile_pretty,
+                          style_profile_to_value)
+SORVEL_JSON_NAMED_WRITERS(ChapterDesign, write_chapter_design, write_chapter_design_pretty,
+                          chapter_design_to_value)
+SORVEL_JSON_NAMED_WRITERS(BleedSettings, write_bleed_settings, write_bleed_settings_pretty,
+                          bleed_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(PrintExportSettings, write_print_export_settings, write_print_export_settings,
+                          write_print_export_settings)
+SORVEL_JSON_NAMED_WRITERS(EpubExportSettings, write_epub_export_settings, write_epub_export_settings,
+                          write_epub_export_settings)
+SORVEL_JSON_NAMED_WRITERS(ExportSettings, write_export_settings, write_export_settings_pretty,
+                          export_settings_to_value)
 
 }  // namespace sorvel::model

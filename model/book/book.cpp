@@ -457,4 +457,28 @@ SORVEL_JSON_NAMED_WRITERS(TocSettings, write_toc_settings, write_toc_settings_pr
 SORVEL_JSON_NAMED_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pickup_pretty,
                           companion_pickup_to_value)
 
+namespace {
+constexpr j::TypeOps kBookMetadataRead = j::type_ops_v<BookMetadata>;
+Result<BookMetadata> read_book_metadata_by(const j::Value& in) {
+  BookMetadata out{};
+  if (auto r = j::engine::read_value(kBookMetadataRead, &out, in, {}); !r) return std::move(r).take_error();
+  return out;
+}
+}  // namespace
+
+Result<BookMetadata> visit_book_metadata(const j::Value& elements) { return read_book_metadata_by(elements); }
+Result<BookMetadata> read_book_metadata_value(const j::Value& object) {
+  return read_book_metadata_by(object);
+}
+Result<BookMetadata> deserialize_book_metadata_value_2(const j::Value& value) {
+  if (value.is_array()) return visit_book_metadata(value);
+  if (value.is_object()) return read_book_metadata_value(value);
+  return make_error(j::invalid_type_message(value, "struct BookMetadata"));
+}
+
+namespace {
+[[maybe_unused]] const bool kBookMetadataValueReadersNamed = j::read_through(
+    j::type_ops_v<BookMetadata>, j::value_readers_v<BookMetadata, &deserialize_book_metadata_value_2>);
+}  // namespace
+
 }  // namespace sorvel::model

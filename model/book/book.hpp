@@ -431,4 +431,11 @@ SORVEL_JSON_WRITERS(TocSettings, write_toc_settings, write_toc_settings_pretty, 
 SORVEL_JSON_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pickup_pretty,
                     companion_pickup_to_value);
 
+// Book metadata from a parsed value: an array by position, an object by its keys; any other
+// value is refused as the wrong type. Every reader of metadata from a parsed value goes through
+// deserialize_book_metadata_value_2.
+Result<BookMetadata> deserialize_book_metadata_value_2(const json::Value& value);
+Result<BookMetadata> visit_book_metadata(const json::Value& elements);
+Result<BookMetadata> read_book_metadata_value(const json::Value& object);
+
 }  // namespace sorvel::model

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
@@ -489,5 +490,29 @@ SORVEL_JSON_NAMED_WRITERS(EpubExportSettings, write_epub_export_settings, write_
                           write_epub_export_settings)
 SORVEL_JSON_NAMED_WRITERS(ExportSettings, write_export_settings, write_export_settings_pretty,
                           export_settings_to_value)
+
+namespace {
+constexpr j::TypeOps kPageSettingsRead = j::type_ops_v<PageSettings>;
+Result<PageSettings> read_page_settings_by(const j::Value& in) {
+  PageSettings out{};
+  if (auto r = j::engine::read_value(kPageSettingsRead, &out, in, {}); !r) return std::move(r).take_error();
+  return out;
+}
+}  // namespace
+
+Result<PageSettings> visit_page_settings(const j::Value& elements) { return read_page_settings_by(elements); }
+Result<PageSettings> read_page_settings_from_value(const j::Value& object) {
+  return read_page_settings_by(object);
+}
+Result<PageSettings> deserialize_page_settings_value(const j::Value& value) {
+  if (value.is_array()) return visit_page_settings(value);
+  if (value.is_object()) return read_page_settings_from_value(value);
+  return make_error(j::invalid_type_message(value, "struct PageSettings"));
+}
+
+namespace {
+[[maybe_unused]] const bool kPageSettingsValueReadersNamed = j::read_through(
+    j::type_ops_v<PageSettings>, j::value_readers_v<PageSettings, &deserialize_page_settings_value>);
+}  // namespace
 
 }  // namespace sorvel::model

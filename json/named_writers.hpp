@@ -46,3 +46,33 @@ inline constexpr NamedWriters named_writers_v{
     [](const void* in) -> Value { return ValueOf(*static_cast<const T*>(in)); }};
 
 }  // namespace sorvel::json
+
+// The three named writers of a declared type, for its header: compact text appended to `out`,
+// indented text continuing a document from its level `depth`, and the parsed value.
+#define SORVEL_JSON_WRITERS(Type, Compact, Pretty, ValueOf) \
+  void Compact(const Type& in, std::string& out);           \
+  void Pretty(const Type& in, std::string& out, int depth); \
+  ::sorvel::json::Value ValueOf(const Type& in)
+
+// Defines them beside the type's table and makes every writer of the type, a holder's included,
+// write it through them. They write by a copy of the type's description, which has no writers.
+#define SORVEL_JSON_NAMED_WRITERS(Type, Compact, Pretty, ValueOf)                                       \
+  namespace {                                                                                           \
+  constexpr ::sorvel::json::TypeOps sorvel_json_written_##Type = ::sorvel::json::type_ops_v<Type>;      \
+  }                                                                                                     \
+  void Compact(const Type& in, std::string& out) {                                                      \
+    ::sorvel::json::engine::write_text(sorvel_json_written_##Type, &in, out, false);                    \
+  }                                                                                                     \
+  void Pretty(const Type& in, std::string& out, int depth) {                                            \
+    ::sorvel::json::write_text_at(sorvel_json_written_##Type, &in, out, depth);                         \
+  }                                                                                                     \
+  ::sorvel::json::Value ValueOf(const Type& in) {                                                       \
+    return ::sorvel::json::engine::to_value(sorvel_json_written_##Type, &in);                           \
+  }                                                                                                     \
+  namespace {                                                                                           \
+  [[maybe_unused]] const bool sorvel_json_writers_of_##Type = ::sorvel::json::write_through(            \
+      ::sorvel::json::type_ops_v<Type>,                                                                 \
+      ::sorvel::json::named_writers_v<Type, static_cast<void (*)(const Type&, std::string&)>(&Compact), \
+                                      static_cast<void (*)(const Type&, std::string&, int)>(&Pretty),   \
+                                      static_cast<::sorvel::json::Value (*)(const Type&)>(&ValueOf)>);  \
+  }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
 #include "model/book/book_readers.hpp"
 #include "model/hash/sha256.hpp"
@@ -111,5 +112,8 @@ Result<void> check_companion_record(const CompanionRecord& record) {
   }
   return {};
 }
+
+SORVEL_JSON_NAMED_WRITERS(CompanionRecord, write_companion_record, write_companion_record,
+                          write_companion_record)
 
 }  // namespace sorvel::model

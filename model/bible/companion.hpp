@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "model/bible/bible.hpp"
 #include "model/book/image_asset.hpp"
@@ -83,5 +84,8 @@ Result<void> check_companion_owner(const CompanionRecord& record, std::string_vi
 // lower-case hexadecimal digits or "removed", and pictures with a non-blank id and such a
 // digest; then every managed picture has an id starting "wc-", unique, and such a digest.
 Result<void> check_companion_record(const CompanionRecord& record);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(CompanionRecord, write_companion_record, write_companion_record, write_companion_record);
 
 }  // namespace sorvel::model

@@ -142,9 +142,6 @@ namespace {
     j::identify_fields_by(sorvel_json_record_info_ExperimentalBranch, experimental_branch_field_from_key);
 }  // namespace
 
-
-j::Value write_experimental_branch(const ExperimentalBranch& branch) { return j::to_value(branch); }
-
 Result<ExperimentalBranch> deserialize_experimental_branch_value(const j::Value& value) {
   return j::read_value<ExperimentalBranch>(value);
 }
@@ -217,6 +214,12 @@ SORVEL_JSON_RECORD_TABLE(AlsoByEntry, "AlsoByEntry", j::RecordOptions{},
                          j::field<&AlsoByEntry::title>("title"), j::field<&AlsoByEntry::series>("series"),
                          j::field<&AlsoByEntry::store_links>("storeLinks", j::optional, {},
                                                              &kOptionalStoreLinksOps));
+
+std::string default_volume_label() { return "Volume"; }
+std::string default_prologue_label() { return "Prologue"; }
+std::string default_epilogue_label() { return "Epilogue"; }
+std::string default_foreword_label() { return "Foreword"; }
+std::string default_afterword_label() { return "Afterword"; }
 
 SORVEL_JSON_RECORD_TABLE(TerminologySettings, "TerminologySettings", j::RecordOptions{},
                          j::field<&TerminologySettings::chapter_label>("chapterLabel", j::defaulted),
@@ -583,5 +586,54 @@ SORVEL_JSON_SKIPPING_KEY_TABLE(BookBlockIdentity, book_block_identity_field_from
 SORVEL_JSON_SKIPPING_KEY_TABLE(TerminologySettings, terminology_settings_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(WritingCompanionPreferences, writing_companion_preferences_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(CompanionPickup, companion_pickup_field_from_key);
+
+SORVEL_JSON_NAMED_WRITERS(CompanionCharacter, write_companion_character, write_companion_character,
+                          write_companion_character)
+SORVEL_JSON_NAMED_WRITERS(StoreLink, write_store_link, write_store_link, write_store_link)
+SORVEL_JSON_NAMED_WRITERS(SeriesMetadata, write_series_metadata, write_series_metadata_pretty,
+                          series_metadata_to_value)
+SORVEL_JSON_NAMED_WRITERS(EditionIsbns, write_edition_isbns, write_edition_isbns_pretty,
+                          edition_isbns_to_value)
+namespace {
+// The metadata's own description of its ISBNs writes through them as well.
+[[maybe_unused]] const bool kEditionIsbnsWritersNamed = j::write_through(
+    kEditionIsbnsOps,
+    j::named_writers_v<EditionIsbns,
+                       static_cast<void (*)(const EditionIsbns&, std::string&)>(&write_edition_isbns),
+                       &write_edition_isbns_pretty, &edition_isbns_to_value>);
+}  // namespace
+SORVEL_JSON_NAMED_WRITERS(SprayedEdges, write_sprayed_edges, write_sprayed_edges_pretty,
+                          sprayed_edges_to_value)
+SORVEL_JSON_NAMED_WRITERS(ExperimentalBranch, write_experimental_branch, write_experimental_branch,
+                          write_experimental_branch)
+SORVEL_JSON_NAMED_WRITERS(BookMetadata, write_book_metadata, write_book_metadata_pretty,
+                          book_metadata_to_value)
+SORVEL_JSON_NAMED_WRITERS(TocSettings, write_toc_settings, write_toc_settings_pretty, toc_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pickup_pretty,
+                          companion_pickup_to_value)
+
+namespace {
+constexpr j::TypeOps kBookMetadataRead = j::type_ops_v<BookMetadata>;
+Result<BookMetadata> read_book_metadata_by(const j::Value& in) {
+  BookMetadata out{};
+  if (auto r = j::engine::read_value(kBookMetadataRead, &out, in, {}); !r) return std::move(r).take_error();
+  return out;
+}
+}  // namespace
+
+Result<BookMetadata> visit_book_metadata(const j::Value& elements) { return read_book_metadata_by(elements); }
+Result<BookMetadata> read_book_metadata_value(const j::Value& object) {
+  return read_book_metadata_by(object);
+}
+Result<BookMetadata> deserialize_book_metadata_value_2(const j::Value& value) {
+  if (value.is_array()) return visit_book_metadata(value);
+  if (value.is_object()) return read_book_metadata_value(value);
+  return make_error(j::invalid_type_message(value, "struct BookMetadata"));
+}
+
+namespace {
+[[maybe_unused]] const bool kBookMetadataValueReadersNamed = j::read_through(
+    j::type_ops_v<BookMetadata>, j::value_readers_v<BookMetadata, &deserialize_book_metadata_value_2>);
+}  // namespace
 
 }  // namespace sorvel::model

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/bible/companion.hpp"
@@ -106,7 +107,6 @@ Result<std::size_t> experimental_branch_field_from_key(std::string_view key);
 
 // The identity as the value stored under `experimentalBranch` (a World document, a snapshot):
 // the four keys, each always written.
-json::Value write_experimental_branch(const ExperimentalBranch& branch);
 
 // The identity from a parsed value (object or positional form); a key it does not know is
 // refused, as in every other reading of the record.
@@ -183,15 +183,22 @@ struct AlsoByEntry {
 };
 SORVEL_JSON_RECORD(AlsoByEntry);
 
+// The English words the readers give a division label that the book leaves out.
+std::string default_volume_label();
+std::string default_prologue_label();
+std::string default_epilogue_label();
+std::string default_foreword_label();
+std::string default_afterword_label();
+
 // The book's words for its divisions; an absent key takes the English word.
 struct TerminologySettings {
   std::string chapter_label = "Chapter";
   std::string part_label = "Part";
-  std::string volume_label = "Volume";
-  std::string prologue_label = "Prologue";
-  std::string epilogue_label = "Epilogue";
-  std::string foreword_label = "Foreword";
-  std::string afterword_label = "Afterword";
+  std::string volume_label = default_volume_label();
+  std::string prologue_label = default_prologue_label();
+  std::string epilogue_label = default_epilogue_label();
+  std::string foreword_label = default_foreword_label();
+  std::string afterword_label = default_afterword_label();
   bool operator==(const TerminologySettings&) const = default;
 };
 SORVEL_JSON_RECORD(TerminologySettings);
@@ -437,5 +444,27 @@ void write_book(const Book& book, std::string& out);
 json::Value write_book_value(const Book& book);
 std::string write_project_manifest(const ProjectManifest& manifest);
 std::string write_styles_file(const StylesFile& styles);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(CompanionCharacter, write_companion_character, write_companion_character,
+                    write_companion_character);
+SORVEL_JSON_WRITERS(StoreLink, write_store_link, write_store_link, write_store_link);
+SORVEL_JSON_WRITERS(SeriesMetadata, write_series_metadata, write_series_metadata_pretty,
+                    series_metadata_to_value);
+SORVEL_JSON_WRITERS(EditionIsbns, write_edition_isbns, write_edition_isbns_pretty, edition_isbns_to_value);
+SORVEL_JSON_WRITERS(SprayedEdges, write_sprayed_edges, write_sprayed_edges_pretty, sprayed_edges_to_value);
+SORVEL_JSON_WRITERS(ExperimentalBranch, write_experimental_branch, write_experimental_branch,
+                    write_experimental_branch);
+SORVEL_JSON_WRITERS(BookMetadata, write_book_metadata, write_book_metadata_pretty, book_metadata_to_value);
+SORVEL_JSON_WRITERS(TocSettings, write_toc_settings, write_toc_settings_pretty, toc_settings_to_value);
+SORVEL_JSON_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pickup_pretty,
+                    companion_pickup_to_value);
+
+// Book metadata from a parsed value: an array by position, an object by its keys; any other
+// value is refused as the wrong type. Every reader of metadata from a parsed value goes through
+// deserialize_book_metadata_value_2.
+Result<BookMetadata> deserialize_book_metadata_value_2(const json::Value& value);
+Result<BookMetadata> visit_book_metadata(const json::Value& elements);
+Result<BookMetadata> read_book_metadata_value(const json::Value& object);
 
 }  // namespace sorvel::model

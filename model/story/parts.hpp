@@ -8,8 +8,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 
 namespace sorvel::model {
@@ -277,5 +280,42 @@ struct WorldMapSource {
   bool operator==(const WorldMapSource&) const = default;
 };
 SORVEL_JSON_RECORD(WorldMapSource);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(TextAlignment, write_text_alignment, write_text_alignment_pretty,
+                    text_alignment_to_value);
+SORVEL_JSON_WRITERS(TextRun, write_text_run, write_text_run_pretty, text_run_to_value);
+SORVEL_JSON_WRITERS(ProTypeRule, write_pro_type_rule, write_pro_type_rule_pretty, pro_type_rule_to_value);
+SORVEL_JSON_WRITERS(ProTypeBinding, write_pro_type_binding, write_pro_type_binding_pretty,
+                    pro_type_binding_to_value);
+SORVEL_JSON_WRITERS(ParagraphLayout, write_paragraph_layout, write_paragraph_layout_pretty,
+                    paragraph_layout_to_value);
+SORVEL_JSON_WRITERS(RedactedRange, write_redacted_range, write_redacted_range_pretty,
+                    redacted_range_to_value);
+SORVEL_JSON_WRITERS(TextMessage, write_text_message, write_text_message_pretty, text_message_to_value);
+SORVEL_JSON_WRITERS(TimelineEntry, write_timeline_entry, write_timeline_entry_pretty,
+                    timeline_entry_to_value);
+
+// Readers of a text run: JSON text (the object or the array form; `_2` for raw bytes, which
+// must also be valid UTF-8), a parsed object or array left with the caller, and a parsed array
+// handed over. Every reader of a run, a holder's included, reads it through them (the content
+// buffered inside a section stays the table's).
+Result<TextRun> read_text_run(std::string_view text);
+Result<TextRun> read_text_run(json::TextPosition& at);
+Result<TextRun> read_text_run_2(std::string_view bytes);
+Result<TextRun> visit_text_run_object(const json::Value& object);
+Result<TextRun> visit_text_run_array(const json::Value& array);
+Result<TextRun> visit_text_run(json::Value&& array);
+
+// A named paragraph style from JSON text positioned at its value; the styles of a book's
+// `proStyles`, and every other style read from text, are read with it.
+Result<ProTypeRule> read_pro_type_rule_json(json::TextPosition& at);
+
+// An alignment word, from JSON text (`_2`: raw bytes) or a parsed value: the word as a string,
+// or a one-key object naming it with null.
+Result<TextAlignment> read_text_alignment(std::string_view text);
+Result<TextAlignment> read_text_alignment(json::TextPosition& at);
+Result<TextAlignment> read_text_alignment_2(std::string_view bytes);
+Result<TextAlignment> read_text_alignment_from_value(const json::Value& value);
 
 }  // namespace sorvel::model

@@ -784,5 +784,124 @@ SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageText, print_page_text_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageImage, print_page_image_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageSource, print_page_source_field_from_key);
 
+SORVEL_JSON_NAMED_WRITERS(TextAlignment, write_text_alignment, write_text_alignment_pretty,
+                          text_alignment_to_value)
+SORVEL_JSON_NAMED_WRITERS(TextRun, write_text_run, write_text_run_pretty, text_run_to_value)
+SORVEL_JSON_NAMED_WRITERS(ProTypeRule, write_pro_type_rule, write_pro_type_rule_pretty,
+                          pro_type_rule_to_value)
+SORVEL_JSON_NAMED_WRITERS(ProTypeBinding, write_pro_type_binding, write_pro_type_binding_pretty,
+                          pro_type_binding_to_value)
+SORVEL_JSON_NAMED_WRITERS(ParagraphLayout, write_paragraph_layout, write_paragraph_layout_pretty,
+                          paragraph_layout_to_value)
+SORVEL_JSON_NAMED_WRITERS(RedactedRange, write_redacted_range, write_redacted_range_pretty,
+                          redacted_range_to_value)
+SORVEL_JSON_NAMED_WRITERS(TextMessage, write_text_message, write_text_message_pretty, text_message_to_value)
+SORVEL_JSON_NAMED_WRITERS(TimelineEntry, write_timeline_entry, write_timeline_entry_pretty,
+                          timeline_entry_to_value)
+SORVEL_JSON_NAMED_WRITERS(PlacementAnchor, write_placement_anchor, write_placement_anchor_pretty,
+                          placement_anchor_to_value)
+SORVEL_JSON_NAMED_WRITERS(PrintPageObject, write_print_page_object, write_print_page_object_pretty,
+                          print_page_object_to_value)
+
+namespace {
+// The readers read by copies of the types' descriptions, which have no readers of their own.
+constexpr j::TypeOps kTextRunRead = j::type_ops_v<TextRun>;
+constexpr j::TypeOps kProTypeRuleRead = j::type_ops_v<ProTypeRule>;
+constexpr j::TypeOps kTextAlignmentRead = j::type_ops_v<TextAlignment>;
+constexpr j::TypeOps kContentNodeRead = j::type_ops_v<ContentNode>;
+
+template <class T>
+Result<T> read_text_by(const j::TypeOps& ops, j::TextPosition& at) {
+  T out{};
+  if (auto r = j::read_text_at(ops, &out, at); !r) return std::move(r).take_error();
+  return out;
+}
+template <class T>
+Result<T> read_value_by(const j::TypeOps& ops, const j::Value& in) {
+  T out{};
+  if (auto r = j::engine::read_value(ops, &out, in, {}); !r) return std::move(r).take_error();
+  return out;
+}
+template <class T>
+Result<T> take_value_by(const j::TypeOps& ops, j::Value& in) {
+  T out{};
+  if (auto r = j::engine::take_value(ops, &out, in); !r) return std::move(r).take_error();
+  return out;
+}
+}  // namespace
+
+Result<TextRun> read_text_run(std::string_view text) { return j::read_text<TextRun>(text); }
+Result<TextRun> read_text_run(j::TextPosition& at) { return read_text_by<TextRun>(kTextRunRead, at); }
+Result<TextRun> read_text_run_2(std::string_view bytes) { return j::read_text<TextRun>(bytes); }
+Result<TextRun> visit_text_run_object(const j::Value& object) {
+  return read_value_by<TextRun>(kTextRunRead, object);
+}
+Result<TextRun> visit_text_run_array(const j::Value& array) {
+  return read_value_by<TextRun>(kTextRunRead, array);
+}
+Result<TextRun> visit_text_run(j::Value&& array) { return take_value_by<TextRun>(kTextRunRead, array); }
+
+Result<ProTypeRule> read_pro_type_rule_json(j::TextPosition& at) {
+  return read_text_by<ProTypeRule>(kProTypeRuleRead, at);
+}
+
+Result<TextAlignment> read_text_alignment(std::string_view text) { return j::read_text<TextAlignment>(text); }
+Result<TextAlignment> read_text_alignment(j::TextPosition& at) {
+  return read_text_by<TextAlignment>(kTextAlignmentRead, at);
+}
+Result<TextAlignment> read_text_alignment_2(std::string_view bytes) {
+  return j::read_text<TextAlignment>(bytes);
+}
+Result<TextAlignment> read_text_alignment_from_value(const j::Value& value) {
+  return read_value_by<TextAlignment>(kTextAlignmentRead, value);
+}
+
+Result<ContentNode> read_content_node_text(j::TextPosition& at) {
+  return read_text_by<ContentNode>(kContentNodeRead, at);
+}
+Result<ContentNode> read_content_node_tagged(j::Value&& value) {
+  return take_value_by<ContentNode>(kContentNodeRead, value);
+}
+
+namespace {
+// A parsed run goes to the array reader or the object reader by its form.
+Result<void> borrowed_text_run(const j::Value& in, void* out) {
+  auto run = in.is_array() ? visit_text_run_array(in) : visit_text_run_object(in);
+  if (!run) return std::move(run).take_error();
+  *static_cast<TextRun*>(out) = std::move(run).value();
+  return {};
+}
+Result<void> owned_text_run(j::Value& in, void* out) {
+  if (!in.is_array()) return borrowed_text_run(in, out);
+  auto run = visit_text_run(std::move(in));
+  if (!run) return std::move(run).take_error();
+  *static_cast<TextRun*>(out) = std::move(run).value();
+  return {};
+}
+constexpr j::NamedReaders kTextRunReaders{
+    &owned_text_run, &borrowed_text_run, nullptr,
+    &j::text_reader<TextRun, static_cast<Result<TextRun> (*)(j::TextPosition&)>(&read_text_run)>};
+constexpr j::NamedReaders kProTypeRuleReaders{nullptr, nullptr, nullptr,
+                                              &j::text_reader<ProTypeRule, &read_pro_type_rule_json>};
+constexpr j::NamedReaders kTextAlignmentReaders{
+    &j::owned_reader<TextAlignment, &read_text_alignment_from_value>,
+    &j::borrowed_reader<TextAlignment, &read_text_alignment_from_value>, nullptr,
+    &j::text_reader<TextAlignment,
+                    static_cast<Result<TextAlignment> (*)(j::TextPosition&)>(&read_text_alignment)>};
+Result<void> owned_content_node(j::Value& in, void* out) {
+  auto node = read_content_node_tagged(std::move(in));
+  if (!node) return std::move(node).take_error();
+  *static_cast<ContentNode*>(out) = std::move(node).value();
+  return {};
+}
+constexpr j::NamedReaders kContentNodeReaders{&owned_content_node, nullptr, nullptr,
+                                              &j::text_reader<ContentNode, &read_content_node_text>};
+[[maybe_unused]] const bool kStoryReadersNamed[] = {
+    j::read_through(j::type_ops_v<TextRun>, kTextRunReaders),
+    j::read_through(j::type_ops_v<ProTypeRule>, kProTypeRuleReaders),
+    j::read_through(j::type_ops_v<TextAlignment>, kTextAlignmentReaders),
+    j::read_through(j::type_ops_v<ContentNode>, kContentNodeReaders)};
+}  // namespace
+
 }  // namespace sorvel::model
 

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/story/parts.hpp"
@@ -673,5 +674,17 @@ struct PrintPageObject : std::variant<PrintPageText, PrintPageImage, PrintPageSo
   bool operator==(const PrintPageObject&) const = default;
 };
 SORVEL_JSON_TAGGED(PrintPageObject);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(PlacementAnchor, write_placement_anchor, write_placement_anchor_pretty,
+                    placement_anchor_to_value);
+SORVEL_JSON_WRITERS(PrintPageObject, write_print_page_object, write_print_page_object_pretty,
+                    print_page_object_to_value);
+
+// Readers of one block: from the JSON text being parsed (a shared block's `nodes`), and from a
+// parsed value it consumes (a suggested block). A section's nodes are read as buffered content by
+// the section's table, which also takes a kind given by its number.
+Result<ContentNode> read_content_node_text(json::TextPosition& at);
+Result<ContentNode> read_content_node_tagged(json::Value&& value);
 
 }  // namespace sorvel::model

@@ -349,7 +349,7 @@ std::vector<ContentNode> story_block_figure_images(const std::vector<const Conte
   std::vector<ContentNode> out;
   for (const ContentNode* block : blocks) {
     for (const auto& part : story_block_text_parts(*block, language)) {
-      if (const auto* f = std::get_if<StoryFigure>(&part.value)) {
+      if (const auto* f = std::get_if<StoryTextPart::Figure>(&part.value)) {
         out.emplace_back(story_block_portable_value(*block, *f));
       }
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/style/style_profile.hpp"
@@ -170,5 +171,14 @@ SORVEL_JSON_RECORD(ExportSettings);
 // record's positional form). The words of the text fields are kept as written.
 Result<ExportSettings> read_export_settings_from_value(const json::Value& value);
 Result<PrintExportSettings> read_print_export_settings_from_value_2(const json::Value& value);
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(BleedSettings, write_bleed_settings, write_bleed_settings_pretty,
+                    bleed_settings_to_value);
+SORVEL_JSON_WRITERS(PrintExportSettings, write_print_export_settings, write_print_export_settings,
+                    write_print_export_settings);
+SORVEL_JSON_WRITERS(EpubExportSettings, write_epub_export_settings, write_epub_export_settings,
+                    write_epub_export_settings);
+SORVEL_JSON_WRITERS(ExportSettings, write_export_settings, write_export_settings_pretty,
+                    export_settings_to_value);
 
 }  // namespace sorvel::model

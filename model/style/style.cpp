@@ -6,6 +6,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
 #include "model/style/design_readers.hpp"
@@ -693,5 +694,50 @@ SORVEL_JSON_SKIPPING_KEY_TABLE(DropCapSettings, drop_cap_settings_field_from_key
 SORVEL_JSON_SKIPPING_KEY_TABLE(PageDecoration, page_decoration_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(PageFurnitureStyle, page_furniture_style_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(BlockStyleRules, block_style_rules_field_from_key);
+
+SORVEL_JSON_NAMED_WRITERS(PageSettings, write_page_settings, write_page_settings_pretty,
+                          page_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(DropCapSettings, write_drop_cap_settings, write_drop_cap_settings_pretty,
+                          drop_cap_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(BlockStyleRules, write_block_style_rules, write_block_style_rules_pretty,
+                          block_style_rules_to_value)
+SORVEL_JSON_NAMED_WRITERS(PageDecoration, write_page_decoration, write_page_decoration_pretty,
+                          page_decoration_to_value)
+SORVEL_JSON_NAMED_WRITERS(StyleProfile, write_style_profile, write_style_profile_pretty,
+                          style_profile_to_value)
+SORVEL_JSON_NAMED_WRITERS(ChapterDesign, write_chapter_design, write_chapter_design_pretty,
+                          chapter_design_to_value)
+SORVEL_JSON_NAMED_WRITERS(BleedSettings, write_bleed_settings, write_bleed_settings_pretty,
+                          bleed_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(PrintExportSettings, write_print_export_settings, write_print_export_settings,
+                          write_print_export_settings)
+SORVEL_JSON_NAMED_WRITERS(EpubExportSettings, write_epub_export_settings, write_epub_export_settings,
+                          write_epub_export_settings)
+SORVEL_JSON_NAMED_WRITERS(ExportSettings, write_export_settings, write_export_settings_pretty,
+                          export_settings_to_value)
+
+namespace {
+constexpr j::TypeOps kPageSettingsRead = j::type_ops_v<PageSettings>;
+Result<PageSettings> read_page_settings_by(const j::Value& in) {
+  PageSettings out{};
+  if (auto r = j::engine::read_value(kPageSettingsRead, &out, in, {}); !r) return std::move(r).take_error();
+  return out;
+}
+}  // namespace
+
+Result<PageSettings> visit_page_settings(const j::Value& elements) { return read_page_settings_by(elements); }
+Result<PageSettings> read_page_settings_from_value(const j::Value& object) {
+  return read_page_settings_by(object);
+}
+Result<PageSettings> deserialize_page_settings_value(const j::Value& value) {
+  if (value.is_array()) return visit_page_settings(value);
+  if (value.is_object()) return read_page_settings_from_value(value);
+  return make_error(j::invalid_type_message(value, "struct PageSettings"));
+}
+
+namespace {
+[[maybe_unused]] const bool kPageSettingsValueReadersNamed = j::read_through(
+    j::type_ops_v<PageSettings>, j::value_readers_v<PageSettings, &deserialize_page_settings_value>);
+}  // namespace
 
 }  // namespace sorvel::model

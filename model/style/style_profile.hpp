@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/story/story.hpp"
@@ -273,5 +274,24 @@ struct ChapterDesign {
   bool operator==(const ChapterDesign&) const = default;
 };
 SORVEL_JSON_RECORD(ChapterDesign);
+
+// Their writers: every writer of these types, a holder's included, writes them through these.
+SORVEL_JSON_WRITERS(PageSettings, write_page_settings, write_page_settings_pretty, page_settings_to_value);
+SORVEL_JSON_WRITERS(DropCapSettings, write_drop_cap_settings, write_drop_cap_settings_pretty,
+                    drop_cap_settings_to_value);
+SORVEL_JSON_WRITERS(BlockStyleRules, write_block_style_rules, write_block_style_rules_pretty,
+                    block_style_rules_to_value);
+SORVEL_JSON_WRITERS(PageDecoration, write_page_decoration, write_page_decoration_pretty,
+                    page_decoration_to_value);
+SORVEL_JSON_WRITERS(StyleProfile, write_style_profile, write_style_profile_pretty, style_profile_to_value);
+SORVEL_JSON_WRITERS(ChapterDesign, write_chapter_design, write_chapter_design_pretty,
+                    chapter_design_to_value);
+
+// Page settings from a parsed value: an array by position (the six sizes in order), an object
+// by its keys; any other value is refused as the wrong type. Every reader of page settings from
+// a parsed value goes through deserialize_page_settings_value.
+Result<PageSettings> deserialize_page_settings_value(const json::Value& value);
+Result<PageSettings> visit_page_settings(const json::Value& elements);
+Result<PageSettings> read_page_settings_from_value(const json::Value& object);
 
 }  // namespace sorvel::model

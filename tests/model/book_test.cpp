@@ -258,6 +258,19 @@ TEST(BookReaders, DefaultsAndOmissionsRoundTrip) {
   ASSERT_TRUE(terms);
   EXPECT_EQ(terms->part_label, "Book");
   EXPECT_EQ(terms->chapter_label, "Chapter");
+  // The missing labels come from the default-text functions, in the positional form too.
+  auto short_terms = json::read_text<TerminologySettings>(R"(["C","P"])");
+  ASSERT_TRUE(short_terms) << short_terms.error();
+  for (const auto* read : {&*terms, &*short_terms}) {
+    EXPECT_EQ(read->volume_label, default_volume_label());
+    EXPECT_EQ(read->prologue_label, default_prologue_label());
+    EXPECT_EQ(read->epilogue_label, default_epilogue_label());
+    EXPECT_EQ(read->foreword_label, default_foreword_label());
+    EXPECT_EQ(read->afterword_label, default_afterword_label());
+  }
+  EXPECT_EQ(default_volume_label() + default_prologue_label() + default_epilogue_label() +
+                default_foreword_label() + default_afterword_label(),
+            "VolumePrologueEpilogueForewordAfterword");
 
   auto manifest = json::read_text<ProjectManifest>(
       R"(["1","p","n",false,"c","u","book.json","styles.json","assets/","exports/"])");

@@ -12,10 +12,10 @@
 #include "json/record.hpp"
 #include "json/stored_text.hpp"
 #include "json/text.hpp"
-#include "tests/support/read_error.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -562,6 +562,71 @@ TEST(EnumerationWords, FromParsedValues) {
       {"book as 5", value_error<Book>, "5", "invalid type: integer `5`, expected struct Book"},
       {"book as null", value_error<Book>, "null", "invalid type: null, expected struct Book"},
   });
+}
+
+}  // namespace
+}  // namespace sorvel::model
+
+namespace sorvel::model {
+namespace {
+
+template <class T>
+bool has_named_writers() {
+  return json::named_writers_of(json::type_ops_v<T>) != nullptr;
+}
+
+// Every writer of these records goes through their named writers, a holder's included, so the
+// book file holds exactly what they write.
+TEST(NamedWriters, HoldersWriteTheirRecordsThroughThem) {
+  EXPECT_TRUE((has_named_writers<PageSettings>() && has_named_writers<SprayedEdges>() &&
+               has_named_writers<BleedSettings>() && has_named_writers<ChapterDesign>() &&
+               has_named_writers<PageDecoration>() && has_named_writers<BlockStyleRules>() &&
+               has_named_writers<DropCapSettings>() && has_named_writers<StyleProfile>() &&
+               has_named_writers<ProTypeRule>() && has_named_writers<ProTypeBinding>() &&
+               has_named_writers<TocSettings>() && has_named_writers<BookMetadata>() &&
+               has_named_writers<EditionIsbns>() && has_named_writers<ExportSettings>() &&
+               has_named_writers<SeriesMetadata>() && has_named_writers<CompanionPickup>() &&
+               has_named_writers<TextMessage>() && has_named_writers<RedactedRange>() &&
+               has_named_writers<TimelineEntry>() && has_named_writers<ParagraphLayout>() &&
+               has_named_writers<PlacementAnchor>() && has_named_writers<PrintPageObject>() &&
+               has_named_writers<TextAlignment>() && has_named_writers<TextRun>()));
+
+  Book book;
+  book.metadata.title = "T";
+  book.metadata.edition_isbns = EditionIsbns{};
+  book.metadata.edition_isbns->large_print = "978";
+  std::string metadata;
+  write_book_metadata_pretty(book.metadata, metadata, 1);
+  EXPECT_NE(json::write_pretty(book).find("\"metadata\": " + metadata), std::string::npos) << metadata;
+  std::string isbns;
+  write_edition_isbns(*book.metadata.edition_isbns, isbns);
+  EXPECT_EQ(isbns, R"({"largePrint":"978"})");
+  EXPECT_EQ(json::write_compact(book_metadata_to_value(book.metadata)),
+            R"({"authorName":"","editionIsbns":{"largePrint":"978"},"language":"","title":"T"})");
+}
+
+TEST(NamedWriters, TheirThreeFormsFollowTheRecordsTables) {
+  const PageSettings page{6, 9, 0.5f, 0.5f, 0.75f, 0.5f};
+  std::string compact_page;
+  write_page_settings(page, compact_page);
+  EXPECT_EQ(compact_page, R"({"trimWidthIn":6.0,"trimHeightIn":9.0,"marginTopIn":0.5,"marginBottomIn":0.5,)"
+                          R"("marginInsideIn":0.75,"marginOutsideIn":0.5})");
+  std::string pretty_page;
+  write_page_settings_pretty(page, pretty_page, 0);
+  EXPECT_EQ(pretty_page.substr(0, 23), "{\n  \"trimWidthIn\": 6.0,");
+  EXPECT_EQ(json::write_compact(page_settings_to_value(page)).substr(0, 20), R"({"marginBottomIn":0.)");
+
+  std::string empty_layout;
+  write_paragraph_layout(ParagraphLayout{}, empty_layout);
+  EXPECT_EQ(empty_layout, R"({"firstLineIndentEm":null,"styleName":null})");
+  std::string empty_binding;
+  write_pro_type_binding_pretty(ProTypeBinding{}, empty_binding, 2);
+  EXPECT_EQ(empty_binding, "{}");
+  EXPECT_EQ(json::write_compact(text_alignment_to_value(TextAlignment::justify)), "\"justify\"");
+  CompanionPickup goose;
+  goose.width_em = 1;
+  EXPECT_EQ(json::write_compact(companion_pickup_to_value(goose)),
+            R"({"after":"","before":"","chapterId":"","nodeId":"","offset":0,"runs":[],"widthEm":1.0})");
 }
 
 }  // namespace

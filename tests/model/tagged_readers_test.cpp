@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/variant_bodies.hpp"
+#include "model/book/book.hpp"
 #include "model/story/story.hpp"
 #include "tests/support/read_error.hpp"
 
@@ -519,6 +521,62 @@ TEST(PrintPageObjectReader, FindsTheTagAndHandsOnTheRest) {
   EXPECT_FALSE(drawn.anchor);
   EXPECT_TRUE(drawn.behind);
   EXPECT_FLOAT_EQ(drawn.height, 0.3f);
+}
+
+}  // namespace
+}  // namespace sorvel::model
+
+namespace sorvel::model {
+namespace {
+
+using test_support::value_error;
+
+std::string outcome(const Result<TextRun>& r) { return r ? json::write_compact(*r) : "error: " + r.error(); }
+template <class T>
+std::string outcome_of(const Result<T>& r) {
+  return r ? json::write_compact(*r) : "error: " + r.error();
+}
+json::Value parsed(std::string_view text) { return *json::parse(text); }
+
+// The named readers are the ones every holder reads with: a run, a style, an alignment and a
+// block read from text, and a run, an alignment, page settings and metadata from a value.
+TEST(NamedReaders, HoldersReadThroughThem) {
+  for (const json::TypeOps* ops :
+       {&json::type_ops_v<TextRun>, &json::type_ops_v<ProTypeRule>, &json::type_ops_v<TextAlignment>,
+        &json::type_ops_v<ContentNode>, &json::type_ops_v<PageSettings>, &json::type_ops_v<BookMetadata>}) {
+    EXPECT_NE(json::named_readers_of(*ops), nullptr);
+  }
+  const std::string twice = R"({"text":"a","text":"b"})";
+  EXPECT_EQ(outcome(read_text_run(twice)), "error: duplicate field `text` at line 1 column 18");
+  EXPECT_EQ(outcome(visit_text_run_object(parsed(twice))), R"({"text":"b"})");
+  EXPECT_EQ(outcome(read_text_run_2("{\"text\":\"\xff\"}")).substr(0, 7), "error: ");
+  std::string nulls = "null";
+  for (int i = 1; i < 23; ++i) nulls += i == 2 ? ",\"t\"" : ",null";
+  EXPECT_EQ(outcome(visit_text_run_array(parsed("[" + nulls + "]"))),
+            "error: invalid length 23, expected fewer elements in array");
+  EXPECT_EQ(outcome(visit_text_run(parsed("[" + nulls.substr(0, nulls.size() - 5) + "]"))),
+            R"({"text":"t"})");
+  // A print page's text is read from a parsed value, its runs by the run readers.
+  EXPECT_EQ(value_error<PrintPageObject>(
+                R"({"kind":"text","id":"t","page":0,"readingSection":"s","readingAfter":null,"runs":["x"],)"
+                R"("sizePt":1,"paddingPt":1,"wrap":"w","locked":false,"x":0,"y":0,"width":1,"height":1})"),
+            R"(invalid type: string "x", expected struct TextRun)");
+
+  EXPECT_EQ(outcome_of(read_text_alignment(R"({"center":null})")), "\"center\"");
+  EXPECT_EQ(outcome_of(read_text_alignment_from_value(parsed(R"({"left":null,"right":null})"))),
+            "error: invalid value: map, expected map with a single key");
+  EXPECT_EQ(outcome_of(deserialize_page_settings_value(parsed("[1,2,3,4,5,6]"))),
+            R"({"trimWidthIn":1.0,"trimHeightIn":2.0,"marginTopIn":3.0,"marginBottomIn":4.0,)"
+            R"("marginInsideIn":5.0,"marginOutsideIn":6.0})");
+  EXPECT_EQ(outcome_of(deserialize_page_settings_value(parsed("null"))),
+            "error: invalid type: null, expected struct PageSettings");
+  EXPECT_EQ(outcome_of(deserialize_book_metadata_value_2(parsed("\"x\""))),
+            "error: invalid type: string \"x\", expected struct BookMetadata");
+  // A suggested block is read as a parsed value: its kind must be a word.
+  EXPECT_EQ(outcome_of(read_content_node_tagged(parsed(R"({"kind":3,"id":"p","runs":[]})"))),
+            "error: invalid type: integer `3`, expected variant identifier");
+  EXPECT_EQ(outcome_of(read_content_node_tagged(parsed(R"({"runs":[],"id":"p","kind":"paragraph"})"))),
+            R"({"kind":"paragraph","id":"p","runs":[]})");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ std::vector<std::string> sketch(const std::string& block, std::string_view langu
   for (const auto& part : model::story_block_text_parts(node(block), language)) {
     if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
       out.push_back(t->role + ":" + model::plain_text_of_runs(t->runs));
-    } else if (const auto* f = std::get_if<model::StoryFigure>(&part.value)) {
+    } else if (const auto* f = std::get_if<model::StoryTextPart::Figure>(&part.value)) {
       out.push_back("[fig " + f->id + "]");
     } else if (std::holds_alternative<StoryTextPart::Break>(part.value)) {
       out.push_back("|");

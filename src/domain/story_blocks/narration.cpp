@@ -75,9 +75,9 @@ void speak_plain(const ContentNode& block, ScriptBuilder& s, std::string_view la
         } else if constexpr (std::is_same_v<T, Heading>) {
           s.push_emphasis_paragraph(b.text);
         } else if constexpr (std::is_same_v<T, SceneBreak>) {
-          s.push_pause(kPauseLong);
+          narration_pause(s, kPauseLong);
         } else if constexpr (std::is_same_v<T, BlockQuote>) {
-          s.push_pause(kPauseShort);
+          narration_pause(s, kPauseShort);
           s.push_paragraph(runs_text(b.runs));
           if (b.attribution) s.push_attribution(*b.attribution);
         } else if constexpr (std::is_same_v<T, ImageNode>) {
@@ -108,7 +108,7 @@ void speak_plain(const ContentNode& block, ScriptBuilder& s, std::string_view la
           s.push_sentence_paragraph(present(b.caption) ? "A table: " + *b.caption
                                                        : std::string("A table: see the print edition."));
         } else if constexpr (std::is_same_v<T, EpigraphBlock>) {
-          s.push_pause(kPauseShort);
+          narration_pause(s, kPauseShort);
           s.push_paragraph(runs_text(b.runs));
           attribution_of(s, b.source, b.work);
         } else if constexpr (std::is_same_v<T, LetterBlock>) {
@@ -118,11 +118,11 @@ void speak_plain(const ContentNode& block, ScriptBuilder& s, std::string_view la
                                                     : std::string("A diary entry:"));
           s.push_paragraph(runs_text(b.runs));
         } else if constexpr (std::is_same_v<T, FlashbackBlock> || std::is_same_v<T, DreamSequenceBlock>) {
-          s.push_pause(kPauseShort);
+          narration_pause(s, kPauseShort);
           s.push_paragraph(runs_text(b.runs));
-          s.push_pause(kPauseShort);
+          narration_pause(s, kPauseShort);
         } else if constexpr (std::is_same_v<T, ExcerptBlock>) {
-          s.push_pause(kPauseShort);
+          narration_pause(s, kPauseShort);
           s.push_paragraph(runs_text(b.runs));
           attribution_of(s, b.source_title, b.source_author);
         } else if constexpr (std::is_same_v<T, SongBlock>) {

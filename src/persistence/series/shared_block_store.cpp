@@ -144,7 +144,7 @@ Result<std::vector<model::ContentNode>> fresh_copy_of_nodes(const std::vector<mo
   copied.reserve(values.size());
   for (json::Value& v : values) {
     rewrite_node_references(v, fresh);
-    auto node = json::read_value<model::ContentNode>(v);
+    auto node = model::read_content_node_tagged(std::move(v));
     if (!node) return make_error(std::string(kNotCopied));
     copied.push_back(std::move(*node));
   }

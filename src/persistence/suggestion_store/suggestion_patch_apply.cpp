@@ -102,7 +102,7 @@ const json::Value* find_section_nodes(const json::Value& sections, std::string_v
 
 Result<void> validate_suggested_node(const json::Value& paragraph) {
   if (!domain::check_story_block_fields(paragraph)) return make_error("Invalid story block fields");
-  if (auto node = json::read_record<model::ContentNode>(paragraph); !node) {
+  if (auto node = model::read_content_node_tagged(json::Value(paragraph)); !node) {
     return make_error("Invalid suggested paragraph: " + node.error());
   }
   return domain::check_suggested_paragraph_content(paragraph);

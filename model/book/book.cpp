@@ -193,6 +193,17 @@ SORVEL_JSON_RECORD_TABLE(ChapterDesignPov, "ChapterDesignPov", j::RecordOptions{
                          j::field<&ChapterDesignPov::id>("id"), j::field<&ChapterDesignPov::name>("name"),
                          j::field<&ChapterDesignPov::design_id>("designId", j::optional_defaulted));
 
+Result<ChapterDesignPov> read_chapter_design_pov(j::TextPosition& at) { return j::read_text_at<ChapterDesignPov>(at); }
+
+namespace {
+// A book read from text reads its points of view through their reader.
+constexpr j::TypeOps kChapterDesignPovOps = j::type_ops_v<ChapterDesignPov>;
+constexpr j::TypeOps kChapterDesignPovsOps = j::holder_ops<std::vector<ChapterDesignPov>>(&kChapterDesignPovOps);
+constexpr j::NamedReaders kChapterDesignPovReaders{
+    nullptr, nullptr, nullptr, &j::text_reader<ChapterDesignPov, &read_chapter_design_pov>};
+[[maybe_unused]] const bool kChapterDesignPovReaderNamed = j::read_through(kChapterDesignPovOps, kChapterDesignPovReaders);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     CompanionPickup, "CompanionPickup", j::RecordOptions{},
     j::field<&CompanionPickup::character>("character", j::defaulted,
@@ -226,7 +237,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::pro_styles>("proStyles", j::defaulted, j::omit_empty),
     j::field<&Book::writing_companion>("writingCompanion", j::optional_defaulted),
     j::field<&Book::chapter_designs>("chapterDesigns", j::defaulted, j::omit_empty),
-    j::field<&Book::chapter_design_povs>("chapterDesignPovs", j::defaulted, j::omit_empty),
+    j::field<&Book::chapter_design_povs>("chapterDesignPovs", j::defaulted, j::omit_empty,
+                                          &kChapterDesignPovsOps),
     j::field<&Book::block_identities>("blockIdentities", j::defaulted, j::omit_empty),
     j::field<&Book::id>("id"), j::field<&Book::metadata>("metadata"),
     j::field<&Book::goals>("goals", j::defaulted, j::omit_empty),
@@ -259,9 +271,20 @@ SORVEL_JSON_RECORD_TABLE(StoredMusicNode, "StoredMusicNode", j::RecordOptions{},
                          j::field<&StoredMusicNode::schema_revision>("schemaRevision",
                                                                      j::optional_defaulted));
 
+Result<StoredMusicNode> read_stored_music_node(j::TextPosition& at) { return j::read_text_at<StoredMusicNode>(at); }
+
+namespace {
+// The save guard reads each stored node through its reader.
+constexpr j::TypeOps kStoredMusicNodeOps = j::type_ops_v<StoredMusicNode>;
+constexpr j::TypeOps kStoredMusicNodesOps = j::holder_ops<std::vector<StoredMusicNode>>(&kStoredMusicNodeOps);
+constexpr j::NamedReaders kStoredMusicNodeReaders{
+    nullptr, nullptr, nullptr, &j::text_reader<StoredMusicNode, &read_stored_music_node>};
+[[maybe_unused]] const bool kStoredMusicNodeReaderNamed = j::read_through(kStoredMusicNodeOps, kStoredMusicNodeReaders);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOptions{},
                          j::field<&StoredMusicSection::sections>("sections", j::defaulted),
-                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted));
+                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted, {}, &kStoredMusicNodesOps));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
                          j::field<&StoredMusicBook::sections>("sections", j::defaulted));

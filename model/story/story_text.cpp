@@ -318,12 +318,8 @@ std::vector<TextRun> redact_story_runs(const std::vector<TextRun>& runs,
 }
 
 ImageNode story_block_portable_value(const ContentNode& block, const StoryFigure& figure) {
-  ImageNode image;
   const std::string block_id =
       std::visit([](const auto& b) { return b.id; }, static_cast<const ContentNodeVariant&>(block));
-  image.id = block_id + "--" + figure.id;
-  image.asset_id = figure.asset_id;
-  image.alt_text = figure.alt_text;
   std::string caption;
   for (const auto* part : {&figure.caption, &figure.date, &figure.annotation}) {
     if (!*part) continue;
@@ -332,10 +328,17 @@ ImageNode story_block_portable_value(const ContentNode& block, const StoryFigure
     if (!caption.empty()) caption += kSeparator;
     caption += t;
   }
-  image.caption = caption;
   const auto starts = [&](std::string_view prefix) { return figure.id.rfind(prefix, 0) == 0; };
-  image.width_pct = starts("__avatar") ? 15.0f : starts("__signature") ? 40.0f : 100.0f;
-  return image;
+  const double width = starts("__avatar") ? 15.0 : starts("__signature") ? 40.0 : 100.0;
+  // The node is the image block's reader's own reading of these five keys, so every other field
+  // is what that reader gives an absent key.
+  json::Value node(json::Object{
+      {"id", json::Value(block_id + "--" + figure.id)},
+      {"assetId", json::Value(figure.asset_id)},
+      {"altText", figure.alt_text ? json::Value(*figure.alt_text) : json::Value()},
+      {"caption", json::Value(std::move(caption))},
+      {"widthPct", json::Value(width)}});
+  return json::take_value<ImageNode>(std::move(node)).value();
 }
 
 std::vector<ContentNode> story_block_figure_images(const std::vector<const ContentNode*>& blocks,

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "json/record.hpp"
 #include "json/result.hpp"
+#include "json/text.hpp"
 #include "json/value.hpp"
 
 namespace sorvel::json {
@@ -114,6 +117,22 @@ template <class T, auto Read>
 Result<void> positional_entry(Value& in, void* out) {
   if (in.is_array()) return owned_reader<T, Read>(in, out);
   return engine::take_value(type_ops_v<T>, out, in);
+}
+
+// The keyed form of `T` read from a parsed object by its table; any other value is the record's
+// wrong type, expecting `Expected` ("struct Review"). The body of a record's object visitor.
+template <class T>
+Result<T> read_object_form(const Value& object, std::string_view expected) {
+  if (!object.is_object()) return make_error(invalid_type_message(object, expected));
+  return read_value<T>(object);
+}
+
+// A record given as a parsed value: an object by its object visitor `FromObject`, anything else
+// (the positional array, or a value of another kind) by the record's table.
+template <class T, Result<T> (*FromObject)(const Value&)>
+Result<T> object_or_positional(const Value& value) {
+  if (value.is_object()) return FromObject(value);
+  return read_value<T>(value);
 }
 
 }  // namespace sorvel::json

@@ -257,6 +257,8 @@ SORVEL_JSON_RECORD_TABLE(ChapterDesignPov, "ChapterDesignPov", j::RecordOptions{
                          j::field<&ChapterDesignPov::id>("id"), j::field<&ChapterDesignPov::name>("name"),
                          j::field<&ChapterDesignPov::design_id>("designId", j::optional_defaulted));
 
+Result<ChapterDesignPov> read_chapter_design_pov(j::TextPosition& at) { return j::read_text_at<ChapterDesignPov>(at); }
+
 Result<BookGoal> read_book_goal_from_value(const j::Value& value) { return j::read_value<BookGoal>(value); }
 Result<BookBlockIdentity> read_book_block_identity_from_value_2(const j::Value& value) {
   return j::read_value<BookBlockIdentity>(value);
@@ -290,7 +292,8 @@ constexpr j::TypeOps kAssetsOps = j::holder_ops<std::vector<ImageAsset>>(&kAsset
                     j::value_readers_v<BookBlockIdentity, &read_book_block_identity_from_value_2>),
     j::read_through(kTerminologyOps,
                     j::value_readers_v<TerminologySettings, &read_terminology_settings_from_value_2>),
-    j::read_through(kPovOps, j::value_readers_v<ChapterDesignPov, &read_chapter_design_pov_from_value>),
+    j::read_through(kPovOps, j::value_and_text_readers_v<ChapterDesignPov, &read_chapter_design_pov_from_value,
+                                                         &read_chapter_design_pov>),
     j::read_through(kRunOps, j::value_readers_v<TextRun, &read_text_run_from_value>),
     j::read_through(kAssetOps, j::value_readers_v<ImageAsset, &read_image_asset_from_value_2>)};
 }  // namespace
@@ -372,9 +375,20 @@ SORVEL_JSON_RECORD_TABLE(StoredMusicNode, "StoredMusicNode", j::RecordOptions{},
                          j::field<&StoredMusicNode::schema_revision>("schemaRevision",
                                                                      j::optional_defaulted));
 
+Result<StoredMusicNode> read_stored_music_node(j::TextPosition& at) { return j::read_text_at<StoredMusicNode>(at); }
+
+namespace {
+// The save guard reads each stored node through its reader.
+constexpr j::TypeOps kStoredMusicNodeOps = j::type_ops_v<StoredMusicNode>;
+constexpr j::TypeOps kStoredMusicNodesOps = j::holder_ops<std::vector<StoredMusicNode>>(&kStoredMusicNodeOps);
+constexpr j::NamedReaders kStoredMusicNodeReaders{
+    nullptr, nullptr, nullptr, &j::text_reader<StoredMusicNode, &read_stored_music_node>};
+[[maybe_unused]] const bool kStoredMusicNodeReaderNamed = j::read_through(kStoredMusicNodeOps, kStoredMusicNodeReaders);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOptions{},
                          j::field<&StoredMusicSection::sections>("sections", j::defaulted),
-                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted));
+                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted, {}, &kStoredMusicNodesOps));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
                          j::field<&StoredMusicBook::sections>("sections", j::defaulted));

@@ -227,6 +227,9 @@ struct ChapterDesignPov {
   bool operator==(const ChapterDesignPov&) const = default;
 };
 SORVEL_JSON_RECORD(ChapterDesignPov);
+// One point of view read from the JSON text where `at` stands; a book read from text reads each
+// element of its `chapterDesignPovs` by it.
+Result<ChapterDesignPov> read_chapter_design_pov(json::TextPosition& at);
 
 struct CompanionPickup {
   CompanionCharacter character = CompanionCharacter::goose;
@@ -316,6 +319,9 @@ struct StoredMusicNode {
   bool operator==(const StoredMusicNode&) const = default;
 };
 SORVEL_JSON_RECORD(StoredMusicNode);
+// One stored node read from the JSON text where `at` stands; each element of a stored section's
+// `nodes` is read by it.
+Result<StoredMusicNode> read_stored_music_node(json::TextPosition& at);
 
 struct StoredMusicSection {
   std::vector<StoredMusicSection> sections;

@@ -39,11 +39,19 @@ SORVEL_JSON_RECORD_TABLE(CompanionRequest, "CompanionRequest", j::refuse_unknown
                          j::field<&CompanionRequest::horizon_heading>("horizonHeading"),
                          j::field<&CompanionRequest::horizon_line>("horizonLine"));
 
+Result<ReimportFormat> read_reimport_format(const j::Value& value) { return j::read_value<ReimportFormat>(value); }
+
+namespace {
+constexpr j::TypeOps kReimportFormatOps = j::type_ops_v<ReimportFormat>;
+[[maybe_unused]] const bool kReimportFormatReaderNamed =
+    j::read_through(kReimportFormatOps, j::value_readers_v<ReimportFormat, &read_reimport_format>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ReimportReview, "ReimportReview", j::refuse_unknown_keys(),
                          j::field<&ReimportReview::project_path>("projectPath", j::required, {},
                                                                  &j::path_ops),
                          j::field<&ReimportReview::source_path>("sourcePath", j::required, {}, &j::path_ops),
-                         j::field<&ReimportReview::format>("format"),
+                         j::field<&ReimportReview::format>("format", j::required, {}, &kReimportFormatOps),
                          j::field<&ReimportReview::book_sha256>("bookSha256"),
                          j::field<&ReimportReview::manifest_sha256>("manifestSha256"),
                          j::field<&ReimportReview::source_sha256>("sourceSha256"),
@@ -70,6 +78,13 @@ std::vector<std::string_view> path_components(std::string_view path) {
 bool same_path(std::string_view a, std::string_view b) { return path_components(a) == path_components(b); }
 
 }  // namespace
+
+Result<ReimportReview> visit_reimport_review_object(const j::Value& object) {
+  return j::read_object_form<ReimportReview>(object, "struct ReimportReview");
+}
+Result<ReimportReview> read_reimport_review_argument(const j::Value& value) {
+  return j::object_or_positional<ReimportReview, &visit_reimport_review_object>(value);
+}
 
 bool ReimportReview::operator==(const ReimportReview& other) const {
   return same_path(project_path, other.project_path) && same_path(source_path, other.source_path) &&
@@ -141,6 +156,15 @@ SORVEL_JSON_RECORD_TABLE(Asset, "Asset", j::refuse_unknown_keys(), j::field<&Ass
                          j::field<&Asset::state>("state"), j::field<&Asset::original_bytes>("originalBytes"),
                          j::field<&Asset::current_bytes>("currentBytes"));
 
+Result<Asset> visit_asset_object(const j::Value& object) { return j::read_object_form<Asset>(object, "struct Asset"); }
+
+namespace {
+constexpr j::TypeOps kAssetOps = j::type_ops_v<Asset>;
+constexpr j::TypeOps kAssetsOps = j::holder_ops<std::vector<Asset>>(&kAssetOps);
+[[maybe_unused]] const bool kAssetReaderNamed =
+    j::read_through(kAssetOps, j::value_readers_v<Asset, &j::object_or_positional<Asset, &visit_asset_object>>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     Review, "Review", j::refuse_unknown_keys(), j::field<&Review::series_id>("seriesId"),
     j::field<&Review::id>("id"), j::field<&Review::prepared_at>("preparedAt"),
@@ -149,8 +173,13 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Review::original_id>("originalId"), j::field<&Review::shared_name>("sharedName"),
     j::field<&Review::source_file>("sourceFile"), j::field<&Review::destination>("destination"),
     j::field<&Review::current_asset_backup>("currentAssetBackup"), j::field<&Review::legacy>("legacy"),
-    j::field<&Review::entities>("entities"), j::field<&Review::assets>("assets"),
+    j::field<&Review::entities>("entities"), j::field<&Review::assets>("assets", j::required, {}, &kAssetsOps),
     j::field<&Review::missing_media>("missingMedia"));
+
+Result<Review> visit_review_object(const j::Value& object) { return j::read_object_form<Review>(object, "struct Review"); }
+Result<Review> read_review_argument(const j::Value& value) {
+  return j::object_or_positional<Review, &visit_review_object>(value);
+}
 
 SORVEL_JSON_RECORD_TABLE(PromotionOrigin, "PromotionOrigin", j::RecordOptions{},
                          j::field<&PromotionOrigin::book_title>("bookTitle"),

@@ -55,6 +55,13 @@ struct ReimportReview {
 };
 SORVEL_JSON_RECORD(ReimportReview);
 
+// A re-import review from its parsed object, by key; its `format` read by read_reimport_format.
+Result<ReimportReview> visit_reimport_review_object(const json::Value& object);
+// The `expected` argument: an object by visit_reimport_review_object, an array by position.
+Result<ReimportReview> read_reimport_review_argument(const json::Value& value);
+// The value of a review's `format`: a word, or an object whose one key is the word (value null).
+Result<ReimportFormat> read_reimport_format(const json::Value& value);
+
 // The World file, the snapshot file and their digests as the restore review saw them.
 struct WorldRestoreReview {
   std::string world_file;
@@ -201,6 +208,13 @@ struct Review {
   bool operator==(const Review&) const = default;
 };
 SORVEL_JSON_RECORD(Review);
+
+// An asset or a review from its parsed object, by key; each asset of a review read from a parsed
+// value goes through visit_asset_object.
+Result<Asset> visit_asset_object(const json::Value& object);
+Result<Review> visit_review_object(const json::Value& object);
+// The `review` argument: an object by visit_review_object, an array by position.
+Result<Review> read_review_argument(const json::Value& value);
 
 // What the front end offers a restore from: the retained original of a series' shared World.
 struct PromotionOrigin {

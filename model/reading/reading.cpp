@@ -15,6 +15,28 @@ SORVEL_JSON_RECORD_TABLE(ReadingSource, "ReadingSource", j::refuse_unknown_keys(
                          j::field<&ReadingSource::book_id>("bookId"),
                          j::field<&ReadingSource::branch_id>("branchId", j::null_when_absent));
 
+Result<Anchor> visit_anchor_object(const j::Value& object) { return j::read_object_form<Anchor>(object, "struct Anchor"); }
+
+namespace {
+constexpr j::TypeOps kAnchorOps = j::type_ops_v<Anchor>;
+constexpr j::TypeOps kAnchorsOps = j::holder_ops<std::vector<Anchor>>(&kAnchorOps);
+[[maybe_unused]] const bool kAnchorReaderNamed =
+    j::read_through(kAnchorOps, j::value_readers_v<Anchor, &j::object_or_positional<Anchor, &visit_anchor_object>>);
+}  // namespace
+
+Result<std::vector<Anchor>> read_anchors_argument(const j::Value& value) {
+  std::vector<Anchor> anchors;
+  if (auto r = j::engine::read_value(kAnchorsOps, &anchors, value, {}); !r) return std::move(r).take_error();
+  return anchors;
+}
+
+Result<ReadingSource> visit_reading_source_object(const j::Value& object) {
+  return j::read_object_form<ReadingSource>(object, "struct ReadingSource");
+}
+Result<ReadingSource> read_reading_source_argument(const j::Value& value) {
+  return j::object_or_positional<ReadingSource, &visit_reading_source_object>(value);
+}
+
 SORVEL_JSON_RECORD_TABLE(ReadingChapter, "ReadingChapter", j::RecordOptions{},
                          j::field<&ReadingChapter::source_id>("sourceId"),
                          j::field<&ReadingChapter::title>("title"),
@@ -48,6 +70,8 @@ SORVEL_JSON_RECORD_TABLE(Panels, "Panels", j::RecordOptions{}, j::field<&Panels:
                          j::field<&Panels::right_width>("rightWidth"),
                          j::field<&Panels::active_panel>("activePanel", j::optional_defaulted));
 
+Result<Panels> visit_panels_object(const j::Value& object) { return j::read_object_form<Panels>(object, "struct Panels"); }
+
 SORVEL_JSON_RECORD_TABLE(PdfSourceMetadata, "PdfSourceMetadata", j::RecordOptions{},
                          j::field<&PdfSourceMetadata::title>("title", j::optional_defaulted),
                          j::field<&PdfSourceMetadata::author>("author", j::optional_defaulted),
@@ -60,7 +84,23 @@ SORVEL_JSON_RECORD_TABLE(CatalogueTrack, "Track", j::refuse_unknown_keys(),
                          j::field<&CatalogueTrack::title>("title"),
                          j::field<&CatalogueTrack::genres>("genres"));
 
-Result<std::string> write_pdf_source_metadata_json(const PdfSourceMetadata& metadata) {
+Result<CatalogueTrack> read_catalogue_track(j::TextPosition& at) { return j::read_text_at<CatalogueTrack>(at); }
+
+namespace {
+constexpr j::TypeOps kCatalogueTrackOps = j::type_ops_v<CatalogueTrack>;
+constexpr j::TypeOps kCatalogueTracksOps = j::holder_ops<std::vector<CatalogueTrack>>(&kCatalogueTrackOps);
+constexpr j::NamedReaders kCatalogueTrackReaders{nullptr, nullptr, nullptr,
+                                                 &j::text_reader<CatalogueTrack, &read_catalogue_track>};
+[[maybe_unused]] const bool kCatalogueTrackReaderNamed = j::read_through(kCatalogueTrackOps, kCatalogueTrackReaders);
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(TrackCatalogue, "TrackCatalogue", j::refuse_unknown_keys(),
+                         j::field<&TrackCatalogue::version>("version"),
+                         j::field<&TrackCatalogue::tracks>("tracks", j::required, {}, &kCatalogueTracksOps));
+
+Result<TrackCatalogue> read_track_catalogue(std::string_view text) { return j::read_text<TrackCatalogue>(text); }
+
+Result<std::string> write_pdf_source_metadata_json(PdfSourceMetadata metadata) {
   return json::write_compact(metadata);
 }
 

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 
 namespace sorvel::model {
@@ -26,6 +28,11 @@ struct Anchor {
   bool operator==(const Anchor&) const = default;
 };
 SORVEL_JSON_RECORD(Anchor);
+// An anchor from its parsed object, by key; unknown keys are skipped.
+Result<Anchor> visit_anchor_object(const json::Value& object);
+// The `anchors` argument: an array whose items are read by visit_anchor_object (an object) or by
+// position (an array).
+Result<std::vector<Anchor>> read_anchors_argument(const json::Value& value);
 
 // The book (and branch) the anchors come from; unknown keys are refused.
 struct ReadingSource {
@@ -34,6 +41,10 @@ struct ReadingSource {
   bool operator==(const ReadingSource&) const = default;
 };
 SORVEL_JSON_RECORD(ReadingSource);
+// A reading source from its parsed object, by key; unknown keys are refused.
+Result<ReadingSource> visit_reading_source_object(const json::Value& object);
+// The `expectedSource` argument: an object by visit_reading_source_object, an array by position.
+Result<ReadingSource> read_reading_source_argument(const json::Value& value);
 
 // The reading copy of a book that the reading room shares with readers.
 struct ReadingChapter {
@@ -88,6 +99,9 @@ struct Panels {
   bool operator==(const Panels&) const = default;
 };
 SORVEL_JSON_RECORD(Panels);
+// The desk's panels from their parsed object, by key; unknown keys are skipped. A desk read from a
+// parsed value reads its `panels` object by it.
+Result<Panels> visit_panels_object(const json::Value& object);
 
 // Bibliographic facts found in a PDF; written compactly, an unset fact left out.
 struct PdfSourceMetadata {
@@ -110,7 +124,19 @@ struct CatalogueTrack {
   bool operator==(const CatalogueTrack&) const = default;
 };
 SORVEL_JSON_RECORD(CatalogueTrack);
+// One track read from the JSON text where `at` stands; the catalogue reads each of its `tracks`
+// by it.
+Result<CatalogueTrack> read_catalogue_track(json::TextPosition& at);
 
-Result<std::string> write_pdf_source_metadata_json(const PdfSourceMetadata& metadata);
+// The catalogue text as the application carries it: `version` and `tracks`, no other key.
+struct TrackCatalogue {
+  std::uint64_t version = 0;
+  std::vector<CatalogueTrack> tracks;
+  bool operator==(const TrackCatalogue&) const = default;
+};
+SORVEL_JSON_RECORD(TrackCatalogue);
+Result<TrackCatalogue> read_track_catalogue(std::string_view text);
+
+Result<std::string> write_pdf_source_metadata_json(PdfSourceMetadata metadata);
 
 }  // namespace sorvel::model

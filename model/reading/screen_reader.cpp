@@ -35,8 +35,20 @@ Result<std::string> write_accessibility_metadata(const AccessibilityMetadata& me
   return json::write_compact(metadata);
 }
 
-Result<std::string> write_screen_reader_script_json(const ScreenReaderScript& script) {
-  return json::write_compact(script);
+Result<std::string> write_screen_reader_script_json(ScreenReaderScript script) {
+  std::string out = "{\"announcements\":[";
+  for (std::size_t i = 0; i < script.announcements.size(); ++i) {
+    auto item = write_screen_reader_announcement(script.announcements[i]);
+    if (!item) return std::move(item).take_error();
+    if (i > 0) out += ',';
+    out += *item;
+  }
+  auto metadata = write_accessibility_metadata(script.metadata);
+  if (!metadata) return std::move(metadata).take_error();
+  out += "],\"metadata\":";
+  out += *metadata;
+  out += '}';
+  return out;
 }
 
 }  // namespace sorvel::model

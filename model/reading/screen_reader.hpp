@@ -68,6 +68,8 @@ using EpubAccessibilityMetadata = AccessibilityMetadata;
 
 Result<std::string> write_screen_reader_announcement(const SpokenItem& item);
 Result<std::string> write_accessibility_metadata(const AccessibilityMetadata& metadata);
-Result<std::string> write_screen_reader_script_json(const ScreenReaderScript& script);
+// The script as compact JSON: each announcement by write_screen_reader_announcement, the metadata
+// by write_accessibility_metadata; the first failing writer ends it.
+Result<std::string> write_screen_reader_script_json(ScreenReaderScript script);
 
 }  // namespace sorvel::model

@@ -669,7 +669,8 @@ SORVEL_JSON_RECORD_TABLE(Volume, "Volume", j::RecordOptions{}, j::field<&Volume:
 SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "front_matter", "chapter", "back_matter", "Part",
                          "Volume");
 
-Result<Chapter> read_chapter_from_value(const j::Value& value) { return j::read_value<Chapter>(value); }
+// The value is taken over: its texts and lists move into the chapter.
+Result<Chapter> read_chapter_from_value(j::Value value) { return j::take_value<Chapter>(std::move(value)); }
 j::Value write_chapter(const Chapter& chapter) { return j::to_value(chapter); }
 
 const char* content_node_kind(const ContentNode& node) {

@@ -1,6 +1,7 @@
 // Field tables of the export command option records.
 #include "model/style/export_options.hpp"
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::model {
@@ -10,9 +11,26 @@ SORVEL_JSON_ENUM_WORDS(ReleaseFormat, "kindle_epub", "apple_epub", "kobo_epub", 
                        "large_print_pdf", "arc_epub");
 SORVEL_JSON_ENUM_WORDS(Retailer, "kdp", "d2d", "ingramspark");
 
+Result<ReleaseFormat> read_release_format_item(const j::Value& item) { return j::read_value<ReleaseFormat>(item); }
+
+namespace {
+constexpr j::TypeOps kReleaseFormatOps = j::type_ops_v<ReleaseFormat>;
+constexpr j::TypeOps kReleaseFormatsOps = j::holder_ops<std::vector<ReleaseFormat>>(&kReleaseFormatOps);
+[[maybe_unused]] const bool kReleaseFormatReaderNamed =
+    j::read_through(kReleaseFormatOps, j::value_readers_v<ReleaseFormat, &read_release_format_item>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ReleasePreset, "ReleasePreset", j::RecordOptions{},
-                         j::field<&ReleasePreset::name>("name"), j::field<&ReleasePreset::formats>("formats"),
+                         j::field<&ReleasePreset::name>("name"),
+                         j::field<&ReleasePreset::formats>("formats", j::required, {}, &kReleaseFormatsOps),
                          j::field<&ReleasePreset::watermark>("watermark", j::defaulted));
+
+Result<ReleasePreset> visit_release_preset_object(const j::Value& object) {
+  return j::read_object_form<ReleasePreset>(object, "struct ReleasePreset");
+}
+Result<ReleasePreset> read_release_preset_argument(const j::Value& value) {
+  return j::object_or_positional<ReleasePreset, &visit_release_preset_object>(value);
+}
 
 SORVEL_JSON_RECORD_TABLE(DocxSceneOptions, "DocxSceneOptions", j::RecordOptions{},
                          j::field<&DocxSceneOptions::interpret_scene_pairs>("interpretScenePairs"),

@@ -37,6 +37,14 @@ struct ReleasePreset {
 };
 SORVEL_JSON_RECORD(ReleasePreset);
 
+// A preset from its parsed object, by key; each item of its `formats` read by
+// read_release_format_item.
+Result<ReleasePreset> visit_release_preset_object(const json::Value& object);
+// The `preset` argument: an object by visit_release_preset_object, an array by position.
+Result<ReleasePreset> read_release_preset_argument(const json::Value& value);
+// One item of a preset's `formats`: a word, or an object whose one key is the word (value null).
+Result<ReleaseFormat> read_release_format_item(const json::Value& item);
+
 // How the DOCX export writes the scenes of a chapter. Any marker text reads; the export itself
 // accepts only "", "***" and "* * *".
 struct DocxSceneOptions {

@@ -471,6 +471,52 @@ TEST(SprayedEdges, ReadsTheThreeTextsFromTextAndFromAValue) {
   EXPECT_EQ(json::read_text<BookMetadata>(head + "{}}")->sprayed_edges, SprayedEdges{});
 }
 
+// The save guard's stored nodes and the book's points of view are read from the text where the
+// reader stands, by their own readers; a stored node takes any revision and passes other keys by.
+Result<StoredMusicNode> stored_node_at(json::TextCursor& text) { return read_stored_music_node(text.reader()); }
+Result<ChapterDesignPov> pov_at(json::TextCursor& text) { return read_chapter_design_pov(text.reader()); }
+
+TEST(StoredNodeAndPointOfViewReaders, TheStoredBookAndTheBookReadThroughThem) {
+  auto element_readers = [](const json::RecordInfo& record, std::string_view key) -> const json::NamedReaders* {
+    for (std::uint32_t i = 0; i < record.count; ++i)
+      if (record.fields[i].key == key) return json::named_readers_of(*record.fields[i].type->elem);
+    return nullptr;
+  };
+  const json::NamedReaders* nodes = element_readers(sorvel_json_record_info_StoredMusicSection, "nodes");
+  ASSERT_NE(nodes, nullptr);
+  EXPECT_EQ(nodes->text, (&json::text_reader<StoredMusicNode, &read_stored_music_node>));
+  const json::NamedReaders* povs = element_readers(sorvel_json_record_info_Book, "chapterDesignPovs");
+  ASSERT_NE(povs, nullptr);
+  EXPECT_EQ(povs->text, (&json::text_reader<ChapterDesignPov, &read_chapter_design_pov>));
+
+  auto cut = [](const std::string& text) { return text.substr(0, text.find(" at line ")); };
+  auto node = [&](const char* in) {
+    auto r = json::read_whole_text<StoredMusicNode, stored_node_at>(in);
+    return cut(r ? json::write_compact(*r) : r.error());
+  };
+  EXPECT_EQ(node(R"({"kind":"Playlist"})"), R"({"kind":"Playlist","schemaRevision":1})");
+  EXPECT_EQ(node(R"({"kind":"Playlist","tracks":[{"a":null}],"schemaRevision":"1"})"),
+            R"({"kind":"Playlist","schemaRevision":"1"})");
+  EXPECT_EQ(node(R"(["ListeningCue"])"), R"({"kind":"ListeningCue","schemaRevision":1})");
+  EXPECT_EQ(node("[]"), "invalid length 0, expected struct StoredMusicNode with 2 elements");
+  EXPECT_EQ(node(R"({"schemaRevision":2})"), "missing field `kind`");
+  EXPECT_EQ(node(R"({"kind":"Playlist","kind":"x"})"), "duplicate field `kind`");
+  auto pov = [&](const char* in) {
+    auto r = json::read_whole_text<ChapterDesignPov, pov_at>(in);
+    return cut(r ? json::write_compact(*r) : r.error());
+  };
+  EXPECT_EQ(pov(R"(["i","n"])"), R"({"id":"i","name":"n"})");
+  EXPECT_EQ(pov(R"({"id":"i","name":"n","later":{"x":[1]}})"), R"({"id":"i","name":"n"})");
+  EXPECT_EQ(pov(R"({"name":"n"})"), "missing field `id`");
+  EXPECT_EQ(pov(R"(["i"])"), "invalid length 1, expected struct ChapterDesignPov with 3 elements");
+  // A newer revision stored in a box-set book still stops the save.
+  auto stored = read_stored_book(
+      R"({"id":"b","metadata":{},"sections":[],"boxSetBooks":[{"sections":[{"kind":"Part","sections":[)"
+      R"({"kind":"chapter","nodes":[{"kind":"ListeningCue","schemaRevision":2}]}]}]}]})");
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_FALSE(stored_sections_current(stored->box_set_books->at(0).sections));
+}
+
 // The ISBNs of the editions, as the book reads them from its text where the reader stands and
 // from a parsed value: only `ebook` leaves the rest none, null is none, an unknown key is passed
 // over; the positional form holds exactly four.

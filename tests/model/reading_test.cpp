@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -91,6 +93,73 @@ TEST(ReadingRecords, CatalogueTracksAdmitOnlyTheirKeys) {
             "error: invalid type: integer `1`, expected a string at line 1 column 48");
   EXPECT_EQ(read(R"(["t","f","T"])"),
             "error: invalid length 3, expected struct Track with 4 elements at line 1 column 13");
+}
+
+// The element readers given to the field `key` of `record`, or null.
+const json::NamedReaders* field_readers(const json::RecordInfo& record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record.count; ++i) {
+    if (record.fields[i].key != key) continue;
+    const json::TypeOps* type = record.fields[i].type;
+    return json::named_readers_of(type->elem != nullptr ? *type->elem : *type);
+  }
+  return nullptr;
+}
+
+template <class T>
+std::string answer(const Result<T>& read) {
+  return read ? json::write_compact(*read) : "error: " + read.error();
+}
+
+// The reading room's arguments and the desk's panels go through the records' object visitors:
+// objects only, by key; the argument readers and the desk take arrays by position as well.
+TEST(ReadingRecords, ObjectVisitorsReadTheArgumentsAndTheDesksPanels) {
+  const json::NamedReaders* panels = field_readers(sorvel_json_record_info_Desk, "panels");
+  ASSERT_NE(panels, nullptr);
+  EXPECT_EQ(panels->borrowed, (&json::borrowed_reader<Panels, &json::object_or_positional<Panels, &visit_panels_object>>));
+  const json::Value desk = json::parse(R"({"panels":{"leftOpen":false,"rightOpen":true,"leftWidth":1,"rightWidth":2,"x":0}})").value();
+  auto read = json::read_value<Desk>(desk);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->panels, (Panels{false, true, 1, 2, std::nullopt}));
+  EXPECT_EQ(answer(visit_panels_object(json::parse("[true,true,1,2]").value())),
+            "error: invalid type: sequence, expected struct Panels");
+
+  const std::string anchor =
+      R"({"fingerprint":"f","chapterIndex":1,"chapterTitle":"T","paragraphIndex":2,"droppedHere":1,"rereads":0,"notes":3})";
+  const std::pair<std::string, std::string> cases[] = {
+      {answer(read_anchors_argument(json::parse("[]").value())), "[]"},
+      {answer(read_anchors_argument(json::parse("[" + anchor + R"(,["g",0,"U",0,0,0,0]])").value())),
+       "[" + anchor + R"(,{"fingerprint":"g","chapterIndex":0,"chapterTitle":"U","paragraphIndex":0,)"
+       R"("droppedHere":0,"rereads":0,"notes":0}])"},
+      // One bad anchor refuses the list.
+      {answer(read_anchors_argument(json::parse("[" + anchor + R"(,{"notes":1.5}])").value())),
+       "error: invalid type: floating point `1.5`, expected u32"},
+      {answer(read_anchors_argument(json::parse(anchor).value())), "error: invalid type: map, expected a sequence"},
+      {answer(visit_anchor_object(json::parse(R"(["f"])").value())), "error: invalid type: sequence, expected struct Anchor"},
+      {answer(read_reading_source_argument(json::parse(R"({"bookId":"b","branchId":"x"})").value())),
+       R"({"bookId":"b","branchId":"x"})"},
+      {answer(read_reading_source_argument(json::parse(R"(["b",null])").value())), R"({"bookId":"b","branchId":null})"},
+      {answer(visit_reading_source_object(json::parse(R"({"bookId":"b","bookTitle":"t"})").value())),
+       "error: unknown field `bookTitle`, expected `bookId` or `branchId`"},
+      {answer(visit_reading_source_object(json::parse(R"(["b",null])").value())),
+       "error: invalid type: sequence, expected struct ReadingSource"},
+  };
+  for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
+}
+
+// The catalogue is read from its text, each track by the track reader where the text stands: its
+// messages keep their places in the whole catalogue.
+TEST(ReadingRecords, TheCatalogueReadsItsTracksThroughTheTrackReader) {
+  const json::NamedReaders* tracks = field_readers(sorvel_json_record_info_TrackCatalogue, "tracks");
+  ASSERT_NE(tracks, nullptr);
+  EXPECT_EQ(tracks->text, (&json::text_reader<CatalogueTrack, &read_catalogue_track>));
+  const std::string track = R"({"id":"t","filename":"t.mp3","title":"T","genres":["lofi"]})";
+  EXPECT_EQ(answer(read_track_catalogue(R"({"version":1,"tracks":[)" + track + "]}")),
+            R"({"version":1,"tracks":[)" + track + "]}");
+  EXPECT_EQ(answer(read_track_catalogue(R"({"version":1,"tracks":[{"id":"t","bpm":3}]})")),
+            "error: unknown field `bpm`, expected one of `id`, `filename`, `title`, `genres` at line 1 column 38");
+  EXPECT_EQ(answer(read_track_catalogue(R"({"version":1,"tracks":[],"x":0})")),
+            "error: unknown field `x`, expected `version` or `tracks` at line 1 column 28");
+  EXPECT_EQ(answer(read_track_catalogue("[1,[" + track + "]]")), R"({"version":1,"tracks":[)" + track + "]}");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/feature/feature.hpp"
@@ -134,6 +135,65 @@ TEST(ReimportReviewEquality, PathsByComponentDigestsByByte) {
   ReimportReview other_format = base;
   other_format.format = ReimportFormat::odt;
   EXPECT_FALSE(base == other_format);
+}
+
+// The element readers given to the field `key` of `record`, or null.
+const json::NamedReaders* field_readers(const json::RecordInfo& record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record.count; ++i) {
+    if (record.fields[i].key != key) continue;
+    const json::TypeOps* type = record.fields[i].type;
+    return json::named_readers_of(type->elem != nullptr ? *type->elem : *type);
+  }
+  return nullptr;
+}
+
+template <class T>
+std::string answer(const Result<T>& read) {
+  return read ? json::write_compact(*read) : read.error();
+}
+
+// The argument readers of the restore and the re-import: an object through the record's object
+// visitor, an array by position; the visitors take objects only, and the items inside a review
+// (each asset) and a re-import review (its format) go through their own readers.
+TEST(ReviewArguments, ObjectsThroughTheirVisitorsArraysByPosition) {
+  using namespace promotion_restore;
+  const json::NamedReaders* assets = field_readers(sorvel_json_record_info_Review, "assets");
+  ASSERT_NE(assets, nullptr);
+  EXPECT_EQ(assets->borrowed, (&json::borrowed_reader<Asset, &json::object_or_positional<Asset, &visit_asset_object>>));
+  const json::NamedReaders* format = field_readers(sorvel_json_record_info_ReimportReview, "format");
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->borrowed, (&json::borrowed_reader<ReimportFormat, &read_reimport_format>));
+
+  const json::Value object = json::parse(review()).value();
+  ASSERT_TRUE(visit_review_object(object)) << visit_review_object(object).error();
+  EXPECT_EQ(answer(read_review_argument(object)), answer(json::read_value<Review>(object)));
+  const json::Value array =
+      json::parse(R"(["s","r","t","v","B","/p","O","o","S","/f","/d","/b",true,3,[["a","same",1,1]],[]])").value();
+  EXPECT_EQ(read_review_argument(array)->assets.at(0).path, "a");
+  EXPECT_EQ(visit_review_object(array).error(), "invalid type: sequence, expected struct Review");
+  EXPECT_EQ(read_review_argument(json::Value("r")).error(), "invalid type: string \"r\", expected struct Review");
+  EXPECT_EQ(visit_asset_object(json::parse(R"({"path":"a","state":"missing","originalBytes":4,"currentBytes":0,"x":1})").value())
+                .error(),
+            "unknown field `x`, expected one of `path`, `state`, `originalBytes`, `currentBytes`");
+
+  const std::string expected =
+      R"({"projectPath":"/b","sourcePath":"/s.docx","format":"docx","bookSha256":"a","manifestSha256":"m",)"
+      R"("sourceSha256":"s","imagesSha256":"i"})";
+  const json::Value reimport = json::parse(expected).value();
+  EXPECT_EQ(answer(visit_reimport_review_object(reimport)), answer(json::read_value<ReimportReview>(reimport)));
+  EXPECT_EQ(read_reimport_review_argument(json::parse(R"(["/b","/s","txt","a","m","s","i"])").value())->format,
+            ReimportFormat::txt);
+  EXPECT_EQ(visit_reimport_review_object(json::parse(R"(["/b"])").value()).error(),
+            "invalid type: sequence, expected struct ReimportReview");
+  const std::pair<const char*, const char*> formats[] = {
+      {R"("markdown")", R"("markdown")"},
+      {R"({"odt":null})", R"("odt")"},
+      {R"("DOCX")", "unknown variant `DOCX`, expected one of `docx`, `markdown`, `rtf`, `odt`, `txt`"},
+      {R"({"md":null})", "unknown variant `md`, expected one of `docx`, `markdown`, `rtf`, `odt`, `txt`"},
+      {R"({"markdown":1})", "invalid type: integer `1`, expected unit"},
+      {R"({"odt":null,"rtf":null})", "invalid value: map, expected map with a single key"},
+  };
+  for (const auto& [in, out] : formats) EXPECT_EQ(answer(read_reimport_format(json::parse(in).value())), out) << in;
 }
 
 }  // namespace

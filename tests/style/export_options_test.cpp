@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "tests/style/style_test_util.hpp"
@@ -42,6 +43,28 @@ TEST(ExportOptions, ReleasePreset) {
        }) {
     EXPECT_EQ(value_error<ReleasePreset>(c.text), c.message) << c.text;
   }
+}
+
+// The `preset` argument: an object through the preset's visitor, an array by position; every item
+// of `formats` through the format item reader.
+TEST(ExportOptions, ReleasePresetArgumentThroughItsReaders) {
+  const json::RecordInfo& preset = sorvel_json_record_info_ReleasePreset;
+  const json::NamedReaders* items = nullptr;
+  for (std::uint32_t i = 0; i < preset.count; ++i)
+    if (preset.fields[i].key == "formats") items = json::named_readers_of(*preset.fields[i].type->elem);
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items->borrowed, (&json::borrowed_reader<ReleaseFormat, &read_release_format_item>));
+  const json::Value object = json::parse(R"({"id":"x","name":"n","formats":["kobo_epub",{"print_pdf":null}]})").value();
+  EXPECT_EQ(visit_release_preset_object(object).value(),
+            (ReleasePreset{"n", {ReleaseFormat::kobo_epub, ReleaseFormat::print_pdf}, false}));
+  EXPECT_EQ(read_release_preset_argument(object).value(), visit_release_preset_object(object).value());
+  const json::Value array = json::parse(R"(["n",["arc_epub"]])").value();
+  EXPECT_EQ(read_release_preset_argument(array)->formats, std::vector<ReleaseFormat>{ReleaseFormat::arc_epub});
+  EXPECT_EQ(visit_release_preset_object(array).error(), "invalid type: sequence, expected struct ReleasePreset");
+  EXPECT_EQ(read_release_format_item(json::parse(R"({"kindle_epub":null,"arc_epub":null})").value()).error(),
+            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(read_release_format_item(json::parse("3").value()).error(),
+            "invalid type: integer `3`, expected string or map");
 }
 
 TEST(ExportOptions, DocxSceneOptionsAndBriefSections) {

@@ -18,13 +18,20 @@ SORVEL_JSON_RECORD_TABLE(ChapterPlace, "ChapterPlace", j::RecordOptions{},
                          j::field<&ChapterPlace::scroll_top>("scrollTop", j::defaulted),
                          j::field<&ChapterPlace::storybook_theme>("storybookTheme", j::optional_defaulted));
 
+namespace {
+// A desk read from a parsed value reads its panels object through their visitor.
+constexpr j::TypeOps kPanelsOps = j::type_ops_v<Panels>;
+[[maybe_unused]] const bool kPanelsReaderNamed =
+    j::read_through(kPanelsOps, j::value_readers_v<Panels, &j::object_or_positional<Panels, &visit_panels_object>>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(Desk, "Desk", j::RecordOptions{}, j::field<&Desk::version>("version", j::defaulted),
                          j::field<&Desk::active_section_id>("activeSectionId", j::optional_defaulted),
                          j::field<&Desk::caret>("caret", j::optional_defaulted),
                          j::field<&Desk::chapter_places>("chapterPlaces", j::defaulted),
                          j::field<&Desk::focus_desk>("focusDesk", j::optional_defaulted),
                          j::field<&Desk::scroll_anchor_node_id>("scrollAnchorNodeId", j::optional_defaulted),
-                         j::field<&Desk::panels>("panels", j::defaulted),
+                         j::field<&Desk::panels>("panels", j::defaulted, {}, &kPanelsOps),
                          j::field<&Desk::preview_mode>("previewMode", j::optional_defaulted),
                          j::field<&Desk::editor_mode>("editorMode", j::optional_defaulted),
                          j::field<&Desk::hybrid_preview>("hybridPreview", j::optional_defaulted),

@@ -11,12 +11,14 @@ namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-// In the tracked World reading each block of a layout goes through its own reader; a block
-// refuses every key it does not declare, so it has none to report.
+// Read from a parsed value, each block of a layout goes through its own reader, on every road; a
+// block refuses every key it does not declare, so the tracked reading has none to report.
 constexpr j::TypeOps kBlockOps = j::type_ops_v<WikiPageBlock>;
 constexpr j::TypeOps kBlocksOps = j::holder_ops<std::vector<WikiPageBlock>>(&kBlockOps);
-constexpr j::NamedReaders kBlockReaders{
-    nullptr, nullptr, &j::borrowed_reader<WikiPageBlock, &deserialize_wiki_page_block_value>, nullptr};
+constexpr j::NamedReaders kBlockReaders{&j::owned_reader<WikiPageBlock, &deserialize_wiki_page_block_value>,
+                                        &j::borrowed_reader<WikiPageBlock, &deserialize_wiki_page_block_value>,
+                                        &j::borrowed_reader<WikiPageBlock, &deserialize_wiki_page_block_value>,
+                                        nullptr};
 [[maybe_unused]] const bool kBlockReaderNamed = j::read_through(kBlockOps, kBlockReaders);
 }  // namespace
 
@@ -68,9 +70,13 @@ Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts) {
 
 using WikiLayouts = std::vector<WikiPageLayout>;
 
+Result<WikiPageBlock> visit_wiki_page_block_object(const json::Value& object) {
+  return j::read_object_form<WikiPageBlock>(object, "struct WikiPageBlock");
+}
+
 Result<WikiPageBlock> deserialize_wiki_page_block_value(const json::Value& value) {
-  if (!value.is_object() && !value.is_array())
-    return make_error(j::invalid_type_message(value, "struct WikiPageBlock"));
+  if (value.is_object()) return visit_wiki_page_block_object(value);
+  if (!value.is_array()) return make_error(j::invalid_type_message(value, "struct WikiPageBlock"));
   return j::read_value<WikiPageBlock>(value);
 }
 

@@ -34,8 +34,11 @@ SORVEL_JSON_RECORD(WikiPageLayout);
 // and an image block's `sourceId` empty or a bare file name.
 Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts);
 
-// One block of a layout from a parsed value, as the tracked World reading reads it: an object by
-// key, an array by position, anything else the wrong type ("struct WikiPageBlock").
+// One block of a layout from its parsed object, by key; every reading of a layout from a parsed
+// value reads its block objects by it.
+Result<WikiPageBlock> visit_wiki_page_block_object(const json::Value& object);
+// One block of a layout from a parsed value: an object by visit_wiki_page_block_object, an array
+// by position, anything else the wrong type ("struct WikiPageBlock").
 Result<WikiPageBlock> deserialize_wiki_page_block_value(const json::Value& value);
 // One layout from a parsed value: an object by key, an array by position.
 Result<WikiPageLayout> deserialize_wiki_page_layout_value(const json::Value& value);

@@ -169,7 +169,7 @@ app::Answer reimport_apply(app::Call& call) {
   auto format = call.arg<model::ReimportFormat>("format");
   // A decision naming its index or its action twice is refused, not read by its last key.
   auto decisions = call.arg_refusing_repeated_keys<std::vector<model::ReimportDecision>>("decisions");
-  auto expected = call.arg<model::ReimportReview>("expected");
+  auto expected = app::arg_read_by(call, "expected", &model::read_reimport_review_argument);
   auto& collab = call.state<app::CollabState>("collab");
   auto answer = ensure_no_live_session<Applied>(
       collab, [&] { return apply_reimport(project_path, source_path, format, decisions, expected); });
@@ -182,7 +182,7 @@ app::Answer reimport_apply(app::Call& call) {
 app::Answer reimport_docx(app::Call& call) {
   auto project_path = call.arg<std::string>("projectPath");
   auto docx_path = call.arg<std::string>("docxPath");
-  auto expected = call.arg<model::ReimportReview>("expected");
+  auto expected = app::arg_read_by(call, "expected", &model::read_reimport_review_argument);
   auto& collab = call.state<app::CollabState>("collab");
   auto answer = ensure_no_live_session<Applied>(collab, [&]() -> Result<Applied> {
     // A path holding a NUL names no file: the source check of the apply answers it.

@@ -168,7 +168,7 @@ app::Answer series_push_style(app::Call& call) {
 // made from the book the walk opened.
 app::Answer series_batch_export(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  auto preset = call.arg<model::ReleasePreset>("preset");
+  auto preset = app::arg_read_by(call, "preset", &model::read_release_preset_argument);
   auto watermark = call.optional_arg<bool>("watermark").value_or(false);
   return with_registry(call, [id, preset, watermark](const fs::path& registry) -> Result<std::string> {
     auto rows = p::export_series_walk(

@@ -123,7 +123,7 @@ Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model
 
 app::Answer export_release_pack(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto preset = call.arg<model::ReleasePreset>("preset");
+  auto preset = app::arg_read_by(call, "preset", &model::read_release_preset_argument);
   auto* app = &call.app();
   return task_job([project_path, preset, app]() -> Result<std::string> {
     auto guard = check_release_frame(project_path, &preset.formats);

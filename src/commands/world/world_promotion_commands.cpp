@@ -82,7 +82,7 @@ app::Answer world_prepare_promotion_restore(app::Call& call) {
 }
 
 app::Answer world_apply_promotion_restore(app::Call& call) {
-  const auto review = call.arg<model::promotion_restore::Review>("review");
+  const auto review = app::arg_read_by(call, "review", &model::promotion_restore::read_review_argument);
   const auto replace = call.arg<bool>("replaceChangedAssets");
   return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto world = p::apply_promotion_restore(registry, review, replace);

@@ -247,7 +247,7 @@ app::Answer source_read_pdf_metadata(app::Call& call) {
   return storage_job(call, [file_path]() -> Result<std::string> {
     auto metadata = importers::read_pdf_metadata(file_path);
     if (!metadata) return std::move(metadata).take_error();
-    return model::write_pdf_source_metadata_json(*metadata);
+    return model::write_pdf_source_metadata_json(std::move(*metadata));
   });
 }
 

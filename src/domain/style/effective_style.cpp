@@ -101,7 +101,7 @@ std::optional<EffectiveChapter> effective_chapter_style(const model::Book& book,
   // The chapter's own settings win over whatever a design or override filled in.
   merge_design_patch(chapter_value, &own_chapter, kDesignChapterKeys);
 
-  auto effective = model::read_chapter_from_value(chapter_value);
+  auto effective = model::read_chapter_from_value(std::move(chapter_value));
   auto profile = model::read_style_profile_object(profile_value);
   if (!effective || !profile) return std::nullopt;
   return EffectiveChapter{std::move(*effective), std::move(*profile)};

@@ -31,32 +31,12 @@ std::optional<std::string> default_ambient_tag_check(const std::vector<std::stri
 }
 
 Result<AmbientCatalogue> build_ambient_catalogue(std::string_view text, const AmbientTagCheck& check_tags) {
-  auto parsed = json::parse(text);
-  if (!parsed) return make_error(kInvalid);
+  // Each track is read from the catalogue's text, where a key given twice is refused.
+  auto file = model::read_track_catalogue(text);
+  if (!file) return make_error(kInvalid);
   AmbientCatalogue catalogue;
-  const json::Value* tracks = nullptr;
-  if (parsed->is_object()) {
-    for (const auto& [key, value] : parsed->as_object())
-      if (key != "version" && key != "tracks") return make_error(kInvalid);
-    const json::Value* version = parsed->as_object().find("version");
-    tracks = parsed->as_object().find("tracks");
-    if (!version || !tracks) return make_error(kInvalid);
-    auto number = json::read_value<std::uint64_t>(*version);
-    if (!number) return make_error(kInvalid);
-    catalogue.version = *number;
-  } else if (parsed->is_array() && parsed->as_array().size() == 2) {
-    auto number = json::read_value<std::uint64_t>(parsed->as_array()[0]);
-    if (!number) return make_error(kInvalid);
-    catalogue.version = *number;
-    tracks = &parsed->as_array()[1];
-  } else {
-    return make_error(kInvalid);
-  }
-  // Each track is read as from the catalogue's text, where a key given twice is refused.
-  constexpr json::ReadOptions kAsText{nullptr, false, true};
-  auto list = json::read_value<std::vector<model::CatalogueTrack>>(*tracks, kAsText);
-  if (!list) return make_error(kInvalid);
-  catalogue.tracks = std::move(*list);
+  catalogue.version = file->version;
+  catalogue.tracks = std::move(file->tracks);
   if (catalogue.version != 1 || catalogue.tracks.empty() || catalogue.tracks.size() > 256)
     return make_error(kInvalid);
   std::set<std::string> ids, files;

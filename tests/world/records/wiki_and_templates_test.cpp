@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 #include "model/world/building/wiki_layouts.hpp"
 #include "model/world/property_templates.hpp"
 #include "model/world/record_keys.hpp"
@@ -121,6 +122,25 @@ TEST(WikiLayouts, TheNamedReadersReadThenCheck) {
   const std::string head = R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u","wikiPages":)";
   EXPECT_EQ(message(world_from_json_text(head + twice + "}")),
             std::string(kWikiPagesRefused) + " at line 1 column " + std::to_string(head.size() + twice.size()));
+}
+
+// A layout read from a parsed value, handed over or borrowed, reads each block object through the
+// block visitor, which takes objects only.
+TEST(WikiLayouts, BlocksFromParsedValuesGoThroughTheBlockVisitor) {
+  const json::RecordInfo& layout = sorvel_json_record_info_WikiPageLayout;
+  const json::NamedReaders* named = nullptr;
+  for (std::uint32_t i = 0; i < layout.count; ++i)
+    if (layout.fields[i].key == "blocks") named = json::named_readers_of(*layout.fields[i].type->elem);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->owned, (&json::owned_reader<WikiPageBlock, &deserialize_wiki_page_block_value>));
+  EXPECT_EQ(named->borrowed, (&json::borrowed_reader<WikiPageBlock, &deserialize_wiki_page_block_value>));
+  auto block = visit_wiki_page_block_object(testing::parsed(R"({"id":"b","kind":"text","entryIds":["e","e"]})"));
+  ASSERT_TRUE(block) << block.error();
+  EXPECT_EQ(block->entry_ids, (std::vector<std::string>{"e", "e"}));
+  EXPECT_FALSE(block->first_visible_in);
+  EXPECT_EQ(visit_wiki_page_block_object(testing::parsed(R"(["b","text"])")).error(),
+            "invalid type: sequence, expected struct WikiPageBlock");
+  EXPECT_EQ(deserialize_wiki_page_block_value(testing::parsed(R"(["b","text"])"))->kind, "text");
 }
 
 std::string property(const std::string& members) {

@@ -47,8 +47,8 @@ app::Answer reading_edition(app::Call& call) {
 
 app::Answer reading_anchors(app::Call& call) {
   fs::path folder = call.arg<std::string>("projectPath");
-  auto anchors = call.arg<std::vector<model::Anchor>>("anchors");
-  auto expected = call.arg<model::ReadingSource>("expectedSource");
+  auto anchors = app::arg_read_by(call, "anchors", &model::read_anchors_argument);
+  auto expected = app::arg_read_by(call, "expectedSource", &model::read_reading_source_argument);
   auto guard = persistence::check_project_folder_state(folder);
   if (!guard) return std::move(guard).take_error();
   auto book = stored_book(folder);

@@ -251,7 +251,7 @@ TEST(ChapterOpeningHeight, TheHeaderPictureGapFollowsTheStylesBaseSize) {
     style.header_image_gap_em = 2;
     Composition composition(book, style, pictures);
     fontless_context(composition).large_print = large_print;
-    return chapter_header_image_height(composition, chapter);
+    return chapter_header_image_height(*composition.context, book.assets, folder, chapter);
   };
   // 300 x 150 pixels are 25.4 x 12.7 mm at 300 dpi, never enlarged; two ems of 10 pt below.
   EXPECT_NEAR(height(false), 12.7f + 2 * 10 * 0.35277778f, 1e-3);

@@ -31,18 +31,18 @@ struct OpeningPage {
   void draw_section(const model::Section& section, bool title_page = false) {
     composition = std::make_unique<Composition>(book, style, pictures);
     composition->context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
-    ASSERT_TRUE(draw_section_opening(*composition, section, {}, title_page));
+    auto& context = *composition->context;
+    ASSERT_TRUE(draw_section_opening(context, section, context.base_size_pt(), book, {}, title_page, true));
   }
 
   void draw(const model::Chapter& chapter, std::optional<std::uint32_t> number = {}) {
     composition = std::make_unique<Composition>(book, style, pictures);
     composition->context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
     composition->context->large_print = large_print;
-    ChapterOpeningRequest request;
-    request.number = number;
     auto numbered = chapter;
-    if (number) numbered.chapter_number = number;
-    ASSERT_TRUE(draw_section_opening(*composition, numbered, request));
+    numbered.chapter_number = number;
+    auto& context = *composition->context;
+    ASSERT_TRUE(draw_section_opening(context, numbered, context.base_size_pt(), book, {}));
   }
 
   // The bytes a title line carries in the standard bold face.
@@ -321,7 +321,7 @@ TEST(ChapterOpening, TheOrnamentClampsItsScaleAndGap) {
         make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, page.style, page.fonts);
     auto& context = *page.composition->context;
     const float before = context.cursor_y_mm;
-    draw_chapter_ornament(*page.composition, chapter_titled("Tides"), 10);
+    draw_chapter_ornament(context, page.book, {}, chapter_titled("Tides"), 10);
     bool placed = false;
     for (const auto& op : context.current_layer().operations) placed = placed || op.op == "Do";
     return std::pair{before - context.cursor_y_mm, placed};

@@ -141,17 +141,24 @@ TEST_F(CardPictures, FiguresPostImagesAndMessageImagesPrintWithTheirCaptions) {
   EXPECT_EQ(page_with("Fog rolling"), page_with("Gullwing"));
 }
 
-TEST_F(CardPictures, APictureNameOutsideTheAssetsIsRefused) {
+// A post's picture whose name leaves the assets folder is not read: the post prints without it,
+// its alternative text in its place, and nothing outside the book reaches the page.
+TEST_F(CardPictures, APictureNameOutsideTheAssetsIsLeftOut) {
+  std::ofstream(root_ / "secret.png", std::ios::binary) << test_support::banded_png(60, 40);
   model::SocialPostBlock post;
   post.id = "post";
   post.runs = {run_of("Look.")};
   post.image_asset_id = "escape";
+  post.alt_text = "A gull on the rail";
   book_.assets.push_back({"escape", "../../secret.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
   open_chapter_with({model::ContentNode{post}});
   auto exported = export_book();
-  ASSERT_FALSE(exported);
-  EXPECT_NE(exported.error().find("secret.png"), std::string::npos) << exported.error();
-  EXPECT_FALSE(fs::exists(pdf()));
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ(run("qpdf --check '" + pdf().string() + "' >/dev/null 2>&1; echo $?"), "0\n");
+  const std::string words = text();
+  EXPECT_NE(words.find("Look."), std::string::npos) << words;
+  EXPECT_NE(words.find("A gull on the rail"), std::string::npos) << words;
+  EXPECT_TRUE(image_sizes().empty());
 }
 
 model::StoryFigure figure_of(const std::string& asset, const std::string& caption) {

@@ -54,7 +54,9 @@ TEST(OpenerPictureReuse, AChangedFileUnderTheSameNameIsDecodedAfresh) {
   };
   for (const auto& s : states) {
     if (s.width) write_picture(file, s.width, s.height); else fs::remove(file);
-    EXPECT_NEAR(chapter_header_image_height(composition, chapter), s.drawn_mm, 0.01f) << s.state;
+    EXPECT_NEAR(chapter_header_image_height(*composition.context, {asset}, project, chapter), s.drawn_mm,
+                0.01f)
+        << s.state;
   }
   fs::remove_all(project);
 }
@@ -75,19 +77,18 @@ TEST(OpenerPictureReuse, ACoverAssetIsItsFileDecodedOrNothing) {
     return a;
   };
   model::Book book;
-  PictureSource pictures(project, {asset("seal", "seal.png"), asset("gone", "gone.png"), asset("notes", "notes.png")});
-  model::StyleProfile style;
-  Composition composition(book, style, pictures);
+  book.assets = {asset("seal", "seal.png"), asset("gone", "gone.png"), asset("notes", "notes.png")};
   const struct {
     const char* id;
     bool found;
   } cases[] = {{"seal", true}, {"Seal", false}, {"gone", false}, {"notes", false}, {"nobody", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    auto loaded = load_cover_asset(composition, c.id);
-    ASSERT_TRUE(loaded) << loaded.error();
-    ASSERT_EQ(loaded.value().has_value(), c.found);
-    if (c.found) EXPECT_EQ(std::pair(loaded.value()->width, loaded.value()->height), std::pair(30u, 20u));
+    auto loaded = load_cover_asset(book, project, c.id);
+    ASSERT_EQ(loaded.has_value(), c.found);
+    if (c.found) {
+      EXPECT_EQ(std::pair(loaded->width, loaded->height), std::pair(30u, 20u));
+    }
   }
   fs::remove_all(project);
 }

@@ -430,37 +430,12 @@ TEST_F(PrintFolder, TheDriverRefusesABookWhoseListeningCuePointsNowhere) {
 }
 
 TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
-  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
   struct Case {
     const char* name;
     std::function<void(model::Book&)> spoil;
     const char* expected;
   };
-  auto with_picture = [](std::string file) {
-    return [file](model::Book& book) {
-      model::ImageAsset a;
-      a.id = "x";
-      a.filename = file;
-      book.assets.push_back(a);
-      model::ImageNode image;
-      image.id = "img";
-      image.asset_id = "x";
-      std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(image);
-    };
-  };
-  auto with_opener_picture = [](std::string file) {
-    return [file](model::Book& book) {
-      model::ImageAsset a;
-      a.id = "x";
-      a.filename = file;
-      book.assets.push_back(a);
-      auto& chapter = std::get<model::Chapter>(book.sections.back());
-      chapter.header_image_asset_id = "x";
-    };
-  };
   std::vector<Case> cases = {
-      {"climbing name", with_picture("../../etc/passwd"), "\u201c../../etc/passwd\u201d"},
-      {"climbing header image", with_opener_picture("../secret.png"), "\u201c../secret.png\u201d"},
       {"climbing artwork layer",
        [](model::Book& book) {
          book.assets.push_back(model::ImageAsset{});
@@ -473,7 +448,6 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
          book.export_settings.print.artwork_layers = {{layer}};
        },
        "\u201c../art.png\u201d"},
-      {"huge picture", with_picture("huge.png"), "too large to print"},
       {"zero trim", [](model::Book& book) { book.export_settings.print.page_settings.trim_width_in = 0; },
        "trim"},
       {"no sections", [](model::Book& book) { book.sections.clear(); },
@@ -490,10 +464,9 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
   }
 }
 
-// A picture the guarded source refuses is left out of a map plate, of a designed chapter heading
-// and of the chapter ornament, and the export goes on; a refused placed page picture fails the
-// export as one that cannot be read on its page, and a refused header image under the ordinary
-// chapter opener fails it with the reason.
+// A picture the guarded source refuses is left out of a map plate and of a chapter's header image
+// and ornament, designed heading or not, and the export goes on; a refused placed page picture
+// fails the export as one that cannot be read on its page.
 TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
   write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
   auto with_asset = [](model::Book& book, const std::string& file) {
@@ -502,9 +475,7 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
     a.filename = file;
     book.assets.push_back(a);
   };
-  const std::pair<std::string, std::string> refusals[] = {
-      {"../../etc/passwd", "\u201c../../etc/passwd\u201d"}, {"huge.png", "too large to print"}};
-  for (const auto& [file, reason] : refusals) {
+  for (const std::string file : {"../../etc/passwd", "huge.png"}) {
     SCOPED_TRACE(file);
     auto plate = small_book();
     with_asset(plate, file);
@@ -548,12 +519,7 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
             style.chapter_heading_layout = model::read_heading_element_height_em({});
         }
         auto exported = run_pdf_export({headed, project()});
-        if (designed || as_ornament) {
-          EXPECT_TRUE(exported) << exported.error();
-        } else {
-          ASSERT_FALSE(exported);
-          EXPECT_NE(exported.error().find(reason), std::string::npos) << exported.error();
-        }
+        EXPECT_TRUE(exported) << exported.error();
       }
     }
   }

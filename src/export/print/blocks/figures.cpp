@@ -53,7 +53,9 @@ std::string figure_key(const std::string& asset_id, bool portrait, PaperColour p
 }
 
 // The picture as it prints: cut round for a portrait, laid on the page's paper (print pictures
-// carry no transparency).
+// carry no transparency). Nothing for a picture the book may not print (a name leaving the
+// assets folder, a picture past the pixel limit): its place is left blank, as for one that
+// cannot be read.
 Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, const std::string& asset_id,
                                                     bool portrait, PaperColour paper) {
   const std::string key = figure_key(asset_id, portrait, paper);
@@ -63,8 +65,7 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
       if (auto made = composition.pictures.take_made_ahead(asset_id)) return made;
     }
     auto pixels = composition.pictures.pixels(asset_id);
-    if (!pixels) return make_error(pixels.error());
-    if (!pixels.value()) return std::optional<PlacedPicture>{};
+    if (!pixels || !pixels.value()) return std::optional<PlacedPicture>{};
     if (portrait) {
       // Cut round on its own white ground, whatever the paper: the ring and the corners are white.
       const pw::RgbaImage& source = **pixels;

@@ -217,8 +217,9 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
     start_new_page(context);
   lower_cursor(context, spacing_b_mm(composition, 0.5f));
   // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
-  auto ornament = draw_scene_break_ornament(composition, scene_break, base);
-  if (!ornament || !ornament.value()) draw_scene_break_text(context, glyph, base);
+  if (!draw_scene_break_ornament(context, composition.book, composition.pictures.project(), scene_break,
+                                 base))
+    draw_scene_break_text(context, glyph, base);
   lower_cursor(context, spacing_b_mm(composition, 0.5f));
 }
 

@@ -1,13 +1,11 @@
-#include "src/app/version/sorvel_version.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 
 #include <set>
 
 #include "model/story/story_text.hpp"
+#include "src/app/version/sorvel_version.hpp"
 #include "src/domain/layout/page/page_geometry.hpp"
-#include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/style/block_rules.hpp"
-#include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/common/artwork_image_ids.hpp"
 #include "src/export/print/artwork/page_artwork.hpp"
@@ -50,27 +48,6 @@ model::StyleProfile print_style_of(const model::Book& book) {
 
 namespace {
 
-void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<std::string>& ids,
-                      std::set<std::string>& seen, const std::optional<model::StoryBlocksStyle>& story_style) {
-  for (const auto& node : nodes) {
-    const std::string* id = nullptr;
-    if (const auto* image = std::get_if<model::ImageNode>(&node)) id = &image->asset_id;
-    // A map plate is not checked here: it cannot fail, and leaves a refused picture out.
-    if (const auto* scene_break = std::get_if<model::SceneBreak>(&node)) {
-      if (scene_break->ornament_asset_id) id = &*scene_break->ornament_asset_id;
-    }
-    if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
-    // A story block's pictures (figures, a post's image, a message's image and avatars), unless
-    // the block is set as a styled card, which leaves out a picture the book may not print.
-    if (domain::block_uses_styled_presentation(node, story_style)) continue;
-    for (const auto& part : model::story_block_text_parts(node, "")) {
-      const auto* figure = std::get_if<model::StoryFigure>(&part.value);
-      if (figure && !figure->asset_id.empty() && seen.insert(figure->asset_id).second)
-        ids.push_back(figure->asset_id);
-    }
-  }
-}
-
 // Calls `visit` with the body of every section that has one, walking into volumes; a part has
 // no body of its own.
 template <typename Visit>
@@ -88,11 +65,6 @@ void for_each_section_body(const std::vector<model::Section>& sections, const Vi
         static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
                                        model::Part, model::Volume>&>(section));
   }
-}
-
-void collect_section_pictures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
-                              std::set<std::string>& seen, const std::optional<model::StoryBlocksStyle>& story_style) {
-  for_each_section_body(sections, [&](const auto& nodes) { collect_pictures(nodes, ids, seen, story_style); });
 }
 
 void collect_figures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
@@ -123,37 +95,13 @@ void collect_paragraph_runs(const std::vector<model::Section>& sections,
   });
 }
 
-template <typename Visit>
-void for_each_chapter(const std::vector<model::Section>& sections, const Visit& visit) {
-  for (const auto& section : sections) {
-    if (const auto* chapter = std::get_if<model::Chapter>(&section)) visit(*chapter);
-    if (const auto* volume = std::get_if<model::Volume>(&section)) for_each_chapter(volume->sections, visit);
-  }
-}
-
 }  // namespace
 
 std::vector<std::string> picture_ids_of(const model::Book& book) {
+  // Only the print artwork's pictures: every other picture the book may not print is left off its
+  // page when it is met, and the print goes on.
   std::vector<std::string> ids;
   std::set<std::string> seen;
-  const model::StyleProfile style = print_style_of(book);
-  collect_section_pictures(book.sections, ids, seen, style.story_blocks);
-  // A chapter's design may name pictures of its own (header image); an opener background or an
-  // ornament the book may not print is left off its page.
-  // A designed (Pro) heading leaves a header image it cannot read out, so it is not checked here
-  // for its chapters; the ordinary opener fails on it and is checked.
-  auto add = [&](const std::optional<std::string>& id) {
-    if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
-  };
-  for_each_chapter(book.sections, [&](const model::Chapter& chapter) {
-    const auto effective = domain::effective_chapter_style(book, chapter, style);
-    const model::Chapter& c = effective ? effective->chapter : chapter;
-    const model::StyleProfile& s = effective ? effective->style : style;
-    add(s.scene_break_ornament_asset_id);
-    if (s.chapter_heading_layout) return;
-    add(c.header_image_asset_id);
-  });
-  add(style.scene_break_ornament_asset_id);
   for (const auto& id : exporting::collect_artwork_image_asset_ids(book.export_settings))
     if (seen.insert(id).second) ids.push_back(id);
   return ids;

@@ -14,6 +14,7 @@
 #include "src/export/common/division_titles.hpp"
 #include "src/export/print/elements/named_element.hpp"
 #include "src/export/print/headings/aligned_heading.hpp"
+#include "src/export/print/headings/heading_block_height.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
@@ -29,6 +30,12 @@ bool title_names_chapter(const std::string& title, const std::string& label) {
 namespace {
 
 bool set(const std::optional<std::string>& text) { return text && !model::utf::is_blank(*text); }
+
+// The style in force, as the writer holds it.
+const model::StyleProfile& style_of(const PdfWriterContext& context) {
+  static const model::StyleProfile plain;
+  return context.style ? *context.style : plain;
+}
 
 // "#" and exactly three or six hexadecimal digits, nothing around them.
 bool is_hex_colour(std::string_view text) {
@@ -50,14 +57,15 @@ void in_colour(PdfWriterContext& context, const std::optional<std::string>& colo
 
 class OrdinaryOpening {
  public:
-  OrdinaryOpening(Composition& composition, const model::Chapter& chapter,
-                  const ChapterOpeningRequest& request)
-      : c_(composition),
-        context_(*composition.context),
-        style_(composition.style),
+  OrdinaryOpening(PdfWriterContext& context, const model::Chapter& chapter, float body_size_pt,
+                  const model::Book& book, const std::filesystem::path& project, bool apply_space_before)
+      : context_(context),
+        style_(style_of(context)),
+        book_(book),
+        project_(project),
         chapter_(chapter),
-        request_(request),
-        base_(context_.base_size_pt()),
+        apply_space_before_(apply_space_before),
+        base_(body_size_pt),
         // The gaps are in the profile's base size, as the heading lines' own spacing is; only the
         // subtitle and the ornament follow the body size of a Large Print edition.
         profile_base_(context_.profile_base_size_pt()),
@@ -77,11 +85,9 @@ class OrdinaryOpening {
     space_before_title_ = (std::isfinite(space) ? std::max(0.0f, space) : 0.0f) - 0.5f * base_mm_;
   }
 
-  Result<void> draw() {
+  void draw() {
     const bool image_below = chapter_.header_image_placement == std::optional<std::string>("below-title");
-    if (!image_below) {
-      if (auto drawn = header_image(); !drawn) return drawn;
-    }
+    if (!image_below) header_image();
     bool number_drawn = false;
     {
       NamedElement element(context_, element_name("@number/"));
@@ -108,25 +114,24 @@ class OrdinaryOpening {
       }
       if (chapter_.subtitle) subtitle_line(*chapter_.subtitle);
       NamedElement element(context_, element_name("@ornament/"));
-      draw_chapter_ornament(c_, chapter_, base_);
+      draw_chapter_ornament(context_, book_, project_, chapter_, base_);
     }
-    if (image_below) return header_image();
-    return {};
+    if (image_below) header_image();
   }
 
  private:
   // Each part of the heading is an element of its own that the page design can address.
   std::string element_name(std::string_view kind) const { return std::string(kind) + chapter_.id; }
 
-  Result<void> header_image() {
+  void header_image() {
     NamedElement element(context_, element_name("@image/"));
-    return draw_chapter_header_image(c_, chapter_);
+    draw_chapter_header_image(context_, book_.assets, project_, chapter_);
   }
 
   void gap_before_title(bool number_drawn) {
     if (gap_em_) {
       if (number_drawn) context_.cursor_y_mm -= (*gap_em_ - 0.5f) * base_mm_;
-    } else if (request_.apply_space_before && space_before_title_ > 0) {
+    } else if (apply_space_before_ && space_before_title_ > 0) {
       context_.cursor_y_mm -= space_before_title_;
     }
   }
@@ -151,7 +156,7 @@ class OrdinaryOpening {
 
   bool number_line() {
     // An unnumbered chapter keeps its stored number for other uses, but prints none.
-    if (!request_.number) return false;
+    if (!printed_chapter_number(chapter_)) return false;
     ChapterNumberLine line;
     line.format = format_;
     line.number_format = big_;
@@ -159,7 +164,7 @@ class OrdinaryOpening {
     line.slot = number_slot();
     line.body_size_pt = base_;
     in_colour(context_, style_.chapter_number_color,
-              [&] { draw_chapter_number_label(line, chapter_, c_.book, context_); });
+              [&] { draw_chapter_number_label(line, chapter_, book_, context_); });
     return line.drawn;
   }
 
@@ -168,7 +173,7 @@ class OrdinaryOpening {
   }
 
   void subtitle_line(const std::string& subtitle) {
-    if (request_.apply_space_before) {
+    if (apply_space_before_) {
       if (gap_em_) {
         context_.cursor_y_mm -= (*gap_em_ - 0.25f) * base_mm_;
       } else {
@@ -188,11 +193,12 @@ class OrdinaryOpening {
     draw_wrapped_aligned_text(context_, subtitle, 1.1f * base_, d::face_italic, {}, "center");
   }
 
-  Composition& c_;
   PdfWriterContext& context_;
   const model::StyleProfile& style_;
+  const model::Book& book_;
+  const std::filesystem::path& project_;
   const model::Chapter& chapter_;
-  const ChapterOpeningRequest& request_;
+  bool apply_space_before_;
   float base_, profile_base_, base_mm_;
   std::string format_;
   bool big_;
@@ -202,19 +208,20 @@ class OrdinaryOpening {
 
 }  // namespace
 
-void draw_chapter_ornament(Composition& composition, const model::Chapter& chapter, float body_size_pt) {
+void draw_chapter_ornament(PdfWriterContext& context, const model::Book& book,
+                           const std::filesystem::path& project, const model::Chapter& chapter,
+                           float body_size_pt) {
   // An ornament that cannot be had, or that the book may not print, leaves its place empty.
-  auto picture = chapter_ornament_picture(composition, chapter);
-  if (!picture || !picture.value()) return;
-  const auto& style = composition.style;
+  auto picture = chapter_ornament_picture(context, book, project, chapter);
+  if (!picture) return;
+  const auto& style = style_of(context);
   const auto& scale = style.chapter_ornament_scale;
   const float factor = 1.6f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
   // The gap is in the profile's base size, as the opening's other gaps are.
   const auto& gap = style.chapter_opener_gap_em;
   const bool gap_set = gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2;
-  auto& context = *composition.context;
   context.cursor_y_mm -= context.profile_base_size_pt() * mm_per_pt * (gap_set ? *gap - 0.25f : 0.3f);
-  place_centered_image(context, **picture, factor, body_size_pt);
+  place_centered_image(context, *picture, factor, body_size_pt);
 }
 
 void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter, const model::Book& book,
@@ -258,22 +265,23 @@ void draw_chapter_title_line(bool number_format, const model::Chapter& chapter, 
   draw_heading_text(context, chapter.title, 2, align, slot);
 }
 
-Result<void> draw_section_opening(Composition& composition, const model::Chapter& chapter,
-                                  const ChapterOpeningRequest& request) {
-  if (composition.style.chapter_heading_layout) {
-    return draw_pro_chapter_heading(composition, chapter, *composition.style.chapter_heading_layout,
-                                    request.number);
-  }
-  return OrdinaryOpening(composition, chapter, request).draw();
+Result<void> draw_section_opening(PdfWriterContext& context, const model::Chapter& chapter,
+                                  float body_size_pt, const model::Book& book,
+                                  const std::filesystem::path& project, bool apply_space_before) {
+  if (const auto& layout = style_of(context).chapter_heading_layout)
+    return draw_pro_chapter_heading(context, chapter, book, project, body_size_pt, *layout);
+  OrdinaryOpening(context, chapter, body_size_pt, book, project, apply_space_before).draw();
+  return {};
 }
 
-Result<void> draw_section_opening(Composition& composition, const model::Section& section,
-                                  const ChapterOpeningRequest& request, bool title_page) {
+Result<void> draw_section_opening(PdfWriterContext& context, const model::Section& section,
+                                  float body_size_pt, const model::Book& book,
+                                  const std::filesystem::path& project, bool title_page,
+                                  bool apply_space_before) {
   if (const auto* chapter = std::get_if<model::Chapter>(&section))
-    return draw_section_opening(composition, *chapter, request);
-  const std::string& language = composition.book.metadata.language;
-  auto& context = *composition.context;
-  const auto slot = heading_slot_for_level(composition.style, 1);
+    return draw_section_opening(context, *chapter, body_size_pt, book, project, apply_space_before);
+  const std::string& language = book.metadata.language;
+  const auto slot = heading_slot_for_level(style_of(context), 1);
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
     const auto title = title_page ? exporting::front_matter_heading_title(*front, language)
                        : model::section_kind_shows_title(*front)
@@ -281,8 +289,7 @@ Result<void> draw_section_opening(Composition& composition, const model::Section
                            : std::nullopt;
     // A branch's name may be one word wider than the page: its identity page breaks it.
     if (title)
-      draw_heading_text(context, *title, 1, "center", slot,
-                        exporting::is_branch_identity_page(composition.book, *front));
+      draw_heading_text(context, *title, 1, "center", slot, exporting::is_branch_identity_page(book, *front));
   } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
     if (const auto title = exporting::back_matter_title(*back, language))
       draw_heading_text(context, *title, 1, "center", slot);

@@ -4,35 +4,39 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "json/result.hpp"
+#include "model/book/book.hpp"
 #include "model/story/story.hpp"
 #include "src/export/print/driver/composition.hpp"
 
 namespace sorvel::print {
 
-struct ChapterOpeningRequest {
-  std::optional<std::uint32_t> number;  // none for an unnumbered chapter
-  bool apply_space_before = true;       // the ordinary flow, not a vertically placed opener
-};
-
-// An error only for a designed heading that does not fit (nothing is drawn then) or a picture
-// name the picture source refuses.
-Result<void> draw_section_opening(Composition& composition, const model::Chapter& chapter,
-                                  const ChapterOpeningRequest& request);
+// The opening of a chapter at the body size: its whole heading in the ordinary design, or the
+// designed heading area when the profile has one. `apply_space_before` is set for an opening in
+// the ordinary flow and cleared for one placed by a layout word. An error only for a designed
+// heading that does not fit (nothing is drawn then).
+Result<void> draw_section_opening(PdfWriterContext& context, const model::Chapter& chapter,
+                                  float body_size_pt, const model::Book& book,
+                                  const std::filesystem::path& project, bool apply_space_before = true);
 
 // The heading of any section as its opening draws it: a chapter's whole opening (as above), a
 // front- or back-matter section's title (`title_page`: in the form of a section laid out as a
 // title page); nothing for a part or a volume.
-Result<void> draw_section_opening(Composition& composition, const model::Section& section,
-                                  const ChapterOpeningRequest& request, bool title_page = false);
+Result<void> draw_section_opening(PdfWriterContext& context, const model::Section& section,
+                                  float body_size_pt, const model::Book& book,
+                                  const std::filesystem::path& project, bool title_page,
+                                  bool apply_space_before);
 
 // The chapter's ornament below its title, sized by the profile's ornament scale at the body size;
 // nothing when the print settings turn ornaments off, there is none, or its picture cannot be had
-// (a name the picture source refuses included).
-void draw_chapter_ornament(Composition& composition, const model::Chapter& chapter, float body_size_pt);
+// (one the book may not print included).
+void draw_chapter_ornament(PdfWriterContext& context, const model::Book& book,
+                           const std::filesystem::path& project, const model::Chapter& chapter,
+                           float body_size_pt);
 
 // The inputs the heading prepares for its number line; `drawn` is set when a line was drawn.
 struct ChapterNumberLine {

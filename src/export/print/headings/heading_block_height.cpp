@@ -38,7 +38,8 @@ float measured_chapter_opening(Composition& composition, const model::Chapter& c
   const std::string format = style.chapter_number_format.value_or("numeric");
   const bool big_number = format == "number";
   float height = heading_height(composition, big_number ? 2 : 1, chapter.title, x) + gap +
-                 chapter_header_image_height(composition, chapter, x);
+                 chapter_header_image_height(context, composition.book.assets, composition.pictures.project(),
+                                             chapter, x);
   if (chapter.chapter_number) {
     if (big_number) {
       const std::string text =
@@ -146,8 +147,9 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
                                   context.line_scale);
   };
 
-  float height = text_height(big_number ? 2 : 1, chapter.title) + gap +
-                 chapter_header_image_height(composition, chapter);
+  float height =
+      text_height(big_number ? 2 : 1, chapter.title) + gap +
+      chapter_header_image_height(context, composition.book.assets, composition.pictures.project(), chapter);
   // The number line as the opening draws it: only for a chapter with a number of its own, left
   // out when the title already names the chapter.
   if (const auto number = printed_chapter_number(chapter)) {

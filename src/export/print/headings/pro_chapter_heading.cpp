@@ -8,13 +8,15 @@
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
-#include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/style/terminology_labels.hpp"
 #include "src/export/print/elements/named_element.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
+#include "src/export/print/headings/heading_block_height.hpp"
 #include "src/export/print/headings/heading_text.hpp"
-#include "src/domain/style/terminology_labels.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
+#include "src/export/print/pictures/picture_source.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
@@ -53,15 +55,23 @@ std::string area_message(const std::string& title) {
 
 class ProHeading {
  public:
-  ProHeading(Composition& composition, const model::Chapter& chapter, std::optional<std::uint32_t> number)
-      : c_(composition), context_(*composition.context), style_(composition.style), chapter_(chapter),
-        number_(number), format_(style_.chapter_number_format.value_or("numeric")), big_(format_ == "number"),
-        em_(context_.base_size_pt() * mm_per_pt) {}
+  ProHeading(PdfWriterContext& context, const model::Chapter& chapter, const model::Book& book,
+             const std::filesystem::path& project, float body_size_pt)
+      : context_(context),
+        style_(*context.style),
+        book_(book),
+        project_(project),
+        chapter_(chapter),
+        number_(printed_chapter_number(chapter)),
+        format_(style_.chapter_number_format.value_or("numeric")),
+        big_(format_ == "number"),
+        body_size_pt_(body_size_pt),
+        em_(body_size_pt * mm_per_pt) {}
 
   Result<void> run(const model::ChapterHeadingLayout& stored) {
     // Normalised through its stored form, so that every layout keeps the designer's limits.
     const auto layout = model::read_heading_element_height_em(json::to_value(stored).as_object());
-    band_ = chapter_heading_block_height(context_, stored, context_.base_size_pt());
+    band_ = chapter_heading_block_height(context_, stored, body_size_pt_);
 
     std::vector<std::pair<const char*, const model::HeadingElementLayout*>> ordered;
     for (const char* name : kElementOrder) {
@@ -96,10 +106,11 @@ class ProHeading {
   // band (an opener background) shows round it rather than a box of paper.
   Result<std::optional<PlacedPicture>> ornament_picture() {
     const std::optional<PlacedPicture> none;
-    if (c_.book.export_settings.print.chapter_ornament_disabled.value_or(false)) return none;
+    if (book_.export_settings.print.chapter_ornament_disabled.value_or(false)) return none;
     const auto ornament = d::resolve_chapter_ornament(chapter_, style_);
     if (!ornament) return none;
-    if (ornament->kind == d::ChapterOrnament::Kind::asset) return c_.pictures.picture(ornament->id);
+    if (ornament->kind == d::ChapterOrnament::Kind::asset)
+      return load_placed_asset_picture(book_.assets, project_, ornament->id);
     auto tinted = d::tinted_ornament_image(ornament->id, ornament->colour);
     if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4) return none;
     const pw::RgbaImage rgba{tinted->width, tinted->height, std::move(tinted->pixels)};
@@ -122,7 +133,7 @@ class ProHeading {
     if (name == "image" || name == "ornament") {
       Result<std::optional<PlacedPicture>> picture = std::optional<PlacedPicture>{};
       if (name == "image" && chapter_.header_image_asset_id) {
-        picture = c_.pictures.picture(*chapter_.header_image_asset_id);
+        picture = load_placed_asset_picture(book_.assets, project_, *chapter_.header_image_asset_id);
       } else if (name == "ornament") {
         picture = ornament_picture();
       }
@@ -149,9 +160,9 @@ class ProHeading {
       if (style_.show_chapter_pov.value_or(false) && set(chapter_.pov)) text = *chapter_.pov;
     } else if (name == "number") {
       if (!number_ || !chapter_.numbered.value_or(true)) return std::optional<PlacedElement>{};
-      const std::string label = d::chapter_label(c_.book);
+      const std::string label = d::chapter_label(book_);
       if (!big_ && title_names_chapter(chapter_.title, label)) return std::optional<PlacedElement>{};
-      text = d::chapter_number_text(*number_, format_, label, c_.book.metadata.language);
+      text = d::chapter_number_text(*number_, format_, label, book_.metadata.language);
       number_element = true;
       level = 1;
       slot = set(style_.chapter_number_font_family) ? fonts::FontSlot{fonts::SlotKind::ChapterNumber, 0, 0}
@@ -222,13 +233,15 @@ class ProHeading {
     set_fill_color(context_, context_.default_color);
   }
 
-  Composition& c_;
   PdfWriterContext& context_;
   const model::StyleProfile& style_;
+  const model::Book& book_;
+  const std::filesystem::path& project_;
   const model::Chapter& chapter_;
   std::optional<std::uint32_t> number_;
   std::string format_;
   bool big_;
+  float body_size_pt_;
   float em_;
   float band_ = 0;
 };
@@ -243,10 +256,10 @@ float chapter_heading_block_height(const PdfWriterContext& context, const model:
   return std::min(normalised.height_em * body_size_pt * mm_per_pt, text_height);
 }
 
-Result<void> draw_pro_chapter_heading(Composition& composition, const model::Chapter& chapter,
-                                      const model::ChapterHeadingLayout& layout,
-                                      std::optional<std::uint32_t> number) {
-  return ProHeading(composition, chapter, number).run(layout);
+Result<void> draw_pro_chapter_heading(PdfWriterContext& context, const model::Chapter& chapter,
+                                      const model::Book& book, const std::filesystem::path& project,
+                                      float body_size_pt, const model::ChapterHeadingLayout& layout) {
+  return ProHeading(context, chapter, book, project, body_size_pt).run(layout);
 }
 
 }  // namespace sorvel::print

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "json/result.hpp"
+#include "model/book/book.hpp"
 #include "model/story/story.hpp"
 #include "model/style/style_profile.hpp"
 #include "src/export/print/driver/composition.hpp"
@@ -20,8 +22,10 @@ namespace sorvel::print {
 float chapter_heading_block_height(const PdfWriterContext& context, const model::ChapterHeadingLayout& layout,
                             float body_size_pt);
 
-Result<void> draw_pro_chapter_heading(Composition& composition, const model::Chapter& chapter,
-                                      const model::ChapterHeadingLayout& layout,
-                                      std::optional<std::uint32_t> number);
+// The designed heading of the chapter at the body size, its pictures read from the project's
+// assets; a picture that cannot be had is left out of its box.
+Result<void> draw_pro_chapter_heading(PdfWriterContext& context, const model::Chapter& chapter,
+                                      const model::Book& book, const std::filesystem::path& project,
+                                      float body_size_pt, const model::ChapterHeadingLayout& layout);
 
 }  // namespace sorvel::print

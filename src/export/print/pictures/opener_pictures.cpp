@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "model/hash/sha256.hpp"
 #include "pdfwriter/parallel_jobs.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "model/hash/sha256.hpp"
-#include "src/export/print/checks/check_recording.hpp"
-#include "src/export/print/pictures/reworked_picture.hpp"
+#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/page_design.hpp"
+#include "src/export/print/checks/check_recording.hpp"
+#include "src/export/print/pictures/picture_source.hpp"
+#include "src/export/print/pictures/reworked_picture.hpp"
 
 namespace sorvel::print {
 
@@ -31,41 +33,61 @@ std::string paper_key(PaperColour paper) {
   return std::to_string(paper[0]) + "," + std::to_string(paper[1]) + "," + std::to_string(paper[2]);
 }
 
-// The book's picture laid on the page's paper at the opacity, so that its transparent parts
-// show the page's colour rather than a white box. The file is read for every placement and the
-// reworked picture is found by the digest of those very bytes and every input of the flattening,
-// so a picture changed under the same name is made again, and otherwise the kept one is what
-// decoding afresh would give.
-Result<std::optional<PlacedPicture>> flattened_asset(Composition& composition, const std::string& asset_id,
-                                                     double opacity = 1) {
-  const PaperColour paper = page_paper(*composition.context);
-  auto bytes = composition.pictures.checked_bytes(asset_id);
-  if (!bytes) return make_error(bytes.error());
-  if (!bytes.value()) return std::optional<PlacedPicture>{};
+// A reworked picture kept for the process under the key, else made and kept.
+template <typename Make>
+std::optional<PlacedPicture> kept_or_made(const std::string& key, Make make) {
+  if (auto kept = shared_reworked_pictures().find(key))
+    return PlacedPicture{kept->image, kept->width, kept->height};
+  std::optional<pw::RgbImage> flat = make();
+  if (!flat) return std::nullopt;
+  auto placed = placed_pixels(std::move(*flat));
+  if (placed)
+    shared_reworked_pictures().keep(key, {placed->image, placed->width, placed->height},
+                                    std::size_t{3} * placed->width * placed->height);
+  return placed;
+}
+
+// The book's picture laid on the paper at the opacity, so that its transparent parts show the
+// page's colour rather than a white box. The file is read for every placement and the reworked
+// picture is found by the digest of those very bytes and every input of the flattening, so a
+// picture changed under the same name is made again, and otherwise the kept one is what decoding
+// afresh would give.
+std::optional<PlacedPicture> flattened_asset(const std::vector<model::ImageAsset>& assets,
+                                             const std::filesystem::path& project,
+                                             const std::string& asset_id, PaperColour paper,
+                                             double opacity = 1) {
+  const model::ImageAsset* asset = model::find_asset_by_id(assets, asset_id);
+  if (!asset) return std::nullopt;
+  auto bytes = read_project_asset_picture_bytes(project, asset->filename);
+  if (!bytes) return std::nullopt;
   char exact_opacity[40];
   std::snprintf(exact_opacity, sizeof exact_opacity, "%a", opacity);
-  const std::string key =
-      "asset:" + model::sha256_hex(**bytes) + ":" + exact_opacity + ":" + paper_key(paper);
-  return reworked(composition, key, "", [&]() -> Result<std::optional<pw::RgbImage>> {
-    auto pixels = load_cover_asset(composition, asset_id);
-    if (!pixels) return make_error(pixels.error());
-    if (!pixels.value()) return std::optional<pw::RgbImage>{};
-    return std::optional<pw::RgbImage>(flatten_image_onto_color(**pixels, paper, opacity));
+  const std::string key = "asset:" + model::sha256_hex(*bytes) + ":" + exact_opacity + ":" + paper_key(paper);
+  return kept_or_made(key, [&]() -> std::optional<pw::RgbImage> {
+    auto pixels = decode_picture(*bytes);
+    if (!pixels) return std::nullopt;
+    return flatten_image_onto_color(*pixels, paper, opacity);
   });
 }
 
-// A built-in ornament in its ink, laid on the page's paper.
-Result<std::optional<PlacedPicture>> flattened_ornament(Composition& composition, const std::string& id,
-                                                        const std::optional<std::string>& ink) {
-  const PaperColour paper = page_paper(*composition.context);
-  return reworked(composition, "ornament:" + id + ":" + ink.value_or("") + ":" + paper_key(paper), "",
-                  [&]() -> Result<std::optional<pw::RgbImage>> {
-                    auto tinted = d::tinted_ornament_image(id, ink);
-                    if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4)
-                      return std::optional<pw::RgbImage>{};
-                    pw::RgbaImage rgba{tinted->width, tinted->height, std::move(tinted->pixels)};
-                    return std::optional<pw::RgbImage>(flatten_image_onto_color(rgba, paper));
-                  });
+// A built-in ornament in its ink, laid on the paper.
+std::optional<PlacedPicture> flattened_ornament(const std::string& id, const std::optional<std::string>& ink,
+                                                PaperColour paper) {
+  return kept_or_made(
+      "ornament:" + id + ":" + ink.value_or("") + ":" + paper_key(paper),
+      [&]() -> std::optional<pw::RgbImage> {
+        auto tinted = d::tinted_ornament_image(id, ink);
+        if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4)
+          return std::nullopt;
+        pw::RgbaImage rgba{tinted->width, tinted->height, std::move(tinted->pixels)};
+        return flatten_image_onto_color(rgba, paper);
+      });
+}
+
+// The style in force, as the writer holds it.
+const model::StyleProfile& style_of(const PdfWriterContext& context) {
+  static const model::StyleProfile plain;
+  return context.style ? *context.style : plain;
 }
 
 void add_picture(PdfWriterContext& context, const PlacedPicture& picture, float x_mm, float y_mm, float scale) {
@@ -92,8 +114,9 @@ float lower_limit(const PdfWriterContext& context) { return context.margin_botto
 
 }  // namespace
 
-Result<std::optional<pw::RgbaImage>> load_cover_asset(Composition& composition, const std::string& asset_id) {
-  return composition.pictures.pixels(asset_id);
+std::optional<pw::RgbaImage> load_cover_asset(const model::Book& book, const std::filesystem::path& project,
+                                              const std::string& asset_id) {
+  return load_asset_picture_by_id(book, project, asset_id);
 }
 
 PaperColour paper_bytes(const pw::RgbColor& paper) {
@@ -173,60 +196,62 @@ float header_share(const model::Chapter& chapter) {
   return 1;
 }
 
-float header_gap_mm(const Composition& composition, std::optional<float> size_pt = std::nullopt) {
-  const auto& gap_em = composition.style.header_image_gap_em;
+float header_gap_mm(const PdfWriterContext& context, std::optional<float> size_pt = std::nullopt) {
+  const auto& gap_em = style_of(context).header_image_gap_em;
   return gap_em && std::isfinite(*gap_em) && *gap_em >= 0 && *gap_em <= 2
-             ? *gap_em * size_pt.value_or(composition.context->profile_base_size_pt()) * mm_per_pt
+             ? *gap_em * size_pt.value_or(context.profile_base_size_pt()) * mm_per_pt
              : 4.0f;
 }
 
 }  // namespace
 
-float chapter_header_image_height(Composition& composition, const model::Chapter& chapter,
+float chapter_header_image_height(const PdfWriterContext& context,
+                                  const std::vector<model::ImageAsset>& assets,
+                                  const std::filesystem::path& project, const model::Chapter& chapter,
                                   std::optional<float> gap_size_pt) {
   if (!chapter.header_image_asset_id) return 0;
-  auto found = flattened_asset(composition, *chapter.header_image_asset_id);
-  if (!found || !found.value()) return 0;  // drawing reports a refused name
-  const float w0 = static_cast<float>((*found)->width) * kMmPer300DpiPixel;
-  const float h0 = static_cast<float>((*found)->height) * kMmPer300DpiPixel;
+  auto found = flattened_asset(assets, project, *chapter.header_image_asset_id, page_paper(context));
+  if (!found) return 0;
+  const float w0 = static_cast<float>(found->width) * kMmPer300DpiPixel;
+  const float h0 = static_cast<float>(found->height) * kMmPer300DpiPixel;
   if (!(w0 > 0) || !(h0 > 0)) return 0;
-  const float scale = std::min(composition.context->content_width_mm() * header_share(chapter) / w0, 50.0f / h0);
-  return h0 * std::min(scale, 1.0f) + header_gap_mm(composition, gap_size_pt);
+  const float scale = std::min(context.content_width_mm() * header_share(chapter) / w0, 50.0f / h0);
+  return h0 * std::min(scale, 1.0f) + header_gap_mm(context, gap_size_pt);
 }
 
-Result<void> draw_chapter_header_image(Composition& composition, const model::Chapter& chapter) {
-  if (!chapter.header_image_asset_id) return {};
-  auto found = flattened_asset(composition, *chapter.header_image_asset_id);
-  if (!found) return make_error(found.error());
-  if (!found.value()) return {};
-  const PlacedPicture& picture = **found;
-  auto& context = *composition.context;
+void draw_chapter_header_image(PdfWriterContext& context, const std::vector<model::ImageAsset>& assets,
+                               const std::filesystem::path& project, const model::Chapter& chapter) {
+  if (!chapter.header_image_asset_id) return;
+  auto found = flattened_asset(assets, project, *chapter.header_image_asset_id, page_paper(context));
+  if (!found) return;
+  const PlacedPicture& picture = *found;
   const float column = context.content_width_mm();
   const float share = header_share(chapter);
   const float w0 = static_cast<float>(picture.width) * kMmPer300DpiPixel;
   const float h0 = static_cast<float>(picture.height) * kMmPer300DpiPixel;
-  const float gap = header_gap_mm(composition);
+  const float gap = header_gap_mm(context);
   // With 5 mm or less left on the page the picture goes to the next one rather than to nothing.
   if (context.cursor_y_mm - lower_limit(context) - 5 <= 0) start_new_page(context);
   const float height_limit = std::min(context.cursor_y_mm - lower_limit(context) - 5, 50.0f);
   float scale = std::min({height_limit / h0, share * column / w0, 1.0f});
-  if (!(scale > 0)) return {};
+  if (!(scale > 0)) return;
   if (lower_limit(context) > context.cursor_y_mm - (h0 * scale + gap)) start_new_page(context);
   const float x = context.margin_left_mm + (column - w0 * scale) * 0.5f;
   add_picture(context, picture, x, context.cursor_y_mm - h0 * scale, scale);
   context.cursor_y_mm -= h0 * scale + gap;
-  return {};
 }
 
-void draw_opener_background(Composition& composition, const model::Chapter& chapter) {
-  const auto& decoration = composition.style.page_decoration;
+void draw_opener_background(PdfWriterContext& context, const model::Chapter& chapter,
+                            const std::vector<model::ImageAsset>& assets,
+                            const std::filesystem::path& project) {
+  const auto& decoration = style_of(context).page_decoration;
   auto background = d::opener_background(decoration, chapter.opener_background_disabled.value_or(false),
                                          chapter.opener_background_asset_id, chapter.opener_background_opacity);
   if (!background) return;
-  auto found = flattened_asset(composition, background->asset_id, background->opacity);
-  if (!found || !found.value()) return;
-  const PlacedPicture& picture = **found;
-  auto& context = *composition.context;
+  auto found =
+      flattened_asset(assets, project, background->asset_id, page_paper(context), background->opacity);
+  if (!found) return;
+  const PlacedPicture& picture = *found;
   const float bleed = context.bleed_mm;
   const float trim_w = context.page_width_mm - bleed, trim_h = context.page_height_mm - 2 * bleed;
   const float w0 = static_cast<float>(picture.width) * kMmPer300DpiPixel;
@@ -249,38 +274,37 @@ void draw_opener_background(Composition& composition, const model::Chapter& chap
   if (bleed > 0 || !background->contain) record_page_in_bleed(context);
 }
 
-Result<std::optional<PlacedPicture>> chapter_ornament_picture(Composition& composition,
-                                                              const model::Chapter& chapter) {
-  if (composition.book.export_settings.print.chapter_ornament_disabled.value_or(false))
-    return std::optional<PlacedPicture>{};
-  auto ornament = d::resolve_chapter_ornament(chapter, composition.style);
-  if (!ornament) return std::optional<PlacedPicture>{};
-  if (ornament->kind == d::ChapterOrnament::Kind::asset) return flattened_asset(composition, ornament->id);
-  return flattened_ornament(composition, ornament->id, ornament->colour);
+std::optional<PlacedPicture> chapter_ornament_picture(const PdfWriterContext& context,
+                                                      const model::Book& book,
+                                                      const std::filesystem::path& project,
+                                                      const model::Chapter& chapter) {
+  if (book.export_settings.print.chapter_ornament_disabled.value_or(false)) return std::nullopt;
+  auto ornament = d::resolve_chapter_ornament(chapter, style_of(context));
+  if (!ornament) return std::nullopt;
+  const PaperColour paper = page_paper(context);
+  if (ornament->kind == d::ChapterOrnament::Kind::asset)
+    return flattened_asset(book.assets, project, ornament->id, paper);
+  return flattened_ornament(ornament->id, ornament->colour, paper);
 }
 
-Result<bool> draw_scene_break_ornament(Composition& composition, const model::SceneBreak& scene_break,
-                                       float body_size_pt) {
-  const auto& style = composition.style;
+bool draw_scene_break_ornament(PdfWriterContext& context, const model::Book& book,
+                               const std::filesystem::path& project, const model::SceneBreak& scene_break,
+                               float body_size_pt) {
+  const auto& style = style_of(context);
+  const PaperColour paper = page_paper(context);
   std::optional<PlacedPicture> picture;
-  if (scene_break.ornament_asset_id) {
-    auto found = flattened_asset(composition, *scene_break.ornament_asset_id);
-    if (!found) return make_error(found.error());
-    picture = std::move(found.value());
-  }
+  if (scene_break.ornament_asset_id)
+    picture = flattened_asset(book.assets, project, *scene_break.ornament_asset_id, paper);
+  // The profile's picture, once set, is the last word, even when it cannot be had.
   if (!picture && style.scene_break_ornament_asset_id) {
-    auto found = flattened_asset(composition, *style.scene_break_ornament_asset_id);
-    if (!found) return make_error(found.error());
-    picture = std::move(found.value());
+    picture = flattened_asset(book.assets, project, *style.scene_break_ornament_asset_id, paper);
   } else if (!picture && style.scene_break_ornament_id) {
-    auto found = flattened_ornament(composition, *style.scene_break_ornament_id, style.scene_break_ornament_color);
-    if (!found) return make_error(found.error());
-    picture = std::move(found.value());
+    picture = flattened_ornament(*style.scene_break_ornament_id, style.scene_break_ornament_color, paper);
   }
   if (!picture) return false;
   const auto& scale = style.scene_break_ornament_scale;
   const float factor = 1.2f * (scale && std::isfinite(*scale) ? std::clamp(*scale, 0.5f, 2.0f) : 1.0f);
-  return place_centered_image(*composition.context, *picture, factor, body_size_pt);
+  return place_centered_image(context, *picture, factor, body_size_pt);
 }
 
 }  // namespace sorvel::print

@@ -412,7 +412,7 @@ class SectionComposer {
 
   // A front- or back-matter title, with the heading's own space above and below it.
   Result<void> section_title(const model::Section& section, bool title_page) {
-    return draw_section_opening(c_, section, {}, title_page);
+    return draw_section_opening(context_, section, base_, c_.book, c_.pictures.project(), title_page, true);
   }
 
   // A part or volume page: its lines from the top of its page, headed by its own title (also the
@@ -478,8 +478,7 @@ class SectionComposer {
     open_section(chapter.id, start);
     if (c_.chapter_start_pages.emplace(chapter.id, context_.page_count).second)
       c_.chapter_start_order.push_back(chapter.id);
-    ChapterOpeningRequest opening;
-    opening.number = printed_chapter_number(chapter);
+    bool space_before_opening = true;
     BlockLoopOptions options;
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
@@ -492,7 +491,7 @@ class SectionComposer {
       // In a volume only a chapter with a style of its own has an opener background. A map
       // plate takes a page with nothing drawn on it, so its chapter's background is left out.
       if ((!in_volume_ || designed_) && layout != "map_plate") {
-        draw_opener_background(c_, chapter);
+        draw_opener_background(context_, chapter, c_.book.assets, c_.pictures.project());
       }
     }
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
@@ -521,7 +520,10 @@ class SectionComposer {
         context_.cursor_y_mm -= half_line();
       if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
     };
-    const auto heading_alone = [&]() -> Result<void> { return draw_section_opening(c_, chapter, opening); };
+    const auto heading_alone = [&]() -> Result<void> {
+      return draw_section_opening(context_, chapter, base_, c_.book, c_.pictures.project(),
+                                  space_before_opening);
+    };
     const auto heading = [&]() -> Result<void> {
       if (auto drawn = heading_alone(); !drawn) return drawn;
       below_heading();
@@ -553,7 +555,7 @@ class SectionComposer {
       return compose_section_body(c_, nodes, options);
     }
     // A placed opening stands where its measure puts it: no space of the flow above its title.
-    opening.apply_space_before = false;
+    space_before_opening = false;
     const auto heading_height = [&](bool title_page) {
       return measure_section_heading(c_, model::Section{chapter}, base_, title_page);
     };

@@ -163,8 +163,7 @@ SocialPostItems build_social_post_items(const PdfWriterContext& context, const m
   add.gap(0.6f * pad);
 
   if (post.image_asset_id) {
-    // The guarded source refuses names outside the assets folder before composing starts; here
-    // anything it cannot give is a picture left out.
+    // Anything the guarded source cannot give, or refuses, is a picture left out.
     auto pixels = pictures.pixels(*post.image_asset_id);
     if (pixels && *pixels && (*pixels)->width > 0 && (*pixels)->height > 0) {
       card.picture = std::move(**pixels);

@@ -167,7 +167,8 @@ Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Seri
 }
 
 app::Answer world_bible_sources(app::Call& call) {
-  const auto owner = call.arg<model::Owner>("owner");
+  // The owner names one series or one book: a key given twice in it is refused, not overridden.
+  const auto owner = call.arg_refusing_repeated_keys<model::Owner>("owner");
   const auto world_file = path_arg(call, "worldFile");
   const auto world_id = call.arg<std::string>("worldId");
   const auto branch_label = call.optional_arg<std::string>("branchLabel");

@@ -359,6 +359,9 @@ TEST_F(BibleSourcesTest, TheOwnerWorldAndBranchMustBeTheOnesTheFrontEndHolds) {
   };
   for (const auto& [args, message] : cases)
     EXPECT_EQ(error(call("world_bible_sources", args)), message) << args;
+  EXPECT_EQ(error(call("world_bible_sources",
+                       sources_args(R"({"kind":"series","seriesId":"nope","seriesId":"s1"})", world_file))),
+            "invalid args `owner` for command `world_bible_sources`: duplicate field `seriesId`");
 
   // The book's own World: found through a "book" owner, refused when another World is named.
   write_series({});

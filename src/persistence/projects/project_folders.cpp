@@ -96,9 +96,8 @@ const char* delete_outcome_word(DeleteOutcome outcome) {
 
 ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent, const std::string& name,
                                                           model::Book book, bool from_import) {
+  // The name is taken as given: its folder name turns a NUL, as any other control character, into "_".
   if (auto checked = refuse_nul(parent); !checked) return ProjectError::invalid_manifest(checked.error());
-  if (auto checked = refuse_nul("project name", name); !checked)
-    return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   auto checked_music = check_bible_source_music(book);
   if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
@@ -186,8 +185,6 @@ ProjectResult<RenamedProject> rename_project_folder(const fs::path& named_folder
   auto resolved = project_folder_to_change(named_folder, "rename");
   if (!resolved) return resolved.error();
   const fs::path& folder = *resolved;
-  if (auto checked = refuse_nul("project name", new_name); !checked)
-    return ProjectError::invalid_manifest(checked.error());
   const std::string name = trim_unicode_space(new_name);
   if (name.empty()) return ProjectError::invalid_manifest("A project needs a name.");
   if (count_characters(name) > kProjectNameLimit) {

@@ -96,6 +96,7 @@ const char* delete_outcome_word(DeleteOutcome outcome) {
 
 ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent, const std::string& name,
                                                           model::Book book, bool from_import) {
+  // The name is taken as given: its folder name turns a NUL, as any other control character, into "_".
   if (auto checked = refuse_nul(parent); !checked) return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   auto checked_music = check_bible_source_music(book);

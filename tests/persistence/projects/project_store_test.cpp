@@ -806,6 +806,25 @@ TEST_F(Projects, CreationNamesAndRefusals) {
   EXPECT_FALSE(fs::exists(root() / "world" / "books"));
 }
 
+// A name is text, not a path: a NUL in it becomes "_" in the folder name and is kept in the
+// manifest, on creation and on rename alike.
+TEST_F(Projects, ANameHoldingNulIsTakenAsGiven) {
+  const std::string name("Stray\0x", 7);
+  auto created = create_project_folder(root() / "shelf", name, book_from(book_text()), false);
+  ASSERT_TRUE(created.ok()) << created.error_text();
+  EXPECT_EQ(created->folder, root() / "shelf" / "Stray_x.bookproj");
+  EXPECT_EQ(created->manifest.name, name);
+
+  const std::string renamed_name("Other\0y", 7);
+  auto renamed = rename_project_folder(created->folder, renamed_name, true, true);
+  ASSERT_TRUE(renamed.ok()) << renamed.error_text();
+  EXPECT_EQ(renamed->folder, root() / "shelf" / "Other_y.bookproj");
+  auto loaded = load_project(renamed->folder);
+  ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+  EXPECT_EQ(loaded->manifest.name, renamed_name);
+  EXPECT_EQ(loaded->book.metadata.title, renamed_name);
+}
+
 // The three files go through the stored-record writer: a book holding a number JSON cannot hold
 // is refused as a JSON error, not written with null in the number's place.
 TEST_F(Projects, CreationRefusesABookThatCannotBeWrittenAsJson) {

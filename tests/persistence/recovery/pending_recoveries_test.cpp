@@ -161,6 +161,24 @@ TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
   now.book_id = "moved";
   EXPECT_EQ(finish_branch_recovery(book, registry).error(),
             "Pending branch recovery owners changed; restore their original paths and scope");
+  // The owners are written as one object, keys in the record's order, the series null when none.
+  std::string written;
+  recovery_owners_serializer(Owners{"/b", "/w/world.json", "book.json", "b", "w", std::nullopt}, written);
+  EXPECT_EQ(written, R"({"bookRoot":"/b","worldFile":"/w/world.json","bookFile":"book.json","bookId":"b",)"
+                     R"("worldId":"w","seriesId":null})");
+  // A book moved away from the path the acceptance recorded: its owners no longer resolve there.
+  BranchRecoveryRecord moved = record;
+  moved.owners.book_root = (root() / "moved-away").string();
+  write_text(book / ".branch-recovery.json", json::write_pretty(moved));
+  hooks.resolve_branch_owners = [](const fs::path&, const fs::path&) -> Result<Owners> {
+    return make_error("No such file or directory (os error 2)");
+  };
+  set_recovery_hooks(hooks);
+  EXPECT_EQ(finish_branch_recovery(book, registry).error(),
+            "Pending branch recovery owners changed; restore their original paths and scope");
+  hooks.resolve_branch_owners = [](const fs::path&, const fs::path&) -> Result<Owners> { return now; };
+  set_recovery_hooks(hooks);
+  write_text(book / ".branch-recovery.json", json::write_pretty(record));
   now = good;
   fs::create_directory(journal);
   EXPECT_EQ(finish_branch_recovery(book, registry).error(),

@@ -14,6 +14,8 @@ SORVEL_JSON_RECORD_TABLE(Owners, "Owners", j::refuse_unknown_keys(),
                          j::field<&Owners::book_file>("bookFile"), j::field<&Owners::book_id>("bookId"),
                          j::field<&Owners::world_id>("worldId"),
                          j::field<&Owners::series_id>("seriesId", j::null_when_absent));
+SORVEL_JSON_NAMED_WRITERS(Owners, recovery_owners_serializer, recovery_owners_serializer_pretty,
+                          recovery_owners_value)
 
 SORVEL_JSON_RECORD_TABLE(BranchRecoveryRecord, "Record", j::refuse_unknown_keys(),
                          j::field<&BranchRecoveryRecord::version>("version"),

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/result.hpp"
 
@@ -23,6 +24,8 @@ struct Owners {
   std::optional<std::string> series_id;
 };
 SORVEL_JSON_RECORD(Owners);
+// The owners' writer: the marker and the acceptance's review records write them through it.
+SORVEL_JSON_WRITERS(Owners, recovery_owners_serializer, recovery_owners_serializer_pretty, recovery_owners_value);
 
 struct BranchRecoveryRecord {
   std::uint32_t version = 1;

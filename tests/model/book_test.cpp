@@ -510,7 +510,7 @@ TEST(StoredNodeAndPointOfViewReaders, TheStoredBookAndTheBookReadThroughThem) {
   EXPECT_EQ(pov(R"({"name":"n"})"), "missing field `id`");
   EXPECT_EQ(pov(R"(["i"])"), "invalid length 1, expected struct ChapterDesignPov with 3 elements");
   // A newer revision stored in a box-set book still stops the save.
-  auto stored = read_stored_book(
+  auto stored = read_stored_book_view(
       R"({"id":"b","metadata":{},"sections":[],"boxSetBooks":[{"sections":[{"kind":"Part","sections":[)"
       R"({"kind":"chapter","nodes":[{"kind":"ListeningCue","schemaRevision":2}]}]}]}]})");
   ASSERT_TRUE(stored) << stored.error();

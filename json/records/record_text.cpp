@@ -408,9 +408,10 @@ void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
   read_tagged_buffered(t, out, r);
 }
 
-// From JSON text a number past the 32-bit range is refused, optional field or not: read as an
-// infinity it would be written as null and the value would be gone after the next save.
-void read_float_text(const TypeOps& t, void* out, TextReader& r) {
+// `keep_overflow`: an optional field keeps a finite number past the 32-bit range as an infinity,
+// which is written as null and reads back as absent, as on the value and buffered paths. A field
+// that cannot hold null refuses it: its saved file could not be read again.
+void read_float_text(const TypeOps& t, void* out, TextReader& r, bool keep_overflow = false) {
   Number n = r.parse_number();
   if (t.tag == TypeTag::F64) {
     *static_cast<double*>(out) = n.kind == Kind::UInt  ? static_cast<double>(n.u)
@@ -437,7 +438,8 @@ void read_float_text(const TypeOps& t, void* out, TextReader& r) {
   auto res = std::from_chars(n.begin, n.end, v);
   if (res.ec == std::errc::result_out_of_range) {
     if (std::isinf(static_cast<float>(n.f)) || std::fabs(n.f) >= 1.0) {
-      r.fail(kNumberOutOfRange);
+      if (!keep_overflow) r.fail(kNumberOutOfRange);
+      v = std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(n.f));
     } else {
       v = std::signbit(n.f) ? -0.0f : 0.0f;
     }
@@ -590,7 +592,7 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
         return;
       }
       if (t.elem->tag == TypeTag::F32 && is_number_start(c)) {
-        read_float_text(*t.elem, t.emplace(out), r);
+        read_float_text(*t.elem, t.emplace(out), r, true);
         return;
       }
       read_text_value(*t.elem, t.emplace(out), r);

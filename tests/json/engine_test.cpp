@@ -472,22 +472,18 @@ TEST(Numbers, F32OutOfRangeOnTheValuePath) {
   EXPECT_EQ(value<double>("1e39"), "ok: 1e+39");
 }
 
-// From JSON text a number past the 32-bit range is refused for every 32-bit field, optional or
-// not (read as an infinity it would save as null and be lost); from a parsed value an optional
-// field narrows it and reads back as absent.
-TEST(Numbers, F32OutOfRangeFromText) {
-  for (const char* in : {R"({"required":1e39})", R"({"required":0,"defaulted":1e39})"}) {
+// From JSON text the same numbers give the same records: a field that cannot hold null refuses
+// the overflow, an optional one narrows it to an infinity and reads back as absent.
+TEST(Numbers, F32OutOfRangeFromTextAsFromAValue) {
+  for (const char* in : {R"({"required":0,"optional":1e39})", R"({"required":0,"optional":-1e39})",
+                         R"({"required":0,"optional":3.5e38})", R"([0,1.0,1e39])", R"({"required":1e39})",
+                         R"({"required":0,"defaulted":1e39})"}) {
     const std::string from_text = text<Floats>(in);
     EXPECT_EQ(from_text.substr(0, from_text.find(" at line ")), value<Floats>(in)) << in;
   }
-  EXPECT_EQ(text<Floats>(R"({"required":0,"optional":1e39})"), "number out of range at line 1 column 29");
-  EXPECT_EQ(text<Floats>(R"({"required":0,"optional":-1e39})"), "number out of range at line 1 column 30");
-  EXPECT_EQ(text<Floats>(R"([0,1.0,1e39])"), "number out of range at line 1 column 11");
-  EXPECT_EQ(text<Floats>(R"({"required":0,"optional":3.5e38})"), "number out of range at line 1 column 31");
-  EXPECT_EQ(value<Floats>(R"({"required":0,"optional":1e39})"),
+  EXPECT_EQ(text<Floats>(R"({"required":0,"optional":1e39})"),
             "ok: {\"required\":0.0,\"defaulted\":1.0,\"optional\":null}");
-  EXPECT_EQ(text<std::optional<float>>("1e39"), "number out of range at line 1 column 4");
-  EXPECT_EQ(text<std::optional<float>>("3.4e38"), "ok: 3.4e+38");
+  EXPECT_EQ(text<std::optional<float>>("1e39"), "ok: null");
   EXPECT_EQ(text<float>("1e39"), "number out of range at line 1 column 4");
 }
 

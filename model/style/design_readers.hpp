@@ -22,8 +22,10 @@ Result<BlockStyleRules> read_block_style_rules_2(json::TextPosition& at);
 Result<BlockStyleRules> read_block_style_rules_from_value(const json::Value& value);
 // A profile's `pageDecoration`: `borderStyle` required, the positional form of exactly eight.
 Result<PageDecoration> read_page_decoration_2(json::TextPosition& at);
-// A style profile read from a parsed value by its keys, and the object reader of a profile held
-// as a parsed value, which hands the whole object to it.
+Result<PageDecoration> read_page_decoration_from_value_2(const json::Value& value);
+// A style profile read from a parsed value by its keys (the value left as it was), and the object
+// reader of a profile held as a parsed value, which hands the whole object to it.
+Result<StyleProfile> read_style_profile_from_value_2(const json::Value& value);
 Result<StyleProfile> read_style_profile_from_value(const json::Value& value);
 Result<StyleProfile> read_style_profile_object(const json::Value& object);
 

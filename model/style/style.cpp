@@ -211,6 +211,9 @@ SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
 Result<PageDecoration> read_page_decoration_2(j::TextPosition& at) {
   return j::read_text_at<PageDecoration>(at);
 }
+Result<PageDecoration> read_page_decoration_from_value_2(const j::Value& value) {
+  return j::read_value<PageDecoration>(value);
+}
 
 namespace {
 // A profile's design records go through their named readers on every road they have one for;
@@ -235,7 +238,9 @@ constexpr j::TypeOps kOptionalPageDecorationOps =
     j::read_through(kBlockStyleRulesOps,
                     j::value_and_text_readers_v<BlockStyleRules, &read_block_style_rules_from_value,
                                                 &read_block_style_rules_2>),
-    j::read_through(kPageDecorationOps, kTextReaders<PageDecoration, &read_page_decoration_2>)};
+    j::read_through(kPageDecorationOps,
+                    j::value_and_text_readers_v<PageDecoration, &read_page_decoration_from_value_2,
+                                                &read_page_decoration_2>)};
 }  // namespace
 
 // ---- chapter heading layout --------------------------------------------------------------------
@@ -420,8 +425,11 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StyleProfile::note_numbering>("noteNumbering", j::optional_defaulted),
     j::field<&StyleProfile::built_in_key>("builtInKey"), j::field<&StyleProfile::is_custom>("isCustom"));
 
-Result<StyleProfile> read_style_profile_from_value(const j::Value& value) {
+Result<StyleProfile> read_style_profile_from_value_2(const j::Value& value) {
   return j::read_value<StyleProfile>(value);
+}
+Result<StyleProfile> read_style_profile_from_value(const j::Value& value) {
+  return read_style_profile_from_value_2(value);
 }
 Result<StyleProfile> read_style_profile_object(const j::Value& object) {
   return read_style_profile_from_value(object);

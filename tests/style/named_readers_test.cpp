@@ -110,6 +110,16 @@ TEST(NamedReaders, ParsedValuesOfBookAndDesignRecords) {
        "invalid type: integer `400`, expected a string", "font weight as a number"},
       {[] { return from_value(&read_style_profile_object, R"({"id":1})"); },
        "invalid type: integer `1`, expected a string", "profile object"},
+      {[] { return from_value(&read_style_profile_from_value_2, R"({"chapterHeadingLayout":"x","id":"a"})"); },
+       "chapterHeadingLayout must be an object", "profile: layout as a text"},
+      {[] { return from_value(&read_page_decoration_from_value_2, "{}"); }, "missing field `borderStyle`",
+       "decoration without border style"},
+      {[] { return from_value(&read_page_decoration_from_value_2, R"({"backgroundOpacity":"1"})"); },
+       "invalid type: string \"1\", expected f32", "decoration: wrong value before missing key"},
+      {[] { return from_value(&read_page_decoration_from_value_2, R"([null,null,null,null,null,null,"b"])"); },
+       "invalid length 7, expected struct PageDecoration with 8 elements", "short decoration"},
+      {[] { return from_value(&read_page_decoration_from_value_2, R"({"borderStyle":"b","backgroundOpacity":-1})"); },
+       "", "decoration, negative opacity"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.read(), c.message) << c.what;
 

@@ -222,7 +222,7 @@ Result<void> recover_draft_transaction(const fs::path& project) {
   if (model::DraftMeta* outgoing = find_draft(*state, record->active_id)) {
     outgoing->content_file = std::string(kDraftsFolder) + "/" + record->active_id + ".json";
     outgoing->updated_at = now;
-    if (auto text = read_stored_text(*outgoing_path, true))
+    if (auto text = read_whole_stored_text(*outgoing_path, true, FileKind::Book))
       outgoing->word_count = domain::book_word_count(*text);
   }
   if (model::DraftMeta* entry = find_draft(*state, record->target_id))
@@ -257,7 +257,8 @@ Result<std::string> read_saved_draft(const fs::path& project, const std::string&
   }
   auto path = resolve_draft_file(project, id);
   if (!path) return std::move(path).take_error();
-  auto text = read_stored_text(*path, true);
+  // A draft is a whole book, read at any size like the book file it was put away from.
+  auto text = read_whole_stored_text(*path, true, FileKind::Book);
   if (!text) return make_error("That saved draft's text could not be read.");
   auto book = model::deserialize_book(*text);
   if (!book) return make_error("That saved draft's text is not a readable book.");

@@ -363,5 +363,35 @@ TEST_F(Drafts, RecoveryFinishesOrDropsTheRecord) {
   }
 }
 
+// A draft is a whole book and has no size limit of its own: one put away at over 64 MiB reads
+// back whole, and recovery recounts its words.
+TEST_F(Drafts, DraftsOfAnySizeReadWhole) {
+  constexpr std::size_t kWords = 34u << 20;  // two bytes each: 68 MiB of text
+  std::string words;
+  words.reserve(2 * kWords);
+  for (std::size_t i = 0; i < kWords; ++i) words += "w ";
+  const std::string big = book_text(paragraph(words));
+  words.clear();
+  words.shrink_to_fit();
+  write_text(project_ / "book.json", big);
+  ASSERT_TRUE(create_draft(project_, std::string("B")));
+  auto read = read_saved_draft(project_, "draft-1");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->size(), big.size());
+
+  // The switch from B to draft-1 got as far as the swapped book file; B's stored count is stale.
+  model::DraftsState state = read_drafts_state(project_);
+  const std::string b = state.active_draft_id;
+  state.drafts[1].word_count = 0;
+  ASSERT_TRUE(save_drafts_index(project_, state));
+  write_text(project_ / "drafts" / (b + ".json"), big);
+  ASSERT_TRUE(write_draft_transaction(project_, "book-swapped", b, "draft-1"));
+  ASSERT_TRUE(recover_draft_transaction(project_));
+  state = read_drafts_state(project_);
+  EXPECT_EQ(state.active_draft_id, "draft-1");
+  ASSERT_EQ(state.drafts[1].id, b);
+  EXPECT_EQ(state.drafts[1].word_count, kWords);
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

@@ -670,6 +670,8 @@ SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "front_matter", "chapter", 
                          "Volume");
 
 Result<Chapter> read_chapter_from_value(const j::Value& value) { return j::read_value<Chapter>(value); }
+// The member reader takes every member, an unknown one included, so none is ever left over.
+Result<Chapter> read_chapter_object(const j::Value& object) { return read_chapter_from_value(object); }
 j::Value write_chapter(const Chapter& chapter) { return j::to_value(chapter); }
 
 const char* content_node_kind(const ContentNode& node) {

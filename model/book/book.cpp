@@ -143,15 +143,29 @@ namespace {
 }  // namespace
 
 Result<ExperimentalBranch> deserialize_experimental_branch_value(const j::Value& value) {
+  if (value.is_object()) return read_experimental_branch_from_value(value);
   return j::read_value<ExperimentalBranch>(value);
 }
+Result<ExperimentalBranch> read_experimental_branch_from_value(const j::Value& object) {
+  return j::read_value<ExperimentalBranch>(object);
+}
+
+// The identity inside a book's metadata and a branch snapshot is read through its entry.
+constexpr j::TypeOps kExperimentalBranchEntry = j::type_ops_v<ExperimentalBranch>;
+constexpr j::TypeOps kOptionalExperimentalBranchOps =
+    j::holder_ops<std::optional<ExperimentalBranch>>(&kExperimentalBranchEntry);
+namespace {
+[[maybe_unused]] const bool kExperimentalBranchEntryNamed = j::read_through(
+    kExperimentalBranchEntry, j::value_readers_v<ExperimentalBranch, &deserialize_experimental_branch_value>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
     BookMetadata, "BookMetadata", j::RecordOptions{},
     j::field<&BookMetadata::quotation_style>("quotationStyle", j::optional_defaulted),
     j::field<&BookMetadata::writing_direction>("writingDirection", j::optional_defaulted),
     j::field<&BookMetadata::world_companion>("worldCompanion", j::optional_defaulted),
-    j::field<&BookMetadata::experimental_branch>("experimentalBranch", j::optional_defaulted),
+    j::field<&BookMetadata::experimental_branch>("experimentalBranch", j::optional_defaulted, {},
+                                                &kOptionalExperimentalBranchOps),
     j::field<&BookMetadata::title>("title"), j::field<&BookMetadata::subtitle>("subtitle"),
     j::field<&BookMetadata::author_name>("authorName"), j::field<&BookMetadata::contributors>("contributors"),
     j::field<&BookMetadata::language>("language"), j::field<&BookMetadata::description>("description"),
@@ -395,7 +409,8 @@ SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
 
 SORVEL_JSON_RECORD_TABLE(Metadata, "Metadata", j::RecordOptions{},
                          j::field<&Metadata::experimental_branch>("experimentalBranch",
-                                                                        j::optional_defaulted),
+                                                                  j::optional_defaulted, {},
+                                                                  &kOptionalExperimentalBranchOps),
                          j::field<&Metadata::world_companion>("worldCompanion", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredBookView, "Stored", j::RecordOptions{}, j::field<&StoredBookView::id>("id"),

@@ -111,6 +111,8 @@ Result<std::size_t> experimental_branch_field_from_key(std::string_view key);
 // The identity from a parsed value (object or positional form); a key it does not know is
 // refused, as in every other reading of the record.
 Result<ExperimentalBranch> deserialize_experimental_branch_value(const json::Value& value);
+// The identity from a parsed object, by key; the entry above sends an object here.
+Result<ExperimentalBranch> read_experimental_branch_from_value(const json::Value& object);
 
 struct BookMetadata {
   std::optional<std::string> quotation_style;

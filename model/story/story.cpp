@@ -671,6 +671,8 @@ SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "front_matter", "chapter", 
 
 // The value is taken over: its texts and lists move into the chapter.
 Result<Chapter> read_chapter_from_value(j::Value value) { return j::take_value<Chapter>(std::move(value)); }
+// The member reader takes every member, an unknown one included, so none is ever left over.
+Result<Chapter> read_chapter_object(const j::Value& object) { return read_chapter_from_value(object); }
 j::Value write_chapter(const Chapter& chapter) { return j::to_value(chapter); }
 
 const char* content_node_kind(const ContentNode& node) {

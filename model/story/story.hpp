@@ -604,6 +604,8 @@ json::Value write_content_node(const ContentNode& node);
 // A chapter on its own, without the section's tag: the page design writes it to a value, lays a
 // chapter design's values over it and reads it back.
 Result<Chapter> read_chapter_from_value(json::Value value);
+// The chapter from a parsed object, as the effective style reads its assembled chapter back.
+Result<Chapter> read_chapter_object(const json::Value& object);
 json::Value write_chapter(const Chapter& chapter);
 
 // ---- objects placed by hand on print pages (held by the print export settings) ----

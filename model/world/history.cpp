@@ -3,6 +3,7 @@
 #include "model/world/history.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 #include "model/world/entry_change_readers.hpp"
 #include "model/world/operation_record_fields.hpp"
 #include "model/world/record_keys.hpp"
@@ -76,9 +77,36 @@ SORVEL_JSON_RECORD_TABLE(SnapshotDirectory, "SnapshotDirectory", refusing(),
                          j::field<&SnapshotDirectory::owner>("owner"),
                          j::field<&SnapshotDirectory::path>("path"));
 
+Result<SnapshotFile> read_snapshot_file_from_value(const j::Value& object) {
+  return j::read_value<SnapshotFile>(object);
+}
+Result<SnapshotDirectory> read_snapshot_directory_from_value(const j::Value& object) {
+  return j::read_value<SnapshotDirectory>(object);
+}
+
+namespace {
+template <class T, Result<T> (*Object)(const j::Value&)>
+Result<T> entry_of(const j::Value& value) {
+  if (value.is_object()) return Object(value);
+  return j::read_value<T>(value);
+}
+constexpr j::TypeOps kIdentityOps = j::type_ops_v<ExperimentalBranch>;
+constexpr j::TypeOps kFileOps = j::type_ops_v<SnapshotFile>;
+constexpr j::TypeOps kFilesOps = j::holder_ops<std::vector<SnapshotFile>>(&kFileOps);
+constexpr j::TypeOps kDirectoryOps = j::type_ops_v<SnapshotDirectory>;
+constexpr j::TypeOps kDirectoriesOps = j::holder_ops<std::vector<SnapshotDirectory>>(&kDirectoryOps);
+[[maybe_unused]] const bool kSnapshotReadersNamed[] = {
+    j::read_through(kIdentityOps,
+                    j::value_readers_v<ExperimentalBranch, &deserialize_experimental_branch_value>),
+    j::read_through(kFileOps,
+                    j::value_readers_v<SnapshotFile, &entry_of<SnapshotFile, &read_snapshot_file_from_value>>),
+    j::read_through(kDirectoryOps, j::value_readers_v<SnapshotDirectory,
+                                                      &entry_of<SnapshotDirectory, &read_snapshot_directory_from_value>>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(BranchSnapshot, "BranchSnapshot", refusing(),
                          j::field<&BranchSnapshot::version>("version"),
-                         j::field<&BranchSnapshot::identity>("identity"),
+                         j::field<&BranchSnapshot::identity>("identity", j::required, {}, &kIdentityOps),
                          j::field<&BranchSnapshot::created_at>("createdAt"),
                          j::field<&BranchSnapshot::base_project_path>("baseProjectPath"),
                          j::field<&BranchSnapshot::base_world_file>("baseWorldFile"),
@@ -88,8 +116,9 @@ SORVEL_JSON_RECORD_TABLE(BranchSnapshot, "BranchSnapshot", refusing(),
                          j::field<&BranchSnapshot::book_file>("bookFile"),
                          j::field<&BranchSnapshot::book_sha256>("bookSha256"),
                          j::field<&BranchSnapshot::world_sha256>("worldSha256"),
-                         j::field<&BranchSnapshot::files>("files"),
-                         j::field<&BranchSnapshot::directories>("directories"));
+                         j::field<&BranchSnapshot::files>("files", j::required, {}, &kFilesOps),
+                         j::field<&BranchSnapshot::directories>("directories", j::required, {},
+                                                                &kDirectoriesOps));
 
 Result<std::size_t> snapshot_file_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_SnapshotFile, key);
@@ -208,6 +237,11 @@ SORVEL_JSON_RECORD_TABLE(Record, "Record", refusing(), j::field<&Record::version
                          j::field<&Record::book>("book", j::required, {}, &kBookIdentityEntry),
                          j::field<&Record::shared_root>("sharedRoot", j::required, {}, &j::path_ops),
                          j::field<&Record::origin_hash>("originHash"));
+
+Result<Record> read_promotion_restore_record_from_value(const j::Value& object) {
+  return j::read_value<Record>(object);
+}
+Result<Identity> read_identity_from_value(const j::Value& object) { return j::read_value<Identity>(object); }
 
 }  // namespace world_promotion
 }  // namespace sorvel::model

@@ -80,6 +80,11 @@ struct SnapshotDirectory {
 };
 SORVEL_JSON_RECORD(SnapshotDirectory);
 
+// The inventory's records from a parsed object, by key; a snapshot's lists read each element
+// through their entries, which send an object here.
+Result<SnapshotFile> read_snapshot_file_from_value(const json::Value& object);
+Result<SnapshotDirectory> read_snapshot_directory_from_value(const json::Value& object);
+
 // `branch.json`: the branch, where it came from, the revisions of its base book and World, and
 // the inventory of the base copy in the order of its walk (the order is part of the record).
 // Every key required but `seriesId`, which is always written (null for no series); unknown
@@ -275,6 +280,12 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 SORVEL_JSON_RECORD(Record);
+
+// The marker and its book identity from parsed objects, by key. The marker's `book` and the
+// series transfer's identities are read through the identity's entry, which sends an object to
+// read_identity_from_value.
+Result<Record> read_promotion_restore_record_from_value(const json::Value& object);
+Result<Identity> read_identity_from_value(const json::Value& object);
 
 }  // namespace world_promotion
 

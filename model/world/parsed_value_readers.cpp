@@ -227,18 +227,32 @@ Result<MapPoint> deserialize_map_point_value(const j::Value& value) {
   return j::read_record<MapPoint>(value);
 }
 Result<MapRoute> deserialize_map_route_value(const j::Value& value) {
+  if (value.is_object()) return read_map_route_from_value(value);
   return j::read_record<MapRoute>(value);
 }
+Result<MapRoute> read_map_route_from_value(const j::Value& object) { return j::read_record<MapRoute>(object); }
 
 Result<WorldCalendar> deserialize_world_calendar_value(const j::Value& value) {
+  if (value.is_object()) return read_world_calendar_from_value(value);
   return j::read_value<WorldCalendar>(value);
 }
+Result<WorldCalendar> read_world_calendar_from_value(const j::Value& object) {
+  return j::read_value<WorldCalendar>(object);
+}
 Result<CalendarMonth> deserialize_calendar_month_value(const j::Value& value) {
+  if (value.is_object()) return read_calendar_month_from_value(value);
   return j::read_value<CalendarMonth>(value);
+}
+Result<CalendarMonth> read_calendar_month_from_value(const j::Value& object) {
+  return j::read_value<CalendarMonth>(object);
 }
 Result<LeapRule> deserialize_leap_rule_value(const j::Value& value) { return j::read_value<LeapRule>(value); }
 Result<Moon> deserialize_moon_value(const j::Value& value) { return j::read_value<Moon>(value); }
-Result<Era> deserialize_era_value(const j::Value& value) { return j::read_value<Era>(value); }
+Result<Era> deserialize_era_value(const j::Value& value) {
+  if (value.is_object()) return read_era_from_value(value);
+  return j::read_value<Era>(value);
+}
+Result<Era> read_era_from_value(const j::Value& object) { return j::read_value<Era>(object); }
 
 Result<StampDocument> deserialize_stamp_document_value(const j::Value& value) {
   return j::read_value<StampDocument>(value);
@@ -253,13 +267,20 @@ Result<MapStroke> deserialize_map_stroke_value(const j::Value& value) {
   return j::read_value<MapStroke>(value);
 }
 Result<MapStamp> deserialize_map_stamp_value(const j::Value& value) { return j::read_value<MapStamp>(value); }
-Result<MapLabel> deserialize_map_label_value(const j::Value& value) { return j::read_value<MapLabel>(value); }
+Result<MapLabel> deserialize_map_label_value(const j::Value& value) {
+  if (value.is_object()) return read_map_label_from_value(value);
+  return j::read_value<MapLabel>(value);
+}
+Result<MapLabel> read_map_label_from_value(const j::Value& object) { return j::read_value<MapLabel>(object); }
 template <class Style>
 Result<std::map<std::string, Style>> read_map_creator_style_map(const j::Value& value) {
   return j::read_value<std::map<std::string, Style>>(value);
 }
 template Result<std::map<std::string, MapCreatorStrokeStyle>> read_map_creator_style_map(
     const j::Value& value);
+Result<std::map<std::string, MapCreatorStrokeStyle>> read_map_stroke_styles_from_value(const j::Value& object) {
+  return read_map_creator_style_map<MapCreatorStrokeStyle>(object);
+}
 template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_creator_style_map(
     const j::Value& value);
 

@@ -111,6 +111,8 @@ Result<MapPin> deserialize_map_pin_value(const json::Value& value);
 Result<MapScaleCalibration> deserialize_map_scale_calibration_value(const json::Value& value);
 Result<MapPoint> deserialize_map_point_value(const json::Value& value);
 Result<MapRoute> deserialize_map_route_value(const json::Value& value);
+// The route from a parsed object, by key; the entry above sends an object here.
+Result<MapRoute> read_map_route_from_value(const json::Value& object);
 
 // The calendar and its parts.
 Result<WorldCalendar> deserialize_world_calendar_value(const json::Value& value);
@@ -118,6 +120,10 @@ Result<CalendarMonth> deserialize_calendar_month_value(const json::Value& value)
 Result<LeapRule> deserialize_leap_rule_value(const json::Value& value);
 Result<Moon> deserialize_moon_value(const json::Value& value);
 Result<Era> deserialize_era_value(const json::Value& value);
+// The calendar, its months and eras from parsed objects, by key; their entries send an object here.
+Result<WorldCalendar> read_world_calendar_from_value(const json::Value& object);
+Result<CalendarMonth> read_calendar_month_from_value(const json::Value& object);
+Result<Era> read_era_from_value(const json::Value& object);
 
 // Drawn maps of the map creator and their marks.
 Result<StampDocument> deserialize_stamp_document_value(const json::Value& value);
@@ -126,6 +132,8 @@ Result<Flattened> deserialize_flattened_value(const json::Value& value);
 Result<MapStroke> deserialize_map_stroke_value(const json::Value& value);
 Result<MapStamp> deserialize_map_stamp_value(const json::Value& value);
 Result<MapLabel> deserialize_map_label_value(const json::Value& value);
+// The label from a parsed object, by key; the entry above sends an object here.
+Result<MapLabel> read_map_label_from_value(const json::Value& object);
 // `strokeStyles` (Style = MapCreatorStrokeStyle) or `labelStyles` (MapCreatorLabelStyle): a JSON
 // object of style records by name.
 template <class Style>
@@ -136,6 +144,8 @@ extern template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_cre
     const json::Value& value);
 
 // Studio map pieces.
+// The map creator's stroke styles, by name, from a parsed object.
+Result<std::map<std::string, MapCreatorStrokeStyle>> read_map_stroke_styles_from_value(const json::Value& object);
 Result<FeatureLabel> deserialize_feature_label_value(const json::Value& value);
 // A feature's kinds and a custom item's symbol named by `name`, given with `value` as in their
 // one-key object form (absent or null); the value readers above take the name and the value

@@ -70,7 +70,11 @@ Result<WorldLinkPreferences> read_world_link_preferences(std::string_view text) 
   return j::read_text<WorldLinkPreferences>(text);
 }
 Result<WorldLinkPreferences> read_world_link_preferences(const j::Value& value) {
+  if (value.is_object()) return read_world_link_preferences_from_value(value);
   return j::read_value<WorldLinkPreferences>(value);
+}
+Result<WorldLinkPreferences> read_world_link_preferences_from_value(const j::Value& object) {
+  return j::read_value<WorldLinkPreferences>(object);
 }
 Result<WorldLinkPreferences> read_world_link_preferences(const j::Value& value, const j::ValuePath& path,
                                                          j::UnknownKeySink& unsupported_field_paths) {

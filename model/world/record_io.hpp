@@ -51,6 +51,8 @@ json::Value write_track(const Track& track);
 Result<WorldLinkPreferences> read_world_link_preferences(json::TextPosition& at);
 Result<WorldLinkPreferences> read_world_link_preferences(std::string_view text);
 Result<WorldLinkPreferences> read_world_link_preferences(const json::Value& value);
+// The preferences from a parsed object, by key; the entry above sends an object here.
+Result<WorldLinkPreferences> read_world_link_preferences_from_value(const json::Value& object);
 Result<WorldLinkPreferences> read_world_link_preferences(const json::Value& value,
                                                          const json::ValuePath& path,
                                                          json::UnknownKeySink& unsupported_field_paths);

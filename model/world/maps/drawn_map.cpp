@@ -1,6 +1,8 @@
 // Field tables of the drawn map, its marks, the map creator's settings and the flattened picture.
 #include "model/world/maps/drawn_map.hpp"
 
+#include <type_traits>
+
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
@@ -59,7 +61,10 @@ constexpr j::TypeOps kOptionalFlattenedOps = j::holder_ops<std::optional<Flatten
 // tracked reading reports the keys its styles skip; JSON text is read in place.
 template <class Style>
 Result<void> read_style_map(const j::Value& in, void* out) {
-  auto styles = read_map_creator_style_map<Style>(in);
+  auto styles = [&] {
+    if constexpr (std::is_same_v<Style, MapCreatorStrokeStyle>) return read_map_stroke_styles_from_value(in);
+    else return read_map_creator_style_map<Style>(in);
+  }();
   if (!styles) return std::move(styles).take_error();
   *static_cast<std::map<std::string, Style>*>(out) = std::move(styles).value();
   return {};

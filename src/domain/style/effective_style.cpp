@@ -96,12 +96,12 @@ std::optional<EffectiveChapter> effective_chapter_style(const model::Book& book,
     if (model::read_style_profile_object(profile_copy)) profile_value = std::move(profile_copy);
     json::Value chapter_copy = chapter_value;
     merge_design_patch(chapter_copy, part(patch->chapter), kDesignChapterKeys);
-    if (model::read_chapter_from_value(chapter_copy)) chapter_value = std::move(chapter_copy);
+    if (model::read_chapter_object(chapter_copy)) chapter_value = std::move(chapter_copy);
   }
   // The chapter's own settings win over whatever a design or override filled in.
   merge_design_patch(chapter_value, &own_chapter, kDesignChapterKeys);
 
-  auto effective = model::read_chapter_from_value(std::move(chapter_value));
+  auto effective = model::read_chapter_object(chapter_value);
   auto profile = model::read_style_profile_object(profile_value);
   if (!effective || !profile) return std::nullopt;
   return EffectiveChapter{std::move(*effective), std::move(*profile)};

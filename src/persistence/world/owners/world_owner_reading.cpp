@@ -302,7 +302,7 @@ Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, c
   inspection.world_file = *canonical;
   std::optional<model::ExperimentalBranch> branch;
   if (const json::Value* stated = value->find("experimentalBranch")) {
-    auto read = json::read_value<model::ExperimentalBranch>(*stated);
+    auto read = model::deserialize_experimental_branch_value(*stated);
     if (!read) return make_error("Invalid branch identity: " + read.error());
     branch = std::move(*read);
   }

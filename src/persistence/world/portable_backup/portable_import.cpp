@@ -137,7 +137,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   if (!document) return std::move(document).take_error();
   std::optional<model::ExperimentalBranch> imported_branch;
   if (const json::Value* mark = document->is_object() ? document->find("experimentalBranch") : nullptr) {
-    auto branch = json::read_value<model::ExperimentalBranch>(*mark);
+    auto branch = model::deserialize_experimental_branch_value(*mark);
     if (!branch) return make_error("Invalid World branch identity: " + branch.error());
     imported_branch = std::move(*branch);
   }

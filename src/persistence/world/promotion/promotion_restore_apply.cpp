@@ -101,7 +101,7 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
   auto parsed = json::parse(**bytes);
   if (!parsed) return std::move(parsed).take_error();
   auto record = parsed->is_array() ? read_promotion_restore_record_array(std::move(*parsed))
-                                   : json::take_value<model::world_promotion::Record>(std::move(*parsed));
+                                   : model::world_promotion::read_promotion_restore_record_from_value(*parsed);
   if (!record) return std::move(record).take_error();
   if (record->version != 1 || !is_uuid(record->id))
     return make_error("Invalid original World restoration recovery record.");

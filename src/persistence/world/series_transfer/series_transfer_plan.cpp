@@ -63,8 +63,17 @@ namespace {
 constexpr json::NamedReaders kTransferRequestReaders{
     &json::positional_entry<model::series_transfer::Request, &read_series_transfer_request_array>, nullptr,
     nullptr, nullptr};
+// A book identity given as an object goes to the identity's own reader.
+Result<void> book_identity_entry(json::Value& in, void* out) {
+  if (in.is_object()) return json::borrowed_reader<Identity, &model::world_promotion::read_identity_from_value>(in, out);
+  return json::positional_entry<Identity, &read_book_identity_array>(in, out);
+}
+Result<Identity> book_identity_value(const json::Value& value) {
+  if (value.is_object()) return model::world_promotion::read_identity_from_value(value);
+  return json::read_value<Identity>(value);
+}
 constexpr json::NamedReaders kBookIdentityReaders{
-    &json::positional_entry<Identity, &read_book_identity_array>, nullptr, nullptr, nullptr};
+    &book_identity_entry, &json::borrowed_reader<Identity, &book_identity_value>, nullptr, nullptr};
 [[maybe_unused]] const bool kEntriesNamed[] = {
     json::read_through(model::kTransferRequestEntry, kTransferRequestReaders),
     json::read_through(model::kTransferIdentityEntry, kBookIdentityReaders),

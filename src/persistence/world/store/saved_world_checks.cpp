@@ -110,7 +110,7 @@ std::optional<std::optional<model::ExperimentalBranch>> record_of_mark(const std
     if (names_branch_key(bytes)) return std::nullopt;
     return Record{};
   }
-  auto read = json::read_value<model::ExperimentalBranch>(*mark);
+  auto read = model::deserialize_experimental_branch_value(*mark);
   if (!read) return std::nullopt;
   return Record(std::move(*read));
 }
@@ -265,7 +265,7 @@ Result<void> saved_world_parts(const fs::path& world_file) {
 Result<std::optional<model::ExperimentalBranch>> branch_record_of(const json::Value& stored) {
   const json::Value* record = stored.is_object() ? stored.find("experimentalBranch") : nullptr;
   if (!record) return std::optional<model::ExperimentalBranch>{};
-  auto read = json::read_value<model::ExperimentalBranch>(*record);
+  auto read = model::deserialize_experimental_branch_value(*record);
   if (!read) return make_error("Invalid World branch identity: " + read.error());
   return std::optional<model::ExperimentalBranch>(std::move(*read));
 }

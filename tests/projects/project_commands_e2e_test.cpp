@@ -81,6 +81,20 @@ TEST_F(ProjectCommands, CreateOpenSaveRenameReopenDelete) {
       "parentDir");
 }
 
+// A book handed to save_book with a key given twice is refused as the book file's reader refuses
+// it, whichever road reads the argument, and the stored book stays as it was.
+TEST_F(ProjectCommands, SaveBookRefusesABookKeyGivenTwice) {
+  const std::string shelf = (root_ / "shelf").string();
+  auto created = ok("create_project", "{\"name\":\"Twice\",\"parentDir\":" + json_string(shelf) + "}");
+  const std::string path = created["path"].as_string();
+  const std::string stored = slurp(fs::path(path) / "book.json");
+  std::string book = sorvel::json::write_compact(created["book"]);
+  book.insert(book.size() - 1, ",\"id\":\"another\"");
+  EXPECT_EQ(refused("save_book", "{\"path\":" + json_string(path) + ",\"book\":" + book + "}"),
+            "invalid args `book` for command `save_book`: duplicate field `id`");
+  EXPECT_EQ(slurp(fs::path(path) / "book.json"), stored);
+}
+
 // A series that lists a book follows the book to its renamed folder; a registry that cannot be
 // read leaves the rename standing with a warning that says so.
 TEST_F(ProjectCommands, RenamingTheFolderMovesTheBooksSeriesEntry) {

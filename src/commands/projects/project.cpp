@@ -167,9 +167,11 @@ app::Answer save_book(app::Call& call) {
     }
   }
   if (!args) {
+    // A parsed object keeps only the last of a repeated key; the book's reader refuses the key
+    // given twice, on this road as on the direct one.
     auto path = path_arg(call, "path");
     args = std::make_shared<SaveBookArguments>(
-        SaveBookArguments{std::move(path), call.arg<model::Book>("book")});
+        SaveBookArguments{std::move(path), call.arg_refusing_repeated_keys<model::Book>("book")});
   }
   if (auto checked = p::refuse_nul("path", args->path); !checked) return std::move(checked).take_error();
   auto* app = &call.app();

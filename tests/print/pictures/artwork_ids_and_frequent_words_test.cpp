@@ -6,7 +6,6 @@
 #include <set>
 
 #include "src/export/common/artwork_image_ids.hpp"
-#include "src/export/print/driver/document_builder.hpp"
 #include "src/domain/writing_desk/frequent_words.hpp"
 
 namespace sorvel::print {
@@ -33,13 +32,6 @@ TEST(ArtworkImageIds, DistinctIdsInByteOrderWithBlanksSkippedAndSpacesKept) {
   EXPECT_TRUE(collect_artwork_image_asset_ids(layers({std::nullopt, "", "   ", "\u3000\t"})).empty());
   const auto ids = collect_artwork_image_asset_ids(layers({"wave", "Zebra", "wave", " wave", "wave", "   "}));
   EXPECT_EQ(ids, (std::set<std::string>{" wave", "Zebra", "wave"}));
-
-  // The print driver asks for the same pictures: an id of white space only names none.
-  model::Book book;
-  book.export_settings = layers({"wave", "   ", "\u3000", "wave"});
-  const auto asked = picture_ids_of(book);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "wave"), 1);
-  EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const std::string& id) { return id != "wave"; }), 0);
 }
 
 TEST(FrequentWords, TheTableHasItsRowsInLowerCaseWithFiveWordsTwice) {

@@ -436,18 +436,6 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
     const char* expected;
   };
   std::vector<Case> cases = {
-      {"climbing artwork layer",
-       [](model::Book& book) {
-         book.assets.push_back(model::ImageAsset{});
-         book.assets.back().id = "x";
-         book.assets.back().filename = "../art.png";
-         model::PrintArtworkLayer layer;
-         layer.id = "wash";
-         layer.image_asset_id = "x";
-         layer.scope.mode = "entire-print-edition";
-         book.export_settings.print.artwork_layers = {{layer}};
-       },
-       "\u201c../art.png\u201d"},
       {"zero trim", [](model::Book& book) { book.export_settings.print.page_settings.trim_width_in = 0; },
        "trim"},
       {"no sections", [](model::Book& book) { book.sections.clear(); },
@@ -525,9 +513,10 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
   }
 }
 
-// An opener background, a page decoration's background, a chapter ornament and a styled card's
-// figure that the book may not print (a name leaving the assets folder, a picture past the pixel
-// limit) are left off their page, which prints without them; nothing outside the book is read.
+// An opener background, a page decoration's background, a chapter ornament, a styled card's
+// figure and a print artwork layer's picture that the book may not print (a name leaving the
+// assets folder, a picture past the pixel limit) are left off their page, which prints without
+// them; nothing outside the book is read.
 TEST_F(PrintFolder, RefusedOpenerBackgroundsAndCardPicturesAreLeftOut) {
   write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
   write(project() / "assets" / "fine.png", test_support::banded_png(60, 40));
@@ -552,6 +541,14 @@ TEST_F(PrintFolder, RefusedOpenerBackgroundsAndCardPicturesAreLeftOut) {
        }},
       {"chapter ornament",
        [](model::Book& book) { std::get<model::Chapter>(book.sections.back()).ornament_override_asset_id = "x"; }},
+      {"artwork layer",
+       [](model::Book& book) {
+         model::PrintArtworkLayer layer;
+         layer.id = "art";
+         layer.image_asset_id = "x";
+         layer.scope.mode = "entire-print-edition";
+         book.export_settings.print.artwork_layers = {{layer}};
+       }},
       {"card figure",
        [](model::Book& book) {
          model::StoryDocumentBlock card;

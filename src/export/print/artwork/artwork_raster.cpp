@@ -159,7 +159,8 @@ std::shared_ptr<const pw::RgbaImage> ArtworkRenderer::load_artwork_image(const s
                           (flip_vertical ? "v" : "");
   if (const auto* found = cache_->images.find(key)) return *found;
   std::shared_ptr<const pw::RgbaImage> image;
-  // The book's pictures were checked before composing; one that cannot be read shows nothing.
+  // A picture that cannot be read, or that the book may not print (a name leaving the assets
+  // folder, a picture past the pixel limit), shows nothing; the layer's wash is still laid.
   if (auto pixels = pictures_.pixels(asset_id); pixels && *pixels && (*pixels)->width && (*pixels)->height) {
     image = std::make_shared<const pw::RgbaImage>(
         (quarter_turns & 3) || flip_horizontal || flip_vertical

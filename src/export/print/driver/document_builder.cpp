@@ -7,7 +7,6 @@
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/page_design.hpp"
-#include "src/export/common/artwork_image_ids.hpp"
 #include "src/export/print/artwork/page_artwork.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/checks/check_recording.hpp"
@@ -97,16 +96,6 @@ void collect_paragraph_runs(const std::vector<model::Section>& sections,
 
 }  // namespace
 
-std::vector<std::string> picture_ids_of(const model::Book& book) {
-  // Only the print artwork's pictures: every other picture the book may not print is left off its
-  // page when it is met, and the print goes on.
-  std::vector<std::string> ids;
-  std::set<std::string> seen;
-  for (const auto& id : exporting::collect_artwork_image_asset_ids(book.export_settings))
-    if (seen.insert(id).second) ids.push_back(id);
-  return ids;
-}
-
 std::vector<std::string> figure_ids_of(const model::Book& book) {
   std::vector<std::string> ids;
   std::set<std::string> seen;
@@ -139,8 +128,6 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   const auto& print = book.export_settings.print;
   auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
   if (!geometry) return make_error(geometry.error());
-  if (auto checked = request.pictures.check(picture_ids_of(book)); !checked)
-    return make_error(checked.error());
 
   // A built-in face the book needs and the program cannot read would drop out of the fallbacks.
   const std::optional<std::string> unreadable =

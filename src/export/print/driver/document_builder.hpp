@@ -94,10 +94,6 @@ model::StyleProfile print_style_of(const model::Book& book);
 // A Large Print edition is told by its trim size's name, in these exact words.
 bool is_large_print_edition(const model::Book& book);
 
-// The pictures checked before anything is composed, each once: those of the print artwork, a
-// refusal of which (a name leaving the assets folder, a picture past the pixel limit) ends the
-// print with its reason.
-std::vector<std::string> picture_ids_of(const model::Book& book);
 // The pictures the book's figure blocks name, in reading order, each once.
 std::vector<std::string> figure_ids_of(const model::Book& book);
 // The pictures of the figures that are not cut round (which are laid flat on the paper).

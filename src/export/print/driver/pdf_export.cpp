@@ -278,8 +278,6 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   const bool apparatus = working->apparatus_applied;
   const model::Book& source = working->book ? *working->book : request.book;
   PictureSource pictures(request.project, source.assets);
-  const auto picture_ids = picture_ids_of(source);
-  if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
   // An export's figures are decoded beside the work before its first pass (a preview's are
   // mostly kept from the last composition, reworked); the figures that are not cut round are
   // laid on white paper there too, as a page without a colour of its own prints them, unless an

@@ -100,9 +100,6 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
            ",\"sourcePath\":" + json_string(with_nul((root_ / "a.png").string(), ".jpg")) + "}",
        "…" + path_nul, "IO error: The path "},
       {"create_project",
-       "{\"name\":" + json_string(with_nul("Stray", "x")) + ",\"parentDir\":" + p(root_ / "shelf") + "}",
-       "…" + path_nul},
-      {"create_project",
        "{\"name\":\"Fine\",\"parentDir\":" + json_string(with_nul((root_ / "stray").string(), "/x")) + "}",
        "…" + path_nul},
       {"write_text_file",
@@ -116,14 +113,11 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
        "{\"path\":" + json_string(with_nul(project.path.string(), "x")) + ",\"projectId\":\"" + project.id +
            "\"}",
        "…" + path_nul},
-      {"rename_project",
-       "{\"path\":" + p(project.path) + ",\"newName\":" + json_string(with_nul("New", "x")) +
-           ",\"applyToBookTitle\":true,\"renameFolder\":true}",
-       "…" + path_nul},
       {"drafts_get", "{\"projectPath\":" + json_string(with_nul(project.path.string(), "x")) + "}",
        "…" + path_nul},
       // A template name is never a path: its NUL is mapped with the file name, not refused (the
-      // command line prints the name it echoes up to that NUL).
+      // command line prints the name it echoes up to that NUL). A project's name is taken the same
+      // way (its folder name is made from it).
       {"load_template", "{\"name\":" + json_string(with_nul("Scene", "../x")) + "}",
        "TEMPLATE_NOT_FOUND:Scene"},
   };

@@ -2,7 +2,10 @@
 // document state goes to `native_document_state`, which keeps only the newest one it was given.
 export function showDocumentTitle(title, { dirty = false, path = null } = {}) {
   if (document.title !== title) document.title = title;
-  return window.__SORVEL__
+  const bridge = globalThis.window?.__SORVEL__;
+  // A page shown without the desktop bridge (the front end's own tests) has only its own title.
+  if (!bridge) return Promise.resolve();
+  return bridge
     .invoke("native_document_state", {
       document: { title, dirty, path, recent: [], recentLabel: "Recent books", emptyLabel: "No recent books" },
     })

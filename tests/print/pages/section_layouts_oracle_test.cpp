@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -683,6 +684,85 @@ TEST(SectionLayouts, TheHeldBackBlockIsNeverSetOverTheBody) {
   const auto boxes = test_support::word_boxes(printed.pdf.string(), end);
   EXPECT_GT(boxes.at("Quollfootend.").y_max, block.bottom - 16);
   EXPECT_LE(boxes.at("Quollfootend.").y_max, block.bottom + 1);
+}
+
+}  // namespace
+}  // namespace sorvel::print
+
+namespace sorvel::print {
+namespace {
+
+// Only the opening layout centres a section's lines: a dedication or epigraph centres them by the
+// "centered" layout its role gives it when it has none, not by its role once it names another.
+TEST(SectionLayouts, OnlyADisplayLayoutCentresAPageOfItsOwn) {
+  const std::string text =
+      "Quillmother, for always and for every morning of the long grey winter that the lamp was lit "
+      "above the quay, and for the keepers who climbed the stair at dusk, this book is for harbourside.";
+  struct Case {
+    const char* role;
+    std::optional<std::string> layout;
+    bool centred;
+  };
+  const Case cases[] = {
+      {"dedication", {}, true},
+      {"dedication", std::string("upper"), true},
+      {"dedication", std::string("default"), false},
+      {"dedication", std::string("page_foot"), false},
+      {"epigraph", std::string("default"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + " " + c.layout.value_or("none"));
+    PrintedBlocks printed(std::string("centred-") + c.role + "-" + c.layout.value_or("none"), {},
+                          [&](model::Book& b) {
+                            model::FrontMatterBlock page;
+                            page.id = "fm-own-page";
+                            page.role = c.role;
+                            page.layout = c.layout;
+                            page.nodes = {paragraph("own-p", text)};
+                            b.sections.insert(b.sections.begin(), page);
+                          });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("harbourside.");
+    ASSERT_GT(page, 0);
+    // The full lines start on the text block's left edge; the short last line ("for
+    // harbourside.") starts there too, unless it is centred.
+    double left = 1e9;
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page))
+      left = std::min(left, box.x_min);
+    const double shown = test_support::word_boxes(printed.pdf.string(), page).at("harbourside.").x_min;
+    if (c.centred)
+      EXPECT_GT(shown - left, 60);
+    else
+      EXPECT_LT(shown - left, 30);
+  }
+}
+
+
+// Large Print sets the body at 16 pt, but the half line below a section's heading stays half a
+// line of the style's own base size: a style of 14 pt lowers the body 1.5 pt more than one of 11.
+TEST(SectionLayouts, TheHalfLineBelowAHeadingIsOfTheStylesBaseSizeInLargePrint) {
+  std::map<float, double> first_line_top;
+  for (const float base : {11.0f, 14.0f}) {
+    SCOPED_TRACE(base);
+    PrintedBlocks printed("large-print-half-line-" + std::to_string(static_cast<int>(base)), {},
+                          [&](model::Book& b) {
+                            b.export_settings.print.trim_size_name = "Large Print 6x9";
+                            // Running heads take room above the text by the base size.
+                            b.export_settings.print.include_running_headers = false;
+                            b.style_profiles.front().typography.base_font_size_pt = base;
+                            // No title, so nothing but the half line stands above its body.
+                            model::FrontMatterBlock page;
+                            page.id = "fm-untitled";
+                            page.role = "other";
+                            page.nodes = {paragraph("u1", "Quillfirst words here.")};
+                            b.sections.insert(b.sections.begin(), page);
+                          });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Quillfirst");
+    ASSERT_GT(page, 0);
+    first_line_top[base] = test_support::word_boxes(printed.pdf.string(), page).at("Quillfirst").y_min;
+  }
+  EXPECT_NEAR(first_line_top[14.0f] - first_line_top[11.0f], 0.5 * 3, 0.3);
 }
 
 }  // namespace

@@ -395,7 +395,6 @@ class SectionComposer {
       if (!title_page) below();
       return {};
     };
-    if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
     if (layout_places_opening(layout))
       return placed_opening(layout, front.nodes, heading, matter_title_height(headed, section), options,
                             below);
@@ -647,8 +646,9 @@ class SectionComposer {
   float page_top() const { return context_.page_height_mm - context_.margin_top_mm; }
   float bottom_limit() const { return context_.margin_bottom_mm + context_.note_reserve_mm; }
   bool at_top_of_page() const { return std::abs(context_.cursor_y_mm - page_top()) < 0.01f; }
-  // Half a line of the body size: the space below a section's heading.
-  float half_line() const { return 0.5f * base_ * mm_per_pt; }
+  // Half a line of the style's own base size (Large Print enlarges the body alone): the space
+  // below a section's heading.
+  float half_line() const { return 0.5f * context_.profile_base_size_pt() * mm_per_pt; }
   // Below a front- or back-matter heading, as below a chapter's: half a line, unless a map plate
   // opens the body at the top of a page.
   void below_matter_heading(const std::vector<model::ContentNode>& nodes) {

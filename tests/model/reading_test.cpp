@@ -6,6 +6,7 @@
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/feature/writing/writing_workflow.hpp"
+#include "tests/model/field_readers.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -93,16 +94,6 @@ TEST(ReadingRecords, CatalogueTracksAdmitOnlyTheirKeys) {
             "error: invalid type: integer `1`, expected a string at line 1 column 48");
   EXPECT_EQ(read(R"(["t","f","T"])"),
             "error: invalid length 3, expected struct Track with 4 elements at line 1 column 13");
-}
-
-// The element readers given to the field `key` of `record`, or null.
-const json::NamedReaders* field_readers(const json::RecordInfo& record, std::string_view key) {
-  for (std::uint32_t i = 0; i < record.count; ++i) {
-    if (record.fields[i].key != key) continue;
-    const json::TypeOps* type = record.fields[i].type;
-    return json::named_readers_of(type->elem != nullptr ? *type->elem : *type);
-  }
-  return nullptr;
 }
 
 template <class T>

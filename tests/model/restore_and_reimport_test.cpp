@@ -10,6 +10,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/feature/feature.hpp"
+#include "tests/model/field_readers.hpp"
 #include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
@@ -135,16 +136,6 @@ TEST(ReimportReviewEquality, PathsByComponentDigestsByByte) {
   ReimportReview other_format = base;
   other_format.format = ReimportFormat::odt;
   EXPECT_FALSE(base == other_format);
-}
-
-// The element readers given to the field `key` of `record`, or null.
-const json::NamedReaders* field_readers(const json::RecordInfo& record, std::string_view key) {
-  for (std::uint32_t i = 0; i < record.count; ++i) {
-    if (record.fields[i].key != key) continue;
-    const json::TypeOps* type = record.fields[i].type;
-    return json::named_readers_of(type->elem != nullptr ? *type->elem : *type);
-  }
-  return nullptr;
 }
 
 template <class T>

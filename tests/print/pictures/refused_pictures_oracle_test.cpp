@@ -15,33 +15,15 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/support/tool_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace model = sorvel::model;
 
-struct Output {
-  int status = -1;
-  std::string text;
-};
-
-Output run(const std::string& command) {
-  Output out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using sorvel::test_support::run_tool;
+using sorvel::test_support::shell_quote;
 
 model::ContentNode paragraph(const std::string& id, const std::string& text) {
   model::Paragraph p;
@@ -176,25 +158,25 @@ TEST_F(RefusedPictures, EachPlaceLeavesItsPictureOffAndThePrintIsMade) {
     fs::remove(pdf);
     const std::string args = "{\"projectPath\":" + sorvel::commands::json_text(created->folder.string()) +
                              ",\"outputPath\":" + sorvel::commands::json_text(pdf.string()) + "}";
-    const auto answer = run(std::string(SORVEL_PROGRAM) + " invoke export_pdf " + quoted(args));
-    EXPECT_EQ(answer.status, 0) << answer.text;
+    const auto answer = run_tool(std::string(SORVEL_PROGRAM) + " invoke export_pdf " + shell_quote(args));
+    EXPECT_EQ(answer.status, 0) << answer.out;
     if (answer.status != 0) continue;
 
-    const auto check = run("qpdf --check " + quoted(pdf.string()));
-    EXPECT_EQ(check.status, 0) << check.text;
-    const std::string text = run("pdftotext " + quoted(pdf.string()) + " -").text;
+    const auto check = run_tool("qpdf --check " + shell_quote(pdf.string()));
+    EXPECT_EQ(check.status, 0) << check.out;
+    const std::string text = run_tool("pdftotext " + shell_quote(pdf.string()) + " -").out;
     EXPECT_NE(text.find("Quillmark before the picture."), std::string::npos) << text;
     EXPECT_NE(text.find("Quillmark after the picture."), std::string::npos) << text;
     if (c.stand_in) {
       EXPECT_NE(text.find(c.stand_in), std::string::npos) << text;
     }
     // pdfimages lists two heading lines, then one line per picture.
-    const auto listed = run("pdfimages -list " + quoted(pdf.string()));
-    ASSERT_EQ(listed.status, 0) << listed.text;
-    std::istringstream lines(listed.text);
+    const auto listed = run_tool("pdfimages -list " + shell_quote(pdf.string()));
+    ASSERT_EQ(listed.status, 0) << listed.out;
+    std::istringstream lines(listed.out);
     int pictures = -2;
     for (std::string line; std::getline(lines, line);) ++pictures;
-    EXPECT_EQ(pictures, c.pictures) << listed.text;
+    EXPECT_EQ(pictures, c.pictures) << listed.out;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
@@ -423,9 +424,10 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
 }  // namespace
 
 // Filled while the program's constants are made, before any thread starts; read-only after.
-std::vector<std::pair<const TypeOps*, const NamedReaders*>>& named_readers() {
-  static std::vector<std::pair<const TypeOps*, const NamedReaders*>> list;
-  return list;
+// Looked up for every record value read, so by the description's address, not by a scan.
+std::unordered_map<const TypeOps*, const NamedReaders*>& named_readers() {
+  static std::unordered_map<const TypeOps*, const NamedReaders*> table;
+  return table;
 }
 
 // The field's named reader for this road, when it has one; the buffered-content rules and a read
@@ -672,21 +674,21 @@ Result<void> take_value(const TypeOps& type, void* out, Value& in) {
 }  // namespace engine
 
 bool read_through(const TypeOps& ops, const NamedReaders& readers) {
-  internal::named_readers().emplace_back(&ops, &readers);
+  internal::named_readers().emplace(&ops, &readers);
   return true;
 }
 
 const NamedReaders* named_readers_of(const TypeOps& ops) {
   if (ops.tag < TypeTag::Record) return nullptr;
-  for (const auto& [described, readers] : internal::named_readers())
-    if (described == &ops) return readers;
-  return nullptr;
+  const auto& table = internal::named_readers();
+  const auto found = table.find(&ops);
+  return found == table.end() ? nullptr : found->second;
 }
 
 TrackedElementReader tracked_element_reader_of(const TypeOps& ops) {
-  for (const auto& [described, readers] : internal::named_readers())
-    if (described == &ops) return readers->tracked_element;
-  return nullptr;
+  const auto& table = internal::named_readers();
+  const auto found = table.find(&ops);
+  return found == table.end() ? nullptr : found->second->tracked_element;
 }
 
 }  // namespace sorvel::json

@@ -16,9 +16,10 @@ namespace sorvel::json {
 namespace internal {
 
 // Filled while the program's constants are made, before any thread starts; read-only after.
-std::vector<std::pair<const TypeOps*, const NamedWriters*>>& named_writers() {
-  static std::vector<std::pair<const TypeOps*, const NamedWriters*>> list;
-  return list;
+// Looked up for every record value written, so by the description's address, not by a scan.
+std::unordered_map<const TypeOps*, const NamedWriters*>& named_writers() {
+  static std::unordered_map<const TypeOps*, const NamedWriters*> table;
+  return table;
 }
 
 namespace {
@@ -532,16 +533,16 @@ Value to_value(const TypeOps& type, const void* in) { return internal::value_of(
 }  // namespace engine
 
 bool write_through(const TypeOps& ops, const NamedWriters& writers) {
-  internal::named_writers().emplace_back(&ops, &writers);
+  internal::named_writers().emplace(&ops, &writers);
   return true;
 }
 
 const NamedWriters* named_writers_of(const TypeOps& ops) {
   // Scalars, texts and holders never have writers of their own: most values written skip the list.
   if (ops.tag < TypeTag::Record) return nullptr;
-  for (const auto& [described, writers] : internal::named_writers())
-    if (described == &ops) return writers;
-  return nullptr;
+  const auto& table = internal::named_writers();
+  const auto found = table.find(&ops);
+  return found == table.end() ? nullptr : found->second;
 }
 
 void write_text_at(const TypeOps& type, const void* in, std::string& out, int depth) {

@@ -592,7 +592,7 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
         return;
       }
       if (t.elem->tag == TypeTag::F32 && is_number_start(c)) {
-        read_float_text(*t.elem, t.emplace(out), r, true);
+        read_float_text(*t.elem, t.emplace(out), r, !t.refuses_overflow_from_text);
         return;
       }
       read_text_value(*t.elem, t.emplace(out), r);

@@ -200,7 +200,8 @@ SORVEL_JSON_RECORD_TABLE(StoryBlocksStyle, "StoryBlocksStyle", j::RecordOptions{
 
 SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
                          j::field<&PageDecoration::background_asset_id>("backgroundAssetId"),
-                         j::field<&PageDecoration::background_opacity>("backgroundOpacity"),
+                         j::field<&PageDecoration::background_opacity>("backgroundOpacity", j::optional, {},
+                                                                    &j::optional_f32_refusing_overflow_ops),
                          j::field<&PageDecoration::background_fit>("backgroundFit"),
                          j::field<&PageDecoration::background_scope>("backgroundScope"),
                          j::field<&PageDecoration::background_color>("backgroundColor"),

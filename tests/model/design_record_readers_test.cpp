@@ -4,6 +4,7 @@
 // from its text and from its parsed value answers as they do.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
+#include "model/story/story.hpp"
+#include "model/style/design_readers.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::model {
@@ -209,6 +212,34 @@ TEST(DesignRecordReaders, DefaultsAndTextsAreKeptAsWritten) {
   EXPECT_EQ(read_shelf_typography_from_value(j::parse(R"({"other":1})").value())->heading_font_family, "");
   EXPECT_EQ(read_shelf_style_profile_from_value(j::parse(R"(["p",{},1])").value()).error(),
             "invalid length 3, expected fewer elements in array");
+}
+
+// A page decoration read from JSON text refuses an opacity past the 32-bit range rather than
+// keeping an infinity that its next save would write as null; from a parsed value the number is
+// narrowed as for every 32-bit field. The chapter keeps such a number, as its own reader says.
+TEST(DesignRecordReaders, APageDecorationRefusesAnOpacityPastTheFloatRangeFromText) {
+  const auto decoration = [](std::string_view opacity) {
+    return j::read_text<PageDecoration>(R"({"borderStyle":"none","backgroundOpacity":)" + std::string(opacity) +
+                                        "}");
+  };
+  for (std::string_view past : {"1e39", "-1e39", "3.5e38"}) {
+    auto read = decoration(past);
+    ASSERT_FALSE(read) << past;
+    EXPECT_EQ(read.error().substr(0, read.error().find(" at line ")), "number out of range") << past;
+  }
+  EXPECT_EQ(decoration("150")->background_opacity, std::optional<float>(150.0f));
+  EXPECT_EQ(decoration("-2")->background_opacity, std::optional<float>(-2.0f));
+  EXPECT_EQ(decoration("0.35")->background_opacity, std::optional<float>(0.35f));
+  EXPECT_EQ(decoration("null")->background_opacity, std::nullopt);
+
+  auto from_value = read_page_decoration_from_value_2(
+      j::parse(R"({"borderStyle":"none","backgroundOpacity":1e39})").value());
+  ASSERT_TRUE(from_value) << from_value.error();
+
+  auto chapter = j::read_text<Chapter>(R"({"id":"c","title":"T","nodes":[],"headerImageWidthPct":1e39})");
+  ASSERT_TRUE(chapter) << chapter.error();
+  ASSERT_TRUE(chapter->header_image_width_pct);
+  EXPECT_TRUE(std::isinf(*chapter->header_image_width_pct));
 }
 
 }  // namespace

@@ -17,6 +17,15 @@ std::vector<std::pair<std::string, std::size_t>> pieces(std::string_view text,
   return out;
 }
 
+// The same cut by the member that sets text: the primary face and its fallbacks.
+std::vector<std::pair<std::string, std::size_t>> set_pieces(std::string_view text, const FacePtr& primary,
+                                                            const std::vector<FacePtr>& fallbacks) {
+  std::vector<std::pair<std::string, std::size_t>> out;
+  for (const CoverageRun& run : split_runs_by_coverage(text, *primary, fallbacks))
+    out.emplace_back(std::string(text.substr(run.begin, run.end - run.begin)), run.face_index);
+  return out;
+}
+
 using Pieces = std::vector<std::pair<std::string, std::size_t>>;
 
 TEST(Graphemes, ClustersKeepMarksJoinersAndFlagsTogether) {
@@ -45,6 +54,8 @@ TEST(CoverageRuns, EachClusterTakesTheFirstFaceThatShowsIt) {
   EXPECT_EQ(pieces("نص", faces), (Pieces{{"نص", 0}}));
   // Nothing shows this cluster (a private-use character): the primary face keeps it.
   EXPECT_EQ(pieces("\uE000", faces), (Pieces{{"\uE000", 0}}));
+  for (std::string_view text : {"αβ γ", "   ", "", "نص", "\uE000", "a ب γ क"})
+    EXPECT_EQ(set_pieces(text, arabic, {devanagari, dejavu}), pieces(text, faces)) << text;
   // A face that could not be parsed covers nothing.
   std::vector<const LoadedFace*> broken = {nullptr, dejavu.get()};
   EXPECT_EQ(pieces("ab", broken), (Pieces{{"ab", 1}}));
@@ -60,6 +71,21 @@ TEST(CoverageRuns, ALetterAndItsMarkStayInOneFace) {
   auto out = pieces("b\u0331", faces);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].second, 1u);
+}
+
+// The remembered answers are each character's own, also for characters that share a place in
+// the face's memory (the same low byte) and are asked in turn.
+TEST(CoverageRuns, RememberedCoverageAnswersAreThoseOfTheCharacterMap) {
+  FacePtr devanagari = load_face(test::kNotoDevanagari);
+  std::vector<char32_t> asked;
+  for (char32_t high : {0x0000u, 0x0900u, 0x0400u, 0xE000u, 0x1F600u})
+    for (char32_t low = 0; low < 0x100; low += 3) asked.push_back(high + low);
+  for (int round = 0; round < 2; ++round)
+    for (char32_t c : asked)
+      EXPECT_EQ(face_covers_char(*devanagari, c), devanagari->covers(c)) << static_cast<unsigned>(c);
+  EXPECT_TRUE(face_covers_char(*devanagari, U'\u0905'));
+  EXPECT_FALSE(face_covers_char(*devanagari, U'\uE005'));
+  EXPECT_TRUE(face_covers_char(*devanagari, U'\u0905'));
 }
 
 TEST(CoverageRuns, IgnorableCharacters) {

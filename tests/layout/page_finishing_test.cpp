@@ -248,16 +248,19 @@ class CountingFlow : public PageFlow {
   const FinishingPage& page() const override { return page_; }
   float baseline() const override { return baseline_; }
   void set_baseline(float y) override { baseline_ = y; }
-  float footnote_reserve() const override { return 0; }
+  float footnote_reserve() const override { return reserve; }
   float line_spacing() const override { return 1; }
+  // The notes of the page are drawn with it: the next page starts with no reserve.
   void start_new_page() override {
     ++new_pages;
     page_breaks_at.push_back(writer_.count("Tj"));
     baseline_ = page_.height - page_.top_margin;
+    reserve = 0;
   }
   Writer writer_;
   FinishingPage page_;
   float baseline_;
+  float reserve = 0;
   int new_pages = 0;
   std::vector<std::size_t> page_breaks_at;
 };
@@ -311,6 +314,22 @@ TEST(ContentsEntry, ShortEntryMovesWholeLongEntryBreaksBetweenLines) {
   EXPECT_EQ(long_flow.writer_.count("Tj"), lines_per_page + 3);
   EXPECT_GE(long_flow.new_pages, 1);
   EXPECT_NE(long_flow.page_breaks_at.front(), 0u);
+}
+
+// Whether an entry fits a page of its own is judged on an empty page, which has no notes: the
+// reserve for this page's notes does not make a page-high entry break between its lines.
+TEST(ContentsEntry, AnEntryThatFitsAnEmptyPageMovesWholePastThisPagesNoteReserve) {
+  const float ch = 10 * 0.45f * mm_per_point;
+  const auto per_line = static_cast<std::size_t>(std::floor(80 / ch));
+  const float h = 10 * mm_per_point * 1.2f;
+  const auto lines = static_cast<std::size_t>(std::floor((279 - 40) / h));  // a full empty page
+  std::string title;
+  for (std::size_t i = 0; i < lines; ++i) title += (i ? " " : "") + std::string(per_line, 'x');
+  CountingFlow flow(200);
+  flow.reserve = 279 - 40 - static_cast<float>(lines) * h + 1;  // the entry no longer fits beside it
+  draw_contents_entry(flow, title, "", 10, face_regular, 0, 1.2f);
+  EXPECT_EQ(flow.writer_.count("Tj"), lines);
+  EXPECT_EQ(flow.page_breaks_at, (std::vector<std::size_t>{0}));
 }
 
 TEST(ContentsEntry, WordsWiderThanTheWidthBreakBetweenGraphemeClusters) {

@@ -95,6 +95,17 @@ std::uint32_t LoadedFace::glyph_for(char32_t c) const {
   return glyph;
 }
 
+bool face_covers_char(const LoadedFace& face, char32_t c) {
+  // An entry is the character shifted past two bits: the answer, and a mark that the entry is set.
+  if (c > 0x10FFFF) return face.covers(c);
+  std::atomic<std::uint32_t>& entry = face.coverage_answers_[c & 0xFF];
+  const std::uint32_t known = entry.load(std::memory_order_relaxed);
+  if ((known & 1u) != 0 && (known >> 2) == c) return (known & 2u) != 0;
+  const bool covered = face.covers(c);
+  entry.store((static_cast<std::uint32_t>(c) << 2) | (covered ? 2u : 0u) | 1u, std::memory_order_relaxed);
+  return covered;
+}
+
 int LoadedFace::glyph_advance(std::uint32_t glyph) const { return hb_font_get_glyph_h_advance(font_, glyph); }
 
 const FaceMetrics& resolve_face_metrics(const LoadedFace& face) {

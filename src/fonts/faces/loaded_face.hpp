@@ -3,6 +3,8 @@
 // loaded and shared between threads and slots by reference counting.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -70,6 +72,7 @@ class LoadedFace {
 
  private:
   friend const FaceMetrics& resolve_face_metrics(const LoadedFace& face);
+  friend bool face_covers_char(const LoadedFace& face, char32_t c);
   LoadedFace() = default;
   FontBytes bytes_;
   unsigned index_ = 0;
@@ -79,6 +82,9 @@ class LoadedFace {
   std::string family_, subfamily_;
   mutable std::once_flag metrics_once_;
   mutable FaceMetrics metrics_;
+  // Answers of face_covers_char by the character's low byte, each entry holding its character
+  // with the answer, so that threads sharing the face need no lock.
+  mutable std::array<std::atomic<std::uint32_t>, 256> coverage_answers_{};
 };
 
 using FacePtr = std::shared_ptr<const LoadedFace>;
@@ -86,6 +92,10 @@ using FacePtr = std::shared_ptr<const LoadedFace>;
 // The face's metrics, among them the OpenType substitution features it offers: resolved on first
 // use and shared by every later caller (the face carries its index in its file). Never fails.
 const FaceMetrics& resolve_face_metrics(const LoadedFace& face);
+
+// Whether the face maps the character to a glyph, as `covers` tells, with the answers remembered
+// per face: setting text asks the same few characters of every face many times over.
+bool face_covers_char(const LoadedFace& face, char32_t c);
 
 // Reads one name of the face's name table (English first, else any language); empty when absent.
 std::string face_name(hb_face_t* face, unsigned name_id);

@@ -13,28 +13,30 @@ bool is_coverage_ignorable(char32_t c) {
 
 namespace {
 
-bool face_covers_cluster(const LoadedFace* face, std::string_view cluster) {
+// Whether `covers` shows every character of the cluster that is not ignorable.
+template <typename Covers>
+bool covers_cluster(std::string_view cluster, Covers covers) {
   std::size_t i = 0;
   while (i < cluster.size()) {
     char32_t c = next_code_point(cluster, i);
-    if (is_coverage_ignorable(c)) continue;
-    if (face == nullptr || !face->covers(c)) return false;
+    if (!is_coverage_ignorable(c) && !covers(c)) return false;
   }
   return true;
 }
 
-}  // namespace
-
-std::vector<CoverageRun> split_runs_by_coverage(std::string_view text,
-                                                std::span<const LoadedFace* const> faces) {
+// `covers(k, c)`: whether face k of the n shows character c.
+template <typename Covers>
+std::vector<CoverageRun> coverage_runs(std::string_view text, std::size_t n, Covers covers) {
   std::vector<CoverageRun> runs;
-  const LoadedFace* primary = faces.empty() ? nullptr : faces[0];
   for (const ClusterRange& cluster : grapheme_clusters(text)) {
     std::string_view piece = text.substr(cluster.begin, cluster.end - cluster.begin);
+    auto face_covers = [&](std::size_t k) {
+      return covers_cluster(piece, [&](char32_t c) { return covers(k, c); });
+    };
     std::size_t index = 0;
-    if (!face_covers_cluster(primary, piece)) {
-      for (std::size_t k = 1; k < faces.size(); ++k) {
-        if (face_covers_cluster(faces[k], piece)) {
+    if (n == 0 || !face_covers(0)) {
+      for (std::size_t k = 1; k < n; ++k) {
+        if (face_covers(k)) {
           index = k;
           break;
         }
@@ -47,6 +49,21 @@ std::vector<CoverageRun> split_runs_by_coverage(std::string_view text,
     }
   }
   return runs;
+}
+
+}  // namespace
+
+std::vector<CoverageRun> split_runs_by_coverage(std::string_view text,
+                                                std::span<const LoadedFace* const> faces) {
+  return coverage_runs(text, faces.size(),
+                       [&](std::size_t k, char32_t c) { return faces[k] != nullptr && faces[k]->covers(c); });
+}
+
+std::vector<CoverageRun> split_runs_by_coverage(std::string_view text, const LoadedFace& primary,
+                                                std::span<const FacePtr> fallbacks) {
+  return coverage_runs(text, fallbacks.size() + 1, [&](std::size_t k, char32_t c) {
+    return face_covers_char(k == 0 ? primary : *fallbacks[k - 1], c);
+  });
 }
 
 }  // namespace sorvel::fonts

@@ -21,9 +21,13 @@ struct CoverageRun {
   std::size_t face_index = 0;  // 0 the primary face, k >= 1 the k-th face after it
 };
 
-// faces[0] is the primary face; a null entry (a file that could not be parsed) covers
-// nothing. The runs cover the text exactly; an empty text gives none.
+// The runs cover the text exactly; an empty text gives none.
+// For the coverage report: faces[0] is the primary face, each tested on its character map; a
+// null entry (a file that could not be parsed) covers nothing.
 std::vector<CoverageRun> split_runs_by_coverage(std::string_view text,
                                                 std::span<const LoadedFace* const> faces);
+// For setting text: the primary face and the fallbacks after it, tested with face_covers_char.
+std::vector<CoverageRun> split_runs_by_coverage(std::string_view text, const LoadedFace& primary,
+                                                std::span<const FacePtr> fallbacks);
 
 }  // namespace sorvel::fonts

@@ -23,17 +23,13 @@ void shape_plain(std::vector<ShapedPiece>& pieces, const LoadedFace& face, std::
   bool covered = true;
   for (std::size_t i = 0; i < text.size() && covered;) {
     char32_t c = next_code_point(text, i);
-    covered = is_coverage_ignorable(c) || face.covers(c);
+    covered = is_coverage_ignorable(c) || face_covers_char(face, c);
   }
   std::vector<CoverageRun> runs;
   if (covered || fallbacks.empty()) {
     runs.push_back({0, text.size(), 0});
   } else {
-    std::vector<const LoadedFace*> faces;
-    faces.reserve(fallbacks.size() + 1);
-    faces.push_back(&face);
-    for (const FacePtr& fallback : fallbacks) faces.push_back(fallback.get());
-    runs = split_runs_by_coverage(text, faces);
+    runs = split_runs_by_coverage(text, face, fallbacks);
   }
   for (const CoverageRun& run : runs) {
     const LoadedFace& run_face = run.face_index == 0 ? face : *fallbacks[run.face_index - 1];

@@ -97,7 +97,9 @@ void draw_contents_entry(PageFlow& flow, std::string_view title, std::string_vie
   const float block = static_cast<float>(lines.size()) * h;
   auto bottom_limit = [&] { return flow.page().bottom_margin + flow.footnote_reserve(); };
 
-  const bool fits_empty_page = flow.page().height - flow.page().top_margin - bottom_limit() >= block;
+  // An empty page holds no notes yet: its bottom limit is the bottom margin alone.
+  const bool fits_empty_page =
+      flow.page().height - flow.page().top_margin - flow.page().bottom_margin >= block;
   if (fits_empty_page && bottom_limit() > flow.baseline() - block) flow.start_new_page();
 
   for (std::size_t i = 0; i < lines.size(); ++i) {

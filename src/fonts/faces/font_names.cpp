@@ -1,7 +1,10 @@
 #include "src/fonts/faces/font_names.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 
 #include "model/story/utf.hpp"
@@ -45,7 +48,17 @@ bool is_sans_family(std::string_view family) {
 
 std::uint64_t font_cache_key(std::string_view family) {
   std::string_view trimmed = model::utf::trim(family);
-  // FNV-1a over the lower-cased bytes (ASCII letters folded; other bytes as they are).
+  // Every letter folded, not only A to Z: a run names its family as the author typed it ("Öko"),
+  // the layout keeps it lower-cased ("öko"), and both must find the one registered set. The
+  // root locale, so that no user's locale (a Turkish "I") changes a key.
+  std::string folded;
+  if (std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    icu::UnicodeString::fromUTF8(icu::StringPiece(trimmed.data(), static_cast<std::int32_t>(trimmed.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(folded);
+    trimmed = folded;
+  }
+  // FNV-1a over the lower-cased bytes.
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (char ch : trimmed) {
     unsigned char c = static_cast<unsigned char>(ch);

@@ -25,7 +25,7 @@ const std::uint8_t* at(const RgbPicture& p, std::uint32_t x, std::uint32_t y) {
 
 TEST(RoundPortrait, CentredSquareCutToACircleOnWhite) {
   RgbaPicture source = gradient(250, 200);
-  RgbPicture out = make_round_portrait(source);
+  RgbPicture out = round_portrait_image(source);
   ASSERT_EQ(out.width, 200u);
   ASSERT_EQ(out.height, 200u);
   // Columns 25 to 224 of the source; the centre pixel is the source's own.
@@ -41,13 +41,13 @@ TEST(RoundPortrait, CentredSquareCutToACircleOnWhite) {
 TEST(RoundPortrait, TransparentPixelsFlattenOntoWhiteAndSmallSidesKeepAOnePixelRing) {
   RgbaPicture source = gradient(60, 60);
   for (std::size_t i = 3; i < source.pixels.size(); i += 4) source.pixels[i] = 0;
-  RgbPicture out = make_round_portrait(source);
+  RgbPicture out = round_portrait_image(source);
   EXPECT_EQ(std::vector<std::uint8_t>(at(out, 30, 30), at(out, 30, 30) + 3),
             (std::vector<std::uint8_t>{255, 255, 255}));
   // Ring of one pixel: the pixel just inside the rim is grey, the next one in is white.
   EXPECT_EQ(at(out, 30, 0)[0], 221);
   EXPECT_EQ(at(out, 30, 2)[0], 255);
-  EXPECT_TRUE(make_round_portrait(RgbaPicture{}).pixels.empty());
+  EXPECT_TRUE(round_portrait_image(RgbaPicture{}).pixels.empty());
 }
 
 }  // namespace

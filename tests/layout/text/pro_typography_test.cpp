@@ -150,6 +150,25 @@ TEST(TextFrames, InlineFramesBecomeParagraphsInReadingOrder) {
   EXPECT_EQ(std::get<model::Paragraph>(chapter_nodes(*large.value())[0]).runs[0].size_pt, 16.0f);
 }
 
+TEST(TextFrames, ReadingChapterFoundThroughVolumesButNotOnAPartDivider) {
+  model::Book book = book_with_chapter({model::ContentNode{paragraph("p1", {})}});
+  model::Part divider;
+  divider.id = "pt";
+  model::Chapter inner;
+  inner.id = "c2";
+  inner.nodes = {model::ContentNode{paragraph("q1", {})}};
+  model::Volume volume;
+  volume.id = "v";
+  volume.sections = {model::Section{divider}, model::Section{inner}};
+  book.sections.push_back(model::Section{volume});
+  std::vector<model::ContentNode>* found = find_section_content(book.sections, "c2");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(ids(*found), (std::vector<std::string>{"q1"}));
+  EXPECT_EQ(find_section_content(book.sections, "c1"), &std::get<model::Chapter>(book.sections[0]).nodes);
+  EXPECT_EQ(find_section_content(book.sections, "pt"), nullptr);
+  EXPECT_EQ(find_section_content(book.sections, "v"), nullptr);
+}
+
 TEST(TextFrames, NothingToDoAndMissingReadingChapter) {
   model::Book book = book_with_chapter({});
   book.export_settings.print.page_objects = {model::PrintPageObject{frame("fixed", "square")}};

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/fonts/faces/font_names.hpp"
 #include "tests/layout/layout_test_support.hpp"
 
 namespace sorvel::domain {
@@ -70,6 +72,24 @@ TEST(BuildParagraphSpans, OneSpanPerWordWithSpacesAndStyles) {
   ASSERT_EQ(split.size(), 2u);
   EXPECT_FALSE(split[0].space_after);
   EXPECT_EQ(wrap_spans_to_char_limit(split, 3).size(), 1u);
+}
+
+// A run's own family is found under the key the font table registers it by, however the
+// author cased it: a capital outside ASCII must not send the run to the body face.
+TEST(BuildParagraphSpans, FontOverrideFindsTheFamilyRegisteredUnderItsName) {
+  for (const char* family : {"Lora", "\xc3\x96ko", " \xc3\x89mile Serif ", "\xc3\x91" "AND\xc3\x9a"}) {
+    auto own = run("word");
+    own.font_family = family;
+    StyledParagraph paragraph;
+    paragraph.runs = {own};
+    auto spans = build_paragraph_spans(paragraph);
+    ASSERT_EQ(spans.size(), 1u);
+    fonts::FontTable table;
+    table.custom[fonts::font_cache_key(family)] = std::make_shared<fonts::FontSet>();
+    const fonts::FontSlot slot = font_slot_for(effective_slot(spans[0], TextSlot{}));
+    EXPECT_EQ(slot.custom_key, fonts::font_cache_key(family)) << family;
+    EXPECT_EQ(fonts::font_set_for_slot(table, slot), table.custom.begin()->second.get()) << family;
+  }
 }
 
 // A cluster the runs cut (a Bengali vowel sign, an emoji's skin tone) stays whole in the span of

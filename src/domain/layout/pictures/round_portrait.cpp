@@ -14,7 +14,7 @@ double smoothstep(double t) {
 
 }  // namespace
 
-RgbPicture make_round_portrait(const RgbaPicture& picture) {
+RgbPicture round_portrait_image(const RgbaPicture& picture) {
   RgbPicture out;
   const std::uint32_t side = std::min(picture.width, picture.height);
   if (side == 0 || picture.pixels.size() < std::size_t{picture.width} * picture.height * 4) return out;

@@ -17,6 +17,6 @@ struct RgbPicture {
 };
 
 // side × side RGB; a picture with no pixels comes back empty.
-RgbPicture make_round_portrait(const RgbaPicture& picture);
+RgbPicture round_portrait_image(const RgbaPicture& picture);
 
 }  // namespace sorvel::domain

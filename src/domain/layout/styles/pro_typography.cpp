@@ -105,27 +105,6 @@ bool nodes_use_pro_styles(const std::vector<model::ContentNode>& nodes) {
   return false;
 }
 
-// The nodes of the section with the id, searched through volumes.
-std::vector<model::ContentNode>* find_section_nodes(std::vector<model::Section>& sections,
-                                                    const std::string& id) {
-  for (auto& section : sections) {
-    std::vector<model::ContentNode>* found = std::visit(
-        [&](auto& s) -> std::vector<model::ContentNode>* {
-          using S = std::decay_t<decltype(s)>;
-          if constexpr (std::is_same_v<S, model::Volume>) {
-            return find_section_nodes(s.sections, id);
-          } else if constexpr (requires { s.nodes; }) {
-            return s.id == id ? &s.nodes : nullptr;
-          } else {
-            return nullptr;
-          }
-        },
-        static_cast<model::Section::variant&>(section));
-    if (found) return found;
-  }
-  return nullptr;
-}
-
 std::string node_id(const model::ContentNode& node) {
   return std::visit(
       [](const auto& block) -> std::string {
@@ -138,6 +117,26 @@ std::string node_id(const model::ContentNode& node) {
 }
 
 }  // namespace
+
+std::vector<model::ContentNode>* find_section_content(std::vector<model::Section>& sections,
+                                                      const std::string& id) {
+  for (auto& section : sections) {
+    std::vector<model::ContentNode>* found = std::visit(
+        [&](auto& s) -> std::vector<model::ContentNode>* {
+          using S = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<S, model::Volume>) {
+            return find_section_content(s.sections, id);
+          } else if constexpr (requires { s.nodes; }) {
+            return s.id == id ? &s.nodes : nullptr;
+          } else {
+            return nullptr;
+          }
+        },
+        static_cast<model::Section::variant&>(section));
+    if (found) return found;
+  }
+  return nullptr;
+}
 
 model::ProTypeRule resolve_pro_style(const ProStyles& styles, std::string_view kind,
                                      const std::optional<std::string>& own_name) {
@@ -223,10 +222,10 @@ Result<std::optional<model::Book>> pro_typography_frames(const model::Book& book
   for (std::size_t k = taken.size(); k-- > 0;) {
     if (!qualifies(taken[k])) continue;
     const auto& frame = std::get<model::PrintPageText>(taken[k]);
-    std::vector<model::ContentNode>* nodes = find_section_nodes(copy.sections, frame.reading_section);
+    std::vector<model::ContentNode>* nodes = find_section_content(copy.sections, frame.reading_section);
     if (nodes == nullptr && copy.box_set_books) {
       for (auto& member : *copy.box_set_books)
-        if ((nodes = find_section_nodes(member.sections, frame.reading_section))) break;
+        if ((nodes = find_section_content(member.sections, frame.reading_section))) break;
     }
     if (nodes == nullptr) return make_error("Choose a reading chapter for the text frame " + frame.id + " before exporting.");
 

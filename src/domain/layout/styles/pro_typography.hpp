@@ -37,6 +37,10 @@ void apply_pro_styles_to_sections(std::vector<model::Section>& sections, const P
 // Nothing when there is nothing to apply; else the book with every style applied.
 std::optional<model::Book> apply_pro_styles(const model::Book& book);
 
+// The content of the section with the id, searched through volumes; none when no section that
+// holds content has it (a part divider holds none).
+std::vector<model::ContentNode>* find_section_content(std::vector<model::Section>& sections, const std::string& id);
+
 // Text frames that read with the text become paragraphs of their reading chapter: inline frames,
 // or every frame when `all_frames` or `large_print` is set. Nothing when no frame qualifies;
 // else the changed book, or the error naming a frame whose reading chapter is missing.

@@ -69,7 +69,7 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
     if (portrait) {
       // Cut round on its own white ground, whatever the paper: the ring and the corners are white.
       const pw::RgbaImage& source = **pixels;
-      d::RgbPicture round = d::make_round_portrait(d::RgbaPicture{source.width, source.height, source.rgba});
+      d::RgbPicture round = d::round_portrait_image(d::RgbaPicture{source.width, source.height, source.rgba});
       return placed_pixels(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
     }
     return placed_pixels(flatten_image_onto_color(**pixels, paper));
@@ -86,7 +86,7 @@ Result<std::optional<PlacedPicture>> folder_picture(const std::filesystem::path&
   if (!pixels) return std::optional<PlacedPicture>{};
   if (portrait) {
     const pw::RgbaImage& source = *pixels;
-    d::RgbPicture round = d::make_round_portrait(d::RgbaPicture{source.width, source.height, source.rgba});
+    d::RgbPicture round = d::round_portrait_image(d::RgbaPicture{source.width, source.height, source.rgba});
     return placed_pixels(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
   }
   return placed_pixels(flatten_image_onto_color(*pixels, paper));

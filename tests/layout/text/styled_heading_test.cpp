@@ -39,7 +39,7 @@ std::vector<model::TextRun> runs_of(std::vector<std::pair<std::string, bool>> te
 }
 
 // A 150 mm page whose text area runs from 20 mm to 15 mm short of the right edge.
-const HeadingPage page{150, 20, 15, 200, 20, 250};
+const HeadingPage page{150, 20, 15, 200, 20, 0, 250};
 
 TEST(StyledHeading, SlotAndSizeFromTheRuleForTheLevel) {
   struct Case {
@@ -182,6 +182,17 @@ TEST(StyledHeading, PageBreaksBeforeTheLineThatDoesNotFit) {
   EXPECT_FALSE(layout.lines[0].new_page_before);
   EXPECT_TRUE(layout.lines[1].new_page_before);
   EXPECT_FLOAT_EQ(layout.lines[1].baseline, 250);
+  EXPECT_FALSE(layout.lines[2].new_page_before);
+  // The notes' reserve is the first page's: the lines after the turn stand on a page without
+  // notes, down to the bottom margin.
+  HeadingPage noted = low;
+  noted.footnote_reserve = 230;
+  layout = layout_styled_heading(measurer, profile_with(), 2,
+                                 runs_of({{"aaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb cccccc", false}}), "left",
+                                 noted);
+  ASSERT_EQ(layout.lines.size(), 3u);
+  EXPECT_TRUE(layout.lines[0].new_page_before);
+  EXPECT_FALSE(layout.lines[1].new_page_before);
   EXPECT_FALSE(layout.lines[2].new_page_before);
 }
 

@@ -61,6 +61,27 @@ TEST(StyledWrapping, CharacterCountWithoutABodyFontAndEdgeMeasures) {
             (std::vector<std::string>{"aaa bbb", "ccc"}));
 }
 
+// Lengths are UTF-8 bytes: "éé é" is 7 bytes, over a limit of 5, though only 4 characters.
+TEST(ByteLimitWrap, WordsJoinWhileTheLineStaysWithinTheBytes) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    std::string text;
+    std::uint64_t limit;
+    Lines lines;
+  } cases[] = {
+      {"", 10, {}},
+      {" \t\u3000 ", 10, {}},
+      {"", 0, {}},
+      {"  two  words ", 0, {"  two  words "}},
+      {"aa bb cc", 5, {"aa bb", "cc"}},
+      {"a\u00a0b\u2003c", 3, {"a b", "c"}},
+      {"\u00e9\u00e9 \u00e9", 5, {"\u00e9\u00e9", "\u00e9"}},
+      {"\u00e9\u00e9 \u00e9", 7, {"\u00e9\u00e9 \u00e9"}},
+      {"a verylongword b", 4, {"a", "verylongword", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wrap_text_to_byte_limit(c.text, c.limit), c.lines) << c.text << " / " << c.limit;
+}
+
 TEST(PostText, WideWordsCutBetweenClustersAndEachOnItsOwnLine) {
   FixedMeasurer measurer(2);  // every cluster 2 mm
   PostTextRequest request;

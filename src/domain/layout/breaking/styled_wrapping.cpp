@@ -136,6 +136,41 @@ std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, cons
   return out;
 }
 
+std::vector<std::string> wrap_text_to_byte_limit(std::string_view text, std::uint64_t limit) {
+  std::vector<std::string> lines;
+  if (limit == 0) {
+    if (!text.empty()) lines.emplace_back(text);
+    return lines;
+  }
+  std::string line;
+  bool open = false;
+  std::size_t word_start = std::string_view::npos;
+  const auto close_word = [&](std::size_t end) {
+    if (word_start == std::string_view::npos) return;
+    const std::string_view word = text.substr(word_start, end - word_start);
+    word_start = std::string_view::npos;
+    if (open && line.size() + 1 + word.size() <= limit) {
+      line += ' ';
+      line += word;
+      return;
+    }
+    if (open) lines.push_back(std::move(line));
+    line.assign(word);
+    open = true;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    if (model::utf::is_white_space(model::utf::next(text, i))) {
+      close_word(at);
+    } else if (word_start == std::string_view::npos) {
+      word_start = at;
+    }
+  }
+  close_word(text.size());
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
 std::vector<SpanLine> wrap_styled_paragraph(const TextMeasurer& measurer, const StyledParagraph& paragraph) {
   std::vector<StyledSpan> spans = build_paragraph_spans(paragraph);
   if (!measurer.has_loaded_font(body_slot))

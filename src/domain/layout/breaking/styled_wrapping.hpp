@@ -2,7 +2,9 @@
 // word by word at a fixed measure, with no hyphenation and no look-ahead.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/domain/layout/breaking/paragraph.hpp"
@@ -48,6 +50,11 @@ std::vector<SpanLine> wrap_styled_paragraph(const TextMeasurer& measurer, const 
 std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, const std::string& text,
                                               std::uint64_t character_limit, float measure, std::uint8_t face,
                                               float size);
+
+// Plain text by UTF-8 byte count, where nothing is measured: the words (split at white space)
+// joined by one blank while the line stays within `limit` bytes; a longer word stands alone.
+// Limit 0: the whole text as one line, none for an empty text. A text without words: no line.
+std::vector<std::string> wrap_text_to_byte_limit(std::string_view text, std::uint64_t limit);
 
 // Spans wider than the width replaced by pieces cut between grapheme clusters, measured in the
 // slot; only the last piece keeps the span's space after, so the pieces stay one word.

@@ -52,7 +52,8 @@ void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const mod
                            page.left_edge,
                            page.right_margin,
                            flow.baseline(),
-                           page.bottom_margin + flow.footnote_reserve(),
+                           page.bottom_margin,
+                           flow.footnote_reserve(),
                            top_baseline};
   HeadingLayout plan =
       layout_styled_heading(measurer, profile, level, runs, alignment, heading_page, flow.line_spacing());

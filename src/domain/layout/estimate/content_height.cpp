@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/story/utf.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
+#include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 
@@ -79,33 +79,6 @@ float node_line_height(const model::ContentNode& node, const model::StyleProfile
   return line_height * m / profile_multiplier;
 }
 
-// The number of lines of the text wrapped at `limit` bytes: words (split at white space) kept
-// whole and joined by one blank; a text without words takes no line.
-std::size_t byte_limit_lines(std::string_view text, std::size_t limit) {
-  if (limit == 0) return text.empty() ? 0 : 1;
-  std::size_t lines = 0, used = 0, word = 0;
-  auto close_word = [&] {
-    if (word == 0) return;
-    if (used == 0 || used + 1 + word > limit) {
-      ++lines;
-      used = word;
-    } else {
-      used += 1 + word;
-    }
-    word = 0;
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t at = i;
-    if (model::utf::is_white_space(model::utf::next(text, i))) {
-      close_word();
-    } else {
-      word += i - at;
-    }
-  }
-  close_word();
-  return lines;
-}
-
 std::string joined_text(const std::vector<model::TextRun>& runs) {
   std::string text;
   for (const auto& run : runs) text += run.text;
@@ -155,14 +128,14 @@ float estimate_content_height_by_chars(const std::vector<model::ContentNode>& no
     } else if (std::holds_alternative<model::SceneBreak>(node)) {
       sum += lh + em;
     } else if (const auto* q = std::get_if<model::BlockQuote>(&node)) {
-      auto lines = byte_limit_lines(joined_text(q->runs), quote_limit) + (q->attribution ? 1 : 0);
+      auto lines = wrap_text_to_byte_limit(joined_text(q->runs), quote_limit).size() + (q->attribution ? 1 : 0);
       sum += lh * static_cast<float>(lines) + 0.5f * em;
     } else if (std::holds_alternative<model::ImageNode>(node)) {
       sum += 8 * em + 0.5f * em;
     } else if (const auto* v = std::get_if<model::VerseBlock>(&node)) {
       sum += lh * static_cast<float>(v->lines.size() + (v->attribution ? 1 : 0)) + 0.5f * em;
     } else if (const auto* e = std::get_if<model::EpigraphBlock>(&node)) {
-      auto lines = byte_limit_lines(joined_text(e->runs), epigraph_limit) + (e->source ? 1 : 0);
+      auto lines = wrap_text_to_byte_limit(joined_text(e->runs), epigraph_limit).size() + (e->source ? 1 : 0);
       sum += lh * static_cast<float>(lines) + em + 4.32f * em;
     } else {
       sum += 3 * lh + em;
@@ -209,34 +182,14 @@ float measure_content_height(const ContentHeightContext& context,
     if (const auto* p = std::get_if<model::Paragraph>(&node)) {
       bool has_breaks = std::any_of(p->runs.begin(), p->runs.end(),
                                     [](const auto& r) { return r.text.find('\n') != std::string::npos; });
-      // Groups of runs between line feeds.
-      std::vector<std::vector<model::TextRun>> groups(1);
-      for (const auto& run : p->runs) {
-        std::size_t start = 0;
-        while (true) {
-          auto cut = run.text.find('\n', start);
-          model::TextRun piece = run;
-          piece.text = run.text.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
-          if (!piece.text.empty()) groups.back().push_back(piece);
-          if (cut == std::string::npos) break;
-          groups.emplace_back();
-          start = cut + 1;
-        }
-      }
       float height = 0;
-      for (const auto& group : groups) {
+      for (const auto& group : split_text_lines(p->runs)) {
         if (has_breaks && group.empty()) {
           height += lh;
           continue;
         }
         float scale = 1;
-        for (const auto& run : group) {
-          if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0) {
-            scale = std::max(scale, std::clamp(*run.size_pt, 1.0f, 200.0f) / size);
-          } else {
-            scale = std::max(scale, std::clamp(run.size_em.value_or(1.0f), 0.5f, 3.0f));
-          }
-        }
+        for (const auto& run : group) scale = std::max(scale, run_scale(run, size));
         height += static_cast<float>(greedy_lines(group, W, face_regular)) * lh * scale;
       }
       total += height + node_spacing(node, em) + paragraph_spacing(profile);

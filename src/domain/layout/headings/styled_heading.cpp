@@ -65,11 +65,13 @@ HeadingLayout layout_styled_heading(const TextMeasurer& measurer, const model::S
     }
   }
 
+  float reserve = page.footnote_reserve;
   for (auto& spans_of_line : lines) {
     HeadingLine line;
-    if (page.bottom_limit > baseline - advance) {
+    if (page.bottom_margin + reserve > baseline - advance) {
       line.new_page_before = true;
       baseline = page.top_baseline;
+      reserve = 0;  // a fresh page holds no notes yet
     }
     const int paragraph_level = detected_paragraph_level(join_span_text(spans_of_line));
     if (has_right_to_left(spans_of_line, paragraph_level))

@@ -25,9 +25,10 @@ struct HeadingPage {
   float width = 0;
   float left = 0;          // left edge of the text area
   float right_margin = 0;
-  float baseline = 0;      // the current baseline
-  float bottom_limit = 0;  // bottom margin + footnote reserve
-  float top_baseline = 0;  // the first baseline of a fresh page
+  float baseline = 0;          // the current baseline
+  float bottom_margin = 0;
+  float footnote_reserve = 0;  // kept above the bottom margin for the current page's notes
+  float top_baseline = 0;      // the first baseline of a fresh page
 };
 
 struct HeadingLine {

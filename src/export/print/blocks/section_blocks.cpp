@@ -141,7 +141,8 @@ void draw_heading_runs(Composition& composition, std::uint8_t level, const std::
   page.left = context.margin_left_mm;
   page.right_margin = context.margin_right_mm;
   page.baseline = context.cursor_y_mm;
-  page.bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
+  page.bottom_margin = context.margin_bottom_mm;
+  page.footnote_reserve = context.note_reserve_mm;
   page.top_baseline = context.page_height_mm - context.margin_top_mm;
   const auto services = composition.paragraph_services();
   const auto& measurer = services.layout.measurer;

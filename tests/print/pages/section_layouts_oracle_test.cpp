@@ -282,14 +282,18 @@ TEST(SectionLayouts, AHeadingOnAPageOfItsOwnKeepsThereOnlyTheBlocksListedForIt) 
     bool own_page;
     std::vector<std::string> listed;
     int first_offset, second_offset;  // pages after the heading's
+    const char* layout = "default";
   };
+  // Only the default opening sends the whole body on when nothing is listed; a placed one sets
+  // it below its heading.
   for (const Case& c :
        {Case{"off", false, {}, 0, 0}, Case{"nothing listed", true, {}, 1, 1},
         Case{"the first listed", true, {"p1"}, 0, 1}, Case{"all listed", true, {"p1", "p2"}, 1, 1},
-        Case{"the second only", true, {"p2"}, 1, 1}}) {
+        Case{"the second only", true, {"p2"}, 1, 1}, Case{"placed, nothing listed", true, {}, 0, 0, "centered"},
+        Case{"placed, the first listed", true, {"p1"}, 0, 1, "centered"}}) {
     SCOPED_TRACE(c.name);
     PrintedBlocks printed("own-opening", {}, [&](model::Book& book) {
-      chapter_in("default", body)(book);
+      chapter_in(c.layout, body)(book);
       book.style_profiles.front().chapter_header_own_page = c.own_page;
       for (auto& section : book.sections)
         if (auto* chapter = std::get_if<model::Chapter>(&section)) chapter->chapter_page_node_ids = c.listed;

@@ -561,9 +561,10 @@ class SectionComposer {
     // The blocks past the opening page go on in the same walk of the body, from the split index
     // on, so that what carries from block to block (the drop capital, the first paragraph's look)
     // goes on past the opening page.
+    // Only the default opening sends the whole body to the next page when nothing is listed for
+    // the heading's page; a placed opening measures and sets the body below its heading.
     PlacedBody body;
     body.split = own_opening && !on_opening.empty() ? on_opening.size() : 0;
-    body.turns = body_turns;
     if (layout == "title_page")
       return placed_opening(layout, nodes, heading_alone, heading_height, options, below_heading, body);
     return placed_opening(layout, nodes, heading, heading_height, options, {}, body);
@@ -582,10 +583,9 @@ class SectionComposer {
   }
 
   // How a placed opening's body goes on past its page: from the split index (0: none) on the
-  // next page, or all of it there when the heading keeps its page to itself (`turns`).
+  // next page.
   struct PlacedBody {
     std::size_t split = 0;
-    bool turns = false;
   };
 
   // A section whose layout places its opening: a title page (the heading halfway down a page of
@@ -619,13 +619,12 @@ class SectionComposer {
     }
     // The book-title layouts keep the section's last block for the foot of the page.
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
-    const auto on_page = body.turns ? nodes.first(0) : body.split > 0 ? nodes.first(body.split) : nodes;
+    const auto on_page = body.split > 0 ? nodes.first(body.split) : nodes;
     // Placed by the height of what stands on the page, a block held back for the foot among it.
     const float total = blocks_height(on_page, options.drop_cap) + heading_height(false) + half_line();
     lower_by((available - total) * std::clamp(opening_vertical_fraction(layout).value_or(0.5f), 0.0f, 1.0f));
     if (auto drawn = heading(); !drawn) return drawn;
     const std::uint32_t opening_page = context_.page_count;
-    if (body.turns && !nodes.empty()) start_new_page(context_);
     if (auto drawn = compose_section_body(c_, nodes.first(hold ? nodes.size() - 1 : nodes.size()), options);
         !drawn)
       return drawn;

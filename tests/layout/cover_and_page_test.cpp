@@ -55,7 +55,7 @@ TEST(CoverWrap, SpineTextStartsWhereTheSpineIsWideEnough) {
 }
 
 TEST(CoverWrap, RectanglesOfThePaperbackAndTheHardback) {
-  auto paperback = cover_wrap_dimensions(book("kdp", "white"), 201);
+  const CoverWrapLayout paperback = cover_wrap_dimensions(book("kdp", "white"), 201);
   const auto& g = paperback.geometry;
   double L = g.outer_allowance_in + g.panel_width_in;
   EXPECT_EQ(paperback.spine, (Rect{L, 0, g.spine_span_in, g.height_in}));

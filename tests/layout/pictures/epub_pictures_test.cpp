@@ -88,7 +88,7 @@ TEST_F(EpubPictures, OrnamentFilesFollowTheDisabledFlagAndInks) {
 
   auto names = [&] {
     std::vector<std::string> out;
-    for (const auto& file : tinted_ornament_images(book, style)) out.push_back(file.name);
+    for (const auto& file : collect_epub_ornament_files(book, style)) out.push_back(file.name);
     return out;
   };
   EXPECT_EQ(names(), (std::vector<std::string>{"ornament-leaf-ff0000.png", "ornament-star-000000.png"}));

@@ -46,10 +46,10 @@ double cover_spine_width_in(std::uint32_t page_count, std::uint8_t paper_code, b
   return page_count / paper.ingramspark_pages_per_inch;
 }
 
-CoverWrapGeometry cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count) {
+CoverWrapLayout cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count) {
   const auto& print = book.export_settings.print;
   const auto& metadata = book.metadata;
-  CoverWrapGeometry layout;
+  CoverWrapLayout layout;
   layout.page_count = page_count;
   layout.paper_code = paper_code_from_word(print.paper);
   layout.ingramspark = print_channel_from_word(print.channel) == PrintChannel::ingramspark;

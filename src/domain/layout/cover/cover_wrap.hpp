@@ -17,7 +17,7 @@ namespace sorvel::domain {
 
 enum class SpineFill : std::uint8_t { none, artwork, colour };
 
-struct CoverWrapGeometry {
+struct CoverWrapLayout {
   std::optional<std::string> front_cover_asset_id;
   std::optional<std::string> back_cover_asset_id;
   std::optional<std::string> spine_artwork_asset_id;
@@ -40,6 +40,6 @@ double cover_spine_width_in(std::uint32_t page_count, std::uint8_t paper_code, b
 
 // Every size is laid out as given (nothing here fails); the PDF writer refuses a page it cannot
 // write.
-CoverWrapGeometry cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count);
+CoverWrapLayout cover_wrap_dimensions(const model::Book& book, std::uint32_t page_count);
 
 }  // namespace sorvel::domain

@@ -166,7 +166,7 @@ void resolution_rule(Findings& out, const std::string& label, const ArtSize& art
           location);
 }
 
-bool barcode_fits(const CoverWrapGeometry& layout) {
+bool barcode_fits(const CoverWrapLayout& layout) {
   const Rect& t = layout.back_panel;
   const Rect& b = layout.barcode_box;
   return t.x <= b.x + 0.0001 && t.y <= b.y + 0.0001 && t.x + t.width + 0.0001 >= b.x + b.width &&
@@ -175,7 +175,7 @@ bool barcode_fits(const CoverWrapGeometry& layout) {
 
 std::uint32_t even_pages(std::uint32_t n) { return n + (n % 2); }
 
-CostQuoteRequest paper_request(const model::Book& book, const CoverWrapGeometry& layout) {
+CostQuoteRequest paper_request(const model::Book& book, const CoverWrapLayout& layout) {
   CostQuoteRequest request;
   request.trim_width_in = book.export_settings.print.page_settings.trim_width_in;
   request.trim_height_in = book.export_settings.print.page_settings.trim_height_in;
@@ -203,7 +203,7 @@ std::optional<std::filesystem::path> read_project_asset(const model::Book& book,
 }
 
 void check_cover_panel_artwork(const model::Book& book, const std::filesystem::path& project,
-                               const CoverWrapGeometry& layout, const std::string& label, const Rect& printed,
+                               const CoverWrapLayout& layout, const std::string& label, const Rect& printed,
                                bool missing_is_warning, std::vector<PreflightFinding>& findings,
                                const CoverArtFiles& files) {
   Findings out{findings};
@@ -269,7 +269,7 @@ PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::f
 
 PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::filesystem::path& project,
                                            std::uint32_t page_count, const CoverArtFiles& files) {
-  const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
+  const CoverWrapLayout layout = cover_wrap_dimensions(book, page_count);
   std::vector<PreflightFinding> findings;
   Findings out{findings};
   if (auto message = check_kdp_paper_page_count(paper_request(book, layout), page_count))
@@ -389,12 +389,12 @@ std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image
   return LuminanceStats{mean, std::sqrt(std::max(0.0, squares / samples - mean * mean))};
 }
 
-std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
                                                     const std::filesystem::path& project) {
   return decode_back_cover_art(layout, book, project, project_cover_art_files());
 }
 
-std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
                                                     const std::filesystem::path& project,
                                                     const CoverArtFiles& files) {
   auto name = read_project_asset(book, project, layout.back_cover_asset_id);
@@ -404,7 +404,7 @@ std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& lay
   return files.decode(*bytes);
 }
 
-std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layout, std::uint32_t image_width,
+std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout, std::uint32_t image_width,
                                                    std::uint32_t image_height) {
   const Rect& panel = layout.back_side;
   const Rect& box = layout.barcode_box;
@@ -421,12 +421,12 @@ std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layo
                        crop->used_height * (box.height / panel.height) / image_height};
 }
 
-std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
                                                 const std::filesystem::path& project) {
   return barcode_area_tone(layout, book, project, project_cover_art_files());
 }
 
-std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
                                                 const std::filesystem::path& project,
                                                 const CoverArtFiles& files) {
   auto image = decode_back_cover_art(layout, book, project, files);
@@ -436,12 +436,12 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout,
   return region_luminance_stats(*image, area->x, area->y, area->width, area->height);
 }
 
-PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
+PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
                               const std::filesystem::path& project, std::string_view panel) {
   return check_panel_art(layout, book, project, panel, project_cover_art_files());
 }
 
-PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
+PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
                               const std::filesystem::path& project, std::string_view panel,
                               const CoverArtFiles& files) {
   PanelArtCheck check;
@@ -484,7 +484,7 @@ CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::
 
 CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
                                             std::uint32_t page_count, const CoverArtFiles& files) {
-  const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
+  const CoverWrapLayout layout = cover_wrap_dimensions(book, page_count);
   const PreflightReport items = cover_wrap_checklist_items(book, project, page_count, files);
   const CoverGeometry& g = layout.geometry;
   const auto& settings = book.export_settings.print.page_settings;

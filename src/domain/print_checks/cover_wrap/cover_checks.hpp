@@ -61,7 +61,7 @@ PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::f
 // The findings of one panel ("front cover" or "back cover") printed in `printed`, appended to
 // `findings`; a missing artwork is a warning or an error as the caller says.
 void check_cover_panel_artwork(const model::Book& book, const std::filesystem::path& project,
-                               const CoverWrapGeometry& layout, const std::string& label, const Rect& printed,
+                               const CoverWrapLayout& layout, const std::string& label, const Rect& printed,
                                bool missing_is_warning, std::vector<PreflightFinding>& findings,
                                const CoverArtFiles& files);
 
@@ -69,9 +69,9 @@ struct LuminanceStats {
   double mean = 0, deviation = 0;
 };
 // The back cover's artwork decoded, when it is an image asset whose file is there and decodes.
-std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
                                                     const std::filesystem::path& project);
-std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapGeometry& layout, const model::Book& book,
+std::optional<DecodedArtwork> decode_back_cover_art(const CoverWrapLayout& layout, const model::Book& book,
                                                     const std::filesystem::path& project,
                                                     const CoverArtFiles& files);
 // A rectangle in fractions of an image's width and height.
@@ -80,13 +80,13 @@ struct ImageFraction {
 };
 // Where the barcode block falls on an image of that size as the back panel shows it (scaled to
 // cover the panel, cropped in the middle); nothing when the block's corner is off the panel.
-std::optional<ImageFraction> barcode_area_in_image(const CoverWrapGeometry& layout, std::uint32_t image_width,
+std::optional<ImageFraction> barcode_area_in_image(const CoverWrapLayout& layout, std::uint32_t image_width,
                                                    std::uint32_t image_height);
 // The tone of the back cover's artwork under the barcode block, when it has artwork that
 // decodes and the block lies on it.
-std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
                                                 const std::filesystem::path& project);
-std::optional<LuminanceStats> barcode_area_tone(const CoverWrapGeometry& layout, const model::Book& book,
+std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, const model::Book& book,
                                                 const std::filesystem::path& project,
                                                 const CoverArtFiles& files);
 // Over a rectangle given in fractions of the image, sampled on a 24 × 24 grid.
@@ -157,7 +157,7 @@ SORVEL_JSON_RECORD(CoverWrapChecklist);
 // The spine's title and author lines as the wrap sets them in the book's fonts; none when the
 // geometry has no spine text.
 std::vector<SpineLine> typeset_spine_lines(const model::Book& book, const std::filesystem::path& project,
-                                           const CoverWrapGeometry& layout);
+                                           const CoverWrapLayout& layout);
 
 // Never fails: every problem is a state or a finding.
 CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
@@ -165,9 +165,9 @@ CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::
 CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::filesystem::path& project,
                                             std::uint32_t page_count, const CoverArtFiles& files);
 // `panel` is "front cover", "back cover" or "spine".
-PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
+PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
                               const std::filesystem::path& project, std::string_view panel);
-PanelArtCheck check_panel_art(const CoverWrapGeometry& layout, const model::Book& book,
+PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& book,
                               const std::filesystem::path& project, std::string_view panel,
                               const CoverArtFiles& files);
 

@@ -292,7 +292,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   request.hardback = is_hardback_binding(print.binding);
   if (auto message = check_kdp_paper_page_count(request, page_count)) return make_error(*message);
 
-  const CoverWrapGeometry layout = cover_wrap_dimensions(book, page_count);
+  const CoverWrapLayout layout = cover_wrap_dimensions(book, page_count);
   const auto& g = layout.geometry;
   const double W = g.width_in, H = g.height_in, r = g.outer_allowance_in;
 
@@ -384,7 +384,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
 
 std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book,
                                                      const std::filesystem::path& project,
-                                                     const CoverWrapGeometry& layout) {
+                                                     const CoverWrapLayout& layout) {
   if (!layout.spine_text) return {};
   // The fonts are loaded into a small scratch document, as for a real wrap, so a face the writer
   // refuses gives no lines here either; the document is dropped unwritten.
@@ -399,7 +399,7 @@ std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book,
 }
 
 std::vector<SpineLine> typeset_spine_lines(const model::Book& book, const std::filesystem::path& project,
-                                           const CoverWrapGeometry& layout) {
+                                           const CoverWrapLayout& layout) {
   std::vector<SpineLine> lines;
   for (const auto& item : measure_spine_text(book, project, layout))
     lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});

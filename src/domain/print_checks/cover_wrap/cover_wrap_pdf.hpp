@@ -55,7 +55,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
 // empty when the geometry sets no spine text or when the wrap's fonts cannot be loaded.
 std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book,
                                                      const std::filesystem::path& project,
-                                                     const CoverWrapGeometry& layout);
+                                                     const CoverWrapLayout& layout);
 
 std::string cover_wrap_result_to_json(const CoverWrapResult& result);
 

@@ -46,8 +46,7 @@ std::optional<std::string> epub_ornament_href(std::string_view identifier,
   return "images/" + epub_ornament_file_name(identifier, ink);
 }
 
-std::vector<EpubPictureFile> tinted_ornament_images(const model::Book& book,
-                                                    const model::StyleProfile& style) {
+std::vector<EpubPictureFile> collect_epub_ornament_files(const model::Book& book, const model::StyleProfile& style) {
   const bool disabled = book.export_settings.epub.chapter_ornament_disabled.value_or(false);
   std::vector<std::pair<std::string, std::optional<std::string>>> candidates;
   if (!disabled && !style.chapter_ornament_asset_id && style.chapter_ornament_id)
@@ -81,7 +80,7 @@ std::vector<EpubPictureFile> tinted_ornament_images(const model::Book& book,
 
 std::vector<EpubPictureFile> chapter_design_ornament_images(const model::Book& book,
                                                             const model::StyleProfile& active) {
-  std::vector<EpubPictureFile> files = tinted_ornament_images(book, active);
+  std::vector<EpubPictureFile> files = collect_epub_ornament_files(book, active);
   // The effective profile of every designed chapter, ordered by chapter id, box-set books included.
   std::map<std::string, model::StyleProfile> by_chapter;
   effective_styles_by_chapter(book, book.sections, active, by_chapter);
@@ -91,7 +90,7 @@ std::vector<EpubPictureFile> chapter_design_ornament_images(const model::Book& b
   std::set<std::string> seen;
   for (const auto& [chapter_id, profile] : by_chapter) {
     if (!seen.insert(json::write_compact(profile)).second) continue;
-    for (EpubPictureFile& file : tinted_ornament_images(book, profile))
+    for (EpubPictureFile& file : collect_epub_ornament_files(book, profile))
       if (std::none_of(files.begin(), files.end(),
                        [&](const EpubPictureFile& f) { return f.name == file.name; }))
         files.push_back(std::move(file));

@@ -28,8 +28,7 @@ struct EpubPictureFile {
 std::string epub_ornament_file_name(std::string_view identifier, const std::optional<std::string>& ink);
 // "images/" and the file name; nothing when the ornament has no file.
 std::optional<std::string> epub_ornament_href(std::string_view identifier, const std::optional<std::string>& ink);
-std::vector<EpubPictureFile> tinted_ornament_images(const model::Book& book,
-                                                    const model::StyleProfile& style);
+std::vector<EpubPictureFile> collect_epub_ornament_files(const model::Book& book, const model::StyleProfile& style);
 
 // The tinted ornaments of the active profile, then those that the effective profiles of designed
 // chapters add (each distinct profile once, ordered by chapter id, box-set books included); the

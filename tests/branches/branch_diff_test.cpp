@@ -238,5 +238,47 @@ TEST(NormalizeComparedDocument, BranchMarksAndVolatileMembersDisappear) {
   EXPECT_EQ((*canon)["name"].as_string(), "M [Branch: Dark]");
 }
 
+
+// The readable place of a change, walked over the branch document, then the base document.
+TEST(ChangePathLabels, NamesTitlesAndWikiPages) {
+  using K = ChangePathSegment::Kind;
+  const ChangePathSegment sections{K::Field, "sections"}, pages{K::Field, "wikiPages"}, order{K::Order, ""};
+  auto item = [](const char* id) { return ChangePathSegment{K::Item, id}; };
+  struct Case {
+    const char* what;
+    const char* branch;
+    const char* base;
+    ChangePath path;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"a name in the branch", R"({"sections":[{"id":"a","name":"Ana"}]})", R"({"sections":[]})",
+       {sections, item("a"), {K::Field, "x"}}, {"sections", "Ana", "x"}},
+      {"an element only the base has", R"({"sections":[]})", R"({"sections":[{"id":"a","title":"Old"}]})",
+       {sections, item("a")}, {"sections", "Old"}},
+      {"the title in metadata", R"({"sections":[{"id":"d","metadata":{"title":"Book"}}]})", nullptr,
+       {sections, item("d")}, {"sections", "Book"}},
+      {"an empty name gives way to the base's", R"({"sections":[{"id":"a","name":""}]})",
+       R"({"sections":[{"id":"a","name":"Base"}]})", {sections, item("a")}, {"sections", "Base"}},
+      {"a name that is no text hides the title", R"({"sections":[{"id":"a","name":3,"title":"T"}]})", nullptr,
+       {sections, item("a")}, {"sections", "a"}},
+      {"no document at all", nullptr, nullptr, {sections, item("a"), order}, {"sections", "a", "order"}},
+      {"a Wiki page by its entry's name in the base",
+       R"({"entities":[],"wikiPages":[{"id":"wiki-entry:e1","entryId":"e1"}]})",
+       R"({"entities":[{"id":"e1","name":"Ada"}]})", {pages, item("wiki-entry:e1")}, {"wikiPages", "Ada"}},
+      {"a Wiki page of an unknown entry", R"({"wikiPages":[{"id":"wiki-entry:e9","entryId":"e9","name":"N"}]})",
+       nullptr, {pages, item("wiki-entry:e9")}, {"wikiPages", "e9"}},
+      {"the landing page", R"({"wikiPages":[{"id":"wiki-landing"}]})", nullptr, {pages, item("wiki-landing")},
+       {"wikiPages", "Wiki landing page"}},
+  };
+  for (const auto& c : cases) {
+    const auto branch = doc(c.branch), base = doc(c.base);
+    EXPECT_EQ(change_path_labels(c.path, branch ? &*branch : nullptr, base ? &*base : nullptr), c.labels)
+        << c.what;
+  }
+  EXPECT_EQ(change_label("world.json", {"entities", "Ana", "name"}), "world.json · entities › Ana › name");
+  EXPECT_EQ(change_label("assets/a.png", {}), "assets/a.png");
+}
+
 }  // namespace
 }  // namespace sorvel::domain

@@ -38,10 +38,9 @@ model::World typed_world(const std::string& members) {
 // The (dependent, requirement) keys found in a World; the files named in `files`
 // (owner-relative to "world") are present.
 std::vector<std::string> keys_of(const std::string& members, const std::set<std::string>& files = {}) {
-  auto found =
-      collect_wiki_dependencies(typed_world(members), [&](const std::string& owner, const std::string& path) {
-        return owner == "world" && files.count(path) > 0;
-      });
+  WikiFileKeys present;
+  for (const auto& path : files) present.emplace("world", path);
+  auto found = collect_wiki_dependencies(typed_world(members), present);
   std::vector<std::string> keys;
   for (const auto& [key, message] : found) keys.push_back(key.first + " | " + key.second);
   return keys;
@@ -92,7 +91,7 @@ TEST(WikiDependencies, PagesOfMissingEntriesAndTheirMessages) {
   auto found = collect_wiki_dependencies(
       typed_world(R"({"entities":[{"id":"e1","kind":"person","name":"Ana"}],"maps":[],
         "wikiPages":[{"entryId":"e1","blocks":[{"id":"b1","kind":"map","sourceId":"m1"}]}]})"),
-      [](const std::string&, const std::string&) { return true; });
+      WikiFileKeys{{"world", "world/maps/m1.png"}});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found.begin()->second,
             "Select the required Wiki map together with its reference, or remove the reference: m1 (Ana)");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -101,22 +102,25 @@ void normalize_compared_document(json::Value& document, const NormalizeIdentity&
 
 namespace sorvel::domain {
 
-// One readable label per step of a change's path, walked over the branch document and then the
-// base document (either may be absent at any step). Used for every change of one pair of
-// documents, which must outlive it and stay unchanged meanwhile.
-class ChangePathLabeler {
+// The arrays a labelling walk has indexed by element id, so that labelling every change of a
+// large book does not scan its sections and blocks again per change. Valid while the documents
+// it was used with stay alive and unchanged.
+class ChangePathIndex {
  public:
-  ChangePathLabeler(const json::Value* branch, const json::Value* base) : branch_(branch), base_(base) {}
-  std::vector<std::string> labels(const ChangePath& path);
+  // The first element of `array` whose "id" is `id`; null when there is none or `array` is not
+  // an array.
+  const json::Value* element(const json::Value* array, const std::string& id);
 
  private:
-  const json::Value* element(const json::Value* array, const std::string& id);
-  std::optional<std::string> entity_name(const json::Value* root, const std::string& entry_id);
-
-  const json::Value* branch_;
-  const json::Value* base_;
   std::unordered_map<const json::Value*, std::unordered_map<std::string_view, const json::Value*>> indexes_;
 };
+
+// One readable label per step of a change's path, walked over the branch document and then the
+// base document (either may be absent at any step).
+std::vector<std::string> change_path_labels(const ChangePath& path, const json::Value* branch,
+                                            const json::Value* base, ChangePathIndex& index);
+std::vector<std::string> change_path_labels(const ChangePath& path, const json::Value* branch,
+                                            const json::Value* base);
 // The prefix alone, or the prefix, " · " and the labels joined by " › ".
 std::string change_label(const std::string& prefix, const std::vector<std::string>& labels);
 
@@ -129,10 +133,11 @@ void strip_wiki_page_ids(json::Value& world);
 
 // What each Wiki layout of a World needs: its own entry, and the entries, maps, Canvases,
 // timeline tracks and images its blocks name. Keyed by (dependent, requirement) with the
-// message that asks the author to select the requirement too. `has_file` answers whether an
-// (owner, owner-relative path) file will be there.
+// message that asks the author to select the requirement too. `files` holds the (owner,
+// owner-relative path) keys of the files that will be there.
 using WikiDependencyKey = std::pair<std::string, std::string>;
-std::map<WikiDependencyKey, std::string> collect_wiki_dependencies(
-    const model::World& world, const std::function<bool(const std::string& owner, const std::string& path)>& has_file);
+using WikiFileKeys = std::set<std::pair<std::string, std::string>>;
+std::map<WikiDependencyKey, std::string> collect_wiki_dependencies(const model::World& world,
+                                                                   const WikiFileKeys& files);
 
 }  // namespace sorvel::domain

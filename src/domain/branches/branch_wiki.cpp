@@ -99,8 +99,8 @@ std::vector<std::string> block_images(const model::World& world, const model::Wi
 
 }  // namespace
 
-std::map<WikiDependencyKey, std::string> collect_wiki_dependencies(
-    const model::World& world, const std::function<bool(const std::string&, const std::string&)>& has_file) {
+std::map<WikiDependencyKey, std::string> collect_wiki_dependencies(const model::World& world,
+                                                                   const WikiFileKeys& files) {
   std::map<WikiDependencyKey, std::string> found;
   auto record = [&](std::string dependent, const std::string& kind, const std::string& required,
                     const std::string& label) {
@@ -133,7 +133,7 @@ std::map<WikiDependencyKey, std::string> collect_wiki_dependencies(
         for (const std::string& id : block.entry_ids) require(world.entities, "entry", id);
       }
       for (const std::string& image : block_images(world, block)) {
-        if (!image.empty() && !has_file("world", "world/" + image)) record(dependent, "image", image, label);
+        if (!image.empty() && !files.count({"world", "world/" + image})) record(dependent, "image", image, label);
       }
     }
   }

@@ -28,9 +28,7 @@ std::optional<std::string> readable_name(const Value* value) {
 
 }  // namespace
 
-// The first element of an array with the given id. Each array is indexed once, so labelling
-// every change of a large book does not scan its sections and blocks again per change.
-const Value* ChangePathLabeler::element(const Value* value, const std::string& id) {
+const Value* ChangePathIndex::element(const Value* value, const std::string& id) {
   if (!value || !value->is_array()) return nullptr;
   auto [index, fresh] = indexes_.try_emplace(value);
   if (fresh) {
@@ -43,18 +41,22 @@ const Value* ChangePathLabeler::element(const Value* value, const std::string& i
   return found == index->second.end() ? nullptr : found->second;
 }
 
-std::optional<std::string> ChangePathLabeler::entity_name(const Value* root, const std::string& entry_id) {
-  const Value* entities = member(root, "entities");
-  const Value* entity = element(entities, entry_id);
+namespace {
+
+std::optional<std::string> entity_name(ChangePathIndex& index, const Value* root, const std::string& entry_id) {
+  const Value* entity = index.element(member(root, "entities"), entry_id);
   const Value* name = member(entity, "name");
   if (name && name->is_string()) return name->as_string();
   return std::nullopt;
 }
 
-std::vector<std::string> ChangePathLabeler::labels(const ChangePath& path) {
+}  // namespace
+
+std::vector<std::string> change_path_labels(const ChangePath& path, const Value* branch, const Value* base,
+                                            ChangePathIndex& index) {
   std::vector<std::string> labels;
-  const Value* first = branch_;
-  const Value* second = base_;
+  const Value* first = branch;
+  const Value* second = base;
   for (const auto& segment : path) {
     switch (segment.kind) {
       case ChangePathSegment::Kind::Field:
@@ -66,8 +68,8 @@ std::vector<std::string> ChangePathLabeler::labels(const ChangePath& path) {
         labels.push_back("order");
         break;
       case ChangePathSegment::Kind::Item: {
-        first = element(first, segment.text);
-        second = element(second, segment.text);
+        first = index.element(first, segment.text);
+        second = index.element(second, segment.text);
         if (!labels.empty() && labels.back() == "wikiPages") {
           const Value* entry_id = nullptr;
           for (const Value* e : {first, second}) {
@@ -79,9 +81,9 @@ std::vector<std::string> ChangePathLabeler::labels(const ChangePath& path) {
           }
           if (!entry_id) {
             labels.push_back("Wiki landing page");
-          } else if (auto name = entity_name(branch_, entry_id->as_string())) {
+          } else if (auto name = entity_name(index, branch, entry_id->as_string())) {
             labels.push_back(*name);
-          } else if (auto other = entity_name(base_, entry_id->as_string())) {
+          } else if (auto other = entity_name(index, base, entry_id->as_string())) {
             labels.push_back(*other);
           } else {
             labels.push_back(entry_id->as_string());
@@ -96,6 +98,11 @@ std::vector<std::string> ChangePathLabeler::labels(const ChangePath& path) {
     }
   }
   return labels;
+}
+
+std::vector<std::string> change_path_labels(const ChangePath& path, const Value* branch, const Value* base) {
+  ChangePathIndex index;
+  return change_path_labels(path, branch, base, index);
 }
 
 std::string change_label(const std::string& prefix, const std::vector<std::string>& labels) {

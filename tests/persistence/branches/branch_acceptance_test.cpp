@@ -62,7 +62,9 @@ class BranchAcceptanceTest : public BranchTest {
       if (c.label.find(part) != std::string::npos) return c.change.id;
     }
     std::string labels;
-    for (const auto& c : comparison.changes) labels += c.kind + " " + c.label + "\n";
+    for (const auto& c : comparison.changes) {
+      labels += std::string(change_kind_text(c.kind)) + " " + c.label + "\n";
+    }
     ADD_FAILURE() << "no change labelled " << part << " in\n" << labels;
     return "";
   }

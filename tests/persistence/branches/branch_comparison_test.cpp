@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> summary(const BranchComparison& comparison) {
   std::vector<std::string> out;
   for (const auto& c : comparison.changes) {
-    out.push_back(c.kind + " " + c.label + " = " + std::string(domain::state_word(c.change.state)));
+    out.push_back(std::string(change_kind_text(c.kind)) + " " + c.label + " = " +
+                  std::string(domain::state_word(c.change.state)));
   }
   return out;
 }

@@ -122,9 +122,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-int kind_rank(const std::string& kind) { return kind == "json" ? 0 : kind == "file" ? 1 : 2; }
-
-using GroupKey = std::tuple<int, std::string, std::string>;  // kind rank, owner, file
+// Ordered by kind (json, file, drafts), then owner, then file.
+using GroupKey = std::tuple<ChangeKind, std::string, std::string>;
 
 Result<std::optional<Value>> parse_side(const std::optional<std::string>& bytes) {
   if (!bytes) return std::optional<Value>();
@@ -344,7 +343,7 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path,
       return make_error("Resolve each selected conflict explicitly");
     }
     if (found->change.state == domain::ChangeState::AlreadyApplied) continue;
-    groups[{kind_rank(found->kind), found->change.owner, found->change.file}].push_back(
+    groups[{found->kind, found->change.owner, found->change.file}].push_back(
         {selection.id, selection.resolve_conflict});
   }
 
@@ -352,15 +351,15 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path,
   plan.revision = request.revision;
   bool drafts_planned = false;
   for (const auto& [key, selections] : groups) {
-    const auto& [rank, owner, file] = key;
+    const auto& [kind, owner, file] = key;
     std::vector<domain::BranchChange> document_changes;
     for (const auto& compared : comparison->changes) {
-      if (kind_rank(compared.kind) == rank && compared.change.owner == owner &&
+      if (compared.kind == kind && compared.change.owner == owner &&
           compared.change.file == file) {
         document_changes.push_back(compared.change);
       }
     }
-    if (rank == 2) {
+    if (kind == ChangeKind::drafts) {
       auto drafts =
           plan_drafts(canon_roots, branch_roots, s, document_changes, selections, request.active_draft_id);
       if (!drafts) return std::move(drafts).take_error();
@@ -373,7 +372,7 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path,
     auto branch_bytes = read_owner_file(branch_roots, owner, file);
     if (!branch_bytes) return std::move(branch_bytes).take_error();
     std::optional<std::string> new_bytes;
-    if (rank == 1) {
+    if (kind == ChangeKind::file) {
       new_bytes = *branch_bytes;
     } else {
       auto canon_document = parse_side(*canon_bytes);

@@ -160,21 +160,33 @@ std::string comparison_revision(const model::BranchSnapshot& s, const BranchInve
 }
 
 void add_changes(std::vector<ComparedChange>& out, std::vector<domain::BranchChange> changes,
-                 const char* kind, const std::string& prefix, const Value* branch, const Value* base,
+                 ChangeKind kind, const std::string& prefix, const Value* branch, const Value* base,
                  bool drop_wiki_order) {
-  domain::ChangePathLabeler labeler(branch, base);
+  domain::ChangePathIndex index;
   for (auto& change : changes) {
     if (drop_wiki_order && change.path.size() == 2 &&
         change.path[0].kind == domain::ChangePathSegment::Kind::Field && change.path[0].text == "wikiPages" &&
         change.path[1].kind == domain::ChangePathSegment::Kind::Order) {
       continue;
     }
-    auto labels = labeler.labels(change.path);
+    auto labels = domain::change_path_labels(change.path, branch, base, index);
     out.push_back({kind, domain::change_label(prefix, labels), std::move(labels), std::move(change)});
   }
 }
 
 }  // namespace
+
+std::string_view change_kind_text(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::json:
+      return "json";
+    case ChangeKind::file:
+      return "file";
+    case ChangeKind::drafts:
+      return "drafts";
+  }
+  return "json";
+}
 
 Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs::path& canon_book_folder,
                                         const fs::path& canon_world_file,
@@ -286,7 +298,7 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
     std::optional<Value> canon_list = draft_list_value(std::move(canon_drafts->list_value), s, false);
     auto draft_changes = domain::diff_json_document("book", "drafts", base_list, branch_list, canon_list);
     if (!draft_changes) return std::move(draft_changes).take_error();
-    add_changes(out.changes, std::move(draft_changes).value(), "drafts", "drafts", &*branch_list, &*base_list,
+    add_changes(out.changes, std::move(draft_changes).value(), ChangeKind::drafts, "drafts", &*branch_list, &*base_list,
                 false);
     if (reuse.spent) {
       for (auto* list : {&base_list, &branch_list, &canon_list}) {
@@ -324,7 +336,7 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
       add_changes(out.changes,
                   domain::diff_whole_value(key.first, key.second, side(base_entry), side(branch_entry),
                                            side(canon_entry)),
-                  "file", key.second, nullptr, nullptr, false);
+                  ChangeKind::file, key.second, nullptr, nullptr, false);
       continue;
     }
     const bool world_document = key.first == "world";
@@ -351,16 +363,15 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
     }
     auto changes = domain::diff_json_document(key.first, key.second, versions[0], versions[1], versions[2]);
     if (!changes) return std::move(changes).take_error();
-    add_changes(out.changes, std::move(changes).value(), "json", key.second,
+    add_changes(out.changes, std::move(changes).value(), ChangeKind::json, key.second,
                 versions[1] ? &*versions[1] : nullptr, versions[0] ? &*versions[0] : nullptr, world_document);
   }
 
-  auto branch_again = scan_branch_inventory(branch_roots);
-  if (!branch_again) return std::move(branch_again).take_error();
-  auto canon_again = scan_branch_inventory(canon_roots);
-  if (!canon_again) return std::move(canon_again).take_error();
-  if (!(*branch_again == *branch_scan) || !(*canon_again == *canon_scan)) {
-    return make_error("Files changed during comparison; save and compare again");
+  // The branch is checked before the canon is scanned again.
+  for (auto [roots, first] : {std::pair{&branch_roots, &*branch_scan}, std::pair{&canon_roots, &*canon_scan}}) {
+    auto again = scan_branch_inventory(*roots);
+    if (!again) return std::move(again).take_error();
+    if (!(*again == *first)) return make_error("Files changed during comparison; save and compare again");
   }
   out.revision = comparison_revision(s, *branch_scan, *canon_scan, expected_series);
   return out;
@@ -430,7 +441,7 @@ std::string write_branch_comparison(const BranchComparison& c) {
     const auto& change = c.changes[i];
     if (i) out += ',';
     out += "{\"kind\":";
-    json::append_quoted(out, change.kind);
+    json::append_quoted(out, change_kind_text(change.kind));
     out += ",\"label\":";
     json::append_quoted(out, change.label);
     out += ",\"pathLabels\":[";

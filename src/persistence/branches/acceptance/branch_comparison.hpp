@@ -16,8 +16,14 @@
 
 namespace sorvel::persistence {
 
+// What a compared change lies in, in the order an acceptance plans them: a member of a JSON
+// document, a whole file compared by digest, or the book's draft list.
+enum class ChangeKind { json, file, drafts };
+// "json", "file" or "drafts".
+std::string_view change_kind_text(ChangeKind kind);
+
 struct ComparedChange {
-  std::string kind;  // "json", "file" or "drafts"
+  ChangeKind kind = ChangeKind::json;
   std::string label;
   std::vector<std::string> path_labels;
   domain::BranchChange change;

@@ -92,10 +92,7 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
     if (!bytes) return std::move(bytes).take_error();
     auto world = json::read_record<model::World>(*bytes);
     if (!world) return make_error("Cannot inspect Wiki dependencies: " + world.error());
-    auto wiki =
-        domain::collect_wiki_dependencies(*world, [&](const std::string& owner, const std::string& path) {
-          return keys.count({owner, path}) > 0;
-        });
+    auto wiki = domain::collect_wiki_dependencies(*world, keys);
     for (auto& [key, message] : wiki) gaps[key] = std::move(message);
   }
   for (const FileKey& key : keys) {

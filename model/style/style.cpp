@@ -44,22 +44,28 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&TypographySettings::first_line_indent_em>("firstLineIndentEm"),
     j::field<&TypographySettings::drop_first_line_indent_after_heading>("dropFirstLineIndentAfterHeading"),
     j::field<&TypographySettings::body_alignment>("bodyAlignment", j::optional_defaulted),
-    j::field<&TypographySettings::small_caps_tracking_em>("smallCapsTrackingEm", j::optional_defaulted),
+    j::field<&TypographySettings::small_caps_tracking_em>("smallCapsTrackingEm", j::optional_defaulted, {},
+                                                          &j::optional_f32_refusing_overflow_ops),
     j::field<&TypographySettings::figure_style>("figureStyle", j::optional_defaulted));
 
 Result<TypographySettings> read_typography_settings_2(j::TextPosition& at) {
   return j::read_text_at<TypographySettings>(at);
 }
 
-SORVEL_JSON_RECORD_TABLE(EbookTypographyOverride, "EbookTypographyOverride", j::RecordOptions{},
-                         j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
-                         j::field<&EbookTypographyOverride::heading_font_family>("headingFontFamily"),
-                         j::field<&EbookTypographyOverride::base_font_size_pt>("baseFontSizePt"),
-                         j::field<&EbookTypographyOverride::line_height_multiplier>("lineHeightMultiplier"),
-                         j::field<&EbookTypographyOverride::paragraph_spacing_em>("paragraphSpacingEm"),
-                         j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm"),
-                         j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
-                             "dropFirstLineIndentAfterHeading"));
+SORVEL_JSON_RECORD_TABLE(
+    EbookTypographyOverride, "EbookTypographyOverride", j::RecordOptions{},
+    j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
+    j::field<&EbookTypographyOverride::heading_font_family>("headingFontFamily"),
+    j::field<&EbookTypographyOverride::base_font_size_pt>("baseFontSizePt", j::optional, {},
+                                                          &j::optional_f32_refusing_overflow_ops),
+    j::field<&EbookTypographyOverride::line_height_multiplier>("lineHeightMultiplier", j::optional, {},
+                                                               &j::optional_f32_refusing_overflow_ops),
+    j::field<&EbookTypographyOverride::paragraph_spacing_em>("paragraphSpacingEm", j::optional, {},
+                                                             &j::optional_f32_refusing_overflow_ops),
+    j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm", j::optional, {},
+                                                             &j::optional_f32_refusing_overflow_ops),
+    j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
+        "dropFirstLineIndentAfterHeading"));
 
 Result<EbookTypographyOverride> read_ebook_typography_override_2(j::TextPosition& at) {
   return j::read_text_at<EbookTypographyOverride>(at);
@@ -75,7 +81,8 @@ SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{
                          j::field<&HeadingStyleRule::small_caps>("smallCaps"),
                          j::field<&HeadingStyleRule::text_align>("textAlign"),
                          j::field<&HeadingStyleRule::font_family>("fontFamily"),
-                         j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted));
+                         j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted, {},
+                                                                  &j::optional_f32_refusing_overflow_ops));
 
 Result<HeadingStyleRule> read_heading_style_rule_2(j::TextPosition& at) { return j::read_text_at<HeadingStyleRule>(at); }
 Result<HeadingStyleRule> read_heading_style_rule_from_value(const j::Value& value) {

@@ -162,6 +162,12 @@ constexpr j::TypeOps kSpansOps = j::holder_ops<std::vector<ReferenceSpan>>(&kSpa
     j::identify_fields_by(sorvel_json_record_info_ReferenceSpan, reference_span_field_from_key);
 }  // namespace
 
+Result<std::vector<ReferenceSpan>> read_reference_spans_from_value(const j::Value& list) {
+  std::vector<ReferenceSpan> spans;
+  if (auto r = j::engine::read_value(kSpansOps, &spans, list, {}); !r) return std::move(r).take_error();
+  return spans;
+}
+
 SORVEL_JSON_RECORD_TABLE(ManuscriptReference, "ManuscriptReference", j::refuse_unknown_keys(),
                          j::field<&ManuscriptReference::entity_id>("entityId"),
                          j::field<&ManuscriptReference::spans>("spans", j::required, {}, &kSpansOps));

@@ -43,6 +43,22 @@ TEST(NamedReaders, ReferenceSpanByKeyAndByPosition) {
       j::read_value<ManuscriptReference>(*j::parse(R"({"entityId":"e","spans":[["runs",0,1,2],5]})"));
   ASSERT_FALSE(reference);
   EXPECT_EQ(reference.error(), "invalid type: integer `5`, expected struct ReferenceSpan");
+  // So do the ranges of saved World evidence, read as a list on their own.
+  auto spans =
+      read_reference_spans_from_value(*j::parse(R"([{"field":"runs","start":1,"end":2},["runs",0,3,4]])"));
+  ASSERT_TRUE(spans) << spans.error();
+  ASSERT_EQ(spans->size(), 2u);
+  EXPECT_EQ((*spans)[1], (ReferenceSpan{"runs", 0, 3, 4}));
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {R"([["runs",null,1,2],"runs"])", "invalid type: string \"runs\", expected struct ReferenceSpan"},
+      {R"([{"field":"runs","start":1,"end":2,"length":1}])",
+       "unknown field `length`, expected one of `field`, `itemIndex`, `start`, `end`"},
+      {R"({"field":"runs","start":1,"end":2})", "invalid type: map, expected a sequence"},
+  };
+  for (const auto& [text, message] : refused) {
+    auto r = read_reference_spans_from_value(*j::parse(text));
+    EXPECT_EQ(r ? std::string() : r.error(), message) << text;
+  }
 }
 
 TEST(NamedReaders, EntryChangeReceiptAndReferenceModel) {

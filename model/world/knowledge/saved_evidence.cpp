@@ -9,6 +9,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/review/review.hpp"
+#include "model/review/span_readers.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::model {
@@ -71,7 +72,7 @@ bool mention_fits(const json::Value& fact, const json::Value& target, const json
   const std::string* text = text_of(stored, "text");
   const json::Value* spans = stored.is_object() ? stored.find("spans") : nullptr;
   if (!node_kind || !text || !spans) return false;
-  auto read_spans = json::read_value<std::vector<ReferenceSpan>>(*spans);
+  auto read_spans = read_reference_spans_from_value(*spans);
   if (!read_spans) return false;
   const std::string* entity = text_of(target, "entityId");
   if (!entity) return false;

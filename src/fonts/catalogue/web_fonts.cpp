@@ -83,7 +83,7 @@ std::string request_failure(updates::HttpsFailure failure, long status, std::str
 }  // namespace
 
 Result<std::vector<model::GoogleFontEntry>> load_web_font_catalogue() {
-  auto entries = json::read_record<std::vector<model::GoogleFontEntry>>(web_font_catalogue_text);
+  auto entries = model::read_google_font_entries(web_font_catalogue_text);
   if (!entries) return make_error("Invalid Google Fonts catalogue: " + entries.error());
   return entries;
 }

@@ -1,8 +1,8 @@
 // Field tables of the small feature records read beside the design records.
 #include "model/style/feature_records.hpp"
 
-#include "model/book/key_tables.hpp"
 #include "json/field_identifiers.hpp"
+#include "model/book/key_tables.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -86,16 +86,67 @@ SORVEL_JSON_RECORD_TABLE(Choice, "Choice", j::refuse_unknown_keys(), j::field<&C
 SORVEL_JSON_RECORD_TABLE(CuratedFace, "CuratedFace", j::RecordOptions{},
                          j::field<&CuratedFace::token>("token"), j::field<&CuratedFace::file>("file"));
 
+Result<CuratedFace> read_curated_face(j::TextPosition& at) { return j::read_text_at<CuratedFace>(at); }
+
+namespace {
+constexpr j::TypeOps kCuratedFaceOps = j::type_ops_v<CuratedFace>;
+constexpr j::TypeOps kCuratedFacesOps = j::holder_ops<std::vector<CuratedFace>>(&kCuratedFaceOps);
+constexpr j::NamedReaders kCuratedFaceReaders{nullptr, nullptr, nullptr,
+                                              &j::text_reader<CuratedFace, &read_curated_face>};
+[[maybe_unused]] const bool kCuratedFaceReaderNamed = j::read_through(kCuratedFaceOps, kCuratedFaceReaders);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(CuratedFamily, "CuratedFamily", j::RecordOptions{},
                          j::field<&CuratedFamily::id>("id"), j::field<&CuratedFamily::family>("family"),
                          j::field<&CuratedFamily::category>("category"),
-                         j::field<&CuratedFamily::faces>("faces"));
+                         j::field<&CuratedFamily::faces>("faces", j::required, {}, &kCuratedFacesOps));
+
+Result<CuratedFamily> read_curated_family(j::TextPosition& at) { return j::read_text_at<CuratedFamily>(at); }
+
+namespace {
+constexpr j::TypeOps kCuratedFamilyOps = j::type_ops_v<CuratedFamily>;
+constexpr j::TypeOps kCuratedFamiliesOps = j::holder_ops<std::vector<CuratedFamily>>(&kCuratedFamilyOps);
+constexpr j::NamedReaders kCuratedFamilyReaders{nullptr, nullptr, nullptr,
+                                                &j::text_reader<CuratedFamily, &read_curated_family>};
+[[maybe_unused]] const bool kCuratedFamilyReaderNamed =
+    j::read_through(kCuratedFamilyOps, kCuratedFamilyReaders);
+}  // namespace
+
+Result<std::vector<CuratedFamily>> read_curated_families(std::string_view text) {
+  std::vector<CuratedFamily> families;
+  if (auto read = j::engine::read_text(kCuratedFamiliesOps, &families, text); !read)
+    return std::move(read).take_error();
+  return families;
+}
 
 SORVEL_JSON_RECORD_TABLE(GoogleFontEntry, "GoogleFontEntry", j::RecordOptions{},
                          j::field<&GoogleFontEntry::family>("family"),
                          j::field<&GoogleFontEntry::category>("category"),
                          j::field<&GoogleFontEntry::variants>("variants"));
 
+SORVEL_JSON_NAMED_WRITERS(GoogleFontEntry, write_google_font_entry, write_google_font_entry,
+                          write_google_font_entry)
+
+Result<GoogleFontEntry> read_google_font_entry(j::TextPosition& at) {
+  return j::read_text_at<GoogleFontEntry>(at);
+}
+
+namespace {
+constexpr j::TypeOps kGoogleFontEntryOps = j::type_ops_v<GoogleFontEntry>;
+constexpr j::TypeOps kGoogleFontEntriesOps =
+    j::holder_ops<std::vector<GoogleFontEntry>>(&kGoogleFontEntryOps);
+constexpr j::NamedReaders kGoogleFontEntryReaders{nullptr, nullptr, nullptr,
+                                                  &j::text_reader<GoogleFontEntry, &read_google_font_entry>};
+[[maybe_unused]] const bool kGoogleFontEntryReaderNamed =
+    j::read_through(kGoogleFontEntryOps, kGoogleFontEntryReaders);
+}  // namespace
+
+Result<std::vector<GoogleFontEntry>> read_google_font_entries(std::string_view text) {
+  std::vector<GoogleFontEntry> entries;
+  if (auto read = j::engine::read_text(kGoogleFontEntriesOps, &entries, text); !read)
+    return std::move(read).take_error();
+  return entries;
+}
 
 // Key tables: each key's field number, or the field count for a key that names none, which
 // every reader of the record skips with its value.

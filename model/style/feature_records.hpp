@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
+#include "json/result.hpp"
 
 namespace sorvel::model {
 
@@ -136,6 +139,14 @@ struct CuratedFamily {
 };
 SORVEL_JSON_RECORD(CuratedFamily);
 
+// The readers of the curated list: every key required, others skipped, a repeated key refused;
+// the positional forms are [id, family, category, faces] and [token, file]. A family's faces
+// are read by `read_curated_face`.
+Result<CuratedFace> read_curated_face(json::TextPosition& at);
+Result<CuratedFamily> read_curated_family(json::TextPosition& at);
+// The whole list, each family by `read_curated_family`.
+Result<std::vector<CuratedFamily>> read_curated_families(std::string_view text);
+
 struct GoogleFontEntry {
   std::string family;
   std::string category;
@@ -143,5 +154,11 @@ struct GoogleFontEntry {
   bool operator==(const GoogleFontEntry&) const = default;
 };
 SORVEL_JSON_RECORD(GoogleFontEntry);
+// The same rules, positional form [family, category, variants]; the writer's keys in that order.
+Result<GoogleFontEntry> read_google_font_entry(json::TextPosition& at);
+// The whole catalogue, each entry by `read_google_font_entry`.
+Result<std::vector<GoogleFontEntry>> read_google_font_entries(std::string_view text);
+SORVEL_JSON_WRITERS(GoogleFontEntry, write_google_font_entry, write_google_font_entry,
+                    write_google_font_entry);
 
 }  // namespace sorvel::model

@@ -6,6 +6,7 @@ namespace j = sorvel::json;
 
 SORVEL_JSON_RECORD_TABLE(FacePreview, "FacePreview", j::RecordOptions{}, j::field<&FacePreview::stem>("stem"),
                          j::field<&FacePreview::data_url>("dataUrl"));
+SORVEL_JSON_NAMED_WRITERS(FacePreview, write_face_preview, write_face_preview, write_face_preview)
 
 SORVEL_JSON_RECORD_TABLE(
     FontFileReport, "FontFileReport", j::RecordOptions{}, j::field<&FontFileReport::file_name>("fileName"),
@@ -19,6 +20,7 @@ SORVEL_JSON_RECORD_TABLE(FontSuggestion, "FontSuggestion", j::RecordOptions{},
                          j::field<&FontSuggestion::source>("source"),
                          j::field<&FontSuggestion::closeness>("closeness"),
                          j::field<&FontSuggestion::furthest>("furthest"));
+SORVEL_JSON_NAMED_WRITERS(FontSuggestion, write_suggestion, write_suggestion, write_suggestion)
 
 SORVEL_JSON_RECORD_TABLE(
     SlotCoverageRow, "SlotCoverageRow", j::RecordOptions{}, j::field<&SlotCoverageRow::slot>("slot"),
@@ -28,5 +30,6 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&SlotCoverageRow::fallback_families>("fallbackFamilies", j::defaulted, j::omit_empty),
     j::field<&SlotCoverageRow::suggestion>("suggestion"),
     j::field<&SlotCoverageRow::suggestion_curated_id>("suggestionCuratedId"));
+SORVEL_JSON_NAMED_WRITERS(SlotCoverageRow, write_coverage_row, write_coverage_row, write_coverage_row)
 
 }  // namespace sorvel::model

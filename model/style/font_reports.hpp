@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 
 namespace sorvel::model {
@@ -17,6 +18,7 @@ struct FacePreview {
   bool operator==(const FacePreview&) const = default;
 };
 SORVEL_JSON_RECORD(FacePreview);
+SORVEL_JSON_WRITERS(FacePreview, write_face_preview, write_face_preview, write_face_preview);
 
 // A font file of the book's "fonts" folder, or one the author is about to import: its names,
 // what its licence bits allow ("installable", "restricted", "preview-print", "editable") and its
@@ -42,6 +44,7 @@ struct FontSuggestion {
   bool operator==(const FontSuggestion&) const = default;
 };
 SORVEL_JSON_RECORD(FontSuggestion);
+SORVEL_JSON_WRITERS(FontSuggestion, write_suggestion, write_suggestion, write_suggestion);
 
 struct SlotCoverageRow {
   std::string slot;
@@ -55,5 +58,7 @@ struct SlotCoverageRow {
   bool operator==(const SlotCoverageRow&) const = default;
 };
 SORVEL_JSON_RECORD(SlotCoverageRow);
+// "suggestion" and "suggestionCuratedId" are left out when absent.
+SORVEL_JSON_WRITERS(SlotCoverageRow, write_coverage_row, write_coverage_row, write_coverage_row);
 
 }  // namespace sorvel::model

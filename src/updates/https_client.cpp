@@ -192,6 +192,11 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
     else if (code == CURLE_FAILED_INIT || code == CURLE_SSL_CACERT_BADFILE ||
              code == CURLE_SSL_ENGINE_INITFAILED)
       *failure = HttpsFailure::Setup;
+    else if (t.head_ended) {
+      long status = 0;
+      api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+      if (status >= 200 && status <= 299) *failure = HttpsFailure::Body;
+    }
     const std::string detail = error_text[0] ? error_text : api->easy_strerror(code);
     return make_error("The request to " + request.url + " failed: " + detail);
   }

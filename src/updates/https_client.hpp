@@ -64,7 +64,8 @@ inline constexpr std::chrono::milliseconds kWakeInterval{200};
 
 // Why a request failed, for callers whose messages tell a lost connection apart. Setup: the
 // client itself could not be made ready (no libcurl, or its TLS settings could not be loaded).
-enum class HttpsFailure { None, Unreachable, TooLarge, Setup, Other };
+// Body: a success answer's head came whole but its body broke off (not by a time-out).
+enum class HttpsFailure { None, Unreachable, TooLarge, Setup, Body, Other };
 
 // Runs the request; answers the final response's head, or the failure's text (its kind
 // in `failure` when given: no connection, a failed name lookup or a time-out is Unreachable).

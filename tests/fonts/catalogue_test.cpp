@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/style/font_reports.hpp"
 #include "src/fonts/catalogue/curated_fonts.hpp"
 #include "src/fonts/catalogue/web_fonts.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
@@ -172,6 +173,79 @@ TEST(WebFontRequest, CssPropertyValues) {
   EXPECT_EQ(css_property_value("font-weight:  700 ;src:x", "font-weight:"), "700");
   EXPECT_EQ(css_property_value("font-style: italic", "font-style:"), "italic");
   EXPECT_EQ(css_property_value("src: url(x)", "font-weight:"), std::nullopt);
+}
+
+// The catalogue records' readers take the keyed form (other keys skipped, a repeated key refused)
+// and the positional one; the writers keep the keys in their order.
+TEST(FontCatalogueRecords, ReadersTakeBothFormsAndRefuseRepeatedKeys) {
+  const model::GoogleFontEntry lato{"Lato", "Sans Serif", {"regular", "700"}};
+  struct Case {
+    std::string text;
+    std::string error;  // empty: reads as `lato`
+  } entries[] = {
+      {R"([{"family":"Lato","category":"Sans Serif","variants":["regular","700"],"popularity":3}])", ""},
+      {R"([["Lato","Sans Serif",["regular","700"]]])", ""},
+      {R"([{"family":"Lato","family":"Lato","category":"Sans Serif","variants":[]}])",
+       "duplicate field `family`"},
+      {R"([{"family":"Lato","category":"Sans Serif"}])", "missing field `variants`"},
+      {R"([["Lato","Sans Serif"]])", "struct GoogleFontEntry"},
+  };
+  for (const Case& c : entries) {
+    auto read = model::read_google_font_entries(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read.ok()) << c.text << ": " << read.error();
+      EXPECT_EQ(*read, std::vector<model::GoogleFontEntry>{lato}) << c.text;
+    } else {
+      ASSERT_FALSE(read.ok()) << c.text;
+      EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
+    }
+  }
+  std::string written;
+  model::write_google_font_entry(lato, written);
+  EXPECT_EQ(written, R"({"family":"Lato","category":"Sans Serif","variants":["regular","700"]})");
+
+  const model::CuratedFamily lora{
+      "lora", "Lora", "Serif", {{"Regular", "resources/fonts/curated/Lora-Regular.ttf"}}};
+  Case families[] = {
+      {R"([{"id":"lora","family":"Lora","category":"Serif","license":"OFL-1.1",)"
+       R"("faces":[{"token":"Regular","weight":"normal","file":"resources/fonts/curated/Lora-Regular.ttf"}]}])",
+       ""},
+      {R"([["lora","Lora","Serif",[["Regular","resources/fonts/curated/Lora-Regular.ttf"]]]])", ""},
+      {R"([{"id":"lora","family":"Lora","category":"Serif"}])", "missing field `faces`"},
+      {R"([{"id":"lora","family":"Lora","category":"Serif","faces":[{"token":"Regular","token":"Bold","file":"x"}]}])",
+       "duplicate field `token`"},
+      {R"([["lora","Lora","Serif",[["Regular"]]]])", "struct CuratedFace"},
+      {R"([7])", "struct CuratedFamily"},
+  };
+  for (const Case& c : families) {
+    auto read = model::read_curated_families(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read.ok()) << c.text << ": " << read.error();
+      EXPECT_EQ(*read, std::vector<model::CuratedFamily>{lora}) << c.text;
+    } else {
+      ASSERT_FALSE(read.ok()) << c.text;
+      EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
+    }
+  }
+
+  written.clear();
+  model::write_face_preview({"Lora-Regular", "data:font/ttf;base64,AA=="}, written);
+  EXPECT_EQ(written, R"({"stem":"Lora-Regular","dataUrl":"data:font/ttf;base64,AA=="})");
+
+  // A coverage row leaves its suggestion keys out while it has none.
+  model::SlotCoverageRow row{"body", "Lora", "Lora", {"ж"}, 1, {}, std::nullopt, std::nullopt};
+  written.clear();
+  model::write_coverage_row(row, written);
+  EXPECT_EQ(written,
+            R"({"slot":"body","family":"Lora","face":"Lora","missingChars":["ж"],"missingCount":1})");
+  row.suggestion = model::FontSuggestion{"PT Serif", "curated", 0.87, "width"};
+  row.suggestion_curated_id = "pt-serif";
+  written.clear();
+  model::write_coverage_row(row, written);
+  EXPECT_EQ(written,
+            R"({"slot":"body","family":"Lora","face":"Lora","missingChars":["ж"],"missingCount":1,)"
+            R"("suggestion":{"family":"PT Serif","source":"curated","closeness":0.87,"furthest":"width"},)"
+            R"("suggestionCuratedId":"pt-serif"})");
 }
 
 }  // namespace

@@ -63,6 +63,14 @@ TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
   style_sheet("/css2?family=Empty:ital,wght@0,400", "body { background: url(x.png) }");
   style_sheet("/css2?family=Plain:ital,wght@0,400", face_rule("normal", "400", "http://127.0.0.1:1/x.ttf"));
   style_sheet("/css2?family=Huge:ital,wght@0,400", face_rule("normal", "400", server->url("/huge.ttf")));
+  // Answers that break off after their head: the style sheet's, and a face's.
+  HttpsTestServer::Route cut_sheet{200, face_rule("normal", "400", server->url("/r.ttf"))};
+  cut_sheet.send_bytes = 20;
+  server->route("/css2?family=Cut:ital,wght@0,400", cut_sheet);
+  style_sheet("/css2?family=CutFace:ital,wght@0,400", face_rule("normal", "400", server->url("/cut.ttf")));
+  HttpsTestServer::Route cut_face{200, kTrueType + std::string(4096, 'x')};
+  cut_face.send_bytes = 100;
+  server->route("/cut.ttf", cut_face);
   server->route("/w.woff2", {200, "wOF2 data"});
   server->route("/huge.ttf", {200, kTrueType + std::string(4096, 'x')});
   service.face_limit = 1024;
@@ -77,6 +85,8 @@ TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
       // A face address that is not https is never fetched.
       {"Plain", "Could not find any downloadable TrueType faces for \"Plain\"."},
       {"Huge", "Could not download \"Huge\"."},
+      {"Cut", "Could not read the Google Fonts response."},
+      {"CutFace", "Could not download \"CutFace\"."},
   };
   for (const Case& c : cases) {
     auto faces = download_web_font_faces(c.family, {"regular"}, service);

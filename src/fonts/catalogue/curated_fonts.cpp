@@ -5,7 +5,7 @@
 namespace sorvel::fonts {
 
 Result<std::vector<model::CuratedFamily>> read_curated_manifest() {
-  auto families = json::read_record<std::vector<model::CuratedFamily>>(curated_font_manifest);
+  auto families = model::read_curated_families(curated_font_manifest);
   if (!families) return make_error("Invalid curated font manifest: " + families.error());
   return families;
 }

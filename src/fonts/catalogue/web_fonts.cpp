@@ -83,7 +83,7 @@ std::string request_failure(updates::HttpsFailure failure, long status, std::str
 }  // namespace
 
 Result<std::vector<model::GoogleFontEntry>> load_web_font_catalogue() {
-  auto entries = json::read_record<std::vector<model::GoogleFontEntry>>(web_font_catalogue_text);
+  auto entries = model::read_google_font_entries(web_font_catalogue_text);
   if (!entries) return make_error("Invalid Google Fonts catalogue: " + entries.error());
   return entries;
 }
@@ -137,6 +137,8 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
   request.ca_file = service.ca_file;
   updates::HttpsFailure failure = updates::HttpsFailure::None;
   auto sheet = updates::https_get_document(request, service.style_sheet_limit, &failure);
+  if (!sheet && failure == updates::HttpsFailure::Body)
+    return make_error("Could not read the Google Fonts response.");
   if (!sheet) return make_error(request_failure(failure, 0, family, sheet.error()));
   if (sheet->status < 200 || sheet->status > 299)
     return make_error(request_failure(failure, sheet->status, family));
@@ -176,7 +178,7 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
     request.url = source.url;
     auto body = updates::https_get_document(request, service.face_limit, &failure);
     if (!body) {
-      if (failure == updates::HttpsFailure::TooLarge)
+      if (failure == updates::HttpsFailure::TooLarge || failure == updates::HttpsFailure::Body)
         return make_error("Could not download " + quoted(family) + ".");
       return make_error(request_failure(failure, 0, family, body.error()));
     }

@@ -340,6 +340,22 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&WritingCompanionPreferences::sound>("sound"),
     j::field<&WritingCompanionPreferences::pickups>("pickups", j::defaulted, j::omit_empty));
 
+Result<WritingCompanionPreferences> read_writing_companion_preferences_from_value(const j::Value& object) {
+  return j::read_value<WritingCompanionPreferences>(object);
+}
+
+namespace {
+// A book's `writingCompanion` read from a parsed value: null is the optional's none, an object
+// goes to the named reader, an array to the record's positional form.
+constexpr j::TypeOps kCompanionOps = j::type_ops_v<WritingCompanionPreferences>;
+constexpr j::TypeOps kOptionalCompanionOps = j::holder_ops<std::optional<WritingCompanionPreferences>>(&kCompanionOps);
+[[maybe_unused]] const bool kCompanionReaderNamed = j::read_through(
+    kCompanionOps,
+    j::value_readers_v<WritingCompanionPreferences,
+                       &j::object_or_positional<WritingCompanionPreferences,
+                                                &read_writing_companion_preferences_from_value>>);
+}  // namespace
+
 namespace {
 // The book's `exportSettings` read from a parsed value goes through the export settings reader.
 constexpr j::TypeOps kExportSettingsOps = j::type_ops_v<ExportSettings>;
@@ -351,7 +367,7 @@ SORVEL_JSON_RECORD_TABLE(
     Book, "Book", j::RecordOptions{},
     j::field<&Book::outline_layout_id>("outlineLayoutId", j::optional_defaulted),
     j::field<&Book::pro_styles>("proStyles", j::defaulted, j::omit_empty),
-    j::field<&Book::writing_companion>("writingCompanion", j::optional_defaulted),
+    j::field<&Book::writing_companion>("writingCompanion", j::optional_defaulted, {}, &kOptionalCompanionOps),
     j::field<&Book::chapter_designs>("chapterDesigns", j::defaulted, j::omit_empty),
     j::field<&Book::chapter_design_povs>("chapterDesignPovs", j::defaulted, j::omit_empty, &kPovsOps),
     j::field<&Book::block_identities>("blockIdentities", j::defaulted, j::omit_empty, &kIdentitiesOps),

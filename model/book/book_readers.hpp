@@ -1,5 +1,6 @@
 // The named readers of the book's records read from a parsed value; the book's table reads its
-// `goals`, `blockIdentities`, `chapterDesignPovs`, `terminology` and `assets` through them.
+// `goals`, `blockIdentities`, `chapterDesignPovs`, `terminology`, `assets` and `writingCompanion`
+// through them.
 #pragma once
 
 #include "json/value.hpp"
@@ -15,5 +16,7 @@ Result<TerminologySettings> read_terminology_settings_from_value_2(const json::V
 Result<ChapterDesignPov> read_chapter_design_pov_from_value(const json::Value& value);
 // `id`, `filename`, `mimeType` required; also a companion's images.
 Result<ImageAsset> read_image_asset_from_value_2(const json::Value& value);
+// The writing companion's preferences from a parsed object.
+Result<WritingCompanionPreferences> read_writing_companion_preferences_from_value(const json::Value& object);
 
 }  // namespace sorvel::model

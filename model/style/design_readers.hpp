@@ -33,8 +33,9 @@ Result<StyleProfile> read_style_profile_object(const json::Value& object);
 Result<PrintArtworkRect> read_print_artwork_rect_2(json::TextPosition& at);
 // A layer's `scope`: `mode` required.
 Result<PrintArtworkScope> read_print_artwork_scope_from_value(const json::Value& value);
-// A layer's `overlay`.
+// A layer's `overlay`: from JSON text, and from a parsed object (an array takes the positional form).
 Result<PrintArtworkOverlay> read_print_artwork_overlay_2(json::TextPosition& at);
+Result<PrintArtworkOverlay> read_print_artwork_overlay_from_value(const json::Value& object);
 // A layer's `adjustments`.
 Result<PrintArtworkAdjustments> read_print_artwork_adjustments_2(json::TextPosition& at);
 Result<PrintArtworkAdjustments> read_print_artwork_adjustments_from_value(const json::Value& value);

@@ -46,11 +46,25 @@ SORVEL_JSON_RECORD_TABLE(BriefPdfSection, "BriefPdfSection", j::RecordOptions{},
                          j::field<&BriefPdfSection::title>("title"),
                          j::field<&BriefPdfSection::fields>("fields"));
 
+Result<BriefPdfSection> read_brief_pdf_section_from_value(const j::Value& object) {
+  return j::read_value<BriefPdfSection>(object);
+}
+
+namespace {
+// Each section of a brief read from a parsed value: an object by its named reader, an array by
+// the section's positional form.
+constexpr j::TypeOps kBriefSectionOps = j::type_ops_v<BriefPdfSection>;
+constexpr j::TypeOps kBriefSectionsOps = j::holder_ops<std::vector<BriefPdfSection>>(&kBriefSectionOps);
+[[maybe_unused]] const bool kBriefSectionReaderNamed = j::read_through(
+    kBriefSectionOps,
+    j::value_readers_v<BriefPdfSection, &j::object_or_positional<BriefPdfSection, &read_brief_pdf_section_from_value>>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(BriefPdfPayload, "BriefPdfPayload", j::RecordOptions{},
                          j::field<&BriefPdfPayload::title>("title"),
                          j::field<&BriefPdfPayload::book_title>("book_title"),
                          j::field<&BriefPdfPayload::author_name>("author_name", j::defaulted),
-                         j::field<&BriefPdfPayload::sections>("sections"),
+                         j::field<&BriefPdfPayload::sections>("sections", j::required, {}, &kBriefSectionsOps),
                          j::field<&BriefPdfPayload::footer>("footer"),
                          j::field<&BriefPdfPayload::decide_marker>("decide_marker", j::defaulted));
 

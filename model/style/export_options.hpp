@@ -71,6 +71,8 @@ struct BriefPdfSection {
   bool operator==(const BriefPdfSection&) const = default;
 };
 SORVEL_JSON_RECORD(BriefPdfSection);
+// One section of a brief from a parsed object; the brief's `sections` are read through it.
+Result<BriefPdfSection> read_brief_pdf_section_from_value(const json::Value& object);
 
 // The brief that `export_brief_pdf` lays out; its keys are snake_case, unlike every other
 // argument. `author_name` and `decide_marker` default to empty text in both forms, so a

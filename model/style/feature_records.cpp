@@ -2,6 +2,7 @@
 #include "model/style/feature_records.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "json/text.hpp"
 #include "model/book/key_tables.hpp"
 
 namespace sorvel::model {
@@ -81,6 +82,29 @@ SORVEL_JSON_RECORD_TABLE(Choice, "Choice", j::refuse_unknown_keys(), j::field<&C
                          j::field<&Choice::action>("action"),
                          j::field<&Choice::target_id>("targetId", j::optional_defaulted),
                          j::field<&Choice::kind>("kind", j::optional_defaulted));
+
+Result<std::size_t> choice_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_Choice, key);
+}
+namespace {
+[[maybe_unused]] const bool kChoiceKeys = j::identify_fields_by(sorvel_json_record_info_Choice, choice_field_from_key);
+}  // namespace
+
+Result<Choice> read_choice_from_value(const j::Value& object) { return j::read_value<Choice>(object); }
+Result<Choice> visit_choice(const j::Value& array) { return j::read_value<Choice>(array); }
+
+Result<std::vector<Choice>> read_choices_from_values(const j::Array& elements) {
+  std::vector<Choice> choices;
+  for (const j::Value& element : elements) {
+    Result<Choice> choice = element.is_object() ? read_choice_from_value(element)
+                            : element.is_array()
+                                ? visit_choice(element)
+                                : Result<Choice>(make_error(j::invalid_type_message(element, "struct Choice")));
+    if (!choice) return std::move(choice).take_error();
+    choices.push_back(std::move(choice).value());
+  }
+  return choices;
+}
 }  // namespace markdown_import
 
 SORVEL_JSON_RECORD_TABLE(CuratedFace, "CuratedFace", j::RecordOptions{},

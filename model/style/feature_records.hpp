@@ -120,6 +120,16 @@ struct Choice {
   bool operator==(const Choice&) const = default;
 };
 SORVEL_JSON_RECORD(Choice);
+
+// The field of a key of `Choice`, matched byte for byte; any other key is the unknown-field
+// refusal. Every reader of a choice finds its keys through it.
+Result<std::size_t> choice_field_from_key(std::string_view key);
+// One choice from a parsed object, and from its positional form (an array).
+Result<Choice> read_choice_from_value(const json::Value& object);
+Result<Choice> visit_choice(const json::Value& array);
+// The `choices` of a Markdown import, element by element in array order: an object by
+// `read_choice_from_value`, an array by `visit_choice`; the first element that fails ends it.
+Result<std::vector<Choice>> read_choices_from_values(const json::Array& elements);
 }  // namespace markdown_import
 
 // The curated font list and the web-font catalogue.

@@ -522,6 +522,9 @@ Result<PrintArtworkScope> read_print_artwork_scope_from_value(const j::Value& va
 Result<PrintArtworkOverlay> read_print_artwork_overlay_2(j::TextPosition& at) {
   return j::read_text_at<PrintArtworkOverlay>(at);
 }
+Result<PrintArtworkOverlay> read_print_artwork_overlay_from_value(const j::Value& object) {
+  return j::read_value<PrintArtworkOverlay>(object);
+}
 Result<PrintArtworkAdjustments> read_print_artwork_adjustments_2(j::TextPosition& at) {
   return j::read_text_at<PrintArtworkAdjustments>(at);
 }
@@ -542,7 +545,11 @@ constexpr j::TypeOps kOptionalAdjustmentsOps =
 [[maybe_unused]] const bool kArtworkReadersNamed[] = {
     j::read_through(kRectOps, kTextReaders<PrintArtworkRect, &read_print_artwork_rect_2>),
     j::read_through(kScopeOps, j::value_readers_v<PrintArtworkScope, &read_print_artwork_scope_from_value>),
-    j::read_through(kOverlayOps, kTextReaders<PrintArtworkOverlay, &read_print_artwork_overlay_2>),
+    j::read_through(kOverlayOps,
+                    j::value_and_text_readers_v<
+                        PrintArtworkOverlay,
+                        &j::object_or_positional<PrintArtworkOverlay, &read_print_artwork_overlay_from_value>,
+                        &read_print_artwork_overlay_2>),
     j::read_through(
         kAdjustmentsOps,
         j::value_and_text_readers_v<PrintArtworkAdjustments, &read_print_artwork_adjustments_from_value,

@@ -87,6 +87,24 @@ TEST(ExportOptions, DocxSceneOptionsAndBriefSections) {
             "invalid type: integer `1`, expected struct BriefPdfField");
 }
 
+// A brief's sections are read by the section's own reader, objects and arrays alike.
+TEST(ExportOptions, BriefSectionsThroughTheirReader) {
+  const BriefPdfSection empty{"Print", {}};
+  EXPECT_EQ(read_brief_pdf_section_from_value(json::parse(R"({"title":"Print","fields":[]})").value()).value(), empty);
+  EXPECT_EQ(read_brief_pdf_section_from_value(json::parse(R"({"title":"t","fields":null})").value()).error(),
+            "invalid type: null, expected a sequence");
+  auto brief = read_brief_pdf_payload_from_value(
+      json::parse(R"({"title":"B","book_title":"T","footer":"f",)"
+                  R"("sections":[{"title":"Print","fields":[]},["Print",[]]]})")
+          .value());
+  ASSERT_TRUE(brief) << brief.error();
+  EXPECT_EQ(brief->sections, (std::vector<BriefPdfSection>{empty, empty}));
+  EXPECT_EQ(read_brief_pdf_payload_from_value(
+                json::parse(R"({"title":"B","book_title":"T","footer":"f","sections":[{"title":"x"}]})").value())
+                .error(),
+            "missing field `fields`");
+}
+
 // The brief's keys are snake_case; its two defaulted texts sit in the middle and at the end, so a
 // short positional brief fails at `sections` or `footer`, never at `author_name`.
 TEST(ExportOptions, BriefPdfPayloadForms) {

@@ -9,6 +9,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/style/design_readers.hpp"
 #include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {
@@ -193,6 +194,23 @@ TEST(ExportSettings, EpubTargetWordsMatchExactly) {
             refused);
   EXPECT_EQ(value_error<EpubExportSettings>(R"({"includeTableOfContents":true,"targets":[1]})"),
             "invalid type: integer `1`, expected string or map");
+}
+
+// A layer's overlay read from a parsed value goes through the overlay's reader: no field is
+// required, and any number is a float.
+TEST(PrintArtworkLayer, OverlayFromAParsedValue) {
+  auto empty = read_print_artwork_overlay_from_value(json::parse("{}").value());
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(empty.value(), PrintArtworkOverlay{});
+  EXPECT_EQ(*read_print_artwork_overlay_from_value(json::parse(R"({"opacity":1})").value())->opacity, 1.0);
+  EXPECT_EQ(read_print_artwork_overlay_from_value(json::parse(R"({"opacity":"0.5"})").value()).error(),
+            "invalid type: string \"0.5\", expected f64");
+  const std::string head = R"({"id":"l","name":"L","layerType":"t","scope":)" + kScope;
+  EXPECT_EQ(value_error<PrintArtworkLayer>(head + R"(,"overlay":{"colour":null,"feather":2}})"), "");
+  EXPECT_EQ(value_error<PrintArtworkLayer>(head + R"(,"overlay":[null,0.5,"top"]})"),
+            "invalid length 3, expected struct PrintArtworkOverlay with 4 elements");
+  EXPECT_EQ(value_error<PrintArtworkLayer>(head + R"(,"overlay":"fade"})"),
+            "invalid type: string \"fade\", expected struct PrintArtworkOverlay");
 }
 
 TEST(PrintArtworkLayer, FieldsScopeOverlayAndRectangles) {

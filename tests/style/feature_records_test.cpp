@@ -160,6 +160,30 @@ TEST(FeatureRecords, MarkdownImportChoiceLeavesItsLastTwoFieldsNone) {
   EXPECT_EQ((*list)[1], (Choice{"b.md", "add", std::nullopt, std::nullopt}));
 }
 
+// The `choices` argument goes element by element through the choice's own readers, whose keys are
+// told apart by the choice's key identifier.
+TEST(FeatureRecords, MarkdownImportChoicesReadThroughTheChoiceReaders) {
+  using namespace markdown_import;
+  EXPECT_EQ(choice_field_from_key("targetId").value(), 2u);
+  EXPECT_EQ(choice_field_from_key("Kind").error(),
+            "unknown field `Kind`, expected one of `path`, `action`, `targetId`, `kind`");
+  EXPECT_EQ(read_choice_from_value(json::parse(R"({"path":"a.md","action":"add","targetId":null})").value()).value(),
+            (Choice{"a.md", "add", std::nullopt, std::nullopt}));
+  EXPECT_EQ(visit_choice(json::parse(R"(["b.md","update","e1"])").value()).value().target_id, "e1");
+
+  auto mixed = read_choices_from_values(
+      json::parse(R"([{"path":"a.md","action":"skip"},["b.md","add"]])").value().as_array());
+  ASSERT_TRUE(mixed) << mixed.error();
+  EXPECT_EQ(mixed->size(), 2u);
+  EXPECT_EQ((*mixed)[1].path, "b.md");
+  EXPECT_EQ(read_choices_from_values(json::parse(R"([["a.md","add"],5])").value().as_array()).error(),
+            "invalid type: integer `5`, expected struct Choice");
+  EXPECT_EQ(read_choices_from_values(json::parse(R"([{"path":"a.md","action":"add","note":1}])").value().as_array())
+                .error(),
+            "unknown field `note`, expected one of `path`, `action`, `targetId`, `kind`");
+  EXPECT_TRUE(read_choices_from_values(json::Array{}).value().empty());
+}
+
 TEST(FeatureRecords, FontCataloguesReadFromTheirTexts) {
   auto families = json::read_text<std::vector<CuratedFamily>>(
       R"([{"id":"lit","family":"Literata","category":"serif","faces":[{"token":"regular","file":"Literata.ttf"}]},)"

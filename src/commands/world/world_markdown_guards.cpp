@@ -31,12 +31,18 @@ Result<void> refuse_nul_paths(std::initializer_list<std::string_view> paths) {
   return {};
 }
 
+// The `choices` argument: a list read element by element by the choice readers.
+Result<std::vector<model::markdown_import::Choice>> read_choices_argument(const json::Value& value) {
+  if (!value.is_array()) return make_error(json::invalid_type_message(value, "a sequence"));
+  return model::markdown_import::read_choices_from_values(value.as_array());
+}
+
 p::MarkdownImportRequest import_request(app::Call& call) {
   p::MarkdownImportRequest request;
   request.world_file = call.arg<std::string>("worldFile");
   request.expected = world_arg(call, "expected");
   request.sources = call.arg<std::vector<std::string>>("sources");
-  request.choices = call.arg<std::vector<model::markdown_import::Choice>>("choices");
+  request.choices = app::arg_read_by(call, "choices", &read_choices_argument);
   return request;
 }
 

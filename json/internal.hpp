@@ -357,6 +357,17 @@ char* write_f32(char* out, float v);
 // Writes a Value as text at the given depth (text.cpp).
 void write_value_text(const Value& v, std::string& out, bool pretty, int depth);
 
+// A tagged record's object opened with its tag entry first: the tag key and the kind's word (in
+// pretty text on its own indented line). The record's writer then adds its own keys and closes
+// the object. `record` and `own_keys` describe the record; only the value form uses the count,
+// to make room for the entries (record_write.cpp).
+// Text forms: appends to `out` at `depth` and returns the depth inside the open object.
+int open_tagged_object(std::string& out, bool pretty, int depth, std::string_view record,
+                       std::size_t own_keys, std::string_view tag, std::string_view kind);
+// The value form: the open object's entries, the tag entry alone so far.
+std::vector<Member> open_tagged_object(std::string_view record, std::size_t own_keys, std::string_view tag,
+                                       std::string_view kind);
+
 // Normalises buffered content into a Value: objects sorted, last of repeated keys kept.
 Value normalize(const Value& content);
 

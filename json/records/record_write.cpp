@@ -356,14 +356,12 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
     case TypeTag::Tagged: {
       const auto& ti = *static_cast<const TaggedInfo*>(t.info);
       std::size_t i = t.index(in);
-      w.open('{');
-      bool first = true;
-      w.separator(first);
-      w.key(ti.tag);
-      append_quoted(w.out, ti.words[i]);
       const TypeOps& alt = *t.alternatives[i];
-      if (alt.tag == TypeTag::Record)
-        write_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), w, first);
+      const auto* rec = alt.tag == TypeTag::Record ? static_cast<const RecordInfo*>(alt.info) : nullptr;
+      w.depth = open_tagged_object(w.out, w.pretty, w.depth, rec ? rec->name : ti.name, rec ? rec->count : 0,
+                                   ti.tag, ti.words[i]);
+      bool first = false;
+      if (rec) write_fields(*rec, t.at(in, 0), w, first);
       w.close('}', false);
       return;
     }
@@ -503,11 +501,11 @@ Value value_of(const TypeOps& t, const void* in) {
     case TypeTag::Tagged: {
       const auto& ti = *static_cast<const TaggedInfo*>(t.info);
       std::size_t i = t.index(in);
-      std::vector<Member> members;
-      members.emplace_back(std::string(ti.tag), Value(std::string(ti.words[i])));
       const TypeOps& alt = *t.alternatives[i];
-      if (alt.tag == TypeTag::Record)
-        value_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), members);
+      const auto* rec = alt.tag == TypeTag::Record ? static_cast<const RecordInfo*>(alt.info) : nullptr;
+      std::vector<Member> members =
+          open_tagged_object(rec ? rec->name : ti.name, rec ? rec->count : 0, ti.tag, ti.words[i]);
+      if (rec) value_fields(*rec, t.at(in, 0), members);
       return Value(Object::from_members(std::move(members)));
     }
     case TypeTag::Untagged:
@@ -519,6 +517,26 @@ Value value_of(const TypeOps& t, const void* in) {
 }
 
 }  // namespace
+
+int open_tagged_object(std::string& out, bool pretty, int depth, [[maybe_unused]] std::string_view record,
+                       [[maybe_unused]] std::size_t own_keys, std::string_view tag, std::string_view kind) {
+  TextOut w{out, pretty, depth};
+  w.open('{');
+  bool first = true;
+  w.separator(first);
+  w.key(tag);
+  append_quoted(out, kind);
+  return w.depth;
+}
+
+std::vector<Member> open_tagged_object([[maybe_unused]] std::string_view record, std::size_t own_keys,
+                                       std::string_view tag, std::string_view kind) {
+  std::vector<Member> members;
+  members.reserve(1 + own_keys);
+  members.emplace_back(std::string(tag), Value(std::string(kind)));
+  return members;
+}
+
 }  // namespace internal
 
 namespace engine {

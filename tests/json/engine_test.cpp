@@ -709,5 +709,21 @@ TEST(Writing, AFreshTextStartsWithRoomForASmallRecord) {
   EXPECT_GE(json::write_pretty(number).capacity(), 128u);
 }
 
+// Every tagged record's writer opens its object through one routine: the tag entry first, in
+// each form, and the object left open for the record's own keys.
+TEST(Writing, ATaggedObjectOpensWithItsTag) {
+  std::string pretty = "[";
+  EXPECT_EQ(json::internal::open_tagged_object(pretty, true, 1, "PlaylistBlock", 10, "kind", "Playlist"), 2);
+  EXPECT_EQ(pretty, "[{\n    \"kind\": \"Playlist\"");
+  std::string compact;
+  EXPECT_EQ(json::internal::open_tagged_object(compact, false, 0, "ListeningCueBlock", 7, "kind", "ListeningCue"), 1);
+  EXPECT_EQ(compact, R"({"kind":"ListeningCue")");
+  const std::vector<json::Member> members = json::internal::open_tagged_object("PlaylistBlock", 10, "kind", "Playlist");
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].first, "kind");
+  EXPECT_EQ(members[0].second, Value(std::string("Playlist")));
+  EXPECT_GE(members.capacity(), 11u);
+}
+
 }  // namespace
 }  // namespace sorvel::testrec

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "json/result.hpp"
 
@@ -27,6 +28,9 @@ class Runtime {
   void spawn_blocking(std::function<void()> job);
   // Runs `callback` on the task pool once `delay` has passed.
   void after(std::chrono::milliseconds delay, std::function<void()> callback);
+
+  // What run_blocking answers for a job the stopped runtime dropped unrun.
+  static constexpr std::string_view kBlockingTaskCancelled = "blocking task failed: the task was cancelled";
 
   // Runs `job` on the blocking pool and waits for its result. A job that throws
   // answers "blocking task failed: " and the reason; one the stopped runtime drops unrun
@@ -51,7 +55,7 @@ class Runtime {
     try {
       return future.get();
     } catch (const std::future_error&) {
-      return make_error("blocking task failed: the task was cancelled");
+      return make_error(std::string(kBlockingTaskCancelled));
     }
   }
 

@@ -80,6 +80,9 @@ app::Answer draft_read_book(app::Call& call) {
           return make_error("Reading the saved draft was interrupted.");
         }
       });
+  // A read dropped unrun, as the program stops, was interrupted as surely as one that broke off.
+  if (!text && text.error() == app::Runtime::kBlockingTaskCancelled)
+    return make_error("Reading the saved draft was interrupted.");
   if (!text) return std::move(text).take_error();
   return app::string_answer(*text);
 }

@@ -206,9 +206,9 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
       if (auto r = check_saved_music(member.sections); !r) return ProjectError::invalid_manifest(r.error());
     }
   }
-  // Only the branch identities are compared here (both absent passes); the book ids matter only
-  // together with a companion record, below.
-  if (stored->metadata.experimental_branch != book.metadata.experimental_branch) {
+  // A stored branch must be the same branch of the same book: equal identities and equal ids.
+  if (stored->metadata.experimental_branch != book.metadata.experimental_branch ||
+      (stored->metadata.experimental_branch && stored->id != book.id)) {
     return ProjectError::invalid_manifest(kBranchChanged);
   }
   const auto& companion = stored->metadata.world_companion;

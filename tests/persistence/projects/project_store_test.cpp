@@ -276,9 +276,8 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
   }
 }
 
-// The branch test compares only the two branch identities; the book ids are compared only when
-// both sides carry a companion record.
-TEST_F(Projects, BookIdsCountOnlyBesideACompanionRecord) {
+// The book ids are compared beside a stored branch or companion record, and only there.
+TEST_F(Projects, BookIdsCountBesideABranchOrACompanionRecord) {
   auto other_id = [](std::string text) { return text.replace(7, 6, "book-2"); };
   const std::string branch =
       R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)";
@@ -288,8 +287,14 @@ TEST_F(Projects, BookIdsCountOnlyBesideACompanionRecord) {
   const fs::path plain = make_project("Plain");
   EXPECT_TRUE(save_book_file_checked(plain / "book.json", book_from(other_id(book_text()))).ok());
   const fs::path branched = make_project("Branch", book_text("", branch));
-  EXPECT_TRUE(
-      save_book_file_checked(branched / "book.json", book_from(other_id(book_text("", branch)))).ok());
+  const std::string stored_branch = read_text(branched / "book.json");
+  auto other_branch = save_book_file_checked(branched / "book.json", book_from(other_id(book_text("", branch))));
+  ASSERT_FALSE(other_branch.ok());
+  EXPECT_EQ(other_branch.error_text(),
+            "Invalid manifest: The experimental branch identity changed. Reopen the branch before saving; the "
+            "project was not changed.");
+  EXPECT_EQ(read_text(branched / "book.json"), stored_branch);
+  EXPECT_TRUE(save_book_file_checked(branched / "book.json", book_from(book_text("", branch))).ok());
 
   const fs::path paired = make_project("Companion", book_text("", companion));
   const std::string stored = read_text(paired / "book.json");

@@ -51,12 +51,10 @@ std::optional<PlacedPicture> kept_or_made(const std::string& key, Make make) {
 // page's colour rather than a white box. The file is read for every placement and the reworked
 // picture is found by the digest of those very bytes and every input of the flattening, so a
 // picture changed under the same name is made again, and otherwise the kept one is what decoding
-// afresh would give.
-std::optional<PlacedPicture> flattened_asset(const std::vector<model::ImageAsset>& assets,
-                                             const std::filesystem::path& project,
-                                             const std::string& asset_id, PaperColour paper,
-                                             double opacity = 1) {
-  const model::ImageAsset* asset = model::find_asset_by_id(assets, asset_id);
+// afresh would give. `decode` makes the pixels when none are kept.
+template <typename Decode>
+std::optional<PlacedPicture> flattened_picture(const model::ImageAsset* asset, const std::filesystem::path& project,
+                                               PaperColour paper, double opacity, Decode decode) {
   if (!asset) return std::nullopt;
   auto bytes = read_project_asset_picture_bytes(project, asset->filename);
   if (!bytes) return std::nullopt;
@@ -64,10 +62,30 @@ std::optional<PlacedPicture> flattened_asset(const std::vector<model::ImageAsset
   std::snprintf(exact_opacity, sizeof exact_opacity, "%a", opacity);
   const std::string key = "asset:" + model::sha256_hex(*bytes) + ":" + exact_opacity + ":" + paper_key(paper);
   return kept_or_made(key, [&]() -> std::optional<pw::RgbImage> {
-    auto pixels = decode_picture(*bytes);
+    std::optional<pw::RgbaImage> pixels = decode(*bytes);
     if (!pixels) return std::nullopt;
     return flatten_image_onto_color(*pixels, paper, opacity);
   });
+}
+
+std::optional<PlacedPicture> flattened_asset(const std::vector<model::ImageAsset>& assets,
+                                             const std::filesystem::path& project,
+                                             const std::string& asset_id, PaperColour paper,
+                                             double opacity = 1) {
+  return flattened_picture(model::find_asset_by_id(assets, asset_id), project, paper, opacity,
+                           [](const std::string& bytes) -> std::optional<pw::RgbaImage> {
+                             auto pixels = decode_picture(bytes);
+                             if (!pixels) return std::nullopt;
+                             return std::move(pixels.value());
+                           });
+}
+
+// An ornament picture of the book's own: kept as the book's other pictures are, and decoded by
+// `load_cover_asset` when it is not kept yet.
+std::optional<PlacedPicture> flattened_cover_asset(const model::Book& book, const std::filesystem::path& project,
+                                                   const std::string& asset_id, PaperColour paper) {
+  return flattened_picture(model::find_asset_by_id(book.assets, asset_id), project, paper, 1,
+                           [&](const std::string&) { return load_cover_asset(book, project, asset_id); });
 }
 
 // A built-in ornament in its ink, laid on the paper.
@@ -283,7 +301,7 @@ std::optional<PlacedPicture> chapter_ornament_picture(const PdfWriterContext& co
   if (!ornament) return std::nullopt;
   const PaperColour paper = page_paper(context);
   if (ornament->kind == d::ChapterOrnament::Kind::asset)
-    return flattened_asset(book.assets, project, ornament->id, paper);
+    return flattened_cover_asset(book, project, ornament->id, paper);
   return flattened_ornament(ornament->id, ornament->colour, paper);
 }
 
@@ -294,10 +312,10 @@ bool draw_scene_break_ornament(PdfWriterContext& context, const model::Book& boo
   const PaperColour paper = page_paper(context);
   std::optional<PlacedPicture> picture;
   if (scene_break.ornament_asset_id)
-    picture = flattened_asset(book.assets, project, *scene_break.ornament_asset_id, paper);
+    picture = flattened_cover_asset(book, project, *scene_break.ornament_asset_id, paper);
   // The profile's picture, once set, is the last word, even when it cannot be had.
   if (!picture && style.scene_break_ornament_asset_id) {
-    picture = flattened_asset(book.assets, project, *style.scene_break_ornament_asset_id, paper);
+    picture = flattened_cover_asset(book, project, *style.scene_break_ornament_asset_id, paper);
   } else if (!picture && style.scene_break_ornament_id) {
     picture = flattened_ornament(*style.scene_break_ornament_id, style.scene_break_ornament_color, paper);
   }

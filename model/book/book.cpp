@@ -676,9 +676,17 @@ Result<BookMetadata> deserialize_book_metadata_value_2(const j::Value& value) {
   return make_error(j::invalid_type_message(value, "struct BookMetadata"));
 }
 
+Result<BookMetadata> read_book_metadata(j::TextPosition& at) {
+  BookMetadata out{};
+  if (auto r = j::read_text_at(kBookMetadataRead, &out, at); !r) return std::move(r).take_error();
+  return out;
+}
+
 namespace {
-[[maybe_unused]] const bool kBookMetadataValueReadersNamed = j::read_through(
-    j::type_ops_v<BookMetadata>, j::value_readers_v<BookMetadata, &deserialize_book_metadata_value_2>);
+// Every holder of metadata reads it through these, from a parsed value and from text.
+[[maybe_unused]] const bool kBookMetadataReadersNamed = j::read_through(
+    j::type_ops_v<BookMetadata>,
+    j::value_and_text_readers_v<BookMetadata, &deserialize_book_metadata_value_2, &read_book_metadata>);
 }  // namespace
 
 }  // namespace sorvel::model

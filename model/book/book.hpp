@@ -474,5 +474,8 @@ SORVEL_JSON_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pic
 Result<BookMetadata> deserialize_book_metadata_value_2(const json::Value& value);
 Result<BookMetadata> visit_book_metadata(const json::Value& elements);
 Result<BookMetadata> read_book_metadata_value(const json::Value& object);
+// Book metadata from JSON text where the reader stands (object or positional form), leaving the
+// reader behind it. The book's `metadata` and the shelf's are read through it.
+Result<BookMetadata> read_book_metadata(json::TextPosition& at);
 
 }  // namespace sorvel::model

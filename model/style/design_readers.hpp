@@ -18,7 +18,9 @@ Result<PageFurnitureStyle> read_page_furniture_style_from_value_2(const json::Va
 // One element of a profile's `customFonts` read from a parsed value: all four texts required.
 Result<CustomFont> read_custom_font_from_value(const json::Value& value);
 // A profile's `blockStyles`: every field optional, the positional form as short as it likes.
+// One reader for text held as a string and as bytes, under both its names.
 Result<BlockStyleRules> read_block_style_rules_2(json::TextPosition& at);
+inline constexpr auto& read_block_style_rules = read_block_style_rules_2;
 Result<BlockStyleRules> read_block_style_rules_from_value(const json::Value& value);
 // A profile's `pageDecoration`: `borderStyle` required, the positional form of exactly eight.
 Result<PageDecoration> read_page_decoration_2(json::TextPosition& at);
@@ -39,6 +41,10 @@ Result<PrintArtworkOverlay> read_print_artwork_overlay_from_value(const json::Va
 // A layer's `adjustments`.
 Result<PrintArtworkAdjustments> read_print_artwork_adjustments_2(json::TextPosition& at);
 Result<PrintArtworkAdjustments> read_print_artwork_adjustments_from_value(const json::Value& value);
+
+// The print settings' `flipbookAnimation`: `preset` and `placement` required, the positional
+// form of exactly four.
+Result<PrintFlipbookAnimation> read_print_flipbook_animation(json::TextPosition& at);
 
 // The book's `epub` settings: `includeTableOfContents` required.
 Result<EpubExportSettings> read_epub_export_settings_2(json::TextPosition& at);

@@ -584,6 +584,19 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&PrintFlipbookAnimation::hide_on_chapter_openers>("hideOnChapterOpeners"),
     j::field<&PrintFlipbookAnimation::hide_on_front_and_back_matter>("hideOnFrontAndBackMatter"));
 
+Result<PrintFlipbookAnimation> read_print_flipbook_animation(j::TextPosition& at) {
+  return j::read_text_at<PrintFlipbookAnimation>(at);
+}
+
+namespace {
+// The print settings' `flipbookAnimation` read from text goes through its reader; null is the holder's.
+constexpr j::TypeOps kFlipbookOps = j::type_ops_v<PrintFlipbookAnimation>;
+constexpr j::TypeOps kOptionalFlipbookOps =
+    j::holder_ops<std::optional<PrintFlipbookAnimation>>(&kFlipbookOps);
+[[maybe_unused]] const bool kFlipbookReaderNamed =
+    j::read_through(kFlipbookOps, kTextReaders<PrintFlipbookAnimation, &read_print_flipbook_animation>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     PrintExportSettings, "PrintExportSettings", j::RecordOptions{},
     j::field<&PrintExportSettings::page_settings>("pageSettings"),
@@ -609,7 +622,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&PrintExportSettings::chapter_ornament_disabled>("chapterOrnamentDisabled",
                                                               j::optional_defaulted),
     j::field<&PrintExportSettings::artwork_layers>("artworkLayers", j::optional_defaulted),
-    j::field<&PrintExportSettings::flipbook_animation>("flipbookAnimation", j::optional_defaulted),
+    j::field<&PrintExportSettings::flipbook_animation>("flipbookAnimation", j::optional_defaulted, {},
+                                                       &kOptionalFlipbookOps),
     j::field<&PrintExportSettings::page_objects>("pageObjects", j::defaulted, j::omit_empty));
 
 Result<std::optional<std::vector<EpubTarget>>> read_optional_epub_targets(j::TextPosition& at) {

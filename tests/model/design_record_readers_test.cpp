@@ -60,6 +60,14 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
        value_of<PrintExportSettings, &read_print_export_settings_from_value_2>},
       {sorvel_json_record_info_PrintExportSettings, "bleed", text_of<BleedSettings, &read_bleed_settings>,
        value_of<BleedSettings, &read_bleed_settings_from_value>},
+      {sorvel_json_record_info_PrintExportSettings, "flipbookAnimation",
+       text_of<PrintFlipbookAnimation, &read_print_flipbook_animation>, nullptr},
+      {sorvel_json_record_info_StyleProfile, "blockStyles", text_of<BlockStyleRules, &read_block_style_rules>,
+       value_of<BlockStyleRules, &read_block_style_rules_from_value>},
+      {sorvel_json_record_info_Book, "metadata", text_of<BookMetadata, &read_book_metadata>,
+       value_of<BookMetadata, &deserialize_book_metadata_value_2>},
+      {sorvel_json_record_info_ShelfBookMeta, "metadata", text_of<BookMetadata, &read_book_metadata>,
+       value_of<BookMetadata, &deserialize_book_metadata_value_2>},
       {sorvel_json_record_info_StoryBlocksStyle, "presets",
        text_of<StoryBlocksPreset, &read_story_blocks_preset>, nullptr},
       {sorvel_json_record_info_StoryBlocksStyle, "byKind",
@@ -181,6 +189,48 @@ TEST(DesignRecordReaders, ABookAnswersAsTheReadersOfItsParts) {
     auto from_value = deserialize_book_value(changed);
     EXPECT_EQ(from_value ? "ok" : from_value.error(), c.from_value ? c.from_value : c.out) << c.in;
   }
+}
+
+Result<PrintFlipbookAnimation> flipbook_at(j::TextCursor& text) {
+  return read_print_flipbook_animation(text.reader());
+}
+Result<BlockStyleRules> block_styles_at(j::TextCursor& text) { return read_block_style_rules(text.reader()); }
+Result<BookMetadata> metadata_at(j::TextCursor& text) { return read_book_metadata(text.reader()); }
+
+// The flip-book, block-style and metadata readers on their own: each reads exactly its value, in
+// either form, and answers the record written back or the error without its position.
+TEST(DesignRecordReaders, FlipbookBlockStylesAndMetadataReadTheirValueOnly) {
+  auto answer = [](const auto& r) { return r ? j::write_compact(*r) : cut(r.error()); };
+  const std::vector<std::pair<const char*, const char*>> flipbooks{
+      {R"({"preset":"p","placement":"q","hideOnChapterOpeners":null})", R"({"preset":"p","placement":"q"})"},
+      {R"({"preset":"p","placement":"q","hideOnChapterOpeners":false,"Preset":[{}]})",
+       R"({"preset":"p","placement":"q","hideOnChapterOpeners":false})"},
+      {R"(["p","q",null,null])", R"({"preset":"p","placement":"q"})"},
+      {R"(["p","q"])", "invalid length 2, expected struct PrintFlipbookAnimation with 4 elements"},
+      {R"(["p","q",null,null,null])", "trailing characters"},
+      {R"({})", "missing field `preset`"},
+      {R"({"preset":"p"})", "missing field `placement`"},
+      {R"({"preset":"p","placement":"q","placement":"r"})", "duplicate field `placement`"},
+      {R"({"preset":"p","placement":"q","hideOnFrontAndBackMatter":"true"})",
+       "invalid type: string \"true\", expected a boolean"},
+      {"null", "invalid type: null, expected struct PrintFlipbookAnimation"},
+  };
+  for (const auto& [in, out] : flipbooks)
+    EXPECT_EQ(answer(j::read_whole_text<PrintFlipbookAnimation, &flipbook_at>(in)), out) << in;
+
+  EXPECT_EQ(answer(j::read_whole_text<BlockStyleRules, &block_styles_at>(R"([3,"q"])")),
+            R"({"version":3,"quote":"q"})");
+  EXPECT_EQ(answer(j::read_whole_text<BlockStyleRules, &block_styles_at>("[]")), "{}");
+
+  const std::vector<std::pair<const char*, const char*>> metadata{
+      {R"({"title":"T","authorName":"A","language":"en","keywords":[],"subtitle":null})",
+       R"({"title":"T","authorName":"A","language":"en","keywords":[]})"},
+      {"[null,null,null]", "invalid length 4, expected struct BookMetadata with 24 elements"},
+      {R"({"title":"T"})", "missing field `authorName`"},
+      {R"("T")", "invalid type: string \"T\", expected struct BookMetadata"},
+  };
+  for (const auto& [in, out] : metadata)
+    EXPECT_EQ(answer(j::read_whole_text<BookMetadata, &metadata_at>(in)), out) << in;
 }
 
 Result<TocSettings> toc_at(j::TextCursor& text) { return read_toc_settings(text.reader()); }

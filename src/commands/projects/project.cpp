@@ -89,9 +89,10 @@ app::Answer open_project(app::Call& call) {
   }
   const bool outline = call.optional_arg<bool>("outline").value_or(false);
   auto deadline_ms = call.optional_arg<std::uint64_t>("deadlineUnixMs");
+  // Without a data folder the book still opens; it is only left off the recent list.
+  const std::optional<fs::path> recent = data_folder();
   auto budget = p::open_read_budget(deadline_ms);
   if (!budget) return std::move(budget).take_error();
-  const std::optional<fs::path> recent = data_folder();
   return deadline_read(
       call, "open:" + path, *budget, p::ReadGateKind::Open,
       [recent, path, outline](const p::ReadDeadline& deadline) -> Result<std::string> {

@@ -203,12 +203,43 @@ bool sources_are_distinct(const Items& items, SourceOf source_of) {
 
 }  // namespace
 
+namespace {
+// Each selection of a composition's `sources`, from a parsed value, is read by its own reader.
+constexpr j::TypeOps kSelectionOps = j::type_ops_v<BibleSourceSelection>;
+constexpr j::TypeOps kSelectionListOps = j::holder_ops<Selections>(&kSelectionOps);
+[[maybe_unused]] const bool kSelectionReaderNamed = j::read_through(
+    kSelectionOps, j::value_readers_v<BibleSourceSelection, &deserialize_bible_source_selection_value>);
+Result<Selections> selections_read(Result<void> read, Selections&& selections) {
+  if (!read) return std::move(read).take_error();
+  return std::move(selections);
+}
+}  // namespace
+
 Result<std::vector<BibleSourceSelection>> read_bible_selection_b(j::Value&& value) {
-  return checked_selections(j::take_value<std::vector<BibleSourceSelection>>(std::move(value)));
+  Selections selections;
+  auto read = j::engine::take_value(kSelectionListOps, &selections, value);
+  return checked_selections(selections_read(std::move(read), std::move(selections)));
 }
 
 Result<std::vector<BibleSourceSelection>> bible_selection_check_c(const j::Value& value) {
-  return checked_selections(j::read_value<std::vector<BibleSourceSelection>>(value));
+  Selections selections;
+  auto read = j::engine::read_value(kSelectionListOps, &selections, value, {});
+  return checked_selections(selections_read(std::move(read), std::move(selections)));
+}
+
+Result<BibleComposition> deserialize_bible_composition_value(const j::Value& value) {
+  if (value.is_object()) return read_bible_composition_from_value(value);
+  return j::read_value<BibleComposition>(value);
+}
+Result<BibleSourceSelection> deserialize_bible_source_selection_value(const j::Value& value) {
+  if (value.is_object()) return read_bible_source_selection_from_value(value);
+  return j::read_value<BibleSourceSelection>(value);
+}
+Result<BibleComposition> read_bible_composition_from_value(const j::Value& object) {
+  return j::read_value<BibleComposition>(object);
+}
+Result<BibleSourceSelection> read_bible_source_selection_from_value(const j::Value& object) {
+  return j::read_value<BibleSourceSelection>(object);
 }
 
 bool bible_selections_are_distinct(const std::vector<BibleSourceSelection>& selections) {
@@ -444,11 +475,35 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&SeriesBibleSection::illustration>("illustration", j::optional_defaulted,
                                                 j::omit_if<Picture, &no_picture>(), &kSectionPictureOps));
 
+Result<SeriesBibleSection> deserialize_series_bible_section_value(const j::Value& value) {
+  if (value.is_object()) return read_series_bible_section_from_value(value);
+  return j::read_value<SeriesBibleSection>(value);
+}
+Result<SeriesBibleSection> read_series_bible_section_from_value(const j::Value& object) {
+  return j::read_value<SeriesBibleSection>(object);
+}
+
+namespace {
+// A bible's sections and its composition, from a parsed value, are read by their own readers.
+constexpr j::TypeOps kSectionOps = j::type_ops_v<SeriesBibleSection>;
+constexpr j::TypeOps kSectionListOps = j::holder_ops<std::vector<SeriesBibleSection>>(&kSectionOps);
+constexpr j::TypeOps kCompositionOps = j::type_ops_v<BibleComposition>;
+constexpr j::TypeOps kOptionalCompositionOps =
+    j::holder_ops<std::optional<BibleComposition>>(&kCompositionOps);
+[[maybe_unused]] const bool kBibleReadersNamed[] = {
+    j::read_through(kSectionOps,
+                    j::value_readers_v<SeriesBibleSection, &deserialize_series_bible_section_value>),
+    j::read_through(kCompositionOps,
+                    j::value_readers_v<BibleComposition, &deserialize_bible_composition_value>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(SeriesBible, "SeriesBible", j::RecordOptions{},
-                         j::field<&SeriesBible::sections>("sections", j::defaulted, j::omit_empty),
+                         j::field<&SeriesBible::sections>("sections", j::defaulted, j::omit_empty,
+                                                          &kSectionListOps),
                          j::field<&SeriesBible::updated_at>("updatedAt", j::optional_defaulted),
                          j::field<&SeriesBible::horizon_label>("horizonLabel", j::optional_defaulted),
-                         j::field<&SeriesBible::composition>("composition", j::optional_defaulted));
+                         j::field<&SeriesBible::composition>("composition", j::optional_defaulted, {},
+                                                             &kOptionalCompositionOps));
 
 std::size_t series_bible_section_field_from_key(std::string_view key) {
   return j::field_number_or_other(sorvel_json_record_info_SeriesBibleSection, key);

@@ -59,6 +59,12 @@ Result<std::vector<BibleSourceSelection>> read_bible_selection_b(json::Value&& v
 Result<std::vector<BibleSourceSelection>> bible_selection_check_c(const json::Value& value);
 // The same rule over bare sources (those of a derivation).
 bool bible_sources_are_distinct(const std::vector<BibleSource>& sources);
+// The composition, a selection and a section: an object by key (the readers below), an array by
+// position, anything else the record's wrong type.
+Result<BibleComposition> deserialize_bible_composition_value(const json::Value& value);
+Result<BibleSourceSelection> deserialize_bible_source_selection_value(const json::Value& value);
+Result<BibleComposition> read_bible_composition_from_value(const json::Value& object);
+Result<BibleSourceSelection> read_bible_source_selection_from_value(const json::Value& object);
 
 // How a generated section was derived: the horizon it was made for (the key is required, its
 // value may be null) and its sources, whose identities must be complete and distinct ("A
@@ -129,6 +135,8 @@ struct SeriesBibleSection {
   bool operator==(const SeriesBibleSection&) const = default;
 };
 SORVEL_JSON_RECORD(SeriesBibleSection);
+Result<SeriesBibleSection> deserialize_series_bible_section_value(const json::Value& value);
+Result<SeriesBibleSection> read_series_bible_section_from_value(const json::Value& object);
 
 // The bible of a World (its `bible`), also handed back by the front end as the bible it showed.
 // Nothing required; unknown keys skipped; `sections` refuses null. Written with an absent text or

@@ -23,7 +23,11 @@ Result<WorldThemeColors> deserialize_world_theme_colors_value(const j::Value& va
   return j::read_record<WorldThemeColors>(value);
 }
 Result<WorldAtmosphere> deserialize_world_atmosphere_value(const j::Value& value) {
+  if (value.is_object()) return read_world_atmosphere_from_value(value);
   return j::read_record<WorldAtmosphere>(value);
+}
+Result<WorldAtmosphere> read_world_atmosphere_from_value(const j::Value& object) {
+  return j::read_record<WorldAtmosphere>(object);
 }
 Result<ChangeReviewDraft> deserialize_change_review_draft_value(const j::Value& value) {
   return j::read_record<ChangeReviewDraft>(value);
@@ -215,6 +219,31 @@ Result<std::optional<WorldBoardGround>> deserialize_board_ground_option_from_val
 Result<BoardVisualIdentity> read_board_visual_identity(const j::Array& elements) {
   return j::read_value<BoardVisualIdentity>(j::Value(elements));
 }
+Result<WorldBoardBinding> deserialize_world_board_binding_value(const j::Value& value) {
+  if (value.is_object()) return read_world_board_binding_from_value(value);
+  return j::read_value<WorldBoardBinding>(value);
+}
+Result<WorldBoardEdgeAppearance> deserialize_world_board_edge_appearance_value(const j::Value& value) {
+  if (value.is_object()) return read_world_board_edge_appearance_from_value(value);
+  return j::read_value<WorldBoardEdgeAppearance>(value);
+}
+Result<BoardVisualIdentity> deserialize_board_visual_identity_value(const j::Value& value) {
+  if (value.is_object()) return read_board_visual_identity_from_value(value);
+  return j::read_value<BoardVisualIdentity>(value);
+}
+Result<WorldBoardBinding> read_world_board_binding_from_value(const j::Value& object) {
+  return j::read_value<WorldBoardBinding>(object);
+}
+Result<WorldBoardEdgeAppearance> read_world_board_edge_appearance_from_value(const j::Value& object) {
+  return j::read_value<WorldBoardEdgeAppearance>(object);
+}
+Result<BoardVisualIdentity> read_board_visual_identity_from_value(const j::Value& object) {
+  return j::read_value<BoardVisualIdentity>(object);
+}
+Result<WorldBindingKind> deserialize_world_binding_kind_value(const j::Value& value) {
+  j::PendingValue pending(value);
+  return j::next_variant_value<WorldBindingKind, &world_binding_kind_from_name>(pending);
+}
 
 Result<WorldMap> deserialize_world_map_value(const j::Value& value) {
   return j::read_record<WorldMap>(value);
@@ -253,6 +282,20 @@ Result<Era> deserialize_era_value(const j::Value& value) {
   return j::read_value<Era>(value);
 }
 Result<Era> read_era_from_value(const j::Value& object) { return j::read_value<Era>(object); }
+Result<WorldEvent> deserialize_world_event_value(const j::Value& value) {
+  if (value.is_object()) return read_world_event_from_value(value);
+  return j::read_value<WorldEvent>(value);
+}
+Result<WorldEvent> read_world_event_from_value(const j::Value& object) {
+  return j::read_value<WorldEvent>(object);
+}
+Result<WorldVoiceMemo> deserialize_world_voice_memo_value(const j::Value& value) {
+  if (value.is_object()) return read_world_voice_memo_from_value(value);
+  return j::read_value<WorldVoiceMemo>(value);
+}
+Result<WorldVoiceMemo> read_world_voice_memo_from_value(const j::Value& object) {
+  return j::read_value<WorldVoiceMemo>(object);
+}
 
 Result<StampDocument> deserialize_stamp_document_value(const j::Value& value) {
   return j::read_value<StampDocument>(value);
@@ -286,6 +329,52 @@ template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_creator_st
 
 Result<FeatureLabel> deserialize_feature_label_value(const j::Value& value) {
   return j::read_value<FeatureLabel>(value);
+}
+
+namespace {
+template <class T, Result<T> (*FromObject)(const j::Value&)>
+Result<T> object_or_array(const j::Value& value) {
+  if (value.is_object()) return FromObject(value);
+  return j::read_value<T>(value);
+}
+}  // namespace
+Result<MapConstraint> deserialize_map_constraint_value(const j::Value& value) {
+  return object_or_array<MapConstraint, &read_map_constraint_from_value>(value);
+}
+Result<MapScaleAnchor> deserialize_map_scale_anchor_value(const j::Value& value) {
+  return object_or_array<MapScaleAnchor, &read_map_scale_anchor_from_value>(value);
+}
+Result<MapStoryPlate> deserialize_map_story_plate_value(const j::Value& value) {
+  return object_or_array<MapStoryPlate, &read_map_story_plate_from_value>(value);
+}
+Result<Wire> deserialize_custom_item_wire_value(const j::Value& value) {
+  return object_or_array<Wire, &read_custom_item_wire_from_value>(value);
+}
+Result<MapConstraint> read_map_constraint_from_value(const j::Value& object) {
+  return j::read_value<MapConstraint>(object);
+}
+Result<MapScaleAnchor> read_map_scale_anchor_from_value(const j::Value& object) {
+  return j::read_value<MapScaleAnchor>(object);
+}
+Result<MapStoryPlate> read_map_story_plate_from_value(const j::Value& object) {
+  return j::read_value<MapStoryPlate>(object);
+}
+Result<Wire> read_custom_item_wire_from_value(const j::Value& object) { return j::read_value<Wire>(object); }
+namespace {
+Result<MapConstraintKind> map_constraint_kind_from_name(std::string_view name, const j::Value& value) {
+  return variant_named<MapConstraintKind>(name, value);
+}
+Result<MapAnchorKind> map_anchor_kind_from_name(std::string_view name, const j::Value& value) {
+  return variant_named<MapAnchorKind>(name, value);
+}
+}  // namespace
+Result<MapConstraintKind> deserialize_map_constraint_kind_value(j::Value&& value) {
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapConstraintKind, &map_constraint_kind_from_name>(pending);
+}
+Result<MapAnchorKind> deserialize_map_anchor_kind_value(j::Value&& value) {
+  j::PendingValue pending(value);
+  return j::next_variant_value<MapAnchorKind, &map_anchor_kind_from_name>(pending);
 }
 
 Result<WorldLinkRule> deserialize_world_link_rule_value(const j::Value& value) {

@@ -26,6 +26,7 @@
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/map.hpp"
 #include "model/world/maps/map_feature.hpp"
+#include "model/world/maps/map_story.hpp"
 #include "model/world/maps/studio_map.hpp"
 #include "model/world/world.hpp"
 
@@ -104,6 +105,18 @@ Result<BoardScene> deserialize_board_scene_value_2(const json::Value& value);
 Result<std::optional<WorldBoardGround>> deserialize_board_ground_option_from_value(const json::Value& value);
 // A visual identity from the elements of its positional form.
 Result<BoardVisualIdentity> read_board_visual_identity(const json::Array& elements);
+// A board card's binding, an edge's look, a room's visual identity and the theme's atmosphere:
+// an object by key (the readers below), an array by position, anything else the record's wrong
+// type.
+Result<WorldBoardBinding> deserialize_world_board_binding_value(const json::Value& value);
+Result<WorldBoardEdgeAppearance> deserialize_world_board_edge_appearance_value(const json::Value& value);
+Result<BoardVisualIdentity> deserialize_board_visual_identity_value(const json::Value& value);
+Result<WorldBoardBinding> read_world_board_binding_from_value(const json::Value& object);
+Result<WorldBoardEdgeAppearance> read_world_board_edge_appearance_from_value(const json::Value& object);
+Result<BoardVisualIdentity> read_board_visual_identity_from_value(const json::Value& object);
+Result<WorldAtmosphere> read_world_atmosphere_from_value(const json::Value& object);
+// A binding's kind: the name, or an object holding only the name as its key with null as its value.
+Result<WorldBindingKind> deserialize_world_binding_kind_value(const json::Value& value);
 
 // Atlas maps and their pieces.
 Result<WorldMap> deserialize_world_map_value(const json::Value& value);
@@ -124,6 +137,12 @@ Result<Era> deserialize_era_value(const json::Value& value);
 Result<WorldCalendar> read_world_calendar_from_value(const json::Value& object);
 Result<CalendarMonth> read_calendar_month_from_value(const json::Value& object);
 Result<Era> read_era_from_value(const json::Value& object);
+// The World's events and an entry's voice memos: an object by key (the readers below), an array
+// by position, anything else the record's wrong type.
+Result<WorldEvent> deserialize_world_event_value(const json::Value& value);
+Result<WorldVoiceMemo> deserialize_world_voice_memo_value(const json::Value& value);
+Result<WorldEvent> read_world_event_from_value(const json::Value& object);
+Result<WorldVoiceMemo> read_world_voice_memo_from_value(const json::Value& object);
 
 // Drawn maps of the map creator and their marks.
 Result<StampDocument> deserialize_stamp_document_value(const json::Value& value);
@@ -147,6 +166,20 @@ extern template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_cre
 // The map creator's stroke styles, by name, from a parsed object.
 Result<std::map<std::string, MapCreatorStrokeStyle>> read_map_stroke_styles_from_value(const json::Value& object);
 Result<FeatureLabel> deserialize_feature_label_value(const json::Value& value);
+// The story layer's constraints, anchors and plates and a custom item's metadata: an object by
+// key (the readers below), an array by position, anything else the record's wrong type.
+Result<MapConstraint> deserialize_map_constraint_value(const json::Value& value);
+Result<MapScaleAnchor> deserialize_map_scale_anchor_value(const json::Value& value);
+Result<MapStoryPlate> deserialize_map_story_plate_value(const json::Value& value);
+Result<Wire> deserialize_custom_item_wire_value(const json::Value& value);
+Result<MapConstraint> read_map_constraint_from_value(const json::Value& object);
+Result<MapScaleAnchor> read_map_scale_anchor_from_value(const json::Value& object);
+Result<MapStoryPlate> read_map_story_plate_from_value(const json::Value& object);
+Result<Wire> read_custom_item_wire_from_value(const json::Value& object);
+// A constraint's and an anchor's kind from a value handed over: the word, or an object holding
+// only the word as its key with null as its value.
+Result<MapConstraintKind> deserialize_map_constraint_kind_value(json::Value&& value);
+Result<MapAnchorKind> deserialize_map_anchor_kind_value(json::Value&& value);
 // A feature's kinds and a custom item's symbol named by `name`, given with `value` as in their
 // one-key object form (absent or null); the value readers above take the name and the value
 // through them.

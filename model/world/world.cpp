@@ -60,7 +60,7 @@ Result<std::optional<std::uint32_t>> validate_first_visible_in_value(const j::Va
 // The number inside a `firstVisibleIn` holder, which has taken null as none already.
 Result<void> read_first_permitted_book(const j::Value& in, void* out) {
   if (in.is_null()) return make_error(j::invalid_type_message(in, "u32"));
-  auto book = first_visible_book_from(in);
+  auto book = validate_first_visible_in_value(in);
   if (!book) return std::move(book).take_error();
   *static_cast<std::uint32_t*>(out) = *book.value();
   return {};
@@ -188,10 +188,31 @@ SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", refusing(),
                          j::field<&MapCustomStyle::paper_texture>("paperTexture", j::optional_defaulted),
                          j::field<&MapCustomStyle::show_frame>("showFrame", j::optional_defaulted));
 
+namespace {
+// The story layer's constraints, anchors and plates, from a parsed value, are read by their own
+// readers.
+constexpr j::TypeOps kConstraintOps = j::type_ops_v<MapConstraint>;
+constexpr j::TypeOps kConstraintListOps = j::holder_ops<std::vector<MapConstraint>>(&kConstraintOps);
+constexpr j::TypeOps kConstraintsOps =
+    j::holder_ops<std::optional<std::vector<MapConstraint>>>(&kConstraintListOps);
+constexpr j::TypeOps kAnchorOps = j::type_ops_v<MapScaleAnchor>;
+constexpr j::TypeOps kAnchorListOps = j::holder_ops<std::vector<MapScaleAnchor>>(&kAnchorOps);
+constexpr j::TypeOps kAnchorsOps = j::holder_ops<std::optional<std::vector<MapScaleAnchor>>>(&kAnchorListOps);
+constexpr j::TypeOps kPlateOps = j::type_ops_v<MapStoryPlate>;
+constexpr j::TypeOps kPlateListOps = j::holder_ops<std::vector<MapStoryPlate>>(&kPlateOps);
+constexpr j::TypeOps kPlatesOps = j::holder_ops<std::optional<std::vector<MapStoryPlate>>>(&kPlateListOps);
+[[maybe_unused]] const bool kStoryReadersNamed[] = {
+    j::read_through(kConstraintOps, j::value_readers_v<MapConstraint, &deserialize_map_constraint_value>),
+    j::read_through(kAnchorOps, j::value_readers_v<MapScaleAnchor, &deserialize_map_scale_anchor_value>),
+    j::read_through(kPlateOps, j::value_readers_v<MapStoryPlate, &deserialize_map_story_plate_value>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(MapStory, "Wire", refusing(), j::field<&MapStory::version>("version"),
                          j::field<&MapStory::features>("features"), j::field<&MapStory::scenes>("scenes"),
-                         j::field<&MapStory::constraints>("constraints"),
-                         j::field<&MapStory::anchors>("anchors"), j::field<&MapStory::plates>("plates"));
+                         j::field<&MapStory::constraints>("constraints", j::Presence::Auto, {},
+                                                          &kConstraintsOps),
+                         j::field<&MapStory::anchors>("anchors", j::Presence::Auto, {}, &kAnchorsOps),
+                         j::field<&MapStory::plates>("plates", j::Presence::Auto, {}, &kPlatesOps));
 
 SORVEL_JSON_RECORD_TABLE(WorldRelation, "WorldRelation", j::RecordOptions{},
                          j::field<&WorldRelation::id>("id"), j::field<&WorldRelation::from>("from"),

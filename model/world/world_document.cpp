@@ -7,6 +7,7 @@
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
 #include "model/world/knowledge/knowledge_checks.hpp"
+#include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/maps/map_story.hpp"
 #include "model/world/named_reader_ops.hpp"
 #include "model/world/parsed_value_readers.hpp"
@@ -105,7 +106,8 @@ constexpr j::TypeOps kBibleOps = j::custom_ops(&kBibleInfo);
 constexpr j::TypeOps kLayoutOps = j::holder_ops<std::map<std::string, WorldLayoutPosition>>(&kMapPairOps);
 
 // An atlas map in `world.json` text is read by its own reader, at the text reader's place.
-// An atlas map, a drawn map and the calendar, from a parsed value, are read by their own readers.
+// An atlas map, a drawn map, the calendar and the events, from a parsed value, are read by their
+// own readers.
 constexpr auto& kMapReaders =
     j::value_and_text_readers_v<WorldMap, &deserialize_world_map_value, &read_world_map_text>;
 constexpr j::TypeOps kMapOps = j::type_ops_v<WorldMap>;
@@ -114,20 +116,28 @@ constexpr j::TypeOps kDrawnMapOps = j::type_ops_v<StampDocument>;
 constexpr j::TypeOps kDrawnMapsOps = j::holder_ops<std::vector<StampDocument>>(&kDrawnMapOps);
 constexpr j::TypeOps kCalendarOps = j::type_ops_v<WorldCalendar>;
 constexpr j::TypeOps kOptionalCalendarOps = j::holder_ops<std::optional<WorldCalendar>>(&kCalendarOps);
+constexpr j::TypeOps kEventOps = j::type_ops_v<WorldEvent>;
+constexpr j::TypeOps kEventsOps = j::holder_ops<std::vector<WorldEvent>>(&kEventOps);
 [[maybe_unused]] const bool kMapReadersNamed[] = {
+    j::read_through(kEventOps, j::value_readers_v<WorldEvent, &deserialize_world_event_value>),
     j::read_through(kMapOps, kMapReaders),
     j::read_through(kDrawnMapOps, j::value_readers_v<StampDocument, &deserialize_stamp_document_value>),
     j::read_through(kCalendarOps, j::value_readers_v<WorldCalendar, &deserialize_world_calendar_value>)};
 
-// The change reviews, in the tracked reading, go through their list's own reader; the other
-// roads read them by the table.
+// The change reviews go through their list's own readers: each element by its entry, and in the
+// tracked reading with the keys it skips reported.
 using ChangeReviews = std::vector<ChangeReviewRecord>;
 Result<ChangeReviews> read_change_reviews_intact(const j::Value& value) {
-  return j::read_value<ChangeReviews>(value);
+  if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
+  ChangeReviews reviews;
+  for (const j::Value& element : value.as_array()) {
+    auto review = deserialize_change_review_record_value(element);
+    if (!review) return std::move(review).take_error();
+    reviews.push_back(std::move(review).value());
+  }
+  return reviews;
 }
-Result<ChangeReviews> take_change_reviews(j::Value&& value) {
-  return j::take_value<ChangeReviews>(std::move(value));
-}
+Result<ChangeReviews> take_change_reviews(j::Value&& value) { return read_change_reviews_intact(value); }
 constexpr j::CustomInfo kChangeReviewsInfo =
     named_reader_info<ChangeReviews, &read_change_reviews_intact, &read_change_review_records_tracked,
                       &take_change_reviews>("a sequence");
@@ -158,7 +168,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::layout>("layout", kList, j::omit_empty, &kLayoutOps),
     j::field<&World::calendar>("calendar", kPart, {}, &kOptionalCalendarOps),
     j::field<&World::tracks>("tracks", kList, j::omit_empty),
-    j::field<&World::events>("events", kList, j::omit_empty),
+    j::field<&World::events>("events", kList, j::omit_empty, &kEventsOps),
     j::field<&World::maps>("maps", kList, j::omit_empty, &kMapsOps),
     j::field<&World::drawn_maps>("drawnMaps", kList, j::omit_empty, &kDrawnMapsOps),
     j::field<&World::boards>("boards", kList, j::omit_empty, &kBoardsOps),

@@ -52,15 +52,11 @@ SORVEL_JSON_ENUM_WORDS(EdgeWeight, "fine", "regular", "bold");
 
 namespace {
 // A binding's kind, read intact (tracked or not), goes by its name and the value given with it
-// through world_binding_kind_from_name; a value handed over is read by the table.
-Result<WorldBindingKind> read_binding_kind_intact(const j::Value& value) {
-  j::PendingValue pending(value);
-  return j::next_variant_value<WorldBindingKind, &world_binding_kind_from_name>(pending);
-}
+// through deserialize_world_binding_kind_value; a value handed over is read by the table.
 constexpr j::TypeOps kBindingKindOps = j::type_ops_v<WorldBindingKind>;
 constexpr j::NamedReaders kBindingKindReaders{
-    nullptr, &j::borrowed_reader<WorldBindingKind, &read_binding_kind_intact>,
-    &j::borrowed_reader<WorldBindingKind, &read_binding_kind_intact>, nullptr};
+    nullptr, &j::borrowed_reader<WorldBindingKind, &deserialize_world_binding_kind_value>,
+    &j::borrowed_reader<WorldBindingKind, &deserialize_world_binding_kind_value>, nullptr};
 [[maybe_unused]] const bool kBindingKindNamed = j::read_through(kBindingKindOps, kBindingKindReaders);
 }  // namespace
 

@@ -196,7 +196,7 @@ Result<WorldBoardStroke> read_world_board_stroke_seq_borrowed(const j::Value& ar
 }
 // An object's keys are identified by world_board_stroke_field_from_key, which the stroke's table
 // reads through. An array holds no keys, so the sink has nothing to hear from it.
-Result<WorldBoardStroke> read_world_board_stroke_from_object(const j::Value& object) {
+Result<WorldBoardStroke> read_world_board_stroke_from_value(const j::Value& object) {
   return of_form<WorldBoardStroke>(object, false, "struct WorldBoardStroke", intact<WorldBoardStroke>);
 }
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(const j::Value& value,
@@ -204,12 +204,11 @@ Result<WorldBoardStroke> deserialize_world_board_stroke_value(const j::Value& va
   if (value.is_array()) return read_world_board_stroke_seq_borrowed(value);
   if (!value.is_object()) return make_error(invalid_type(value, "struct WorldBoardStroke"));
   if (unknown_keys != nullptr) return tracked<WorldBoardStroke>(value, *unknown_keys);
-  return read_world_board_stroke_from_object(value);
+  return read_world_board_stroke_from_value(value);
 }
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(j::Value&& value) {
   if (value.is_array()) return read_world_board_stroke_seq_value(std::move(value));
-  if (!value.is_object()) return make_error(invalid_type(value, "struct WorldBoardStroke"));
-  return j::take_value<WorldBoardStroke>(std::move(value));
+  return read_world_board_stroke_from_value(value);
 }
 Result<WorldBoardStroke> read_world_board_stroke_text(j::TextCursor& text) {
   return j::read_text_at<WorldBoardStroke>(text);

@@ -65,7 +65,7 @@ Result<WorldBoardStroke> read_world_board_stroke_seq_value(json::Value&& array);
 Result<WorldBoardStroke> read_world_board_stroke_seq_borrowed(const json::Value& array);
 // One stroke: an array by position, an object by key; given a sink, the keys it skips go there.
 // One stroke by key, from a borrowed object.
-Result<WorldBoardStroke> read_world_board_stroke_from_object(const json::Value& object);
+Result<WorldBoardStroke> read_world_board_stroke_from_value(const json::Value& object);
 Result<WorldBoardStroke> deserialize_world_board_stroke_value(const json::Value& value,
                                                               json::UnknownKeySink* unknown_keys = nullptr);
 // The same from a value handed over.

@@ -9,6 +9,7 @@
 #include "model/world/boards/edge_and_ground_readers.hpp"
 #include "model/world/key_readers.hpp"
 #include "model/world/named_reader_ops.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 namespace sorvel::model {
@@ -94,6 +95,22 @@ constexpr j::NamedReaders kNodeShapeElementReaders{
 [[maybe_unused]] const bool kNodeValueReadersNamed =
     j::read_through(kNodeKind, kNodeKindReaders) && j::read_through(kNodeShape, kNodeShapeReaders) &&
     j::read_through(kOptionalNodeShape, kNodeShapeElementReaders);
+// A card's binding, an edge's look and a room's visual identity, from a parsed value, are read
+// by their own readers.
+constexpr j::TypeOps kBinding = j::type_ops_v<WorldBoardBinding>;
+constexpr j::TypeOps kOptionalBinding = j::holder_ops<std::optional<WorldBoardBinding>>(&kBinding);
+constexpr j::TypeOps kAppearance = j::type_ops_v<WorldBoardEdgeAppearance>;
+constexpr j::TypeOps kOptionalAppearance =
+    j::holder_ops<std::optional<WorldBoardEdgeAppearance>>(&kAppearance);
+constexpr j::TypeOps kIdentity = j::type_ops_v<BoardVisualIdentity>;
+constexpr j::TypeOps kOptionalIdentity = j::holder_ops<std::optional<BoardVisualIdentity>>(&kIdentity);
+[[maybe_unused]] const bool kPartReadersNamed[] = {
+    j::read_through(kBinding, j::value_readers_v<WorldBoardBinding, &deserialize_world_board_binding_value>),
+    j::read_through(
+        kAppearance,
+        j::value_readers_v<WorldBoardEdgeAppearance, &deserialize_world_board_edge_appearance_value>),
+    j::read_through(kIdentity,
+                    j::value_readers_v<BoardVisualIdentity, &deserialize_board_visual_identity_value>)};
 constexpr j::TypeOps kNodes = j::custom_ops(&kNodeListInfo);
 constexpr j::TypeOps kStrokes = j::custom_ops(&kStrokeListInfo);
 constexpr j::TypeOps kGroups = j::custom_ops(&kGroupListInfo);
@@ -122,14 +139,14 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardNode, "WorldBoardNode", j::RecordOptions{},
                          j::field<&WorldBoardNode::frame>("frame", kText, j::omit_empty),
                          j::field<&WorldBoardNode::caption>("caption", kText, j::omit_empty),
                          j::field<&WorldBoardNode::rotation>("rotation", kPart),
-                         j::field<&WorldBoardNode::binding>("binding", kPart),
+                         j::field<&WorldBoardNode::binding>("binding", kPart, {}, &kOptionalBinding),
                          j::field<&WorldBoardNode::origin>("origin", kPart),
                          j::field<&WorldBoardNode::inbox>("inbox", kText, j::omit_false),
                          j::field<&WorldBoardNode::orphaned>("orphaned", kText, j::omit_false));
 
 SORVEL_JSON_RECORD_TABLE(
     WorldBoardEdge, "WorldBoardEdge", j::RecordOptions{},
-    j::field<&WorldBoardEdge::appearance>("appearance", kPart),
+    j::field<&WorldBoardEdge::appearance>("appearance", kPart, {}, &kOptionalAppearance),
     j::field<&WorldBoardEdge::route>("route", kPart), j::field<&WorldBoardEdge::from_port>("fromPort", kPart),
     j::field<&WorldBoardEdge::to_port>("toPort", kPart),
     j::field<&WorldBoardEdge::bend>("bend", kPart, {}, &kOptionalBoardPointOps),
@@ -150,7 +167,7 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardGroup, "WorldBoardGroup", j::RecordOptions{},
 // `identity` and `entities` take null as none; a positional moment that ends before them has
 // neither (and fails at `id`, position 2).
 SORVEL_JSON_RECORD_TABLE(BoardMoment, "BoardMoment", refusing(),
-                         j::field<&BoardMoment::identity>("identity", kPart),
+                         j::field<&BoardMoment::identity>("identity", kPart, {}, &kOptionalIdentity),
                          j::field<&BoardMoment::entities>("entities", kPart),
                          j::field<&BoardMoment::id>("id"), j::field<&BoardMoment::name>("name"),
                          j::field<&BoardMoment::basis>("basis"),
@@ -166,7 +183,8 @@ SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", refusin
                          j::field<&CanvasBoardExperience::parent_board_id>("parentBoardId", kPart),
                          j::field<&CanvasBoardExperience::scene>("scene", kPart),
                          j::field<&CanvasBoardExperience::atmosphere>("atmosphere", kPart),
-                         j::field<&CanvasBoardExperience::identity>("identity", kPart),
+                         j::field<&CanvasBoardExperience::identity>("identity", kPart, {},
+                                                                    &kOptionalIdentity),
                          j::field<&CanvasBoardExperience::moments>("moments", kText, j::omit_empty));
 
 Result<std::size_t> board_moment_field_from_key(std::string_view key) {

@@ -2,8 +2,10 @@
 // theme rules of the domain.
 #include "model/world/building/theme.hpp"
 
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/world/key_readers.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "src/domain/world/theme/theme_checks.hpp"
 
 namespace sorvel::model {
@@ -17,6 +19,12 @@ constexpr j::RecordOptions theme_options() {
   return o;
 }
 
+// The atmosphere, from a parsed value, is read by its own reader.
+constexpr j::TypeOps kAtmosphereOps = j::type_ops_v<WorldAtmosphere>;
+constexpr j::TypeOps kOptionalAtmosphereOps = j::holder_ops<std::optional<WorldAtmosphere>>(&kAtmosphereOps);
+[[maybe_unused]] const bool kAtmosphereReaderNamed =
+    j::read_through(kAtmosphereOps, j::value_readers_v<WorldAtmosphere, &deserialize_world_atmosphere_value>);
+
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(WorldThemeColors, "WorldThemeColors", j::refuse_unknown_keys(),
@@ -26,13 +34,12 @@ SORVEL_JSON_RECORD_TABLE(WorldThemeColors, "WorldThemeColors", j::refuse_unknown
                          j::field<&WorldThemeColors::muted>("muted"),
                          j::field<&WorldThemeColors::accent>("accent"));
 
-SORVEL_JSON_RECORD_TABLE(WorldTheme, "WorldTheme", theme_options(), j::field<&WorldTheme::version>("version"),
-                         j::field<&WorldTheme::preset>("preset"),
-                         j::field<&WorldTheme::body_font>("bodyFont"),
-                         j::field<&WorldTheme::heading_font>("headingFont"),
-                         j::field<&WorldTheme::colors>("colors"),
-                         j::field<&WorldTheme::include_in_reader_export>("includeInReaderExport"),
-                         j::field<&WorldTheme::atmosphere>("atmosphere", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(
+    WorldTheme, "WorldTheme", theme_options(), j::field<&WorldTheme::version>("version"),
+    j::field<&WorldTheme::preset>("preset"), j::field<&WorldTheme::body_font>("bodyFont"),
+    j::field<&WorldTheme::heading_font>("headingFont"), j::field<&WorldTheme::colors>("colors"),
+    j::field<&WorldTheme::include_in_reader_export>("includeInReaderExport"),
+    j::field<&WorldTheme::atmosphere>("atmosphere", j::optional_defaulted, {}, &kOptionalAtmosphereOps));
 
 Result<std::optional<WorldTheme>> read_world_theme(std::string_view text) {
   return j::read_text<std::optional<WorldTheme>>(text);

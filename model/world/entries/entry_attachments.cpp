@@ -6,6 +6,7 @@
 #include "model/story/utf.hpp"
 #include "model/world/entries/media_link.hpp"
 #include "model/world/entries/name_rules.hpp"
+#include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 
@@ -81,7 +82,15 @@ Result<void> validate_media_references(const std::vector<WorldMediaReference>& r
 }
 
 Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in) {
-  return json::read_value_checked<std::vector<WorldVoiceMemo>>(in, check_voice_memos);
+  if (!in.is_array()) return make_error(json::invalid_type_message(in, "a sequence"));
+  std::vector<WorldVoiceMemo> memos;
+  for (const json::Value& element : in.as_array()) {
+    auto memo = deserialize_world_voice_memo_value(element);
+    if (!memo) return std::move(memo).take_error();
+    memos.push_back(std::move(memo).value());
+  }
+  if (auto checked = check_voice_memos(memos); !checked) return std::move(checked).take_error();
+  return memos;
 }
 Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in) { return read_voice_memos(in); }
 

@@ -4,9 +4,11 @@
 #include <set>
 #include <string>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/key_readers.hpp"
+#include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
 
 namespace sorvel::model {
@@ -37,8 +39,17 @@ Result<void> check_assistance_decisions(const std::vector<WorldAssistanceDecisio
 
 using Decisions = std::vector<WorldAssistanceDecision>;
 
+namespace {
+// Each decision, from a parsed value, is read by its own reader before the list is checked.
+constexpr json::TypeOps kDecisionOps = json::type_ops_v<WorldAssistanceDecision>;
+constexpr json::TypeOps kDecisionsOps = json::holder_ops<Decisions>(&kDecisionOps);
+[[maybe_unused]] const bool kDecisionReaderNamed = json::read_through(
+    kDecisionOps,
+    json::value_readers_v<WorldAssistanceDecision, &deserialize_world_assistance_decision_value>);
+}  // namespace
+
 Result<Decisions> read_assistance_decisions(json::TextCursor& text) {
-  return key_readers::from_text<Decisions>(json::type_ops_v<Decisions>, &check_assistance_decisions, text);
+  return key_readers::from_text<Decisions>(kDecisionsOps, &check_assistance_decisions, text);
 }
 Result<Decisions> read_assistance_decisions(std::string_view text) {
   Decisions out;
@@ -52,15 +63,13 @@ Result<Decisions> read_assistance_decisions(std::string_view text) {
   return out;
 }
 Result<Decisions> read_assistance_decisions(json::Value&& value) {
-  return key_readers::taken<Decisions>(json::type_ops_v<Decisions>, &check_assistance_decisions,
-                                       std::move(value));
+  return key_readers::taken<Decisions>(kDecisionsOps, &check_assistance_decisions, std::move(value));
 }
 Result<Decisions> read_assistance_decisions(const json::Value& value) {
-  return key_readers::borrowed<Decisions>(json::type_ops_v<Decisions>, &check_assistance_decisions, value);
+  return key_readers::borrowed<Decisions>(kDecisionsOps, &check_assistance_decisions, value);
 }
 Result<Decisions> read_assistance_decisions(const json::Value& value, json::UnknownKeySink& unknown_keys) {
-  return key_readers::borrowed<Decisions>(json::type_ops_v<Decisions>, &check_assistance_decisions, value,
-                                          &unknown_keys);
+  return key_readers::borrowed<Decisions>(kDecisionsOps, &check_assistance_decisions, value, &unknown_keys);
 }
 
 Result<Decisions> read_assistance_decisions_a(json::TextCursor& text) { return read_assistance_decisions(text); }

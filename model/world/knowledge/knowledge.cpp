@@ -72,9 +72,6 @@ constexpr j::Omit kWithoutCommonFindings = j::omit_if<CommonFindings, &no_common
 
 // The basis and evidence of propositions and knowledge records, and the knowledge's records and
 // decisions, go through their named readers.
-Result<std::vector<KnowledgeRecord>> read_records_intact(const j::Value& value) {
-  return j::read_value<std::vector<KnowledgeRecord>>(value);
-}
 constexpr j::CustomInfo basis_info =
     named_reader_info<KnowledgeBasis, read_knowledge_basis_value_2, read_knowledge_basis_map>(
         "internally tagged enum KnowledgeBasis");
@@ -82,8 +79,8 @@ constexpr j::CustomInfo evidence_info =
     named_reader_info<KnowledgeEvidence, read_knowledge_evidence_value, deserialize_knowledge_evidence_value>(
         "struct KnowledgeEvidence");
 constexpr j::CustomInfo records_info =
-    named_reader_info<std::vector<KnowledgeRecord>, read_records_intact, read_knowledge_record_list_tracked>(
-        "a sequence");
+    named_reader_info<std::vector<KnowledgeRecord>, read_knowledge_record_list,
+                      read_knowledge_record_list_tracked>("a sequence");
 constexpr j::CustomInfo decisions_info =
     named_reader_info<std::vector<KnowledgeDecision>, read_knowledge_decision_list,
                       read_knowledge_decision_list_tracked>("a sequence");

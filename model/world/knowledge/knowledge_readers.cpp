@@ -50,6 +50,40 @@ Result<KnowledgeRecord> deserialize_knowledge_record_value(const j::Value& value
   return std::move(wrong_kind(value, "struct KnowledgeRecord")).take_error();
 }
 
+Result<KnowledgeRecord> deserialize_knowledge_record_value(const j::Value& value) {
+  if (value.is_object()) return read_knowledge_record_from_value(value);
+  return j::read_value<KnowledgeRecord>(value);
+}
+Result<KnowledgeRecord> read_knowledge_record_from_value(const j::Value& object) {
+  return j::read_value<KnowledgeRecord>(object);
+}
+Result<std::vector<KnowledgeRecord>> read_knowledge_record_list(const j::Value& array) {
+  if (!array.is_array()) return std::move(wrong_kind(array, "a sequence")).take_error();
+  std::vector<KnowledgeRecord> out;
+  for (const j::Value& element : array.as_array()) {
+    Result<KnowledgeRecord> one = deserialize_knowledge_record_value(element);
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return out;
+}
+
+Result<ChangeReviewRecord> deserialize_change_review_record_value(const j::Value& value) {
+  if (value.is_object()) return read_change_review_record_from_value(value);
+  if (value.is_array()) return j::read_value<ChangeReviewRecord>(value);
+  return std::move(wrong_kind(value, "struct ChangeReviewRecord")).take_error();
+}
+Result<WorldAssistanceDecision> deserialize_world_assistance_decision_value(const j::Value& value) {
+  if (value.is_object()) return read_world_assistance_decision_from_value(value);
+  return j::read_value<WorldAssistanceDecision>(value);
+}
+Result<ChangeReviewRecord> read_change_review_record_from_value(const j::Value& object) {
+  return j::read_value<ChangeReviewRecord>(object);
+}
+Result<WorldAssistanceDecision> read_world_assistance_decision_from_value(const j::Value& object) {
+  return j::read_value<WorldAssistanceDecision>(object);
+}
+
 Result<KnowledgeBasis> read_knowledge_basis_value_2(const j::Value& value) {
   return j::read_value<KnowledgeBasis>(value);
 }
@@ -86,28 +120,40 @@ Result<WorldKnowledge> deserialize_world_knowledge_tracked(const j::Value& value
 }
 
 Result<WorldKnowledge> deserialize_world_knowledge_value(const j::Value& value) {
+  if (value.is_object()) return read_world_knowledge_from_value(value);
   return j::read_value<WorldKnowledge>(value);
+}
+Result<WorldKnowledge> read_world_knowledge_from_value(const j::Value& object) {
+  return j::read_value<WorldKnowledge>(object);
 }
 Result<CanonProposition> deserialize_canon_proposition_value(const j::Value& value) {
   return j::read_value<CanonProposition>(value);
 }
 Result<KnowledgePassage> deserialize_knowledge_passage_value(const j::Value& value) {
+  if (value.is_object()) return read_knowledge_passage_from_value(value);
   return j::read_value<KnowledgePassage>(value);
+}
+Result<KnowledgePassage> read_knowledge_passage_from_value(const j::Value& object) {
+  return j::read_value<KnowledgePassage>(object);
 }
 Result<KnowledgePassage> deserialize_knowledge_passage_value_2(const j::Value& value,
                                                                j::UnknownKeySink& unknown_keys) {
   return tracked<KnowledgePassage>(value, unknown_keys);
 }
 Result<KnowledgeSelection> deserialize_knowledge_selection_value(const j::Value& value) {
+  if (value.is_object()) return read_knowledge_selection_from_value(value);
   return j::read_value<KnowledgeSelection>(value);
 }
+Result<KnowledgeSelection> read_knowledge_selection_from_value(const j::Value& object) {
+  return j::read_value<KnowledgeSelection>(object);
+}
 Result<KnowledgeDecision> deserialize_knowledge_decision_value(const j::Value& value) {
-  if (value.is_object()) return read_knowledge_decision_from_object(value);
+  if (value.is_object()) return read_knowledge_decision_from_value(value);
   if (value.is_array()) return j::read_value<KnowledgeDecision>(value);
   return std::move(wrong_kind(value, "struct KnowledgeDecision")).take_error();
 }
 
-Result<KnowledgeDecision> read_knowledge_decision_from_object(const j::Value& object) {
+Result<KnowledgeDecision> read_knowledge_decision_from_value(const j::Value& object) {
   if (!object.is_object()) return std::move(wrong_kind(object, "struct KnowledgeDecision")).take_error();
   return j::read_value<KnowledgeDecision>(object);
 }

@@ -25,6 +25,21 @@ Result<KnowledgePassage> deserialize_knowledge_passage_value_2(const json::Value
                                                                json::UnknownKeySink& unknown_keys);
 Result<KnowledgeSelection> deserialize_knowledge_selection_value(const json::Value& value);
 Result<KnowledgeDecision> deserialize_knowledge_decision_value(const json::Value& value);
+Result<KnowledgeRecord> deserialize_knowledge_record_value(const json::Value& value);
+// The same records from a parsed object, by key; the entries above send an object here.
+Result<WorldKnowledge> read_world_knowledge_from_value(const json::Value& object);
+Result<KnowledgeRecord> read_knowledge_record_from_value(const json::Value& object);
+Result<KnowledgePassage> read_knowledge_passage_from_value(const json::Value& object);
+Result<KnowledgeSelection> read_knowledge_selection_from_value(const json::Value& object);
+// The knowledge's `records`: an array (else "a sequence"), each element through its entry.
+Result<std::vector<KnowledgeRecord>> read_knowledge_record_list(const json::Value& array);
+
+// A change review and a shared assistance decision: an object by key (the readers below), an
+// array by position, anything else the record's wrong type.
+Result<ChangeReviewRecord> deserialize_change_review_record_value(const json::Value& value);
+Result<WorldAssistanceDecision> deserialize_world_assistance_decision_value(const json::Value& value);
+Result<ChangeReviewRecord> read_change_review_record_from_value(const json::Value& object);
+Result<WorldAssistanceDecision> read_world_assistance_decision_from_value(const json::Value& object);
 
 // The position of a `KnowledgeRecord` key's field in declared order, counted from 1 (id 1 …
 // evidence 8); json::kNoField for any other key (skipped).
@@ -56,7 +71,7 @@ Result<WorldKnowledge> deserialize_world_knowledge_tracked(const json::Value& va
                                                            json::UnknownKeySink& unknown_keys);
 
 // Decisions: one intact by key, one tracked from either form, and the list both ways.
-Result<KnowledgeDecision> read_knowledge_decision_from_object(const json::Value& object);
+Result<KnowledgeDecision> read_knowledge_decision_from_value(const json::Value& object);
 Result<KnowledgeDecision> deserialize_knowledge_decision_tracked(const json::Value& value,
                                                                  json::UnknownKeySink& unknown_keys);
 Result<std::vector<KnowledgeDecision>> read_knowledge_decision_list(const json::Value& array);

@@ -122,8 +122,23 @@ namespace {
     j::identify_fields_by(sorvel_json_record_info_MapRoute, j::skip_other_key<&field_visitor_id_b, 13>);
 }  // namespace
 
+namespace {
+// A constraint's and an anchor's kind are read by their own word readers from a parsed value.
+constexpr j::TypeOps kConstraintKindOps = j::type_ops_v<MapConstraintKind>;
+constexpr j::TypeOps kAnchorKindOps = j::type_ops_v<MapAnchorKind>;
+constexpr j::NamedReaders kConstraintKindReaders{
+    &j::owned_reader<MapConstraintKind, &deserialize_map_constraint_kind_value>,
+    &j::copied_reader<MapConstraintKind, &deserialize_map_constraint_kind_value>, nullptr, nullptr};
+constexpr j::NamedReaders kAnchorKindReaders{
+    &j::owned_reader<MapAnchorKind, &deserialize_map_anchor_kind_value>,
+    &j::copied_reader<MapAnchorKind, &deserialize_map_anchor_kind_value>, nullptr, nullptr};
+[[maybe_unused]] const bool kStoryKindReadersNamed[] = {
+    j::read_through(kConstraintKindOps, kConstraintKindReaders),
+    j::read_through(kAnchorKindOps, kAnchorKindReaders)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(MapConstraint, "MapConstraint", refusing(), j::field<&MapConstraint::id>("id"),
-                         j::field<&MapConstraint::kind>("kind"),
+                         j::field<&MapConstraint::kind>("kind", j::required, {}, &kConstraintKindOps),
                          j::field<&MapConstraint::feature_id>("featureId"),
                          j::field<&MapConstraint::target_id>("targetId"),
                          j::field<&MapConstraint::distance>("distance", j::optional_defaulted));
@@ -132,7 +147,7 @@ SORVEL_JSON_RECORD_TABLE(MapScaleAnchor, "MapScaleAnchor", refusing(), j::field<
                          j::field<&MapScaleAnchor::feature_id>("featureId"),
                          j::field<&MapScaleAnchor::target_map_id>("targetMapId"),
                          j::field<&MapScaleAnchor::target_feature_id>("targetFeatureId"),
-                         j::field<&MapScaleAnchor::kind>("kind"),
+                         j::field<&MapScaleAnchor::kind>("kind", j::required, {}, &kAnchorKindOps),
                          j::field<&MapScaleAnchor::point>("point", j::required, {}, &kMapPairOps),
                          j::field<&MapScaleAnchor::target_point>("targetPoint", j::required, {},
                                                                  &kMapPairOps));
@@ -155,8 +170,7 @@ SORVEL_JSON_RECORD_TABLE(Wire, "Wire", refusing(),
 
 Result<MapCustomItemSymbol> read_custom_item_metadata(const j::Value& metadata) {
   if (!metadata.is_object()) return make_error("Custom item metadata must be an object");
-  // The item is one whole value first: a key its text gave twice counts once, with its last value.
-  auto wire = j::take_value<Wire>(j::Value(metadata));
+  auto wire = deserialize_custom_item_wire_value(metadata);
   if (!wire) return std::move(wire).take_error();
   return wire.value().symbol;
 }

@@ -80,7 +80,7 @@ Result<SeriesBibleSection> horizon_section(std::string_view heading, std::string
   object.insert_or_assign("title", j::Value(heading));
   object.insert_or_assign("body", j::Value(std::string(line) + ": " + std::string(horizon_label)));
   object.insert_or_assign("origin", j::Value("author"));
-  return j::read_record<SeriesBibleSection>(j::Value(std::move(object)));
+  return model::read_series_bible_section_from_value(j::Value(std::move(object)));
 }
 
 std::vector<Section> map_sections(const std::vector<Section>& sections,

@@ -74,7 +74,7 @@ TEST(KnowledgeReaders, BasisEvidenceAndDecisions) {
             "invalid type: null, expected struct KnowledgeEvidence");
 
   EXPECT_EQ(
-      read_knowledge_decision_from_object(parsed(R"({"id":"d","findingId":"f","reason":"r","x":1})")).value(),
+      read_knowledge_decision_from_value(parsed(R"({"id":"d","findingId":"f","reason":"r","x":1})")).value(),
       (KnowledgeDecision{"d", "f", "r"}));
   EXPECT_EQ(read_knowledge_decision_list(parsed(R"([{"id":"d","reason":"r"}])")).error(),
             "missing field `findingId`");

@@ -9,9 +9,11 @@
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
 #include "model/world/boards/board.hpp"
+#include "model/world/boards/board_item_readers.hpp"
 #include "model/world/calendar/calendar.hpp"
 #include "model/world/history.hpp"
 #include "model/world/knowledge/knowledge.hpp"
+#include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/maps/map.hpp"
 #include "model/world/maps/map_story.hpp"
 #include "model/world/parsed_value_readers.hpp"
@@ -362,25 +364,97 @@ TEST(ParsedObjectReaders, ChangeReviewAndAssistanceRecords) {
 // The object readers by name, each as the record's entry reads an object.
 TEST(ParsedObjectReaders, NamedObjectReaders) {
   const Row rows[] = {
-      {"branch", error_of_reader<read_experimental_branch_from_value>, R"({"id":"a","name":"b","baseBookId":"c","baseWorldId":"d"})", ""},
+      {"branch", error_of_reader<read_experimental_branch_from_value>,
+       R"({"id":"a","name":"b","baseBookId":"c","baseWorldId":"d"})", ""},
       {"branch extra", error_of_reader<read_experimental_branch_from_value>, R"({"id":"a","q":1})",
        "unknown field `q`, expected one of `id`, `name`, `baseBookId`, `baseWorldId`"},
-      {"file", error_of_reader<read_snapshot_file_from_value>, R"({"owner":"o","path":"p","sha256":"s","bytes":0})", ""},
-      {"directory", error_of_reader<read_snapshot_directory_from_value>, R"({"path":"p"})", "missing field `owner`"},
-      {"links", error_of_reader<read_world_link_preferences_from_value>, R"({"bookId":"b","mode":"off","rules":[],"n":1})", ""},
-      {"identity", error_of_reader<world_promotion::read_identity_from_value>, R"({"root":"r","manifestHash":"m"})",
-       "missing field `bookHash`"},
-      {"marker", error_of_reader<world_promotion::read_promotion_restore_record_from_value>, marker("0", R"(["r","m","b"])"), ""},
-      {"label", error_of_reader<read_map_label_from_value>, R"({"id":"l","text":"t","x":1})", "missing field `y`"},
+      {"file", error_of_reader<read_snapshot_file_from_value>,
+       R"({"owner":"o","path":"p","sha256":"s","bytes":0})", ""},
+      {"directory", error_of_reader<read_snapshot_directory_from_value>, R"({"path":"p"})",
+       "missing field `owner`"},
+      {"links", error_of_reader<read_world_link_preferences_from_value>,
+       R"({"bookId":"b","mode":"off","rules":[],"n":1})", ""},
+      {"identity", error_of_reader<world_promotion::read_identity_from_value>,
+       R"({"root":"r","manifestHash":"m"})", "missing field `bookHash`"},
+      {"marker", error_of_reader<world_promotion::read_promotion_restore_record_from_value>,
+       marker("0", R"(["r","m","b"])"), ""},
+      {"label", error_of_reader<read_map_label_from_value>, R"({"id":"l","text":"t","x":1})",
+       "missing field `y`"},
       {"route", error_of_reader<read_map_route_from_value>, R"({"id":"r","firstVisibleIn":0})",
        "First permitted book must be a positive whole number"},
       {"stroke styles", error_of_reader<read_map_stroke_styles_from_value>, R"({"pencil":5})",
        "invalid type: integer `5`, expected struct MapCreatorStrokeStyle"},
-      {"calendar", error_of_reader<read_world_calendar_from_value>, R"({"months":[]})", "missing field `name`"},
-      {"month", error_of_reader<read_calendar_month_from_value>, R"({"name":"m","days":-1})", "invalid value: integer `-1`, expected u32"},
+      {"calendar", error_of_reader<read_world_calendar_from_value>, R"({"months":[]})",
+       "missing field `name`"},
+      {"month", error_of_reader<read_calendar_month_from_value>, R"({"name":"m","days":-1})",
+       "invalid value: integer `-1`, expected u32"},
       {"era", error_of_reader<read_era_from_value>, R"({"name":"e","startsOnDay":3})", ""},
+      {"event", error_of_reader<read_world_event_from_value>,
+       R"({"id":"e","title":"t","day":1,"colour":"red"})", ""},
+      {"event first book", error_of_reader<read_world_event_from_value>,
+       R"({"id":"e","title":"t","day":1,"firstVisibleIn":0})",
+       "First permitted book must be a positive whole number"},
+      {"memo", error_of_reader<read_world_voice_memo_from_value>, R"({"id":"m","speaker":"x"})",
+       "unknown field `speaker`, expected one of `id`, `title`, `asset`, `durationMs`, `transcript`, `note`"},
+      {"constraint", error_of_reader<read_map_constraint_from_value>,
+       R"({"id":"c","kind":"north","featureId":"f","targetId":"t"})",
+       "unknown variant `north`, expected one of `north-of`, `near`, `far`, `visible-from`, `reachable`"},
+      {"constraint word object", error_of_reader<read_map_constraint_from_value>,
+       R"({"id":"c","kind":{"near":null},"featureId":"f","targetId":"t","distance":3})", ""},
+      {"anchor", error_of_reader<read_map_scale_anchor_from_value>,
+       R"({"id":"a","featureId":"f","targetMapId":"m","targetFeatureId":"t","kind":"landmark","point":[10],"targetPoint":[1,2]})",
+       "invalid length 1, expected an array of length 2"},
+      {"anchor kind", error_of_reader<read_map_scale_anchor_from_value>, R"({"id":"a","kind":"door"})",
+       "unknown variant `door`, expected `entrance` or `landmark`"},
+      {"plate", error_of_reader<read_map_story_plate_from_value>, R"({"id":"p","name":"n"})",
+       "missing field `view`"},
+      {"wire", error_of_reader<read_custom_item_wire_from_value>, R"({"symbol":"orb","color":"red"})",
+       "unknown field `color`, expected `symbol`"},
+      {"binding", error_of_reader<read_world_board_binding_from_value>, R"({"kind":"chapter","id":"i"})",
+       "unknown variant `chapter`, expected one of `entity`, `pin`, `event`, `section`"},
+      {"binding kind", error_of_reader<deserialize_world_binding_kind_value>, R"({"pin":1})",
+       "invalid type: integer `1`, expected unit"},
+      {"stroke", error_of_reader<read_world_board_stroke_from_value>,
+       R"({"id":"s","name":"S","color":"c","width":2})", "missing field `points`"},
+      {"edge look", error_of_reader<read_world_board_edge_appearance_from_value>,
+       R"({"arrows":"none","pattern":"solid","tone":"auto","weight":"fine","color":"x"})",
+       "unknown field `color`, expected one of `arrows`, `pattern`, `tone`, `weight`"},
+      {"identity", error_of_reader<read_board_visual_identity_from_value>,
+       R"({"font":"f","accent":"a","palette":[1],"texture":"t"})",
+       "invalid type: integer `1`, expected a string"},
+      {"atmosphere", error_of_reader<read_world_atmosphere_from_value>,
+       R"({"source":"s","image":null,"mode":"m","intensity":1,"blur":0,"overlay":0,"focalX":0,"focalY":0})",
+       "missing field `scene`"},
+      {"composition", error_of_reader<read_bible_composition_from_value>,
+       R"({"version":2,"horizon":null,"sources":[]})",
+       "Unsupported Bible composition version. Open with a compatible Sorvel."},
+      {"selection", error_of_reader<read_bible_source_selection_from_value>,
+       R"({"source":{"kind":"entry","id":"e"},"firstVisibleIn":0})",
+       "Bible source visibility must start at Book 1 or later."},
+      {"section", error_of_reader<read_series_bible_section_from_value>,
+       R"({"id":"s","title":"t","pinned":true})", ""},
+      {"knowledge", error_of_reader<read_world_knowledge_from_value>, R"({"propositions":[]})",
+       "missing field `records`"},
+      {"knowledge record", error_of_reader<read_knowledge_record_from_value>, R"({"id":"k","truth":"maybe"})",
+       "unknown variant `maybe`, expected one of `true`, `false`, `unknown`"},
+      {"passage", error_of_reader<read_knowledge_passage_from_value>,
+       R"({"bookId":"b","sectionId":"s","nodeId":"n"})", "missing field `quote`"},
+      {"quote selection", error_of_reader<read_knowledge_selection_from_value>,
+       R"({"paragraphText":"p","quoteOffset":2.0})", "invalid type: floating point `2.0`, expected usize"},
+      {"decision", error_of_reader<read_knowledge_decision_from_value>,
+       R"({"id":"d","findingId":"f","reason":"r","note":1})", ""},
+      {"review", error_of_reader<read_change_review_record_from_value>, R"({"id":"r","before":"x"})",
+       "data did not match any variant of untagged enum ReviewFactValue"},
+      {"assistance", error_of_reader<read_world_assistance_decision_from_value>, R"({"id":"a","scope":1})",
+       "invalid type: integer `1`, expected a string"},
   };
   check(std::begin(rows), std::end(rows));
+  auto near = deserialize_map_constraint_kind_value(json::parse(R"({"near":null})").value());
+  ASSERT_TRUE(near) << near.error();
+  EXPECT_EQ(near.value(), MapConstraintKind::near);
+  auto entrance = deserialize_map_anchor_kind_value(json::parse(R"("entrance")").value());
+  ASSERT_TRUE(entrance) << entrance.error();
+  EXPECT_EQ(entrance.value(), MapAnchorKind::entrance);
   auto styles = read_map_stroke_styles_from_value(json::parse("{}").value());
   ASSERT_TRUE(styles);
   EXPECT_TRUE(styles->empty());

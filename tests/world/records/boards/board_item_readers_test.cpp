@@ -191,9 +191,10 @@ TEST(BoardItemReaders, ListsIntactAndTracked) {
             "invalid type: null, expected a sequence");
   EXPECT_EQ(read_world_board_stroke_list(parsed(R"([["s","S","#000000",2,[]],"x"])")).error(),
             "invalid type: string \"x\", expected struct WorldBoardStroke");
-  EXPECT_EQ(read_world_board_stroke_from_object(parsed(R"({"id":"s","name":"S","color":"c","width":2})")).error(),
-            "missing field `points`");
-  EXPECT_EQ(read_world_board_stroke_from_object(parsed(R"(["s"])")).error(),
+  EXPECT_EQ(
+      read_world_board_stroke_from_value(parsed(R"({"id":"s","name":"S","color":"c","width":2})")).error(),
+      "missing field `points`");
+  EXPECT_EQ(read_world_board_stroke_from_value(parsed(R"(["s"])")).error(),
             "invalid type: sequence, expected struct WorldBoardStroke");
   EXPECT_EQ(read_world_board_node_list_text("[" + kNode + "]").value().size(), 1u);
 }

@@ -286,6 +286,12 @@ TEST_F(Projects, BookIdsCountBesideABranchOrACompanionRecord) {
       R"("sections":[],"managedAssets":[]},)";
   const fs::path plain = make_project("Plain");
   EXPECT_TRUE(save_book_file_checked(plain / "book.json", book_from(other_id(book_text()))).ok());
+  // A branch's book may not replace a stored book that is no branch, even with the same id.
+  auto gained_branch = save_book_file_checked(plain / "book.json", book_from(book_text("", branch)));
+  ASSERT_FALSE(gained_branch.ok());
+  EXPECT_EQ(gained_branch.error_text(),
+            "Invalid manifest: The experimental branch identity changed. Reopen the branch before saving; the "
+            "project was not changed.");
   const fs::path branched = make_project("Branch", book_text("", branch));
   const std::string stored_branch = read_text(branched / "book.json");
   auto other_branch = save_book_file_checked(branched / "book.json", book_from(other_id(book_text("", branch))));

@@ -152,6 +152,49 @@ TEST(ManuscriptHeadings, AHeadingIsSetFromItsRunsOnlyWhileTheySpellItsText) {
   }
 }
 
+// A right-aligned heading set from runs of different looks ends on the right margin: each span
+// stands where the layout measured it, a code word's blank as wide as the next span's.
+TEST(ManuscriptHeadings, RunsOfDifferentLooksKeepTheLinesAlignment) {
+  struct Case {
+    const char* name;
+    const char* align;
+    bool code_first;
+  };
+  for (const auto& c : {Case{"right, code first", "right", true}, Case{"right, code last", "right", false}}) {
+    model::Heading h;
+    h.id = "heading";
+    h.level = 2;
+    h.text = "Quilla Quillb Quillc";
+    h.text_align = c.align;
+    h.runs.emplace();
+    auto& first = h.runs->emplace_back();
+    first.text = "Quilla ";
+    auto& second = h.runs->emplace_back();
+    second.text = "Quillb ";
+    auto& third = h.runs->emplace_back();
+    third.text = "Quillc";
+    if (c.code_first) {
+      first.code = true;
+      second.code = true;
+    } else {
+      third.code = true;
+    }
+    PrintedBlocks printed(std::string("heading-looks-") + c.align + (c.code_first ? "-first" : "-last"),
+                          {h, paragraph("body", kLongText)});
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Quillc");
+    ASSERT_GT(page, 0);
+    const auto words = test_support::every_word_box(printed.pdf.string(), page);
+    const auto [left, right] = column_of(words);
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    const WordBox first_word = boxes.at("Quilla"), last_word = boxes.at("Quillc");
+    ASSERT_NEAR(first_word.y_min, last_word.y_min, 3) << c.name << ": one line";
+    const WordBox line{first_word.x_min, first_word.y_min, last_word.x_max, last_word.y_max};
+    const auto [edge, column] = edges(line, c.align, left, right);
+    EXPECT_NEAR(edge, column, 1.5) << c.name;
+  }
+}
+
 // Runs that spell the text are set as runs even when none changes the look: in their own case,
 // where the plain text takes the rule's capitals.
 TEST(ManuscriptHeadings, PlainRunsThatSpellTheTextAreSetAsRuns) {

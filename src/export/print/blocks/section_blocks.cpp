@@ -155,9 +155,11 @@ void draw_heading_runs(Composition& composition, std::uint8_t level, const std::
     float shift = 0;
     if (align == "left") shift = context.margin_left_mm - page.left;
     if (align == "right") shift = page.right_margin - context.margin_right_mm;
-    set_span_line(context, measurer, line.spans,
-                  {0, 1, 0, line.x.front() + shift, layout.face.size, false, false}, layout.face.slot,
-                  line.baseline, nullptr, false);
+    // Each span where the layout measured it, so that the line ends where its alignment put it
+    // even when a blank between two spans of different looks is narrower in one than the other.
+    std::vector<float> x = line.x;
+    for (float& at : x) at += shift;
+    set_spans_at(context, measurer, line.spans, x, layout.face.slot, layout.face.size, line.baseline);
   }
   context.cursor_y_mm = layout.baseline_after;
 }

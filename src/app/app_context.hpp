@@ -19,6 +19,7 @@
 #include "src/app/events.hpp"
 #include "src/app/runtime.hpp"
 #include "src/app/state_registry.hpp"
+#include "src/platform/path_resolver.hpp"
 
 namespace sorvel::model {
 struct Reminder;
@@ -82,6 +83,9 @@ class AppContext {
   }
 
   Shell* shell = nullptr;
+
+  // The shell's path resolver: where the program's resources and the user's data are.
+  platform::PathResolver paths = platform::desktop_path_resolver();
 
   // Whether self-update is configured; set by the update module at start-up.
   std::function<bool()> update_supported;

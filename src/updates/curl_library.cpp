@@ -12,7 +12,8 @@ Result<void> load_curl(CurlLibrary& a) {
   auto failure = platform::load_functions(
       {"libcurl.so.4"},
       {function_slot("curl_global_init", global_init), function_slot("curl_easy_init", a.easy_init),
-       function_slot("curl_easy_cleanup", a.easy_cleanup), function_slot("curl_easy_setopt", a.easy_setopt),
+       function_slot("curl_easy_cleanup", a.easy_cleanup), function_slot("curl_easy_reset", a.easy_reset),
+       function_slot("curl_easy_setopt", a.easy_setopt),
        function_slot("curl_easy_perform", a.easy_perform), function_slot("curl_easy_getinfo", a.easy_getinfo),
        function_slot("curl_easy_strerror", a.easy_strerror),
        function_slot("curl_slist_append", a.slist_append),

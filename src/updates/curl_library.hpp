@@ -12,6 +12,8 @@ namespace sorvel::updates {
 struct CurlLibrary {
   CURL* (*easy_init)();
   void (*easy_cleanup)(CURL*);
+  // Clears a handle's options between requests; its live connections and TLS sessions stay.
+  void (*easy_reset)(CURL*);
   CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
   CURLcode (*easy_perform)(CURL*);
   CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);

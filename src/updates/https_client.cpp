@@ -84,19 +84,18 @@ bool phase_elapsed(const HttpsRequest& request, const Transfer& t) {
 
 // Runs the transfer, waking at least every `kWakeInterval` to ask the caller whether to stop, so
 // a cancel is seen promptly even while the server sends nothing.
-CURLcode perform(const CurlLibrary* api, CURL* curl, const HttpsRequest& request, Transfer& t) {
-  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(api->multi_init(), api->multi_cleanup);
-  if (!multi || api->multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
+CURLcode perform(const CurlLibrary* api, CURLM* multi, CURL* curl, const HttpsRequest& request, Transfer& t) {
+  if (api->multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
   CURLcode result = CURLE_OK;
   bool done = false;
   while (!done) {
     int running = 0;
-    if (api->multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (api->multi_perform(multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     int queued = 0;
-    while (CURLMsg* message = api->multi_info_read(multi.get(), &queued))
+    while (CURLMsg* message = api->multi_info_read(multi, &queued))
       if (message->msg == CURLMSG_DONE) {
         result = message->data.result;
         done = true;
@@ -106,48 +105,68 @@ CURLcode perform(const CurlLibrary* api, CURL* curl, const HttpsRequest& request
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
-    if (api->multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWakeInterval.count()), nullptr) !=
-        CURLM_OK) {
+    if (api->multi_poll(multi, nullptr, 0, static_cast<int>(kWakeInterval.count()), nullptr) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     if (!t.stop_reason && t.callbacks->should_stop) t.stop_reason = t.callbacks->should_stop();
     if (t.stop_reason) break;
   }
-  api->multi_remove_handle(multi.get(), curl);
+  api->multi_remove_handle(multi, curl);
   return result;
 }
 
 }  // namespace
 
-Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
-                                    HttpsFailure* failure) {
+struct HttpsClient::Handles {
+  const CurlLibrary* api = nullptr;
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;                  // holds the connection cache the easy handle's transfers reuse
+  char error_text[CURL_ERROR_SIZE] = {0};  // the handle keeps pointing here between requests
+  ~Handles() {
+    if (multi != nullptr) api->multi_cleanup(multi);
+    if (easy != nullptr) api->easy_cleanup(easy);
+  }
+};
+
+HttpsClient::HttpsClient(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
+HttpsClient::HttpsClient(HttpsClient&&) noexcept = default;
+HttpsClient& HttpsClient::operator=(HttpsClient&&) noexcept = default;
+HttpsClient::~HttpsClient() = default;
+
+Result<HttpsClient> HttpsClient::create() {
+  std::string unavailable;
+  const CurlLibrary* api = curl_library(unavailable);
+  if (api == nullptr) return make_error(unavailable);
+  auto handles = std::make_unique<Handles>();
+  handles->api = api;
+  handles->easy = api->easy_init();
+  handles->multi = handles->easy == nullptr ? nullptr : api->multi_init();
+  if (handles->multi == nullptr) return make_error("The update request could not be prepared.");
+  return HttpsClient(std::move(handles));
+}
+
+Result<HttpsResponseHead> HttpsClient::get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
+                                           HttpsFailure* failure) {
   HttpsFailure ignored;
   if (failure == nullptr) failure = &ignored;
   *failure = HttpsFailure::Other;
-  std::string unavailable;
-  const CurlLibrary* api = curl_library(unavailable);
-  if (api == nullptr) {
-    *failure = HttpsFailure::Setup;
-    return make_error(unavailable);
-  }
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
-  if (!curl) {
-    *failure = HttpsFailure::Setup;
-    return make_error("The update request could not be prepared.");
-  }
+  const CurlLibrary* api = handles_->api;
+  // Options of an earlier request are cleared; its connection stays for this one.
+  api->easy_reset(handles_->easy);
   Transfer t;
   t.api = api;
-  t.curl = curl.get();
+  t.curl = handles_->easy;
   t.callbacks = &callbacks;
-  char error_text[CURL_ERROR_SIZE] = {0};
+  char* error_text = handles_->error_text;
+  error_text[0] = '\0';
 
   curl_slist* header_list = nullptr;
   for (const auto& [name, value] : request.headers)
     header_list = api->slist_append(header_list, (name + ": " + value).c_str());
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_guard(header_list, api->slist_free_all);
 
-  CURL* c = curl.get();
+  CURL* c = handles_->easy;
   api->easy_setopt(c, CURLOPT_URL, request.url.c_str());
   api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
   api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, request.protocols.c_str());
@@ -183,7 +202,7 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
   api->easy_setopt(c, CURLOPT_WRITEDATA, &t);
 
   t.started = std::chrono::steady_clock::now();
-  const CURLcode code = perform(api, c, request, t);
+  const CURLcode code = perform(api, handles_->multi, c, request, t);
   if (t.stop_reason) return make_error(*t.stop_reason);
   if (code != CURLE_OK) {
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
@@ -205,8 +224,28 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
   return t.head;
 }
 
+Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
+                                    HttpsFailure* failure) {
+  auto client = HttpsClient::create();
+  if (!client) {
+    if (failure) *failure = HttpsFailure::Setup;
+    return std::move(client).take_error();
+  }
+  return client->get(request, callbacks, failure);
+}
+
 Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_t limit,
                                          HttpsFailure* failure) {
+  auto client = HttpsClient::create();
+  if (!client) {
+    if (failure) *failure = HttpsFailure::Setup;
+    return std::move(client).take_error();
+  }
+  return client->get_document(request, limit, failure);
+}
+
+Result<HttpsDocument> HttpsClient::get_document(const HttpsRequest& request, std::size_t limit,
+                                                HttpsFailure* failure) {
   HttpsDocument doc;
   bool too_large = false;
   HttpsCallbacks callbacks;
@@ -217,7 +256,7 @@ Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_
     }
     doc.body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
   };
-  auto head = https_get(request, callbacks, failure);
+  auto head = get(request, callbacks, failure);
   if (!head) return std::move(head).take_error();
   if (too_large) {
     if (failure) *failure = HttpsFailure::TooLarge;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,9 +32,9 @@ struct HttpsRequest {
   // (from the head's end); zero means none. Either elapsed counts as a time-out.
   std::chrono::milliseconds response_timeout{0};
   std::chrono::milliseconds body_timeout{0};
-  std::string proxy;    // empty: libcurl's usual environment-driven choice
-  std::string ca_file;  // trusted certificates in place of the system's; empty: the system's
-  std::string method;   // empty: GET
+  std::string proxy;                // empty: libcurl's usual environment-driven choice
+  std::string ca_file;              // trusted certificates in place of the system's; empty: the system's
+  std::string method;               // empty: GET
   std::optional<std::string> body;  // sent as the request's content
   std::string protocols = "https";  // libcurl's list, such as "http,https"
   // Off: a redirect is answered as it is, its target in `redirect_url`, for the caller to judge.
@@ -67,16 +68,40 @@ inline constexpr std::chrono::milliseconds kWakeInterval{200};
 // Body: a success answer's head came whole but its body broke off (not by a time-out).
 enum class HttpsFailure { None, Unreachable, TooLarge, Setup, Body, Other };
 
-// Runs the request; answers the final response's head, or the failure's text (its kind
-// in `failure` when given: no connection, a failed name lookup or a time-out is Unreachable).
-Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
-                                    HttpsFailure* failure = nullptr);
-
-// Convenience for small documents: the body is gathered up to `limit` bytes.
+// A small document's answer: its body gathered up to a limit.
 struct HttpsDocument {
   long status = 0;
   std::string body;
 };
+
+// One client for the requests of one operation, made before the first and used for each in
+// turn: connections and TLS sessions it opened stay open between its requests, so several
+// files from one host share a connection. Not for use by two threads at once.
+class HttpsClient {
+ public:
+  // The reason, when libcurl cannot be opened or its handles cannot be made.
+  static Result<HttpsClient> create();
+  HttpsClient(HttpsClient&&) noexcept;
+  HttpsClient& operator=(HttpsClient&&) noexcept;
+  ~HttpsClient();
+
+  // Runs the request; answers the final response's head, or the failure's text (its kind
+  // in `failure` when given: no connection, a failed name lookup or a time-out is Unreachable).
+  Result<HttpsResponseHead> get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
+                                HttpsFailure* failure = nullptr);
+  // The body is gathered up to `limit` bytes; a longer one fails as TooLarge.
+  Result<HttpsDocument> get_document(const HttpsRequest& request, std::size_t limit,
+                                     HttpsFailure* failure = nullptr);
+
+ private:
+  struct Handles;
+  explicit HttpsClient(std::unique_ptr<Handles> handles);
+  std::unique_ptr<Handles> handles_;
+};
+
+// A single request on a client of its own.
+Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
+                                    HttpsFailure* failure = nullptr);
 Result<HttpsDocument> https_get_document(const HttpsRequest& request, std::size_t limit,
                                          HttpsFailure* failure = nullptr);
 

@@ -93,6 +93,33 @@ TEST(ShippedFonts, AnUnreadableInstalledCopyFallsBackToTheNextFolder) {
   fs::remove_all(root);
 }
 
+// The resource folder is the one the application's path resolver names; a file it lacks, or a
+// resolver that cannot name a folder, leaves the build tree's copy.
+TEST(ShippedFonts, TheResourceFolderComesFromTheApplicationsResolver) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("sorvel-resolver-" + std::to_string(::getpid()));
+  const std::string own = "resources/fonts/curated/OnlyHere-Regular.ttf";
+  fs::create_directories((root / own).parent_path());
+  std::ofstream(root / own, std::ios::binary) << *builtin_face_bytes("Inter", FaceStyle::Regular);
+  platform::PathResolver app;
+  app.resource_dir = [&]() -> Result<fs::path> { return root; };
+  auto bytes = read_resource_font_file(app, own);
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  EXPECT_EQ(**bytes, *builtin_face_bytes("Inter", FaceStyle::Regular));
+  EXPECT_TRUE(resource_font_reader(app)(own).ok());
+  EXPECT_FALSE(read_resource_font_file(own).ok());  // not in the desktop's folders
+
+  const std::string shipped = "resources/fonts/curated/Lora-Regular.ttf";
+  EXPECT_TRUE(read_resource_font_file(app, shipped).ok());  // the build tree's copy
+  app.resource_dir = []() -> Result<fs::path> { return make_error("no folder"); };
+  EXPECT_TRUE(read_resource_font_file(app, shipped).ok());
+  auto missing = read_resource_font_file(app, own);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind("Cannot read the bundled font \"" + own + "\": ", 0), 0u)
+      << missing.error();
+  fs::remove_all(root);
+}
+
 TEST(WebFontCatalogue, LoadsEveryEntryWithEmbeddableStyles) {
   auto entries = load_web_font_catalogue();
   ASSERT_TRUE(entries.ok()) << entries.error();

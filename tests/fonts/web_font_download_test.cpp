@@ -56,6 +56,22 @@ TEST_F(WebFontDownload, FacesInStyleSheetOrderWithTheirNames) {
   EXPECT_EQ(requests[0].headers["user-agent"].size(), 145u);
 }
 
+// The style sheet and every face go through one client, so a host that keeps its connections
+// open serves the whole call on one.
+TEST_F(WebFontDownload, OneClientServesTheStyleSheetAndEveryFace) {
+  server->keep_connections_alive(true);
+  style_sheet(
+      "/css2?family=Lora:ital,wght@0,400;1,400",
+      face_rule("normal", "400", server->url("/r.ttf")) + face_rule("italic", "400", server->url("/i.ttf")));
+  server->route("/r.ttf", {200, kTrueType});
+  server->route("/i.ttf", {200, kTrueType});
+  auto faces = download_web_font_faces("Lora", {"regular", "italic"}, service);
+  ASSERT_TRUE(faces.ok()) << faces.error();
+  EXPECT_EQ(faces->size(), 2u);
+  EXPECT_EQ(server->requests().size(), 3u);
+  EXPECT_EQ(server->connections(), 1u);
+}
+
 TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
   style_sheet("/css2?family=Gone:ital,wght@0,400", "", 404);
   style_sheet("/css2?family=Broken:ital,wght@0,400", "", 500);

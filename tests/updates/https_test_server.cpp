@@ -83,40 +83,47 @@ void HttpsTestServer::serve() {
     try {
       asio::ssl::stream<tcp::socket> stream(std::move(socket), impl_->tls);
       stream.handshake(asio::ssl::stream_base::server);
+      ++connections_;
       beast::flat_buffer buffer;
-      http::request<http::string_body> request;
-      http::read(stream, buffer, request);
-      Request seen;
-      seen.target = std::string(request.target());
-      for (const auto& field : request) {
-        std::string name(field.name_string());
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        seen.headers[name] = std::string(field.value());
-      }
-      Route route{404, "not found"};
-      {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(seen);
-        if (auto it = routes_.find(seen.target); it != routes_.end()) route = it->second;
-      }
-      std::function<Route(const Request&)> responder;
-      {
-        std::lock_guard lock(mutex_);
-        responder = responder_;
-      }
-      if (responder) route = responder(seen);
-      if (route.before_head) route.before_head();
-      std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " +
-                         std::string(http::obsolete_reason(static_cast<http::status>(route.status))) +
-                         "\r\nConnection: close\r\n";
-      if (route.content_length) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
-      head += route.extra_headers + "\r\n";
-      asio::write(stream, asio::buffer(head));
-      const size_t body_size = std::min(route.body.size(), route.send_bytes.value_or(route.body.size()));
-      for (size_t offset = 0; offset < body_size; offset += route.chunk_size) {
-        const size_t n = std::min(route.chunk_size, body_size - offset);
-        asio::write(stream, asio::buffer(route.body.data() + offset, n));
-        if (route.between_chunks.count() > 0) std::this_thread::sleep_for(route.between_chunks);
+      for (;;) {
+        http::request<http::string_body> request;
+        http::read(stream, buffer, request);
+        Request seen;
+        seen.target = std::string(request.target());
+        for (const auto& field : request) {
+          std::string name(field.name_string());
+          for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          seen.headers[name] = std::string(field.value());
+        }
+        Route route{404, "not found"};
+        {
+          std::lock_guard lock(mutex_);
+          requests_.push_back(seen);
+          if (auto it = routes_.find(seen.target); it != routes_.end()) route = it->second;
+        }
+        std::function<Route(const Request&)> responder;
+        {
+          std::lock_guard lock(mutex_);
+          responder = responder_;
+        }
+        if (responder) route = responder(seen);
+        if (route.before_head) route.before_head();
+        std::string head =
+            "HTTP/1.1 " + std::to_string(route.status) + " " +
+            std::string(http::obsolete_reason(static_cast<http::status>(route.status))) +
+            (keep_alive_ && !route.send_bytes && route.content_length ? "\r\nConnection: keep-alive\r\n"
+                                                                      : "\r\nConnection: close\r\n");
+        if (route.content_length) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
+        head += route.extra_headers + "\r\n";
+        asio::write(stream, asio::buffer(head));
+        const size_t body_size = std::min(route.body.size(), route.send_bytes.value_or(route.body.size()));
+        for (size_t offset = 0; offset < body_size; offset += route.chunk_size) {
+          const size_t n = std::min(route.chunk_size, body_size - offset);
+          asio::write(stream, asio::buffer(route.body.data() + offset, n));
+          if (route.between_chunks.count() > 0) std::this_thread::sleep_for(route.between_chunks);
+        }
+        // A cut answer or one without a length ends with its connection.
+        if (!keep_alive_ || route.send_bytes || !route.content_length) break;
       }
       stream.shutdown(ec);
     } catch (...) {

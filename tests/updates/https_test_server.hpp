@@ -6,10 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,8 +25,8 @@ class HttpsTestServer {
     bool content_length = true;      // false: no Content-Length, the body ends with the connection
     std::size_t chunk_size = 16384;  // written in pieces of this size
     std::string extra_headers = {};  // whole header lines, each ending in CRLF
-    std::optional<std::size_t> send_bytes = {};  // the connection closes after this much of the body
-    std::function<void()> before_head = {};   // runs before the answer is written (a silent server)
+    std::optional<std::size_t> send_bytes = {};   // the connection closes after this much of the body
+    std::function<void()> before_head = {};       // runs before the answer is written (a silent server)
     std::chrono::milliseconds between_chunks{0};  // a pause after each piece (a slow host)
   };
   struct Request {
@@ -43,6 +43,11 @@ class HttpsTestServer {
   std::string url(const std::string& target) const;
   const std::filesystem::path& certificate_file() const { return certificate_; }
   std::vector<Request> requests() const;
+  // Keeps each connection open for the client's next request (HTTP keep-alive); off, every
+  // answer closes its connection.
+  void keep_connections_alive(bool on) { keep_alive_ = on; }
+  // The connections accepted so far.
+  std::size_t connections() const { return connections_; }
 
  private:
   struct Impl;
@@ -55,6 +60,8 @@ class HttpsTestServer {
   std::function<Route(const Request&)> responder_;
   std::vector<Request> requests_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> keep_alive_{false};
+  std::atomic<std::size_t> connections_{0};
   std::thread thread_;
 };
 

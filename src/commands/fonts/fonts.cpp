@@ -86,7 +86,7 @@ app::Answer font_glyph_coverage(app::Call& call) {
     auto project = persistence::load_project(*folder);
     if (!project) return make_error(project.error_text());
     auto rows = fonts::glyph_coverage_with_suggestions(project->book, active_style(project->book), *folder,
-                                                       slots, fonts::resource_font_reader());
+                                                       slots, fonts::resource_font_reader(call.app().paths));
     return json::write_compact(rows);
   });
 }
@@ -137,7 +137,7 @@ app::Answer curated_font_faces(app::Call& call) {
     if (!family) return make_error(family.error());
     std::vector<model::FacePreview> out;
     for (const auto& face : family->faces) {
-      auto bytes = fonts::read_resource_font_file(face.file);
+      auto bytes = fonts::read_resource_font_file(call.app().paths, face.file);
       if (!bytes) return make_error(bytes.error());
       auto preview = font_face_data_url(file_stem(face.file), **bytes);
       if (!preview) return std::move(preview).take_error();
@@ -154,7 +154,7 @@ app::Answer curated_font_preview(app::Call& call) {
     if (!family) return make_error(family.error());
     if (family->faces.empty()) return make_error("Unknown curated font: " + id);
     const auto& face = family->faces.front();
-    auto bytes = fonts::read_resource_font_file(face.file);
+    auto bytes = fonts::read_resource_font_file(call.app().paths, face.file);
     if (!bytes) return make_error(bytes.error());
     auto preview = font_face_data_url(file_stem(face.file), **bytes);
     if (!preview) return std::move(preview).take_error();
@@ -172,7 +172,7 @@ app::Answer font_import_bundled(app::Call& call) {
     if (!family) return make_error(family.error());
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& face : family->faces) {
-      auto bytes = fonts::read_resource_font_file(face.file);
+      auto bytes = fonts::read_resource_font_file(call.app().paths, face.file);
       if (!bytes) return make_error(bytes.error());
       files.emplace_back(fs::path(face.file).filename().string(), **bytes);
     }

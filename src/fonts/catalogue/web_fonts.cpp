@@ -126,6 +126,9 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
                                                             const WebFontService& service) {
   auto path = web_font_request_path(family, variants);
   if (!path) return make_error(path.error());
+  // One client for the style sheet and every face, so the faces reuse its connection.
+  auto client = updates::HttpsClient::create();
+  if (!client) return make_error("Could not start the download: " + client.error());
   updates::HttpsRequest request;
   request.url = service.host + *path;
   request.user_agent = kUserAgent;
@@ -136,7 +139,7 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
   request.body_timeout = service.body_limit;
   request.ca_file = service.ca_file;
   updates::HttpsFailure failure = updates::HttpsFailure::None;
-  auto sheet = updates::https_get_document(request, service.style_sheet_limit, &failure);
+  auto sheet = client->get_document(request, service.style_sheet_limit, &failure);
   if (!sheet && failure == updates::HttpsFailure::Body)
     return make_error("Could not read the Google Fonts response.");
   if (!sheet) return make_error(request_failure(failure, 0, family, sheet.error()));
@@ -176,7 +179,7 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
   std::vector<DownloadedFace> faces;
   for (Source& source : sources) {
     request.url = source.url;
-    auto body = updates::https_get_document(request, service.face_limit, &failure);
+    auto body = client->get_document(request, service.face_limit, &failure);
     if (!body) {
       if (failure == updates::HttpsFailure::TooLarge || failure == updates::HttpsFailure::Body)
         return make_error("Could not download " + quoted(family) + ".");

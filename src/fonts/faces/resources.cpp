@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Installed layout: <prefix>/bin/sorvel with its resources in <prefix>/share/sorvel.
-std::optional<fs::path> installed_resource_folder() {
-  std::error_code error;
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  return program.parent_path().parent_path() / "share" / "sorvel";
-}
-
 bool stays_inside(std::string_view relative) {
   fs::path path(relative);
   if (relative.empty() || path.is_absolute() || relative.find('\0') != std::string_view::npos) return false;
@@ -49,13 +41,16 @@ const char* style_token(FaceStyle style) {
 
 namespace {
 
-// The installed resource folder first, then the build tree's.
-std::vector<fs::path> resource_folders() {
+// The resource folder the resolver names first, then the build tree's.
+std::vector<fs::path> resource_folders(const platform::PathResolver& app) {
   std::vector<fs::path> folders;
-  if (auto installed = installed_resource_folder()) folders.push_back(*installed);
+  if (app.resource_dir)
+    if (auto installed = app.resource_dir()) folders.push_back(*installed);
   folders.emplace_back(SORVEL_BUILD_RESOURCE_DIR);
   return folders;
 }
+
+std::vector<fs::path> resource_folders() { return resource_folders(platform::desktop_path_resolver()); }
 
 }  // namespace
 
@@ -98,13 +93,20 @@ Result<FontBytes> read_resource_font_file_in(const std::vector<fs::path>& folder
   return make_error("Cannot read the bundled font \"" + std::string(relative) + "\": " + cause);
 }
 
+Result<FontBytes> read_resource_font_file(const platform::PathResolver& app, std::string_view relative) {
+  return read_resource_font_file_in(resource_folders(app), relative);
+}
+
 Result<FontBytes> read_resource_font_file(std::string_view relative) {
   return read_resource_font_file_in(resource_folders(), relative);
 }
 
-ResourceFontReader resource_font_reader() {
-  return [](const std::string& relative) { return read_resource_font_file(relative); };
+ResourceFontReader resource_font_reader(platform::PathResolver app) {
+  return
+      [app = std::move(app)](const std::string& relative) { return read_resource_font_file(app, relative); };
 }
+
+ResourceFontReader resource_font_reader() { return resource_font_reader(platform::desktop_path_resolver()); }
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "json/result.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
+#include "src/platform/path_resolver.hpp"
 
 namespace sorvel::fonts {
 
@@ -18,15 +19,20 @@ namespace sorvel::fonts {
 // "resources/fonts/curated/Lora-Regular.ttf"): the installed resource folder first, then the
 // build tree's. Paths that leave the folder are refused.
 Result<std::filesystem::path> resolve_builtin_font_path(std::string_view relative);
-// The bytes of such a file: the first of the folders where it resolves and reads whole; the error
-// names the relative path and the last failure's cause.
+// The bytes of such a file: from the resource folder `app`'s resolver names, else from the build
+// tree's (a run from a build folder). The error names the relative path and the last failure's
+// cause: "Cannot read the bundled font "{file}": {cause}".
+Result<FontBytes> read_resource_font_file(const platform::PathResolver& app, std::string_view relative);
+// The same over the desktop's own resolver.
 Result<FontBytes> read_resource_font_file(std::string_view relative);
+// The first of `folders` where the file resolves and reads whole.
 Result<FontBytes> read_resource_font_file_in(const std::vector<std::filesystem::path>& folders,
                                              std::string_view relative);
 
 // Reads a shipped font by its path text for code handed a reader (the glyph coverage's
-// suggestions): exactly what `read_resource_font_file` answers, its error text included.
+// suggestions): exactly what `read_resource_font_file` answers for `app`, its error text included.
 using ResourceFontReader = std::function<Result<FontBytes>(const std::string&)>;
+ResourceFontReader resource_font_reader(platform::PathResolver app);
 ResourceFontReader resource_font_reader();
 
 // The bytes of a built-in face: "Gelasio", "Inter", "Caveat", "Source Code Pro", "Work Sans",

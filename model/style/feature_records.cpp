@@ -77,6 +77,13 @@ SORVEL_JSON_RECORD_TABLE(EditionRecordInput, "EditionRecordInput", j::RecordOpti
                          j::field<&EditionRecordInput::target>("target"),
                          j::field<&EditionRecordInput::engine_version>("engineVersion"));
 
+Result<EditionRecordInput> read_edition_record_input_from_value(const j::Value& object) {
+  return j::read_value<EditionRecordInput>(object);
+}
+Result<EditionRecordInput> visit_edition_record_input(const j::Value& array) {
+  return j::read_value<EditionRecordInput>(array);
+}
+
 namespace markdown_import {
 SORVEL_JSON_RECORD_TABLE(Choice, "Choice", j::refuse_unknown_keys(), j::field<&Choice::path>("path"),
                          j::field<&Choice::action>("action"),

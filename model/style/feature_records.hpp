@@ -107,6 +107,10 @@ struct EditionRecordInput {
   bool operator==(const EditionRecordInput&) const = default;
 };
 SORVEL_JSON_RECORD(EditionRecordInput);
+// The `entry` of `editions_record` from a parsed object by its keys, and from its positional form
+// (an array of all six).
+Result<EditionRecordInput> read_edition_record_input_from_value(const json::Value& object);
+Result<EditionRecordInput> visit_edition_record_input(const json::Value& array);
 
 namespace markdown_import {
 // What the author decided for one note of a Markdown folder imported into a World ("struct

@@ -83,9 +83,32 @@ TEST(ReleaseArguments, ADerivedEditionRecord) {
       {"{" + fields + R"(,"meetsStandard":true,"meetsStandard":false})", "read"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(refusal(record, text), expected) << text;
-  EXPECT_EQ(refusal(&read_edition_record_input_from_value, R"(["e","a","s","n","t","v"])"), "read");
-  EXPECT_EQ(refusal(&read_edition_record_input_from_value, R"(["e","a","s","n","t"])"),
-            "invalid length 5, expected struct EditionRecordInput with 6 elements");
+}
+
+// The `entry` of `editions_record`: an object goes to the keyed reader, an array to the positional
+// one, and anything else is refused naming the record.
+TEST(ReleaseArguments, AnEditionEntryByItsForm) {
+  const auto entry = &read_edition_entry_argument;
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"exportId":"e","at":"a","styleProfileId":"s","styleProfileName":"n","target":"t","engineVersion":"v"})",
+       "read"},
+      {R"(["e","a","s","n","t","v"])", "read"},
+      {R"(["e","a","s","n","t"])", "invalid length 5, expected struct EditionRecordInput with 6 elements"},
+      {R"({"styleProfileId":"s","styleProfileName":"n","target":"t","engineVersion":"v"})",
+       "missing field `exportId`"},
+      {"null", "invalid type: null, expected struct EditionRecordInput"},
+      {R"("e")", "invalid type: string \"e\", expected struct EditionRecordInput"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(refusal(entry, text), expected) << text;
+  auto keyed = model::read_edition_record_input_from_value(
+      json::parse(R"({"exportId":"e","at":"a","styleProfileId":"s","styleProfileName":"n","target":"t",)"
+                  R"("engineVersion":"v"})")
+          .value());
+  auto positional = model::visit_edition_record_input(json::parse(R"(["e","a","s","n","t","v"])").value());
+  ASSERT_TRUE(keyed) << keyed.error();
+  ASSERT_TRUE(positional) << positional.error();
+  EXPECT_EQ(*keyed, *positional);
+  EXPECT_EQ(keyed->engine_version, "v");
 }
 
 // Not a release record, but written by this layer for the typeset writing page.

@@ -35,7 +35,7 @@ app::Answer editions_save(app::Call& call) {
 
 app::Answer editions_record(app::Call& call) {
   auto project = path_arg(call, "projectPath");
-  auto entry = app::arg_read_by(call, "entry", &read_edition_record_input_from_value);
+  auto entry = app::arg_read_by(call, "entry", &read_edition_entry_argument);
   return ledger_or_error(p::record_edition_export(project, entry));
 }
 

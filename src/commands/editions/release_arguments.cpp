@@ -1,6 +1,7 @@
 #include "src/commands/editions/release_arguments.hpp"
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -27,8 +28,10 @@ Result<model::SectionFingerprint> read_section_fingerprint_from_value(const json
 Result<model::DerivedEditionRecord> read_derived_edition_record_from_value(const json::Value& value) {
   return read_release_record<model::DerivedEditionRecord>(value);
 }
-Result<model::EditionRecordInput> read_edition_record_input_from_value(const json::Value& value) {
-  return read_release_record<model::EditionRecordInput>(value);
+Result<model::EditionRecordInput> read_edition_entry_argument(const json::Value& value) {
+  if (value.is_object()) return model::read_edition_record_input_from_value(value);
+  if (value.is_array()) return model::visit_edition_record_input(value);
+  return make_error(json::invalid_type_message(value, "struct EditionRecordInput"));
 }
 
 }  // namespace sorvel::commands

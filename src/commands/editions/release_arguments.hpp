@@ -16,7 +16,8 @@ Result<model::EditionLedger> read_edition_ledger_from_value(const json::Value& v
 Result<model::EditionRecord> read_edition_record_from_value(const json::Value& value);
 Result<model::SectionFingerprint> read_section_fingerprint_from_value(const json::Value& value);
 Result<model::DerivedEditionRecord> read_derived_edition_record_from_value(const json::Value& value);
-// The `entry` of `editions_record`, by the same procedure.
-Result<model::EditionRecordInput> read_edition_record_input_from_value(const json::Value& value);
+// The `entry` of `editions_record`: an object by the record's keyed reader, an array by its
+// positional one; any other value is the wrong type.
+Result<model::EditionRecordInput> read_edition_entry_argument(const json::Value& value);
 
 }  // namespace sorvel::commands

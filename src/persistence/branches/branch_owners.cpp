@@ -78,7 +78,8 @@ Result<void> load_canonical_world(const fs::path& world_file, const model::Book*
   }
   if (auto pending = ensure_no_pending_recovery(*folder); !pending) return pending;
 
-  auto bytes = read_file(world_file, FileKind::Record, Links::Refuse);
+  // A World is read whole at any size, as its store reads it: a World that opens can be branched.
+  auto bytes = read_whole_file(world_file, FileKind::Record, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
@@ -150,7 +151,7 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
     }
   }
 
-  auto world_bytes = read_file(*world_file, FileKind::Record, Links::Refuse);
+  auto world_bytes = read_whole_file(*world_file, FileKind::Record, Links::Refuse);
   if (!world_bytes) return std::move(world_bytes).take_error();
   auto world = json::read_text<model::World>(*world_bytes);
   if (!world) return std::move(world).take_error();

@@ -5,6 +5,7 @@
 #include "src/import/saved_project.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -48,6 +49,19 @@ TEST_F(LargeBook, EveryReaderOfTheBookFileReadsItWhole) {
   auto drafts = create_draft(folder, std::string("Second"));
   EXPECT_TRUE(drafts.ok()) << drafts.error();
   fs::remove_all(folder / "drafts");
+}
+
+// A World opens at any size too, so the owners of its book, which every branch command resolves
+// first, read and hash it whole.
+TEST_F(LargeBook, TheBranchOwnersReadTheWorldWhole) {
+  const fs::path folder = make_project();
+  const std::string world = R"({"id":"w1","name":"Marsh","createdAt":"c","updatedAt":"u"})" +
+                            std::string(size_cap(FileKind::Record) + 16, ' ');
+  testing::write_text(folder / "world.json", world);
+  auto owners = resolve_branch_owners(folder.string(), root() / "no-series.json");
+  ASSERT_TRUE(owners.ok()) << owners.error();
+  EXPECT_EQ(owners->world_name, "Marsh");
+  EXPECT_EQ(owners->world_sha256, content_hash_hex(world));
 }
 
 }  // namespace

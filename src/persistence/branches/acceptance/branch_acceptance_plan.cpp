@@ -443,7 +443,7 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path,
   if (!book) return make_error("Selected manuscript is invalid: " + book.error());
   auto world_value = planned_document_value(plan.files, canon_roots, "world", "world.json");
   if (!world_value) return std::move(world_value).take_error();
-  auto world = json::read_record<model::World>(*world_value);
+  auto world = model::deserialize_world_value(std::move(*world_value));
   if (!world) return make_error("Selected World is invalid: " + world.error());
   if (book->id != s.identity.base_book_id || world->id != s.identity.base_world_id ||
       book->metadata.experimental_branch) {

@@ -242,7 +242,7 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   if (!canon_world_entry) return make_error("Canon World missing");
   auto canon_world = read_compared_json(canon_roots, *canon_world_entry);
   if (!canon_world) return std::move(canon_world).take_error();
-  if (auto world = json::read_record<model::World>(*canon_world); !world) {
+  if (auto world = model::deserialize_world_value_ref(*canon_world); !world) {
     return make_error("Current canon World is invalid: " + world.error());
   }
   const Value& book_id = (*canon_book)["id"];

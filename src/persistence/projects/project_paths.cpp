@@ -93,9 +93,10 @@ ProjectStatus delete_project_asset(const fs::path& folder, const std::string& fi
   if (auto gates = project_gates(folder); !gates) return gates.error();
   if (auto checked = check_assets_folder(folder); !checked) return checked.error();
   const fs::path file = folder / "assets" / file_name;
-  auto info = link_metadata(file);
-  if (!info) return ProjectError::io(info.error());
-  if (!info->has_value()) return ProjectError::not_found("Asset not found: " + file_name);
+  // Looked at through a link, as the asset is read: a name whose file cannot be looked at (a link
+  // whose file has gone included) names no asset.
+  auto info = followed_metadata(file);
+  if (!info || !info->has_value()) return ProjectError::not_found("Asset not found: " + file_name);
   if (::unlink(file.c_str()) != 0) return ProjectError::io(os_error_text(errno));
   return project_ok();
 }

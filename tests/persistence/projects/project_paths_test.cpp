@@ -79,6 +79,16 @@ TEST_F(ProjectPaths, AssetsAreImportedUnderFreshNamesAndDeleted) {
   EXPECT_TRUE(folder_names(project_ / "assets").empty());
   EXPECT_EQ(delete_project_asset(project_, *stored).error_text(),
             "Project not found: Asset not found: " + *stored);
+  // A link whose file has gone names no asset: it is not found, and stays.
+  fs::create_symlink(root() / "outside" / "gone.png", project_ / "assets" / "dangling.png");
+  EXPECT_EQ(delete_project_asset(project_, "dangling.png").error_text(),
+            "Project not found: Asset not found: dangling.png");
+  EXPECT_TRUE(fs::is_symlink(project_ / "assets" / "dangling.png"));
+  fs::remove(project_ / "assets" / "dangling.png");
+  fs::create_symlink("loop.png", project_ / "assets" / "loop.png");
+  EXPECT_EQ(delete_project_asset(project_, "loop.png").error_text(),
+            "Project not found: Asset not found: loop.png");
+  fs::remove(project_ / "assets" / "loop.png");
 
   fs::create_directory(project_ / ".manuscript-import-transaction");
   EXPECT_EQ(

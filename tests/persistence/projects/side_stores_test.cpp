@@ -121,6 +121,21 @@ TEST_F(Templates, OnlySaveAndDeleteCallAnEntryInvalid) {
   EXPECT_TRUE(fs::is_symlink(folder() / "link.json"));
 }
 
+// The templates folder may itself be a link (kept with the author's other settings): it lists
+// what loads through it.
+TEST_F(Templates, ALinkedTemplatesFolderIsListed) {
+  const fs::path kept = root() / "kept-templates";
+  fs::create_directories(kept);
+  fs::create_directories(folder().parent_path());
+  fs::create_directory_symlink(kept, folder());
+  ASSERT_TRUE(write_template("Opening", "{}"));
+  EXPECT_TRUE(fs::exists(kept / "Opening.json"));
+  auto names = list_template_names();
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(*names, std::vector<std::string>{"Opening"});
+  EXPECT_EQ(*read_template("Opening"), "{}");
+}
+
 TEST_F(Templates, DeletedTemplateGoesToTheTrash) {
   ASSERT_TRUE(write_template("Gone", "{}"));
   fs::remove(testing::trash_files_folder() / "Gone.json");  // the process's trash, shared by its tests

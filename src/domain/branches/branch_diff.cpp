@@ -57,18 +57,19 @@ class Differ {
  public:
   Differ(const std::string& owner, const std::string& file) : owner_(owner), file_(file) {}
 
-  Result<void> diff(const Value* base, const Value* branch, const Value* canon) {
+  // The three-way diff of one place, recursive.
+  Result<void> diff_json_values(const Value* base, const Value* branch, const Value* canon) {
     if (!base) {
-      if (branch) push(base, branch, canon);
+      if (branch) push_branch_change(base, branch, canon);
       return {};
     }
     if (!branch) {
-      push(base, branch, canon);
+      push_branch_change(base, branch, canon);
       return {};
     }
     if (*base == *branch) return {};
     if (!canon) {
-      push(base, branch, canon);
+      push_branch_change(base, branch, canon);
       return {};
     }
     if (base->is_object() && branch->is_object() && canon->is_object()) return members(*base, *branch, *canon);
@@ -81,13 +82,14 @@ class Differ {
       ids[i] = std::move(found).value();
     }
     if (ids[0] && ids[1] && ids[2]) return items(*base, *branch, *canon, *ids[0], *ids[1], *ids[2]);
-    push(base, branch, canon);
+    push_branch_change(base, branch, canon);
     return {};
   }
 
   std::vector<BranchChange> take() { return std::move(changes_); }
 
-  void push(const Value* base, const Value* branch, const Value* canon) {
+  // Makes one change at the current path, unless its base and branch sides are equal.
+  void push_branch_change(const Value* base, const Value* branch, const Value* canon) {
     ChangeSide b = base ? ChangeSide{true, *base} : ChangeSide{};
     ChangeSide r = branch ? ChangeSide{true, *branch} : ChangeSide{};
     if (b == r) return;
@@ -112,7 +114,8 @@ class Differ {
     for (const auto& [key, value] : branch.as_object()) keys.insert(key);
     for (const auto& key : keys) {
       path_.push_back({ChangePathSegment::Kind::Field, key});
-      auto r = diff(base.as_object().find(key), branch.as_object().find(key), canon.as_object().find(key));
+      auto r = diff_json_values(base.as_object().find(key), branch.as_object().find(key),
+                                canon.as_object().find(key));
       path_.pop_back();
       if (!r) return r;
     }
@@ -127,14 +130,14 @@ class Differ {
     const auto base_index = index_by_id(base), branch_index = index_by_id(branch), canon_index = index_by_id(canon);
     for (const auto& id : ids) {
       path_.push_back({ChangePathSegment::Kind::Item, id});
-      auto r = diff(lookup(base_index, id), lookup(branch_index, id), lookup(canon_index, id));
+      auto r = diff_json_values(lookup(base_index, id), lookup(branch_index, id), lookup(canon_index, id));
       path_.pop_back();
       if (!r) return r;
     }
     if (base_ids != branch_ids) {
       path_.push_back({ChangePathSegment::Kind::Order, {}});
       Value b = ids_value(base_ids), r = ids_value(branch_ids), c = ids_value(canon_ids);
-      push(&b, &r, &c);
+      push_branch_change(&b, &r, &c);
       path_.pop_back();
     }
     return {};
@@ -245,7 +248,8 @@ Result<std::vector<BranchChange>> diff_json_document(const std::string& owner, c
                                                      const std::optional<Value>& branch,
                                                      const std::optional<Value>& canon) {
   Differ differ(owner, file);
-  if (auto r = differ.diff(pointer(base), pointer(branch), pointer(canon)); !r) return std::move(r).take_error();
+  if (auto r = differ.diff_json_values(pointer(base), pointer(branch), pointer(canon)); !r)
+    return std::move(r).take_error();
   return differ.take();
 }
 
@@ -253,7 +257,7 @@ std::vector<BranchChange> diff_whole_value(const std::string& owner, const std::
                                            const std::optional<Value>& base, const std::optional<Value>& branch,
                                            const std::optional<Value>& canon) {
   Differ differ(owner, file);
-  differ.push(pointer(base), pointer(branch), pointer(canon));
+  differ.push_branch_change(pointer(base), pointer(branch), pointer(canon));
   return differ.take();
 }
 

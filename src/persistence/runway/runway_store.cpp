@@ -133,7 +133,8 @@ Result<void> validate_launch_runway(const json::Value& plan) {
 Result<std::optional<json::Value>> read_launch_runway_file(const fs::path& project) {
   auto manifest_path = resolve_project_child_path(project, kManifestFile, ChildKind::File);
   if (!manifest_path) return make_error(manifest_path.error_text());
-  auto manifest_bytes = read_file(*manifest_path, FileKind::Manifest);
+  // Read whole, as project resolution reads it: the plan of a book that opens loads.
+  auto manifest_bytes = read_whole_file(*manifest_path, FileKind::Manifest);
   if (!manifest_bytes) return std::move(manifest_bytes).take_error();
   auto manifest = model::parse_project_manifest(*manifest_bytes);
   if (!manifest) return std::move(manifest).take_error();

@@ -115,7 +115,8 @@ Result<ShelfBookCounts> read_book_counts(const fs::path& project) {
   }
   auto manifest_path = resolve_project_child_path(project, kManifestFile, ChildKind::File);
   if (!manifest_path) return make_error(manifest_path.error_text());
-  auto manifest_bytes = read_file(*manifest_path, FileKind::Manifest);
+  // Read whole, as project resolution reads it: a manifest that opens the book is counted.
+  auto manifest_bytes = read_whole_file(*manifest_path, FileKind::Manifest);
   if (!manifest_bytes) return make_error(std::string("manifest.json: ") + manifest_bytes.error());
   auto manifest = model::parse_project_manifest(*manifest_bytes);
   if (!manifest) return make_error("manifest.json: " + manifest.error());

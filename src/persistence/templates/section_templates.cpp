@@ -93,7 +93,9 @@ Result<std::vector<std::string>> list_template_names() {
   if (!folder) return std::move(folder).take_error();
   if (!entry_exists(*folder)) return std::vector<std::string>();
   std::vector<std::string> names;
-  auto entries = list_folder(*folder);
+  // Listed wherever its links lead, as loading and saving reach it: a templates folder kept
+  // elsewhere and linked here lists the templates that load from it.
+  auto entries = list_folder_reached_through_links(*folder);
   if (!entries) return std::move(entries).take_error();
   for (const FolderEntry& entry : *entries) {
     const std::string& file = entry.name;

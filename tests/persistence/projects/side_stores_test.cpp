@@ -12,6 +12,8 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/runway/runway_store.hpp"
 #include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/persistence/shelf/shelf_reads.hpp"
@@ -119,6 +121,21 @@ TEST_F(Templates, OnlySaveAndDeleteCallAnEntryInvalid) {
   EXPECT_FALSE(folder_entry.error().starts_with("TEMPLATE_")) << folder_entry.error();
   EXPECT_TRUE(fs::exists(folder() / "folder.json"));
   EXPECT_TRUE(fs::is_symlink(folder() / "link.json"));
+}
+
+// The templates folder may itself be a link (kept with the author's other settings): it lists
+// what loads through it.
+TEST_F(Templates, ALinkedTemplatesFolderIsListed) {
+  const fs::path kept = root() / "kept-templates";
+  fs::create_directories(kept);
+  fs::create_directories(folder().parent_path());
+  fs::create_directory_symlink(kept, folder());
+  ASSERT_TRUE(write_template("Opening", "{}"));
+  EXPECT_TRUE(fs::exists(kept / "Opening.json"));
+  auto names = list_template_names();
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(*names, std::vector<std::string>{"Opening"});
+  EXPECT_EQ(*read_template("Opening"), "{}");
 }
 
 TEST_F(Templates, DeletedTemplateGoesToTheTrash) {
@@ -293,6 +310,21 @@ TEST_F(Shelf, ALinkedExportsFolderIsRefusedByTheManifestAndAWalkMayStartAtALink)
   std::map<std::string, EntryType> types;
   for (const FolderEntry& entry : *listed) types[entry.name] = entry.type;
   EXPECT_EQ(types, (std::map<std::string, EntryType>{{"deep", EntryType::Folder}, {"inner", EntryType::Link}}));
+}
+
+// A manifest longer than the size read for a manifest opens the book, so its counts and its
+// launch plan read too.
+TEST_F(Shelf, APaddedManifestIsCountedAndItsPlanLoads) {
+  const fs::path p = make_project();
+  write_text(p / "manifest.json",
+             read_text(p / "manifest.json") + std::string(size_cap(FileKind::Manifest) + 1, ' '));
+  ASSERT_TRUE(resolve_project_files(p));
+  auto counts = read_book_counts(p);
+  EXPECT_TRUE(counts) << counts.error();
+  write_text(p / kLaunchRunwayFile, R"({"version":1})");
+  auto plan = read_launch_runway_file(p);
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_TRUE(plan->has_value());
 }
 
 TEST_F(Shelf, CountsWordsAndChapters) {

@@ -211,6 +211,8 @@ Result<HttpsResponseHead> HttpsClient::get(const HttpsRequest& request, const Ht
     else if (code == CURLE_FAILED_INIT || code == CURLE_SSL_CACERT_BADFILE ||
              code == CURLE_SSL_ENGINE_INITFAILED)
       *failure = HttpsFailure::Setup;
+    else if (code == CURLE_SSL_CONNECT_ERROR || code == CURLE_PEER_FAILED_VERIFICATION)
+      *failure = HttpsFailure::Handshake;
     else if (t.head_ended) {
       long status = 0;
       api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -66,7 +66,9 @@ inline constexpr std::chrono::milliseconds kWakeInterval{200};
 // Why a request failed, for callers whose messages tell a lost connection apart. Setup: the
 // client itself could not be made ready (no libcurl, or its TLS settings could not be loaded).
 // Body: a success answer's head came whole but its body broke off (not by a time-out).
-enum class HttpsFailure { None, Unreachable, TooLarge, Setup, Body, Other };
+// Handshake: no secure connection could be made with the host (its certificate not trusted, or
+// no TLS spoken there), as behind a network's sign-in page.
+enum class HttpsFailure { None, Unreachable, TooLarge, Setup, Body, Handshake, Other };
 
 // A small document's answer: its body gathered up to a limit.
 struct HttpsDocument {

@@ -87,6 +87,12 @@ TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
   HttpsTestServer::Route cut_face{200, kTrueType + std::string(4096, 'x')};
   cut_face.send_bytes = 100;
   server->route("/cut.ttf", cut_face);
+  // Error answers are judged by their status, however long or cut off their page.
+  style_sheet("/css2?family=GoneFace:ital,wght@0,400", face_rule("normal", "400", server->url("/gone.ttf")));
+  server->route("/gone.ttf", {404, std::string(4096, 'x')});
+  HttpsTestServer::Route cut_gone{404, std::string(4096, 'x')};
+  cut_gone.send_bytes = 10;
+  server->route("/css2?family=CutGone:ital,wght@0,400", cut_gone);
   server->route("/w.woff2", {200, "wOF2 data"});
   server->route("/huge.ttf", {200, kTrueType + std::string(4096, 'x')});
   service.face_limit = 1024;
@@ -103,12 +109,26 @@ TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
       {"Huge", "Could not download \"Huge\"."},
       {"Cut", "Could not read the Google Fonts response."},
       {"CutFace", "Could not download \"CutFace\"."},
+      {"GoneFace", "\"GoneFace\" is not available on Google Fonts."},
+      {"CutGone", "\"CutGone\" is not available on Google Fonts."},
   };
   for (const Case& c : cases) {
     auto faces = download_web_font_faces(c.family, {"regular"}, service);
     ASSERT_FALSE(faces.ok()) << c.family;
     EXPECT_EQ(faces.error(), c.message);
   }
+}
+
+// A host whose certificate is not trusted (a network's sign-in page in its place) gives no
+// connection.
+TEST_F(WebFontDownload, AnUntrustedHostIsNoConnection) {
+  style_sheet("/css2?family=Lora:ital,wght@0,400", face_rule("normal", "400", server->url("/r.ttf")));
+  updates::test::TempFolder other_folder;
+  HttpsTestServer other(other_folder.path());
+  service.ca_file = other.certificate_file().string();
+  auto faces = download_web_font_faces("Lora", {"regular"}, service);
+  ASSERT_FALSE(faces.ok());
+  EXPECT_EQ(faces.error(), "Could not reach Google Fonts. Adding a font needs an internet connection.");
 }
 
 TEST_F(WebFontDownload, AClientThatCannotBeSetUpSaysSo) {

@@ -14,10 +14,10 @@ namespace {
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
-Result<fs::path> index_folder() { return p::library_index_folder(); }
+Result<fs::path> index_folder(app::Call& call) { return p::library_index_folder(call.app().paths); }
 
-app::Answer library_index_load(app::Call&) {
-  auto folder = index_folder();
+app::Answer library_index_load(app::Call& call) {
+  auto folder = index_folder(call);
   if (!folder) return std::move(folder).take_error();
   auto registry = p::series_registry_path();
   if (!registry) return std::move(registry).take_error();
@@ -29,7 +29,7 @@ app::Answer library_index_load(app::Call&) {
 app::Answer library_index_put(app::Call& call) {
   auto project_id = call.arg<std::string>("projectId");
   auto entries = call.arg<std::vector<model::IndexEntry>>("entries");
-  auto folder = index_folder();
+  auto folder = index_folder(call);
   if (!folder) return std::move(folder).take_error();
   auto registry = p::series_registry_path();
   if (!registry) return std::move(registry).take_error();
@@ -40,15 +40,15 @@ app::Answer library_index_put(app::Call& call) {
 
 app::Answer library_index_forget(app::Call& call) {
   auto project_id = call.arg<std::string>("projectId");
-  auto folder = index_folder();
+  auto folder = index_folder(call);
   if (!folder) return std::move(folder).take_error();
   auto count = p::forget_library_project(*folder, project_id);
   if (!count) return std::move(count).take_error();
   return std::to_string(*count);
 }
 
-app::Answer library_index_clear(app::Call&) {
-  auto folder = index_folder();
+app::Answer library_index_clear(app::Call& call) {
+  auto folder = index_folder(call);
   if (!folder) return std::move(folder).take_error();
   if (auto r = p::clear_library_index(*folder); !r) return std::move(r).take_error();
   return app::null_answer();

@@ -158,7 +158,7 @@ app::Answer world_save(app::Call& call) {
   const fs::path& world_file = arguments.world_file;
   const model::World& world = arguments.world;
   // The library index beside app_settings.json, as the library commands keep it.
-  auto data_folder = p::library_index_folder();
+  auto data_folder = p::library_index_folder(call.app().paths);
   auto registry = p::series_registry_path();
   Result<void> saved = data_folder && registry
                            ? save_world_and_invalidate_index(*data_folder, *registry, world_file, world)

@@ -74,10 +74,46 @@ bool parses_as_bold(const std::optional<std::string>& weight) {
 std::string request_failure(updates::HttpsFailure failure, long status, std::string_view family,
                             std::string_view cause = {}) {
   if (failure == updates::HttpsFailure::Setup) return "Could not start the download: " + std::string(cause);
-  if (failure == updates::HttpsFailure::Unreachable)
+  // No secure connection with the host is a failed connection too.
+  if (failure == updates::HttpsFailure::Unreachable || failure == updates::HttpsFailure::Handshake)
     return "Could not reach Google Fonts. Adding a font needs an internet connection.";
   if (status == 404) return quoted(family) + " is not available on Google Fonts.";
   return "Could not reach Google Fonts. Please try again.";
+}
+
+// One GET through the call's client, its body gathered up to `limit`. An answer that is not a
+// success is judged by its status alone: its body is not read, so a long or cut-off error page
+// still answers by its status.
+Result<updates::HttpsDocument> fetch(updates::HttpsClient& client, const updates::HttpsRequest& request,
+                                     std::size_t limit, updates::HttpsFailure& failure) {
+  updates::HttpsDocument document;
+  bool too_large = false;
+  bool refused = false;
+  updates::HttpsCallbacks callbacks;
+  callbacks.on_head = [&](const updates::HttpsResponseHead& head) -> std::optional<std::string> {
+    document.status = head.status;
+    if (head.status >= 200 && head.status <= 299) return std::nullopt;
+    refused = true;
+    return "not a success";
+  };
+  callbacks.on_chunk = [&](std::span<const std::uint8_t> chunk) {
+    if (too_large || document.body.size() + chunk.size() > limit) {
+      too_large = true;
+      return;
+    }
+    document.body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+  };
+  auto head = client.get(request, callbacks, &failure);
+  if (refused) {
+    failure = updates::HttpsFailure::None;
+    return document;
+  }
+  if (!head) return std::move(head).take_error();
+  if (too_large) {
+    failure = updates::HttpsFailure::TooLarge;
+    return make_error("The answer of " + request.url + " is larger than expected.");
+  }
+  return document;
 }
 
 }  // namespace
@@ -139,7 +175,7 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
   request.body_timeout = service.body_limit;
   request.ca_file = service.ca_file;
   updates::HttpsFailure failure = updates::HttpsFailure::None;
-  auto sheet = client->get_document(request, service.style_sheet_limit, &failure);
+  auto sheet = fetch(*client, request, service.style_sheet_limit, failure);
   if (!sheet && failure == updates::HttpsFailure::Body)
     return make_error("Could not read the Google Fonts response.");
   if (!sheet) return make_error(request_failure(failure, 0, family, sheet.error()));
@@ -179,7 +215,7 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
   std::vector<DownloadedFace> faces;
   for (Source& source : sources) {
     request.url = source.url;
-    auto body = client->get_document(request, service.face_limit, &failure);
+    auto body = fetch(*client, request, service.face_limit, failure);
     if (!body) {
       if (failure == updates::HttpsFailure::TooLarge || failure == updates::HttpsFailure::Body)
         return make_error("Could not download " + quoted(family) + ".");

@@ -15,8 +15,8 @@
 
 namespace sorvel::persistence {
 
-Result<fs::path> library_index_folder() {
-  auto folder = platform::app_data_dir();
+Result<fs::path> library_index_folder(const platform::PathResolver& app) {
+  auto folder = app.app_data_dir ? app.app_data_dir() : platform::app_data_dir();
   if (!folder) return std::move(folder).take_error();
   auto earlier = platform::application_local_data_folder();
   if (!earlier || *earlier == *folder) return std::move(*folder);
@@ -50,7 +50,9 @@ model::LibraryIndex read_library_index(const fs::path& data_folder) {
   return std::move(*index);
 }
 
-std::string library_index_to_json_bytes(const model::LibraryIndex& index) { return json::write_compact(index); }
+std::string library_index_to_json_bytes(const model::LibraryIndex& index) {
+  return json::write_compact(index);
+}
 
 Result<void> write_library_index(const fs::path& data_folder, const model::LibraryIndex& index) {
   StorageGuard guard = storage_lock();

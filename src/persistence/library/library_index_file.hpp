@@ -8,6 +8,7 @@
 #include "json/result.hpp"
 #include "model/feature/library/library_index.hpp"
 #include "src/persistence/projects/project_error.hpp"
+#include "src/platform/path_resolver.hpp"
 
 namespace sorvel::persistence {
 
@@ -17,7 +18,7 @@ inline constexpr const char* kLibraryIndexFile = "library_index.json";
 // releases kept the index in the local data folder; such an index is moved here the first
 // time, so an author's index is not left behind. "Could not resolve app data directory" when
 // the folder cannot be named.
-Result<std::filesystem::path> library_index_folder();
+Result<std::filesystem::path> library_index_folder(const platform::PathResolver& app);
 
 // The file read whole under the storage lock and parsed as one index (only white space may
 // follow): the record, or the Io error (a missing file included) or the Json error.

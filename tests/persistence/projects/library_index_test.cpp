@@ -457,15 +457,21 @@ TEST_F(Library, AnIndexInTheEarlierFolderMovesBesideTheSettings) {
   setenv("XDG_DATA_HOME", local.c_str(), 1);
   const std::string p = project("A");
   ASSERT_TRUE(put_library_entries(local / "sorvel", registry_, p, {entry(p, "section", "harbour")}));
-  auto folder = library_index_folder();
+  auto folder = library_index_folder(platform::desktop_path_resolver());
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_EQ(*folder, config / "sorvel");
   EXPECT_FALSE(fs::exists(local / "sorvel" / kLibraryIndexFile));
   EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour|One|-"});
   // A second start finds the index in its place and leaves it alone.
   write_text(local / "sorvel" / kLibraryIndexFile, R"({"version":1,"entries":[]})");
-  ASSERT_TRUE(library_index_folder());
+  ASSERT_TRUE(library_index_folder(platform::desktop_path_resolver()));
   EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour|One|-"});
+  // The data folder is the one the application's path resolver names.
+  platform::PathResolver handed;
+  handed.app_data_dir = [&]() -> Result<fs::path> { return root() / "handed"; };
+  auto named = library_index_folder(handed);
+  ASSERT_TRUE(named) << named.error();
+  EXPECT_EQ(*named, root() / "handed");
   if (old_config)
     setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
   else

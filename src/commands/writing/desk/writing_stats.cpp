@@ -14,7 +14,8 @@ namespace {
 
 namespace ps = sorvel::persistence;
 
-Result<std::filesystem::path> stats_folder() { return platform::app_data_dir(); }
+// The data folder the application's path resolver names.
+Result<std::filesystem::path> stats_folder(app::Call& call) { return call.app().paths.app_data_dir(); }
 
 // The furthest a writing day may lie ahead of this computer's own date (in UTC): the author's time
 // zone can be a day ahead of UTC, and nothing more is needed. A day far beyond it would make every
@@ -38,8 +39,8 @@ app::Answer stats_answer(const ps::StatsResult& result) {
   return ps::write_writing_stats_compact(*result);
 }
 
-app::Answer writing_stats_get(app::Call&) {
-  auto folder = stats_folder();
+app::Answer writing_stats_get(app::Call& call) {
+  auto folder = stats_folder(call);
   if (!folder) return std::move(folder).take_error();
   return ps::write_writing_stats_compact(ps::load_writing_stats(*folder));
 }
@@ -47,7 +48,7 @@ app::Answer writing_stats_get(app::Call&) {
 app::Answer writing_stats_record(app::Call& call) {
   auto delta = app::arg_read_by(call, "delta", model::read_day_delta_argument);
   if (auto refusal = far_future_refusal(delta.date)) return make_error(*refusal);
-  auto folder = stats_folder();
+  auto folder = stats_folder(call);
   if (!folder) return std::move(folder).take_error();
   return stats_answer(ps::record_writing_delta(*folder, delta));
 }
@@ -56,7 +57,7 @@ app::Answer writing_stats_set_settings(app::Call& call) {
   auto settings = app::arg_read_by(call, "settings", model::read_writing_settings_argument);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
-  auto folder = stats_folder();
+  auto folder = stats_folder(call);
   if (!folder) return std::move(folder).take_error();
   return stats_answer(ps::update_writing_stats_settings(*folder, settings, today));
 }
@@ -65,7 +66,7 @@ app::Answer writing_stats_repair_day(app::Call& call) {
   auto date = call.arg<std::string>("date");
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
-  auto folder = stats_folder();
+  auto folder = stats_folder(call);
   if (!folder) return std::move(folder).take_error();
   auto repaired = ps::repair_writing_day(*folder, date, today);
   if (auto* refusal = std::get_if<std::string>(&repaired)) return make_error(*refusal);
@@ -76,7 +77,7 @@ app::Answer writing_stats_backfill(app::Call& call) {
   auto days = app::arg_read_by(call, "days", model::read_writing_days_from_values);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
-  auto folder = stats_folder();
+  auto folder = stats_folder(call);
   if (!folder) return std::move(folder).take_error();
   return stats_answer(ps::backfill_writing_days(*folder, days, today));
 }
@@ -85,7 +86,7 @@ app::Answer writing_stats_set_challenges(app::Call& call) {
   auto challenges = app::arg_read_by(call, "challenges", model::read_challenges_from_values);
   auto today = call.arg<std::string>("today");
   if (auto refusal = far_future_refusal(today)) return make_error(*refusal);
-  auto folder = stats_folder();
+  auto folder = stats_folder(call);
   if (!folder) return std::move(folder).take_error();
   return stats_answer(ps::replace_writing_challenges(*folder, challenges, today));
 }
@@ -93,13 +94,13 @@ app::Answer writing_stats_set_challenges(app::Call& call) {
 app::Answer writing_stats_mark_milestones(app::Call& call) {
   auto milestones = app::arg_read_by(call, "milestones", model::read_milestones_from_values);
   auto seeded_on = call.optional_arg<std::string>("seededOn");
-  auto folder = stats_folder();
+  auto folder = stats_folder(call);
   if (!folder) return std::move(folder).take_error();
   return stats_answer(ps::merge_writing_milestones(*folder, milestones, seeded_on));
 }
 
-app::Answer writing_stats_reset(app::Call&) {
-  auto folder = stats_folder();
+app::Answer writing_stats_reset(app::Call& call) {
+  auto folder = stats_folder(call);
   if (!folder) return std::move(folder).take_error();
   auto removed = ps::remove_writing_stats_file(*folder);
   if (!removed) return make_error(removed.error_text());

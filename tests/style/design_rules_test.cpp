@@ -300,6 +300,10 @@ TEST(PageDesign, BackgroundColourInkAndOpenerImage) {
   EXPECT_FALSE(opener_background(d, true, std::string("mine"), 0.5f));
   auto fallback = opener_background(std::nullopt, false, std::string("mine"), std::nullopt);
   EXPECT_NEAR(fallback->opacity, 0.14, 1e-12);
+  // An opacity past the float range (read from a parsed value as an infinity) is clamped too.
+  d.background_opacity = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(opener_background(d, false, std::nullopt, std::nullopt)->opacity, 1.0);
+  EXPECT_EQ(opener_background(d, false, std::nullopt, -std::numeric_limits<float>::infinity())->opacity, 0.0);
 }
 
 // An opener's background placement is clamped, unset or non-finite parts take the identity's,

@@ -4,6 +4,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/pending_value.hpp"
+#include "model/world/boards/edge_and_ground_readers.hpp"
 #include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
@@ -78,11 +79,29 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardGround, "WorldBoardGround", j::RecordOptions{
                          j::field<&WorldBoardGround::color2>("color2", j::defaulted, j::omit_empty),
                          j::field<&WorldBoardGround::image>("image", j::defaulted, j::omit_empty));
 
+namespace {
+// An edge look's four words, from a parsed value, go through the words' own readers (given a copy
+// where the value is only borrowed); the text road and the tracked reading stay the table's.
+template <class Word, Result<Word> (*Read)(j::Value&&)>
+constexpr j::NamedReaders kWordReaders{&j::owned_reader<Word, Read>, &j::copied_reader<Word, Read>, nullptr,
+                                       nullptr};
+constexpr j::TypeOps kArrowsOps = j::type_ops_v<EdgeArrows>;
+constexpr j::TypeOps kPatternOps = j::type_ops_v<EdgePattern>;
+constexpr j::TypeOps kToneOps = j::type_ops_v<EdgeTone>;
+constexpr j::TypeOps kWeightOps = j::type_ops_v<EdgeWeight>;
+[[maybe_unused]] const bool kEdgeWordReadersNamed[] = {
+    j::read_through(kArrowsOps, kWordReaders<EdgeArrows, &deserialize_edge_arrows_value>),
+    j::read_through(kPatternOps, kWordReaders<EdgePattern, &deserialize_edge_pattern_value>),
+    j::read_through(kToneOps, kWordReaders<EdgeTone, &deserialize_edge_tone_value>),
+    j::read_through(kWeightOps, kWordReaders<EdgeWeight, &deserialize_edge_weight_value>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(WorldBoardEdgeAppearance, "WorldBoardEdgeAppearance", refusing(),
-                         j::field<&WorldBoardEdgeAppearance::arrows>("arrows"),
-                         j::field<&WorldBoardEdgeAppearance::pattern>("pattern"),
-                         j::field<&WorldBoardEdgeAppearance::tone>("tone"),
-                         j::field<&WorldBoardEdgeAppearance::weight>("weight"));
+                         j::field<&WorldBoardEdgeAppearance::arrows>("arrows", j::required, {}, &kArrowsOps),
+                         j::field<&WorldBoardEdgeAppearance::pattern>("pattern", j::required, {},
+                                                                      &kPatternOps),
+                         j::field<&WorldBoardEdgeAppearance::tone>("tone", j::required, {}, &kToneOps),
+                         j::field<&WorldBoardEdgeAppearance::weight>("weight", j::required, {}, &kWeightOps));
 
 SORVEL_JSON_RECORD_TABLE(BoardScene, "BoardScene", refusing(), j::field<&BoardScene::book_id>("bookId"),
                          j::field<&BoardScene::section_id>("sectionId"));

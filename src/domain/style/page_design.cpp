@@ -174,7 +174,9 @@ std::optional<OpenerBackground> opener_background(const std::optional<model::Pag
   std::optional<float> opacity = chapter_opacity;
   if (!opacity && decoration) opacity = decoration->background_opacity;
   double o = opacity ? static_cast<double>(*opacity) : 0.14;
-  o = std::isfinite(o) ? std::min(std::max(o, 0.0), 1.0) : 0.14;
+  // A number past the float range reads as an infinity: clamped like any other out of range, as
+  // the EPUB clamps it. Only a NaN, which no reader gives, falls back to the default.
+  o = std::isnan(o) ? 0.14 : std::clamp(o, 0.0, 1.0);
   out.opacity = o;
   out.contain = decoration && decoration->background_fit == "contain";
   return out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/world/boards/edge_and_ground_readers.hpp"
 #include "model/world/parsed_value_readers.hpp"
@@ -120,6 +121,32 @@ TEST(EdgeAndGroundReaders, AppearanceAndEnumerationsInEveryForm) {
   EXPECT_EQ(write_world_board_edge_route_json(WorldBoardEdgeRoute::elbow), "\"elbow\"");
   EXPECT_EQ(j::write_compact(write_world_board_shape_value(WorldBoardShape::diamond)), "\"diamond\"");
   EXPECT_EQ(j::write_compact(write_edge_weight_value(EdgeWeight::bold)), "\"bold\"");
+}
+
+// An edge look read from a parsed value reads its four words through the words' own readers.
+TEST(EdgeAndGroundReaders, AnEdgeLookReadsItsWordsThroughTheirReaders) {
+  const j::RecordInfo& look = sorvel_json_record_info_WorldBoardEdgeAppearance;
+  const auto owned_by = [&](std::string_view key) -> Result<void> (*)(j::Value&, void*) {
+    for (std::uint32_t i = 0; i < look.count; ++i)
+      if (look.fields[i].key == key)
+        if (const j::NamedReaders* named = j::named_readers_of(*look.fields[i].type)) return named->owned;
+    return nullptr;
+  };
+  EXPECT_EQ(owned_by("arrows"), (&j::owned_reader<EdgeArrows, &deserialize_edge_arrows_value>));
+  EXPECT_EQ(owned_by("pattern"), (&j::owned_reader<EdgePattern, &deserialize_edge_pattern_value>));
+  EXPECT_EQ(owned_by("tone"), (&j::owned_reader<EdgeTone, &deserialize_edge_tone_value>));
+  EXPECT_EQ(owned_by("weight"), (&j::owned_reader<EdgeWeight, &deserialize_edge_weight_value>));
+
+  const auto read = [](std::string_view text) {
+    auto r = read_world_board_edge_appearance_from_value(j::parse(text).value());
+    return r ? write_world_board_edge_appearance_json(*r) : r.error();
+  };
+  EXPECT_EQ(read(R"({"arrows":{"end":null},"pattern":"solid","tone":"teal","weight":"bold"})"),
+            R"({"arrows":"end","pattern":"solid","tone":"teal","weight":"bold"})");
+  EXPECT_EQ(read(R"({"arrows":"end","pattern":"solid","tone":{"teal":1},"weight":"bold"})"),
+            "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(read(R"({"arrows":"one","pattern":"solid","tone":"teal","weight":"bold"})"),
+            "unknown variant `one`, expected one of `none`, `end`, `both`");
 }
 
 }  // namespace

@@ -43,6 +43,20 @@ std::string division_text(const std::string& title, const std::optional<std::str
   return set_and_not_blank(display_name) ? *display_name : title;
 }
 
+// A front- or back-matter entry: its display name as the author wrote it, else its own title,
+// else its role's title in the book's language.
+std::string matter_text(const model::Section& section, std::string_view language) {
+  return std::visit(
+      [&](const auto& matter) -> std::string {
+        using T = std::decay_t<decltype(matter)>;
+        if constexpr (std::is_same_v<T, model::FrontMatterBlock> || std::is_same_v<T, model::BackMatterBlock>) {
+          if (set_and_not_blank(matter.display_name)) return *matter.display_name;
+        }
+        return exporting::section_display_title(section, language);
+      },
+      static_cast<const model::Section::variant&>(section));
+}
+
 class EntryCollector {
  public:
   explicit EntryCollector(const model::Book& book) : book_(book) {
@@ -74,7 +88,7 @@ class EntryCollector {
     // A branch's identity page is listed by the short label alone, not the whole branch name.
     if (exporting::is_branch_identity_section(book_, section))
       return prefix + std::string(exporting::branch_identity_for(book_.metadata.language).label);
-    return prefix + exporting::section_display_title(section, book_.metadata.language);
+    return prefix + matter_text(section, book_.metadata.language);
   }
 
   // A chapter's headings from level 2 down to the deepest level asked for, without labels.
@@ -122,7 +136,7 @@ class EntryCollector {
       subheadings(chapter->nodes);
     } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
       if (blank_layout(back->layout)) return;
-      add(back->id, exporting::section_display_title(section, book_.metadata.language), 1, 0, 0);
+      add(back->id, matter_text(section, book_.metadata.language), 1, 0, 0);
     } else if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
       if (blank_layout(front->layout)) return;
       add(front->id, front_title(section), 1, 0, 0);
@@ -139,9 +153,13 @@ class EntryCollector {
     } else if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
       add(id, front_title(section), 1, 0, kIndentMm);
       subheadings(front->nodes);
-    } else {
-      add(id, exporting::section_display_title(section, book_.metadata.language), 1, 0, kIndentMm);
-      if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) subheadings(back->nodes);
+    } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
+      add(id, matter_text(section, book_.metadata.language), 1, 0, kIndentMm);
+      subheadings(back->nodes);
+    } else if (const auto* part = std::get_if<model::Part>(&section)) {
+      add(id, division_text(part->title, part->display_name), 1, 0, kIndentMm);
+    } else if (const auto* volume = std::get_if<model::Volume>(&section)) {
+      add(id, division_text(volume->title, volume->display_name), 1, 0, kIndentMm);
     }
   }
 

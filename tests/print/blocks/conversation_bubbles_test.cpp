@@ -35,7 +35,8 @@ model::TextConversation one_message(std::string text, bool protagonist, std::opt
 }
 
 TEST_F(ConversationBubbles, TextInAFilledBubbleTakesTheColourItsLuminanceCalls) {
-  const std::array<double, 3> dark{33 / 255.0, 26 / 255.0, 18 / 255.0}, light{243 / 255.0, 236 / 255.0, 221 / 255.0};
+  const std::array<double, 3> dark{33 / 255.0, 26 / 255.0, 18 / 255.0},
+      light{243 / 255.0, 236 / 255.0, 221 / 255.0};
   struct Case {
     std::optional<std::string> colour;
     bool protagonist;
@@ -43,7 +44,7 @@ TEST_F(ConversationBubbles, TextInAFilledBubbleTakesTheColourItsLuminanceCalls) 
   };
   for (const auto& c : std::vector<Case>{{"#ffffff", false, dark},
                                          {"#101010", false, light},
-                                         {std::nullopt, true, light},    // (166, 58, 43)
+                                         {std::nullopt, true, light},     // (166, 58, 43)
                                          {std::nullopt, false, dark}}) {  // (232, 226, 214)
     SCOPED_TRACE(c.colour.value_or("default"));
     auto& layer = context->current_layer();

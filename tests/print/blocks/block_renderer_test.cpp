@@ -159,9 +159,10 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
   EXPECT_NEAR(beside_region.drop({document}), card, 0.01f);
 }
 
-// A paragraph's own space after is the block loop's, apart from the style's paragraph spacing:
-// it follows the paragraph also when the style's spacing has turned the page.
-TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsItOntoThePageTheStylesSpacingTurns) {
+// Below a paragraph the style's paragraph spacing and, apart from it, the block loop's own space
+// after only lower the cursor: spacing that runs past the foot of the page starts no page, and
+// the next paragraph starts its page at the top, with nothing of that spacing carried over.
+TEST(BlockRenderer, SpacingBelowAParagraphAtTheFootOfAPageStartsNoPage) {
   // A paragraph of one line, and one whose lines are split by a hard line break.
   for (const auto& [text, lines] : {std::pair{"Last words.", 1}, std::pair{"First words.\nLast words.", 2}}) {
     SCOPED_TRACE(text);
@@ -173,14 +174,21 @@ TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsItOntoThePageTheStylesSpacing
     // Room for the lines and one more, so that they stay here; the style's three ems below them do not fit.
     const float line = context.line_height(10);
     ASSERT_LT(line, 2.4f * em);
-    context.cursor_y_mm = bottom + float(lines + 1) * line + 0.5f * em;
+    const float start = bottom + float(lines + 1) * line + 0.5f * em;
+    context.cursor_y_mm = start;
     model::Paragraph paragraph;
     paragraph.id = "last-on-page";
     paragraph.runs = {text_run(text)};
     paragraph.space_after_em = 2;
     ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
+    EXPECT_EQ(context.page_count, 1u);
+    EXPECT_NEAR(context.cursor_y_mm, start - float(lines) * line - 3 * em - 2 * em, 0.01f);
+    model::Paragraph next;
+    next.id = "next";
+    next.runs = {text_run("Overleaf.")};
+    ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{next}, {}));
     EXPECT_EQ(context.page_count, 2u);
-    EXPECT_NEAR(context.cursor_y_mm, top - 2 * em, 0.01f);
+    EXPECT_NEAR(context.cursor_y_mm, top - line - 3 * em, 0.01f);
   }
 }
 
@@ -775,9 +783,9 @@ TEST(BlockRenderer, AHeadingIsKeptWithTwoLinesBelowItExceptOnAFreshPage) {
 }
 
 // The lines of a paragraph with a hard line break stand as lines of one paragraph: the style's
-// paragraph spacing (one base size here) follows the last only. When the spacing after the first
-// turns the page (two base sizes, more than a line), the second starts on the new page's first
-// line, not above it.
+// paragraph spacing (one base size here) follows the last only. When the first line is the last
+// that fits on the page, the second starts on the new page's first line, the spacing after the
+// first (two base sizes, more than a line) neither turning the page nor lowering that line.
 TEST(BlockRenderer, TheLinesOfAParagraphWithAHardBreakTakeItsSpacingOnce) {
   const float b = 10 * mm_per_pt;
   model::Paragraph paragraph;
@@ -790,11 +798,25 @@ TEST(BlockRenderer, TheLinesOfAParagraphWithAHardBreakTakeItsSpacingOnce) {
   OnePage foot({}, 2.0f);
   auto& context = foot.context();
   ASSERT_GT(2 * b, line);
-  // Room for two lines: the first stays here by the simple rule, and its spacing turns the page.
+  // Room for two lines: the first stays here by the simple rule, the second goes overleaf.
   context.cursor_y_mm = context.margin_bottom_mm + context.note_reserve_mm + 2 * line + 0.3f;
   foot.drop({paragraph});
   EXPECT_EQ(context.page_count, 2u);
   EXPECT_NEAR(context.cursor_y_mm, context.page_height_mm - context.margin_top_mm - line - 2 * b, 0.01f);
+}
+
+// Without a body font a paragraph is broken by the block's characters-per-line estimate, which
+// is never below one: a column with no width left sets one word a line, not the whole paragraph
+// on one line running off the page.
+TEST(BlockRenderer, AParagraphInAColumnWithNoWidthSetsAWordALine) {
+  OnePage page;
+  auto& context = page.context();
+  context.margin_inner_mm = context.margin_outer_mm = context.page_width_mm / 2;
+  ASSERT_LE(context.content_width_mm(), 0.0f);
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = {text_run("Gulls over water.")};
+  EXPECT_NEAR(page.drop({paragraph}), 3 * context.line_height(10), 0.01f);
 }
 
 }  // namespace

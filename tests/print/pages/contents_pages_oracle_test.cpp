@@ -143,6 +143,41 @@ TEST(ContentsEntries, IndexTitlesAndSettings) {
                                                {"Glossary of the Coast", 10, 0, 0}}));
 }
 
+// A display name stands in the contents as the author wrote it, for matter entries and for the
+// sections of a volume alike; a blank one gives way to the title.
+TEST(ContentsEntries, DisplayNamesStandAsWritten) {
+  model::Book book;
+  model::FrontMatterBlock foreword;
+  foreword.id = "fw";
+  foreword.role = "foreword";
+  foreword.title = "Foreword";
+  foreword.display_name = " A Word Before ";
+  model::BackMatterBlock glossary;
+  glossary.id = "gl";
+  glossary.role = "glossary";
+  glossary.title = "Glossary";
+  glossary.display_name = "  ";
+  model::Volume volume;
+  volume.id = "vol";
+  volume.title = "Volume One";
+  model::Part part;
+  part.id = "part";
+  part.title = "The Coast";
+  part.display_name = "  Along the Coast";
+  model::BackMatterBlock notes;
+  notes.id = "notes";
+  notes.role = "other";
+  notes.title = "Notes";
+  notes.display_name = "Notes to Volume One ";
+  volume.sections = {part, notes};
+  book.sections = {foreword, volume, glossary};
+  EXPECT_EQ(lines_of(book), (std::vector<Line>{{" A Word Before ", 1, 0, 0},
+                                               {"Volume One", 2, 1, 0},
+                                               {"  Along the Coast", 3, 0, 6},
+                                               {"Notes to Volume One ", 4, 0, 6},
+                                               {"Glossary", 5, 0, 0}}));
+}
+
 class ContentsPages : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -112,22 +112,17 @@ void lower_cursor(PdfWriterContext& context, float mm) {
   if (mm > 0) context.cursor_y_mm -= mm;
 }
 
-// Space between blocks, at the top of a page too: a new page when it passes the bottom limit.
-void move_down(PdfWriterContext& context, float mm) {
-  if (!(mm > 0)) return;
-  context.cursor_y_mm -= mm;
-  if (!line_fits(context, 0)) start_new_page(context);
-}
-
-// Below a paragraph: the style's paragraph spacing, wherever the cursor stands. (The paragraph's
-// own space above and below is the block loop's, as for every block that carries one.)
+// Below a paragraph: the style's paragraph spacing, wherever the cursor stands. It only lowers
+// the cursor: spacing that runs past the foot starts no page, the next line that needs room does.
+// (The paragraph's own space above and below is the block loop's, as for every block that
+// carries one.)
 float paragraph_spacing_mm(const Composition& composition) {
   const float style_em = composition.style.typography.paragraph_spacing_em;
   return style_em > 0 && std::isfinite(style_em) ? spacing_b_mm(composition, style_em) : 0.0f;
 }
 
 void move_below_paragraph(Composition& composition) {
-  move_down(*composition.context, paragraph_spacing_mm(composition));
+  lower_cursor(*composition.context, paragraph_spacing_mm(composition));
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -566,8 +561,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     auto drawn = render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, book,
                                         project_folder);
     if (!drawn) return drawn;
-    // The lines stand as lines of one paragraph. Spacing that turned the page is taken back no
-    // further than the new page's first line.
+    // The lines stand as lines of one paragraph: the spacing below each is taken back, never
+    // above the page's first line.
     if (!last && spacing > 0)
       context.cursor_y_mm =
           std::min(context.cursor_y_mm + spacing, context.page_height_mm - context.margin_top_mm);

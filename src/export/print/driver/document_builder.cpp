@@ -129,10 +129,6 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
   auto geometry = domain::page_geometry_from_settings(print.page_settings, print.bleed);
   if (!geometry) return make_error(geometry.error());
 
-  // A built-in face the book needs and the program cannot read would drop out of the fallbacks.
-  const std::optional<std::string> unreadable =
-      request.unreadable_face ? *request.unreadable_face : fonts::unreadable_export_font_face(book);
-  if (unreadable) return make_error(*unreadable);
   const model::StyleProfile style = print_style_of(book);
   const fonts::FontTable own_fonts =
       request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project_folder);

@@ -59,9 +59,6 @@ struct BuildRequest {
   const ChapterWindow* window = nullptr;
   // With a previous pass: the pages of the passages page objects are anchored to, from that pass.
   AnchorPageMap known_passages{};
-  // The built-in face the book needs and the program cannot read, when the driver has looked
-  // already (once for all the passes of an export); without it the builder looks itself.
-  const std::optional<std::string>* unreadable_face = nullptr;
 };
 
 struct PdfBuildResult {

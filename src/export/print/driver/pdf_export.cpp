@@ -302,18 +302,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     return std::make_shared<const model::Book>(book);
   };
   // What every pass needs before it sets a line, found beside the reading of the fonts: the
-  // hyphenation patterns of the book's language, made once for the process; and, for a book whose
-  // passes set the same text (no apparatus adds its back matter pass by pass), whether the program
-  // can read the built-in faces the text needs (the whole book is written out to tell).
+  // hyphenation patterns of the book's language, made once for the process.
   std::future<void> patterns_ahead = platform::beside_this_thread(
       [language = book.metadata.language] { (void)domain::hyphenator_for_language(language); });
-  std::shared_future<std::optional<std::string>> unreadable_ahead;
-  if (!apparatus)
-    unreadable_ahead =
-        platform::beside_this_thread([&book] { return fonts::unreadable_export_font_face(book); }).share();
-  auto unreadable_face_of_book = [&]() -> const std::optional<std::string>* {
-    return apparatus ? nullptr : &unreadable_ahead.get();
-  };
   // The project's fonts are read once, for every pass, while the lock is held.
   // A preview's are taken apart on a thread of its own at the end: its faces hold every
   // measurement the composition made, which an answer need not wait to free. An export's go
@@ -368,7 +359,6 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
                        .watermark = request.watermark,
                        .pictures = pictures};
     build.known_passages = known_passages;
-    build.unreadable_face = unreadable_face_of_book();
     build.fonts = font_table_in_use;
     return build;
   };

@@ -100,7 +100,6 @@ class SectionComposer {
       : c_(composition), context_(*composition.context), base_(context_.base_size_pt()) {}
 
   Result<void> run() {
-    contents_ = contents_entries(c_.book);
     // Generated contents serve a book of four chapters or more, unless the author placed them;
     // they go before the first section that is not a display page (title, copyright, ...).
     const auto& top = c_.book.sections;
@@ -130,7 +129,8 @@ class SectionComposer {
                                                                                         : PageStart::next;
       opening.show_folio = contents_pages_numbered(c_.book);
       open_section(kContentsPagesId, opening);
-      draw_contents_pages(c_, contents_);
+      draw_contents_pages(context_, c_.book, c_.running_heads_shown, c_.page_numbers_shown,
+                          context_.large_print, c_.toc_page_labels);
       contents_drawn_ = true;
     }
     // The pages of a volume's front or back matter.
@@ -743,7 +743,6 @@ class SectionComposer {
   Composition& c_;
   PdfWriterContext& context_;
   float base_;
-  std::vector<ContentsEntry> contents_;
   bool last_opened_chapter_ = false;
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_volume_ = false;        // the chapter being set stands in a volume

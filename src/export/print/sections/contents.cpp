@@ -43,6 +43,21 @@ std::string division_text(const std::string& title, const std::optional<std::str
   return set_and_not_blank(display_name) ? *display_name : title;
 }
 
+// A front- or back-matter entry: its display name as the author wrote it, else its own title,
+// else its role's title in the book's language.
+std::string matter_text(const model::Section& section, std::string_view language) {
+  return std::visit(
+      [&](const auto& matter) -> std::string {
+        using T = std::decay_t<decltype(matter)>;
+        if constexpr (std::is_same_v<T, model::FrontMatterBlock> ||
+                      std::is_same_v<T, model::BackMatterBlock>) {
+          if (set_and_not_blank(matter.display_name)) return *matter.display_name;
+        }
+        return exporting::section_display_title(section, language);
+      },
+      static_cast<const model::Section::variant&>(section));
+}
+
 class EntryCollector {
  public:
   explicit EntryCollector(const model::Book& book) : book_(book) {
@@ -74,7 +89,7 @@ class EntryCollector {
     // A branch's identity page is listed by the short label alone, not the whole branch name.
     if (exporting::is_branch_identity_section(book_, section))
       return prefix + std::string(exporting::branch_identity_for(book_.metadata.language).label);
-    return prefix + exporting::section_display_title(section, book_.metadata.language);
+    return prefix + matter_text(section, book_.metadata.language);
   }
 
   // A chapter's headings from level 2 down to the deepest level asked for, without labels.
@@ -122,7 +137,7 @@ class EntryCollector {
       subheadings(chapter->nodes);
     } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
       if (blank_layout(back->layout)) return;
-      add(back->id, exporting::section_display_title(section, book_.metadata.language), 1, 0, 0);
+      add(back->id, matter_text(section, book_.metadata.language), 1, 0, 0);
     } else if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
       if (blank_layout(front->layout)) return;
       add(front->id, front_title(section), 1, 0, 0);
@@ -139,9 +154,13 @@ class EntryCollector {
     } else if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
       add(id, front_title(section), 1, 0, kIndentMm);
       subheadings(front->nodes);
-    } else {
-      add(id, exporting::section_display_title(section, book_.metadata.language), 1, 0, kIndentMm);
-      if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) subheadings(back->nodes);
+    } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
+      add(id, matter_text(section, book_.metadata.language), 1, 0, kIndentMm);
+      subheadings(back->nodes);
+    } else if (const auto* part = std::get_if<model::Part>(&section)) {
+      add(id, division_text(part->title, part->display_name), 1, 0, kIndentMm);
+    } else if (const auto* volume = std::get_if<model::Volume>(&section)) {
+      add(id, division_text(volume->title, volume->display_name), 1, 0, kIndentMm);
     }
   }
 
@@ -168,36 +187,40 @@ bool contents_pages_numbered(const model::Book& book) {
   return !book.toc_settings || book.toc_settings->number_contents_pages.value_or(true);
 }
 
-void draw_contents_pages(Composition& composition, const std::vector<ContentsEntry>& entries) {
-  auto& context = *composition.context;
-  const std::string label = d::terminology_label(composition.book.metadata.language, "contentsLabel");
+void draw_contents_pages(PdfWriterContext& context, const model::Book& book, bool running_heads_shown,
+                         bool page_numbers_shown, bool large_print,
+                         const std::map<std::string, std::string>* previous_labels) {
+  const std::string label = d::terminology_label(book.metadata.language, "contentsLabel");
   const std::string head_left = context.running_head_left, head_right = context.running_head_right;
+  // The contents' pages carry their running heads as the book shows them, the first one too, and
+  // their folios unless the book leaves them unnumbered.
+  context.show_running_heads = running_heads_shown;
+  context.show_folio = page_numbers_shown && contents_pages_numbered(book);
   context.running_head_left = label;
   context.running_head_right = label;
   const std::uint32_t first_folio = context.front_folio;
-  // The contents' pages carry their running heads as the book shows them, the first one too.
   context.page_opens_chapter = false;
   context.page_suppresses_head = false;
 
-  const float size = context.large_print ? 16.0f : context.base_size_pt();
-  draw_heading_text(context, label, 1, "center", heading_slot_for_level(composition.style, 1));
+  const float size = large_print ? 16.0f : context.base_size_pt();
+  draw_heading_text(context, label, 1, "center", heading_slot_for_level(*context.style, 1));
   context.cursor_y_mm -= size * mm_per_pt * 0.5f;
   WriterPageFlow flow(context);
-  for (const auto& entry : entries) {
+  for (const auto& entry : contents_entries(book)) {
     const float entry_size = size * entry.size_scale;
     if (entry.style == 1) context.cursor_y_mm -= size * mm_per_pt * 0.3f;
     // The section's folio as the pass before learnt it; until a pass knows the page (a first,
     // measuring pass), the entry's running index.
     std::string page;
     if (entry.index > 0) {
-      page = contents_folio_text(composition.toc_page_labels, entry.section_id, entry.index);
+      page = contents_folio_text(previous_labels, entry.section_id, entry.index);
     }
     d::draw_contents_entry(flow, entry.title, page, entry_size, contents_entry_face(entry.style), entry.indent_mm,
                            context.line_height_multiplier());
   }
   start_new_page(context);
   // Unnumbered contents leave their numbers to the pages after them.
-  if (!contents_pages_numbered(composition.book) && !context.in_body_matter) context.front_folio = first_folio;
+  if (!contents_pages_numbered(book) && !context.in_body_matter) context.front_folio = first_folio;
   context.running_head_left = head_left;
   context.running_head_right = head_right;
 }

@@ -27,7 +27,11 @@ std::vector<ContentsEntry> contents_entries(const model::Book& book);
 // Whether the contents pages carry folios (the book's setting; absent means they do).
 bool contents_pages_numbered(const model::Book& book);
 
-// Draws the heading and the entries on the open page, then starts the page after them.
-void draw_contents_pages(Composition& composition, const std::vector<ContentsEntry>& entries);
+// Draws the heading and the book's entries on the page the section loop opened for them, with
+// the furniture the book shows and the page labels the previous pass learnt (none on a first
+// pass), then starts the page after them.
+void draw_contents_pages(PdfWriterContext& context, const model::Book& book, bool running_heads_shown,
+                         bool page_numbers_shown, bool large_print,
+                         const std::map<std::string, std::string>* previous_labels);
 
 }  // namespace sorvel::print

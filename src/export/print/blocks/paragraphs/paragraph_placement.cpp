@@ -12,6 +12,7 @@
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
 #include "src/export/print/context/line_placements.hpp"
@@ -536,13 +537,9 @@ d::ParagraphBreakRequest paragraph_break_request(const PdfWriterContext& context
   request.first_line_indent = style.first_line_indent_mm;
   request.justify = style.justify;
   request.capitals_first_line = style.capitals_first_line;
-  // Without a body font lines are wrapped by characters: as many as fit at 0.45 em each.
-  const float per_character = 0.45f * style.size_pt * mm_per_pt;
-  request.character_limit =
-      style.line_length_estimate > 0 ? style.line_length_estimate
-      : per_character > 0 && measure > 0
-          ? std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(measure / per_character)))
-          : 0;
+  // Without a body font lines are wrapped by characters: the block's estimate of how many fit.
+  request.character_limit = style.line_length_estimate > 0 ? style.line_length_estimate
+                                                           : characters_per_line(measure, style.size_pt);
   if (beside) {
     request.band = {true, beside->first, beside->width - style.left_indent_mm - style.right_indent_mm,
                     beside->count};

@@ -273,6 +273,145 @@ TEST(CheckAcceptedManuscripts, ReadsAcceptedStylesAsAStylesFile) {
   }
 }
 
+// The accepted book, its dormant drafts and the draft list must still belong together; every
+// file is taken from the plan here, so nothing of the canon is read.
+TEST(CheckAcceptedManuscripts, DraftsAndTheirListMustBelongTogether) {
+  auto picture = [](const char* id, const char* filename) {
+    model::ImageAsset asset;
+    asset.id = id;
+    asset.filename = filename;
+    return asset;
+  };
+  model::Book book;
+  book.id = "B";
+  model::Book foreign = book;
+  foreign.id = "X";
+  model::Book pictured = book;
+  pictured.assets.push_back(picture("a2", "p/two.png"));
+  model::Book styled = book;
+  styled.style_profiles.push_back(model::StyleProfile{});
+  styled.style_profiles.back().id = "p1";
+  styled.active_style_profile_id = "p2";
+  const std::string own = model::write_book(book);
+  model::StylesFile unnamed_styles{{styled.style_profiles}, "p9"};
+  const std::string list_d1_d2 = R"({"version":1,"activeDraftId":"d1","drafts":[{"id":"d1"},{"id":"d2"}]})";
+
+  const struct {
+    const char* name;
+    std::vector<PlannedFile> files;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"no list, no drafts", {}, ""},
+      {"a list of the active draft alone",
+       {{"book", "drafts.json", {}, R"({"version":1,"activeDraftId":"d1","drafts":[{"id":"d1"}]})"}},
+       ""},
+      {"a dormant draft with an empty content file",
+       {{"book", "drafts.json", {}, list_d1_d2}, {"book", "drafts/d2.json", {}, own}},
+       ""},
+      {"a draft of another book",
+       {{"book", "drafts.json", {}, list_d1_d2}, {"book", "drafts/d2.json", {}, model::write_book(foreign)}},
+       "Every accepted draft must retain canon ownership"},
+      {"a draft naming a style profile it lacks",
+       {{"book", "drafts.json", {}, list_d1_d2}, {"book", "drafts/d2.json", {}, model::write_book(styled)}},
+       "Select the active manuscript style profile together with its reference"},
+      {"a draft that is no book",
+       {{"book", "drafts/d2.json", {}, "[]"}},
+       "Draft drafts/d2.json is invalid: "},
+      {"dormant drafts without their list",
+       {{"book", "drafts/d2.json", {}, own}},
+       "Select the draft list together with dormant draft files"},
+      {"a list of another version",
+       {{"book", "drafts.json", {}, R"({"version":2,"activeDraftId":"d1","drafts":[{"id":"d1"}]})"}},
+       "The selected draft list must contain an active draft"},
+      {"an empty list",
+       {{"book", "drafts.json", {}, R"({"version":1,"activeDraftId":"d1","drafts":[]})"}},
+       "The selected draft list must contain an active draft"},
+      {"a list that is no list", {{"book", "drafts.json", {}, "7"}}, "Selected draft list is invalid: "},
+      {"a repeated id",
+       {{"book",
+         "drafts.json",
+         {},
+         R"({"version":1,"activeDraftId":"d1","drafts":[{"id":"d1"},{"id":"d1"}]})"}},
+       "Selected drafts need unique valid identities"},
+      {"an id with a slash",
+       {{"book",
+         "drafts.json",
+         {},
+         R"({"version":1,"activeDraftId":"d1","drafts":[{"id":"d1"},{"id":"a/b"}]})"}},
+       "Selected drafts need unique valid identities"},
+      {"a content file of another draft",
+       {{"book",
+         "drafts.json",
+         {},
+         R"({"version":1,"activeDraftId":"d1","drafts":[{"id":"d1","contentFile":"drafts/d1.json"}]})"}},
+       "Select each draft's content file and list entry together"},
+      {"the active draft kept dormant too",
+       {{"book",
+         "drafts.json",
+         {},
+         R"({"version":1,"activeDraftId":"d1","drafts":[{"id":"d1","contentFile":"book.json"}]})"},
+        {"book", "drafts/d1.json", {}, own}},
+       "The active draft cannot also have a dormant copy"},
+      {"a listed dormant draft not accepted",
+       {{"book", "drafts.json", {}, list_d1_d2}},
+       "Select the required dormant draft too: drafts/d2.json"},
+      {"no entry for the active draft",
+       {{"book", "drafts.json", {}, R"({"version":1,"activeDraftId":"zz","drafts":[{"id":"d2"}]})"},
+        {"book", "drafts/d2.json", {}, own}},
+       "The selected active draft is missing from its list"},
+      {"a dormant draft without an entry",
+       {{"book", "drafts.json", {}, list_d1_d2},
+        {"book", "drafts/d2.json", {}, own},
+        {"book", "drafts/d3.json", {}, own}},
+       "Select a list entry for each accepted dormant draft"},
+      {"a dormant draft the plan deletes",
+       {{"book", "drafts.json", {}, list_d1_d2}, {"book", "drafts/d2.json", {}, std::nullopt}},
+       "Required accepted file is missing: drafts/d2.json"},
+      {"styles naming no profile of theirs",
+       {{"book", "styles.json", {}, json::write_compact(unnamed_styles)}},
+       "Select the active style profile together with its reference"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileKeys accepted;
+    for (const auto& file : c.files) accepted.insert({file.owner, file.path});
+    auto checked =
+        check_accepted_manuscripts(book, model::World{}, "book.json", "styles.json", accepted, c.files, {});
+    if (*c.error == '\0') {
+      EXPECT_TRUE(checked.ok()) << checked.error();
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error().substr(0, std::string_view(c.error).size()), c.error);
+    }
+  }
+
+  // The accepted book fails only on its style reference; its references come first, then each
+  // dormant draft's pictures in path order.
+  EXPECT_EQ(check_manuscript_ownership(styled, "B").error(),
+            "Select the active manuscript style profile together with its reference");
+  EXPECT_EQ(check_manuscript_ownership(book, "X").error(),
+            "Every accepted draft must retain canon ownership");
+  model::Book pictured_later = book;
+  pictured_later.assets.push_back(picture("a3", "p/three.png"));
+  model::Book canon_book = book;
+  canon_book.assets.push_back(picture("a1", "one.png"));
+  const std::vector<PlannedFile> files = {
+      {"book",
+       "drafts.json",
+       {},
+       R"({"version":1,"activeDraftId":"d1","drafts":[{"id":"d1"},{"id":"d2"},{"id":"d3"}]})"},
+      {"book", "drafts/d3.json", {}, model::write_book(pictured_later)},
+      {"book", "drafts/d2.json", {}, model::write_book(pictured)}};
+  FileKeys accepted;
+  for (const auto& file : files) accepted.insert({file.owner, file.path});
+  auto references =
+      check_accepted_manuscripts(canon_book, model::World{}, "book.json", "styles.json", accepted, files, {});
+  ASSERT_TRUE(references.ok()) << references.error();
+  EXPECT_EQ(*references,
+            (std::vector<FileKey>{
+                {"book", "assets/one.png"}, {"book", "assets/p/two.png"}, {"book", "assets/p/three.png"}}));
+}
+
 TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
   auto book = make_book();
   auto created = branch_ok(book);

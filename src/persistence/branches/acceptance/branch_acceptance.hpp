@@ -64,6 +64,10 @@ json::Value restore_canon_details(const json::Value* canon, const json::Value* n
 Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const OwnerRoots& canon_roots,
                                           const std::string& owner, const std::string& path);
 
+// One accepted manuscript still belongs to the canon: the canon's book id, no branch mark, and an
+// active style profile that names one of its profiles.
+Result<void> check_manuscript_ownership(const model::Book& manuscript, const std::string& book_id);
+
 // The accepted book, dormant drafts, draft list and styles must still form one coherent book.
 // Answers the files they and the World reference.
 Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book, const model::World& world,

@@ -47,3 +47,14 @@ Result<void> variant_body_reader(Value&& body, void* out) {
 }
 
 }  // namespace sorvel::json
+
+// Defines the body reader `FromBody(Value&&)` of the variant `Type` beside its table, reading by
+// the table under the buffered-content rules, and gives it to the variant.
+#define SORVEL_JSON_NAMED_BODY_READER(Type, FromBody)                                                      \
+  ::sorvel::Result<Type> FromBody(::sorvel::json::Value&& body) {                                          \
+    return ::sorvel::json::take_variant_body<Type>(std::move(body));                                       \
+  }                                                                                                        \
+  namespace {                                                                                              \
+  [[maybe_unused]] const bool sorvel_json_body_reader_##FromBody = ::sorvel::json::read_variant_bodies_by( \
+      sorvel_json_record_info_##Type, &::sorvel::json::variant_body_reader<Type, &FromBody>);              \
+  }

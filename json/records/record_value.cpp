@@ -2,6 +2,7 @@
 // choices, held whole before their variant is known).
 // One tree walker serves both; `TreeContext::content` selects the buffered-content rules.
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -430,10 +431,25 @@ std::unordered_map<const TypeOps*, const NamedReaders*>& named_readers() {
   return table;
 }
 
-// The field's named reader for this road, when it has one; the buffered-content rules and a read
-// that refuses repeated keys keep to the tables.
+// The field's named reader for this road, when it has one: buffered content goes to the content
+// reader; the tracked reading of buffered content and a read that refuses repeated keys keep to
+// the tables.
 bool read_by_name(const TypeOps& t, void* out, const Value& in, const TreeContext& ctx) {
-  if (ctx.content || ctx.refuse_repeats) return false;
+  if (ctx.refuse_repeats) return false;
+  if (ctx.content) {
+    const ContentReader read = ctx.sink == nullptr ? content_reader_of(t) : nullptr;
+    if (read == nullptr) return false;
+    Result<void> r;
+    if (ctx.consume) {
+      r = read(const_cast<Value&>(in), out);
+    } else {
+      // The value may be read again (the alternatives of an untagged choice): the reader takes a copy.
+      Value copy(in);
+      r = read(copy, out);
+    }
+    if (!r) tree_fail(r.error());
+    return true;
+  }
   const NamedReaders* named = named_readers_of(t);
   if (named == nullptr) return false;
   Result<void> read;
@@ -674,7 +690,19 @@ Result<void> take_value(const TypeOps& type, void* out, Value& in) {
 }  // namespace engine
 
 bool read_through(const TypeOps& ops, const NamedReaders& readers) {
-  internal::named_readers().emplace(&ops, &readers);
+  auto& table = internal::named_readers();
+  const auto [at, added] = table.emplace(&ops, &readers);
+  if (added) return true;
+  // A second registration for the same description fills the roads the first left to the table.
+  static std::deque<NamedReaders> merged;
+  NamedReaders both = *at->second;
+  if (both.owned == nullptr) both.owned = readers.owned;
+  if (both.borrowed == nullptr) both.borrowed = readers.borrowed;
+  if (both.tracked == nullptr) both.tracked = readers.tracked;
+  if (both.text == nullptr) both.text = readers.text;
+  if (both.tracked_element == nullptr) both.tracked_element = readers.tracked_element;
+  if (both.content == nullptr) both.content = readers.content;
+  at->second = &merged.emplace_back(both);
   return true;
 }
 
@@ -683,6 +711,14 @@ const NamedReaders* named_readers_of(const TypeOps& ops) {
   const auto& table = internal::named_readers();
   const auto found = table.find(&ops);
   return found == table.end() ? nullptr : found->second;
+}
+
+ContentReader content_reader_of(const TypeOps& ops) {
+  // Holders are looked up as well: an optional's reader reads its null itself.
+  if (ops.tag < TypeTag::Optional) return nullptr;
+  const auto& table = internal::named_readers();
+  const auto found = table.find(&ops);
+  return found == table.end() ? nullptr : found->second->content;
 }
 
 TrackedElementReader tracked_element_reader_of(const TypeOps& ops) {

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
@@ -589,6 +590,37 @@ inline bool Section::operator==(const Section& other) const {
 Result<Section> read_section(std::string_view text);
 Result<Section> read_section(const json::Value& value);
 Result<Section> read_section(json::Value&& value);
+// Where the JSON text reader stands: each element of a book's or box-set book's `sections`.
+Result<Section> read_section(json::TextPosition& at);
+// From buffered content handed over: each element of a volume's `sections`.
+Result<Section> read_section(json::Value&& content, json::BufferedContent);
+
+// The variants' readers, each given the section's buffered content without its `kind`: an
+// object of the entries in document order, or the list of the elements after the tag.
+Result<FrontMatterBlock> read_front_matter_block(json::Value&& content);
+Result<Chapter> read_chapter(json::Value&& content);
+Result<BackMatterBlock> read_back_matter_block(json::Value&& content);
+Result<Part> read_part(json::Value&& content);
+Result<Volume> read_volume(json::Value&& content);
+// A chapter's entries (its object without `kind`), consumed.
+Result<Chapter> read_chapter_fields(json::Object&& entries);
+
+// Readers of buffered content nested in the outline: each block of a chapter's, a front or back
+// matter block's `nodes`, a chapter's opener background placement and its design overrides.
+Result<ContentNode> read_content_node_from_content(json::Value&& content);
+Result<OpenerBackgroundPlacement> read_opener_background_placement(json::Value&& content);
+Result<ChapterDesignOverrides> read_chapter_design_overrides(json::Value&& content);
+
+// The buffered readers of blocks and of the small records inside them.
+Result<MapNode> read_map_node_content(json::Value&& content);
+// null is none; anything else goes to read_world_map_source_input.
+Result<json::BoxedOptional<WorldMapSource>> read_optional_world_map_source(json::Value&& content);
+// The source and its checks (version 1, identifiers that are not blank, at most 256 bytes).
+Result<WorldMapSource> read_world_map_source_input(json::Value&& content);
+Result<SignBlock> read_sign_block_content(json::Value&& content);
+Result<RecipeIngredient> read_recipe_ingredient(json::Value&& content);
+Result<PlaylistPresentation> read_playlist_presentation(json::Value&& content);
+Result<SocialPostComment> read_social_post_comment(json::Value&& content);
 
 // The written forms of a section (`kind` first, then the variant's keys) and of one manuscript
 // block (the same): pretty text continuing the document `out` holds from the holder's level
@@ -607,6 +639,13 @@ Result<Chapter> read_chapter_from_value(json::Value value);
 // The chapter from a parsed object, as the effective style reads its assembled chapter back.
 Result<Chapter> read_chapter_object(const json::Value& object);
 json::Value write_chapter(const Chapter& chapter);
+
+// The writers of a chapter's design overrides (each part written as held, its objects' keys in
+// byte order) and of its opener background placement; every holder writes them through these.
+SORVEL_JSON_WRITERS(ChapterDesignOverrides, write_chapter_design_overrides, write_chapter_design_overrides,
+                    write_chapter_design_overrides);
+SORVEL_JSON_WRITERS(OpenerBackgroundPlacement, write_opener_background_placement,
+                    write_opener_background_placement, write_opener_background_placement);
 
 // ---- objects placed by hand on print pages (held by the print export settings) ----
 

@@ -43,6 +43,10 @@ struct NamedReaders {
   // it takes its element from the array and moves `next` past it. Looked up on the field's own
   // description, an optional holder included (the holder's null is then the reader's to read).
   Result<void> (*tracked_element)(const Array& elements, std::size_t& next, void* out) = nullptr;
+  // The reading of buffered content (the body of a `kind`-tagged value, kept in the order of the
+  // text with repeated keys). The value is the reader's to take over; the engine hands it a copy
+  // of one it may only borrow. Read from text under those rules, the value is buffered first.
+  Result<void> (*buffered)(Value& in, void* out) = nullptr;
 };
 
 // Gives the field description `ops` of a record, an enumeration, a choice or a custom type (an

@@ -501,7 +501,12 @@ namespace {
 
 void read_text_value(const TypeOps& t, void* out, TextReader& r) {
   const NamedReaders* named = named_readers_of(t);
-  if (named != nullptr && named->text != nullptr) {
+  if (named != nullptr && r.content_mode && named->buffered != nullptr) {
+    // Inside a tagged body the value is buffered and read as the buffered path reads it.
+    Value held;
+    r.parse_value(held, true);
+    if (Result<void> res = named->buffered(held, out); !res) r.fail(res.error());
+  } else if (named != nullptr && named->text != nullptr) {
     // Its message already carries its place in the text.
     if (Result<void> res = named->text(r, out); !res) throw TextError{res.error()};
   } else {

@@ -433,11 +433,19 @@ std::unordered_map<const TypeOps*, const NamedReaders*>& named_readers() {
 // The field's named reader for this road, when it has one; the buffered-content rules and a read
 // that refuses repeated keys keep to the tables.
 bool read_by_name(const TypeOps& t, void* out, const Value& in, const TreeContext& ctx) {
-  if (ctx.content || ctx.refuse_repeats) return false;
+  if (ctx.refuse_repeats) return false;
   const NamedReaders* named = named_readers_of(t);
   if (named == nullptr) return false;
   Result<void> read;
-  if (ctx.sink != nullptr) {
+  if (ctx.content) {
+    if (ctx.sink != nullptr || named->buffered == nullptr) return false;
+    if (ctx.consume) {
+      read = named->buffered(const_cast<Value&>(in), out);
+    } else {
+      Value copy(in);
+      read = named->buffered(copy, out);
+    }
+  } else if (ctx.sink != nullptr) {
     if (named->tracked == nullptr) return false;
     read = named->tracked(in, out);
   } else if (ctx.consume) {
@@ -642,6 +650,18 @@ Result<void> read_value(const TypeOps& type, void* out, const Value& in, const R
     ctx.content = options.buffered_content;
     ctx.refuse_repeats = options.refuse_repeated_keys;
     internal::read_tree(type, out, in, ctx);
+    return {};
+  } catch (internal::TreeError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+Result<void> take_buffered(const TypeOps& type, void* out, Value& content) {
+  try {
+    internal::TreeContext ctx;
+    ctx.content = true;
+    ctx.consume = true;
+    internal::read_tree(type, out, content, ctx);
     return {};
   } catch (internal::TreeError& e) {
     return Error{std::move(e.message)};

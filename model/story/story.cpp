@@ -862,6 +862,11 @@ Result<TextAlignment> read_text_alignment_from_value(const j::Value& value) {
 Result<ContentNode> read_content_node_text(j::TextPosition& at) {
   return read_text_by<ContentNode>(kContentNodeRead, at);
 }
+Result<ContentNode> read_content_node_buffered(j::Value&& node) {
+  ContentNode out;
+  if (auto r = j::engine::take_buffered(kContentNodeRead, &out, node); !r) return std::move(r).take_error();
+  return out;
+}
 Result<ContentNode> read_content_node_tagged(j::Value&& value) {
   return take_value_by<ContentNode>(kContentNodeRead, value);
 }
@@ -899,11 +904,21 @@ Result<void> owned_content_node(j::Value& in, void* out) {
 }
 constexpr j::NamedReaders kContentNodeReaders{&owned_content_node, nullptr, nullptr,
                                               &j::text_reader<ContentNode, &read_content_node_text>};
+// The nodes of a section arrive buffered, from JSON text and from a parsed value alike.
+Result<void> buffered_content_node(j::Value& in, void* out) {
+  auto node = read_content_node_buffered(std::move(in));
+  if (!node) return std::move(node).take_error();
+  *static_cast<ContentNode*>(out) = std::move(node).value();
+  return {};
+}
+constexpr j::NamedReaders kSectionNodeReaders{nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              &buffered_content_node};
 [[maybe_unused]] const bool kStoryReadersNamed[] = {
     j::read_through(j::type_ops_v<TextRun>, kTextRunReaders),
     j::read_through(j::type_ops_v<ProTypeRule>, kProTypeRuleReaders),
     j::read_through(j::type_ops_v<TextAlignment>, kTextAlignmentReaders),
-    j::read_through(j::type_ops_v<ContentNode>, kContentNodeReaders)};
+    j::read_through(j::type_ops_v<ContentNode>, kContentNodeReaders),
+    j::read_through(kNodeOps, kSectionNodeReaders)};
 }  // namespace
 
 }  // namespace sorvel::model

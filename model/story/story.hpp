@@ -683,10 +683,11 @@ SORVEL_JSON_WRITERS(PlacementAnchor, write_placement_anchor, write_placement_anc
 SORVEL_JSON_WRITERS(PrintPageObject, write_print_page_object, write_print_page_object_pretty,
                     print_page_object_to_value);
 
-// Readers of one block: from the JSON text being parsed (a shared block's `nodes`), and from a
-// parsed value it consumes (a suggested block). A section's nodes are read as buffered content by
-// the section's table, which also takes a kind given by its number.
+// Readers of one block: from the JSON text being parsed (a shared block's `nodes`), from a
+// buffered node it consumes (every node of a section, its keys in the order of the text; `kind`
+// may also be the kind's number there), and from a parsed value it consumes (a suggested block).
 Result<ContentNode> read_content_node_text(json::TextPosition& at);
+Result<ContentNode> read_content_node_buffered(json::Value&& node);
 Result<ContentNode> read_content_node_tagged(json::Value&& value);
 
 }  // namespace sorvel::model

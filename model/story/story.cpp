@@ -506,12 +506,70 @@ Result<SocialPostBlock> read_social_post_block(j::Value&& content) {
 Result<TimelineBlock> read_timeline_block(j::Value&& content) {
   return j::take_variant_body<TimelineBlock>(std::move(content));
 }
+Result<PlaylistBlock> read_playlist_block(j::Value&& content) { return j::take_variant_body<PlaylistBlock>(std::move(content)); }
+Result<ListeningCueBlock> read_listening_cue_block(j::Value&& content) { return j::take_variant_body<ListeningCueBlock>(std::move(content)); }
+Result<StoryDocumentBlock> read_story_document_block(j::Value&& content) { return j::take_variant_body<StoryDocumentBlock>(std::move(content)); }
+Result<Paragraph> read_paragraph(j::Value&& content) { return j::take_variant_body<Paragraph>(std::move(content)); }
+Result<Heading> read_heading(j::Value&& content) { return j::take_variant_body<Heading>(std::move(content)); }
+Result<SceneBreak> read_scene_break(j::Value&& content) { return j::take_variant_body<SceneBreak>(std::move(content)); }
+Result<BlockQuote> read_block_quote(j::Value&& content) { return j::take_variant_body<BlockQuote>(std::move(content)); }
+Result<ImageNode> read_image_node(j::Value&& content) { return j::take_variant_body<ImageNode>(std::move(content)); }
+Result<MapNode> read_map_node_content(j::Value&& content) { return j::take_variant_body<MapNode>(std::move(content)); }
+Result<VerseBlock> read_verse_block(j::Value&& content) { return j::take_variant_body<VerseBlock>(std::move(content)); }
+Result<TextConversation> read_text_conversation(j::Value&& content) { return j::take_variant_body<TextConversation>(std::move(content)); }
+Result<WrittenNote> read_written_note(j::Value&& content) { return j::take_variant_body<WrittenNote>(std::move(content)); }
+Result<ListBlock> read_list_block(j::Value&& content) { return j::take_variant_body<ListBlock>(std::move(content)); }
+Result<TableBlock> read_table_block(j::Value&& content) { return j::take_variant_body<TableBlock>(std::move(content)); }
+Result<FootnoteNode> read_footnote_node(j::Value&& content) { return j::take_variant_body<FootnoteNode>(std::move(content)); }
+Result<EndnoteNode> read_endnote_node(j::Value&& content) { return j::take_variant_body<EndnoteNode>(std::move(content)); }
+Result<EpigraphBlock> read_epigraph_block(j::Value&& content) { return j::take_variant_body<EpigraphBlock>(std::move(content)); }
+Result<LetterBlock> read_letter_block(j::Value&& content) { return j::take_variant_body<LetterBlock>(std::move(content)); }
+Result<DiaryEntryBlock> read_diary_entry_block(j::Value&& content) { return j::take_variant_body<DiaryEntryBlock>(std::move(content)); }
+Result<FlashbackBlock> read_flashback_block(j::Value&& content) { return j::take_variant_body<FlashbackBlock>(std::move(content)); }
+Result<DreamSequenceBlock> read_dream_sequence_block(j::Value&& content) { return j::take_variant_body<DreamSequenceBlock>(std::move(content)); }
+Result<ExcerptBlock> read_excerpt_block(j::Value&& content) { return j::take_variant_body<ExcerptBlock>(std::move(content)); }
+Result<SongBlock> read_song_block(j::Value&& content) { return j::take_variant_body<SongBlock>(std::move(content)); }
+Result<SignBlock> read_sign_block_content(j::Value&& content) { return j::take_variant_body<SignBlock>(std::move(content)); }
+Result<RedactedBlock> read_redacted_block(j::Value&& content) { return j::take_variant_body<RedactedBlock>(std::move(content)); }
+Result<CodeBlockNode> read_code_block_node(j::Value&& content) { return j::take_variant_body<CodeBlockNode>(std::move(content)); }
+Result<StatBlockNode> read_stat_block_node(j::Value&& content) { return j::take_variant_body<StatBlockNode>(std::move(content)); }
+Result<RecipeBlock> read_recipe_block(j::Value&& content) { return j::take_variant_body<RecipeBlock>(std::move(content)); }
+Result<NewsArticleBlock> read_news_article_block(j::Value&& content) { return j::take_variant_body<NewsArticleBlock>(std::move(content)); }
 namespace {
 [[maybe_unused]] const bool kBlockBodyReaders[] = {
     j::read_variant_bodies_by(sorvel_json_record_info_SocialPostBlock,
                               &j::variant_body_reader<SocialPostBlock, &read_social_post_block>),
     j::read_variant_bodies_by(sorvel_json_record_info_TimelineBlock,
-                              &j::variant_body_reader<TimelineBlock, &read_timeline_block>)};
+                              &j::variant_body_reader<TimelineBlock, &read_timeline_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_PlaylistBlock, &j::variant_body_reader<PlaylistBlock, &read_playlist_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_ListeningCueBlock, &j::variant_body_reader<ListeningCueBlock, &read_listening_cue_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_StoryDocumentBlock, &j::variant_body_reader<StoryDocumentBlock, &read_story_document_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_Paragraph, &j::variant_body_reader<Paragraph, &read_paragraph>),
+    j::read_variant_bodies_by(sorvel_json_record_info_Heading, &j::variant_body_reader<Heading, &read_heading>),
+    j::read_variant_bodies_by(sorvel_json_record_info_SceneBreak, &j::variant_body_reader<SceneBreak, &read_scene_break>),
+    j::read_variant_bodies_by(sorvel_json_record_info_BlockQuote, &j::variant_body_reader<BlockQuote, &read_block_quote>),
+    j::read_variant_bodies_by(sorvel_json_record_info_ImageNode, &j::variant_body_reader<ImageNode, &read_image_node>),
+    j::read_variant_bodies_by(sorvel_json_record_info_MapNode, &j::variant_body_reader<MapNode, &read_map_node_content>),
+    j::read_variant_bodies_by(sorvel_json_record_info_VerseBlock, &j::variant_body_reader<VerseBlock, &read_verse_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_TextConversation, &j::variant_body_reader<TextConversation, &read_text_conversation>),
+    j::read_variant_bodies_by(sorvel_json_record_info_WrittenNote, &j::variant_body_reader<WrittenNote, &read_written_note>),
+    j::read_variant_bodies_by(sorvel_json_record_info_ListBlock, &j::variant_body_reader<ListBlock, &read_list_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_TableBlock, &j::variant_body_reader<TableBlock, &read_table_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_FootnoteNode, &j::variant_body_reader<FootnoteNode, &read_footnote_node>),
+    j::read_variant_bodies_by(sorvel_json_record_info_EndnoteNode, &j::variant_body_reader<EndnoteNode, &read_endnote_node>),
+    j::read_variant_bodies_by(sorvel_json_record_info_EpigraphBlock, &j::variant_body_reader<EpigraphBlock, &read_epigraph_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_LetterBlock, &j::variant_body_reader<LetterBlock, &read_letter_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_DiaryEntryBlock, &j::variant_body_reader<DiaryEntryBlock, &read_diary_entry_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_FlashbackBlock, &j::variant_body_reader<FlashbackBlock, &read_flashback_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_DreamSequenceBlock, &j::variant_body_reader<DreamSequenceBlock, &read_dream_sequence_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_ExcerptBlock, &j::variant_body_reader<ExcerptBlock, &read_excerpt_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_SongBlock, &j::variant_body_reader<SongBlock, &read_song_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_SignBlock, &j::variant_body_reader<SignBlock, &read_sign_block_content>),
+    j::read_variant_bodies_by(sorvel_json_record_info_RedactedBlock, &j::variant_body_reader<RedactedBlock, &read_redacted_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_CodeBlockNode, &j::variant_body_reader<CodeBlockNode, &read_code_block_node>),
+    j::read_variant_bodies_by(sorvel_json_record_info_StatBlockNode, &j::variant_body_reader<StatBlockNode, &read_stat_block_node>),
+    j::read_variant_bodies_by(sorvel_json_record_info_RecipeBlock, &j::variant_body_reader<RecipeBlock, &read_recipe_block>),
+    j::read_variant_bodies_by(sorvel_json_record_info_NewsArticleBlock, &j::variant_body_reader<NewsArticleBlock, &read_news_article_block>)};
 }  // namespace
 
 SORVEL_JSON_TAGGED_TABLE(ContentNode, "ContentNode", "kind", "Playlist", "ListeningCue", "StoryDocument",

@@ -439,9 +439,38 @@ SORVEL_JSON_TAGGED(ContentNode);
 // The `kind` word of a block.
 const char* content_node_kind(const ContentNode& node);
 
-// The social post and the timeline from the buffered rest of their block (the object's entries
-// other than `kind`, or the positional elements after it), handed over; every reading of a block
-// of these kinds goes through them.
+// The record of each kind from the buffered rest of its block (the object's entries other than
+// `kind`, in the order of the text, or the positional elements after it), handed over; every
+// reading of a block goes through the reader of its kind.
+Result<PlaylistBlock> read_playlist_block(json::Value&& content);
+Result<ListeningCueBlock> read_listening_cue_block(json::Value&& content);
+Result<StoryDocumentBlock> read_story_document_block(json::Value&& content);
+Result<Paragraph> read_paragraph(json::Value&& content);
+Result<Heading> read_heading(json::Value&& content);
+Result<SceneBreak> read_scene_break(json::Value&& content);
+Result<BlockQuote> read_block_quote(json::Value&& content);
+Result<ImageNode> read_image_node(json::Value&& content);
+Result<MapNode> read_map_node_content(json::Value&& content);
+Result<VerseBlock> read_verse_block(json::Value&& content);
+Result<TextConversation> read_text_conversation(json::Value&& content);
+Result<WrittenNote> read_written_note(json::Value&& content);
+Result<ListBlock> read_list_block(json::Value&& content);
+Result<TableBlock> read_table_block(json::Value&& content);
+Result<FootnoteNode> read_footnote_node(json::Value&& content);
+Result<EndnoteNode> read_endnote_node(json::Value&& content);
+Result<EpigraphBlock> read_epigraph_block(json::Value&& content);
+Result<LetterBlock> read_letter_block(json::Value&& content);
+Result<DiaryEntryBlock> read_diary_entry_block(json::Value&& content);
+Result<FlashbackBlock> read_flashback_block(json::Value&& content);
+Result<DreamSequenceBlock> read_dream_sequence_block(json::Value&& content);
+Result<ExcerptBlock> read_excerpt_block(json::Value&& content);
+Result<SongBlock> read_song_block(json::Value&& content);
+Result<SignBlock> read_sign_block_content(json::Value&& content);
+Result<RedactedBlock> read_redacted_block(json::Value&& content);
+Result<CodeBlockNode> read_code_block_node(json::Value&& content);
+Result<StatBlockNode> read_stat_block_node(json::Value&& content);
+Result<RecipeBlock> read_recipe_block(json::Value&& content);
+Result<NewsArticleBlock> read_news_article_block(json::Value&& content);
 Result<SocialPostBlock> read_social_post_block(json::Value&& content);
 Result<TimelineBlock> read_timeline_block(json::Value&& content);
 

@@ -277,6 +277,19 @@ TEST(ContentNodeReader, BufferedNodeByWordOrIndex) {
   EXPECT_TRUE(std::holds_alternative<BlockQuote>(*positional));
 }
 
+// The record readers of the kinds take the rest of the node, with the buffered rules.
+TEST(ContentNodeReader, RecordReadersOfTheKinds) {
+  auto paragraph = read_paragraph(buffered({{"runs", json::Array{}}, {"id", json::Value("p")}}));
+  ASSERT_TRUE(paragraph) << paragraph.error();
+  EXPECT_EQ(paragraph->id, "p");
+  auto quote = read_block_quote(json::Value(json::Array{json::Value("q")}));
+  ASSERT_FALSE(quote);
+  EXPECT_EQ(quote.error(), "invalid length 1, expected struct BlockQuote with 3 elements");
+  auto image = read_image_node(buffered({{"id", json::Value("i")}, {"id", json::Value("j")}}));
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error(), "duplicate field `id`");
+}
+
 TEST(SocialPostReader, KeysCountsAndPositions) {
   run({
       {"id alone", node_error, R"({"kind":"SocialPost","id":""})", ""},

@@ -46,6 +46,10 @@ struct NamedReaders {
   // Buffered content (the body of a tagged value and everything in it), handed over. Looked up
   // on the field's own description, an optional holder included (its null is then the reader's).
   Result<void> (*content)(Value& in, void* out) = nullptr;
+  // The same reading straight from JSON text inside a tagged body whose tag came first (the text
+  // reader then keeps to the buffered-content rules): what `content` would read from the buffered
+  // value, without buffering it. Where it is null, the value is buffered and handed to `content`.
+  Result<void> (*content_text)(TextPosition& at, void* out) = nullptr;
 };
 
 // Gives the field description `ops` of a record, an enumeration, a choice or a custom type its
@@ -62,6 +66,8 @@ TrackedElementReader tracked_element_reader_of(const TypeOps& ops);
 // The buffered-content reader given to a field description `ops` (a holder's included), or null.
 using ContentReader = Result<void> (*)(Value& in, void* out);
 ContentReader content_reader_of(const TypeOps& ops);
+// The readers of `ops` that hold a buffered-content entry (a holder's included), or null.
+const NamedReaders* content_readers_of(const TypeOps& ops);
 
 // The buffered-content entry of a reader that has other entries for the same value type
 // (`read_section(std::move(v), json::buffered_content)`).
@@ -161,6 +167,10 @@ Result<void> content_reader(Value& in, void* out) {
 template <class T, Result<T> (*Read)(Value&&)>
 inline constexpr NamedReaders content_readers_v{nullptr, nullptr, nullptr,
                                                 nullptr, nullptr, &content_reader<T, Read>};
+// The same, with `Text(TextPosition&)` reading it from the text of a tagged body.
+template <class T, Result<T> (*Read)(Value&&), Result<T> (*Text)(TextPosition&)>
+inline constexpr NamedReaders content_and_text_readers_v{
+    nullptr, nullptr, nullptr, nullptr, nullptr, &content_reader<T, Read>, &text_reader<T, Text>};
 
 // The record entry of `T` on the consumed road: an array by its positional reader
 // `Read(Value&&)`, anything else by the record's table.
@@ -194,8 +204,9 @@ Result<T> object_or_positional(const Value& value) {
   ::sorvel::Result<Type> FromText(::sorvel::json::TextPosition& at)
 #define SORVEL_JSON_VALUE_READER_DECL(Type, FromValue) \
   ::sorvel::Result<Type> FromValue(const ::sorvel::json::Value& value)
-#define SORVEL_JSON_CONTENT_READER_DECL(Type, FromContent) \
-  ::sorvel::Result<Type> FromContent(::sorvel::json::Value&& content)
+#define SORVEL_JSON_CONTENT_READER_DECL(Type, FromContent)                 \
+  ::sorvel::Result<Type> FromContent(::sorvel::json::Value&& content); \
+  ::sorvel::Result<Type> FromContent(::sorvel::json::TextPosition& at)
 
 // Each defines its reader beside the type's table and makes every field described by `Ops` (the
 // type's own description, type_ops_v<Type>, or a holder's copy of it) read through it on its
@@ -227,19 +238,23 @@ Result<T> object_or_positional(const Value& value) {
                Type, static_cast<::sorvel::Result<Type> (*)(const ::sorvel::json::Value&)>(&FromValue)>);  \
   }
 
-#define SORVEL_JSON_NAMED_CONTENT_READER(Ops, Type, FromContent)                                        \
-  namespace {                                                                                           \
-  constexpr ::sorvel::json::TypeOps sorvel_json_content_read_##FromContent =                            \
-      ::sorvel::json::type_ops_v<Type>;                                                                 \
-  }                                                                                                     \
-  ::sorvel::Result<Type> FromContent(::sorvel::json::Value&& content) {                                 \
-    return ::sorvel::json::take_content_as<Type>(sorvel_json_content_read_##FromContent,                \
-                                                 std::move(content));                                   \
-  }                                                                                                     \
-  namespace {                                                                                           \
-  [[maybe_unused]] const bool sorvel_json_content_reader_##FromContent = ::sorvel::json::read_through(  \
-      Ops, ::sorvel::json::content_readers_v<                                                           \
-               Type, static_cast<::sorvel::Result<Type> (*)(::sorvel::json::Value &&)>(&FromContent)>); \
+#define SORVEL_JSON_NAMED_CONTENT_READER(Ops, Type, FromContent)                                       \
+  namespace {                                                                                          \
+  constexpr ::sorvel::json::TypeOps sorvel_json_content_read_##FromContent =                           \
+      ::sorvel::json::type_ops_v<Type>;                                                                \
+  }                                                                                                    \
+  ::sorvel::Result<Type> FromContent(::sorvel::json::Value&& content) {                                \
+    return ::sorvel::json::take_content_as<Type>(sorvel_json_content_read_##FromContent,               \
+                                                 std::move(content));                                  \
+  }                                                                                                    \
+  ::sorvel::Result<Type> FromContent(::sorvel::json::TextPosition& at) {                               \
+    return ::sorvel::json::read_text_as<Type>(sorvel_json_content_read_##FromContent, at);             \
+  }                                                                                                    \
+  namespace {                                                                                          \
+  [[maybe_unused]] const bool sorvel_json_content_reader_##FromContent = ::sorvel::json::read_through( \
+      Ops, ::sorvel::json::content_and_text_readers_v<                                                 \
+               Type, static_cast<::sorvel::Result<Type> (*)(::sorvel::json::Value &&)>(&FromContent),  \
+               static_cast<::sorvel::Result<Type> (*)(::sorvel::json::TextPosition&)>(&FromContent)>); \
   }
 
 // Both roads of parsed values and the text road, in one line.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
@@ -664,6 +665,18 @@ Result<void> read_value(const TypeOps& type, void* out, const Value& in, const R
   }
 }
 
+Result<void> take_buffered(const TypeOps& type, void* out, Value& content) {
+  try {
+    internal::TreeContext ctx;
+    ctx.content = true;
+    ctx.consume = true;
+    internal::read_tree(type, out, content, ctx);
+    return {};
+  } catch (internal::TreeError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
 Result<void> take_variant_body(const TypeOps& type, void* out, Value& body) {
   try {
     internal::TreeContext ctx;
@@ -689,7 +702,18 @@ Result<void> take_value(const TypeOps& type, void* out, Value& in) {
 
 }  // namespace engine
 
+namespace {
+// The holders (an optional, a list) given a buffered-content reader: few, and looked up for every
+// holder the text reader meets inside a tagged body, so kept apart from the hash table.
+std::vector<const TypeOps*>& holders_with_content() {
+  static std::vector<const TypeOps*> list;
+  return list;
+}
+}  // namespace
+
 bool read_through(const TypeOps& ops, const NamedReaders& readers) {
+  if (ops.tag >= TypeTag::Optional && ops.tag < TypeTag::Record && readers.content != nullptr)
+    holders_with_content().push_back(&ops);
   auto& table = internal::named_readers();
   const auto [at, added] = table.emplace(&ops, &readers);
   if (added) return true;
@@ -702,6 +726,7 @@ bool read_through(const TypeOps& ops, const NamedReaders& readers) {
   if (both.text == nullptr) both.text = readers.text;
   if (both.tracked_element == nullptr) both.tracked_element = readers.tracked_element;
   if (both.content == nullptr) both.content = readers.content;
+  if (both.content_text == nullptr) both.content_text = readers.content_text;
   at->second = &merged.emplace_back(both);
   return true;
 }
@@ -719,6 +744,17 @@ ContentReader content_reader_of(const TypeOps& ops) {
   const auto& table = internal::named_readers();
   const auto found = table.find(&ops);
   return found == table.end() ? nullptr : found->second->content;
+}
+
+const NamedReaders* content_readers_of(const TypeOps& ops) {
+  if (ops.tag < TypeTag::Optional) return nullptr;
+  if (ops.tag < TypeTag::Record) {
+    const auto& holders = holders_with_content();
+    if (std::find(holders.begin(), holders.end(), &ops) == holders.end()) return nullptr;
+  }
+  const auto& table = internal::named_readers();
+  const auto found = table.find(&ops);
+  return found == table.end() || found->second->content == nullptr ? nullptr : found->second;
 }
 
 TrackedElementReader tracked_element_reader_of(const TypeOps& ops) {

@@ -532,6 +532,34 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&NewsArticleBlock::headline>("headline"), j::field<&NewsArticleBlock::byline>("byline"),
     j::field<&NewsArticleBlock::dateline>("dateline"), j::field<&NewsArticleBlock::runs>("runs"));
 
+// Every block of the other kinds is read by the reader of its record, on every road.
+SORVEL_JSON_NAMED_BODY_READER(PlaylistBlock, read_playlist_block)
+SORVEL_JSON_NAMED_BODY_READER(ListeningCueBlock, read_listening_cue_block)
+SORVEL_JSON_NAMED_BODY_READER(StoryDocumentBlock, read_story_document_block)
+SORVEL_JSON_NAMED_BODY_READER(Paragraph, read_paragraph)
+SORVEL_JSON_NAMED_BODY_READER(Heading, read_heading)
+SORVEL_JSON_NAMED_BODY_READER(SceneBreak, read_scene_break)
+SORVEL_JSON_NAMED_BODY_READER(BlockQuote, read_block_quote)
+SORVEL_JSON_NAMED_BODY_READER(ImageNode, read_image_node)
+SORVEL_JSON_NAMED_BODY_READER(VerseBlock, read_verse_block)
+SORVEL_JSON_NAMED_BODY_READER(TextConversation, read_text_conversation)
+SORVEL_JSON_NAMED_BODY_READER(WrittenNote, read_written_note)
+SORVEL_JSON_NAMED_BODY_READER(ListBlock, read_list_block)
+SORVEL_JSON_NAMED_BODY_READER(TableBlock, read_table_block)
+SORVEL_JSON_NAMED_BODY_READER(FootnoteNode, read_footnote_node)
+SORVEL_JSON_NAMED_BODY_READER(EndnoteNode, read_endnote_node)
+SORVEL_JSON_NAMED_BODY_READER(EpigraphBlock, read_epigraph_block)
+SORVEL_JSON_NAMED_BODY_READER(LetterBlock, read_letter_block)
+SORVEL_JSON_NAMED_BODY_READER(DiaryEntryBlock, read_diary_entry_block)
+SORVEL_JSON_NAMED_BODY_READER(FlashbackBlock, read_flashback_block)
+SORVEL_JSON_NAMED_BODY_READER(DreamSequenceBlock, read_dream_sequence_block)
+SORVEL_JSON_NAMED_BODY_READER(ExcerptBlock, read_excerpt_block)
+SORVEL_JSON_NAMED_BODY_READER(SongBlock, read_song_block)
+SORVEL_JSON_NAMED_BODY_READER(RedactedBlock, read_redacted_block)
+SORVEL_JSON_NAMED_BODY_READER(CodeBlockNode, read_code_block_node)
+SORVEL_JSON_NAMED_BODY_READER(StatBlockNode, read_stat_block_node)
+SORVEL_JSON_NAMED_BODY_READER(RecipeBlock, read_recipe_block)
+SORVEL_JSON_NAMED_BODY_READER(NewsArticleBlock, read_news_article_block)
 SORVEL_JSON_NAMED_BODY_READER(SocialPostBlock, read_social_post_block)
 SORVEL_JSON_NAMED_BODY_READER(TimelineBlock, read_timeline_block)
 
@@ -606,6 +634,9 @@ Result<Section> read_section(j::TextPosition& at) {
 Result<Section> read_section(j::Value&& content, j::BufferedContent) {
   return j::take_content_as<Section>(j::type_ops_v<Section>, std::move(content));
 }
+Result<Section> read_section(j::TextPosition& at, j::BufferedContent) {
+  return j::read_text_as<Section>(j::type_ops_v<Section>, at);
+}
 
 void write_section(const Section& section, std::string& out, int depth) {
   j::write_pretty_at(section, out, depth);
@@ -634,10 +665,18 @@ Result<void> volume_section_content(j::Value& in, void* out) {
   *static_cast<Section*>(out) = std::move(section).value();
   return {};
 }
-constexpr j::NamedReaders kVolumeSectionReaders{nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, &volume_section_content};
+Result<Section> volume_section_text(j::TextPosition& at) { return read_section(at, j::buffered_content); }
+constexpr Result<ContentNode> (*kNodeFromContent)(j::Value&&) = &read_content_node_from_content;
+constexpr Result<ContentNode> (*kNodeFromText)(j::TextPosition&) = &read_content_node_from_content;
+constexpr j::NamedReaders kVolumeSectionReaders{nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                &volume_section_content,
+                                                &j::text_reader<Section, &volume_section_text>};
 [[maybe_unused]] const bool kOutlineReaders[] = {
-    j::read_through(kNodeOps, j::content_readers_v<ContentNode, &read_content_node_from_content>),
+    j::read_through(kNodeOps, j::content_and_text_readers_v<ContentNode, kNodeFromContent, kNodeFromText>),
     j::read_through(kVolumeSectionOps, kVolumeSectionReaders)};
 [[maybe_unused]] const bool kOutlineWriters[] = {
     j::write_through(kNodeOps, j::named_writers_v<ContentNode, kNodeCompact, kNodePretty, kNodeValue>),
@@ -731,9 +770,15 @@ Result<Chapter> read_chapter(j::Value&& content) {
   if (content.is_object()) return read_chapter_fields(std::move(content.as_object()));
   return j::take_variant_body<Chapter>(std::move(content));
 }
+// From text, the entries after `kind` are read where they stand.
+Result<Chapter> read_chapter_fields(j::TextPosition& at) { return j::read_variant_body_text<Chapter>(at); }
+Result<Chapter> read_chapter(j::TextPosition& at) { return read_chapter_fields(at); }
 namespace {
-[[maybe_unused]] const bool kChapterBodyReader = j::read_variant_bodies_by(
-    sorvel_json_record_info_Chapter, &j::variant_body_reader<Chapter, &read_chapter>);
+constexpr Result<Chapter> (*kChapterFromBody)(j::Value&&) = &read_chapter;
+constexpr Result<Chapter> (*kChapterFromText)(j::TextPosition&) = &read_chapter;
+[[maybe_unused]] const bool kChapterBodyReader =
+    j::read_variant_bodies_by(sorvel_json_record_info_Chapter, &j::variant_body_reader<Chapter, kChapterFromBody>,
+                              &j::variant_body_text_reader<Chapter, kChapterFromText>);
 }  // namespace
 
 // The value is taken over: its texts and lists move into the chapter.
@@ -941,12 +986,21 @@ Result<TextAlignment> read_text_alignment_from_value(const j::Value& value) {
 Result<ContentNode> read_content_node_text(j::TextPosition& at) {
   return read_text_by<ContentNode>(kContentNodeRead, at);
 }
+Result<ContentNode> read_content_node_buffered(j::Value&& node) {
+  ContentNode out;
+  if (auto r = j::engine::take_buffered(kContentNodeRead, &out, node); !r) return std::move(r).take_error();
+  return out;
+}
 Result<ContentNode> read_content_node_tagged(j::Value&& value) {
   return take_value_by<ContentNode>(kContentNodeRead, value);
 }
-Result<ContentNode> read_content_node_from_content(j::Value&& content) {
-  return j::take_content_as<ContentNode>(kContentNodeRead, std::move(content));
+Result<ContentNode> read_content_node_buffered(j::TextPosition& at) {
+  return j::read_text_as<ContentNode>(kContentNodeRead, at);
 }
+Result<ContentNode> read_content_node_from_content(j::Value&& content) {
+  return read_content_node_buffered(std::move(content));
+}
+Result<ContentNode> read_content_node_from_content(j::TextPosition& at) { return read_content_node_buffered(at); }
 
 namespace {
 // A parsed run goes to the array reader or the object reader by its form.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "json/named_readers.hpp"
@@ -242,6 +243,51 @@ TEST(ContentNodeReader, ByKindOnEveryPath) {
        R"({"kind":"paragraph","id":"p","runs":[]},{"kind":"Aside","id":"x"})",
        std::string("unknown variant `Aside`, expected one of ") + kNodeWords},
   });
+}
+
+// A buffered node: its entries in the order of the text, a repeated key kept.
+json::Value buffered(std::vector<json::Member> members) {
+  json::Object o;
+  o.raw_members() = std::move(members);
+  return json::Value(std::move(o));
+}
+
+std::string buffered_error(json::Value node) {
+  auto r = read_content_node_buffered(std::move(node));
+  return r ? std::string() : r.error();
+}
+
+TEST(ContentNodeReader, BufferedNodeByWordOrIndex) {
+  auto node = read_content_node_buffered(buffered(
+      {{"id", json::Value("p")}, {"runs", json::Array{}}, {"kind", json::Value(3)}}));
+  ASSERT_TRUE(node) << node.error();
+  ASSERT_TRUE(std::holds_alternative<Paragraph>(*node));
+  EXPECT_EQ(std::get<Paragraph>(*node).id, "p");
+
+  EXPECT_EQ(buffered_error(buffered({{"kind", json::Value(31)}, {"id", json::Value("p")}})),
+            "invalid value: integer `31`, expected variant index 0 <= i < 31");
+  EXPECT_EQ(buffered_error(buffered({{"kind", json::Value("paragraph")}, {"kind", json::Value("paragraph")}})),
+            "duplicate field `kind`");
+  EXPECT_EQ(buffered_error(buffered({})), "missing field `kind`");
+  EXPECT_EQ(buffered_error(json::Value(json::Array{})), "missing field `kind`");
+  EXPECT_EQ(buffered_error(json::Value(nullptr)), "invalid type: null, expected internally tagged enum ContentNode");
+  auto positional = read_content_node_buffered(json::Value(json::Array{
+      json::Value("block_quote"), json::Value("q"), json::Value(nullptr), json::Value(json::Array{})}));
+  ASSERT_TRUE(positional) << positional.error();
+  EXPECT_TRUE(std::holds_alternative<BlockQuote>(*positional));
+}
+
+// The record readers of the kinds take the rest of the node, with the buffered rules.
+TEST(ContentNodeReader, RecordReadersOfTheKinds) {
+  auto paragraph = read_paragraph(buffered({{"runs", json::Array{}}, {"id", json::Value("p")}}));
+  ASSERT_TRUE(paragraph) << paragraph.error();
+  EXPECT_EQ(paragraph->id, "p");
+  auto quote = read_block_quote(json::Value(json::Array{json::Value("q")}));
+  ASSERT_FALSE(quote);
+  EXPECT_EQ(quote.error(), "invalid length 1, expected struct BlockQuote with 3 elements");
+  auto image = read_image_node(buffered({{"id", json::Value("i")}, {"id", json::Value("j")}}));
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error(), "duplicate field `id`");
 }
 
 TEST(SocialPostReader, KeysCountsAndPositions) {

@@ -626,8 +626,11 @@ SORVEL_JSON_NAMED_WRITERS(ChapterDesignPov, write_chapter_design_pov, write_chap
 SORVEL_JSON_NAMED_WRITERS(TerminologySettings, write_terminology_settings, write_terminology_settings,
                           write_terminology_settings)
 namespace {
-// The book's own descriptions of its points of view and labels write through them as well.
+// The book's own descriptions of its points of view, labels and companion write through them as
+// well.
 [[maybe_unused]] const bool kBookRecordWritersNamed[] = {
+    SORVEL_JSON_WRITE_THROUGH(kCompanionOps, WritingCompanionPreferences, write_writing_companion_preferences,
+                              write_writing_companion_preferences, write_writing_companion_preferences),
     SORVEL_JSON_WRITE_THROUGH(kPovOps, ChapterDesignPov, write_chapter_design_pov, write_chapter_design_pov,
                               write_chapter_design_pov),
     SORVEL_JSON_WRITE_THROUGH(kTerminologyOps, TerminologySettings, write_terminology_settings,

@@ -378,11 +378,11 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.capitals_first_line = first.all_caps_first_line;
     if (first.small_caps && !switches.centered && face_for_slot(context, style.slot, d::face_regular)) {
       below_region();
-      std::vector<model::TextRun> small_caps_runs = runs;
-      for (auto& run : small_caps_runs) run.small_caps = true;
+      // The runs as they stand: the small-capitals filler sets the unmarked words in small
+      // capitals, and an underlined or code word keeps its own look.
       style.justify = false;
       style.small_caps = true;
-      draw_paragraph(context, services, small_caps_runs, style);
+      draw_paragraph(context, services, runs, style);
       drawn = true;
     }
   }

@@ -536,6 +536,7 @@ d::ParagraphBreakRequest paragraph_break_request(const PdfWriterContext& context
   request.first_line_indent = style.first_line_indent_mm;
   request.justify = style.justify;
   request.capitals_first_line = style.capitals_first_line;
+  request.small_capitals = style.small_caps;
   // Without a body font lines are wrapped by characters: as many as fit at 0.45 em each.
   const float per_character = 0.45f * style.size_pt * mm_per_pt;
   request.character_limit =
@@ -570,7 +571,8 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
                          request.band.width,
                          request.band.first_line,
                          request.band.line_count,
-                         request.capitals_first_line};
+                         request.capitals_first_line,
+                         request.small_capitals};
   if (services.line_breaks) {
     if (const auto* kept = services.line_breaks->find(key, runs)) return *kept;
     if (const auto* foreseen = services.line_breaks->keep_foreseen(key, request)) return *foreseen;
@@ -734,7 +736,7 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
   const std::uint32_t first_page = context.page_count;
   std::uint32_t page_of_last_line = context.page_count;
   std::size_t lines_on_page = 0;
-  d::SpanLine visual;
+  d::SpanLine visual, small_capitals;
   for (std::size_t k = first; k < last_line; ++k) {
     const auto* shown = &lines[k];
     float notes = pending_note_height(context, *shown, style.size_pt);
@@ -771,6 +773,14 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
         visual = d::visual_span_order(*shown, level);
         shown = &visual;
       }
+    }
+    // In small capitals the words without marks are drawn as the filler measured them; an
+    // underlined or code word, or one in a family of its own, keeps its look.
+    if (style.small_caps) {
+      small_capitals = *shown;
+      for (auto& span : small_capitals)
+        if (!span.any_style_flag() && !span.font_override) span.small_caps = true;
+      shown = &small_capitals;
     }
     const auto& line = *shown;
     last_baseline = context.cursor_y_mm;

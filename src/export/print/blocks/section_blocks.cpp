@@ -9,6 +9,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
+#include "src/domain/layout/estimate/content_height.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/layout/headings/styled_heading.hpp"
@@ -832,9 +833,10 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
                                               : std::find(without_body_font.begin(), without_body_font.end(),
                                                           n) != without_body_font.end();
     }
-    // A heading takes back the smaller of the space below the block before and its own above.
-    if (const auto* heading = std::get_if<model::Heading>(&node); heading && !at_page_top(context))
-      context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);
+    // A heading takes back the smaller of the space below the block before and its own above,
+    // as the height estimate counts it.
+    if (std::holds_alternative<model::Heading>(node) && !at_page_top(context))
+      context.cursor_y_mm += d::heading_space_overlap(composition.style, n > 0 ? &nodes[n - 1] : nullptr, node);
     auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder);
     if (!drawn) return drawn;
     follows_heading = std::holds_alternative<model::Heading>(node);

@@ -411,18 +411,6 @@ void draw_span_at(PdfWriterContext& context, const d::TextMeasurer& measurer, co
              [](std::size_t) { return 0.0f; });
 }
 
-void set_spans_at(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
-                  const std::vector<float>& x, const d::TextSlot& slot, float size_pt, float y) {
-  record_anchor_page_labels(context, line);
-  context.line_log.push_back({context.page_count, y});
-  for (std::size_t i = 0; i < line.size() && i < x.size(); ++i) {
-    const d::SpanLine one{line[i]};
-    const MeasuredSpans measured = measure_spans(measurer, one, slot, size_pt);
-    draw_spans(context, measurer, one, measured.widths, slot, size_pt, x[i], y, false,
-               [](std::size_t) { return 0.0f; });
-  }
-}
-
 void draw_spans_at_natural_spacing(PdfWriterContext& context, const d::TextMeasurer& measurer,
                                    const d::SpanLine& line, const LineDrawRequest& request,
                                    const d::TextSlot& slot, float y, bool redaction) {

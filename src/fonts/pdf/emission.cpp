@@ -62,15 +62,16 @@ pw::PdfResult<pw::PdfFontRef> DocumentFonts::embedded_font_ref(const LoadedFace&
   return pw::register_embedded_font(document_, *face.bytes(), face.index());
 }
 
-pw::PdfResult<pw::PdfFontRef> font_ref_for_face(DocumentFonts& fonts, const FontTable* table, const FontSlot& slot,
-                                                FaceStyle face) {
+pw::PdfResult<pw::PdfFontRef> font_ref_for_face(DocumentFonts& fonts, const FontTable* table,
+                                                const FontSlot& slot, FaceStyle face) {
   if (table) {
     const FontSet* set = font_set_for_slot(*table, slot);
     if (set && set->regular) return fonts.embedded_font_ref(set->face_for(face));
   }
   std::optional<pw::PdfFontRef>& cached = fonts.standard_font(face);
   if (cached) return *cached;
-  auto standard = pw::add_builtin_font(fonts.document(), static_cast<pw::BuiltinFace>(static_cast<unsigned>(face) & 3));
+  auto standard =
+      pw::add_builtin_font(fonts.document(), static_cast<pw::BuiltinFace>(static_cast<unsigned>(face) & 3));
   if (!standard) {
     throw std::logic_error("built-in font registration cannot fail on a live document: " +
                            standard.error().display_text());

@@ -19,10 +19,12 @@ pw::RgbColor rgb(SpanColour c) { return {c.r, c.g, c.b}; }
 
 // Text of a slot without a loaded set, unshaped in the standard font that font_ref_for_face gives.
 void draw_in_standard_face(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face,
-                           std::string_view text, float size_pt, float x, float y, float character_spacing_pt) {
+                           std::string_view text, float size_pt, float x, float y,
+                           float character_spacing_pt) {
   pw::PdfLayer* layer = canvas.layer_record();
   if (layer == nullptr || text.empty()) return;
-  auto font = fonts::font_ref_for_face(canvas.fonts, &canvas.table, slot, static_cast<fonts::FaceStyle>(face & 3));
+  auto font =
+      fonts::font_ref_for_face(canvas.fonts, &canvas.table, slot, static_cast<fonts::FaceStyle>(face & 3));
   if (!font) return;
   pw::layer_add_operation(*layer, "BT");
   pw::layer_add_operation(*layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});

@@ -48,8 +48,12 @@ void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const mod
                          std::uint8_t level, const std::vector<model::TextRun>& runs,
                          const std::string& alignment) {
   const FinishingPage& page = flow.page();
-  const HeadingPage heading_page{page.width,         page.left_edge,          page.right_margin,
-                                 flow.baseline(),    page.bottom_margin,      flow.footnote_reserve(),
+  const HeadingPage heading_page{page.width,
+                                 page.left_edge,
+                                 page.right_margin,
+                                 flow.baseline(),
+                                 page.bottom_margin,
+                                 flow.footnote_reserve(),
                                  page.height - page.top_margin};
   // The plan gives the lines, their visual order and widths; where each stands is decided on
   // the page it goes to, as the flow stands then.

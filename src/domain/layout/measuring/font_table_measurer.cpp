@@ -83,7 +83,8 @@ std::optional<float> FontTableMeasurer::native_small_caps_width(const TextSlot& 
   if (!set) return std::nullopt;
   const auto style = static_cast<fonts::FaceStyle>(face & 3);
   if (!fonts::face_has_small_caps(table_, font_slot_for(slot), style)) return std::nullopt;
-  return fonts::measure_shaped_text(set->face_for(style), table_.fallback_faces, text, size_pt, true, table_.figure_flags);
+  return fonts::measure_shaped_text(set->face_for(style), table_.fallback_faces, text, size_pt, true,
+                                    table_.figure_flags);
 }
 
 }  // namespace sorvel::domain

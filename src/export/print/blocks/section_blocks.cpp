@@ -806,7 +806,8 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     // A heading takes back the smaller of the space below the block before and its own above,
     // as the height estimate counts it.
     if (std::holds_alternative<model::Heading>(node) && !at_page_top(context))
-      context.cursor_y_mm += d::heading_space_overlap(composition.style, n > 0 ? &nodes[n - 1] : nullptr, node);
+      context.cursor_y_mm +=
+          d::heading_space_overlap(composition.style, n > 0 ? &nodes[n - 1] : nullptr, node);
     auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder);
     if (!drawn) return drawn;
     follows_heading = std::holds_alternative<model::Heading>(node);

@@ -280,7 +280,8 @@ void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, floa
     fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces, text,
                             size_pt, x, context.cursor_y_mm, options);
   } else if (!loaded) {
-    emit_standard_face_text(context, text, size_pt, face, slot, x, context.cursor_y_mm, size_pt * tracking_em);
+    emit_standard_face_text(context, text, size_pt, face, slot, x, context.cursor_y_mm,
+                            size_pt * tracking_em);
   }
   context.cursor_y_mm -= height;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "pdfwriter/pdf_document.hpp"
 #include "src/fonts/catalogue/ambient_catalogue.hpp"
@@ -145,10 +146,10 @@ TEST(VaultFiles, BareFileNamesMatchExactly) {
   EXPECT_FALSE(next_path_with_file_name(it, paths.cend(), "notes/Map.png"));
 }
 
-// The words along the spine and the wrap's other lines take their font by one rule: the set's
-// face in the weight asked for (regular when it has no bold), else the standard Times face of
-// that weight, registered once in the document.
-TEST(WrapFontResource, TheSetsFaceElseOneStandardFacePerWeight) {
+// Every text takes its PDF font by one rule: the slot's loaded face in the style asked for
+// (regular when the set has no bold), else the standard Times face of that style, registered
+// once in the document and shared by every slot; the spine text writes in that font.
+TEST(FontRefForFace, TheSetsFaceElseOneStandardFacePerStyle) {
   namespace pw = pdfwriter;
   auto made = pw::new_pdf_document("Wrap", 400, 600, "Cover");
   DocumentFonts fonts(*made.document);
@@ -160,12 +161,14 @@ TEST(WrapFontResource, TheSetsFaceElseOneStandardFacePerWeight) {
       if (it->op == "Tf") return std::get<pw::PdfName>(it->operands.at(0).value).name;
     return std::string();
   };
-  auto bold = wrap_font_resource(fonts, table, heading, true);
-  auto again = wrap_font_resource(fonts, table, heading, true);
-  auto regular = wrap_font_resource(fonts, table, body, false);
-  ASSERT_TRUE(bold && again && regular);
-  EXPECT_EQ(bold->resource_name, again->resource_name);
+  auto bold = font_ref_for_face(fonts, &table, heading, FaceStyle::Bold);
+  auto again = font_ref_for_face(fonts, &table, body, FaceStyle::Bold);
+  auto regular = font_ref_for_face(fonts, &table, body, FaceStyle::Regular);
+  auto no_table = font_ref_for_face(fonts, nullptr, body, FaceStyle::Regular);
+  ASSERT_TRUE(bold && again && regular && no_table);
+  EXPECT_EQ(bold->resource_name, again->resource_name) << "one standard font per style, whatever the slot";
   EXPECT_NE(bold->resource_name, regular->resource_name);
+  EXPECT_EQ(no_table->resource_name, regular->resource_name);
   emit_spine_text(fonts, made.layer, table, heading, true, "TITLE", 12, 1, 5);
   EXPECT_EQ(written_font(), bold->resource_name);
 
@@ -174,12 +177,17 @@ TEST(WrapFontResource, TheSetsFaceElseOneStandardFacePerWeight) {
   serif->regular = test::load_face(test::kDejaVuSerif);
   ASSERT_TRUE(serif->regular);
   table.heading = serif;
-  auto face = fonts.font_ref_for_face(*serif->regular);
-  auto chosen = wrap_font_resource(fonts, table, heading, true);
+  auto face = fonts.embedded_font_ref(*serif->regular);
+  auto chosen = font_ref_for_face(fonts, &table, heading, FaceStyle::Bold);
   ASSERT_TRUE(face && chosen);
   EXPECT_EQ(chosen->resource_name, face->resource_name);
   emit_spine_text(fonts, made.layer, table, heading, true, "TITLE", 12, 1, 5);
   EXPECT_EQ(written_font(), face->resource_name);
+
+  // A document that is no longer open cannot take the standard font: a fault, not a lost text.
+  const auto held = made.document;
+  pw::drop_pdf_document(made.document);
+  EXPECT_THROW((void)font_ref_for_face(fonts, &table, body, FaceStyle::Italic), std::logic_error);
 }
 
 }  // namespace

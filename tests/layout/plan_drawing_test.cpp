@@ -109,6 +109,86 @@ TEST(SpanDrawing, JustifiedLineSpreadsTheGapsToTheMeasure) {
   EXPECT_NEAR(natural.operands("Tm")[2][4] / pt, 10 + 6 * ch, 1e-3);
 }
 
+// A flow over one writer: a new page swaps the margins (a verso after a recto) and puts the
+// baseline at the top; the lines handed over for the index are kept with their page.
+class SwappingFlow : public PageFlow {
+ public:
+  explicit SwappingFlow(float baseline) : baseline_(baseline) {
+    page_.width = 100;
+    page_.height = 200;
+    page_.top_margin = page_.bottom_margin = 20;
+    page_.left_edge = 20;
+    page_.right_margin = 65;
+  }
+  LayoutCanvas& canvas() override { return writer.canvas; }
+  const FinishingPage& page() const override { return page_; }
+  float baseline() const override { return baseline_; }
+  void set_baseline(float y) override { baseline_ = y; }
+  float footnote_reserve() const override { return 0; }
+  float line_spacing() const override { return 1; }
+  void start_new_page() override {
+    ++page_number;
+    std::swap(page_.left_edge, page_.right_margin);
+    baseline_ = page_.height - page_.top_margin;
+  }
+  void record_line(const SpanLine& line, float baseline) override {
+    std::string refs;
+    for (const auto& span : line)
+      if (span.index_ref) refs += *span.index_ref;
+    recorded.push_back({page_number, baseline, refs});
+  }
+  struct Recorded {
+    int page;
+    float baseline;
+    std::string index_refs;
+  };
+  Writer writer;
+  FinishingPage page_;
+  float baseline_;
+  int page_number = 1;
+  std::vector<Recorded> recorded;
+};
+
+// Two lines of a 15 pt heading in a 15 mm measure, the second one past the foot of the page: it
+// goes to the next page, is aligned on that page's margins, and its index mark is recorded there.
+TEST(StyledHeadingDrawing, ALineOnANewPageIsAlignedOnItsMarginsAndRecordedThere) {
+  model::StyleProfile profile;
+  profile.typography.base_font_size_pt = 10;
+  profile.typography.line_height_multiplier = 1.5f;
+  std::vector<model::TextRun> runs(2);
+  runs[0].text = "Alpha ";
+  runs[1].text = "Beta";
+  runs[1].index_ref = "beta";
+  const double ch = 15 * 0.45 * 0.35277778;  // Times at 15 pt, bold alike
+  const float base = 10 * mm_per_point, advance = 15 * mm_per_point * 1.5f;
+  const struct {
+    const char* alignment;
+    double first_x, second_x;
+  } cases[] = {
+      {"left", 20, 65},
+      {"right", 100 - 65 - 6 * ch, 100 - 20 - 4 * ch},  // a line's last blank counts
+      {"center", (100 - 6 * ch) / 2, (100 - 4 * ch) / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alignment);
+    SwappingFlow flow(33);
+    draw_styled_heading(flow, flow.writer.measurer, profile, 2, runs, c.alignment);
+    const auto tm = flow.writer.operands("Tm");
+    ASSERT_EQ(tm.size(), 2u);
+    EXPECT_NEAR(tm[0][4] / pt, c.first_x, 1e-3);
+    EXPECT_NEAR(tm[1][4] / pt, c.second_x, 1e-3);
+    EXPECT_NEAR(tm[0][5] / pt, 33 - 0.5 * base, 1e-3);
+    EXPECT_NEAR(tm[1][5] / pt, 180, 1e-3);
+    ASSERT_EQ(flow.recorded.size(), 2u);
+    EXPECT_EQ(flow.recorded[0].page, 1);
+    EXPECT_EQ(flow.recorded[0].index_refs, "");
+    EXPECT_EQ(flow.recorded[1].page, 2);
+    EXPECT_NEAR(flow.recorded[1].baseline, 180, 1e-4);
+    EXPECT_EQ(flow.recorded[1].index_refs, "beta");
+    EXPECT_NEAR(flow.baseline(), 180 - advance - 0.25f * base, 1e-3);
+  }
+}
+
 TEST(TextFrameDrawing, ClippedToItsBoxAndOverflowRecordedOncePerPage) {
   Writer w;
   PageTextFrame frame;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 #include "pdfwriter/layer_drawing.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -56,9 +57,27 @@ DocumentFonts::Registered& DocumentFonts::hold(const LoadedFace& face, pw::PdfFo
   return made;
 }
 
-pw::PdfResult<pw::PdfFontRef> DocumentFonts::font_ref_for_face(const LoadedFace& face) {
+pw::PdfResult<pw::PdfFontRef> DocumentFonts::embedded_font_ref(const LoadedFace& face) {
   if (const Registered* found = registered(face)) return found->ref;
   return pw::register_embedded_font(document_, *face.bytes(), face.index());
+}
+
+pw::PdfResult<pw::PdfFontRef> font_ref_for_face(DocumentFonts& fonts, const FontTable* table,
+                                                const FontSlot& slot, FaceStyle face) {
+  if (table) {
+    const FontSet* set = font_set_for_slot(*table, slot);
+    if (set && set->regular) return fonts.embedded_font_ref(set->face_for(face));
+  }
+  std::optional<pw::PdfFontRef>& cached = fonts.standard_font(face);
+  if (cached) return *cached;
+  auto standard =
+      pw::add_builtin_font(fonts.document(), static_cast<pw::BuiltinFace>(static_cast<unsigned>(face) & 3));
+  if (!standard) {
+    throw std::logic_error("built-in font registration cannot fail on a live document: " +
+                           standard.error().display_text());
+  }
+  cached = *standard;
+  return standard;
 }
 
 pw::PdfResult<pw::PdfImage> DocumentFonts::emoji_image(std::uint16_t glyph, std::string_view png, bool mono) {

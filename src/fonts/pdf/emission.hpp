@@ -3,6 +3,7 @@
 // copying; emoji drawn as pictures of the colour emoji font.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,7 +39,7 @@ class DocumentFonts {
 
   pdfwriter::PdfDocument& document() { return document_; }
   // The embedded font of a face, registered on first use; an error when the writer refuses it.
-  pdfwriter::PdfResult<pdfwriter::PdfFontRef> font_ref_for_face(const LoadedFace& face);
+  pdfwriter::PdfResult<pdfwriter::PdfFontRef> embedded_font_ref(const LoadedFace& face);
   // A face as registered: its font in the document, and what writing its runs elsewhere needs,
   // held for as long as this lives.
   struct Registered {
@@ -52,6 +53,11 @@ class DocumentFonts {
   };
   // The same, with what writing the face's runs needs; null when the writer refuses it.
   const Registered* registered(const LoadedFace& face);
+  // The standard Times font of each style that font_ref_for_face has registered: one for the
+  // whole document, shared by every slot without a loaded set.
+  std::optional<pdfwriter::PdfFontRef>& standard_font(FaceStyle style) {
+    return standard_fonts_[static_cast<std::size_t>(style) & 3];
+  }
   // A face whose font the caller embedded itself: drawing it uses that font, not a second copy.
   void adopt_font_ref(const LoadedFace& face, pdfwriter::PdfFontRef ref);
   pdfwriter::PdfResult<pdfwriter::PdfImage> emoji_image(std::uint16_t glyph, std::string_view png, bool mono);
@@ -95,6 +101,7 @@ class DocumentFonts {
   const FontTable* recording_ = nullptr;
   std::map<const LoadedFace*, Registered> fonts_;
   std::map<std::pair<std::uint16_t, bool>, pdfwriter::PdfImage> emoji_;
+  std::array<std::optional<pdfwriter::PdfFontRef>, 4> standard_fonts_;
   // What a text is shaped with, named by its place in `shapings_`; the pieces of a text are
   // kept by that number and the text, so that finding them hashes and compares the text alone.
   struct Shaping {
@@ -156,6 +163,13 @@ struct EmitOptions {
   // Body text of a long composition: worth writing beside it (see write_text_beside).
   bool beside = false;
 };
+
+// The PDF font a slot's face is set in: the embedded font of the face that the slot's loaded set
+// picks for the style; a slot without a set (or no table at all) gets the standard Times font of
+// the style, registered once per document and shared by every slot. An error only when the
+// writer refuses the loaded face; the standard fonts are ours, and their refusal is a fault.
+pdfwriter::PdfResult<pdfwriter::PdfFontRef> font_ref_for_face(DocumentFonts& fonts, const FontTable* table,
+                                                              const FontSlot& slot, FaceStyle face);
 
 // Draws the text with its baseline at (x, y) millimetres from the page's lower-left corner.
 // A face the document cannot embed is skipped (nothing drawn for its runs).

@@ -133,22 +133,13 @@ std::vector<SpineTextItem> layout_spine_text(const FontTable& table, double x_in
   return items;
 }
 
-pdfwriter::PdfResult<pdfwriter::PdfFontRef> wrap_font_resource(DocumentFonts& fonts, const FontTable& table,
-                                                               const FontSlot& slot, bool bold) {
-  namespace pw = pdfwriter;
-  const FontSet* set = font_set_for_slot(table, slot);
-  if (set) return fonts.font_ref_for_face(set->face_for(bold ? FaceStyle::Bold : FaceStyle::Regular));
-  return pw::add_builtin_font(fonts.document(),
-                              bold ? pw::BuiltinFace::times_bold : pw::BuiltinFace::times_roman);
-}
-
 void emit_spine_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer_ref, const FontTable& table,
                      const FontSlot& slot, bool bold, std::string_view text, float size_pt,
                      double center_x_in, double start_y_in) {
   namespace pw = pdfwriter;
   pw::PdfLayer* layer = pw::layer_record(fonts.document(), layer_ref);
   if (layer == nullptr) return;
-  auto font = wrap_font_resource(fonts, table, slot, bold);
+  auto font = font_ref_for_face(fonts, &table, slot, bold ? FaceStyle::Bold : FaceStyle::Regular);
   if (!font) return;
   double x = center_x_in * 25.4 / 0.35277778 - 0.275 * size_pt;
   double y = start_y_in * 25.4 / 0.35277778;

@@ -38,13 +38,7 @@ struct SpineTextItem {
 std::vector<SpineTextItem> layout_spine_text(const FontTable& table, double x_in, double y_in, double w_in,
                                              double h_in, std::string_view title, std::string_view author);
 
-// The font the cover wrap writes the slot's text with: the set's bold face when asked for and
-// present, else its regular face; without a set, the standard Times face of that weight,
-// registered once per document.
-pdfwriter::PdfResult<pdfwriter::PdfFontRef> wrap_font_resource(DocumentFonts& fonts, const FontTable& table,
-                                                               const FontSlot& slot, bool bold);
-
-// Writes one item rotated by 270 degrees in the slot's `wrap_font_resource`.
+// Writes one item rotated by 270 degrees in the slot's font (`font_ref_for_face`), bold or regular.
 void emit_spine_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer, const FontTable& table,
                      const FontSlot& slot, bool bold, std::string_view text, float size_pt,
                      double center_x_in, double start_y_in);

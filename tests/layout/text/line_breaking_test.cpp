@@ -419,6 +419,16 @@ TEST(BreakParagraphLines, ChoosesTheStrategy) {
                        "e aaa bbb"),
                   small),
             (Lines{"STRASSE", "aaa bbb"}));
+  // "aaa bbb" in small capitals is 5.8 mm: it fills a 6 mm line, but not one indented by 2 mm,
+  // which the composition asks for with a band; the band narrows nothing else.
+  ParagraphBreakRequest small_indented;
+  small_indented.size = 10;
+  small_indented.measure = 6;
+  small_indented.small_capitals = true;
+  small_indented.first_line_indent = 2;
+  EXPECT_EQ(lines(sized, runs("aaa bbb"), small_indented), (Lines{"aaa bbb"}));
+  small_indented.band = NarrowBand{true, 0, 6, 0};
+  EXPECT_EQ(lines(sized, runs("aaa bbb ccc"), small_indented), (Lines{"aaa", "bbb ccc"}));
   ParagraphBreakRequest counted_capitals;
   counted_capitals.measure = 100;
   counted_capitals.character_limit = 10;

@@ -287,7 +287,7 @@ TEST(BlockLoopSpacing, APlacedOpeningGoesOnPastItsPageAsOneBody) {
 // A heading after a paragraph takes back the smaller of the paragraph spacing and its own level's
 // space above: raising a paragraph spacing that stays below the level's space moves nothing.
 TEST(BlockLoopSpacing, AHeadingAfterAParagraphTakesTheLargerOfTheTwoSpaces) {
-  const auto gap = [](float spacing_em) {
+  const auto gap = [](float spacing_em, float base_pt) {
     test_support::PrintedBlocks printed(
         "paragraph-heading-gap",
         {paragraph("opening", "Opening words take the drop capital."), paragraph("upper", "Quollfirst stands here."),
@@ -295,16 +295,22 @@ TEST(BlockLoopSpacing, AHeadingAfterAParagraphTakesTheLargerOfTheTwoSpaces) {
         [&](model::Book& book) {
           for (auto& style : book.style_profiles) {
             style.typography.paragraph_spacing_em = spacing_em;
+            style.typography.base_font_size_pt = base_pt;
             style.heading_rules.clear();  // level 2: 1.2 of its size above
           }
         });
     EXPECT_TRUE(printed.exported) << printed.exported.error();
     return distance(printed, "Quollfirst", "Quollheading");
   };
-  const double none = gap(0);
+  const double none = gap(0, 11);
   ASSERT_GT(none, 0);
-  EXPECT_NEAR(gap(1), none, 0.6) << "11 pt of paragraph spacing stays within the heading's space";
-  EXPECT_GT(gap(4), none + 20) << "44 pt of paragraph spacing is the larger";
+  EXPECT_NEAR(gap(1, 11), none, 0.6) << "11 pt of paragraph spacing stays within the heading's space";
+  EXPECT_GT(gap(4, 11), none + 20) << "44 pt of paragraph spacing is the larger";
+  // The overlap is the height estimate's own, in the profile's base size: with a base of 0 it is
+  // nothing, and the paragraph spacing the print sets in its 11 pt stand-in is not taken back.
+  const double unsized = gap(0, 0);
+  ASSERT_GT(unsized, 0);
+  EXPECT_NEAR(gap(1, 0) - unsized, 11, 0.6);
 }
 
 // A chapter set in a display layout ("upper") sets its body centred: a short line stands in

@@ -143,7 +143,8 @@ TEST_F(BuildResult, PrintRisksComeBackWhenAskedFor) {
 }
 
 // The index of the next pass is told each mark's page by the mark's own id: the label and the
-// number of the page the marked words were set on, and the page count beside them.
+// number of the page the marked words were set on, and the page count beside them; a heading
+// set from its runs marks its page too.
 TEST_F(BuildResult, EachIndexMarkComesBackWithThePageItFellOn) {
   auto book = test_support::short_novel(3, 3000);
   std::vector<std::string> marks;
@@ -155,6 +156,21 @@ TEST_F(BuildResult, EachIndexMarkComesBackWithThePageItFellOn) {
             marks.push_back("m" + std::to_string(marks.size()));
             paragraph->runs.back().index_ref = marks.back();
           }
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->nodes.size() > 4) {
+      model::Heading heading;
+      heading.id = "marked-heading";
+      heading.level = 2;
+      heading.text = "Marked heading";
+      heading.runs.emplace(2);
+      (*heading.runs)[0].text = "Marked ";
+      (*heading.runs)[1].text = "heading";
+      (*heading.runs)[1].italic = true;
+      (*heading.runs)[1].index_ref = "heading-mark";
+      chapter->nodes.insert(chapter->nodes.begin() + 4, heading);
+      marks.push_back("heading-mark");
+      break;
+    }
   auto built = build(book);
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(built->last_page_number, built->pages.size());

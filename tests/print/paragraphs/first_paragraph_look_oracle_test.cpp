@@ -156,6 +156,35 @@ TEST(FirstParagraphLook, TheMarkedParagraphsAreTheEbooksFirstParagraphs) {
   EXPECT_NE(text.find("BIRCHWOOD GREW"), std::string::npos) << text;
 }
 
+// In small capitals the words without marks are set as capitals (the body face has no small
+// capitals of its own, so they read back upper-cased); an underlined word and a code word keep
+// their own look, bold and italic words do not.
+TEST(FirstParagraphLook, SmallCapitalsLeaveAnUnderlinedOrCodeWordAsItIs) {
+  model::Paragraph first;
+  first.id = "first";
+  const auto add = [&](std::string text, auto mark) {
+    model::TextRun run;
+    run.text = std::move(text);
+    mark(run);
+    first.runs.push_back(std::move(run));
+  };
+  add("Alderwood ", [](model::TextRun&) {});
+  add("quayside", [](model::TextRun& r) { r.underline = true; });
+  add(" and ", [](model::TextRun& r) { r.bold = true; });
+  add("harbour", [](model::TextRun& r) { r.code = true; });
+  add(" stood ", [](model::TextRun& r) { r.italic = true; });
+  add("there.", [](model::TextRun&) {});
+  test_support::PrintedBlocks printed("first-small-caps", {model::ContentNode{first}}, [](model::Book& book) {
+    for (auto& style : book.style_profiles) {
+      style.drop_cap.reset();
+      style.first_paragraph_style = model::FirstParagraphStyle{false, true, false};
+    }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string text = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+  EXPECT_NE(text.find("ALDERWOOD quayside AND harbour STOOD THERE."), std::string::npos) << text;
+}
+
 TEST(FirstParagraphLook, TheGeneratedBibliographySetsItsFirstEntryLikeTheRest) {
   test_support::PrintedBlocks printed("first-bibliography", {paragraph("opening", "Alderwood stood by the quay.")},
                                       [](model::Book& book) {

@@ -282,8 +282,10 @@ std::vector<SpanLine> break_spans(const LayoutContext& context, std::vector<Styl
     lines = break_spans_into_lines(std::move(spans), request.measure - request.first_line_indent,
                                    request.measure, context.hyphenator, context.measurer, request.size);
   } else if (request.small_capitals) {
+    // Its lines keep the full measure; with a band, the first-line indent comes off line 0 as
+    // in the banded filler, so that an indented first line does not run past the margin.
     lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
-                          Filler::small_capitals, {});
+                          Filler::small_capitals, {}, request.band.active ? request.first_line_indent : 0.0f);
   } else if (!context.measurer.has_loaded_font(body_slot)) {
     lines = styled_forms(wrap_spans_to_char_limit(std::move(spans), request.character_limit));
   } else if (request.band.active) {

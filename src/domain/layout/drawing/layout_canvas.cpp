@@ -1,11 +1,11 @@
 #include "src/domain/layout/drawing/layout_canvas.hpp"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/measuring.hpp"
 
@@ -17,17 +17,15 @@ namespace {
 
 pw::RgbColor rgb(SpanColour c) { return {c.r, c.g, c.b}; }
 
-void draw_in_standard_face(LayoutCanvas& canvas, std::uint8_t face, std::string_view text, float size_pt,
-                           float x, float y, float character_spacing_pt) {
+// Text of a slot without a loaded set, unshaped in the standard font that font_ref_for_face gives.
+void draw_in_standard_face(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face,
+                           std::string_view text, float size_pt, float x, float y,
+                           float character_spacing_pt) {
   pw::PdfLayer* layer = canvas.layer_record();
   if (layer == nullptr || text.empty()) return;
-  auto font = pw::add_builtin_font(canvas.fonts.document(), static_cast<pw::BuiltinFace>(face & 3));
-  // The standard faces are the program's own: a failure here is a fault of ours, and dropping the
-  // text would leave a page with words missing that still reports success.
-  if (!font) {
-    throw std::logic_error("built-in font registration cannot fail on a live document: " +
-                           font.error().display_text());
-  }
+  auto font =
+      fonts::font_ref_for_face(canvas.fonts, &canvas.table, slot, static_cast<fonts::FaceStyle>(face & 3));
+  if (!font) return;
   pw::layer_add_operation(*layer, "BT");
   pw::layer_add_operation(*layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
   // Character spacing is text state, which outlives the text object: it is set back at once.
@@ -52,7 +50,7 @@ void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_
                   float size_pt, float x, float y, const fonts::EmitOptions& options) {
   const fonts::FontSet* set = font_set_for_slot(canvas.table, slot);
   if (set == nullptr) {
-    draw_in_standard_face(canvas, face, text, size_pt, x, y, options.character_spacing_pt);
+    draw_in_standard_face(canvas, slot, face, text, size_pt, x, y, options.character_spacing_pt);
     return;
   }
   fonts::EmitOptions with_figures = options;
@@ -180,10 +178,8 @@ void draw_text_span(LayoutCanvas& canvas, const TextMeasurer& measurer, const St
     if (span.small_caps) {
       float tracking = 0;
       if (auto t = canvas.small_caps_tracking_em; t && std::isfinite(*t)) tracking = clamp_tracking_em(*t);
-      const fonts::FontSet* set = font_set_for_slot(canvas.table, font_slot);
-      const bool native = set != nullptr &&
-                          fonts::resolve_face_metrics(set->face_for(static_cast<fonts::FaceStyle>(span.face & 3)))
-                              .has_feature("smcp");
+      const bool native =
+          fonts::face_has_small_caps(canvas.table, font_slot, static_cast<fonts::FaceStyle>(span.face & 3));
       draw_small_caps_text(canvas, font_slot, span.face, text, l, x, y, tracking, native);
     } else {
       draw_text_at(canvas, font_slot, span.face, text, l, x, y);

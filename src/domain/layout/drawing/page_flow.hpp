@@ -23,6 +23,12 @@ class PageFlow {
   virtual float line_spacing() const = 0;
   // Finishes the current page, opens the next and puts the baseline at its top.
   virtual void start_new_page() = 0;
+  // A line about to be set at the baseline: the writer records the index references of its
+  // spans under the current page (a flow that keeps no index records nothing).
+  virtual void record_line(const SpanLine& line, float baseline) {
+    (void)line;
+    (void)baseline;
+  }
 };
 
 }  // namespace sorvel::domain

@@ -46,23 +46,39 @@ void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const Sp
 
 void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
                          std::uint8_t level, const std::vector<model::TextRun>& runs,
-                         const std::string& alignment, float top_baseline) {
+                         const std::string& alignment) {
   const FinishingPage& page = flow.page();
-  HeadingPage heading_page{page.width,
-                           page.left_edge,
-                           page.right_margin,
-                           flow.baseline(),
-                           page.bottom_margin,
-                           flow.footnote_reserve(),
-                           top_baseline};
-  HeadingLayout plan =
+  const HeadingPage heading_page{page.width,
+                                 page.left_edge,
+                                 page.right_margin,
+                                 flow.baseline(),
+                                 page.bottom_margin,
+                                 flow.footnote_reserve(),
+                                 page.height - page.top_margin};
+  // The plan gives the lines, their visual order and widths; where each stands is decided on
+  // the page it goes to, as the flow stands then.
+  const HeadingLayout plan =
       layout_styled_heading(measurer, profile, level, runs, alignment, heading_page, flow.line_spacing());
+  const float base_mm = profile.typography.base_font_size_pt * mm_per_point;
+  flow.set_baseline(flow.baseline() - 0.5f * base_mm);
   for (const HeadingLine& line : plan.lines) {
-    if (line.new_page_before) flow.start_new_page();
-    draw_placed_spans(flow.canvas(), measurer, line.spans, line.x, plan.face.slot, plan.face.size,
-                      line.baseline);
+    if (flow.page().bottom_margin + flow.footnote_reserve() > flow.baseline() - plan.line_advance)
+      flow.start_new_page();
+    const float baseline = flow.baseline();
+    flow.record_line(line.spans, baseline);
+    // A page turned on the way may have swapped the margins.
+    const FinishingPage& now = flow.page();
+    const float start = heading_line_start(alignment, now.width, now.left_edge, now.right_margin, line.width);
+    std::vector<float> x = line.x;
+    const float shift = x.empty() ? 0.0f : start - x.front();
+    for (float& at : x) at += shift;
+    LayoutCanvas& canvas = flow.canvas();
+    // Small capitals are drawn with the tracking they were measured with.
+    canvas.small_caps_tracking_em = measurer.small_caps_tracking_em();
+    draw_placed_spans(canvas, measurer, line.spans, x, plan.face.slot, plan.face.size, baseline);
+    flow.set_baseline(baseline - plan.line_advance);
   }
-  flow.set_baseline(plan.baseline_after);
+  flow.set_baseline(flow.baseline() - 0.25f * base_mm);
 }
 
 void draw_page_text_frame(LayoutCanvas& canvas, const TextMeasurer& measurer, const PageTextFrame& frame,

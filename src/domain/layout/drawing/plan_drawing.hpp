@@ -21,10 +21,13 @@ void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const Sp
                     const TextSlot& slot, float size_pt, float x, float measure, float baseline,
                     bool justify);
 
-// A heading of styled runs planned and drawn at the flow's baseline; the baseline is left below it.
+// A heading of styled runs set from the flow's baseline, half a base size below it, line by
+// line: a line that does not fit above the bottom margin and the notes' reserve goes to a new
+// page, its index references are recorded where it stands, and it is aligned on that page's
+// margins. The baseline is left a quarter of a base size below the last line.
 void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
                          std::uint8_t level, const std::vector<model::TextRun>& runs,
-                         const std::string& alignment, float top_baseline);
+                         const std::string& alignment);
 
 // A text frame drawn inside its clip rectangle; a frame whose text did not fit is recorded
 // under the page number.

@@ -39,6 +39,13 @@ HeadingFace heading_face(const model::StyleProfile& profile, std::uint8_t level)
   return face;
 }
 
+float heading_line_start(const std::string& alignment, float page_width, float left, float right_margin,
+                         float width) {
+  if (alignment == "left") return left;
+  if (alignment == "right") return page_width - right_margin - width;
+  return (page_width - width) * 0.5f;
+}
+
 HeadingLayout layout_styled_heading(const TextMeasurer& measurer, const model::StyleProfile& profile,
                                     std::uint8_t level, const std::vector<model::TextRun>& runs,
                                     const std::string& alignment, const HeadingPage& page,
@@ -78,9 +85,7 @@ HeadingLayout layout_styled_heading(const TextMeasurer& measurer, const model::S
       spans_of_line = visual_span_order(spans_of_line, paragraph_level);
     const std::vector<float> advances = bold_advances(measurer, spans_of_line, slot, size);
     for (float advance : advances) line.width += advance;
-    float x = alignment == "left"    ? page.left
-              : alignment == "right" ? page.width - page.right_margin - line.width
-                                     : (page.width - line.width) * 0.5f;
+    float x = heading_line_start(alignment, page.width, page.left, page.right_margin, line.width);
     for (std::size_t j = 0; j < spans_of_line.size(); ++j) {
       spans_of_line[j] = bold_span_style(spans_of_line[j]);
       line.x.push_back(x);
@@ -92,6 +97,7 @@ HeadingLayout layout_styled_heading(const TextMeasurer& measurer, const model::S
     baseline -= advance;
   }
   layout.baseline_after = baseline - 0.25f * base * mm_per_point;
+  layout.line_advance = advance;
   return layout;
 }
 

@@ -43,7 +43,13 @@ struct HeadingLayout {
   HeadingFace face;
   std::vector<HeadingLine> lines;
   float baseline_after = 0;
+  float line_advance = 0;  // mm from one baseline to the next
 };
+
+// Where a line of the width starts on a page: at the text area's left edge for "left", ending at
+// the right margin for "right", else centred on the whole page width (not on the text area).
+float heading_line_start(const std::string& alignment, float page_width, float left, float right_margin,
+                         float width);
 
 // `alignment` is "left", "right" or anything else, which centres each line on the page.
 // `line_spacing` is the writer's line-spacing factor.

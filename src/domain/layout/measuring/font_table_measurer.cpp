@@ -1,6 +1,7 @@
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/shaping/measuring.hpp"
 
@@ -80,9 +81,10 @@ std::optional<float> FontTableMeasurer::native_small_caps_width(const TextSlot& 
                                                                 std::uint8_t face, float size_pt) const {
   const fonts::FontSet* set = font_set_for_slot(table_, font_slot_for(slot));
   if (!set) return std::nullopt;
-  const auto& chosen = set->face_for(static_cast<fonts::FaceStyle>(face & 3));
-  if (!fonts::resolve_face_metrics(chosen).has_feature("smcp")) return std::nullopt;
-  return fonts::measure_shaped_text(chosen, table_.fallback_faces, text, size_pt, true, table_.figure_flags);
+  const auto style = static_cast<fonts::FaceStyle>(face & 3);
+  if (!fonts::face_has_small_caps(table_, font_slot_for(slot), style)) return std::nullopt;
+  return fonts::measure_shaped_text(set->face_for(style), table_.fallback_faces, text, size_pt, true,
+                                    table_.figure_flags);
 }
 
 }  // namespace sorvel::domain

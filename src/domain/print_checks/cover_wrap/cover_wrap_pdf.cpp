@@ -75,7 +75,7 @@ void draw_centred_line(Sheet& sheet, const fonts::FontSlot& slot, bool bold, std
   auto style = bold ? fonts::FaceStyle::Bold : fonts::FaceStyle::Regular;
   double width_mm = fonts::measure_text_width_in_table(sheet.table, slot, style, text, size_pt);
   double x_mm = (x_in + width_in / 2) * kMmPerIn - width_mm / 2;
-  auto font = fonts::wrap_font_resource(sheet.fonts, sheet.table, slot, bold);
+  auto font = fonts::font_ref_for_face(sheet.fonts, &sheet.table, slot, style);
   if (!font) return;
   auto& layer = sheet.layer();
   pw::layer_add_operation(layer, "BT");
@@ -270,7 +270,7 @@ Result<fonts::FontTable> load_wrap_fonts(const model::Book& book, const std::fil
   for (const auto& [kind, style] : used) {
     const fonts::FontSet* set = font_set_for_slot(table, fonts::FontSlot{kind});
     if (!set || !set->regular) continue;  // the standard PDF font stands in
-    auto registered = document_fonts.font_ref_for_face(set->face_for(style));
+    auto registered = document_fonts.embedded_font_ref(set->face_for(style));
     if (!registered)
       return make_error("Cannot load the font \"" + set->family + "\": " + registered.error().display_text());
   }

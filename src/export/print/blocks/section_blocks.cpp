@@ -9,9 +9,10 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
+#include "src/domain/layout/drawing/plan_drawing.hpp"
+#include "src/domain/layout/estimate/content_height.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
-#include "src/domain/layout/headings/styled_heading.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/style/block_rules.hpp"
@@ -33,6 +34,7 @@
 #include "src/export/print/blocks/wrap/around_region.hpp"
 #include "src/export/print/blocks/wrap/page_design_wrap.hpp"
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
+#include "src/export/print/context/writer_page_flow.hpp"
 #include "src/export/print/cues/listening_cue.hpp"
 #include "src/export/print/elements/named_element.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
@@ -125,40 +127,6 @@ void move_below_paragraph(Composition& composition) {
   lower_cursor(*composition.context, paragraph_spacing_mm(composition));
 }
 
-// A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
-// the level's slot and size, every span bold, each line aligned by the alignment word: a centred
-// line stands in the middle of the page's width. Half a base size above it and a quarter below.
-void draw_heading_runs(Composition& composition, std::uint8_t level, const std::vector<model::TextRun>& runs,
-                       const std::string& align) {
-  auto& context = *composition.context;
-  d::HeadingPage page;
-  page.width = context.page_width_mm;
-  page.left = context.margin_left_mm;
-  page.right_margin = context.margin_right_mm;
-  page.baseline = context.cursor_y_mm;
-  page.bottom_margin = context.margin_bottom_mm;
-  page.footnote_reserve = context.note_reserve_mm;
-  page.top_baseline = context.page_height_mm - context.margin_top_mm;
-  const auto services = composition.paragraph_services();
-  const auto& measurer = services.layout.measurer;
-  const auto layout =
-      d::layout_styled_heading(measurer, composition.style, level, runs, align, page, context.line_scale);
-  for (const auto& line : layout.lines) {
-    if (line.new_page_before) start_new_page(context);
-    if (line.spans.empty()) continue;
-    // A page turned on the way may have swapped the margins: the line keeps its place from them.
-    float shift = 0;
-    if (align == "left") shift = context.margin_left_mm - page.left;
-    if (align == "right") shift = page.right_margin - context.margin_right_mm;
-    // Each span where the layout measured it, so that the line ends where its alignment put it
-    // even when a blank between two spans of different looks is narrower in one than the other.
-    std::vector<float> x = line.x;
-    for (float& at : x) at += shift;
-    set_spans_at(context, measurer, line.spans, x, layout.face.slot, layout.face.size, line.baseline);
-  }
-  context.cursor_y_mm = layout.baseline_after;
-}
-
 // A manuscript heading in its level's heading style, kept with two body lines of what follows.
 // The heading drawing itself keeps half a base size above and a quarter below; the level's
 // spacing is what stands between the heading and its neighbours.
@@ -181,12 +149,15 @@ void draw_heading_block(Composition& composition, const model::Heading& heading,
   }
   context.cursor_y_mm -= space_before - 0.5f * base_mm;
   const std::string align(d::heading_alignment(rule, &heading).value_or("center"));
-  // Set from its runs while they can be trusted; else the plain text in the level's face.
-  if (d::heading_runs_match_text(heading))
-    draw_heading_runs(composition, heading.level, model::effective_text_runs(heading.text, heading.runs),
-                      align);
-  else
+  // Set from its runs while they can be trusted (in the level's slot and size, every span bold,
+  // a centred line in the middle of the page's width); else the plain text in the level's face.
+  if (d::heading_runs_match_text(heading)) {
+    WriterPageFlow flow(context);
+    d::draw_styled_heading(flow, composition.paragraph_services().layout.measurer, composition.style,
+                           heading.level, model::effective_text_runs(heading.text, heading.runs), align);
+  } else {
     draw_heading(context, text, heading.level, align);
+  }
   context.cursor_y_mm -= space_after - 0.25f * base_mm;
   record_anchor_page(context, heading.id);
 }
@@ -373,11 +344,11 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.capitals_first_line = first.all_caps_first_line;
     if (first.small_caps && !switches.centered && face_for_slot(context, style.slot, d::face_regular)) {
       below_region();
-      std::vector<model::TextRun> small_caps_runs = runs;
-      for (auto& run : small_caps_runs) run.small_caps = true;
+      // The runs as they stand: the small-capitals filler sets the unmarked words in small
+      // capitals, and an underlined or code word keeps its own look.
       style.justify = false;
       style.small_caps = true;
-      draw_paragraph(context, services, small_caps_runs, style);
+      draw_paragraph(context, services, runs, style);
       drawn = true;
     }
   }
@@ -827,9 +798,11 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
                                               : std::find(without_body_font.begin(), without_body_font.end(),
                                                           n) != without_body_font.end();
     }
-    // A heading takes back the smaller of the space below the block before and its own above.
-    if (const auto* heading = std::get_if<model::Heading>(&node); heading && !at_page_top(context))
-      context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);
+    // A heading takes back the smaller of the space below the block before and its own above,
+    // as the height estimate counts it.
+    if (std::holds_alternative<model::Heading>(node) && !at_page_top(context))
+      context.cursor_y_mm +=
+          d::heading_space_overlap(composition.style, n > 0 ? &nodes[n - 1] : nullptr, node);
     auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder);
     if (!drawn) return drawn;
     follows_heading = std::holds_alternative<model::Heading>(node);

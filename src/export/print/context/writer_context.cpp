@@ -213,12 +213,12 @@ std::string_view alignment_word(Alignment alignment) {
   return "center";
 }
 
-// Text of a slot that has no font set: in the standard Times face of the face bits, which the
-// writer embeds itself, unshaped.
 void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt,
-                             std::uint8_t face, float x_mm, float y_mm, float character_spacing_pt) {
-  if (text.empty() || !context.document) return;
-  auto font = pw::add_builtin_font(*context.document, static_cast<pw::BuiltinFace>(face & 3));
+                             std::uint8_t face, const fonts::FontSlot& slot, float x_mm, float y_mm,
+                             float character_spacing_pt) {
+  if (text.empty() || !context.document || !context.fonts) return;
+  auto font = fonts::font_ref_for_face(*context.fonts, context.font_table, slot,
+                                       static_cast<fonts::FaceStyle>(face & 3));
   if (!font) return;
   auto& layer = context.current_layer();
   pw::layer_add_operation(layer, "BT");
@@ -243,7 +243,7 @@ void draw_text_at_position(PdfWriterContext& context, std::string_view text, flo
     fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces, text,
                             size_pt, x_mm, y_mm, options);
   } else {
-    emit_standard_face_text(context, text, size_pt, face, x_mm, y_mm);
+    emit_standard_face_text(context, text, size_pt, face, domain::font_slot_for(slot), x_mm, y_mm);
   }
   if (color) set_fill_color(context, context.default_color);
 }
@@ -280,7 +280,8 @@ void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, floa
     fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces, text,
                             size_pt, x, context.cursor_y_mm, options);
   } else if (!loaded) {
-    emit_standard_face_text(context, text, size_pt, face, x, context.cursor_y_mm, size_pt * tracking_em);
+    emit_standard_face_text(context, text, size_pt, face, slot, x, context.cursor_y_mm,
+                            size_pt * tracking_em);
   }
   context.cursor_y_mm -= height;
 }

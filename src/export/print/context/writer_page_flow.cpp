@@ -1,5 +1,7 @@
 #include "src/export/print/context/writer_page_flow.hpp"
 
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+
 namespace sorvel::print {
 
 domain::FinishingPage finishing_page_of(const PdfWriterContext& context) {
@@ -21,6 +23,11 @@ WriterPageFlow::WriterPageFlow(PdfWriterContext& context) : context_(context), p
 domain::LayoutCanvas& WriterPageFlow::canvas() {
   if (!canvas_) canvas_.emplace(layout_canvas_of(context_));
   return *canvas_;
+}
+
+void WriterPageFlow::record_line(const domain::SpanLine& line, float baseline) {
+  record_anchor_page_labels(context_, line);
+  context_.line_log.push_back({context_.page_count, baseline});
 }
 
 void WriterPageFlow::start_new_page() {

@@ -23,6 +23,9 @@ class WriterPageFlow final : public domain::PageFlow {
   float footnote_reserve() const override { return context_.note_reserve_mm; }
   float line_spacing() const override { return context_.line_scale; }
   void start_new_page() override;
+  // The line's index marks and the blocks waiting for a first line go on the current page, and
+  // the line is logged for the facing-page check, as every body line is.
+  void record_line(const domain::SpanLine& line, float baseline) override;
 
  private:
   PdfWriterContext& context_;

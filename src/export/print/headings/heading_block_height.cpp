@@ -77,20 +77,6 @@ std::pair<float, float> heading_block_spacing(const Composition& composition, st
   return {mm(em.first), mm(em.second)};
 }
 
-float heading_gap_before(const Composition& composition, const model::ContentNode* previous,
-                         std::uint8_t level) {
-  if (!previous) return 0;
-  float trailing = 0;
-  if (const auto* heading = std::get_if<model::Heading>(previous)) {
-    trailing = heading_block_spacing(composition, heading->level).second;
-  } else if (std::holds_alternative<model::Paragraph>(*previous)) {
-    const float space = composition.style.typography.paragraph_spacing_em *
-                        composition.context->profile_base_size_pt() * mm_per_pt;
-    trailing = std::isfinite(space) ? std::max(0.0f, space) : 0.0f;
-  }
-  return std::min(trailing, heading_block_spacing(composition, level).first);
-}
-
 float heading_block_height(Composition& composition, std::uint8_t level, std::string_view text) {
   auto& context = *composition.context;
   const auto [before, after] = heading_block_spacing(composition, level);

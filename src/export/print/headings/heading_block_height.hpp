@@ -26,13 +26,6 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
 // others; a space that is negative or not finite is none.
 std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level);
 
-// How far (mm) a heading of the level moves up after the block before it, so that the space
-// below that block and the level's space above the heading are not both applied: the smaller of
-// the two, where a heading leaves its level's space below it and a paragraph the style's
-// paragraph spacing; after any other block, or none, nothing.
-float heading_gap_before(const Composition& composition, const model::ContentNode* previous,
-                         std::uint8_t level);
-
 // The room a manuscript heading of the level takes: its lines at the level's size and the spaces
 // above and below them, in millimetres. What follows it keeps the heading's page by this.
 float heading_block_height(Composition& composition, std::uint8_t level, std::string_view text);

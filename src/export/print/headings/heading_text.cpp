@@ -101,7 +101,8 @@ void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::
       fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces,
                               piece, size, x, baseline_mm, options);
     else
-      emit_standard_face_text(context, piece, size, look.face, x, baseline_mm, options.character_spacing_pt);
+      emit_standard_face_text(context, piece, size, look.face, look.slot, x, baseline_mm,
+                              options.character_spacing_pt);
   };
   if (!look.small_caps) {
     emit(text, look.size_pt, x_mm);

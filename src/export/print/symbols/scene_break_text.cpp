@@ -43,7 +43,7 @@ const fonts::LoadedFace* registered_builtin_face(PdfWriterContext& context, char
   if (auto found = context.symbol_faces.find(*index); found != context.symbol_faces.end())
     return found->second.get();
   const fonts::FacePtr& face = builtin_faces()[*index];
-  if (!context.fonts->font_ref_for_face(*face)) return nullptr;
+  if (!context.fonts->embedded_font_ref(*face)) return nullptr;
   context.symbol_faces.emplace(*index, face);
   return face.get();
 }

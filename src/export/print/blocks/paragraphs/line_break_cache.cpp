@@ -32,7 +32,8 @@ constexpr std::size_t kForeseenParagraphs = 96;
 // A key's request in all but the runs.
 auto request_of(const LineBreakKey& key) {
   return std::tie(key.size, key.measure, key.first_line_indent, key.justify, key.base_face, key.band,
-                  key.band_width, key.band_first, key.band_count, key.capitals_first_line);
+                  key.band_width, key.band_first, key.band_count, key.capitals_first_line,
+                  key.small_capitals);
 }
 
 // The hash only spreads the keys; the kept runs are compared whole.

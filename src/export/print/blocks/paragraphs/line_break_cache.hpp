@@ -32,9 +32,10 @@ struct LineBreakKey {
   float band_width = 0;
   std::size_t band_first = 0, band_count = 0;
   bool capitals_first_line = false;
+  bool small_capitals = false;
   auto tied() const {
     return std::tie(runs, size, measure, first_line_indent, justify, base_face, band, band_width, band_first,
-                    band_count, capitals_first_line);
+                    band_count, capitals_first_line, small_capitals);
   }
   bool operator<(const LineBreakKey& other) const { return tied() < other.tied(); }
 };

@@ -412,18 +412,6 @@ void draw_span_at(PdfWriterContext& context, const d::TextMeasurer& measurer, co
              [](std::size_t) { return 0.0f; });
 }
 
-void set_spans_at(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
-                  const std::vector<float>& x, const d::TextSlot& slot, float size_pt, float y) {
-  record_anchor_page_labels(context, line);
-  context.line_log.push_back({context.page_count, y});
-  for (std::size_t i = 0; i < line.size() && i < x.size(); ++i) {
-    const d::SpanLine one{line[i]};
-    const MeasuredSpans measured = measure_spans(measurer, one, slot, size_pt);
-    draw_spans(context, measurer, one, measured.widths, slot, size_pt, x[i], y, false,
-               [](std::size_t) { return 0.0f; });
-  }
-}
-
 void draw_spans_at_natural_spacing(PdfWriterContext& context, const d::TextMeasurer& measurer,
                                    const d::SpanLine& line, const LineDrawRequest& request,
                                    const d::TextSlot& slot, float y, bool redaction) {
@@ -537,6 +525,7 @@ d::ParagraphBreakRequest paragraph_break_request(const PdfWriterContext& context
   request.first_line_indent = style.first_line_indent_mm;
   request.justify = style.justify;
   request.capitals_first_line = style.capitals_first_line;
+  request.small_capitals = style.small_caps;
   // Without a body font lines are wrapped by characters: the block's estimate of how many fit.
   request.character_limit = style.line_length_estimate > 0 ? style.line_length_estimate
                                                            : characters_per_line(measure, style.size_pt);
@@ -567,7 +556,8 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
                          request.band.width,
                          request.band.first_line,
                          request.band.line_count,
-                         request.capitals_first_line};
+                         request.capitals_first_line,
+                         request.small_capitals};
   if (services.line_breaks) {
     if (const auto* kept = services.line_breaks->find(key, runs)) return *kept;
     if (const auto* foreseen = services.line_breaks->keep_foreseen(key, request)) return *foreseen;
@@ -731,7 +721,7 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
   const std::uint32_t first_page = context.page_count;
   std::uint32_t page_of_last_line = context.page_count;
   std::size_t lines_on_page = 0;
-  d::SpanLine visual;
+  d::SpanLine visual, small_capitals;
   for (std::size_t k = first; k < last_line; ++k) {
     const auto* shown = &lines[k];
     float notes = pending_note_height(context, *shown, style.size_pt);
@@ -768,6 +758,14 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
         visual = d::visual_span_order(*shown, level);
         shown = &visual;
       }
+    }
+    // In small capitals the words without marks are drawn as the filler measured them; an
+    // underlined or code word, or one in a family of its own, keeps its look.
+    if (style.small_caps) {
+      small_capitals = *shown;
+      for (auto& span : small_capitals)
+        if (!span.any_style_flag() && !span.font_override) span.small_caps = true;
+      shown = &small_capitals;
     }
     const auto& line = *shown;
     last_baseline = context.cursor_y_mm;

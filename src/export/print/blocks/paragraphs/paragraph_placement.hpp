@@ -246,11 +246,6 @@ void record_anchor_page_labels(PdfWriterContext& context, const domain::SpanLine
 void draw_span_at(PdfWriterContext& context, const domain::TextMeasurer& measurer, const domain::StyledSpan& span,
                   const domain::TextSlot& slot, float size_pt, float x_mm);
 
-// One line of spans onto the page, each span at its own x (as a layout planned them) on the
-// baseline y: its anchors recorded and its place logged.
-void set_spans_at(PdfWriterContext& context, const domain::TextMeasurer& measurer, const domain::SpanLine& line,
-                  const std::vector<float>& x, const domain::TextSlot& slot, float size_pt, float y);
-
 // One line of spans onto the page: its anchors recorded and its place logged, spread by
 // draw_span_list where it can be, else set at natural spacing. Answers whether it was spread.
 bool set_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,

@@ -112,11 +112,7 @@ std::vector<std::string> laid_out_note(const PdfWriterContext& context, std::str
   paragraph.prefix = std::move(lead);
   paragraph.font_size = size_pt;
   paragraph.measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
-  const float per_character = 0.45f * paragraph.font_size * mm_per_pt;
-  paragraph.character_limit =
-      per_character > 0 ? std::max<std::uint64_t>(
-                              1, static_cast<std::uint64_t>(std::floor(paragraph.measure / per_character)))
-                        : 60;
+  paragraph.character_limit = characters_per_line(paragraph.measure, paragraph.font_size);
   const d::ParagraphLines laid = d::layout_text_with_breaks(measurer, paragraph);
   if (!laid.styled) return laid.plain;
   std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
+#include "json/record_entries.hpp"
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
 #include "model/style/design_readers.hpp"
@@ -86,6 +87,7 @@ SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{
 
 Result<HeadingStyleRule> read_heading_style_rule_2(j::TextPosition& at) { return j::read_text_at<HeadingStyleRule>(at); }
 Result<HeadingStyleRule> read_heading_style_rule_from_value(const j::Value& value) {
+  if (value.is_object()) return read_heading_style_rule_from_value_2(value);
   return j::read_value<HeadingStyleRule>(value);
 }
 
@@ -94,6 +96,15 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&DropCapSettings::lines>("lines"), j::field<&DropCapSettings::font_family>("fontFamily"),
     j::field<&DropCapSettings::font_color>("fontColor"), j::field<&DropCapSettings::style>("style"),
     j::field<&DropCapSettings::auto_fit_lines>("autoFitLines"), j::field<&DropCapSettings::gap_pt>("gapPt"));
+
+namespace {
+// A profile's `dropCap` from a parsed value goes through its readers, by either form; null is
+// the holder's, and means none.
+constexpr j::TypeOps kDropCapOps = j::type_ops_v<DropCapSettings>;
+constexpr j::TypeOps kOptionalDropCapOps = j::holder_ops<std::optional<DropCapSettings>>(&kDropCapOps);
+[[maybe_unused]] const bool kDropCapReadersNamed =
+    j::read_through(kDropCapOps, j::value_readers_v<DropCapSettings, &read_drop_cap_settings_value>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(FirstParagraphStyle, "FirstParagraphStyle", j::RecordOptions{},
                          j::field<&FirstParagraphStyle::no_indent>("noIndent"),
@@ -117,13 +128,19 @@ constexpr j::TypeOps kFirstParagraphOps = j::type_ops_v<FirstParagraphStyle>;
 constexpr j::TypeOps kOptionalFirstParagraphOps =
     j::holder_ops<std::optional<FirstParagraphStyle>>(&kFirstParagraphOps);
 [[maybe_unused]] const bool kProfilePartReadersNamed =
-    j::read_through(kTypographyOps, j::text_readers_v<TypographySettings, &read_typography_settings_2>) &&
-    j::read_through(kEbookTypographyOps,
-                    j::text_readers_v<EbookTypographyOverride, &read_ebook_typography_override_2>) &&
-    j::read_through(kHeadingRuleOps, j::value_and_text_readers_v<HeadingStyleRule, &read_heading_style_rule_from_value,
-                                                                 &read_heading_style_rule_2>) &&
+    j::read_through(kTypographyOps,
+                    j::value_and_text_readers_v<TypographySettings, &read_typography_settings_value,
+                                                &read_typography_settings_2>) &&
+    j::read_through(
+        kEbookTypographyOps,
+        j::value_and_text_readers_v<EbookTypographyOverride, &read_ebook_typography_override_value,
+                                    &read_ebook_typography_override_2>) &&
+    j::read_through(kHeadingRuleOps,
+                    j::value_and_text_readers_v<HeadingStyleRule, &read_heading_style_rule_from_value,
+                                                &read_heading_style_rule_2>) &&
     j::read_through(kFirstParagraphOps,
-                    j::text_readers_v<FirstParagraphStyle, &read_first_paragraph_style_2>);
+                    j::value_and_text_readers_v<FirstParagraphStyle, &read_first_paragraph_style_value,
+                                                &read_first_paragraph_style_2>);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(PageFurnitureStyle, "PageFurnitureStyle", j::RecordOptions{},
@@ -167,7 +184,8 @@ Result<StoryBlockPresentation> read_story_block_presentation(j::TextPosition& at
   return j::read_text_at<StoryBlockPresentation>(at);
 }
 Result<StoryBlockPresentation> read_story_block_presentation_from_value_2(const j::Value& value) {
-  return j::read_value<StoryBlockPresentation>(value);
+  return j::deserialize_record_value_by<StoryBlockPresentation, &read_story_block_presentation_from_value,
+                                        &visit_story_block_presentation_2>(value);
 }
 
 namespace {
@@ -198,6 +216,26 @@ constexpr j::TypeOps kPresetsOps = j::holder_ops<std::vector<StoryBlocksPreset>>
                                                 &read_story_block_presentation>) &&
     j::read_through(kPresetOps,
                     j::text_readers_v<StoryBlocksPreset, &read_story_blocks_preset>);
+}  // namespace
+
+// `byKind`: from a parsed value the map goes through its reader; from text null is none and the
+// map is read whole, each look by the look's text reader.
+Result<std::optional<std::map<std::string, StoryBlockPresentation>>> read_optional_by_kind(
+    j::TextPosition& at) {
+  using ByKind = std::optional<std::map<std::string, StoryBlockPresentation>>;
+  if (j::peek_text_byte(at) == 'n') return j::read_text_at<ByKind>(at);
+  std::map<std::string, StoryBlockPresentation> by_kind;
+  if (auto r = j::read_text_at(kPresentationMapOps, &by_kind, at); !r) return std::move(r).take_error();
+  return ByKind(std::move(by_kind));
+}
+namespace {
+[[maybe_unused]] const bool kByKindReadersNamed[] = {
+    j::read_through(kPresentationMapOps,
+                    j::value_readers_v<std::map<std::string, StoryBlockPresentation>,
+                                       &read_story_block_presentations_by_kind_from_value>),
+    j::read_through(kByKindOps,
+                    j::text_readers_v<std::optional<std::map<std::string, StoryBlockPresentation>>,
+                                      &read_optional_by_kind>)};
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(StoryBlocksStyle, "StoryBlocksStyle", j::RecordOptions{},
@@ -241,14 +279,25 @@ constexpr j::TypeOps kOptionalPageDecorationOps =
     j::holder_ops<std::optional<PageDecoration>>(&kPageDecorationOps);
 [[maybe_unused]] const bool kProfileRecordReadersNamed[] = {
     j::read_through(kPageFurnitureOps,
-                    j::value_readers_v<PageFurnitureStyle, &read_page_furniture_style_from_value_2>),
+                    j::value_readers_v<PageFurnitureStyle, &read_page_furniture_style_value>),
     j::read_through(kCustomFontOps, j::value_readers_v<CustomFont, &read_custom_font_from_value>),
     j::read_through(kBlockStyleRulesOps,
                     j::value_and_text_readers_v<BlockStyleRules, &read_block_style_rules_from_value,
                                                 &read_block_style_rules_2>),
-    j::read_through(kPageDecorationOps,
-                    j::value_and_text_readers_v<PageDecoration, &read_page_decoration_from_value_2,
-                                                &read_page_decoration_2>)};
+    j::read_through(
+        kPageDecorationOps,
+        j::value_and_text_readers_v<PageDecoration, &read_page_decoration_value, &read_page_decoration_2>)};
+}  // namespace
+
+namespace {
+// The profile's fields that may be null, read from text through their readers (null is theirs),
+// and `customFonts` from a parsed value.
+[[maybe_unused]] const bool kProfileOptionalReadersNamed[] = {
+    j::read_through(kOptionalPageFurnitureOps,
+                    j::text_readers_v<std::optional<PageFurnitureStyle>, &read_optional_page_furniture>),
+    j::read_through(
+        kOptionalCustomFontsOps,
+        j::value_readers_v<std::optional<std::vector<CustomFont>>, &read_optional_custom_fonts_from_value>)};
 }  // namespace
 
 // ---- chapter heading layout --------------------------------------------------------------------
@@ -391,12 +440,22 @@ constexpr j::CustomInfo sorvel_json_custom_info_ChapterHeadingLayout = [] {
 
 // ---- style profile and chapter design --------------------------------------------------------
 
+namespace {
+// `chapterHeadingLayout` read from text goes through its reader, null included.
+constexpr j::TypeOps kOptionalHeadingLayoutOps = j::type_ops_v<std::optional<ChapterHeadingLayout>>;
+[[maybe_unused]] const bool kHeadingLayoutReaderNamed =
+    j::read_through(kOptionalHeadingLayoutOps,
+                    j::text_readers_v<std::optional<ChapterHeadingLayout>, &read_optional_heading_layout>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     StyleProfile, "StyleProfile", j::RecordOptions{},
     j::field<&StyleProfile::story_blocks>("storyBlocks", j::optional_defaulted),
     j::field<&StyleProfile::id>("id"), j::field<&StyleProfile::name>("name"),
-    j::field<&StyleProfile::category>("category"), j::field<&StyleProfile::typography>("typography", j::required, {}, &kTypographyOps),
-    j::field<&StyleProfile::ebook_typography>("ebookTypography", j::optional, {}, &kOptionalEbookTypographyOps),
+    j::field<&StyleProfile::category>("category"),
+    j::field<&StyleProfile::typography>("typography", j::required, {}, &kTypographyOps),
+    j::field<&StyleProfile::ebook_typography>("ebookTypography", j::optional, {},
+                                              &kOptionalEbookTypographyOps),
     j::field<&StyleProfile::page_settings>("pageSettings"),
     j::field<&StyleProfile::heading_rules>("headingRules", j::required, {}, &kHeadingRulesOps),
     j::field<&StyleProfile::scene_break_glyph>("sceneBreakGlyph"),
@@ -404,13 +463,14 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StyleProfile::chapter_header_own_page>("chapterHeaderOwnPage"),
     j::field<&StyleProfile::chapter_opener_sink_lines>("chapterOpenerSinkLines"),
     j::field<&StyleProfile::chapter_opener_sink_body_only>("chapterOpenerSinkBodyOnly"),
-    j::field<&StyleProfile::drop_cap>("dropCap"),
+    j::field<&StyleProfile::drop_cap>("dropCap", j::optional, {}, &kOptionalDropCapOps),
     j::field<&StyleProfile::chapter_number_format>("chapterNumberFormat"),
     j::field<&StyleProfile::chapter_title_font_family>("chapterTitleFontFamily", j::optional_defaulted),
     j::field<&StyleProfile::chapter_number_font_family>("chapterNumberFontFamily", j::optional_defaulted),
     j::field<&StyleProfile::chapter_title_color>("chapterTitleColor", j::optional_defaulted),
     j::field<&StyleProfile::chapter_number_color>("chapterNumberColor", j::optional_defaulted),
-    j::field<&StyleProfile::chapter_heading_layout>("chapterHeadingLayout", j::optional_defaulted),
+    j::field<&StyleProfile::chapter_heading_layout>("chapterHeadingLayout", j::optional_defaulted, {},
+                                                    &kOptionalHeadingLayoutOps),
     j::field<&StyleProfile::chapter_number_align>("chapterNumberAlign"),
     j::field<&StyleProfile::chapter_ornament_id>("chapterOrnamentId"),
     j::field<&StyleProfile::chapter_ornament_asset_id>("chapterOrnamentAssetId"),
@@ -597,6 +657,15 @@ constexpr j::TypeOps kOptionalFlipbookOps =
     j::read_through(kFlipbookOps, kTextReaders<PrintFlipbookAnimation, &read_print_flipbook_animation>);
 }  // namespace
 
+namespace {
+// The print settings' `artworkLayers` goes through its readers, null included, on both roads.
+constexpr j::TypeOps kOptionalArtworkLayersOps = j::type_ops_v<std::optional<std::vector<PrintArtworkLayer>>>;
+[[maybe_unused]] const bool kArtworkLayersReadersNamed = j::read_through(
+    kOptionalArtworkLayersOps,
+    j::value_and_text_readers_v<std::optional<std::vector<PrintArtworkLayer>>,
+                                &read_optional_artwork_layers_from_value, &read_optional_artwork_layers>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     PrintExportSettings, "PrintExportSettings", j::RecordOptions{},
     j::field<&PrintExportSettings::page_settings>("pageSettings"),
@@ -621,7 +690,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&PrintExportSettings::binding>("binding"),
     j::field<&PrintExportSettings::chapter_ornament_disabled>("chapterOrnamentDisabled",
                                                               j::optional_defaulted),
-    j::field<&PrintExportSettings::artwork_layers>("artworkLayers", j::optional_defaulted),
+    j::field<&PrintExportSettings::artwork_layers>("artworkLayers", j::optional_defaulted, {},
+                                                   &kOptionalArtworkLayersOps),
     j::field<&PrintExportSettings::flipbook_animation>("flipbookAnimation", j::optional_defaulted, {},
                                                        &kOptionalFlipbookOps),
     j::field<&PrintExportSettings::page_objects>("pageObjects", j::defaulted, j::omit_empty));

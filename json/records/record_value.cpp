@@ -732,7 +732,9 @@ bool read_through(const TypeOps& ops, const NamedReaders& readers) {
 }
 
 const NamedReaders* named_readers_of(const TypeOps& ops) {
-  if (ops.tag < TypeTag::Record) return nullptr;
+  // Scalars never have readers of their own; holders (an optional field whose null its reader
+  // reads, a list or map read whole) and records may.
+  if (ops.tag < TypeTag::Optional) return nullptr;
   const auto& table = internal::named_readers();
   const auto found = table.find(&ops);
   return found == table.end() ? nullptr : found->second;

@@ -4,12 +4,14 @@
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
+#include "json/record_entries.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
 #include "model/book/book_readers.hpp"
 #include "model/book/key_tables.hpp"
 #include "model/book/stored_outline.hpp"
 #include "model/story/story_readers.hpp"
+#include "model/style/design_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -118,6 +120,14 @@ constexpr j::TypeOps kOptionalSprayedEdgesOps = j::holder_ops<std::optional<Spra
 }  // namespace
 SORVEL_JSON_NAMED_TEXT_READER(kSprayedEdgesOps, SprayedEdges, read_sprayed_edges)
 
+Result<std::optional<SprayedEdges>> read_optional_sprayed_edges(j::TextPosition& at) {
+  return j::read_optional_text<SprayedEdges, &read_sprayed_edges>(at);
+}
+namespace {
+[[maybe_unused]] const bool kOptionalSprayedEdgesReaderNamed = j::read_through(
+    kOptionalSprayedEdgesOps, j::text_readers_v<std::optional<SprayedEdges>, &read_optional_sprayed_edges>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(ExperimentalBranch, "ExperimentalBranch", j::refuse_unknown_keys(),
                          j::field<&ExperimentalBranch::id>("id"), j::field<&ExperimentalBranch::name>("name"),
                          j::field<&ExperimentalBranch::base_book_id>("baseBookId"),
@@ -194,6 +204,49 @@ SORVEL_JSON_RECORD_TABLE(BoxSetBook, "BoxSetBook", j::RecordOptions{}, j::field<
                          j::field<&BoxSetBook::author_name>("authorName"),
                          j::field<&BoxSetBook::source_project_path>("sourceProjectPath"),
                          j::field<&BoxSetBook::sections>("sections", j::required, {}, &kSectionListOps));
+
+// The book's box-set fields, which may be null: from text each goes through its reader, null
+// included, and each listed book through the book's reader; `boxSetNumbering` from a parsed
+// value too.
+namespace {
+constexpr j::TypeOps kBoxSetBookOps = j::type_ops_v<BoxSetBook>;
+constexpr j::TypeOps kBoxSetBookListOps = j::holder_ops<std::vector<BoxSetBook>>(&kBoxSetBookOps);
+constexpr j::TypeOps kOptionalBoxSetBooksOps =
+    j::holder_ops<std::optional<std::vector<BoxSetBook>>>(&kBoxSetBookListOps);
+constexpr j::TypeOps kOptionalBoxSetNumberingOps = j::type_ops_v<std::optional<BoxSetNumbering>>;
+}  // namespace
+
+Result<BoxSetBook> read_box_set_book(j::TextPosition& at) { return j::read_text_at<BoxSetBook>(at); }
+Result<std::optional<std::vector<BoxSetBook>>> read_optional_box_set_books(j::TextPosition& at) {
+  using Books = std::optional<std::vector<BoxSetBook>>;
+  if (j::peek_text_byte(at) == 'n') return j::read_text_at<Books>(at);
+  std::vector<BoxSetBook> books;
+  if (auto r = j::read_text_at(kBoxSetBookListOps, &books, at); !r) return std::move(r).take_error();
+  return Books(std::move(books));
+}
+Result<BoxSetNumbering> read_box_set_numbering(j::TextPosition& at) {
+  return j::read_text_at<BoxSetNumbering>(at);
+}
+Result<std::optional<BoxSetNumbering>> read_optional_box_set_numbering(j::TextPosition& at) {
+  return j::read_optional_text<BoxSetNumbering, &read_box_set_numbering>(at);
+}
+Result<std::optional<BoxSetNumbering>> read_optional_box_set_numbering_from_value(const j::Value& value) {
+  if (value.is_null()) return std::optional<BoxSetNumbering>{};
+  auto numbering = j::read_value<BoxSetNumbering>(value);
+  if (!numbering) return std::move(numbering).take_error();
+  return std::optional<BoxSetNumbering>(numbering.value());
+}
+
+namespace {
+[[maybe_unused]] const bool kBoxSetReadersNamed[] = {
+    j::read_through(kBoxSetBookOps, j::text_readers_v<BoxSetBook, &read_box_set_book>),
+    j::read_through(kOptionalBoxSetBooksOps,
+                    j::text_readers_v<std::optional<std::vector<BoxSetBook>>, &read_optional_box_set_books>),
+    j::read_through(kOptionalBoxSetNumberingOps,
+                    j::value_and_text_readers_v<std::optional<BoxSetNumbering>,
+                                                &read_optional_box_set_numbering_from_value,
+                                                &read_optional_box_set_numbering>)};
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(BookGoal, "BookGoal", j::RecordOptions{}, j::field<&BookGoal::id>("id"),
                          j::field<&BookGoal::name>("name"), j::field<&BookGoal::start>("start"),
@@ -344,12 +397,28 @@ constexpr j::TypeOps kExportSettingsOps = j::type_ops_v<ExportSettings>;
     kExportSettingsOps, j::value_readers_v<ExportSettings, &read_export_settings_from_value>);
 }  // namespace
 
+namespace {
+// The book's and the style file's lists of profiles, and the book's designs, read each element
+// through its reader: a profile from text, a design from text and from a parsed value.
+constexpr j::TypeOps kStyleProfileElementOps = j::type_ops_v<StyleProfile>;
+constexpr j::TypeOps kStyleProfileListOps =
+    j::holder_ops<std::vector<StyleProfile>>(&kStyleProfileElementOps);
+constexpr j::TypeOps kChapterDesignElementOps = j::type_ops_v<ChapterDesign>;
+constexpr j::TypeOps kChapterDesignListOps =
+    j::holder_ops<std::vector<ChapterDesign>>(&kChapterDesignElementOps);
+[[maybe_unused]] const bool kProfileAndDesignReadersNamed[] = {
+    j::read_through(kStyleProfileElementOps, j::text_readers_v<StyleProfile, &read_style_profile_text2>),
+    j::read_through(kChapterDesignElementOps,
+                    j::value_and_text_readers_v<ChapterDesign, &read_named_chapter_design_from_value,
+                                                &read_chapter_design>)};
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     Book, "Book", j::RecordOptions{},
     j::field<&Book::outline_layout_id>("outlineLayoutId", j::optional_defaulted),
     j::field<&Book::pro_styles>("proStyles", j::defaulted, j::omit_empty),
     j::field<&Book::writing_companion>("writingCompanion", j::optional_defaulted, {}, &kOptionalCompanionOps),
-    j::field<&Book::chapter_designs>("chapterDesigns", j::defaulted, j::omit_empty),
+    j::field<&Book::chapter_designs>("chapterDesigns", j::defaulted, j::omit_empty, &kChapterDesignListOps),
     j::field<&Book::chapter_design_povs>("chapterDesignPovs", j::defaulted, j::omit_empty, &kPovsOps),
     j::field<&Book::block_identities>("blockIdentities", j::defaulted, j::omit_empty, &kIdentitiesOps),
     j::field<&Book::id>("id"), j::field<&Book::metadata>("metadata"),
@@ -357,15 +426,17 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::hyphenation_exceptions>("hyphenationExceptions", j::defaulted, j::omit_empty),
     j::field<&Book::sections>("sections", j::required, {}, &kSectionListOps),
     j::field<&Book::active_style_profile_id>("activeStyleProfileId"),
-    j::field<&Book::style_profiles>("styleProfiles"),
+    j::field<&Book::style_profiles>("styleProfiles", j::required, {}, &kStyleProfileListOps),
     j::field<&Book::export_settings>("exportSettings", j::required, {}, &kExportSettingsOps),
     j::field<&Book::assets>("assets", j::required, {}, &kAssetsOps),
     j::field<&Book::terminology>("terminology", j::optional, {}, &kOptionalTerminologyOps),
-    j::field<&Book::box_set_books>("boxSetBooks"), j::field<&Book::also_by>("alsoBy"),
+    j::field<&Book::box_set_books>("boxSetBooks", j::optional, {}, &kOptionalBoxSetBooksOps),
+    j::field<&Book::also_by>("alsoBy"),
     j::field<&Book::toc_settings>("tocSettings", j::optional, {}, &kOptionalTocSettingsOps),
     j::field<&Book::restart_chapter_numbers_each_part>("restartChapterNumbersEachPart",
                                                        j::optional_defaulted),
-    j::field<&Book::box_set_numbering>("boxSetNumbering", j::optional_defaulted),
+    j::field<&Book::box_set_numbering>("boxSetNumbering", j::optional_defaulted, {},
+                                       &kOptionalBoxSetNumberingOps),
     j::field<&Book::created_at>("createdAt"), j::field<&Book::updated_at>("updatedAt"));
 
 SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<Book>, Book, read_book)
@@ -380,7 +451,7 @@ namespace {
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(StylesFile, "StylesFile", j::RecordOptions{},
-                         j::field<&StylesFile::profiles>("profiles"),
+                         j::field<&StylesFile::profiles>("profiles", j::required, {}, &kStyleProfileListOps),
                          j::field<&StylesFile::active_profile_id>("activeProfileId"));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicNode, "StoredMusicNode", j::RecordOptions{},

@@ -1,6 +1,8 @@
 // Field tables of the narration record.
 #include "model/narration/narration_record.hpp"
 
+#include "json/record_entries.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -17,16 +19,29 @@ SORVEL_JSON_RECORD_TABLE(AudioMeasurement, "AudioMeasurement", j::RecordOptions{
 
 SORVEL_JSON_ENUM_WORDS(NarrationTakeState, "imported", "mastered");
 
-SORVEL_JSON_RECORD_TABLE(NarrationTake, "NarrationTake", j::RecordOptions{},
-                         j::field<&NarrationTake::id>("id"),
-                         j::field<&NarrationTake::script_index>("scriptIndex"),
-                         j::field<&NarrationTake::script_title>("scriptTitle"),
-                         j::field<&NarrationTake::source_path>("sourcePath"),
-                         j::field<&NarrationTake::imported_at>("importedAt"),
-                         j::field<&NarrationTake::state>("state"),
-                         j::field<&NarrationTake::measurement>("measurement", j::optional_defaulted),
-                         j::field<&NarrationTake::mastered_path>("masteredPath", j::optional_defaulted),
-                         j::field<&NarrationTake::mastered_at>("masteredAt", j::optional_defaulted));
+Result<AudioMeasurement> read_audio_measurement(j::TextPosition& at) {
+  return j::read_text_at<AudioMeasurement>(at);
+}
+Result<std::optional<AudioMeasurement>> read_optional_measurement(j::TextPosition& at) {
+  return j::read_optional_text<AudioMeasurement, &read_audio_measurement>(at);
+}
+
+namespace {
+// A take's `measurement` read from text goes through its reader, null included.
+constexpr j::TypeOps kOptionalMeasurementOps = j::type_ops_v<std::optional<AudioMeasurement>>;
+[[maybe_unused]] const bool kMeasurementReaderNamed = j::read_through(
+    kOptionalMeasurementOps, j::text_readers_v<std::optional<AudioMeasurement>, &read_optional_measurement>);
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(
+    NarrationTake, "NarrationTake", j::RecordOptions{}, j::field<&NarrationTake::id>("id"),
+    j::field<&NarrationTake::script_index>("scriptIndex"),
+    j::field<&NarrationTake::script_title>("scriptTitle"),
+    j::field<&NarrationTake::source_path>("sourcePath"), j::field<&NarrationTake::imported_at>("importedAt"),
+    j::field<&NarrationTake::state>("state"),
+    j::field<&NarrationTake::measurement>("measurement", j::optional_defaulted, {}, &kOptionalMeasurementOps),
+    j::field<&NarrationTake::mastered_path>("masteredPath", j::optional_defaulted),
+    j::field<&NarrationTake::mastered_at>("masteredAt", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(NarrationFile, "NarrationFile", j::RecordOptions{},
                          j::field<&NarrationFile::version>("version"),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "model/feature/exchange.hpp"
 
@@ -125,5 +126,9 @@ struct AudiobookExportResult {
   bool operator==(const AudiobookExportResult&) const = default;
 };
 SORVEL_JSON_RECORD(AudiobookExportResult);
+
+// A take's `measurement` from JSON text: the record, and the field that may be null.
+Result<AudioMeasurement> read_audio_measurement(json::TextPosition& at);
+Result<std::optional<AudioMeasurement>> read_optional_measurement(json::TextPosition& at);
 
 }  // namespace sorvel::model

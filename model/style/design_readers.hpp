@@ -3,7 +3,12 @@
 // holders' tables read their fields through them.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/named_readers.hpp"
@@ -51,5 +56,54 @@ Result<EpubExportSettings> read_epub_export_settings_2(json::TextPosition& at);
 Result<EpubExportSettings> read_epub_export_settings_from_value(const json::Value& value);
 // The value of `targets`: null (none) or a list of target words.
 Result<std::optional<std::vector<EpubTarget>>> read_optional_epub_targets(json::TextPosition& at);
+
+// A profile's nested records from a parsed array, by position.
+Result<TypographySettings> visit_typography_settings_2(const json::Value& elements);
+Result<EbookTypographyOverride> visit_ebook_typography_override_2(const json::Value& elements);
+Result<DropCapSettings> visit_drop_cap_settings_2(const json::Value& elements);
+Result<FirstParagraphStyle> visit_first_paragraph_style_2(const json::Value& elements);
+Result<PageDecoration> visit_page_decoration_2(const json::Value& elements);
+Result<PageFurnitureStyle> visit_page_furniture_style_2(const json::Value& elements);
+Result<StoryBlockPresentation> visit_story_block_presentation_2(const json::Value& elements);
+// The same records from a parsed value of either form: an object by its keys, an array by
+// position, anything else the record's wrong type.
+Result<TypographySettings> read_typography_settings_value(const json::Value& value);
+Result<EbookTypographyOverride> read_ebook_typography_override_value(const json::Value& value);
+Result<DropCapSettings> read_drop_cap_settings_value(const json::Value& value);
+Result<FirstParagraphStyle> read_first_paragraph_style_value(const json::Value& value);
+Result<PageDecoration> read_page_decoration_value(const json::Value& value);
+Result<PageFurnitureStyle> read_page_furniture_style_value(const json::Value& value);
+
+// One element of `headingRules` from a parsed object.
+Result<HeadingStyleRule> read_heading_style_rule_from_value_2(const json::Value& object);
+// A story-block look from a parsed object, and the looks of `byKind` (an object of kind to look,
+// each an object or a positional array), ordered by kind.
+Result<StoryBlockPresentation> read_story_block_presentation_from_value(const json::Value& object);
+Result<std::map<std::string, StoryBlockPresentation>> read_story_block_presentations_by_kind_from_value(
+    const json::Value& object);
+
+// Fields that may be null, from JSON text where the value stands (null after blanks is none)
+// and from a parsed value.
+Result<std::optional<ChapterHeadingLayout>> read_optional_heading_layout(json::TextPosition& at);
+Result<std::optional<PageFurnitureStyle>> read_optional_page_furniture(json::TextPosition& at);
+Result<std::optional<std::map<std::string, StoryBlockPresentation>>> read_optional_by_kind(
+    json::TextPosition& at);
+Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers(json::TextPosition& at);
+Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers(json::TextPosition& at);
+Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers_from_value(
+    const json::Value& value);
+Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(
+    const json::Value& value);
+
+// One element of `book.json`'s `styleProfiles` or `styles.json`'s `profiles`, from JSON text.
+Result<StyleProfile> read_style_profile_text2(json::TextPosition& at);
+
+// A chapter design: from JSON text, and from a parsed object (`id` and `name` read here, the
+// other entries held aside for its overrides). The overrides take the held entries whose keys
+// are among `keys`, in order; a key met twice is refused, null is none; the rest are dropped.
+Result<ChapterDesign> read_chapter_design(json::TextPosition& at);
+Result<ChapterDesign> read_named_chapter_design_from_value(const json::Value& object);
+Result<ChapterDesignOverrides> read_flattened_chapter_design_overrides(
+    std::vector<std::pair<std::string, json::Value>>& held, std::span<const std::string_view> keys);
 
 }  // namespace sorvel::model

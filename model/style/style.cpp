@@ -7,6 +7,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
+#include "json/record_entries.hpp"
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
 #include "model/style/design_readers.hpp"
@@ -76,11 +77,27 @@ SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{
                          j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted, {},
                                                                   &j::optional_f32_refusing_overflow_ops));
 
+// A heading rule from a parsed value: an object goes to its keyed reader, anything else to the
+// table (an array by position, other values refused).
+Result<HeadingStyleRule> read_heading_style_rule_from_value(const j::Value& value) {
+  if (value.is_object()) return read_heading_style_rule_from_value_2(value);
+  return j::read_value<HeadingStyleRule>(value);
+}
+
 SORVEL_JSON_RECORD_TABLE(
     DropCapSettings, "DropCapSettings", j::RecordOptions{}, j::field<&DropCapSettings::enabled>("enabled"),
     j::field<&DropCapSettings::lines>("lines"), j::field<&DropCapSettings::font_family>("fontFamily"),
     j::field<&DropCapSettings::font_color>("fontColor"), j::field<&DropCapSettings::style>("style"),
     j::field<&DropCapSettings::auto_fit_lines>("autoFitLines"), j::field<&DropCapSettings::gap_pt>("gapPt"));
+
+namespace {
+// A profile's `dropCap` from a parsed value goes through its readers, by either form; null is
+// the holder's, and means none.
+constexpr j::TypeOps kDropCapOps = j::type_ops_v<DropCapSettings>;
+constexpr j::TypeOps kOptionalDropCapOps = j::holder_ops<std::optional<DropCapSettings>>(&kDropCapOps);
+[[maybe_unused]] const bool kDropCapReadersNamed =
+    j::read_through(kDropCapOps, j::value_readers_v<DropCapSettings, &read_drop_cap_settings_value>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(FirstParagraphStyle, "FirstParagraphStyle", j::RecordOptions{},
                          j::field<&FirstParagraphStyle::no_indent>("noIndent"),
@@ -99,14 +116,30 @@ constexpr j::TypeOps kHeadingRulesOps = j::holder_ops<std::vector<HeadingStyleRu
 constexpr j::TypeOps kFirstParagraphOps = j::type_ops_v<FirstParagraphStyle>;
 constexpr j::TypeOps kOptionalFirstParagraphOps =
     j::holder_ops<std::optional<FirstParagraphStyle>>(&kFirstParagraphOps);
+[[maybe_unused]] const bool kProfilePartReadersNamed =
+    j::read_through(kTypographyOps,
+                    j::value_and_text_readers_v<TypographySettings, &deserialize_typography_settings_value,
+                                                &read_typography_settings_2>) &&
+    j::read_through(
+        kEbookTypographyOps,
+        j::value_and_text_readers_v<EbookTypographyOverride, &read_ebook_typography_override_value,
+                                    &read_ebook_typography_override_2>) &&
+    j::read_through(kHeadingRuleOps,
+                    j::value_and_text_readers_v<HeadingStyleRule, &read_heading_style_rule_from_value,
+                                                &read_heading_style_rule_2>) &&
+    j::read_through(kFirstParagraphOps,
+                    j::value_and_text_readers_v<FirstParagraphStyle, &read_first_paragraph_style_value,
+                                                &read_first_paragraph_style_2>);
 }  // namespace
 // A profile's typography read from a parsed value: an array by position, an object by its keys,
 // anything else refused as "struct TypographySettings".
-SORVEL_JSON_NAMED_READERS(kTypographyOps, TypographySettings, deserialize_typography_settings_value,
-                          read_typography_settings_2)
+SORVEL_JSON_NAMED_TEXT_READER(kTypographyOps, TypographySettings, read_typography_settings_2)
+// By either form: an array by position, an object by its keys.
+Result<TypographySettings> deserialize_typography_settings_value(const j::Value& value) {
+  return read_typography_settings_value(value);
+}
 SORVEL_JSON_NAMED_TEXT_READER(kEbookTypographyOps, EbookTypographyOverride, read_ebook_typography_override_2)
-SORVEL_JSON_NAMED_READERS(kHeadingRuleOps, HeadingStyleRule, read_heading_style_rule_from_value,
-                          read_heading_style_rule_2)
+SORVEL_JSON_NAMED_TEXT_READER(kHeadingRuleOps, HeadingStyleRule, read_heading_style_rule_2)
 SORVEL_JSON_NAMED_TEXT_READER(kFirstParagraphOps, FirstParagraphStyle, read_first_paragraph_style_2)
 
 SORVEL_JSON_RECORD_TABLE(PageFurnitureStyle, "PageFurnitureStyle", j::RecordOptions{},
@@ -132,6 +165,11 @@ SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
                          j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
                          j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
 
+Result<StoryBlockPresentation> read_story_block_presentation_from_value_2(const j::Value& value) {
+  return j::deserialize_record_value_by<StoryBlockPresentation, &read_story_block_presentation_from_value,
+                                        &visit_story_block_presentation_2>(value);
+}
+
 namespace {
 // A preset's look and the per-kind looks go through the look readers.
 constexpr j::TypeOps kPresentationOps = j::type_ops_v<StoryBlockPresentation>;
@@ -151,9 +189,33 @@ namespace {
 constexpr j::TypeOps kPresetOps = j::type_ops_v<StoryBlocksPreset>;
 constexpr j::TypeOps kPresetsOps = j::holder_ops<std::vector<StoryBlocksPreset>>(&kPresetOps);
 }  // namespace
-SORVEL_JSON_NAMED_READERS(kPresentationOps, StoryBlockPresentation,
-                          read_story_block_presentation_from_value_2, read_story_block_presentation)
+SORVEL_JSON_NAMED_TEXT_READER(kPresentationOps, StoryBlockPresentation, read_story_block_presentation)
+namespace {
+[[maybe_unused]] const bool kPresentationValueReaderNamed = j::read_through(
+    kPresentationOps,
+    j::value_readers_v<StoryBlockPresentation, &read_story_block_presentation_from_value_2>);
+}  // namespace
 SORVEL_JSON_NAMED_TEXT_READER(kPresetOps, StoryBlocksPreset, read_story_blocks_preset)
+
+// `byKind`: from a parsed value the map goes through its reader; from text null is none and the
+// map is read whole, each look by the look's text reader.
+Result<std::optional<std::map<std::string, StoryBlockPresentation>>> read_optional_by_kind(
+    j::TextPosition& at) {
+  using ByKind = std::optional<std::map<std::string, StoryBlockPresentation>>;
+  if (j::peek_text_byte(at) == 'n') return j::read_text_at<ByKind>(at);
+  std::map<std::string, StoryBlockPresentation> by_kind;
+  if (auto r = j::read_text_at(kPresentationMapOps, &by_kind, at); !r) return std::move(r).take_error();
+  return ByKind(std::move(by_kind));
+}
+namespace {
+[[maybe_unused]] const bool kByKindReadersNamed[] = {
+    j::read_through(kPresentationMapOps,
+                    j::value_readers_v<std::map<std::string, StoryBlockPresentation>,
+                                       &read_story_block_presentations_by_kind_from_value>),
+    j::read_through(kByKindOps,
+                    j::text_readers_v<std::optional<std::map<std::string, StoryBlockPresentation>>,
+                                      &read_optional_by_kind>)};
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(StoryBlocksStyle, "StoryBlocksStyle", j::RecordOptions{},
                          j::field<&StoryBlocksStyle::collection>("collection", j::optional_defaulted),
@@ -187,6 +249,27 @@ constexpr j::TypeOps kOptionalBlockStyleRulesOps =
 constexpr j::TypeOps kPageDecorationOps = j::type_ops_v<PageDecoration>;
 constexpr j::TypeOps kOptionalPageDecorationOps =
     j::holder_ops<std::optional<PageDecoration>>(&kPageDecorationOps);
+[[maybe_unused]] const bool kProfileRecordReadersNamed[] = {
+    j::read_through(kPageFurnitureOps,
+                    j::value_readers_v<PageFurnitureStyle, &read_page_furniture_style_value>),
+    j::read_through(kCustomFontOps, j::value_readers_v<CustomFont, &read_custom_font_from_value>),
+    j::read_through(kBlockStyleRulesOps,
+                    j::value_and_text_readers_v<BlockStyleRules, &read_block_style_rules_from_value,
+                                                &read_block_style_rules_2>),
+    j::read_through(
+        kPageDecorationOps,
+        j::value_and_text_readers_v<PageDecoration, &read_page_decoration_value, &read_page_decoration_2>)};
+}  // namespace
+
+namespace {
+// The profile's fields that may be null, read from text through their readers (null is theirs),
+// and `customFonts` from a parsed value.
+[[maybe_unused]] const bool kProfileOptionalReadersNamed[] = {
+    j::read_through(kOptionalPageFurnitureOps,
+                    j::text_readers_v<std::optional<PageFurnitureStyle>, &read_optional_page_furniture>),
+    j::read_through(
+        kOptionalCustomFontsOps,
+        j::value_readers_v<std::optional<std::vector<CustomFont>>, &read_optional_custom_fonts_from_value>)};
 }  // namespace
 SORVEL_JSON_NAMED_VALUE_READER(kPageFurnitureOps, PageFurnitureStyle, read_page_furniture_style_from_value_2)
 SORVEL_JSON_NAMED_VALUE_READER(kCustomFontOps, CustomFont, read_custom_font_from_value)
@@ -335,12 +418,22 @@ constexpr j::CustomInfo sorvel_json_custom_info_ChapterHeadingLayout = [] {
 
 // ---- style profile and chapter design --------------------------------------------------------
 
+namespace {
+// `chapterHeadingLayout` read from text goes through its reader, null included.
+constexpr j::TypeOps kOptionalHeadingLayoutOps = j::type_ops_v<std::optional<ChapterHeadingLayout>>;
+[[maybe_unused]] const bool kHeadingLayoutReaderNamed =
+    j::read_through(kOptionalHeadingLayoutOps,
+                    j::text_readers_v<std::optional<ChapterHeadingLayout>, &read_optional_heading_layout>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     StyleProfile, "StyleProfile", j::RecordOptions{},
     j::field<&StyleProfile::story_blocks>("storyBlocks", j::optional_defaulted),
     j::field<&StyleProfile::id>("id"), j::field<&StyleProfile::name>("name"),
-    j::field<&StyleProfile::category>("category"), j::field<&StyleProfile::typography>("typography", j::required, {}, &kTypographyOps),
-    j::field<&StyleProfile::ebook_typography>("ebookTypography", j::optional, {}, &kOptionalEbookTypographyOps),
+    j::field<&StyleProfile::category>("category"),
+    j::field<&StyleProfile::typography>("typography", j::required, {}, &kTypographyOps),
+    j::field<&StyleProfile::ebook_typography>("ebookTypography", j::optional, {},
+                                              &kOptionalEbookTypographyOps),
     j::field<&StyleProfile::page_settings>("pageSettings"),
     j::field<&StyleProfile::heading_rules>("headingRules", j::required, {}, &kHeadingRulesOps),
     j::field<&StyleProfile::scene_break_glyph>("sceneBreakGlyph"),
@@ -348,13 +441,14 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StyleProfile::chapter_header_own_page>("chapterHeaderOwnPage"),
     j::field<&StyleProfile::chapter_opener_sink_lines>("chapterOpenerSinkLines"),
     j::field<&StyleProfile::chapter_opener_sink_body_only>("chapterOpenerSinkBodyOnly"),
-    j::field<&StyleProfile::drop_cap>("dropCap"),
+    j::field<&StyleProfile::drop_cap>("dropCap", j::optional, {}, &kOptionalDropCapOps),
     j::field<&StyleProfile::chapter_number_format>("chapterNumberFormat"),
     j::field<&StyleProfile::chapter_title_font_family>("chapterTitleFontFamily", j::optional_defaulted),
     j::field<&StyleProfile::chapter_number_font_family>("chapterNumberFontFamily", j::optional_defaulted),
     j::field<&StyleProfile::chapter_title_color>("chapterTitleColor", j::optional_defaulted),
     j::field<&StyleProfile::chapter_number_color>("chapterNumberColor", j::optional_defaulted),
-    j::field<&StyleProfile::chapter_heading_layout>("chapterHeadingLayout", j::optional_defaulted),
+    j::field<&StyleProfile::chapter_heading_layout>("chapterHeadingLayout", j::optional_defaulted, {},
+                                                    &kOptionalHeadingLayoutOps),
     j::field<&StyleProfile::chapter_number_align>("chapterNumberAlign"),
     j::field<&StyleProfile::chapter_ornament_id>("chapterOrnamentId"),
     j::field<&StyleProfile::chapter_ornament_asset_id>("chapterOrnamentAssetId"),
@@ -541,6 +635,15 @@ constexpr j::TypeOps kOptionalFlipbookOps =
     j::read_through(kFlipbookOps, kTextReaders<PrintFlipbookAnimation, &read_print_flipbook_animation>);
 }  // namespace
 
+namespace {
+// The print settings' `artworkLayers` goes through its readers, null included, on both roads.
+constexpr j::TypeOps kOptionalArtworkLayersOps = j::type_ops_v<std::optional<std::vector<PrintArtworkLayer>>>;
+[[maybe_unused]] const bool kArtworkLayersReadersNamed = j::read_through(
+    kOptionalArtworkLayersOps,
+    j::value_and_text_readers_v<std::optional<std::vector<PrintArtworkLayer>>,
+                                &read_optional_artwork_layers_from_value, &read_optional_artwork_layers>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     PrintExportSettings, "PrintExportSettings", j::RecordOptions{},
     j::field<&PrintExportSettings::page_settings>("pageSettings"),
@@ -565,7 +668,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&PrintExportSettings::binding>("binding"),
     j::field<&PrintExportSettings::chapter_ornament_disabled>("chapterOrnamentDisabled",
                                                               j::optional_defaulted),
-    j::field<&PrintExportSettings::artwork_layers>("artworkLayers", j::optional_defaulted),
+    j::field<&PrintExportSettings::artwork_layers>("artworkLayers", j::optional_defaulted, {},
+                                                   &kOptionalArtworkLayersOps),
     j::field<&PrintExportSettings::flipbook_animation>("flipbookAnimation", j::optional_defaulted, {},
                                                        &kOptionalFlipbookOps),
     j::field<&PrintExportSettings::page_objects>("pageObjects", j::defaulted, j::omit_empty));

@@ -67,9 +67,15 @@ TEST(CoverGeometry, WorkedFiguresForSixByNineWithHalfInchSpine) {
 
 TEST(CoverGeometry, WrittenForm) {
   auto paperback = cover_geometry(6, 9, 0.5, PrintChannel::kdp, false);
-  EXPECT_EQ(write_barcode_zone(paperback.barcode),
-            R"({"widthIn":2.0,"heightIn":1.2,"insetFromSpineIn":0.25,"insetFromFootIn":0.25})");
+  std::string zone = "[";
+  write_barcode_zone(paperback.barcode, zone);
+  EXPECT_EQ(zone, R"([{"widthIn":2.0,"heightIn":1.2,"insetFromSpineIn":0.25,"insetFromFootIn":0.25})");
   const std::string text = json::write_compact(paperback);
+  // The cover's `barcode` is the zone as its writer writes it, in every form.
+  EXPECT_NE(
+      text.find(R"("barcode":{"widthIn":2.0,"heightIn":1.2,"insetFromSpineIn":0.25,"insetFromFootIn":0.25})"),
+      std::string::npos);
+  EXPECT_EQ(json::to_value(paperback).as_object().find("barcode")->as_object().size(), 4u);
   EXPECT_EQ(text.find("caseWrap"), std::string::npos);
   EXPECT_EQ(text.rfind(R"({"widthIn":12.75,"heightIn":9.25,"spineIn":0.5,"bleedIn":0.125,"barcodeNote":)", 0),
             0u)

@@ -5,11 +5,17 @@
 
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
+#include "json/record_entries.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
+
+Result<Flattened> read_flattened_image(j::TextPosition& at) { return j::read_text_at<Flattened>(at); }
+Result<std::optional<Flattened>> read_optional_flattened(j::TextPosition& at) {
+  return j::read_optional_text<Flattened, &read_flattened_image>(at);
+}
 
 namespace {
 
@@ -55,7 +61,11 @@ constexpr j::TypeOps kOptionalFlattenedOps = j::holder_ops<std::optional<Flatten
                     j::value_readers_v<MapCreatorSettings, &deserialize_map_creator_settings_value>),
     j::read_through(kCreatorLayerOps,
                     j::value_readers_v<MapCreatorLayer, &deserialize_map_creator_layer_value>),
-    j::read_through(kFlattenedOps, j::value_readers_v<Flattened, &deserialize_flattened_value>)};
+    j::read_through(
+        kFlattenedOps,
+        j::value_and_text_readers_v<Flattened, &deserialize_flattened_value, &read_flattened_image>),
+    j::read_through(kOptionalFlattenedOps,
+                    j::text_readers_v<std::optional<Flattened>, &read_optional_flattened>)};
 
 // A style map: by read_map_creator_style_map from a parsed value handed over or kept intact; the
 // tracked reading reports the keys its styles skip; JSON text is read in place.

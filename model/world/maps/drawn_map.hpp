@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/world/maps/map.hpp"
@@ -104,5 +105,10 @@ struct StampDocument {
   bool operator==(const StampDocument&) const = default;
 };
 SORVEL_JSON_RECORD(StampDocument);
+
+// A stamp document's `flattened` from JSON text: the picture record, and the field that may be
+// null.
+Result<Flattened> read_flattened_image(json::TextPosition& at);
+Result<std::optional<Flattened>> read_optional_flattened(json::TextPosition& at);
 
 }  // namespace sorvel::model

@@ -4,6 +4,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
+#include "json/record_entries.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/parsed_value_readers.hpp"
 
@@ -94,6 +95,12 @@ Result<std::size_t> buffered_point_key(std::string_view key) {
     j::identify_fields_by(sorvel_json_record_info_GeometryPoint, buffered_point_key)};
 }  // namespace
 
+// From text an item kind is its word; the optional field's null is its reader's.
+Result<MapItemKind> read_map_item_kind(j::TextPosition& at) { return j::read_text_at<MapItemKind>(at); }
+Result<std::optional<MapItemKind>> read_optional_item_kind(j::TextPosition& at) {
+  return j::read_optional_text<MapItemKind, &read_map_item_kind>(at);
+}
+
 namespace {
 // A feature's custom item, shape and label are written by their own named writers, of the same form.
 constexpr auto& kCustomItemWriters =
@@ -132,7 +139,7 @@ constexpr j::TypeOps kOptionalBuildingKindOps =
     j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
 constexpr j::NamedReaders kItemKindReaders{&j::owned_reader<MapItemKind, &deserialize_map_item_kind_value>,
                                            &j::copied_reader<MapItemKind, &deserialize_map_item_kind_value>,
-                                           nullptr, nullptr};
+                                           nullptr, &j::text_reader<MapItemKind, &read_map_item_kind>};
 constexpr j::TypeOps kItemKindOps = j::type_ops_v<MapItemKind>;
 constexpr j::TypeOps kOptionalItemKindOps = j::holder_ops<std::optional<MapItemKind>>(&kItemKindOps);
 constexpr auto& kLabelReaders =
@@ -142,13 +149,16 @@ constexpr j::NamedReaders kCustomItemReaders{
     &j::owned_reader<MapCustomItem, &deserialize_map_custom_item_value>,
     &j::borrowed_reader<MapCustomItem, &deserialize_map_custom_item_value>,
     &j::borrowed_reader<MapCustomItem, &deserialize_map_custom_item_value>, nullptr};
-[[maybe_unused]] const bool kNamedReaders[] = {j::read_through(kLabelOps, kLabelReaders),
-                                               j::read_through(kCustomItemOps, kCustomItemReaders),
-                                               j::read_through(kGeometryOps, kGeometryReaders),
-                                               j::read_through(kFeatureKindOps, kFeatureKindReaders),
-                                               j::read_through(kPlaceKindOps, kPlaceKindReaders),
-                                               j::read_through(kBuildingKindOps, kBuildingKindReaders),
-                                               j::read_through(kItemKindOps, kItemKindReaders)};
+[[maybe_unused]] const bool kNamedReaders[] = {
+    j::read_through(kLabelOps, kLabelReaders),
+    j::read_through(kCustomItemOps, kCustomItemReaders),
+    j::read_through(kGeometryOps, kGeometryReaders),
+    j::read_through(kFeatureKindOps, kFeatureKindReaders),
+    j::read_through(kPlaceKindOps, kPlaceKindReaders),
+    j::read_through(kBuildingKindOps, kBuildingKindReaders),
+    j::read_through(kItemKindOps, kItemKindReaders),
+    j::read_through(kOptionalItemKindOps,
+                    j::text_readers_v<std::optional<MapItemKind>, &read_optional_item_kind>)};
 [[maybe_unused]] const bool kNamedWriters[] = {j::write_through(kCustomItemOps, kCustomItemWriters),
                                                j::write_through(kGeometryOps, kGeometryWriters),
                                                j::write_through(kLabelOps, kLabelWriters)};

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "model/world/maps/map.hpp"
 #include "model/world/maps/map_story.hpp"
@@ -108,5 +109,9 @@ SORVEL_JSON_RECORD(MapFeature);
 Result<std::size_t> map_feature_field_from_key(std::string_view key);
 Result<std::size_t> map_custom_style_field_from_key(std::string_view key);
 Result<std::size_t> map_palette_field_from_key(std::string_view key);
+
+// A feature's `itemKind` from JSON text: the word, and the field that may be null.
+Result<MapItemKind> read_map_item_kind(json::TextPosition& at);
+Result<std::optional<MapItemKind>> read_optional_item_kind(json::TextPosition& at);
 
 }  // namespace sorvel::model

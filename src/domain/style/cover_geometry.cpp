@@ -1,5 +1,6 @@
 #include "src/domain/style/cover_geometry.hpp"
 
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::domain {
@@ -11,6 +12,21 @@ SORVEL_JSON_RECORD_TABLE(BarcodeZone, "BarcodeZone", j::RecordOptions{},
                          j::field<&BarcodeZone::inset_from_spine_in>("insetFromSpineIn"),
                          j::field<&BarcodeZone::inset_from_foot_in>("insetFromFootIn"));
 
+void write_barcode_zone(const BarcodeZone& zone, std::string& out) { j::write_compact(zone, out); }
+
+namespace {
+// The cover's `barcode` is written by the zone's writer; its indented and value forms are the
+// table's.
+constexpr j::TypeOps kBarcodeOps = j::type_ops_v<BarcodeZone>;
+void write_barcode_zone_pretty(const BarcodeZone& zone, std::string& out, int depth) {
+  j::write_pretty_at(zone, out, depth);
+}
+j::Value barcode_zone_value(const BarcodeZone& zone) { return j::to_value(zone); }
+[[maybe_unused]] const bool kBarcodeWriterNamed = j::write_through(
+    kBarcodeOps,
+    j::named_writers_v<BarcodeZone, &write_barcode_zone, &write_barcode_zone_pretty, &barcode_zone_value>);
+}  // namespace
+
 SORVEL_JSON_RECORD_TABLE(
     CoverGeometry, "CoverGeometry", j::RecordOptions{}, j::field<&CoverGeometry::width_in>("widthIn"),
     j::field<&CoverGeometry::height_in>("heightIn"), j::field<&CoverGeometry::spine_in>("spineIn"),
@@ -19,12 +35,16 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&CoverGeometry::outer_allowance_in>("outerAllowanceIn"),
     j::field<&CoverGeometry::panel_width_in>("panelWidthIn"),
     j::field<&CoverGeometry::panel_height_in>("panelHeightIn"),
-    j::field<&CoverGeometry::spine_span_in>("spineSpanIn"), j::field<&CoverGeometry::barcode>("barcode"),
+    j::field<&CoverGeometry::spine_span_in>("spineSpanIn"),
+    j::field<&CoverGeometry::barcode>("barcode", j::required, {}, &kBarcodeOps),
     j::field<&CoverGeometry::case_wrap>("caseWrap"));
 
 namespace {
 
 constexpr double kMm = 1.0 / 25.4;
+
+constexpr std::string_view kBarcodeNote =
+    "Keep the bottom-right {} in × {} in of the back cover clear — the ISBN barcode is printed there.";
 
 // Shortest decimal form without a trailing ".0": 2 and 1.2.
 std::string short_number(double v) {
@@ -44,9 +64,10 @@ CoverGeometry cover_geometry(double trim_width_in, double trim_height_in, double
     g.barcode.inset_from_spine_in = 0.25 + 10 * kMm;
     g.barcode.inset_from_foot_in = 0.76;
   }
-  g.barcode_note = "Keep the bottom-right " + short_number(g.barcode.width_in) + " in \u00d7 " +
-                   short_number(g.barcode.height_in) +
-                   " in of the back cover clear \u2014 the ISBN barcode is printed there.";
+  g.barcode_note = std::string(kBarcodeNote);
+  for (double size : {g.barcode.width_in, g.barcode.height_in}) {
+    g.barcode_note.replace(g.barcode_note.find("{}"), 2, short_number(size));
+  }
   g.binding = hardback ? "hardback" : "paperback";
   g.channel = kdp ? "kdp" : "ingramspark";
   g.spine_in = spine_in;
@@ -99,7 +120,5 @@ PrintChannel print_channel_from_word(const std::optional<std::string>& channel) 
 bool is_hardback_binding(const std::optional<std::string>& binding) {
   return binding && *binding == "hardback";
 }
-
-std::string write_barcode_zone(const BarcodeZone& zone) { return j::write_compact(zone); }
 
 }  // namespace sorvel::domain

@@ -54,7 +54,8 @@ CoverGeometry cover_geometry(double trim_width_in, double trim_height_in, double
 PrintChannel print_channel_from_word(const std::optional<std::string>& channel);
 bool is_hardback_binding(const std::optional<std::string>& binding);
 
-// {"widthIn":2.0,"heightIn":1.2,"insetFromSpineIn":0.25,"insetFromFootIn":0.25}
-std::string write_barcode_zone(const BarcodeZone& zone);
+// Appends {"widthIn":2.0,"heightIn":1.2,"insetFromSpineIn":0.25,"insetFromFootIn":0.25}: every
+// key, in order. The cover's `barcode` is written by it.
+void write_barcode_zone(const BarcodeZone& zone, std::string& out);
 
 }  // namespace sorvel::domain

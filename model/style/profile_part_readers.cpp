@@ -1,0 +1,191 @@
+// The named readers of a style profile's parts and of chapter designs: the positional readers of
+// its nested records from a parsed array, the keyed readers from a parsed object, the fields that
+// may be null, and the chapter design read from a parsed object. The tables in style.cpp read
+// their fields through them.
+#include <algorithm>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/named_readers.hpp"
+#include "json/record_entries.hpp"
+#include "json/text.hpp"
+#include "model/style/design_readers.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+// The positional form of `T` from a parsed array; anything else is the record's wrong type.
+// Both read by a copy of the record's description, which carries no named readers: the readers
+// registered on the record itself call these, so reading through them would loop.
+template <class T>
+constexpr j::TypeOps kTableOnly = j::type_ops_v<T>;
+template <class T>
+Result<T> positional_form(const j::Value& elements) {
+  if (!elements.is_array()) return make_error(j::invalid_type_message(elements, j::record_expectation<T>()));
+  return j::read_value_as<T>(kTableOnly<T>, elements);
+}
+// The keyed form of `T` from a parsed object.
+template <class T>
+Result<T> keyed_form(const j::Value& object) {
+  if (!object.is_object()) return make_error(j::invalid_type_message(object, j::record_expectation<T>()));
+  return j::read_value_as<T>(kTableOnly<T>, object);
+}
+}  // namespace
+
+// ---- positional readers --------------------------------------------------------------------------
+
+Result<TypographySettings> visit_typography_settings_2(const j::Value& elements) {
+  return positional_form<TypographySettings>(elements);
+}
+Result<EbookTypographyOverride> visit_ebook_typography_override_2(const j::Value& elements) {
+  return positional_form<EbookTypographyOverride>(elements);
+}
+Result<DropCapSettings> visit_drop_cap_settings_2(const j::Value& elements) {
+  return positional_form<DropCapSettings>(elements);
+}
+Result<FirstParagraphStyle> visit_first_paragraph_style_2(const j::Value& elements) {
+  return positional_form<FirstParagraphStyle>(elements);
+}
+Result<PageDecoration> visit_page_decoration_2(const j::Value& elements) {
+  return positional_form<PageDecoration>(elements);
+}
+Result<PageFurnitureStyle> visit_page_furniture_style_2(const j::Value& elements) {
+  return positional_form<PageFurnitureStyle>(elements);
+}
+Result<StoryBlockPresentation> visit_story_block_presentation_2(const j::Value& elements) {
+  return positional_form<StoryBlockPresentation>(elements);
+}
+
+// ---- keyed readers and entries -----------------------------------------------------------------
+
+Result<TypographySettings> read_typography_settings_value(const j::Value& value) {
+  return j::deserialize_record_value_by<TypographySettings, &keyed_form<TypographySettings>,
+                                        &visit_typography_settings_2>(value);
+}
+Result<EbookTypographyOverride> read_ebook_typography_override_value(const j::Value& value) {
+  return j::deserialize_record_value_by<EbookTypographyOverride, &keyed_form<EbookTypographyOverride>,
+                                        &visit_ebook_typography_override_2>(value);
+}
+Result<DropCapSettings> read_drop_cap_settings_value(const j::Value& value) {
+  return j::deserialize_record_value_by<DropCapSettings, &keyed_form<DropCapSettings>,
+                                        &visit_drop_cap_settings_2>(value);
+}
+Result<FirstParagraphStyle> read_first_paragraph_style_value(const j::Value& value) {
+  return j::deserialize_record_value_by<FirstParagraphStyle, &keyed_form<FirstParagraphStyle>,
+                                        &visit_first_paragraph_style_2>(value);
+}
+Result<PageDecoration> read_page_decoration_value(const j::Value& value) {
+  return j::deserialize_record_value_by<PageDecoration, &read_page_decoration_from_value_2,
+                                        &visit_page_decoration_2>(value);
+}
+Result<PageFurnitureStyle> read_page_furniture_style_value(const j::Value& value) {
+  return j::deserialize_record_value_by<PageFurnitureStyle, &read_page_furniture_style_from_value_2,
+                                        &visit_page_furniture_style_2>(value);
+}
+
+Result<HeadingStyleRule> read_heading_style_rule_from_value_2(const j::Value& object) {
+  return keyed_form<HeadingStyleRule>(object);
+}
+
+Result<StoryBlockPresentation> read_story_block_presentation_from_value(const j::Value& object) {
+  return keyed_form<StoryBlockPresentation>(object);
+}
+
+Result<std::map<std::string, StoryBlockPresentation>> read_story_block_presentations_by_kind_from_value(
+    const j::Value& object) {
+  if (!object.is_object()) return make_error(j::invalid_type_message(object, "a map"));
+  std::map<std::string, StoryBlockPresentation> by_kind;
+  for (const auto& [kind, look] : object.as_object()) {
+    Result<StoryBlockPresentation> read =
+        look.is_object()  ? read_story_block_presentation_from_value(look)
+        : look.is_array() ? visit_story_block_presentation_2(look)
+                          : Result<StoryBlockPresentation>(
+                                make_error(j::invalid_type_message(look, "struct StoryBlockPresentation")));
+    if (!read) return std::move(read).take_error();
+    by_kind.insert_or_assign(kind, std::move(read).value());
+  }
+  return by_kind;
+}
+
+// ---- fields that may be null ---------------------------------------------------------------------
+
+Result<std::optional<ChapterHeadingLayout>> read_optional_heading_layout(j::TextPosition& at) {
+  // The layout's own reading takes the whole value before it judges its kind.
+  return j::read_optional_text<ChapterHeadingLayout, &j::read_text_at<ChapterHeadingLayout>>(at);
+}
+Result<std::optional<PageFurnitureStyle>> read_optional_page_furniture(j::TextPosition& at) {
+  return j::read_optional_text<PageFurnitureStyle, &j::read_text_at<PageFurnitureStyle>>(at);
+}
+
+Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers(j::TextPosition& at) {
+  return j::read_text_at<std::vector<PrintArtworkLayer>>(at);
+}
+Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers(j::TextPosition& at) {
+  return j::read_optional_text<std::vector<PrintArtworkLayer>, &read_print_artwork_layers>(at);
+}
+Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers_from_value(
+    const j::Value& value) {
+  return j::read_optional_records_from_value<PrintArtworkLayer>(value);
+}
+Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(const j::Value& value) {
+  return j::read_optional_records_from_value<CustomFont>(value);
+}
+
+// ---- style profile from JSON text ---------------------------------------------------------------
+
+Result<StyleProfile> read_style_profile_text2(j::TextPosition& at) {
+  return j::read_text_at<StyleProfile>(at);
+}
+
+// ---- chapter designs -----------------------------------------------------------------------------
+
+Result<ChapterDesignOverrides> read_flattened_chapter_design_overrides(
+    std::vector<std::pair<std::string, j::Value>>& held, std::span<const std::string_view> keys) {
+  ChapterDesignOverrides overrides;
+  bool style_set = false;
+  bool chapter_set = false;
+  for (auto& [key, value] : held) {
+    if (std::find(keys.begin(), keys.end(), std::string_view(key)) == keys.end()) continue;
+    const bool is_style = key == "style";
+    bool& set = is_style ? style_set : chapter_set;
+    if (set) return make_error("duplicate field `" + key + "`");
+    set = true;
+    std::optional<j::Value>& field = is_style ? overrides.style : overrides.chapter;
+    if (value.is_null()) {
+      field.reset();
+    } else {
+      field = std::move(value);
+    }
+  }
+  return overrides;
+}
+
+Result<ChapterDesign> read_named_chapter_design_from_value(const j::Value& object) {
+  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct ChapterDesign"));
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  std::vector<std::pair<std::string, j::Value>> held;
+  for (const auto& [key, value] : object.as_object()) {
+    if (key == "id" || key == "name") {
+      if (!value.is_string()) return make_error(j::invalid_type_message(value, "a string"));
+      (key == "id" ? id : name) = value.as_string();
+    } else {
+      held.emplace_back(key, value);
+    }
+  }
+  if (!id) return make_error("missing field `id`");
+  if (!name) return make_error("missing field `name`");
+  static constexpr std::string_view kOverrideKeys[] = {"style", "chapter"};
+  auto overrides = read_flattened_chapter_design_overrides(held, kOverrideKeys);
+  if (!overrides) return std::move(overrides).take_error();
+  return ChapterDesign{std::move(*id), std::move(*name), std::move(overrides).value()};
+}
+
+Result<ChapterDesign> read_chapter_design(j::TextPosition& at) { return j::read_text_at<ChapterDesign>(at); }
+
+}  // namespace sorvel::model

@@ -287,6 +287,8 @@ class TextReader {
 
   // Buffered-content rules while reading a tagged body straight from text (see record_text.cpp).
   bool content_mode = false;
+  // The tag just read before a variant's body goes to the text form of its body reader.
+  std::string_view body_tag;
   // A skipped value (an undeclared key's) counts against the nesting budget too, so a document
   // whose every array and object must fit the budget refuses a deep one wherever it stands.
   bool limit_skipped_depth = false;

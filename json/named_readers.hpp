@@ -43,11 +43,18 @@ struct NamedReaders {
   // it takes its element from the array and moves `next` past it. Looked up on the field's own
   // description, an optional holder included (the holder's null is then the reader's to read).
   Result<void> (*tracked_element)(const Array& elements, std::size_t& next, void* out) = nullptr;
+  // Buffered content (the body of a tagged value and everything in it), handed over. Looked up
+  // on the field's own description, an optional holder included (its null is then the reader's).
+  Result<void> (*content)(Value& in, void* out) = nullptr;
+  // The same reading straight from JSON text inside a tagged body whose tag came first (the text
+  // reader then keeps to the buffered-content rules): what `content` would read from the buffered
+  // value, without buffering it. Where it is null, the value is buffered and handed to `content`.
+  Result<void> (*content_text)(TextPosition& at, void* out) = nullptr;
 };
 
-// Gives the field description `ops` of a record, an enumeration, a choice or a custom type (an
-// object of its own, not type_ops_v<T>) its readers; meant for a namespace-scope constant beside
-// the table whose field uses `ops`. Answers true.
+// Gives the field description `ops` of a record, an enumeration, a choice or a custom type its
+// readers; meant for a namespace-scope constant beside the table whose field uses `ops`. A second
+// call for the same `ops` adds the roads the first left empty. Answers true.
 bool read_through(const TypeOps& ops, const NamedReaders& readers);
 
 // The readers given to `ops`, or null.
@@ -56,6 +63,42 @@ const NamedReaders* named_readers_of(const TypeOps& ops);
 // kind, or null.
 using TrackedElementReader = Result<void> (*)(const Array& elements, std::size_t& next, void* out);
 TrackedElementReader tracked_element_reader_of(const TypeOps& ops);
+// The buffered-content reader given to a field description `ops` (a holder's included), or null.
+using ContentReader = Result<void> (*)(Value& in, void* out);
+ContentReader content_reader_of(const TypeOps& ops);
+// The readers of `ops` that hold a buffered-content entry (a holder's included), or null.
+const NamedReaders* content_readers_of(const TypeOps& ops);
+
+// The buffered-content entry of a reader that has other entries for the same value type
+// (`read_section(std::move(v), json::buffered_content)`).
+struct BufferedContent {};
+inline constexpr BufferedContent buffered_content{};
+
+namespace engine {
+Result<void> take_variant_body(const TypeOps& type, void* out, Value& body);
+}  // namespace engine
+
+// One value of `type` read from buffered content handed over, under the buffered-content rules.
+template <class T>
+Result<T> take_content_as(const TypeOps& type, Value&& content) {
+  Value held = std::move(content);
+  T out{};
+  if (auto r = engine::take_variant_body(type, &out, held); !r) return std::move(r).take_error();
+  return out;
+}
+// The same for a value read from a parsed value or from JSON text by `type`.
+template <class T>
+Result<T> read_value_as(const TypeOps& type, const Value& in) {
+  T out{};
+  if (auto r = engine::read_value(type, &out, in, {}); !r) return std::move(r).take_error();
+  return out;
+}
+template <class T>
+Result<T> read_text_as(const TypeOps& type, TextPosition& at) {
+  T out{};
+  if (auto r = read_text_at(type, &out, at); !r) return std::move(r).take_error();
+  return out;
+}
 
 // `Read(Value&&)` or `Read(const Value&)`, answering Result<T>, as an entry of NamedReaders.
 template <class T, auto Read>
@@ -111,6 +154,24 @@ template <class T, Result<T> (*Read)(const Value&), Result<T> (*Text)(TextPositi
 inline constexpr NamedReaders value_and_text_readers_v{&owned_reader<T, Read>, &borrowed_reader<T, Read>,
                                                        nullptr, &text_reader<T, Text>};
 
+// `Read(Value&&)`, answering Result<T>, as the buffered-content entry.
+template <class T, Result<T> (*Read)(Value&&)>
+Result<void> content_reader(Value& in, void* out) {
+  auto read = Read(std::move(in));
+  if (!read) return std::move(read).take_error();
+  *static_cast<T*>(out) = std::move(read).value();
+  return {};
+}
+// The entry of a field read from buffered content by the named reader `Read(Value&&)`; the other
+// roads stay the table's.
+template <class T, Result<T> (*Read)(Value&&)>
+inline constexpr NamedReaders content_readers_v{nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, &content_reader<T, Read>};
+// The same, with `Text(TextPosition&)` reading it from the text of a tagged body.
+template <class T, Result<T> (*Read)(Value&&), Result<T> (*Text)(TextPosition&)>
+inline constexpr NamedReaders content_and_text_readers_v{
+    nullptr, nullptr, nullptr, nullptr, nullptr, &content_reader<T, Read>, &text_reader<T, Text>};
+
 // The record entry of `T` on the consumed road: an array by its positional reader
 // `Read(Value&&)`, anything else by the record's table.
 template <class T, auto Read>
@@ -136,3 +197,67 @@ Result<T> object_or_positional(const Value& value) {
 }
 
 }  // namespace sorvel::json
+
+// The named readers of a declared type, for its header: from JSON text where the reader stands,
+// from a parsed value, and from buffered content handed over.
+#define SORVEL_JSON_TEXT_READER_DECL(Type, FromText) \
+  ::sorvel::Result<Type> FromText(::sorvel::json::TextPosition& at)
+#define SORVEL_JSON_VALUE_READER_DECL(Type, FromValue) \
+  ::sorvel::Result<Type> FromValue(const ::sorvel::json::Value& value)
+#define SORVEL_JSON_CONTENT_READER_DECL(Type, FromContent)                 \
+  ::sorvel::Result<Type> FromContent(::sorvel::json::Value&& content); \
+  ::sorvel::Result<Type> FromContent(::sorvel::json::TextPosition& at)
+
+// Each defines its reader beside the type's table and makes every field described by `Ops` (the
+// type's own description, type_ops_v<Type>, or a holder's copy of it) read through it on its
+// road. The reader reads by a copy of the type's description, which has no readers, so nothing
+// loops. The twin of SORVEL_JSON_NAMED_WRITERS.
+#define SORVEL_JSON_NAMED_TEXT_READER(Ops, Type, FromText)                                                \
+  namespace {                                                                                             \
+  constexpr ::sorvel::json::TypeOps sorvel_json_text_read_##FromText = ::sorvel::json::type_ops_v<Type>;  \
+  }                                                                                                       \
+  ::sorvel::Result<Type> FromText(::sorvel::json::TextPosition& at) {                                     \
+    return ::sorvel::json::read_text_as<Type>(sorvel_json_text_read_##FromText, at);                      \
+  }                                                                                                       \
+  namespace {                                                                                             \
+  [[maybe_unused]] const bool sorvel_json_text_reader_##FromText = ::sorvel::json::read_through(          \
+      Ops, ::sorvel::json::text_readers_v<                                                                \
+               Type, static_cast<::sorvel::Result<Type> (*)(::sorvel::json::TextPosition&)>(&FromText)>); \
+  }
+
+#define SORVEL_JSON_NAMED_VALUE_READER(Ops, Type, FromValue)                                               \
+  namespace {                                                                                              \
+  constexpr ::sorvel::json::TypeOps sorvel_json_value_read_##FromValue = ::sorvel::json::type_ops_v<Type>; \
+  }                                                                                                        \
+  ::sorvel::Result<Type> FromValue(const ::sorvel::json::Value& value) {                                   \
+    return ::sorvel::json::read_value_as<Type>(sorvel_json_value_read_##FromValue, value);                 \
+  }                                                                                                        \
+  namespace {                                                                                              \
+  [[maybe_unused]] const bool sorvel_json_value_reader_##FromValue = ::sorvel::json::read_through(         \
+      Ops, ::sorvel::json::value_readers_v<                                                                \
+               Type, static_cast<::sorvel::Result<Type> (*)(const ::sorvel::json::Value&)>(&FromValue)>);  \
+  }
+
+#define SORVEL_JSON_NAMED_CONTENT_READER(Ops, Type, FromContent)                                       \
+  namespace {                                                                                          \
+  constexpr ::sorvel::json::TypeOps sorvel_json_content_read_##FromContent =                           \
+      ::sorvel::json::type_ops_v<Type>;                                                                \
+  }                                                                                                    \
+  ::sorvel::Result<Type> FromContent(::sorvel::json::Value&& content) {                                \
+    return ::sorvel::json::take_content_as<Type>(sorvel_json_content_read_##FromContent,               \
+                                                 std::move(content));                                  \
+  }                                                                                                    \
+  ::sorvel::Result<Type> FromContent(::sorvel::json::TextPosition& at) {                               \
+    return ::sorvel::json::read_text_as<Type>(sorvel_json_content_read_##FromContent, at);             \
+  }                                                                                                    \
+  namespace {                                                                                          \
+  [[maybe_unused]] const bool sorvel_json_content_reader_##FromContent = ::sorvel::json::read_through( \
+      Ops, ::sorvel::json::content_and_text_readers_v<                                                 \
+               Type, static_cast<::sorvel::Result<Type> (*)(::sorvel::json::Value &&)>(&FromContent),  \
+               static_cast<::sorvel::Result<Type> (*)(::sorvel::json::TextPosition&)>(&FromContent)>); \
+  }
+
+// Both roads of parsed values and the text road, in one line.
+#define SORVEL_JSON_NAMED_READERS(Ops, Type, FromValue, FromText) \
+  SORVEL_JSON_NAMED_VALUE_READER(Ops, Type, FromValue)            \
+  SORVEL_JSON_NAMED_TEXT_READER(Ops, Type, FromText)

@@ -76,3 +76,11 @@ inline constexpr NamedWriters named_writers_v{
                                       static_cast<void (*)(const Type&, std::string&, int)>(&Pretty),   \
                                       static_cast<::sorvel::json::Value (*)(const Type&)>(&ValueOf)>);  \
   }
+
+// Makes a holder's own copy `Ops` of the type's description write through the named writers too;
+// an expression, for a namespace-scope constant beside the holder's table.
+#define SORVEL_JSON_WRITE_THROUGH(Ops, Type, Compact, Pretty, ValueOf)                                       \
+  ::sorvel::json::write_through(                                                                             \
+      Ops, ::sorvel::json::named_writers_v<Type, static_cast<void (*)(const Type&, std::string&)>(&Compact), \
+                                           static_cast<void (*)(const Type&, std::string&, int)>(&Pretty),   \
+                                           static_cast<::sorvel::json::Value (*)(const Type&)>(&ValueOf)>)

@@ -839,6 +839,9 @@ Result<void> read_text(const TypeOps& type, void* out, std::string_view text,
                        bool limit_skipped_depth = false);
 Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options);
 Result<void> take_value(const TypeOps& type, void* out, Value& in);
+// Buffered content (the body of a tagged value, in the order of the text), its texts and values
+// moved out of `content`.
+Result<void> take_buffered(const TypeOps& type, void* out, Value& content);
 void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty);
 Value to_value(const TypeOps& type, const void* in);
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "json/field_identifiers.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -10,7 +12,9 @@ namespace sorvel::json {
 namespace {
 
 // One list per kind of hook, each keyed by the constant description it serves. Filled while the
-// program's constants are made, before any thread starts; read-only after.
+// program's constants are made, before any thread starts; read-only after. Kept in the order of
+// the descriptions' addresses (the first given first among equals): the text reader looks a
+// variant's body readers up for every block of a book.
 template <typename Info, typename Hook>
 std::vector<std::pair<const Info*, Hook>>& hooks() {
   static std::vector<std::pair<const Info*, Hook>> list;
@@ -19,15 +23,21 @@ std::vector<std::pair<const Info*, Hook>>& hooks() {
 
 template <typename Info, typename Hook>
 bool add_hook(const Info& info, Hook hook) {
-  hooks<Info, Hook>().emplace_back(&info, hook);
+  auto& list = hooks<Info, Hook>();
+  const auto at = std::upper_bound(list.begin(), list.end(), &info, [](const Info* key, const auto& entry) {
+    return std::less<const Info*>{}(key, entry.first);
+  });
+  list.emplace(at, &info, hook);
   return true;
 }
 
 template <typename Info, typename Hook>
 Hook hook_of(const Info& info) {
-  for (const auto& [described, hook] : hooks<Info, Hook>())
-    if (described == &info) return hook;
-  return nullptr;
+  const auto& list = hooks<Info, Hook>();
+  const auto at = std::lower_bound(list.begin(), list.end(), &info, [](const auto& entry, const Info* key) {
+    return std::less<const Info*>{}(entry.first, key);
+  });
+  return at != list.end() && at->first == &info ? at->second : nullptr;
 }
 
 std::vector<const EnumInfo*>& typed_in_text() {
@@ -94,10 +104,18 @@ Result<std::size_t> tag_number_of_value(const TaggedInfo& choice, const Value& t
   return static_cast<std::size_t>(index);
 }
 
-bool read_variant_bodies_by(const RecordInfo& record, VariantBodyReader read) { return add_hook(record, read); }
+bool read_variant_bodies_by(const RecordInfo& record, VariantBodyReader read, VariantBodyTextReader text) {
+  add_hook(record, read);
+  if (text != nullptr) add_hook(record, text);
+  return true;
+}
 
 VariantBodyReader variant_body_reader_of(const RecordInfo& record) {
   return hook_of<RecordInfo, VariantBodyReader>(record);
+}
+
+VariantBodyTextReader variant_body_text_reader_of(const RecordInfo& record) {
+  return hook_of<RecordInfo, VariantBodyTextReader>(record);
 }
 
 bool type_other_kinds_in_text(const EnumInfo& enumeration) {

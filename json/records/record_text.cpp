@@ -388,13 +388,23 @@ void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
           std::size_t variant = read_tag_text(ti, r);
           r.content_mode = true;
           const TypeOps& alt = *t.alternatives[variant];
-          // A variant with a body reader of its own takes its body buffered.
-          if (alt.tag == TypeTag::Record && body_reader_of(alt) == nullptr) {
-            read_keyed_body(*static_cast<const RecordInfo*>(alt.info), t.emplace_index(out, variant), r,
-                            false, ti.tag);
-            r.leave();
-            r.content_mode = !outer;
-            return;
+          // A variant with a body reader of its own takes the rest of the object through its text
+          // form, or, having none, its body buffered.
+          if (alt.tag == TypeTag::Record) {
+            const auto& rec = *static_cast<const RecordInfo*>(alt.info);
+            const VariantBodyTextReader text = variant_body_text_reader_of(rec);
+            if (text != nullptr || variant_body_reader_of(rec) == nullptr) {
+              void* p = t.emplace_index(out, variant);
+              if (text != nullptr) {
+                r.body_tag = ti.tag;
+                if (Result<void> body = text(r, p); !body) throw TextError{body.error()};
+              } else {
+                read_keyed_body(rec, p, r, false, ti.tag);
+              }
+              r.leave();
+              r.content_mode = !outer;
+              return;
+            }
           }
         }
       }
@@ -501,7 +511,18 @@ namespace {
 
 void read_text_value(const TypeOps& t, void* out, TextReader& r) {
   const NamedReaders* named = named_readers_of(t);
-  if (named != nullptr && named->text != nullptr) {
+  if (r.content_mode && t.tag >= TypeTag::Optional && t.tag < TypeTag::Record) named = content_readers_of(t);
+  if (r.content_mode && named != nullptr && named->content != nullptr) {
+    // Inside a tagged body the value goes to its buffered-content reader: straight from the text
+    // by its text form, or buffered first where it has none.
+    if (named->content_text != nullptr) {
+      if (Result<void> res = named->content_text(r, out); !res) throw TextError{res.error()};
+    } else {
+      Value held;
+      r.parse_value(held, true);
+      if (Result<void> res = named->content(held, out); !res) r.fail(res.error());
+    }
+  } else if (named != nullptr && named->text != nullptr) {
     // Its message already carries its place in the text.
     if (Result<void> res = named->text(r, out); !res) throw TextError{res.error()};
   } else {
@@ -702,6 +723,17 @@ Result<void> read_text_at(const TypeOps& type, void* out, TextPosition& at) {
 }
 
 namespace engine {
+
+Result<void> read_variant_body_text(const TypeOps& type, void* out, TextPosition& at) {
+  // The tag the engine read before handing the body over: met again, it is a repeated key.
+  const std::string_view tag = std::exchange(at.body_tag, {});
+  try {
+    internal::read_keyed_body(*static_cast<const RecordInfo*>(type.info), out, at, false, tag);
+    return {};
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
 
 Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bool limit_skipped_depth) {
   try {

@@ -2,10 +2,12 @@
 // choices, held whole before their variant is known).
 // One tree walker serves both; `TreeContext::content` selects the buffered-content rules.
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
@@ -430,10 +432,25 @@ std::unordered_map<const TypeOps*, const NamedReaders*>& named_readers() {
   return table;
 }
 
-// The field's named reader for this road, when it has one; the buffered-content rules and a read
-// that refuses repeated keys keep to the tables.
+// The field's named reader for this road, when it has one: buffered content goes to the content
+// reader; the tracked reading of buffered content and a read that refuses repeated keys keep to
+// the tables.
 bool read_by_name(const TypeOps& t, void* out, const Value& in, const TreeContext& ctx) {
-  if (ctx.content || ctx.refuse_repeats) return false;
+  if (ctx.refuse_repeats) return false;
+  if (ctx.content) {
+    const ContentReader read = ctx.sink == nullptr ? content_reader_of(t) : nullptr;
+    if (read == nullptr) return false;
+    Result<void> r;
+    if (ctx.consume) {
+      r = read(const_cast<Value&>(in), out);
+    } else {
+      // The value may be read again (the alternatives of an untagged choice): the reader takes a copy.
+      Value copy(in);
+      r = read(copy, out);
+    }
+    if (!r) tree_fail(r.error());
+    return true;
+  }
   const NamedReaders* named = named_readers_of(t);
   if (named == nullptr) return false;
   Result<void> read;
@@ -648,6 +665,18 @@ Result<void> read_value(const TypeOps& type, void* out, const Value& in, const R
   }
 }
 
+Result<void> take_buffered(const TypeOps& type, void* out, Value& content) {
+  try {
+    internal::TreeContext ctx;
+    ctx.content = true;
+    ctx.consume = true;
+    internal::read_tree(type, out, content, ctx);
+    return {};
+  } catch (internal::TreeError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
 Result<void> take_variant_body(const TypeOps& type, void* out, Value& body) {
   try {
     internal::TreeContext ctx;
@@ -673,8 +702,32 @@ Result<void> take_value(const TypeOps& type, void* out, Value& in) {
 
 }  // namespace engine
 
+namespace {
+// The holders (an optional, a list) given a buffered-content reader: few, and looked up for every
+// holder the text reader meets inside a tagged body, so kept apart from the hash table.
+std::vector<const TypeOps*>& holders_with_content() {
+  static std::vector<const TypeOps*> list;
+  return list;
+}
+}  // namespace
+
 bool read_through(const TypeOps& ops, const NamedReaders& readers) {
-  internal::named_readers().emplace(&ops, &readers);
+  if (ops.tag >= TypeTag::Optional && ops.tag < TypeTag::Record && readers.content != nullptr)
+    holders_with_content().push_back(&ops);
+  auto& table = internal::named_readers();
+  const auto [at, added] = table.emplace(&ops, &readers);
+  if (added) return true;
+  // A second registration for the same description fills the roads the first left to the table.
+  static std::deque<NamedReaders> merged;
+  NamedReaders both = *at->second;
+  if (both.owned == nullptr) both.owned = readers.owned;
+  if (both.borrowed == nullptr) both.borrowed = readers.borrowed;
+  if (both.tracked == nullptr) both.tracked = readers.tracked;
+  if (both.text == nullptr) both.text = readers.text;
+  if (both.tracked_element == nullptr) both.tracked_element = readers.tracked_element;
+  if (both.content == nullptr) both.content = readers.content;
+  if (both.content_text == nullptr) both.content_text = readers.content_text;
+  at->second = &merged.emplace_back(both);
   return true;
 }
 
@@ -683,6 +736,25 @@ const NamedReaders* named_readers_of(const TypeOps& ops) {
   const auto& table = internal::named_readers();
   const auto found = table.find(&ops);
   return found == table.end() ? nullptr : found->second;
+}
+
+ContentReader content_reader_of(const TypeOps& ops) {
+  // Holders are looked up as well: an optional's reader reads its null itself.
+  if (ops.tag < TypeTag::Optional) return nullptr;
+  const auto& table = internal::named_readers();
+  const auto found = table.find(&ops);
+  return found == table.end() ? nullptr : found->second->content;
+}
+
+const NamedReaders* content_readers_of(const TypeOps& ops) {
+  if (ops.tag < TypeTag::Optional) return nullptr;
+  if (ops.tag < TypeTag::Record) {
+    const auto& holders = holders_with_content();
+    if (std::find(holders.begin(), holders.end(), &ops) == holders.end()) return nullptr;
+  }
+  const auto& table = internal::named_readers();
+  const auto found = table.find(&ops);
+  return found == table.end() || found->second->content == nullptr ? nullptr : found->second;
 }
 
 TrackedElementReader tracked_element_reader_of(const TypeOps& ops) {

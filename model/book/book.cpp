@@ -60,6 +60,8 @@ namespace {
 [[maybe_unused]] const bool kCompanionCharacterValues =
     j::read_variant_values_by(sorvel_json_enum_info_CompanionCharacter, &companion_character_from_value);
 }  // namespace
+SORVEL_JSON_NAMED_READERS(j::type_ops_v<CompanionCharacter>, CompanionCharacter,
+                          deserialize_companion_character_value, read_companion_character_json)
 namespace portable {
 SORVEL_JSON_ENUM_WORDS(Format, "markdown", "rtf");
 }
@@ -76,17 +78,14 @@ SORVEL_JSON_RECORD_TABLE(
 SORVEL_JSON_RECORD_TABLE(StoreLink, "StoreLink", j::RecordOptions{},
                          j::field<&StoreLink::platform>("platform"), j::field<&StoreLink::url>("url"));
 
-Result<StoreLink> read_store_link_2(j::TextPosition& at) { return j::read_text_at<StoreLink>(at); }
-
 namespace {
 // Each element of a `storeLinks` list read from text goes through the link reader.
 constexpr j::TypeOps kStoreLinkOps = j::type_ops_v<StoreLink>;
 constexpr j::TypeOps kStoreLinkListOps = j::holder_ops<std::vector<StoreLink>>(&kStoreLinkOps);
 constexpr j::TypeOps kOptionalStoreLinksOps =
     j::holder_ops<std::optional<std::vector<StoreLink>>>(&kStoreLinkListOps);
-[[maybe_unused]] const bool kStoreLinkReaderNamed = j::read_through(
-    kStoreLinkOps, j::text_readers_v<StoreLink, &read_store_link_2>);
 }  // namespace
+SORVEL_JSON_NAMED_TEXT_READER(kStoreLinkOps, StoreLink, read_store_link_2)
 
 SORVEL_JSON_RECORD_TABLE(SeriesMetadata, "SeriesMetadata", j::RecordOptions{},
                          j::field<&SeriesMetadata::name>("name"),
@@ -99,35 +98,25 @@ SORVEL_JSON_RECORD_TABLE(EditionIsbns, "EditionIsbns", j::RecordOptions{},
                          j::field<&EditionIsbns::hardcover>("hardcover"),
                          j::field<&EditionIsbns::large_print>("largePrint"));
 
-Result<EditionIsbns> read_edition_isbns(j::TextPosition& at) { return j::read_text_at<EditionIsbns>(at); }
-Result<EditionIsbns> read_edition_isbns_from_value(const j::Value& value) {
-  return j::read_value<EditionIsbns>(value);
-}
-
 namespace {
 // The book's `editionIsbns` goes through the ISBN readers, from text and from a parsed value;
 // null is the holder's, and means none.
 constexpr j::TypeOps kEditionIsbnsOps = j::type_ops_v<EditionIsbns>;
 constexpr j::TypeOps kOptionalEditionIsbnsOps = j::holder_ops<std::optional<EditionIsbns>>(&kEditionIsbnsOps);
-[[maybe_unused]] const bool kEditionIsbnsReadersNamed = j::read_through(
-    kEditionIsbnsOps,
-    j::value_and_text_readers_v<EditionIsbns, &read_edition_isbns_from_value, &read_edition_isbns>);
 }  // namespace
+SORVEL_JSON_NAMED_READERS(kEditionIsbnsOps, EditionIsbns, read_edition_isbns_from_value, read_edition_isbns)
 
 SORVEL_JSON_RECORD_TABLE(SprayedEdges, "SprayedEdges", j::RecordOptions{},
                          j::field<&SprayedEdges::color>("color"),
                          j::field<&SprayedEdges::asset_id>("assetId"),
                          j::field<&SprayedEdges::sides>("sides"));
 
-Result<SprayedEdges> read_sprayed_edges(j::TextPosition& at) { return j::read_text_at<SprayedEdges>(at); }
-
 namespace {
 // The metadata's `sprayedEdges` read from text goes through the edges reader; null is the holder's.
 constexpr j::TypeOps kSprayedEdgesOps = j::type_ops_v<SprayedEdges>;
 constexpr j::TypeOps kOptionalSprayedEdgesOps = j::holder_ops<std::optional<SprayedEdges>>(&kSprayedEdgesOps);
-[[maybe_unused]] const bool kSprayedEdgesReaderNamed =
-    j::read_through(kSprayedEdgesOps, j::text_readers_v<SprayedEdges, &read_sprayed_edges>);
 }  // namespace
+SORVEL_JSON_NAMED_TEXT_READER(kSprayedEdgesOps, SprayedEdges, read_sprayed_edges)
 
 SORVEL_JSON_RECORD_TABLE(ExperimentalBranch, "ExperimentalBranch", j::refuse_unknown_keys(),
                          j::field<&ExperimentalBranch::id>("id"), j::field<&ExperimentalBranch::name>("name"),
@@ -190,6 +179,14 @@ constexpr void (*kSectionCompact)(const Section&, std::string&) = &write_section
 constexpr j::Value (*kSectionValue)(const Section&) = &write_section;
 [[maybe_unused]] const bool kSectionWriters = j::write_through(
     kSectionOps, j::named_writers_v<Section, kSectionCompact, kSectionPretty, kSectionValue>);
+// ... and read one by one through `read_section`, from text and from a parsed value.
+constexpr Result<Section> (*kSectionFromText)(j::TextPosition&) = &read_section;
+constexpr Result<Section> (*kSectionFromValue)(const j::Value&) = &read_section;
+constexpr Result<Section> (*kSectionTaken)(j::Value&&) = &read_section;
+constexpr j::NamedReaders kSectionReaders{&j::owned_reader<Section, kSectionTaken>,
+                                          &j::borrowed_reader<Section, kSectionFromValue>, nullptr,
+                                          &j::text_reader<Section, kSectionFromText>};
+[[maybe_unused]] const bool kSectionReadersNamed = j::read_through(kSectionOps, kSectionReaders);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(BoxSetBook, "BoxSetBook", j::RecordOptions{}, j::field<&BoxSetBook::id>("id"),
@@ -212,6 +209,9 @@ constexpr j::TypeOps kOptionalIdentityPresentationOps =
     kIdentityPresentationOps,
     j::value_and_text_readers_v<StoryBlockPresentation, &read_story_block_presentation_from_value_2,
                                 &read_story_block_presentation>);
+[[maybe_unused]] const bool kIdentityPresentationWritersNamed = SORVEL_JSON_WRITE_THROUGH(
+    kIdentityPresentationOps, StoryBlockPresentation, write_story_block_presentation,
+    write_story_block_presentation, write_story_block_presentation);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
@@ -255,34 +255,17 @@ SORVEL_JSON_RECORD_TABLE(TocSettings, "TocSettings", j::RecordOptions{},
                          j::field<&TocSettings::number_contents_pages>("numberContentsPages",
                                                                        j::optional_defaulted));
 
-Result<TocSettings> read_toc_settings(j::TextPosition& at) { return j::read_text_at<TocSettings>(at); }
-Result<TocSettings> read_toc_settings_from_value(const j::Value& value) { return j::read_value<TocSettings>(value); }
-
 namespace {
 // The book's `tocSettings` goes through the contents readers, from text and from a parsed value;
 // null is the holder's, and means none.
 constexpr j::TypeOps kTocSettingsOps = j::type_ops_v<TocSettings>;
 constexpr j::TypeOps kOptionalTocSettingsOps = j::holder_ops<std::optional<TocSettings>>(&kTocSettingsOps);
-[[maybe_unused]] const bool kTocSettingsReadersNamed = j::read_through(
-    kTocSettingsOps, j::value_and_text_readers_v<TocSettings, &read_toc_settings_from_value, &read_toc_settings>);
 }  // namespace
+SORVEL_JSON_NAMED_READERS(kTocSettingsOps, TocSettings, read_toc_settings_from_value, read_toc_settings)
 
 SORVEL_JSON_RECORD_TABLE(ChapterDesignPov, "ChapterDesignPov", j::RecordOptions{},
                          j::field<&ChapterDesignPov::id>("id"), j::field<&ChapterDesignPov::name>("name"),
                          j::field<&ChapterDesignPov::design_id>("designId", j::optional_defaulted));
-
-Result<ChapterDesignPov> read_chapter_design_pov(j::TextPosition& at) { return j::read_text_at<ChapterDesignPov>(at); }
-
-Result<BookGoal> read_book_goal_from_value(const j::Value& value) { return j::read_value<BookGoal>(value); }
-Result<BookBlockIdentity> read_book_block_identity_from_value_2(const j::Value& value) {
-  return j::read_value<BookBlockIdentity>(value);
-}
-Result<TerminologySettings> read_terminology_settings_from_value_2(const j::Value& value) {
-  return j::read_value<TerminologySettings>(value);
-}
-Result<ChapterDesignPov> read_chapter_design_pov_from_value(const j::Value& value) {
-  return j::read_value<ChapterDesignPov>(value);
-}
 
 namespace {
 // The book's records read from a parsed value go through their named readers; the holders keep
@@ -301,16 +284,14 @@ constexpr j::TypeOps kRunsOps = j::holder_ops<std::vector<TextRun>>(&kRunOps);
 constexpr j::TypeOps kAssetOps = j::type_ops_v<ImageAsset>;
 constexpr j::TypeOps kAssetsOps = j::holder_ops<std::vector<ImageAsset>>(&kAssetOps);
 [[maybe_unused]] const bool kBookRecordReadersNamed[] = {
-    j::read_through(kGoalOps, j::value_readers_v<BookGoal, &read_book_goal_from_value>),
-    j::read_through(kIdentityOps,
-                    j::value_readers_v<BookBlockIdentity, &read_book_block_identity_from_value_2>),
-    j::read_through(kTerminologyOps,
-                    j::value_readers_v<TerminologySettings, &read_terminology_settings_from_value_2>),
-    j::read_through(kPovOps, j::value_and_text_readers_v<ChapterDesignPov, &read_chapter_design_pov_from_value,
-                                                         &read_chapter_design_pov>),
     j::read_through(kRunOps, j::value_readers_v<TextRun, &read_text_run_from_value>),
     j::read_through(kAssetOps, j::value_readers_v<ImageAsset, &read_image_asset_from_value_2>)};
 }  // namespace
+SORVEL_JSON_NAMED_VALUE_READER(kGoalOps, BookGoal, read_book_goal_from_value)
+SORVEL_JSON_NAMED_VALUE_READER(kIdentityOps, BookBlockIdentity, read_book_block_identity_from_value_2)
+SORVEL_JSON_NAMED_VALUE_READER(kTerminologyOps, TerminologySettings, read_terminology_settings_from_value_2)
+SORVEL_JSON_NAMED_READERS(kPovOps, ChapterDesignPov, read_chapter_design_pov_from_value,
+                          read_chapter_design_pov)
 
 SORVEL_JSON_RECORD_TABLE(
     CompanionPickup, "CompanionPickup", j::RecordOptions{},
@@ -387,6 +368,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::box_set_numbering>("boxSetNumbering", j::optional_defaulted),
     j::field<&Book::created_at>("createdAt"), j::field<&Book::updated_at>("updatedAt"));
 
+SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<Book>, Book, read_book)
+
 std::size_t book_field_from_key(std::string_view key) {
   return j::field_number_or_other(sorvel_json_record_info_Book, key);
 }
@@ -405,16 +388,12 @@ SORVEL_JSON_RECORD_TABLE(StoredMusicNode, "StoredMusicNode", j::RecordOptions{},
                          j::field<&StoredMusicNode::schema_revision>("schemaRevision",
                                                                      j::optional_defaulted));
 
-Result<StoredMusicNode> read_stored_music_node(j::TextPosition& at) { return j::read_text_at<StoredMusicNode>(at); }
-
 namespace {
 // The save guard reads each stored node through its reader.
 constexpr j::TypeOps kStoredMusicNodeOps = j::type_ops_v<StoredMusicNode>;
 constexpr j::TypeOps kStoredMusicNodesOps = j::holder_ops<std::vector<StoredMusicNode>>(&kStoredMusicNodeOps);
-constexpr j::NamedReaders kStoredMusicNodeReaders{
-    nullptr, nullptr, nullptr, &j::text_reader<StoredMusicNode, &read_stored_music_node>};
-[[maybe_unused]] const bool kStoredMusicNodeReaderNamed = j::read_through(kStoredMusicNodeOps, kStoredMusicNodeReaders);
 }  // namespace
+SORVEL_JSON_NAMED_TEXT_READER(kStoredMusicNodeOps, StoredMusicNode, read_stored_music_node)
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOptions{},
                          j::field<&StoredMusicSection::sections>("sections", j::defaulted),
@@ -444,50 +423,34 @@ SORVEL_JSON_RECORD_TABLE(ShelfPrintSettings, "ShelfPrintSettings", j::RecordOpti
                          j::field<&ShelfPrintSettings::binding>("binding", j::optional_defaulted,
                                                                 j::null_when_absent));
 
-Result<ShelfPrintSettings> read_shelf_print_settings(j::TextPosition& at) {
-  return j::read_text_at<ShelfPrintSettings>(at);
-}
-
 namespace {
 // The export view's `print` read from text goes through the print view's reader; null is the holder's.
 constexpr j::TypeOps kShelfPrintOps = j::type_ops_v<ShelfPrintSettings>;
-constexpr j::TypeOps kOptionalShelfPrintOps = j::holder_ops<std::optional<ShelfPrintSettings>>(&kShelfPrintOps);
-[[maybe_unused]] const bool kShelfPrintReaderNamed = j::read_through(
-    kShelfPrintOps,
-    j::text_readers_v<ShelfPrintSettings, &read_shelf_print_settings>);
+constexpr j::TypeOps kOptionalShelfPrintOps =
+    j::holder_ops<std::optional<ShelfPrintSettings>>(&kShelfPrintOps);
 }  // namespace
+SORVEL_JSON_NAMED_TEXT_READER(kShelfPrintOps, ShelfPrintSettings, read_shelf_print_settings)
 
 SORVEL_JSON_RECORD_TABLE(ShelfExportSettings, "ShelfExportSettings", j::RecordOptions{},
                          j::field<&ShelfExportSettings::print>("print", j::optional_defaulted,
                                                                j::null_when_absent, &kOptionalShelfPrintOps));
-
-Result<ShelfExportSettings> read_shelf_export_settings(j::TextPosition& at) {
-  return j::read_text_at<ShelfExportSettings>(at);
-}
 
 namespace {
 // The shelf view's `exportSettings` read from text goes through the export view's reader.
 constexpr j::TypeOps kShelfExportOps = j::type_ops_v<ShelfExportSettings>;
 constexpr j::TypeOps kOptionalShelfExportOps =
     j::holder_ops<std::optional<ShelfExportSettings>>(&kShelfExportOps);
-[[maybe_unused]] const bool kShelfExportReaderNamed = j::read_through(
-    kShelfExportOps,
-    j::text_readers_v<ShelfExportSettings, &read_shelf_export_settings>);
 }  // namespace
+SORVEL_JSON_NAMED_TEXT_READER(kShelfExportOps, ShelfExportSettings, read_shelf_export_settings)
 
 SORVEL_JSON_RECORD_TABLE(ShelfTypography, "ShelfTypography", j::RecordOptions{},
                          j::field<&ShelfTypography::heading_font_family>("headingFontFamily", j::defaulted));
 
-Result<ShelfTypography> read_shelf_typography_from_value(const j::Value& value) {
-  return j::read_value<ShelfTypography>(value);
-}
-
 namespace {
 // A shelf profile's `typography` read from a parsed value goes through the heading-face reader.
 constexpr j::TypeOps kShelfTypographyOps = j::type_ops_v<ShelfTypography>;
-[[maybe_unused]] const bool kShelfTypographyReaderNamed = j::read_through(
-    kShelfTypographyOps, j::value_readers_v<ShelfTypography, &read_shelf_typography_from_value>);
 }  // namespace
+SORVEL_JSON_NAMED_VALUE_READER(kShelfTypographyOps, ShelfTypography, read_shelf_typography_from_value)
 
 SORVEL_JSON_RECORD_TABLE(ShelfStyleProfile, "ShelfStyleProfile", j::RecordOptions{},
                          j::field<&ShelfStyleProfile::id>("id"),
@@ -656,6 +619,23 @@ SORVEL_JSON_NAMED_WRITERS(BookMetadata, write_book_metadata, write_book_metadata
 SORVEL_JSON_NAMED_WRITERS(TocSettings, write_toc_settings, write_toc_settings_pretty, toc_settings_to_value)
 SORVEL_JSON_NAMED_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pickup_pretty,
                           companion_pickup_to_value)
+SORVEL_JSON_NAMED_WRITERS(WritingCompanionPreferences, write_writing_companion_preferences,
+                          write_writing_companion_preferences, write_writing_companion_preferences)
+SORVEL_JSON_NAMED_WRITERS(ChapterDesignPov, write_chapter_design_pov, write_chapter_design_pov,
+                          write_chapter_design_pov)
+SORVEL_JSON_NAMED_WRITERS(TerminologySettings, write_terminology_settings, write_terminology_settings,
+                          write_terminology_settings)
+namespace {
+// The book's own descriptions of its points of view, labels and companion write through them as
+// well.
+[[maybe_unused]] const bool kBookRecordWritersNamed[] = {
+    SORVEL_JSON_WRITE_THROUGH(kCompanionOps, WritingCompanionPreferences, write_writing_companion_preferences,
+                              write_writing_companion_preferences, write_writing_companion_preferences),
+    SORVEL_JSON_WRITE_THROUGH(kPovOps, ChapterDesignPov, write_chapter_design_pov, write_chapter_design_pov,
+                              write_chapter_design_pov),
+    SORVEL_JSON_WRITE_THROUGH(kTerminologyOps, TerminologySettings, write_terminology_settings,
+                              write_terminology_settings, write_terminology_settings)};
+}  // namespace
 
 namespace {
 constexpr j::TypeOps kBookMetadataRead = j::type_ops_v<BookMetadata>;

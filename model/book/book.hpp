@@ -436,6 +436,9 @@ bool stored_sections_current(const std::vector<StoredMusicSection>& sections);
 // parsed value, as commands receive a book.
 Result<Book> deserialize_book(std::string_view text);
 Result<Book> deserialize_book_value(const json::Value& value);
+// The book where the JSON text reader stands, its object form by its keys (the positional form by
+// the same table): `deserialize_book` and every record that holds a whole book read through it.
+SORVEL_JSON_TEXT_READER_DECL(Book, read_book);
 Result<ProjectManifest> parse_project_manifest(std::string_view text);
 Result<ProjectManifest> deserialize_project_manifest_value(const json::Value& value);
 Result<StylesFile> parse_styles_file(std::string_view text);
@@ -467,6 +470,17 @@ SORVEL_JSON_WRITERS(BookMetadata, write_book_metadata, write_book_metadata_prett
 SORVEL_JSON_WRITERS(TocSettings, write_toc_settings, write_toc_settings_pretty, toc_settings_to_value);
 SORVEL_JSON_WRITERS(CompanionPickup, write_companion_pickup, write_companion_pickup_pretty,
                     companion_pickup_to_value);
+SORVEL_JSON_WRITERS(WritingCompanionPreferences, write_writing_companion_preferences,
+                    write_writing_companion_preferences, write_writing_companion_preferences);
+SORVEL_JSON_WRITERS(ChapterDesignPov, write_chapter_design_pov, write_chapter_design_pov,
+                    write_chapter_design_pov);
+SORVEL_JSON_WRITERS(TerminologySettings, write_terminology_settings, write_terminology_settings,
+                    write_terminology_settings);
+
+// A companion's character from JSON text where the reader stands and from a parsed value: the
+// readers of the preferences and of a pickup read their `character` through them.
+SORVEL_JSON_TEXT_READER_DECL(CompanionCharacter, read_companion_character_json);
+SORVEL_JSON_VALUE_READER_DECL(CompanionCharacter, deserialize_companion_character_value);
 
 // Book metadata from a parsed value: an array by position, an object by its keys; any other
 // value is refused as the wrong type. Every reader of metadata from a parsed value goes through

@@ -286,6 +286,8 @@ SORVEL_JSON_WRITERS(TextAlignment, write_text_alignment, write_text_alignment_pr
                     text_alignment_to_value);
 SORVEL_JSON_WRITERS(TextRun, write_text_run, write_text_run_pretty, text_run_to_value);
 SORVEL_JSON_WRITERS(ProTypeRule, write_pro_type_rule, write_pro_type_rule_pretty, pro_type_rule_to_value);
+SORVEL_JSON_WRITERS(StoryBlockPresentation, write_story_block_presentation, write_story_block_presentation,
+                    write_story_block_presentation);
 SORVEL_JSON_WRITERS(ProTypeBinding, write_pro_type_binding, write_pro_type_binding_pretty,
                     pro_type_binding_to_value);
 SORVEL_JSON_WRITERS(ParagraphLayout, write_paragraph_layout, write_paragraph_layout_pretty,

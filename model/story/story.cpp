@@ -157,6 +157,10 @@ SORVEL_JSON_RECORD_TABLE(StatEntry, "StatEntry", j::RecordOptions{}, j::field<&S
 SORVEL_JSON_RECORD_TABLE(RecipeIngredient, "RecipeIngredient", j::RecordOptions{},
                          j::field<&RecipeIngredient::text>("text"));
 
+// Each element of a recipe's `ingredients`, a post's `comments` and a playlist's `print` and
+// `ebook` read from buffered content goes through its reader.
+SORVEL_JSON_NAMED_CONTENT_READER(j::type_ops_v<RecipeIngredient>, RecipeIngredient, read_recipe_ingredient)
+
 SORVEL_JSON_RECORD_TABLE(ListItem, "ListItem", j::RecordOptions{}, j::field<&ListItem::runs>("runs"),
                          j::field<&ListItem::depth>("depth", j::optional_defaulted));
 
@@ -183,6 +187,8 @@ SORVEL_JSON_RECORD_TABLE(SocialPostComment, "SocialPostComment", j::RecordOption
                          j::field<&SocialPostComment::handle>("handle", j::optional_defaulted),
                          j::field<&SocialPostComment::timestamp>("timestamp", j::optional_defaulted),
                          j::field<&SocialPostComment::text>("text"));
+SORVEL_JSON_NAMED_CONTENT_READER(j::type_ops_v<SocialPostComment>, SocialPostComment,
+                                 read_social_post_comment)
 
 SORVEL_JSON_RECORD_TABLE(TimelineEntry, "TimelineEntry", j::RecordOptions{},
                          j::field<&TimelineEntry::title>("title", j::optional_defaulted),
@@ -226,6 +232,8 @@ SORVEL_JSON_RECORD_TABLE(PlaylistPresentation, "PlaylistPresentation", j::Record
                          j::field<&PlaylistPresentation::show_artwork>("showArtwork", j::defaulted),
                          j::field<&PlaylistPresentation::qr_destination_ids>("qrDestinationIds",
                                                                              j::defaulted));
+SORVEL_JSON_NAMED_CONTENT_READER(j::type_ops_v<PlaylistPresentation>, PlaylistPresentation,
+                                 read_playlist_presentation)
 
 SORVEL_JSON_RECORD_TABLE(ListeningCuePresentation, "ListeningCuePresentation", j::RecordOptions{},
                          j::field<&ListeningCuePresentation::mode>("mode", j::defaulted),
@@ -238,6 +246,25 @@ SORVEL_JSON_RECORD_TABLE(WorldMapSource, "Input", kWorldMapSourceOptions,
                          j::field<&WorldMapSource::version>("version"),
                          j::field<&WorldMapSource::world_id>("worldId"),
                          j::field<&WorldMapSource::map_id>("mapId"));
+
+Result<WorldMapSource> read_world_map_source_input(j::Value&& content) {
+  return j::take_content_as<WorldMapSource>(j::type_ops_v<WorldMapSource>, std::move(content));
+}
+Result<j::BoxedOptional<WorldMapSource>> read_optional_world_map_source(j::Value&& content) {
+  if (content.is_null()) return j::BoxedOptional<WorldMapSource>();
+  auto source = read_world_map_source_input(std::move(content));
+  if (!source) return std::move(source).take_error();
+  return j::BoxedOptional<WorldMapSource>(std::move(source).value());
+}
+
+namespace {
+// A map page's `worldMapSource` read from buffered content goes through the optional source's
+// reader, which reads its null itself.
+using OptionalWorldMapSource = j::BoxedOptional<WorldMapSource>;
+[[maybe_unused]] const bool kWorldMapSourceReaderNamed =
+    j::read_through(j::type_ops_v<OptionalWorldMapSource>,
+                    j::content_readers_v<OptionalWorldMapSource, &read_optional_world_map_source>);
+}  // namespace
 
 // ---- story blocks ----
 
@@ -339,6 +366,9 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&MapNode::caption_style>("captionStyle"), j::field<&MapNode::alt_text>("altText"),
     j::field<&MapNode::blank_reverse>("blankReverse"),
     j::field<&MapNode::show_gutter_guide>("showGutterGuide"));
+
+// A map page is read from its block's buffered content by its own reader, on every road.
+SORVEL_JSON_NAMED_BODY_READER(MapNode, read_map_node_content)
 
 SORVEL_JSON_RECORD_TABLE(VerseBlock, "VerseBlock", j::RecordOptions{}, j::field<&VerseBlock::id>("id"),
                          j::field<&VerseBlock::lines>("lines"),
@@ -465,6 +495,8 @@ SORVEL_JSON_RECORD_TABLE(SignBlock, "SignBlock", j::RecordOptions{}, j::field<&S
                          j::field<&SignBlock::text>("text"), j::field<&SignBlock::sign_style>("signStyle"),
                          j::field<&SignBlock::compact>("compact"));
 
+SORVEL_JSON_NAMED_BODY_READER(SignBlock, read_sign_block_content)
+
 SORVEL_JSON_RECORD_TABLE(TimelineBlock, "TimelineBlock", j::RecordOptions{},
                          j::field<&TimelineBlock::title>("title", j::optional_defaulted),
                          j::field<&TimelineBlock::layout>("layout", j::optional_defaulted),
@@ -500,19 +532,36 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&NewsArticleBlock::headline>("headline"), j::field<&NewsArticleBlock::byline>("byline"),
     j::field<&NewsArticleBlock::dateline>("dateline"), j::field<&NewsArticleBlock::runs>("runs"));
 
-Result<SocialPostBlock> read_social_post_block(j::Value&& content) {
-  return j::take_variant_body<SocialPostBlock>(std::move(content));
-}
-Result<TimelineBlock> read_timeline_block(j::Value&& content) {
-  return j::take_variant_body<TimelineBlock>(std::move(content));
-}
-namespace {
-[[maybe_unused]] const bool kBlockBodyReaders[] = {
-    j::read_variant_bodies_by(sorvel_json_record_info_SocialPostBlock,
-                              &j::variant_body_reader<SocialPostBlock, &read_social_post_block>),
-    j::read_variant_bodies_by(sorvel_json_record_info_TimelineBlock,
-                              &j::variant_body_reader<TimelineBlock, &read_timeline_block>)};
-}  // namespace
+// Every block of the other kinds is read by the reader of its record, on every road.
+SORVEL_JSON_NAMED_BODY_READER(PlaylistBlock, read_playlist_block)
+SORVEL_JSON_NAMED_BODY_READER(ListeningCueBlock, read_listening_cue_block)
+SORVEL_JSON_NAMED_BODY_READER(StoryDocumentBlock, read_story_document_block)
+SORVEL_JSON_NAMED_BODY_READER(Paragraph, read_paragraph)
+SORVEL_JSON_NAMED_BODY_READER(Heading, read_heading)
+SORVEL_JSON_NAMED_BODY_READER(SceneBreak, read_scene_break)
+SORVEL_JSON_NAMED_BODY_READER(BlockQuote, read_block_quote)
+SORVEL_JSON_NAMED_BODY_READER(ImageNode, read_image_node)
+SORVEL_JSON_NAMED_BODY_READER(VerseBlock, read_verse_block)
+SORVEL_JSON_NAMED_BODY_READER(TextConversation, read_text_conversation)
+SORVEL_JSON_NAMED_BODY_READER(WrittenNote, read_written_note)
+SORVEL_JSON_NAMED_BODY_READER(ListBlock, read_list_block)
+SORVEL_JSON_NAMED_BODY_READER(TableBlock, read_table_block)
+SORVEL_JSON_NAMED_BODY_READER(FootnoteNode, read_footnote_node)
+SORVEL_JSON_NAMED_BODY_READER(EndnoteNode, read_endnote_node)
+SORVEL_JSON_NAMED_BODY_READER(EpigraphBlock, read_epigraph_block)
+SORVEL_JSON_NAMED_BODY_READER(LetterBlock, read_letter_block)
+SORVEL_JSON_NAMED_BODY_READER(DiaryEntryBlock, read_diary_entry_block)
+SORVEL_JSON_NAMED_BODY_READER(FlashbackBlock, read_flashback_block)
+SORVEL_JSON_NAMED_BODY_READER(DreamSequenceBlock, read_dream_sequence_block)
+SORVEL_JSON_NAMED_BODY_READER(ExcerptBlock, read_excerpt_block)
+SORVEL_JSON_NAMED_BODY_READER(SongBlock, read_song_block)
+SORVEL_JSON_NAMED_BODY_READER(RedactedBlock, read_redacted_block)
+SORVEL_JSON_NAMED_BODY_READER(CodeBlockNode, read_code_block_node)
+SORVEL_JSON_NAMED_BODY_READER(StatBlockNode, read_stat_block_node)
+SORVEL_JSON_NAMED_BODY_READER(RecipeBlock, read_recipe_block)
+SORVEL_JSON_NAMED_BODY_READER(NewsArticleBlock, read_news_article_block)
+SORVEL_JSON_NAMED_BODY_READER(SocialPostBlock, read_social_post_block)
+SORVEL_JSON_NAMED_BODY_READER(TimelineBlock, read_timeline_block)
 
 SORVEL_JSON_TAGGED_TABLE(ContentNode, "ContentNode", "kind", "Playlist", "ListeningCue", "StoryDocument",
                          "paragraph", "heading", "scene_break", "block_quote", "image", "Map", "Verse",
@@ -539,6 +588,10 @@ SORVEL_JSON_RECORD_TABLE(OpenerBackgroundPlacement, "OpenerBackgroundPlacement",
                                                                             j::optional_defaulted),
                          j::field<&OpenerBackgroundPlacement::scale_pct>("scalePct", j::optional_defaulted));
 
+// A chapter's placement read from buffered content goes through its reader; null is the holder's.
+SORVEL_JSON_NAMED_CONTENT_READER(j::type_ops_v<OpenerBackgroundPlacement>, OpenerBackgroundPlacement,
+                                 read_opener_background_placement)
+
 SORVEL_JSON_RECORD_TABLE(ChapterDesignOverrides, "ChapterDesignOverrides", j::RecordOptions{},
                          j::field<&ChapterDesignOverrides::style>("style", j::optional_defaulted),
                          j::field<&ChapterDesignOverrides::chapter>("chapter", j::optional_defaulted));
@@ -563,6 +616,8 @@ constexpr j::TypeOps kScenePlansOps = j::type_ops_v<ScenePlans>;
                     j::value_readers_v<ChapterDesignOverrides, &read_chapter_design_overrides_from_value>),
     j::read_through(kScenePlansOps, j::value_readers_v<ScenePlans, &read_scene_plans_from_value>)};
 }  // namespace
+// From a chapter's buffered content as well.
+SORVEL_JSON_NAMED_CONTENT_READER(kOverridesOps, ChapterDesignOverrides, read_chapter_design_overrides)
 
 void write_content_node(const ContentNode& node, std::string& out, int depth) {
   j::write_pretty_at(node, out, depth);
@@ -573,6 +628,15 @@ j::Value write_content_node(const ContentNode& node) { return j::to_value(node);
 Result<Section> read_section(std::string_view text) { return j::read_text<Section>(text); }
 Result<Section> read_section(const j::Value& value) { return j::read_value<Section>(value); }
 Result<Section> read_section(j::Value&& value) { return j::take_value<Section>(std::move(value)); }
+Result<Section> read_section(j::TextPosition& at) {
+  return j::read_text_as<Section>(j::type_ops_v<Section>, at);
+}
+Result<Section> read_section(j::Value&& content, j::BufferedContent) {
+  return j::take_content_as<Section>(j::type_ops_v<Section>, std::move(content));
+}
+Result<Section> read_section(j::TextPosition& at, j::BufferedContent) {
+  return j::read_text_as<Section>(j::type_ops_v<Section>, at);
+}
 
 void write_section(const Section& section, std::string& out, int depth) {
   j::write_pretty_at(section, out, depth);
@@ -593,6 +657,27 @@ constexpr j::Value (*kNodeValue)(const ContentNode&) = &write_content_node;
 constexpr void (*kSectionPretty)(const Section&, std::string&, int) = &write_section;
 constexpr void (*kSectionCompact)(const Section&, std::string&) = &write_section;
 constexpr j::Value (*kSectionValue)(const Section&) = &write_section;
+// Each block of a block list read from buffered content goes through the block reader, and
+// each section of a volume through the section reader's buffered entry.
+Result<void> volume_section_content(j::Value& in, void* out) {
+  auto section = read_section(std::move(in), j::buffered_content);
+  if (!section) return std::move(section).take_error();
+  *static_cast<Section*>(out) = std::move(section).value();
+  return {};
+}
+Result<Section> volume_section_text(j::TextPosition& at) { return read_section(at, j::buffered_content); }
+constexpr Result<ContentNode> (*kNodeFromContent)(j::Value&&) = &read_content_node_from_content;
+constexpr Result<ContentNode> (*kNodeFromText)(j::TextPosition&) = &read_content_node_from_content;
+constexpr j::NamedReaders kVolumeSectionReaders{nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                &volume_section_content,
+                                                &j::text_reader<Section, &volume_section_text>};
+[[maybe_unused]] const bool kOutlineReaders[] = {
+    j::read_through(kNodeOps, j::content_and_text_readers_v<ContentNode, kNodeFromContent, kNodeFromText>),
+    j::read_through(kVolumeSectionOps, kVolumeSectionReaders)};
 [[maybe_unused]] const bool kOutlineWriters[] = {
     j::write_through(kNodeOps, j::named_writers_v<ContentNode, kNodeCompact, kNodePretty, kNodeValue>),
     j::write_through(kVolumeSectionOps,
@@ -668,6 +753,33 @@ SORVEL_JSON_RECORD_TABLE(Volume, "Volume", j::RecordOptions{}, j::field<&Volume:
 
 SORVEL_JSON_TAGGED_TABLE(Section, "Section", "kind", "front_matter", "chapter", "back_matter", "Part",
                          "Volume");
+
+// Each variant of a section is read from the section's buffered content by its own reader, on
+// every road: from text, from a parsed value and inside a volume.
+SORVEL_JSON_NAMED_BODY_READER(FrontMatterBlock, read_front_matter_block)
+SORVEL_JSON_NAMED_BODY_READER(BackMatterBlock, read_back_matter_block)
+SORVEL_JSON_NAMED_BODY_READER(Part, read_part)
+SORVEL_JSON_NAMED_BODY_READER(Volume, read_volume)
+
+Result<Chapter> read_chapter_fields(j::Object&& entries) {
+  return j::take_variant_body<Chapter>(j::Value(std::move(entries)));
+}
+// An object goes to the entries' reader; a list is read by position, anything else refused as
+// "struct Chapter", both by the table.
+Result<Chapter> read_chapter(j::Value&& content) {
+  if (content.is_object()) return read_chapter_fields(std::move(content.as_object()));
+  return j::take_variant_body<Chapter>(std::move(content));
+}
+// From text, the entries after `kind` are read where they stand.
+Result<Chapter> read_chapter_fields(j::TextPosition& at) { return j::read_variant_body_text<Chapter>(at); }
+Result<Chapter> read_chapter(j::TextPosition& at) { return read_chapter_fields(at); }
+namespace {
+constexpr Result<Chapter> (*kChapterFromBody)(j::Value&&) = &read_chapter;
+constexpr Result<Chapter> (*kChapterFromText)(j::TextPosition&) = &read_chapter;
+[[maybe_unused]] const bool kChapterBodyReader =
+    j::read_variant_bodies_by(sorvel_json_record_info_Chapter, &j::variant_body_reader<Chapter, kChapterFromBody>,
+                              &j::variant_body_text_reader<Chapter, kChapterFromText>);
+}  // namespace
 
 // The value is taken over: its texts and lists move into the chapter.
 Result<Chapter> read_chapter_from_value(j::Value value) { return j::take_value<Chapter>(std::move(value)); }
@@ -792,6 +904,18 @@ SORVEL_JSON_NAMED_WRITERS(TextAlignment, write_text_alignment, write_text_alignm
 SORVEL_JSON_NAMED_WRITERS(TextRun, write_text_run, write_text_run_pretty, text_run_to_value)
 SORVEL_JSON_NAMED_WRITERS(ProTypeRule, write_pro_type_rule, write_pro_type_rule_pretty,
                           pro_type_rule_to_value)
+SORVEL_JSON_NAMED_WRITERS(StoryBlockPresentation, write_story_block_presentation,
+                          write_story_block_presentation, write_story_block_presentation)
+SORVEL_JSON_NAMED_WRITERS(ChapterDesignOverrides, write_chapter_design_overrides,
+                          write_chapter_design_overrides, write_chapter_design_overrides)
+SORVEL_JSON_NAMED_WRITERS(OpenerBackgroundPlacement, write_opener_background_placement,
+                          write_opener_background_placement, write_opener_background_placement)
+namespace {
+// A chapter's own description of its overrides writes through their writers too.
+[[maybe_unused]] const bool kOverridesWritersNamed =
+    SORVEL_JSON_WRITE_THROUGH(kOverridesOps, ChapterDesignOverrides, write_chapter_design_overrides,
+                              write_chapter_design_overrides, write_chapter_design_overrides);
+}  // namespace
 SORVEL_JSON_NAMED_WRITERS(ProTypeBinding, write_pro_type_binding, write_pro_type_binding_pretty,
                           pro_type_binding_to_value)
 SORVEL_JSON_NAMED_WRITERS(ParagraphLayout, write_paragraph_layout, write_paragraph_layout_pretty,
@@ -862,9 +986,21 @@ Result<TextAlignment> read_text_alignment_from_value(const j::Value& value) {
 Result<ContentNode> read_content_node_text(j::TextPosition& at) {
   return read_text_by<ContentNode>(kContentNodeRead, at);
 }
+Result<ContentNode> read_content_node_buffered(j::Value&& node) {
+  ContentNode out;
+  if (auto r = j::engine::take_buffered(kContentNodeRead, &out, node); !r) return std::move(r).take_error();
+  return out;
+}
 Result<ContentNode> read_content_node_tagged(j::Value&& value) {
   return take_value_by<ContentNode>(kContentNodeRead, value);
 }
+Result<ContentNode> read_content_node_buffered(j::TextPosition& at) {
+  return j::read_text_as<ContentNode>(kContentNodeRead, at);
+}
+Result<ContentNode> read_content_node_from_content(j::Value&& content) {
+  return read_content_node_buffered(std::move(content));
+}
+Result<ContentNode> read_content_node_from_content(j::TextPosition& at) { return read_content_node_buffered(at); }
 
 namespace {
 // A parsed run goes to the array reader or the object reader by its form.

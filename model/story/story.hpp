@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
@@ -439,11 +440,73 @@ SORVEL_JSON_TAGGED(ContentNode);
 // The `kind` word of a block.
 const char* content_node_kind(const ContentNode& node);
 
-// The social post and the timeline from the buffered rest of their block (the object's entries
-// other than `kind`, or the positional elements after it), handed over; every reading of a block
-// of these kinds goes through them.
+// The record of each kind from the buffered rest of its block (the object's entries other than
+// `kind`, in the order of the text, or the positional elements after it), handed over; every
+// reading of a block goes through the reader of its kind.
+Result<PlaylistBlock> read_playlist_block(json::Value&& content);
+Result<ListeningCueBlock> read_listening_cue_block(json::Value&& content);
+Result<StoryDocumentBlock> read_story_document_block(json::Value&& content);
+Result<Paragraph> read_paragraph(json::Value&& content);
+Result<Heading> read_heading(json::Value&& content);
+Result<SceneBreak> read_scene_break(json::Value&& content);
+Result<BlockQuote> read_block_quote(json::Value&& content);
+Result<ImageNode> read_image_node(json::Value&& content);
+Result<MapNode> read_map_node_content(json::Value&& content);
+Result<VerseBlock> read_verse_block(json::Value&& content);
+Result<TextConversation> read_text_conversation(json::Value&& content);
+Result<WrittenNote> read_written_note(json::Value&& content);
+Result<ListBlock> read_list_block(json::Value&& content);
+Result<TableBlock> read_table_block(json::Value&& content);
+Result<FootnoteNode> read_footnote_node(json::Value&& content);
+Result<EndnoteNode> read_endnote_node(json::Value&& content);
+Result<EpigraphBlock> read_epigraph_block(json::Value&& content);
+Result<LetterBlock> read_letter_block(json::Value&& content);
+Result<DiaryEntryBlock> read_diary_entry_block(json::Value&& content);
+Result<FlashbackBlock> read_flashback_block(json::Value&& content);
+Result<DreamSequenceBlock> read_dream_sequence_block(json::Value&& content);
+Result<ExcerptBlock> read_excerpt_block(json::Value&& content);
+Result<SongBlock> read_song_block(json::Value&& content);
+Result<SignBlock> read_sign_block_content(json::Value&& content);
+Result<RedactedBlock> read_redacted_block(json::Value&& content);
+Result<CodeBlockNode> read_code_block_node(json::Value&& content);
+Result<StatBlockNode> read_stat_block_node(json::Value&& content);
+Result<RecipeBlock> read_recipe_block(json::Value&& content);
+Result<NewsArticleBlock> read_news_article_block(json::Value&& content);
 Result<SocialPostBlock> read_social_post_block(json::Value&& content);
 Result<TimelineBlock> read_timeline_block(json::Value&& content);
+// The same readers straight from JSON text, after a `kind` that came first: the rest of the
+// object, read by the record's table under the same rules, without buffering it.
+Result<PlaylistBlock> read_playlist_block(json::TextPosition& at);
+Result<ListeningCueBlock> read_listening_cue_block(json::TextPosition& at);
+Result<StoryDocumentBlock> read_story_document_block(json::TextPosition& at);
+Result<Paragraph> read_paragraph(json::TextPosition& at);
+Result<Heading> read_heading(json::TextPosition& at);
+Result<SceneBreak> read_scene_break(json::TextPosition& at);
+Result<BlockQuote> read_block_quote(json::TextPosition& at);
+Result<ImageNode> read_image_node(json::TextPosition& at);
+Result<MapNode> read_map_node_content(json::TextPosition& at);
+Result<VerseBlock> read_verse_block(json::TextPosition& at);
+Result<TextConversation> read_text_conversation(json::TextPosition& at);
+Result<WrittenNote> read_written_note(json::TextPosition& at);
+Result<ListBlock> read_list_block(json::TextPosition& at);
+Result<TableBlock> read_table_block(json::TextPosition& at);
+Result<FootnoteNode> read_footnote_node(json::TextPosition& at);
+Result<EndnoteNode> read_endnote_node(json::TextPosition& at);
+Result<EpigraphBlock> read_epigraph_block(json::TextPosition& at);
+Result<LetterBlock> read_letter_block(json::TextPosition& at);
+Result<DiaryEntryBlock> read_diary_entry_block(json::TextPosition& at);
+Result<FlashbackBlock> read_flashback_block(json::TextPosition& at);
+Result<DreamSequenceBlock> read_dream_sequence_block(json::TextPosition& at);
+Result<ExcerptBlock> read_excerpt_block(json::TextPosition& at);
+Result<SongBlock> read_song_block(json::TextPosition& at);
+Result<SignBlock> read_sign_block_content(json::TextPosition& at);
+Result<RedactedBlock> read_redacted_block(json::TextPosition& at);
+Result<CodeBlockNode> read_code_block_node(json::TextPosition& at);
+Result<StatBlockNode> read_stat_block_node(json::TextPosition& at);
+Result<RecipeBlock> read_recipe_block(json::TextPosition& at);
+Result<NewsArticleBlock> read_news_article_block(json::TextPosition& at);
+Result<SocialPostBlock> read_social_post_block(json::TextPosition& at);
+Result<TimelineBlock> read_timeline_block(json::TextPosition& at);
 
 // ---- outline ----
 
@@ -589,6 +652,53 @@ inline bool Section::operator==(const Section& other) const {
 Result<Section> read_section(std::string_view text);
 Result<Section> read_section(const json::Value& value);
 Result<Section> read_section(json::Value&& value);
+// Where the JSON text reader stands: each element of a book's or box-set book's `sections`.
+Result<Section> read_section(json::TextPosition& at);
+// From buffered content handed over: each element of a volume's `sections`; and the same where
+// the JSON text reader stands inside the volume's tagged body.
+Result<Section> read_section(json::Value&& content, json::BufferedContent);
+Result<Section> read_section(json::TextPosition& at, json::BufferedContent);
+
+// The variants' readers, each given the section's buffered content without its `kind`: an
+// object of the entries in document order, or the list of the elements after the tag.
+Result<FrontMatterBlock> read_front_matter_block(json::Value&& content);
+Result<Chapter> read_chapter(json::Value&& content);
+Result<BackMatterBlock> read_back_matter_block(json::Value&& content);
+Result<Part> read_part(json::Value&& content);
+Result<Volume> read_volume(json::Value&& content);
+// A chapter's entries (its object without `kind`), consumed.
+Result<Chapter> read_chapter_fields(json::Object&& entries);
+// The same straight from JSON text, after a `kind` that came first: the rest of the object.
+Result<FrontMatterBlock> read_front_matter_block(json::TextPosition& at);
+Result<Chapter> read_chapter(json::TextPosition& at);
+Result<BackMatterBlock> read_back_matter_block(json::TextPosition& at);
+Result<Part> read_part(json::TextPosition& at);
+Result<Volume> read_volume(json::TextPosition& at);
+Result<Chapter> read_chapter_fields(json::TextPosition& at);
+
+// Readers of buffered content nested in the outline: each block of a chapter's, a front or back
+// matter block's `nodes`, a chapter's opener background placement and its design overrides.
+Result<ContentNode> read_content_node_from_content(json::Value&& content);
+Result<OpenerBackgroundPlacement> read_opener_background_placement(json::Value&& content);
+Result<ChapterDesignOverrides> read_chapter_design_overrides(json::Value&& content);
+// The same where the JSON text reader stands inside a tagged body (under the same rules).
+Result<ContentNode> read_content_node_from_content(json::TextPosition& at);
+Result<OpenerBackgroundPlacement> read_opener_background_placement(json::TextPosition& at);
+Result<ChapterDesignOverrides> read_chapter_design_overrides(json::TextPosition& at);
+
+// The buffered readers of blocks and of the small records inside them.
+Result<MapNode> read_map_node_content(json::Value&& content);
+// null is none; anything else goes to read_world_map_source_input.
+Result<json::BoxedOptional<WorldMapSource>> read_optional_world_map_source(json::Value&& content);
+// The source and its checks (version 1, identifiers that are not blank, at most 256 bytes).
+Result<WorldMapSource> read_world_map_source_input(json::Value&& content);
+Result<SignBlock> read_sign_block_content(json::Value&& content);
+Result<RecipeIngredient> read_recipe_ingredient(json::Value&& content);
+Result<PlaylistPresentation> read_playlist_presentation(json::Value&& content);
+Result<SocialPostComment> read_social_post_comment(json::Value&& content);
+Result<RecipeIngredient> read_recipe_ingredient(json::TextPosition& at);
+Result<PlaylistPresentation> read_playlist_presentation(json::TextPosition& at);
+Result<SocialPostComment> read_social_post_comment(json::TextPosition& at);
 
 // The written forms of a section (`kind` first, then the variant's keys) and of one manuscript
 // block (the same): pretty text continuing the document `out` holds from the holder's level
@@ -607,6 +717,13 @@ Result<Chapter> read_chapter_from_value(json::Value value);
 // The chapter from a parsed object, as the effective style reads its assembled chapter back.
 Result<Chapter> read_chapter_object(const json::Value& object);
 json::Value write_chapter(const Chapter& chapter);
+
+// The writers of a chapter's design overrides (each part written as held, its objects' keys in
+// byte order) and of its opener background placement; every holder writes them through these.
+SORVEL_JSON_WRITERS(ChapterDesignOverrides, write_chapter_design_overrides, write_chapter_design_overrides,
+                    write_chapter_design_overrides);
+SORVEL_JSON_WRITERS(OpenerBackgroundPlacement, write_opener_background_placement,
+                    write_opener_background_placement, write_opener_background_placement);
 
 // ---- objects placed by hand on print pages (held by the print export settings) ----
 
@@ -683,10 +800,14 @@ SORVEL_JSON_WRITERS(PlacementAnchor, write_placement_anchor, write_placement_anc
 SORVEL_JSON_WRITERS(PrintPageObject, write_print_page_object, write_print_page_object_pretty,
                     print_page_object_to_value);
 
-// Readers of one block: from the JSON text being parsed (a shared block's `nodes`), and from a
-// parsed value it consumes (a suggested block). A section's nodes are read as buffered content by
-// the section's table, which also takes a kind given by its number.
+// Readers of one block: from the JSON text being parsed (a shared block's `nodes`), from a
+// buffered node it consumes (every node of a section, its keys in the order of the text; `kind`
+// may also be the kind's number there), and from a parsed value it consumes (a suggested block).
 Result<ContentNode> read_content_node_text(json::TextPosition& at);
+Result<ContentNode> read_content_node_buffered(json::Value&& node);
+// The same node where the JSON text reader stands inside a section's tagged body, under the same
+// rules: read straight from the text, not buffered first.
+Result<ContentNode> read_content_node_buffered(json::TextPosition& at);
 Result<ContentNode> read_content_node_tagged(json::Value&& value);
 
 }  // namespace sorvel::model

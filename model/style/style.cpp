@@ -48,10 +48,6 @@ SORVEL_JSON_RECORD_TABLE(
                                                           &j::optional_f32_refusing_overflow_ops),
     j::field<&TypographySettings::figure_style>("figureStyle", j::optional_defaulted));
 
-Result<TypographySettings> read_typography_settings_2(j::TextPosition& at) {
-  return j::read_text_at<TypographySettings>(at);
-}
-
 SORVEL_JSON_RECORD_TABLE(
     EbookTypographyOverride, "EbookTypographyOverride", j::RecordOptions{},
     j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
@@ -67,10 +63,6 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
         "dropFirstLineIndentAfterHeading"));
 
-Result<EbookTypographyOverride> read_ebook_typography_override_2(j::TextPosition& at) {
-  return j::read_text_at<EbookTypographyOverride>(at);
-}
-
 SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{},
                          j::field<&HeadingStyleRule::level>("level"),
                          j::field<&HeadingStyleRule::font_size_pt>("fontSizePt"),
@@ -84,11 +76,6 @@ SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{
                          j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted, {},
                                                                   &j::optional_f32_refusing_overflow_ops));
 
-Result<HeadingStyleRule> read_heading_style_rule_2(j::TextPosition& at) { return j::read_text_at<HeadingStyleRule>(at); }
-Result<HeadingStyleRule> read_heading_style_rule_from_value(const j::Value& value) {
-  return j::read_value<HeadingStyleRule>(value);
-}
-
 SORVEL_JSON_RECORD_TABLE(
     DropCapSettings, "DropCapSettings", j::RecordOptions{}, j::field<&DropCapSettings::enabled>("enabled"),
     j::field<&DropCapSettings::lines>("lines"), j::field<&DropCapSettings::font_family>("fontFamily"),
@@ -99,10 +86,6 @@ SORVEL_JSON_RECORD_TABLE(FirstParagraphStyle, "FirstParagraphStyle", j::RecordOp
                          j::field<&FirstParagraphStyle::no_indent>("noIndent"),
                          j::field<&FirstParagraphStyle::small_caps>("smallCaps"),
                          j::field<&FirstParagraphStyle::all_caps_first_line>("allCapsFirstLine"));
-
-Result<FirstParagraphStyle> read_first_paragraph_style_2(j::TextPosition& at) {
-  return j::read_text_at<FirstParagraphStyle>(at);
-}
 
 namespace {
 // The profile's typography, e-book values, heading rules and first paragraph go through their
@@ -116,15 +99,15 @@ constexpr j::TypeOps kHeadingRulesOps = j::holder_ops<std::vector<HeadingStyleRu
 constexpr j::TypeOps kFirstParagraphOps = j::type_ops_v<FirstParagraphStyle>;
 constexpr j::TypeOps kOptionalFirstParagraphOps =
     j::holder_ops<std::optional<FirstParagraphStyle>>(&kFirstParagraphOps);
-[[maybe_unused]] const bool kProfilePartReadersNamed =
-    j::read_through(kTypographyOps, j::text_readers_v<TypographySettings, &read_typography_settings_2>) &&
-    j::read_through(kEbookTypographyOps,
-                    j::text_readers_v<EbookTypographyOverride, &read_ebook_typography_override_2>) &&
-    j::read_through(kHeadingRuleOps, j::value_and_text_readers_v<HeadingStyleRule, &read_heading_style_rule_from_value,
-                                                                 &read_heading_style_rule_2>) &&
-    j::read_through(kFirstParagraphOps,
-                    j::text_readers_v<FirstParagraphStyle, &read_first_paragraph_style_2>);
 }  // namespace
+// A profile's typography read from a parsed value: an array by position, an object by its keys,
+// anything else refused as "struct TypographySettings".
+SORVEL_JSON_NAMED_READERS(kTypographyOps, TypographySettings, deserialize_typography_settings_value,
+                          read_typography_settings_2)
+SORVEL_JSON_NAMED_TEXT_READER(kEbookTypographyOps, EbookTypographyOverride, read_ebook_typography_override_2)
+SORVEL_JSON_NAMED_READERS(kHeadingRuleOps, HeadingStyleRule, read_heading_style_rule_from_value,
+                          read_heading_style_rule_2)
+SORVEL_JSON_NAMED_TEXT_READER(kFirstParagraphOps, FirstParagraphStyle, read_first_paragraph_style_2)
 
 SORVEL_JSON_RECORD_TABLE(PageFurnitureStyle, "PageFurnitureStyle", j::RecordOptions{},
                          j::field<&PageFurnitureStyle::show_page_numbers>("showPageNumbers"),
@@ -141,13 +124,6 @@ SORVEL_JSON_RECORD_TABLE(CustomFont, "CustomFont", j::RecordOptions{}, j::field<
                          j::field<&CustomFont::asset_id>("assetId"), j::field<&CustomFont::weight>("weight"),
                          j::field<&CustomFont::style>("style"));
 
-Result<PageFurnitureStyle> read_page_furniture_style_from_value_2(const j::Value& value) {
-  return j::read_value<PageFurnitureStyle>(value);
-}
-Result<CustomFont> read_custom_font_from_value(const j::Value& value) {
-  return j::read_value<CustomFont>(value);
-}
-
 SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
                          j::field<&BlockStyleRules::version>("version", j::optional_defaulted),
                          j::field<&BlockStyleRules::quote>("quote", j::optional_defaulted),
@@ -155,20 +131,6 @@ SORVEL_JSON_RECORD_TABLE(BlockStyleRules, "BlockStyleRules", j::RecordOptions{},
                          j::field<&BlockStyleRules::verse>("verse", j::optional_defaulted),
                          j::field<&BlockStyleRules::letter>("letter", j::optional_defaulted),
                          j::field<&BlockStyleRules::table>("table", j::optional_defaulted));
-
-Result<BlockStyleRules> read_block_style_rules_2(j::TextPosition& at) {
-  return j::read_text_at<BlockStyleRules>(at);
-}
-Result<BlockStyleRules> read_block_style_rules_from_value(const j::Value& value) {
-  return j::read_value<BlockStyleRules>(value);
-}
-
-Result<StoryBlockPresentation> read_story_block_presentation(j::TextPosition& at) {
-  return j::read_text_at<StoryBlockPresentation>(at);
-}
-Result<StoryBlockPresentation> read_story_block_presentation_from_value_2(const j::Value& value) {
-  return j::read_value<StoryBlockPresentation>(value);
-}
 
 namespace {
 // A preset's look and the per-kind looks go through the look readers.
@@ -184,21 +146,14 @@ SORVEL_JSON_RECORD_TABLE(StoryBlocksPreset, "StoryBlocksPreset", j::RecordOption
                          j::field<&StoryBlocksPreset::presentation>("presentation", j::required, {},
                                                                     &kPresentationOps));
 
-Result<StoryBlocksPreset> read_story_blocks_preset(j::TextPosition& at) {
-  return j::read_text_at<StoryBlocksPreset>(at);
-}
-
 namespace {
 // Each element of `presets` read from text goes through the preset reader.
 constexpr j::TypeOps kPresetOps = j::type_ops_v<StoryBlocksPreset>;
 constexpr j::TypeOps kPresetsOps = j::holder_ops<std::vector<StoryBlocksPreset>>(&kPresetOps);
-[[maybe_unused]] const bool kStoryBlockReadersNamed =
-    j::read_through(kPresentationOps,
-                    j::value_and_text_readers_v<StoryBlockPresentation, &read_story_block_presentation_from_value_2,
-                                                &read_story_block_presentation>) &&
-    j::read_through(kPresetOps,
-                    j::text_readers_v<StoryBlocksPreset, &read_story_blocks_preset>);
 }  // namespace
+SORVEL_JSON_NAMED_READERS(kPresentationOps, StoryBlockPresentation,
+                          read_story_block_presentation_from_value_2, read_story_block_presentation)
+SORVEL_JSON_NAMED_TEXT_READER(kPresetOps, StoryBlocksPreset, read_story_blocks_preset)
 
 SORVEL_JSON_RECORD_TABLE(StoryBlocksStyle, "StoryBlocksStyle", j::RecordOptions{},
                          j::field<&StoryBlocksStyle::collection>("collection", j::optional_defaulted),
@@ -216,13 +171,6 @@ SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
                          j::field<&PageDecoration::border_style>("borderStyle"),
                          j::field<&PageDecoration::border_asset_id>("borderAssetId"));
 
-Result<PageDecoration> read_page_decoration_2(j::TextPosition& at) {
-  return j::read_text_at<PageDecoration>(at);
-}
-Result<PageDecoration> read_page_decoration_from_value_2(const j::Value& value) {
-  return j::read_value<PageDecoration>(value);
-}
-
 namespace {
 // A profile's design records go through their named readers on every road they have one for;
 // null is the holder's, and means none.
@@ -239,17 +187,13 @@ constexpr j::TypeOps kOptionalBlockStyleRulesOps =
 constexpr j::TypeOps kPageDecorationOps = j::type_ops_v<PageDecoration>;
 constexpr j::TypeOps kOptionalPageDecorationOps =
     j::holder_ops<std::optional<PageDecoration>>(&kPageDecorationOps);
-[[maybe_unused]] const bool kProfileRecordReadersNamed[] = {
-    j::read_through(kPageFurnitureOps,
-                    j::value_readers_v<PageFurnitureStyle, &read_page_furniture_style_from_value_2>),
-    j::read_through(kCustomFontOps, j::value_readers_v<CustomFont, &read_custom_font_from_value>),
-    j::read_through(kBlockStyleRulesOps,
-                    j::value_and_text_readers_v<BlockStyleRules, &read_block_style_rules_from_value,
-                                                &read_block_style_rules_2>),
-    j::read_through(kPageDecorationOps,
-                    j::value_and_text_readers_v<PageDecoration, &read_page_decoration_from_value_2,
-                                                &read_page_decoration_2>)};
 }  // namespace
+SORVEL_JSON_NAMED_VALUE_READER(kPageFurnitureOps, PageFurnitureStyle, read_page_furniture_style_from_value_2)
+SORVEL_JSON_NAMED_VALUE_READER(kCustomFontOps, CustomFont, read_custom_font_from_value)
+SORVEL_JSON_NAMED_READERS(kBlockStyleRulesOps, BlockStyleRules, read_block_style_rules_from_value,
+                          read_block_style_rules_2)
+SORVEL_JSON_NAMED_READERS(kPageDecorationOps, PageDecoration, read_page_decoration_from_value_2,
+                          read_page_decoration_2)
 
 // ---- chapter heading layout --------------------------------------------------------------------
 
@@ -752,6 +696,42 @@ SORVEL_JSON_NAMED_WRITERS(EpubExportSettings, write_epub_export_settings, write_
                           write_epub_export_settings)
 SORVEL_JSON_NAMED_WRITERS(ExportSettings, write_export_settings, write_export_settings_pretty,
                           export_settings_to_value)
+SORVEL_JSON_NAMED_WRITERS(TypographySettings, write_typography_settings, write_typography_settings,
+                          write_typography_settings)
+SORVEL_JSON_NAMED_WRITERS(EbookTypographyOverride, write_ebook_typography_override,
+                          write_ebook_typography_override, write_ebook_typography_override)
+SORVEL_JSON_NAMED_WRITERS(HeadingStyleRule, write_heading_style_rule, write_heading_style_rule,
+                          write_heading_style_rule)
+SORVEL_JSON_NAMED_WRITERS(FirstParagraphStyle, write_first_paragraph_style, write_first_paragraph_style,
+                          write_first_paragraph_style)
+SORVEL_JSON_NAMED_WRITERS(PageFurnitureStyle, write_page_furniture_style, write_page_furniture_style,
+                          write_page_furniture_style)
+SORVEL_JSON_NAMED_WRITERS(CustomFont, write_custom_font, write_custom_font, write_custom_font)
+SORVEL_JSON_NAMED_WRITERS(StoryBlocksStyle, write_story_blocks_style, write_story_blocks_style,
+                          write_story_blocks_style)
+SORVEL_JSON_NAMED_WRITERS(StoryBlocksPreset, write_story_blocks_preset, write_story_blocks_preset,
+                          write_story_blocks_preset)
+
+namespace {
+// The profile's own descriptions of these records write through the same writers.
+[[maybe_unused]] const bool kProfilePartWritersNamed[] = {
+    SORVEL_JSON_WRITE_THROUGH(kTypographyOps, TypographySettings, write_typography_settings,
+                              write_typography_settings, write_typography_settings),
+    SORVEL_JSON_WRITE_THROUGH(kEbookTypographyOps, EbookTypographyOverride, write_ebook_typography_override,
+                              write_ebook_typography_override, write_ebook_typography_override),
+    SORVEL_JSON_WRITE_THROUGH(kHeadingRuleOps, HeadingStyleRule, write_heading_style_rule,
+                              write_heading_style_rule, write_heading_style_rule),
+    SORVEL_JSON_WRITE_THROUGH(kFirstParagraphOps, FirstParagraphStyle, write_first_paragraph_style,
+                              write_first_paragraph_style, write_first_paragraph_style),
+    SORVEL_JSON_WRITE_THROUGH(kPageFurnitureOps, PageFurnitureStyle, write_page_furniture_style,
+                              write_page_furniture_style, write_page_furniture_style),
+    SORVEL_JSON_WRITE_THROUGH(kCustomFontOps, CustomFont, write_custom_font, write_custom_font,
+                              write_custom_font),
+    SORVEL_JSON_WRITE_THROUGH(kPresetOps, StoryBlocksPreset, write_story_blocks_preset,
+                              write_story_blocks_preset, write_story_blocks_preset),
+    SORVEL_JSON_WRITE_THROUGH(kPresentationOps, StoryBlockPresentation, write_story_block_presentation,
+                              write_story_block_presentation, write_story_block_presentation)};
+}  // namespace
 
 namespace {
 constexpr j::TypeOps kPageSettingsRead = j::type_ops_v<PageSettings>;

@@ -286,6 +286,24 @@ SORVEL_JSON_WRITERS(PageDecoration, write_page_decoration, write_page_decoration
 SORVEL_JSON_WRITERS(StyleProfile, write_style_profile, write_style_profile_pretty, style_profile_to_value);
 SORVEL_JSON_WRITERS(ChapterDesign, write_chapter_design, write_chapter_design_pretty,
                     chapter_design_to_value);
+SORVEL_JSON_WRITERS(TypographySettings, write_typography_settings, write_typography_settings,
+                    write_typography_settings);
+SORVEL_JSON_WRITERS(EbookTypographyOverride, write_ebook_typography_override, write_ebook_typography_override,
+                    write_ebook_typography_override);
+SORVEL_JSON_WRITERS(HeadingStyleRule, write_heading_style_rule, write_heading_style_rule,
+                    write_heading_style_rule);
+SORVEL_JSON_WRITERS(FirstParagraphStyle, write_first_paragraph_style, write_first_paragraph_style,
+                    write_first_paragraph_style);
+SORVEL_JSON_WRITERS(PageFurnitureStyle, write_page_furniture_style, write_page_furniture_style,
+                    write_page_furniture_style);
+SORVEL_JSON_WRITERS(CustomFont, write_custom_font, write_custom_font, write_custom_font);
+SORVEL_JSON_WRITERS(StoryBlocksStyle, write_story_blocks_style, write_story_blocks_style,
+                    write_story_blocks_style);
+SORVEL_JSON_WRITERS(StoryBlocksPreset, write_story_blocks_preset, write_story_blocks_preset,
+                    write_story_blocks_preset);
+
+// A profile's typography from a parsed value; every holder reads it through this.
+SORVEL_JSON_VALUE_READER_DECL(TypographySettings, deserialize_typography_settings_value);
 
 // Page settings from a parsed value: an array by position (the six sizes in order), an object
 // by its keys; any other value is refused as the wrong type. Every reader of page settings from

@@ -629,5 +629,122 @@ TEST(NamedWriters, TheirThreeFormsFollowTheRecordsTables) {
             R"({"after":"","before":"","chapterId":"","nodeId":"","offset":0,"runs":[],"widthEm":1.0})");
 }
 
+// The writers found for the field `key` of `record`, past the holders around its record.
+const json::NamedWriters* writers_of_field(const json::RecordInfo& record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record.count; ++i) {
+    if (record.fields[i].key != key) continue;
+    const json::TypeOps* type = record.fields[i].type;
+    while (json::named_writers_of(*type) == nullptr && type->elem != nullptr) type = type->elem;
+    return json::named_writers_of(*type);
+  }
+  return nullptr;
+}
+
+// The design, companion and chapter records are written by their named writers wherever they
+// are held, the holders' own copies of their descriptions included.
+TEST(NamedWriters, DesignCompanionAndChapterRecordsWhereverHeld) {
+  struct Row {
+    const json::RecordInfo& record;
+    const char* key;
+    const json::TypeOps& type;
+  };
+  const Row rows[] = {
+      {sorvel_json_record_info_StyleProfile, "typography", json::type_ops_v<TypographySettings>},
+      {sorvel_json_record_info_StyleProfile, "ebookTypography", json::type_ops_v<EbookTypographyOverride>},
+      {sorvel_json_record_info_StyleProfile, "headingRules", json::type_ops_v<HeadingStyleRule>},
+      {sorvel_json_record_info_StyleProfile, "firstParagraphStyle", json::type_ops_v<FirstParagraphStyle>},
+      {sorvel_json_record_info_StyleProfile, "pageFurniture", json::type_ops_v<PageFurnitureStyle>},
+      {sorvel_json_record_info_StyleProfile, "customFonts", json::type_ops_v<CustomFont>},
+      {sorvel_json_record_info_StyleProfile, "storyBlocks", json::type_ops_v<StoryBlocksStyle>},
+      {sorvel_json_record_info_StoryBlocksStyle, "presets", json::type_ops_v<StoryBlocksPreset>},
+      {sorvel_json_record_info_StoryBlocksStyle, "byKind", json::type_ops_v<StoryBlockPresentation>},
+      {sorvel_json_record_info_StoryBlocksPreset, "presentation", json::type_ops_v<StoryBlockPresentation>},
+      {sorvel_json_record_info_BookBlockIdentity, "presentation", json::type_ops_v<StoryBlockPresentation>},
+      {sorvel_json_record_info_Book, "terminology", json::type_ops_v<TerminologySettings>},
+      {sorvel_json_record_info_Book, "chapterDesignPovs", json::type_ops_v<ChapterDesignPov>},
+      {sorvel_json_record_info_Book, "writingCompanion", json::type_ops_v<WritingCompanionPreferences>},
+      {sorvel_json_record_info_Chapter, "chapterDesignOverrides", json::type_ops_v<ChapterDesignOverrides>},
+      {sorvel_json_record_info_Chapter, "openerBackgroundPlacement",
+       json::type_ops_v<OpenerBackgroundPlacement>},
+  };
+  for (const Row& row : rows) {
+    const json::NamedWriters* own = json::named_writers_of(row.type);
+    ASSERT_NE(own, nullptr) << row.record.name << "." << row.key;
+    EXPECT_EQ(writers_of_field(row.record, row.key), own) << row.record.name << "." << row.key;
+  }
+}
+
+TEST(NamedWriters, EmptyRecordsKeysLeftOutAndHeldValues) {
+  std::string text;
+  write_page_furniture_style(PageFurnitureStyle{}, text, 2);
+  EXPECT_EQ(text, "{}");
+  EXPECT_EQ(json::write_compact(write_opener_background_placement(OpenerBackgroundPlacement{})), "{}");
+
+  StoryBlocksStyle blocks;
+  blocks.by_kind.emplace();
+  text.clear();
+  write_story_blocks_style(blocks, text);
+  EXPECT_EQ(text, R"({"byKind":{}})");
+  (*blocks.by_kind)["note"].ink = "n";
+  (*blocks.by_kind)["diary"] = StoryBlockPresentation{};
+  text.clear();
+  write_story_blocks_style(blocks, text);
+  EXPECT_EQ(text, R"({"byKind":{"diary":{},"note":{"ink":"n"}}})");
+  text.clear();
+  write_story_blocks_preset(StoryBlocksPreset{"p", "P", {}}, text);
+  EXPECT_EQ(text, R"({"id":"p","name":"P","presentation":{}})");
+
+  HeadingStyleRule rule;
+  rule.font_size_pt = std::numeric_limits<float>::quiet_NaN();
+  text.clear();
+  write_heading_style_rule(rule, text);
+  EXPECT_NE(text.find(R"("fontSizePt":null)"), std::string::npos) << text;
+
+  ChapterDesignOverrides overrides;
+  overrides.style = *json::parse(R"({"b":1,"a":2})");
+  text.clear();
+  write_chapter_design_overrides(overrides, text, 0);
+  EXPECT_EQ(text, "{\n  \"style\": {\n    \"a\": 2,\n    \"b\": 1\n  }\n}");
+
+  WritingCompanionPreferences goose;
+  text.clear();
+  write_writing_companion_preferences(goose, text);
+  EXPECT_EQ(text, R"({"enabled":false,"words":[],"allowed":0,"mode":"","scarf":"","sound":false})");
+  EXPECT_EQ(json::write_compact(write_chapter_design_pov(ChapterDesignPov{"p", "N", std::nullopt})),
+            R"({"id":"p","name":"N"})");
+  TerminologySettings labels;
+  text.clear();
+  write_terminology_settings(labels, text);
+  EXPECT_EQ(text.substr(0, 16), R"({"chapterLabel":)");
+  CustomFont font;
+  text.clear();
+  write_custom_font(font, text);
+  EXPECT_EQ(text.substr(0, 8), R"({"name":)");
+}
+
+// A profile's typography and a companion's character read from a parsed value answer by their
+// records' rules.
+TEST(NamedReaders, TypographyAndCompanionFromParsedValues) {
+  auto parsed = [](std::string_view text) { return *json::parse(text); };
+  EXPECT_EQ(deserialize_typography_settings_value(parsed("null")).error(),
+            "invalid type: null, expected struct TypographySettings");
+  EXPECT_EQ(deserialize_typography_settings_value(parsed(R"(["a","b",11,1.2,0.5,1.5])")).error(),
+            "invalid length 6, expected struct TypographySettings with 10 elements");
+  auto typography = deserialize_typography_settings_value(parsed(R"(["a","b",11,1.2,0.5,1.5,true])"));
+  ASSERT_TRUE(typography) << typography.error();
+  EXPECT_FALSE(typography->body_alignment);
+  EXPECT_EQ(deserialize_companion_character_value(parsed("7")).error(),
+            "invalid type: integer `7`, expected string or map");
+  EXPECT_EQ(*deserialize_companion_character_value(parsed(R"({"cat":null})")), CompanionCharacter::cat);
+  EXPECT_EQ(deserialize_companion_character_value(parsed(R"({"cat":1})")).error(),
+            "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(
+      deserialize_companion_character_value(parsed(R"("Cat")")).error(),
+      "unknown variant `Cat`, expected one of `goose`, `dragon`, `unicorn`, `bookworm`, `penguin`, `cat`");
+  const json::NamedReaders* character = json::named_readers_of(json::type_ops_v<CompanionCharacter>);
+  ASSERT_NE(character, nullptr);
+  EXPECT_EQ(character->text, (&json::text_reader<CompanionCharacter, &read_companion_character_json>));
+}
+
 }  // namespace
 }  // namespace sorvel::model

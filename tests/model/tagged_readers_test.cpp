@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "json/named_readers.hpp"
@@ -242,6 +243,51 @@ TEST(ContentNodeReader, ByKindOnEveryPath) {
        R"({"kind":"paragraph","id":"p","runs":[]},{"kind":"Aside","id":"x"})",
        std::string("unknown variant `Aside`, expected one of ") + kNodeWords},
   });
+}
+
+// A buffered node: its entries in the order of the text, a repeated key kept.
+json::Value buffered(std::vector<json::Member> members) {
+  json::Object o;
+  o.raw_members() = std::move(members);
+  return json::Value(std::move(o));
+}
+
+std::string buffered_error(json::Value node) {
+  auto r = read_content_node_buffered(std::move(node));
+  return r ? std::string() : r.error();
+}
+
+TEST(ContentNodeReader, BufferedNodeByWordOrIndex) {
+  auto node = read_content_node_buffered(buffered(
+      {{"id", json::Value("p")}, {"runs", json::Array{}}, {"kind", json::Value(3)}}));
+  ASSERT_TRUE(node) << node.error();
+  ASSERT_TRUE(std::holds_alternative<Paragraph>(*node));
+  EXPECT_EQ(std::get<Paragraph>(*node).id, "p");
+
+  EXPECT_EQ(buffered_error(buffered({{"kind", json::Value(31)}, {"id", json::Value("p")}})),
+            "invalid value: integer `31`, expected variant index 0 <= i < 31");
+  EXPECT_EQ(buffered_error(buffered({{"kind", json::Value("paragraph")}, {"kind", json::Value("paragraph")}})),
+            "duplicate field `kind`");
+  EXPECT_EQ(buffered_error(buffered({})), "missing field `kind`");
+  EXPECT_EQ(buffered_error(json::Value(json::Array{})), "missing field `kind`");
+  EXPECT_EQ(buffered_error(json::Value(nullptr)), "invalid type: null, expected internally tagged enum ContentNode");
+  auto positional = read_content_node_buffered(json::Value(json::Array{
+      json::Value("block_quote"), json::Value("q"), json::Value(nullptr), json::Value(json::Array{})}));
+  ASSERT_TRUE(positional) << positional.error();
+  EXPECT_TRUE(std::holds_alternative<BlockQuote>(*positional));
+}
+
+// The record readers of the kinds take the rest of the node, with the buffered rules.
+TEST(ContentNodeReader, RecordReadersOfTheKinds) {
+  auto paragraph = read_paragraph(buffered({{"runs", json::Array{}}, {"id", json::Value("p")}}));
+  ASSERT_TRUE(paragraph) << paragraph.error();
+  EXPECT_EQ(paragraph->id, "p");
+  auto quote = read_block_quote(json::Value(json::Array{json::Value("q")}));
+  ASSERT_FALSE(quote);
+  EXPECT_EQ(quote.error(), "invalid length 1, expected struct BlockQuote with 3 elements");
+  auto image = read_image_node(buffered({{"id", json::Value("i")}, {"id", json::Value("j")}}));
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error(), "duplicate field `id`");
 }
 
 TEST(SocialPostReader, KeysCountsAndPositions) {
@@ -577,6 +623,142 @@ TEST(NamedReaders, HoldersReadThroughThem) {
             "error: invalid type: integer `3`, expected variant identifier");
   EXPECT_EQ(outcome_of(read_content_node_tagged(parsed(R"({"runs":[],"id":"p","kind":"paragraph"})"))),
             R"({"kind":"paragraph","id":"p","runs":[]})");
+}
+
+}  // namespace
+}  // namespace sorvel::model
+
+namespace sorvel::model {
+namespace {
+
+// The description of the field `key` of `record`.
+const json::TypeOps& field_type(const json::RecordInfo& record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record.count; ++i) {
+    if (record.fields[i].key == key) return *record.fields[i].type;
+  }
+  ADD_FAILURE() << "no field " << key << " in " << record.name;
+  return json::type_ops_v<bool>;
+}
+const json::TypeOps& element_type(const json::RecordInfo& record, std::string_view key) {
+  return *field_type(record, key).elem;
+}
+
+// "" when the reader takes the buffered value, else its message.
+template <class T>
+std::string outcome(Result<T> (*read)(json::Value&&), std::string_view text) {
+  auto r = read(parsed(text));
+  return r ? std::string() : r.error();
+}
+
+// The outline, its blocks and the small records inside them are read by their own readers on
+// every road that reads buffered content: a book's sections from text and from a parsed value,
+// the variants of each section, a volume's sections, a chapter's blocks and parts, and the
+// records held inside blocks.
+TEST(NamedReaders, TheOutlineAndItsBlocksReadThroughTheirOwn) {
+  using json::variant_body_reader;
+  using json::variant_body_reader_of;
+  EXPECT_EQ(variant_body_reader_of(sorvel_json_record_info_FrontMatterBlock),
+            (&variant_body_reader<FrontMatterBlock, &read_front_matter_block>));
+  EXPECT_EQ(variant_body_reader_of(sorvel_json_record_info_Chapter),
+            (&variant_body_reader<Chapter, &read_chapter>));
+  EXPECT_EQ(variant_body_reader_of(sorvel_json_record_info_BackMatterBlock),
+            (&variant_body_reader<BackMatterBlock, &read_back_matter_block>));
+  EXPECT_EQ(variant_body_reader_of(sorvel_json_record_info_Part), (&variant_body_reader<Part, &read_part>));
+  EXPECT_EQ(variant_body_reader_of(sorvel_json_record_info_Volume),
+            (&variant_body_reader<Volume, &read_volume>));
+  EXPECT_EQ(variant_body_reader_of(sorvel_json_record_info_MapNode),
+            (&variant_body_reader<MapNode, &read_map_node_content>));
+  EXPECT_EQ(variant_body_reader_of(sorvel_json_record_info_SignBlock),
+            (&variant_body_reader<SignBlock, &read_sign_block_content>));
+
+  constexpr Result<Section> (*kSectionAt)(json::TextPosition&) = &read_section;
+  const json::NamedReaders* book_sections =
+      json::named_readers_of(element_type(sorvel_json_record_info_Book, "sections"));
+  ASSERT_NE(book_sections, nullptr);
+  EXPECT_EQ(book_sections->text, (&json::text_reader<Section, kSectionAt>));
+  EXPECT_EQ(json::named_readers_of(element_type(sorvel_json_record_info_BoxSetBook, "sections")),
+            book_sections);
+  EXPECT_EQ(json::named_readers_of(json::type_ops_v<Book>)->text, (&json::text_reader<Book, &read_book>));
+  EXPECT_NE(json::content_reader_of(element_type(sorvel_json_record_info_Volume, "sections")), nullptr);
+
+  using json::content_reader;
+  using json::content_reader_of;
+  EXPECT_EQ(content_reader_of(element_type(sorvel_json_record_info_Chapter, "nodes")),
+            (&content_reader<ContentNode, &read_content_node_from_content>));
+  EXPECT_EQ(content_reader_of(element_type(sorvel_json_record_info_FrontMatterBlock, "nodes")),
+            (&content_reader<ContentNode, &read_content_node_from_content>));
+  EXPECT_EQ(content_reader_of(element_type(sorvel_json_record_info_Chapter, "openerBackgroundPlacement")),
+            (&content_reader<OpenerBackgroundPlacement, &read_opener_background_placement>));
+  EXPECT_EQ(content_reader_of(element_type(sorvel_json_record_info_Chapter, "chapterDesignOverrides")),
+            (&content_reader<ChapterDesignOverrides, &read_chapter_design_overrides>));
+  EXPECT_EQ(content_reader_of(field_type(sorvel_json_record_info_MapNode, "worldMapSource")),
+            (&content_reader<json::BoxedOptional<WorldMapSource>, &read_optional_world_map_source>));
+  EXPECT_EQ(content_reader_of(element_type(sorvel_json_record_info_RecipeBlock, "ingredients")),
+            (&content_reader<RecipeIngredient, &read_recipe_ingredient>));
+  EXPECT_EQ(content_reader_of(field_type(sorvel_json_record_info_PlaylistBlock, "print")),
+            (&content_reader<PlaylistPresentation, &read_playlist_presentation>));
+  EXPECT_EQ(content_reader_of(element_type(sorvel_json_record_info_SocialPostBlock, "comments")),
+            (&content_reader<SocialPostComment, &read_social_post_comment>));
+}
+
+TEST(NamedReaders, BufferedReadersAnswerByTheBufferedRules) {
+  const std::string chapter = R"("id":"c","title":"T","nodes":[])";
+  // Inside a volume a section's kind may be its variant's number; handed over as a parsed value
+  // it may not.
+  auto by_number = read_section(parsed(R"({"kind":1,)" + chapter + "}"), json::buffered_content);
+  ASSERT_TRUE(by_number) << by_number.error();
+  EXPECT_TRUE(std::holds_alternative<Chapter>(*by_number));
+  EXPECT_EQ(outcome_of(read_section(parsed(R"({"kind":7,"id":"c"})"), json::buffered_content)),
+            "error: invalid value: integer `7`, expected variant index 0 <= i < 5");
+  EXPECT_EQ(outcome_of(read_section(parsed(R"({"kind":1,)" + chapter + "}"))),
+            "error: invalid type: integer `1`, expected variant identifier");
+
+  json::Value entries = parsed("{" + chapter + R"(,"Title":"x","subtitle":null})");
+  auto fields = read_chapter_fields(std::move(entries.as_object()));
+  ASSERT_TRUE(fields) << fields.error();
+  EXPECT_EQ(fields->title, "T");
+  EXPECT_TRUE(fields->labels.empty());
+  EXPECT_FALSE(fields->subtitle);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {outcome(&read_chapter, "12"), "invalid type: integer `12`, expected struct Chapter"},
+      {outcome(&read_chapter, "[null,null,null]"),
+       "invalid length 3, expected struct Chapter with 32 elements"},
+      {outcome(&read_chapter, "{" + chapter + "}"), ""},
+      {outcome(&read_volume, R"({"id":"v","title":"V","sections":[{"kind":1,)" + chapter + "}]}"), ""},
+      {outcome(&read_volume, "{}"), "missing field `id`"},
+      {outcome(&read_part, R"(["p1","One"])"), "invalid length 3, expected struct Part with 5 elements"},
+      {outcome(&read_front_matter_block, R"({"id":"f"})"), "missing field `role`"},
+      {outcome(&read_back_matter_block, "true"),
+       "invalid type: boolean `true`, expected struct BackMatterBlock"},
+      {outcome(&read_content_node_from_content, R"({"kind":3,"id":"p","runs":[]})"), ""},
+      {outcome(&read_opener_background_placement, "[1,2,3,4]"),
+       "invalid length 4, expected 3 elements in sequence"},
+      {outcome(&read_map_node_content, R"({"id":"m"})"), "missing field `assetId`"},
+      {outcome(&read_optional_world_map_source, "null"), ""},
+      {outcome(&read_optional_world_map_source, R"([1,"w"])"),
+       "invalid length 2, expected struct Input with 3 elements"},
+      {outcome(&read_world_map_source_input, R"({"version":300,"worldId":"w","mapId":"m"})"),
+       "invalid value: integer `300`, expected u8"},
+      {outcome(&read_world_map_source_input, R"({"version":2,"worldId":"w","mapId":"m"})"),
+       "This map page uses an unsupported World source version."},
+      {outcome(&read_sign_block_content, R"(["s","t","x"])"),
+       "invalid length 3, expected struct SignBlock with 4 elements"},
+      {outcome(&read_recipe_ingredient, "[]"),
+       "invalid length 0, expected struct RecipeIngredient with 1 element"},
+      {outcome(&read_playlist_presentation, R"({"showNotes":null})"),
+       "invalid type: null, expected a boolean"},
+      {outcome(&read_social_post_comment, R"([null,null,null,null,null,"c"])"),
+       "invalid length 9, expected struct SocialPostComment with 10 elements"},
+  };
+  for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
+
+  auto none = read_optional_world_map_source(json::Value());
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+  auto presentation = read_playlist_presentation(parsed("{}"));
+  ASSERT_TRUE(presentation);
+  EXPECT_TRUE(presentation->visible && presentation->show_notes && !presentation->show_artwork);
 }
 
 }  // namespace

@@ -7,24 +7,25 @@
 namespace sorvel::model {
 namespace j = sorvel::json;
 using record_lists::by_table;
+using record_lists::deserialize_optional_record_value;
 using record_lists::read_each;
-using record_lists::read_optional;
 using record_lists::take_each;
 using record_lists::taken_by_table;
 
 Result<std::optional<EbookTypographyOverride>> deserialize_optional_ebook_typography_override_value(
     const j::Value& value) {
-  return read_optional<EbookTypographyOverride, &by_table<EbookTypographyOverride>>(value);
+  return deserialize_optional_record_value<EbookTypographyOverride, &by_table<EbookTypographyOverride>>(
+      value);
 }
 Result<std::optional<PageFurnitureStyle>> deserialize_optional_page_furniture_style_value(
     const j::Value& value) {
-  return read_optional<PageFurnitureStyle, &by_table<PageFurnitureStyle>>(value);
+  return deserialize_optional_record_value<PageFurnitureStyle, &by_table<PageFurnitureStyle>>(value);
 }
 Result<std::optional<PrintArtworkRect>> deserialize_optional_print_artwork_rect_value(const j::Value& value) {
-  return read_optional<PrintArtworkRect, &by_table<PrintArtworkRect>>(value);
+  return deserialize_optional_record_value<PrintArtworkRect, &by_table<PrintArtworkRect>>(value);
 }
 Result<std::optional<BleedSettings>> deserialize_optional_bleed_settings_value(const j::Value& value) {
-  return read_optional<BleedSettings, &read_bleed_settings_from_value>(value);
+  return deserialize_optional_record_value<BleedSettings, &read_bleed_settings_from_value>(value);
 }
 
 namespace {
@@ -39,7 +40,8 @@ Result<BriefPdfSection> read_brief_pdf_section_element(const j::Value& value) {
 
 Result<std::optional<std::vector<PrintArtworkLayer>>> deserialize_optional_print_artwork_layers_value(
     const j::Value& value) {
-  return read_optional<std::vector<PrintArtworkLayer>, &read_print_artwork_layer_list>(value);
+  return deserialize_optional_record_value<std::vector<PrintArtworkLayer>, &read_print_artwork_layer_list>(
+      value);
 }
 
 Result<std::vector<StyleProfile>> read_style_profiles_from_values(const j::Array& elements) {

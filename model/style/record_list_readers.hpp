@@ -81,7 +81,7 @@ Result<T> taken_by_table(json::Value&& value) {
 
 // Null is none; anything else is the record's, by `Read`.
 template <class T, Result<T> (*Read)(const json::Value&)>
-Result<std::optional<T>> read_optional(const json::Value& value) {
+Result<std::optional<T>> deserialize_optional_record_value(const json::Value& value) {
   if (value.is_null()) return std::optional<T>{};
   auto read = Read(value);
   if (!read) return std::move(read).take_error();

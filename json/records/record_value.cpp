@@ -2,6 +2,7 @@
 // choices, held whole before their variant is known).
 // One tree walker serves both; `TreeContext::content` selects the buffered-content rules.
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -709,11 +710,26 @@ std::vector<const TypeOps*>& holders_with_content() {
   static std::vector<const TypeOps*> list;
   return list;
 }
+// The holders (an optional, a list, a map, an array) given readers of their own: few, while every holder on every
+// road asks, so a bit per hashed address answers most of them without a table lookup.
+constinit std::uint64_t named_holder_bits[4] = {};
+std::size_t holder_bit(const TypeOps* ops) {
+  return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(ops) * 0x9E3779B97F4A7C15ull) >> 56);
+}
+bool may_be_named_holder(const TypeOps& ops) {
+  if (ops.tag < TypeTag::Optional || ops.tag >= TypeTag::Record) return false;
+  const std::size_t bit = holder_bit(&ops);
+  return (named_holder_bits[bit >> 6] >> (bit & 63)) & 1u;
+}
 }  // namespace
 
 bool read_through(const TypeOps& ops, const NamedReaders& readers) {
   if (ops.tag >= TypeTag::Optional && ops.tag < TypeTag::Record && readers.content != nullptr)
     holders_with_content().push_back(&ops);
+  if (ops.tag >= TypeTag::Optional && ops.tag < TypeTag::Record) {
+    const std::size_t bit = holder_bit(&ops);
+    named_holder_bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
   auto& table = internal::named_readers();
   const auto [at, added] = table.emplace(&ops, &readers);
   if (added) return true;
@@ -733,8 +749,9 @@ bool read_through(const TypeOps& ops, const NamedReaders& readers) {
 
 const NamedReaders* named_readers_of(const TypeOps& ops) {
   // Scalars never have readers of their own; holders (an optional field whose null its reader
-  // reads, a list or map read whole) and records may.
+  // reads, a list or map read whole) may, and are asked of the filter first; records may.
   if (ops.tag < TypeTag::Optional) return nullptr;
+  if (ops.tag < TypeTag::Record && !may_be_named_holder(ops)) return nullptr;
   const auto& table = internal::named_readers();
   const auto found = table.find(&ops);
   return found == table.end() ? nullptr : found->second;

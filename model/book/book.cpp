@@ -11,7 +11,9 @@
 #include "model/book/key_tables.hpp"
 #include "model/book/stored_outline.hpp"
 #include "model/story/story_readers.hpp"
+#include "model/book/pov_list_readers.hpp"
 #include "model/style/design_readers.hpp"
+#include "model/style/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -738,6 +740,18 @@ namespace {
 [[maybe_unused]] const bool kBookMetadataReadersNamed = j::read_through(
     j::type_ops_v<BookMetadata>,
     j::value_and_text_readers_v<BookMetadata, &deserialize_book_metadata_value_2, &read_book_metadata>);
+}  // namespace
+
+namespace {
+// The book's and the styles file's lists read through their list readers.
+[[maybe_unused]] const bool kBookListReadersNamed[] = {
+    j::read_through(kPovsOps, list_readers_v<ChapterDesignPov, &read_chapter_design_povs_from_values,
+                                             &read_chapter_design_povs_from_values_2>),
+    j::read_through(j::type_ops_v<std::vector<StyleProfile>>,
+                    list_readers_v<StyleProfile, &read_style_profiles_from_values,
+                                   &read_style_profiles_from_values_2>),
+    j::read_through(j::type_ops_v<std::vector<ChapterDesign>>,
+                    borrowed_list_readers_v<ChapterDesign, &read_chapter_designs_from_values>)};
 }  // namespace
 
 }  // namespace sorvel::model

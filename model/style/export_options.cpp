@@ -3,6 +3,7 @@
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
+#include "model/style/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -75,5 +76,14 @@ Result<BriefPdfPayload> read_brief_pdf_payload_from_value(const j::Value& object
   options.refuse_repeated_keys = true;
   return j::read_value<BriefPdfPayload>(object, options);
 }
+
+namespace {
+// A brief's sections and their fields read through their list readers.
+[[maybe_unused]] const bool kBriefListReadersNamed[] = {
+    j::read_through(kBriefSectionsOps,
+                    borrowed_list_readers_v<BriefPdfSection, &read_brief_pdf_sections_from_values>),
+    j::read_through(j::type_ops_v<std::vector<BriefPdfField>>,
+                    borrowed_list_readers_v<BriefPdfField, &read_brief_pdf_fields_from_values>)};
+}  // namespace
 
 }  // namespace sorvel::model

@@ -14,6 +14,7 @@
 #include "model/style/export_settings.hpp"
 #include "model/style/heading_element_layout.hpp"
 #include "model/style/style_profile.hpp"
+#include "model/style/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -859,6 +860,30 @@ Result<PageSettings> deserialize_page_settings_value(const j::Value& value) {
 namespace {
 [[maybe_unused]] const bool kPageSettingsValueReadersNamed = j::read_through(
     j::type_ops_v<PageSettings>, j::value_readers_v<PageSettings, &deserialize_page_settings_value>);
+}  // namespace
+
+namespace {
+// The profile's and the print settings' optional records and lists read through their own readers.
+[[maybe_unused]] const bool kDesignListReadersNamed[] = {
+    j::read_through(kOptionalEbookTypographyOps,
+                    borrowed_entry_v<std::optional<EbookTypographyOverride>,
+                                     &deserialize_optional_ebook_typography_override_value>),
+    j::read_through(kOptionalPageFurnitureOps,
+                    borrowed_entry_v<std::optional<PageFurnitureStyle>,
+                                     &deserialize_optional_page_furniture_style_value>),
+    j::read_through(kOptionalRectOps, borrowed_entry_v<std::optional<PrintArtworkRect>,
+                                                       &deserialize_optional_print_artwork_rect_value>),
+    j::read_through(kOptionalBleedOps,
+                    borrowed_entry_v<std::optional<BleedSettings>, &deserialize_optional_bleed_settings_value>),
+    j::read_through(j::type_ops_v<std::optional<std::vector<PrintArtworkLayer>>>,
+                    borrowed_entry_v<std::optional<std::vector<PrintArtworkLayer>>,
+                                     &deserialize_optional_print_artwork_layers_value>),
+    j::read_through(kHeadingRulesOps, list_readers_v<HeadingStyleRule, &read_heading_style_rules_from_values,
+                                                     &read_heading_style_rules_from_values_2>),
+    j::read_through(kCustomFontListOps,
+                    list_readers_v<CustomFont, &read_custom_fonts_from_values, &read_custom_fonts_from_values_2>),
+    j::read_through(kPresetsOps, list_readers_v<StoryBlocksPreset, &read_story_blocks_presets_from_values,
+                                                &read_story_blocks_presets_from_values_2>)};
 }  // namespace
 
 }  // namespace sorvel::model

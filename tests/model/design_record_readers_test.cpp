@@ -25,16 +25,14 @@ namespace {
 namespace j = sorvel::json;
 
 // The named readers of the field `key` of `record`, looked up past the optional, list and map
-// holders around the record it holds.
+// holders around the record it holds (a holder's own readers are not the record's).
 const j::NamedReaders* readers_of_field(const j::RecordInfo& record, std::string_view key) {
   for (std::uint32_t i = 0; i < record.count; ++i) {
     if (record.fields[i].key != key) continue;
     const j::TypeOps* type = record.fields[i].type;
     while (type->tag == j::TypeTag::Optional || type->tag == j::TypeTag::List ||
-           type->tag == j::TypeTag::Map) {
-      if (j::named_readers_of(*type) != nullptr) break;
+           type->tag == j::TypeTag::Map)
       type = type->elem;
-    }
     return j::named_readers_of(*type);
   }
   return nullptr;

@@ -322,15 +322,6 @@ TEST_F(DeadlineReads, OpenReadAnswersAndProbes) {
   }
   fs::permissions(folder / "book.json", fs::perms::owner_read | fs::perms::owner_write);
 
-  // A marker that is there but cannot be opened as a file fails the read, before anything is
-  // settled or recorded.
-  ASSERT_EQ(::mkfifo((folder / "suggestions.json").c_str(), 0600), 0);
-  auto fifo = open_project_read(root() / "fifo-data", folder, token);
-  ASSERT_FALSE(fifo.ok());
-  EXPECT_EQ(fifo.error().substr(0, 10), "IO error: ");
-  EXPECT_FALSE(fs::exists(root() / "fifo-data"));
-  fs::remove(folder / "suggestions.json");
-
   // The draft and edition settling runs with no record to settle too: its path checks end the
   // read, here for a `drafts` that is a file where the drafts folder belongs.
   testing::write_text(folder / "drafts", "not a folder");

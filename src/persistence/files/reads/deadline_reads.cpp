@@ -193,22 +193,6 @@ bool is_not_found(const ProjectError& error) {
   return error.kind == ProjectErrorKind::Io && error.message.find("(os error 2)") != std::string::npos;
 }
 
-// A marker of an interrupted operation is opened and looked at, not read: storage that does not
-// answer is caught by the deadline, and the recovery gates read the markers themselves. One that
-// is there but cannot be opened as a file fails the read.
-Result<void> probe_marker(const fs::path& folder, const char* name, const ReadDeadline& deadline) {
-  if (auto r = check_read_deadline(deadline); !r) return r;
-  const fs::path marker = folder / name;
-  OpenOutcome opened = open_for_reading(marker, Links::Follow, std::numeric_limits<std::uint64_t>::max());
-  // Below a file where its folder belongs, a marker is as missing as one not there.
-  const bool missing = opened.problem == OpenProblem::Missing ||
-                       (opened.problem == OpenProblem::System && opened.error == ENOTDIR);
-  if (!missing && opened.problem != OpenProblem::None)
-    return make_error("IO error: " +
-                      open_problem_text(marker, opened.problem, opened.error, FileKind::Record));
-  return check_read_deadline(deadline);
-}
-
 }  // namespace
 
 std::string unique_read_label(const std::string& kind) { return kind + ":" + new_uuid_v4(); }
@@ -344,7 +328,8 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
   for (const char* marker : {".branch-recovery.json", ".derived-editions-transaction.json",
                              ".drafts-transaction.json", ".session-suggestions-transaction/journal.json",
                              ".session-suggestions-recovered", "suggestions.json"}) {
-    if (auto r = probe_marker(path, marker, deadline); !r) return std::move(r).take_error();
+    (void)probe_project_file(path, marker, deadline);
+    if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   }
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
 

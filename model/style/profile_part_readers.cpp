@@ -14,7 +14,6 @@
 #include "json/record_entries.hpp"
 #include "json/text.hpp"
 #include "model/style/design_readers.hpp"
-#include "model/style/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -131,15 +130,10 @@ Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_laye
 }
 Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers_from_value(
     const j::Value& value) {
-  return deserialize_optional_print_artwork_layers_value(value);
+  return j::read_optional_records_from_value<PrintArtworkLayer>(value);
 }
-// Null is none; a list goes to the fonts' list reader; anything else is not a sequence.
 Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(const j::Value& value) {
-  if (value.is_null()) return std::optional<std::vector<CustomFont>>{};
-  if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
-  auto fonts = read_custom_fonts_from_values(value.as_array());
-  if (!fonts) return std::move(fonts).take_error();
-  return std::optional<std::vector<CustomFont>>(std::move(fonts).value());
+  return j::read_optional_records_from_value<CustomFont>(value);
 }
 
 // ---- style profile from JSON text ---------------------------------------------------------------

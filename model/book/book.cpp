@@ -747,10 +747,10 @@ namespace {
 [[maybe_unused]] const bool kBookListReadersNamed[] = {
     j::read_through(kPovsOps, list_readers_v<ChapterDesignPov, &read_chapter_design_povs_from_values,
                                              &read_chapter_design_povs_from_values_2>),
-    j::read_through(j::type_ops_v<std::vector<StyleProfile>>,
+    j::read_through(kStyleProfileListOps,
                     list_readers_v<StyleProfile, &read_style_profiles_from_values,
                                    &read_style_profiles_from_values_2>),
-    j::read_through(j::type_ops_v<std::vector<ChapterDesign>>,
+    j::read_through(kChapterDesignListOps,
                     borrowed_list_readers_v<ChapterDesign, &read_chapter_designs_from_values>)};
 }  // namespace
 

@@ -123,6 +123,7 @@ struct HttpsClient::Handles {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;                  // holds the connection cache the easy handle's transfers reuse
   char error_text[CURL_ERROR_SIZE] = {0};  // the handle keeps pointing here between requests
+  long status = 0;                         // of the last request's final response
   ~Handles() {
     if (multi != nullptr) api->multi_cleanup(multi);
     if (easy != nullptr) api->easy_cleanup(easy);
@@ -133,6 +134,8 @@ HttpsClient::HttpsClient(std::unique_ptr<Handles> handles) : handles_(std::move(
 HttpsClient::HttpsClient(HttpsClient&&) noexcept = default;
 HttpsClient& HttpsClient::operator=(HttpsClient&&) noexcept = default;
 HttpsClient::~HttpsClient() = default;
+
+long HttpsClient::last_status() const { return handles_->status; }
 
 Result<HttpsClient> HttpsClient::create() {
   std::string unavailable;
@@ -203,6 +206,8 @@ Result<HttpsResponseHead> HttpsClient::get(const HttpsRequest& request, const Ht
 
   t.started = std::chrono::steady_clock::now();
   const CURLcode code = perform(api, handles_->multi, c, request, t);
+  handles_->status = 0;
+  if (t.head_ended) api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &handles_->status);
   if (t.stop_reason) return make_error(*t.stop_reason);
   if (code != CURLE_OK) {
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||

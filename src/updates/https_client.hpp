@@ -91,6 +91,9 @@ class HttpsClient {
   // in `failure` when given: no connection, a failed name lookup or a time-out is Unreachable).
   Result<HttpsResponseHead> get(const HttpsRequest& request, const HttpsCallbacks& callbacks,
                                 HttpsFailure* failure = nullptr);
+  // The status of the last request's final response as far as it came (0 when no head came),
+  // also when the request then failed.
+  long last_status() const;
   // The body is gathered up to `limit` bytes; a longer one fails as TooLarge.
   Result<HttpsDocument> get_document(const HttpsRequest& request, std::size_t limit,
                                      HttpsFailure* failure = nullptr);

@@ -92,6 +92,9 @@ TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
   server->route("/gone.ttf", {404, std::string(4096, 'x')});
   HttpsTestServer::Route cut_gone{404, std::string(4096, 'x')};
   cut_gone.send_bytes = 10;
+  HttpsTestServer::Route gone_empty{404, std::string(4096, 'x')};
+  gone_empty.send_bytes = 0;  // the head whole, then the connection closes
+  server->route("/css2?family=GoneEmpty:ital,wght@0,400", gone_empty);
   server->route("/css2?family=CutGone:ital,wght@0,400", cut_gone);
   server->route("/w.woff2", {200, "wOF2 data"});
   server->route("/huge.ttf", {200, kTrueType + std::string(4096, 'x')});
@@ -111,6 +114,7 @@ TEST_F(WebFontDownload, FailuresAreSentencesForTheAuthor) {
       {"CutFace", "Could not download \"CutFace\"."},
       {"GoneFace", "\"GoneFace\" is not available on Google Fonts."},
       {"CutGone", "\"CutGone\" is not available on Google Fonts."},
+      {"GoneEmpty", "\"GoneEmpty\" is not available on Google Fonts."},
   };
   for (const Case& c : cases) {
     auto faces = download_web_font_faces(c.family, {"regular"}, service);

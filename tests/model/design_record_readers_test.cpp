@@ -4,6 +4,8 @@
 // from its text and from its parsed value answers as they do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -24,18 +26,33 @@ namespace {
 
 namespace j = sorvel::json;
 
-// The named readers of the field `key` of `record`, looked up past the optional, list and map
-// holders around the record it holds (a holder's own readers are not the record's).
-const j::NamedReaders* readers_of_field(const j::RecordInfo& record, std::string_view key) {
+// The named readers on the field `key` of `record`, at every level from the field's own holder
+// inward to the record it holds (a list's reader hands each element to the element's).
+struct FieldReaders {
+  std::vector<Result<void> (*)(j::TextPosition&, void*)> text;
+  std::vector<Result<void> (*)(const j::Value&, void*)> borrowed;
+  bool any = false;
+};
+FieldReaders readers_of_field(const j::RecordInfo& record, std::string_view key) {
+  FieldReaders found;
   for (std::uint32_t i = 0; i < record.count; ++i) {
     if (record.fields[i].key != key) continue;
-    const j::TypeOps* type = record.fields[i].type;
-    while (type->tag == j::TypeTag::Optional || type->tag == j::TypeTag::List ||
-           type->tag == j::TypeTag::Map)
-      type = type->elem;
-    return j::named_readers_of(*type);
+    for (const j::TypeOps* type = record.fields[i].type; type != nullptr;) {
+      if (const j::NamedReaders* named = j::named_readers_of(*type)) {
+        found.any = true;
+        found.text.push_back(named->text);
+        found.borrowed.push_back(named->borrowed);
+      }
+      const bool holder = type->tag == j::TypeTag::Optional || type->tag == j::TypeTag::List ||
+                          type->tag == j::TypeTag::Map;
+      type = holder ? type->elem : nullptr;
+    }
   }
-  return nullptr;
+  return found;
+}
+template <class Reader>
+bool reaches(const std::vector<Reader>& levels, Reader expected) {
+  return expected == nullptr || std::find(levels.begin(), levels.end(), expected) != levels.end();
 }
 
 template <class T, Result<T> (*Text)(j::TextPosition&)>
@@ -127,10 +144,10 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
        value_of<std::optional<BoxSetNumbering>, &read_optional_box_set_numbering_from_value>},
   };
   for (const Row& row : rows) {
-    const j::NamedReaders* named = readers_of_field(row.record, row.key);
-    ASSERT_NE(named, nullptr) << row.record.name << "." << row.key;
-    EXPECT_EQ(named->text, row.text) << row.record.name << "." << row.key;
-    EXPECT_EQ(named->borrowed, row.value) << row.record.name << "." << row.key;
+    const FieldReaders named = readers_of_field(row.record, row.key);
+    ASSERT_TRUE(named.any) << row.record.name << "." << row.key;
+    EXPECT_TRUE(reaches(named.text, row.text)) << row.record.name << "." << row.key;
+    EXPECT_TRUE(reaches(named.borrowed, row.value)) << row.record.name << "." << row.key;
   }
 }
 

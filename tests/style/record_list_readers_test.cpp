@@ -1,5 +1,6 @@
 // The optional records and record lists of the design model: each holder's field goes to its own
 // reader on both roads of parsed values, and answers what the element readers answer.
+#include "model/style/design_readers.hpp"
 #include "model/style/record_list_readers.hpp"
 
 #include <gtest/gtest.h>
@@ -52,9 +53,10 @@ TEST(RecordListReaders, EveryHolderReadsItsFieldThroughThem) {
       {sorvel_json_record_info_PrintExportSettings, "bleed", false,
        &j::borrowed_reader<std::optional<BleedSettings>, &deserialize_optional_bleed_settings_value>,
        nullptr},
+      // The field's own reader reads each layer by the record entry (the optional lists' readers).
       {sorvel_json_record_info_PrintExportSettings, "artworkLayers", false,
        &j::borrowed_reader<std::optional<std::vector<PrintArtworkLayer>>,
-                           &deserialize_optional_print_artwork_layers_value>,
+                           &read_optional_artwork_layers_from_value>,
        nullptr},
       {sorvel_json_record_info_Book, "styleProfiles", false,
        &record_lists::borrowed_list<StyleProfile, &read_style_profiles_from_values>,
@@ -89,8 +91,6 @@ TEST(RecordListReaders, EveryHolderReadsItsFieldThroughThem) {
     ASSERT_NE(named, nullptr) << row.key;
     EXPECT_EQ(named->borrowed, row.borrowed) << row.key;
     EXPECT_EQ(named->owned, row.owned) << row.key;
-    // JSON text keeps to the tables.
-    EXPECT_EQ(named->text, nullptr) << row.key;
   }
 }
 

@@ -104,6 +104,12 @@ Result<updates::HttpsDocument> fetch(updates::HttpsClient& client, const updates
     document.body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
   };
   auto head = client.get(request, callbacks, &failure);
+  // A head that came whole before the body broke off still answers by its status.
+  const long status = client.last_status();
+  if (!head && !refused && status > 0 && (status < 200 || status > 299)) {
+    document.status = status;
+    refused = true;
+  }
   if (refused) {
     failure = updates::HttpsFailure::None;
     return document;

@@ -57,7 +57,7 @@ TEST(RecordListReaders, EveryHolderReadsItsFieldThroughThem) {
       {sorvel_json_record_info_PrintExportSettings, "artworkLayers", false,
        &j::borrowed_reader<std::optional<std::vector<PrintArtworkLayer>>,
                            &read_optional_artwork_layers_from_value>,
-       nullptr},
+       &j::owned_reader<std::optional<std::vector<PrintArtworkLayer>>, &read_optional_artwork_layers_from_value>},
       {sorvel_json_record_info_Book, "styleProfiles", false,
        &record_lists::borrowed_list<StyleProfile, &read_style_profiles_from_values>,
        &record_lists::owned_list<StyleProfile, &read_style_profiles_from_values_2>},

@@ -43,8 +43,9 @@ bool section_is_sound(const CompanionSection& s, std::string_view record_id) {
 namespace {
 // A companion's image is read from a parsed value through the image reader.
 constexpr j::TypeOps kCompanionImageOps = j::type_ops_v<ImageAsset>;
-[[maybe_unused]] const bool kCompanionImageReaderNamed =
-    j::read_through(kCompanionImageOps, j::value_readers_v<ImageAsset, &read_image_asset_from_value_2>);
+[[maybe_unused]] const bool kCompanionImageReaderNamed = j::read_through(
+    kCompanionImageOps,
+    j::value_and_text_readers_v<ImageAsset, &read_image_asset_from_value_2, &read_image_asset>);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(CompanionAsset, "CompanionAsset", j::refuse_unknown_keys(),

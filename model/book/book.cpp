@@ -20,6 +20,15 @@ namespace j = sorvel::json;
 
 namespace {
 
+// One value of `T` read by `type` from a value handed over; the value is gone after the call.
+template <class T>
+Result<T> take_value_as(const j::TypeOps& type, j::Value&& in) {
+  j::Value held = std::move(in);
+  T out{};
+  if (auto r = j::engine::take_value(type, &out, held); !r) return std::move(r).take_error();
+  return out;
+}
+
 Result<void> read_shelf_style_profiles(const j::Value& in, ShelfStyleProfiles& out) {
   out.items.clear();
   if (!in.is_array()) return {};
@@ -260,10 +269,12 @@ namespace {
 constexpr j::TypeOps kIdentityPresentationOps = j::type_ops_v<StoryBlockPresentation>;
 constexpr j::TypeOps kOptionalIdentityPresentationOps =
     j::holder_ops<std::optional<StoryBlockPresentation>>(&kIdentityPresentationOps);
-[[maybe_unused]] const bool kIdentityPresentationReadersNamed = j::read_through(
-    kIdentityPresentationOps,
-    j::value_and_text_readers_v<StoryBlockPresentation, &read_story_block_presentation_from_value_2,
-                                &read_story_block_presentation>);
+constexpr j::NamedReaders kIdentityPresentationReaders{
+    &j::owned_reader<StoryBlockPresentation, &deserialize_story_block_presentation_value>,
+    &j::borrowed_reader<StoryBlockPresentation, &read_story_block_presentation_from_value_2>, nullptr,
+    &j::text_reader<StoryBlockPresentation, &read_story_block_presentation>};
+[[maybe_unused]] const bool kIdentityPresentationReadersNamed =
+    j::read_through(kIdentityPresentationOps, kIdentityPresentationReaders);
 [[maybe_unused]] const bool kIdentityPresentationWritersNamed = SORVEL_JSON_WRITE_THROUGH(
     kIdentityPresentationOps, StoryBlockPresentation, write_story_block_presentation,
     write_story_block_presentation, write_story_block_presentation);
@@ -340,10 +351,21 @@ constexpr j::TypeOps kAssetOps = j::type_ops_v<ImageAsset>;
 constexpr j::TypeOps kAssetsOps = j::holder_ops<std::vector<ImageAsset>>(&kAssetOps);
 [[maybe_unused]] const bool kBookRecordReadersNamed[] = {
     j::read_through(kRunOps, j::value_readers_v<TextRun, &read_text_run_from_value>),
-    j::read_through(kAssetOps, j::value_readers_v<ImageAsset, &read_image_asset_from_value_2>)};
+    j::read_through(kAssetOps, j::value_readers_v<ImageAsset, &read_image_asset_from_value_2>),
+    j::read_through(kAssetOps, j::text_readers_v<ImageAsset, &read_image_asset>)};
+// An identity handed over is read by the consuming reader; registered first, so the value
+// readers below fill only the borrowing road.
+constexpr j::TypeOps kIdentityTaken = j::type_ops_v<BookBlockIdentity>;
+constexpr j::NamedReaders kIdentityTakenReaders{
+    &j::owned_reader<BookBlockIdentity, &read_book_block_identity_from_value_2>, nullptr, nullptr, nullptr};
+[[maybe_unused]] const bool kIdentityTakenNamed = j::read_through(kIdentityOps, kIdentityTakenReaders);
 }  // namespace
-SORVEL_JSON_NAMED_VALUE_READER(kGoalOps, BookGoal, read_book_goal_from_value)
-SORVEL_JSON_NAMED_VALUE_READER(kIdentityOps, BookBlockIdentity, read_book_block_identity_from_value_2)
+Result<BookBlockIdentity> read_book_block_identity_from_value_2(j::Value&& value) {
+  return take_value_as<BookBlockIdentity>(kIdentityTaken, std::move(value));
+}
+SORVEL_JSON_NAMED_READERS(kGoalOps, BookGoal, read_book_goal_from_value, read_book_goal)
+SORVEL_JSON_NAMED_READERS(kIdentityOps, BookBlockIdentity, read_book_block_identity_from_value,
+                          read_book_block_identity)
 SORVEL_JSON_NAMED_VALUE_READER(kTerminologyOps, TerminologySettings, read_terminology_settings_from_value_2)
 SORVEL_JSON_NAMED_READERS(kPovOps, ChapterDesignPov, read_chapter_design_pov_from_value,
                           read_chapter_design_pov)
@@ -396,7 +418,8 @@ namespace {
 // The book's `exportSettings` read from a parsed value goes through the export settings reader.
 constexpr j::TypeOps kExportSettingsOps = j::type_ops_v<ExportSettings>;
 [[maybe_unused]] const bool kExportSettingsReaderNamed = j::read_through(
-    kExportSettingsOps, j::value_readers_v<ExportSettings, &read_export_settings_from_value>);
+    kExportSettingsOps,
+    j::value_and_text_readers_v<ExportSettings, &read_export_settings_from_value, &read_export_settings>);
 }  // namespace
 
 namespace {
@@ -471,6 +494,9 @@ SORVEL_JSON_NAMED_TEXT_READER(kStoredMusicNodeOps, StoredMusicNode, read_stored_
 SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOptions{},
                          j::field<&StoredMusicSection::sections>("sections", j::defaulted),
                          j::field<&StoredMusicSection::nodes>("nodes", j::defaulted, {}, &kStoredMusicNodesOps));
+// The stored view's `sections`, and every section's own, go through the stored section reader.
+SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<StoredMusicSection>, StoredMusicSection,
+                              read_stored_music_section)
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
                          j::field<&StoredMusicBook::sections>("sections", j::defaulted));
@@ -480,6 +506,7 @@ SORVEL_JSON_RECORD_TABLE(Metadata, "Metadata", j::RecordOptions{},
                                                                   j::optional_defaulted, {},
                                                                   &kOptionalExperimentalBranchOps),
                          j::field<&Metadata::world_companion>("worldCompanion", j::optional_defaulted));
+SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<Metadata>, Metadata, read_stored_metadata)
 
 SORVEL_JSON_RECORD_TABLE(StoredBookView, "Stored", j::RecordOptions{}, j::field<&StoredBookView::id>("id"),
                          j::field<&StoredBookView::metadata>("metadata"),
@@ -639,7 +666,36 @@ Result<std::optional<WritingCompanionPreferences>> read_writing_companion_prefer
   return j::read_text<std::optional<WritingCompanionPreferences>>(text);
 }
 Result<Book> deserialize_book(std::string_view text) { return j::read_text<Book>(text); }
-Result<Book> deserialize_book_value(const j::Value& value) { return j::read_value<Book>(value); }
+namespace {
+// The book's own table, without the readers below, so that they do not loop.
+constexpr j::TypeOps kBookTable = j::type_ops_v<Book>;
+
+Result<Book> take_book_value(j::Value&& value) {
+  if (value.is_object()) return read_book_from_value_2(std::move(value));
+  if (!value.is_array()) return make_error(j::invalid_type_message(value, "struct Book"));
+  return take_value_as<Book>(kBookTable, std::move(value));
+}
+}  // namespace
+
+Result<Book> read_book_from_value(const j::Value& object) {
+  return j::read_value_as<Book>(kBookTable, object);
+}
+Result<Book> read_book_from_value_2(j::Value&& object) {
+  return take_value_as<Book>(kBookTable, std::move(object));
+}
+Result<Book> visit_book(const j::Value& elements) { return j::read_value_as<Book>(kBookTable, elements); }
+Result<Book> deserialize_book_value(const j::Value& value) {
+  if (value.is_object()) return read_book_from_value(value);
+  if (value.is_array()) return visit_book(value);
+  return make_error(j::invalid_type_message(value, "struct Book"));
+}
+namespace {
+// A command's book argument and a stored book handed over are read through these.
+constexpr j::NamedReaders kBookValueReaders{&j::owned_reader<Book, &take_book_value>,
+                                            &j::borrowed_reader<Book, &deserialize_book_value>, nullptr,
+                                            nullptr};
+[[maybe_unused]] const bool kBookValueReadersNamed = j::read_through(j::type_ops_v<Book>, kBookValueReaders);
+}  // namespace
 Result<ProjectManifest> parse_project_manifest(std::string_view text) {
   return j::read_stored_document<ProjectManifest>(text);
 }

@@ -2,6 +2,7 @@
 #include "model/book/image_asset.hpp"
 
 #include "json/field_identifiers.hpp"
+#include "json/named_readers.hpp"
 #include "model/book/book_readers.hpp"
 #include "model/book/key_tables.hpp"
 
@@ -14,6 +15,10 @@ SORVEL_JSON_RECORD_TABLE(ImageAsset, "ImageAsset", j::RecordOptions{}, j::field<
                          j::field<&ImageAsset::alt_text>("altText"),
                          j::field<&ImageAsset::width_px>("widthPx"),
                          j::field<&ImageAsset::height_px>("heightPx"));
+
+// Every list of images read from text goes through the image reader (the book's and the shelf's
+// `assets`, a companion's `asset` take it over in their own descriptions).
+SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<ImageAsset>, ImageAsset, read_image_asset)
 
 Result<ImageAsset> read_image_asset_from_value_2(const j::Value& value) {
   return j::read_value<ImageAsset>(value);

@@ -207,7 +207,7 @@ const j::Value* typed_position(const j::Value& array, const j::RecordInfo* recor
   return at && *at - 1 < array.size() ? &array[*at - 1] : nullptr;
 }
 
-Result<StoredMusicBook> read_box_set_book(const j::Value& element) {
+Result<StoredMusicBook> read_stored_box_set_book(const j::Value& element) {
   StoredMusicBook book;
   if (in_typed_positions<StoredMusicBook>(element)) {
     const j::RecordInfo* typed = sorvel_json_record(j::Exact<BoxSetBook>{});
@@ -284,7 +284,7 @@ Result<StoredBookView> read_stored_book_as_opened(std::string_view text) {
   if (const j::Value* sections = at_typed(2, "sections")) STORED_TRY(read_sections(*sections, book.sections));
   if (const j::Value* books = at_typed(3, "boxSetBooks"); books && !books->is_null()) {
     std::vector<StoredMusicBook> box_set_books;
-    STORED_TRY((read_list<StoredMusicBook, read_box_set_book>(*books, box_set_books)));
+    STORED_TRY((read_list<StoredMusicBook, read_stored_box_set_book>(*books, box_set_books)));
     book.box_set_books = std::move(box_set_books);
   }
   return book;

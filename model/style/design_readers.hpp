@@ -28,8 +28,24 @@ Result<BlockStyleRules> read_block_style_rules_2(json::TextPosition& at);
 inline constexpr auto& read_block_style_rules = read_block_style_rules_2;
 Result<BlockStyleRules> read_block_style_rules_from_value(const json::Value& value);
 // A profile's `pageDecoration`: `borderStyle` required, the positional form of exactly eight.
-Result<PageDecoration> read_page_decoration_2(json::TextPosition& at);
+Result<PageDecoration> read_page_decoration(json::TextPosition& at);
+inline constexpr auto& read_page_decoration_2 = read_page_decoration;
+// The value of `pageDecoration`: null (none) or a decoration.
+Result<std::optional<PageDecoration>> read_optional_page_decoration(json::TextPosition& at);
 Result<PageDecoration> read_page_decoration_from_value_2(const json::Value& value);
+// A profile's `storyBlocks` from a parsed value left as it was, and from one handed over.
+Result<StoryBlocksStyle> read_story_blocks_style_from_value(const json::Value& value);
+Result<StoryBlocksStyle> read_story_blocks_style_from_value_2(json::Value&& value);
+// A preset from a parsed value.
+Result<StoryBlocksPreset> read_story_blocks_preset_from_value(const json::Value& value);
+// The map of `byKind`, from a parsed object left as it was and from one handed over.
+Result<std::map<std::string, StoryBlockPresentation>> read_story_block_presentations_by_kind_from_value(
+    const json::Value& object);
+Result<std::map<std::string, StoryBlockPresentation>> read_story_block_presentations_by_kind_from_value_2(
+    json::Value&& object);
+// A look handed over: an object by its keys, an array by position.
+Result<StoryBlockPresentation> deserialize_story_block_presentation_value(json::Value&& value);
+
 // A style profile read from a parsed value by its keys (the value left as it was), and the object
 // reader of a profile held as a parsed value, which hands the whole object to it.
 Result<StyleProfile> read_style_profile_from_value_2(const json::Value& value);
@@ -50,6 +66,9 @@ Result<PrintArtworkAdjustments> read_print_artwork_adjustments_from_value(const 
 // The print settings' `flipbookAnimation`: `preset` and `placement` required, the positional
 // form of exactly four.
 Result<PrintFlipbookAnimation> read_print_flipbook_animation(json::TextPosition& at);
+
+// The book's `exportSettings` from JSON text where the reader stands.
+Result<ExportSettings> read_export_settings(json::TextPosition& at);
 
 // The book's `epub` settings: `includeTableOfContents` required.
 Result<EpubExportSettings> read_epub_export_settings_2(json::TextPosition& at);

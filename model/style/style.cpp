@@ -20,6 +20,15 @@ namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
+// One value of `T` read by `type` from a value handed over; the value is gone after the call.
+template <class T>
+Result<T> take_value_as(const j::TypeOps& type, j::Value&& in) {
+  j::Value held = std::move(in);
+  T out{};
+  if (auto r = j::engine::take_value(type, &out, held); !r) return std::move(r).take_error();
+  return out;
+}
+
 // The readers of a field whose JSON text goes through a named reader and whose parsed values
 // are read by the table.
 template <class T, Result<T> (*Text)(j::TextPosition&)>
@@ -190,13 +199,38 @@ namespace {
 constexpr j::TypeOps kPresetOps = j::type_ops_v<StoryBlocksPreset>;
 constexpr j::TypeOps kPresetsOps = j::holder_ops<std::vector<StoryBlocksPreset>>(&kPresetOps);
 }  // namespace
+namespace {
+// A look handed over is read by the consuming entry; registered first, so the value readers
+// below fill only the borrowing road.
+constexpr j::TypeOps kPresentationTaken = j::type_ops_v<StoryBlockPresentation>;
+constexpr j::NamedReaders kPresentationTakenReaders{
+    &j::owned_reader<StoryBlockPresentation, &deserialize_story_block_presentation_value>, nullptr, nullptr,
+    nullptr};
+[[maybe_unused]] const bool kPresentationTakenNamed =
+    j::read_through(kPresentationOps, kPresentationTakenReaders);
+}  // namespace
+Result<StoryBlockPresentation> deserialize_story_block_presentation_value(j::Value&& value) {
+  return take_value_as<StoryBlockPresentation>(kPresentationTaken, std::move(value));
+}
 SORVEL_JSON_NAMED_TEXT_READER(kPresentationOps, StoryBlockPresentation, read_story_block_presentation)
 namespace {
 [[maybe_unused]] const bool kPresentationValueReaderNamed = j::read_through(
     kPresentationOps,
     j::value_readers_v<StoryBlockPresentation, &read_story_block_presentation_from_value_2>);
 }  // namespace
-SORVEL_JSON_NAMED_TEXT_READER(kPresetOps, StoryBlocksPreset, read_story_blocks_preset)
+SORVEL_JSON_NAMED_READERS(kPresetOps, StoryBlocksPreset, read_story_blocks_preset_from_value,
+                          read_story_blocks_preset)
+
+namespace {
+// The map of `byKind` read whole, each value through the look's entry of the same kind.
+constexpr j::TypeOps kPresentationMapRead =
+    j::holder_ops<std::map<std::string, StoryBlockPresentation>>(&kPresentationOps);
+}  // namespace
+Result<std::map<std::string, StoryBlockPresentation>> read_story_block_presentations_by_kind_from_value_2(
+    j::Value&& object) {
+  return take_value_as<std::map<std::string, StoryBlockPresentation>>(kPresentationMapRead,
+                                                                      std::move(object));
+}
 
 // `byKind`: from a parsed value the map goes through its reader; from text null is none and the
 // map is read whole, each look by the look's text reader.
@@ -222,6 +256,24 @@ SORVEL_JSON_RECORD_TABLE(StoryBlocksStyle, "StoryBlocksStyle", j::RecordOptions{
                          j::field<&StoryBlocksStyle::collection>("collection", j::optional_defaulted),
                          j::field<&StoryBlocksStyle::by_kind>("byKind", j::optional_defaulted, {}, &kByKindOps),
                          j::field<&StoryBlocksStyle::presets>("presets", j::defaulted, j::omit_empty, &kPresetsOps));
+
+namespace {
+// A profile's `storyBlocks` read from a parsed value goes through these; null is the holder's.
+constexpr j::TypeOps kStoryBlocksTable = j::type_ops_v<StoryBlocksStyle>;
+}  // namespace
+Result<StoryBlocksStyle> read_story_blocks_style_from_value(const j::Value& value) {
+  return j::read_value_as<StoryBlocksStyle>(kStoryBlocksTable, value);
+}
+Result<StoryBlocksStyle> read_story_blocks_style_from_value_2(j::Value&& value) {
+  return take_value_as<StoryBlocksStyle>(kStoryBlocksTable, std::move(value));
+}
+namespace {
+constexpr j::NamedReaders kStoryBlocksReaders{
+    &j::owned_reader<StoryBlocksStyle, &read_story_blocks_style_from_value_2>,
+    &j::borrowed_reader<StoryBlocksStyle, &read_story_blocks_style_from_value>, nullptr, nullptr};
+[[maybe_unused]] const bool kStoryBlocksReadersNamed =
+    j::read_through(j::type_ops_v<StoryBlocksStyle>, kStoryBlocksReaders);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
                          j::field<&PageDecoration::background_asset_id>("backgroundAssetId"),
@@ -277,7 +329,16 @@ SORVEL_JSON_NAMED_VALUE_READER(kCustomFontOps, CustomFont, read_custom_font_from
 SORVEL_JSON_NAMED_READERS(kBlockStyleRulesOps, BlockStyleRules, read_block_style_rules_from_value,
                           read_block_style_rules_2)
 SORVEL_JSON_NAMED_READERS(kPageDecorationOps, PageDecoration, read_page_decoration_from_value_2,
-                          read_page_decoration_2)
+                          read_page_decoration)
+namespace {
+// The value of a profile's `pageDecoration` read from text: null is none, anything else goes to
+// the decoration's reader.
+constexpr j::TypeOps kOptionalPageDecorationRead =
+    j::holder_ops<std::optional<PageDecoration>>(&kPageDecorationOps);
+}  // namespace
+Result<std::optional<PageDecoration>> read_optional_page_decoration(j::TextPosition& at) {
+  return j::read_text_as<std::optional<PageDecoration>>(kOptionalPageDecorationRead, at);
+}
 
 // ---- chapter heading layout --------------------------------------------------------------------
 
@@ -748,6 +809,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ExportSettings::emoji_appearance>("emojiAppearance", j::optional_defaulted),
     j::field<&ExportSettings::epub>("epub", j::required, {}, &kEpubSettingsOps),
     j::field<&ExportSettings::print>("print", j::required, {}, &kPrintExportOps));
+
+SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<ExportSettings>, ExportSettings, read_export_settings)
 
 Result<ExportSettings> read_export_settings_from_value(const j::Value& value) {
   return j::read_value<ExportSettings>(value);

@@ -70,7 +70,7 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
   const std::vector<Row> rows{
       {sorvel_json_record_info_Book, "tocSettings", text_of<TocSettings, &read_toc_settings>,
        value_of<TocSettings, &read_toc_settings_from_value>},
-      {sorvel_json_record_info_Book, "exportSettings", nullptr,
+      {sorvel_json_record_info_Book, "exportSettings", text_of<ExportSettings, &read_export_settings>,
        value_of<ExportSettings, &read_export_settings_from_value>},
       {sorvel_json_record_info_ExportSettings, "print", nullptr,
        value_of<PrintExportSettings, &read_print_export_settings_from_value_2>},
@@ -85,7 +85,8 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
       {sorvel_json_record_info_ShelfBookMeta, "metadata", text_of<BookMetadata, &read_book_metadata>,
        value_of<BookMetadata, &deserialize_book_metadata_value_2>},
       {sorvel_json_record_info_StoryBlocksStyle, "presets",
-       text_of<StoryBlocksPreset, &read_story_blocks_preset>, nullptr},
+       text_of<StoryBlocksPreset, &read_story_blocks_preset>,
+       value_of<StoryBlocksPreset, &read_story_blocks_preset_from_value>},
       {sorvel_json_record_info_StoryBlocksStyle, "byKind",
        text_of<std::optional<std::map<std::string, StoryBlockPresentation>>, &read_optional_by_kind>,
        nullptr},

@@ -76,7 +76,7 @@ TEST(NamedReaders, ParsedValuesOfBookAndDesignRecords) {
                            R"({"id":"i","filename":"f","mimeType":"m","widthPx":-1})");
        },
        "invalid value: integer `-1`, expected u32", "asset width"},
-      {[] { return from_value(&read_book_block_identity_from_value_2, "{}"); }, "missing field `id`",
+      {[] { return from_value(&read_book_block_identity_from_value, "{}"); }, "missing field `id`",
        "identity without id and name"},
       {[] {
          return from_value(&read_chapter_design_pov_from_value, R"({"id":"i","name":"n","designId":null})");

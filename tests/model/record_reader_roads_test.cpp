@@ -20,18 +20,21 @@ namespace {
 
 namespace j = sorvel::json;
 
-// The readers of the field `key` of `record`: the first of its description and the holders'
-// elements inside it that has any.
-const j::NamedReaders* readers_of_field(const j::RecordInfo& record, std::string_view key) {
+// Whether the field `key` of `record` reaches `reader` on one road: at its own description or
+// at a holder's element inside it (a holder's reader hands each element to the element's).
+template <class Reader>
+bool field_reaches(const j::RecordInfo& record, std::string_view key, Reader j::NamedReaders::*road,
+                   Reader reader) {
   for (std::uint32_t i = 0; i < record.count; ++i) {
     if (record.fields[i].key != key) continue;
     for (const j::TypeOps* type = record.fields[i].type; type != nullptr; type = type->elem) {
-      if (const j::NamedReaders* named = j::named_readers_of(*type)) return named;
+      if (const j::NamedReaders* named = j::named_readers_of(*type))
+        if (named->*road == reader) return true;
       if (type->tag != j::TypeTag::Optional && type->tag != j::TypeTag::List && type->tag != j::TypeTag::Map)
         break;
     }
   }
-  return nullptr;
+  return false;
 }
 
 template <class T, Result<T> (*Text)(j::TextPosition&)>
@@ -81,11 +84,15 @@ TEST(RecordReaderRoads, EveryHolderHandsItsFieldToTheNamedReader) {
        taken_of<StoryBlockPresentation, &deserialize_story_block_presentation_value>},
   };
   for (const Row& row : rows) {
-    const j::NamedReaders* named = readers_of_field(row.record, row.key);
-    ASSERT_NE(named, nullptr) << row.record.name << "." << row.key;
-    if (row.text) EXPECT_EQ(named->text, row.text) << row.record.name << "." << row.key;
-    if (row.value) EXPECT_EQ(named->borrowed, row.value) << row.record.name << "." << row.key;
-    if (row.taken) EXPECT_EQ(named->owned, row.taken) << row.record.name << "." << row.key;
+    if (row.text)
+      EXPECT_TRUE(field_reaches(row.record, row.key, &j::NamedReaders::text, row.text))
+          << row.record.name << "." << row.key;
+    if (row.value)
+      EXPECT_TRUE(field_reaches(row.record, row.key, &j::NamedReaders::borrowed, row.value))
+          << row.record.name << "." << row.key;
+    if (row.taken)
+      EXPECT_TRUE(field_reaches(row.record, row.key, &j::NamedReaders::owned, row.taken))
+          << row.record.name << "." << row.key;
   }
   // A command's book argument is read from its parsed value through the book's entry.
   const j::NamedReaders* book = j::named_readers_of(j::type_ops_v<Book>);

@@ -339,6 +339,11 @@ constexpr j::TypeOps kOptionalPageDecorationRead =
 Result<std::optional<PageDecoration>> read_optional_page_decoration(j::TextPosition& at) {
   return j::read_text_as<std::optional<PageDecoration>>(kOptionalPageDecorationRead, at);
 }
+namespace {
+[[maybe_unused]] const bool kOptionalPageDecorationReaderNamed = j::read_through(
+    kOptionalPageDecorationOps,
+    j::text_readers_v<std::optional<PageDecoration>, &read_optional_page_decoration>);
+}  // namespace
 
 // ---- chapter heading layout --------------------------------------------------------------------
 

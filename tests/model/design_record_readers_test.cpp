@@ -123,6 +123,8 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
       {sorvel_json_record_info_StyleProfile, "pageDecoration",
        text_of<PageDecoration, &read_page_decoration_2>,
        value_of<PageDecoration, &read_page_decoration_value>},
+      {sorvel_json_record_info_StyleProfile, "pageDecoration",
+       text_of<std::optional<PageDecoration>, &read_optional_page_decoration>, nullptr},
       {sorvel_json_record_info_StyleProfile, "chapterHeadingLayout",
        text_of<std::optional<ChapterHeadingLayout>, &read_optional_heading_layout>, nullptr},
       {sorvel_json_record_info_StyleProfile, "pageFurniture",

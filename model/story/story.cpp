@@ -610,7 +610,9 @@ namespace {
 constexpr j::TypeOps kOverridesOps = j::type_ops_v<ChapterDesignOverrides>;
 constexpr j::TypeOps kOptionalOverridesOps =
     j::holder_ops<j::BoxedOptional<ChapterDesignOverrides>>(&kOverridesOps);
-constexpr j::TypeOps kScenePlansOps = j::type_ops_v<ScenePlans>;
+constexpr j::TypeOps kScenePlanOps = j::type_ops_v<ScenePlan>;
+constexpr j::TypeOps kScenePlanMapOps = j::holder_ops<std::map<std::string, ScenePlan>>(&kScenePlanOps);
+constexpr j::TypeOps kScenePlansOps = j::holder_ops<ScenePlans>(&kScenePlanMapOps);
 [[maybe_unused]] const bool kChapterPartsReadersNamed[] = {
     j::read_through(kOverridesOps,
                     j::value_readers_v<ChapterDesignOverrides, &read_chapter_design_overrides_from_value>),
@@ -618,6 +620,8 @@ constexpr j::TypeOps kScenePlansOps = j::type_ops_v<ScenePlans>;
 }  // namespace
 // From a chapter's buffered content as well.
 SORVEL_JSON_NAMED_CONTENT_READER(kOverridesOps, ChapterDesignOverrides, read_chapter_design_overrides)
+// Each value of a chapter's `scenePlans` read from its buffered content.
+SORVEL_JSON_NAMED_CONTENT_READER(kScenePlanOps, ScenePlan, read_scene_plan)
 
 void write_content_node(const ContentNode& node, std::string& out, int depth) {
   j::write_pretty_at(node, out, depth);

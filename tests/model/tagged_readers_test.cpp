@@ -18,6 +18,11 @@
 #include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
+// The reader of one scene plan from a chapter's buffered content, beside the plan's table.
+Result<ScenePlan> read_scene_plan(json::Value&& content);
+}  // namespace sorvel::model
+
+namespace sorvel::model {
 namespace {
 
 using test_support::read_error;
@@ -699,6 +704,9 @@ TEST(NamedReaders, TheOutlineAndItsBlocksReadThroughTheirOwn) {
             (&content_reader<PlaylistPresentation, &read_playlist_presentation>));
   EXPECT_EQ(content_reader_of(element_type(sorvel_json_record_info_SocialPostBlock, "comments")),
             (&content_reader<SocialPostComment, &read_social_post_comment>));
+  // A chapter's scene plans: each value of the map inside the optional holder.
+  EXPECT_EQ(content_reader_of(*element_type(sorvel_json_record_info_Chapter, "scenePlans").elem),
+            (&content_reader<ScenePlan, &read_scene_plan>));
 }
 
 TEST(NamedReaders, BufferedReadersAnswerByTheBufferedRules) {

@@ -20,6 +20,7 @@
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/chapters/chapter_opener.hpp"
 #include "src/export/print/artwork/page_artwork.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/furniture/page_colour.hpp"
@@ -685,12 +686,7 @@ class SectionComposer {
 
   float content_height(std::span<const model::ContentNode> nodes) const {
     const float width = context_.page_width_mm - context_.margin_inner_mm - context_.margin_outer_mm;
-    const float per_character = 0.45f * base_ * mm_per_pt;
-    std::uint64_t characters = 60;
-    if (per_character > 0) {
-      const float quotient = std::floor(width / per_character);
-      characters = quotient >= 1 ? static_cast<std::uint64_t>(quotient) : 1;
-    }
+    const std::uint64_t characters = characters_per_line(width, base_);
     const d::ContentHeightContext measuring{c_.style, width,
                                             c_.layout ? &c_.layout->measurer : context_.measurer,
                                             context_.font_table, context_.line_scale};

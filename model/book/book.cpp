@@ -436,6 +436,10 @@ constexpr j::TypeOps kChapterDesignListOps =
     j::read_through(kChapterDesignElementOps,
                     j::value_and_text_readers_v<ChapterDesign, &read_named_chapter_design_from_value,
                                                 &read_chapter_design>)};
+// The book's and the style file's profiles are written through the profile's writers too.
+[[maybe_unused]] const bool kProfileWritersNamed =
+    SORVEL_JSON_WRITE_THROUGH(kStyleProfileElementOps, StyleProfile, write_style_profile,
+                              write_style_profile_pretty, style_profile_to_value);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(

@@ -116,6 +116,8 @@ Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_v
 
 // One element of `book.json`'s `styleProfiles` or `styles.json`'s `profiles`, from JSON text.
 Result<StyleProfile> read_style_profile_text2(json::TextPosition& at);
+// A profile from the JSON reader where it stands; the entry above reads through it.
+Result<StyleProfile> read_style_profile(json::TextPosition& at);
 
 // A chapter design: from JSON text, and from a parsed object (`id` and `name` read here, the
 // other entries held aside for its overrides). The overrides take the held entries whose keys

@@ -138,9 +138,8 @@ Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_v
 
 // ---- style profile from JSON text ---------------------------------------------------------------
 
-Result<StyleProfile> read_style_profile_text2(j::TextPosition& at) {
-  return j::read_text_at<StyleProfile>(at);
-}
+Result<StyleProfile> read_style_profile(j::TextPosition& at) { return j::read_text_at<StyleProfile>(at); }
+Result<StyleProfile> read_style_profile_text2(j::TextPosition& at) { return read_style_profile(at); }
 
 // ---- chapter designs -----------------------------------------------------------------------------
 

@@ -538,12 +538,22 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&StyleProfile::note_numbering>("noteNumbering", j::optional_defaulted),
     j::field<&StyleProfile::built_in_key>("builtInKey"), j::field<&StyleProfile::is_custom>("isCustom"));
 
+namespace {
+// Read by a copy of the profile's description: the readers below are given to the description
+// itself, so reading through it would call them again.
+constexpr j::TypeOps kStyleProfileTable = j::type_ops_v<StyleProfile>;
+}  // namespace
 Result<StyleProfile> read_style_profile_from_value_2(const j::Value& value) {
-  return j::read_value<StyleProfile>(value);
+  return j::read_value_as<StyleProfile>(kStyleProfileTable, value);
 }
 Result<StyleProfile> read_style_profile_from_value(const j::Value& value) {
   return read_style_profile_from_value_2(value);
 }
+namespace {
+// A profile handed in as a parsed value (a command's argument) goes through its reader.
+[[maybe_unused]] const bool kStyleProfileValueReaderNamed = j::read_through(
+    j::type_ops_v<StyleProfile>, j::value_readers_v<StyleProfile, &read_style_profile_from_value>);
+}  // namespace
 Result<StyleProfile> read_style_profile_object(const j::Value& object) {
   return read_style_profile_from_value(object);
 }

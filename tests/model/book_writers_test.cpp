@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "json/record.hpp"
 #include "json/stored_text.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
+#include "model/style/design_readers.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/read_error.hpp"
 
@@ -577,6 +579,20 @@ bool has_named_writers() {
 
 // Every writer of these records goes through their named writers, a holder's included, so the
 // book file holds exactly what they write.
+// A book's and a style file's profiles are written by the profile's writers, and a profile
+// handed in as a parsed value is read by its reader.
+TEST(NamedWriters, ProfilesInTheBookWriteAndReadThroughTheirOwnRoutines) {
+  const json::TypeOps* element = nullptr;
+  for (std::uint32_t i = 0; i < sorvel_json_record_info_Book.count; ++i)
+    if (sorvel_json_record_info_Book.fields[i].key == std::string_view("styleProfiles"))
+      element = sorvel_json_record_info_Book.fields[i].type->elem;
+  ASSERT_NE(element, nullptr);
+  EXPECT_NE(json::named_writers_of(*element), nullptr);
+  const json::NamedReaders* profile = json::named_readers_of(json::type_ops_v<StyleProfile>);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->borrowed, (&json::borrowed_reader<StyleProfile, &read_style_profile_from_value>));
+}
+
 TEST(NamedWriters, HoldersWriteTheirRecordsThroughThem) {
   EXPECT_TRUE((has_named_writers<PageSettings>() && has_named_writers<SprayedEdges>() &&
                has_named_writers<BleedSettings>() && has_named_writers<ChapterDesign>() &&

@@ -14,12 +14,12 @@ using record_lists::taken_by_table;
 
 Result<std::optional<EbookTypographyOverride>> deserialize_optional_ebook_typography_override_value(
     const j::Value& value) {
-  return deserialize_optional_record_value<EbookTypographyOverride, &by_table<EbookTypographyOverride>>(
+  return deserialize_optional_record_value<EbookTypographyOverride, &read_ebook_typography_override_value>(
       value);
 }
 Result<std::optional<PageFurnitureStyle>> deserialize_optional_page_furniture_style_value(
     const j::Value& value) {
-  return deserialize_optional_record_value<PageFurnitureStyle, &by_table<PageFurnitureStyle>>(value);
+  return deserialize_optional_record_value<PageFurnitureStyle, &read_page_furniture_style_value>(value);
 }
 Result<std::optional<PrintArtworkRect>> deserialize_optional_print_artwork_rect_value(const j::Value& value) {
   return deserialize_optional_record_value<PrintArtworkRect, &by_table<PrintArtworkRect>>(value);
@@ -63,13 +63,13 @@ Result<std::vector<CustomFont>> read_custom_fonts_from_values_2(j::Array&& eleme
   return take_each<CustomFont, &taken_by_table<CustomFont>>(std::move(elements));
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_from_values(const j::Array& elements) {
-  return read_each<StoryBlocksPreset, &by_table<StoryBlocksPreset>>(elements);
+  return read_each<StoryBlocksPreset, &read_story_blocks_preset_from_value>(elements);
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_from_values_2(j::Array&& elements) {
   return take_each<StoryBlocksPreset, &taken_by_table<StoryBlocksPreset>>(std::move(elements));
 }
 Result<std::vector<ChapterDesign>> read_chapter_designs_from_values(const j::Array& elements) {
-  return read_each<ChapterDesign, &by_table<ChapterDesign>>(elements);
+  return read_each<ChapterDesign, &read_named_chapter_design_from_value>(elements);
 }
 Result<std::vector<BriefPdfSection>> read_brief_pdf_sections_from_values(const j::Array& elements) {
   return read_each<BriefPdfSection, &read_brief_pdf_section_element>(elements);

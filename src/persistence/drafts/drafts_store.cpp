@@ -1,6 +1,7 @@
 #include "src/persistence/drafts/drafts_store.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include "json/text.hpp"
@@ -134,11 +135,28 @@ model::DraftsState default_drafts_state(const fs::path& project) {
   return state;
 }
 
+namespace {
+// A list that is there but cannot be used is kept beside the new one under a name of its own,
+// never written over: the drafts it named stay findable.
+Result<void> keep_unusable_list_aside(const fs::path& project) {
+  const fs::path list = project / kDraftsListFile;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(list, ec))) return {};
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  fs::rename(list, project / ("drafts.unreadable-" + std::to_string(now) + ".json"), ec);
+  if (ec) return make_error("The list of drafts could not be saved.");
+  return {};
+}
+}  // namespace
+
 Result<model::DraftsState> load_or_create_drafts_index(const fs::path& project) {
   StorageGuard guard = storage_lock();
   if (auto r = check_draft_paths(project); !r) return std::move(r).take_error();
   if (auto book = locate_book_file(project); !book) return make_error(format_project_error(book.error()));
   if (auto state = load_drafts_index(project)) return std::move(*state);
+  if (auto kept = keep_unusable_list_aside(project); !kept) return std::move(kept).take_error();
   model::DraftsState state = default_drafts_state(project);
   if (auto r = save_drafts_index(project, state); !r) return std::move(r).take_error();
   return state;

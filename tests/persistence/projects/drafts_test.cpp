@@ -146,6 +146,22 @@ TEST_F(Drafts, UnusableListsReadAsAbsent) {
   EXPECT_FALSE(state->drafts[1].created_at.empty());
 }
 
+// A list that cannot be read is not written over by the list a change starts afresh: it is kept
+// beside it, every draft it named still there to find.
+TEST_F(Drafts, AChangeKeepsAnUnusableListAside) {
+  const std::string damaged =
+      R"({"version":1,"activeDraftId":"draft-1","drafts":[{"id":"draft-1","wordCount":1.5},{"id":"draft-2","name":"Second"}]})";
+  write_text(project_ / "drafts.json", damaged);
+  auto created = create_draft(project_, std::string("Third"));
+  ASSERT_TRUE(created) << created.error();
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(project_))
+    if (entry.path().filename().string().starts_with("drafts.unreadable-")) aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(read_text(aside[0]), damaged);
+  EXPECT_TRUE(fs::exists(project_ / "drafts.json"));
+}
+
 TEST_F(Drafts, CreateRenameSwitchDeleteRoundTrip) {
   const std::string first_text = book();
   auto created = create_draft(project_, std::string("  Second  "));

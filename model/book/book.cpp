@@ -12,8 +12,8 @@
 #include "model/book/stored_outline.hpp"
 #include "model/story/story_readers.hpp"
 #include "model/book/pov_list_readers.hpp"
-#include "model/style/design_readers.hpp"
-#include "model/style/record_list_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
+#include "model/style/readers/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -1,7 +1,7 @@
 #include "model/book/pov_list_readers.hpp"
 
 #include "model/book/book_readers.hpp"
-#include "model/style/record_list_readers.hpp"
+#include "model/style/readers/record_list_readers.hpp"
 
 namespace sorvel::model {
 

@@ -3,7 +3,7 @@
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
-#include "model/style/record_list_readers.hpp"
+#include "model/style/readers/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

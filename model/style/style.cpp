@@ -10,11 +10,11 @@
 #include "json/record_entries.hpp"
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "model/style/export_settings.hpp"
 #include "model/style/heading_element_layout.hpp"
 #include "model/style/style_profile.hpp"
-#include "model/style/record_list_readers.hpp"
+#include "model/style/readers/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -15,7 +15,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/read_error.hpp"
 

@@ -18,7 +18,7 @@
 #include "model/book/book.hpp"
 #include "model/book/book_readers.hpp"
 #include "model/story/story.hpp"
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::model {

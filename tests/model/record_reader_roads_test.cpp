@@ -12,7 +12,7 @@
 #include "model/bible/companion.hpp"
 #include "model/book/book.hpp"
 #include "model/book/book_readers.hpp"
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::model {

@@ -9,7 +9,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {

@@ -11,7 +11,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/book/book_readers.hpp"
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {

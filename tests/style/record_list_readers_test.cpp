@@ -1,7 +1,7 @@
 // The optional records and record lists of the design model: each holder's field goes to its own
 // reader on both roads of parsed values, and answers what the element readers answer.
-#include "model/style/design_readers.hpp"
-#include "model/style/record_list_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
+#include "model/style/readers/record_list_readers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "src/domain/style/effective_style.hpp"
 
 #include "json/record.hpp"
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "src/domain/style/chapter_design.hpp"
 
 namespace sorvel::domain {

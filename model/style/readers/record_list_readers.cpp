@@ -1,8 +1,8 @@
 // Optional records and record lists of the design model read from a parsed value. Each element
 // goes to its record's own reader for that form, so a list reads exactly what a field would.
-#include "model/style/record_list_readers.hpp"
+#include "model/style/readers/record_list_readers.hpp"
 
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -13,7 +13,7 @@
 #include "json/named_readers.hpp"
 #include "json/record_entries.hpp"
 #include "json/text.hpp"
-#include "model/style/design_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -71,10 +71,10 @@ void release_in_background(T&& held) noexcept {
 }
 
 // Runs the file work as one job on the blocking pool; a job that ends abnormally answers
-// `failure_prefix` and the reason.
+// `failure_prefix` and the reason, and so does one the stopping runtime drops unrun.
 inline app::Answer storage_job(app::Call& call, std::function<Result<std::string>()> job,
                                const char* failure_prefix = "Storage task failed: ") {
-  return call.app().runtime().run_blocking<std::string>(
+  auto answer = call.app().runtime().run_blocking<std::string>(
       [job = std::move(job), failure_prefix]() -> Result<std::string> {
         try {
           return job();
@@ -84,6 +84,9 @@ inline app::Answer storage_job(app::Call& call, std::function<Result<std::string
           return make_error(std::string(failure_prefix) + "the job stopped unexpectedly");
         }
       });
+  if (!answer && answer.error() == app::Runtime::kBlockingTaskCancelled)
+    return make_error(std::string(failure_prefix) + "the task was cancelled");
+  return answer;
 }
 
 // Runs the whole body of a proof on the blocking pool and awaits it; a body that ends abnormally

@@ -415,11 +415,19 @@ constexpr j::TypeOps kOptionalCompanionOps = j::holder_ops<std::optional<Writing
 }  // namespace
 
 namespace {
-// The book's `exportSettings` read from a parsed value goes through the export settings reader.
+// The book's `exportSettings` read from a parsed value goes through the export settings reader;
+// a book handed over hands its settings over in turn.
 constexpr j::TypeOps kExportSettingsOps = j::type_ops_v<ExportSettings>;
-[[maybe_unused]] const bool kExportSettingsReaderNamed = j::read_through(
-    kExportSettingsOps,
-    j::value_and_text_readers_v<ExportSettings, &read_export_settings_from_value, &read_export_settings>);
+constexpr j::TypeOps kExportSettingsTaken = j::type_ops_v<ExportSettings>;
+Result<ExportSettings> take_export_settings_value(j::Value&& value) {
+  return take_value_as<ExportSettings>(kExportSettingsTaken, std::move(value));
+}
+constexpr j::NamedReaders kExportSettingsReaders{
+    &j::owned_reader<ExportSettings, &take_export_settings_value>,
+    &j::borrowed_reader<ExportSettings, &read_export_settings_from_value>, nullptr,
+    &j::text_reader<ExportSettings, &read_export_settings>};
+[[maybe_unused]] const bool kExportSettingsReaderNamed =
+    j::read_through(kExportSettingsOps, kExportSettingsReaders);
 }  // namespace
 
 namespace {

@@ -15,6 +15,7 @@
 #include "model/style/heading_element_layout.hpp"
 #include "model/style/style_profile.hpp"
 #include "model/style/readers/record_list_readers.hpp"
+#include "model/style/readers/artwork_layer_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -657,18 +658,25 @@ constexpr j::TypeOps kOptionalOverlayOps = j::holder_ops<std::optional<PrintArtw
 constexpr j::TypeOps kAdjustmentsOps = j::type_ops_v<PrintArtworkAdjustments>;
 constexpr j::TypeOps kOptionalAdjustmentsOps =
     j::holder_ops<std::optional<PrintArtworkAdjustments>>(&kAdjustmentsOps);
+// On the roads of parsed values each part's entry sends an object to its keyed reader and an
+// array to its positional one, borrowed or handed over as the layer was.
+template <class T, Result<T> (*Borrowed)(const j::Value&), Result<T> (*Taken)(j::Value&&),
+          Result<T> (*Text)(j::TextPosition&)>
+constexpr j::NamedReaders kPartReaders{&j::owned_reader<T, Taken>, &j::borrowed_reader<T, Borrowed>, nullptr,
+                                       &j::text_reader<T, Text>};
+constexpr j::NamedReaders kScopeReaders{
+    &j::owned_reader<PrintArtworkScope, &deserialize_print_artwork_scope_value>,
+    &j::borrowed_reader<PrintArtworkScope, &read_print_artwork_scope_entry>, nullptr, nullptr};
 [[maybe_unused]] const bool kArtworkReadersNamed[] = {
-    j::read_through(kRectOps, kTextReaders<PrintArtworkRect, &read_print_artwork_rect_2>),
-    j::read_through(kScopeOps, j::value_readers_v<PrintArtworkScope, &read_print_artwork_scope_from_value>),
+    j::read_through(kRectOps, kPartReaders<PrintArtworkRect, &read_print_artwork_rect_entry,
+                                           &take_print_artwork_rect_entry, &read_print_artwork_rect_2>),
+    j::read_through(kScopeOps, kScopeReaders),
     j::read_through(kOverlayOps,
-                    j::value_and_text_readers_v<
-                        PrintArtworkOverlay,
-                        &j::object_or_positional<PrintArtworkOverlay, &read_print_artwork_overlay_from_value>,
-                        &read_print_artwork_overlay_2>),
-    j::read_through(
-        kAdjustmentsOps,
-        j::value_and_text_readers_v<PrintArtworkAdjustments, &read_print_artwork_adjustments_from_value,
-                                    &read_print_artwork_adjustments_2>)};
+                    kPartReaders<PrintArtworkOverlay, &read_print_artwork_overlay_entry,
+                                 &take_print_artwork_overlay_entry, &read_print_artwork_overlay_2>),
+    j::read_through(kAdjustmentsOps,
+                    kPartReaders<PrintArtworkAdjustments, &read_print_artwork_adjustments_entry,
+                                 &take_print_artwork_adjustments_entry, &read_print_artwork_adjustments_2>)};
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
@@ -715,10 +723,14 @@ constexpr j::TypeOps kOptionalFlipbookOps =
 namespace {
 // The print settings' `artworkLayers` goes through its readers, null included, on both roads.
 constexpr j::TypeOps kOptionalArtworkLayersOps = j::type_ops_v<std::optional<std::vector<PrintArtworkLayer>>>;
-[[maybe_unused]] const bool kArtworkLayersReadersNamed = j::read_through(
-    kOptionalArtworkLayersOps,
-    j::value_and_text_readers_v<std::optional<std::vector<PrintArtworkLayer>>,
-                                &read_optional_artwork_layers_from_value, &read_optional_artwork_layers>);
+// Handed over, the list is taken element by element; borrowed and from text, read.
+using OptionalLayers = std::optional<std::vector<PrintArtworkLayer>>;
+constexpr j::NamedReaders kArtworkLayersReaders{
+    &j::owned_reader<OptionalLayers, &take_optional_print_artwork_layers_value>,
+    &j::borrowed_reader<OptionalLayers, &read_optional_artwork_layers_from_value>, nullptr,
+    &j::text_reader<OptionalLayers, &read_optional_artwork_layers>};
+[[maybe_unused]] const bool kArtworkLayersReadersNamed =
+    j::read_through(kOptionalArtworkLayersOps, kArtworkLayersReaders);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
@@ -810,9 +822,16 @@ Result<PrintExportSettings> read_print_export_settings_from_value_2(const j::Val
 
 namespace {
 // The export settings' `print` read from a parsed value goes through the print reader.
+// Settings handed over hand their artwork layers over in turn.
 constexpr j::TypeOps kPrintExportOps = j::type_ops_v<PrintExportSettings>;
-[[maybe_unused]] const bool kPrintExportReaderNamed = j::read_through(
-    kPrintExportOps, j::value_readers_v<PrintExportSettings, &read_print_export_settings_from_value_2>);
+constexpr j::TypeOps kPrintExportTaken = j::type_ops_v<PrintExportSettings>;
+Result<PrintExportSettings> take_print_export_settings_value(j::Value&& value) {
+  return take_value_as<PrintExportSettings>(kPrintExportTaken, std::move(value));
+}
+constexpr j::NamedReaders kPrintExportReaders{
+    &j::owned_reader<PrintExportSettings, &take_print_export_settings_value>,
+    &j::borrowed_reader<PrintExportSettings, &read_print_export_settings_from_value_2>, nullptr, nullptr};
+[[maybe_unused]] const bool kPrintExportReaderNamed = j::read_through(kPrintExportOps, kPrintExportReaders);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(

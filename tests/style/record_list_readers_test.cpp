@@ -1,5 +1,6 @@
 // The optional records and record lists of the design model: each holder's field goes to its own
 // reader on both roads of parsed values, and answers what the element readers answer.
+#include "model/style/readers/artwork_layer_readers.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 
@@ -57,7 +58,7 @@ TEST(RecordListReaders, EveryHolderReadsItsFieldThroughThem) {
       {sorvel_json_record_info_PrintExportSettings, "artworkLayers", false,
        &j::borrowed_reader<std::optional<std::vector<PrintArtworkLayer>>,
                            &read_optional_artwork_layers_from_value>,
-       &j::owned_reader<std::optional<std::vector<PrintArtworkLayer>>, &read_optional_artwork_layers_from_value>},
+       &j::owned_reader<std::optional<std::vector<PrintArtworkLayer>>, &take_optional_print_artwork_layers_value>},
       {sorvel_json_record_info_Book, "styleProfiles", false,
        &record_lists::borrowed_list<StyleProfile, &read_style_profiles_from_values>,
        &record_lists::owned_list<StyleProfile, &read_style_profiles_from_values_2>},

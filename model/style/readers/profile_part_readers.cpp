@@ -14,6 +14,7 @@
 #include "json/record_entries.hpp"
 #include "json/text.hpp"
 #include "model/style/readers/design_readers.hpp"
+#include "model/style/readers/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -122,15 +123,12 @@ Result<std::optional<PageFurnitureStyle>> read_optional_page_furniture(j::TextPo
   return j::read_optional_text<PageFurnitureStyle, &j::read_text_at<PageFurnitureStyle>>(at);
 }
 
-Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers(j::TextPosition& at) {
-  return j::read_text_at<std::vector<PrintArtworkLayer>>(at);
-}
 Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers(j::TextPosition& at) {
   return j::read_optional_text<std::vector<PrintArtworkLayer>, &read_print_artwork_layers>(at);
 }
 Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers_from_value(
     const j::Value& value) {
-  return j::read_optional_records_from_value<PrintArtworkLayer>(value);
+  return deserialize_optional_print_artwork_layers_value(value);
 }
 Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(const j::Value& value) {
   return j::read_optional_records_from_value<CustomFont>(value);

@@ -2,6 +2,7 @@
 // goes to its record's own reader for that form, so a list reads exactly what a field would.
 #include "model/style/readers/record_list_readers.hpp"
 
+#include "model/style/readers/artwork_layer_readers.hpp"
 #include "model/style/readers/design_readers.hpp"
 
 namespace sorvel::model {
@@ -22,7 +23,7 @@ Result<std::optional<PageFurnitureStyle>> deserialize_optional_page_furniture_st
   return deserialize_optional_record_value<PageFurnitureStyle, &read_page_furniture_style_value>(value);
 }
 Result<std::optional<PrintArtworkRect>> deserialize_optional_print_artwork_rect_value(const j::Value& value) {
-  return deserialize_optional_record_value<PrintArtworkRect, &by_table<PrintArtworkRect>>(value);
+  return deserialize_optional_record_value<PrintArtworkRect, &read_print_artwork_rect_entry>(value);
 }
 Result<std::optional<BleedSettings>> deserialize_optional_bleed_settings_value(const j::Value& value) {
   return deserialize_optional_record_value<BleedSettings, &read_bleed_settings_from_value>(value);
@@ -31,7 +32,7 @@ Result<std::optional<BleedSettings>> deserialize_optional_bleed_settings_value(c
 namespace {
 Result<std::vector<PrintArtworkLayer>> read_print_artwork_layer_list(const j::Value& value) {
   if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
-  return read_each<PrintArtworkLayer, &by_table<PrintArtworkLayer>>(value.as_array());
+  return read_print_artwork_layers_from_values(value.as_array());
 }
 Result<BriefPdfSection> read_brief_pdf_section_element(const j::Value& value) {
   return j::object_or_positional<BriefPdfSection, &read_brief_pdf_section_from_value>(value);

@@ -727,11 +727,11 @@ class SectionComposer {
     }
     if (auto drawn = heading(); !drawn) return drawn;
     if (back.role == "bibliography") {
-      options.ragged = true;
-      options.hanging_indent_em = 2;
+      options.list.flush_left = true;
+      options.list.hanging_indent_em = 2;
     } else if (back.role == "index") {
-      options.ragged = true;
-      options.size_scale = 0.9f;
+      options.list.flush_left = true;
+      options.list.size_scale = 0.9f;
     }
     return compose_section_body(c_, back.nodes, options);
   }

@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 
-#include "src/export/print/checks/print_risk_recorder.hpp"
-#include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/figures.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
+#include "src/export/print/checks/print_risk_recorder.hpp"
 #include "src/export/print/context/writer_context.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -719,6 +721,45 @@ TEST(BlockRenderer, AQuotationIsItalicAtItsSizeUnderEveryQuoteLook) {
   }
 }
 
+// A paragraph of a generated list is set in the look the walk hands the drawer: the index's flush
+// left at 0.9 of the size, the bibliography's lines after the first set in by 2 em (of the 10 pt
+// base); without a look, a justified paragraph with its first-line indent.
+TEST(BlockRenderer, AGeneratedListsParagraphTakesTheLookHandedToTheDrawer) {
+  const struct {
+    GeneratedListLook look;
+    double size_pt;
+    double second_line_in_pt;  // where the second line starts against the first
+  } cases[] = {{{}, 10, -15}, {{true, 0, 0.9f}, 9, 0}, {{true, 2, 1}, 10, 20}};
+  model::Paragraph entry;
+  entry.id = "index-0";
+  entry.runs = {
+      text_run("Lighthouse keepers, their lamps and logbooks, the storms of the northern "
+               "coast and the ships that passed the rocks by night")};
+  for (const auto& c : cases) {
+    OnePage page;
+    page.fonts.body = fonts::builtin_family_set("Gelasio");
+    ASSERT_TRUE(page.fonts.body);
+    page.composition->style_in_force.typography.first_line_indent_em = 1.5f;
+    ASSERT_TRUE(render_manuscript_node(*page.composition, entry, 10, {}, page.book, page.project, c.look));
+    pdfwriter::settle_pending_drawing(*page.context().document);
+    // Each line's start: the leftmost text position at its baseline, top line first.
+    std::map<double, double, std::greater<>> starts;
+    std::vector<double> sizes;
+    for (const auto& op : test_support::layer_operations(page.context().current_layer())) {
+      if (op.op == "Tf") sizes.push_back(std::get<double>(op.operands.at(1).value));
+      if (op.op != "Tm") continue;
+      const double x = std::get<double>(op.operands.at(4).value);
+      const double y = std::get<double>(op.operands.at(5).value);
+      auto [at, fresh] = starts.emplace(y, x);
+      if (!fresh) at->second = std::min(at->second, x);
+    }
+    ASSERT_GE(starts.size(), 2u) << c.size_pt;
+    for (double size : sizes) EXPECT_NEAR(size, c.size_pt, 1e-4);
+    EXPECT_NEAR(std::next(starts.begin())->second - starts.begin()->second, c.second_line_in_pt, 0.01)
+        << c.look.hanging_indent_em << " " << c.look.size_scale;
+  }
+}
+
 // A block's recorded span starts one size (the walk's, not a generated list's smaller one) above
 // where its drawing started.
 TEST(BlockRenderer, ABlocksRecordedSpanStartsOneSizeAboveItsStart) {
@@ -727,7 +768,7 @@ TEST(BlockRenderer, ABlocksRecordedSpanStartsOneSizeAboveItsStart) {
   context.editable_regions.emplace();
   const float start = context.cursor_y_mm;
   BlockLoopOptions options;
-  options.size_scale = 0.5f;
+  options.list.size_scale = 0.5f;
   ASSERT_TRUE(compose_section_body(*page.composition, std::vector<model::ContentNode>{runs_block<model::Paragraph>("p", "Seen.")},
                                    options));
   ASSERT_EQ(context.editable_regions->size(), 1u);

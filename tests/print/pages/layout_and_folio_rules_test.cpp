@@ -154,13 +154,34 @@ TEST(FolioRules, AContentsEntryRecordedAgainTakesTheLaterPage) {
   std::map<std::string, std::uint32_t> pages;
   context.front_folio = 3;
   context.page_count = 3;
-  record_contents_entry(labels, pages, "ch1", context);
+  record_section_page_label(labels, pages, "ch1", context);
   context.in_body_matter = true;
   context.body_folio = 2;
   context.page_count = 8;
-  record_contents_entry(labels, pages, "ch1", context);
+  record_section_page_label(labels, pages, "ch1", context);
   EXPECT_EQ(labels.at("ch1"), "2");
   EXPECT_EQ(pages.at("ch1"), 8u);
+}
+
+// A section's first page is labelled in the numerals of the section's own style, which is put in
+// force only after its opening; without one, in those of the style in force.
+TEST(FolioRules, ASectionsPageLabelTakesItsOwnStylesNumerals) {
+  model::StyleProfile in_force;
+  model::StyleProfile own;
+  own.page_furniture.emplace();
+  own.page_furniture->page_number_numeral_system = "bengali";
+  PdfWriterContext context;
+  context.style = &in_force;
+  context.in_body_matter = true;
+  context.body_folio = 12;
+  context.page_count = 20;
+  std::map<std::string, std::string> labels;
+  std::map<std::string, std::uint32_t> pages;
+  record_section_page_label(labels, pages, "designed", context, &own);
+  record_section_page_label(labels, pages, "plain", context);
+  EXPECT_EQ(labels.at("designed"), "\u09E7\u09E8");
+  EXPECT_EQ(labels.at("plain"), "12");
+  EXPECT_EQ(pages.at("designed"), 20u);
 }
 
 TEST(FolioRules, TheMarkKeepsItsFirstValue) {

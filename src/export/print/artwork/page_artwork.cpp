@@ -104,7 +104,7 @@ void PageArtwork::choose_page_art(PdfWriterContext& context) {
   if (pair_key_ != key) {
     pair_key_ = key;
     // The pages after the opening are single pages: art across a facing spread is not on them.
-    context.page_art = section_page_art(section_, false, false, false, paper, record.role);
+    context.page_art = page_design_layer_for(*this, section_, true, false, false, paper, record.role);
   }
   // A page the section opens on (or whose spread it completes) and a page left blank take
   // their own art, even when that is none.
@@ -119,12 +119,19 @@ void PageArtwork::choose_page_art(PdfWriterContext& context) {
           render_section_artwork(section_, true, false, true, SpreadSide::right, paper, record.role));
     } else {
       const bool spread = !record.blank && page.current_page && !odd && section_has_spread_art(section_);
-      if (const auto drawn =
-              section_page_art(section_, page.current_page, record.blank, spread, paper, record.role, odd))
+      if (const auto drawn = page_design_layer_for(*this, section_, !page.current_page, record.blank, spread,
+                                                   paper, record.role, odd))
         side = odd ? drawn->odd : drawn->even;
     }
     context.next_page_art = std::move(own);
   }
+}
+
+std::shared_ptr<const PageArtPair> page_design_layer_for(PageArtwork& design, const std::string& section,
+                                                         bool following_page, bool blank_page, bool spread,
+                                                         std::array<std::uint8_t, 3> colour,
+                                                         PageRole division, std::optional<bool> only_odd) {
+  return design.section_page_art(section, !following_page, blank_page, spread, colour, division, only_odd);
 }
 
 }  // namespace sorvel::print

@@ -79,4 +79,14 @@ class PageArtwork {
   std::optional<PairKey> pair_key_;
 };
 
+// The page-design layer a page of the section `section` (or of the contents pages, by their id)
+// carries: for a page after its opening with `following_page`, for a page left blank with
+// `blank_page`, with `spread` the left half of a facing spread; the pictures are flattened onto
+// `colour`. None when neither side has any.
+std::shared_ptr<const PageArtPair> page_design_layer_for(PageArtwork& design, const std::string& section,
+                                                         bool following_page, bool blank_page, bool spread,
+                                                         std::array<std::uint8_t, 3> colour,
+                                                         PageRole division = PageRole::body,
+                                                         std::optional<bool> only_odd = std::nullopt);
+
 }  // namespace sorvel::print

@@ -98,12 +98,6 @@ float style_line_mm(const Composition& composition, float size_pt) {
 
 // Space a block keeps below it: the cursor moves, and what is drawn next turns the page where
 // it must.
-// The look of the body walk in progress; outside a walk, the plain look.
-const BlockLoopOptions& block_look(const Composition& composition) {
-  static const BlockLoopOptions plain;
-  return composition.block_look ? *composition.block_look : plain;
-}
-
 // A composition set up without a project folder (a measuring test) reads its pictures from none.
 const std::filesystem::path& no_project_folder() {
   static const std::filesystem::path none;
@@ -243,7 +237,7 @@ bool takes_drop_cap(const BlockDrawSwitches& switches, const model::Paragraph& p
 }
 
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph,
-                          const BlockDrawSwitches& switches, const BlockLoopOptions& options) {
+                          const BlockDrawSwitches& switches, const GeneratedListLook& list) {
   auto& context = *composition.context;
   auto style = body_style(composition, paragraph.alignment);
   const auto& typography = composition.style.typography;
@@ -285,12 +279,12 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.justify = false;
     style.centred_block = true;
   }
-  if (options.ragged) {
+  if (list.flush_left) {
     style.alignment = Alignment::left;
     style.justify = false;
     no_indent = true;
   }
-  style.size_pt *= options.size_scale;
+  style.size_pt *= list.size_scale;
   style.advance_factor = runs_advance_factor(paragraph.runs, style.size_pt);
   style.plan_breaks = true;
   // A drop capital's paragraph set as plain lines keeps the simple rule, and a paragraph without
@@ -307,8 +301,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.first_line_indent_mm =
         style.size_pt * (std::isfinite(em) ? std::clamp(em, 0.0f, 8.0f) : 0.0f) * mm_per_pt;
   }
-  if (options.hanging_indent_em > 0) {
-    style.left_indent_mm = em_mm(composition, options.hanging_indent_em);
+  if (list.hanging_indent_em > 0) {
+    style.left_indent_mm = em_mm(composition, list.hanging_indent_em);
     style.first_line_indent_mm = -style.left_indent_mm;
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
@@ -494,7 +488,7 @@ float block_leading_scale(const Composition& composition, const model::ContentNo
 // breaks are planned as those of a paragraph, when it comes.
 Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
                                      float size_pt, const BlockDrawSwitches& switches,
-                                     const BlockLoopOptions& options, const model::Book& book,
+                                     const GeneratedListLook& list, const model::Book& book,
                                      const std::filesystem::path& project_folder) {
   auto& context = *composition.context;
   close_wrap_region(context);
@@ -504,7 +498,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
   if (drop_cap) runs = fonts::runs_trimmed_start(runs);
   const auto lines = d::split_text_lines(runs);
-  const float line = context.line_height(context.base_size_pt() * options.size_scale);
+  const float line = context.line_height(context.base_size_pt() * list.size_scale);
   const float spacing = paragraph_spacing_mm(composition);
   anchor_at_next_line(context, paragraph.id);
   for (std::size_t j = 0; j < lines.size(); ++j) {
@@ -529,8 +523,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     line_switches.first_paragraph = j == 0 && switches.first_paragraph;
     line_switches.relax_breaks = j == 0 && switches.relax_breaks;
     line_switches.reserve_following = last && switches.reserve_following;
-    auto drawn = render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches, book,
-                                        project_folder);
+    auto drawn = render_manuscript_node(composition, model::ContentNode(segment), size_pt, line_switches,
+                                        book, project_folder, list);
     if (!drawn) return drawn;
     // The lines stand as lines of one paragraph: the spacing below each is taken back, never
     // above the page's first line.
@@ -597,16 +591,16 @@ bool left_out_of_print(const model::Book& book, const model::ContentNode& node) 
 // One block at the cursor by its kind. A block the style prints as a card is drawn as one, and
 // nothing else here applies to it; every other block keeps clear of the page's wrapping items,
 // and only a paragraph flows on beside a wrap region (a note set where it stands would print
-// over the picture).
+// over the picture). A paragraph of a generated list takes the list's look, handed in by the walk.
 Result<void> draw_manuscript_block(Composition& composition, const model::ContentNode& node, float size_pt,
                                    const BlockDrawSwitches& switches, const model::Book& book,
-                                   const std::filesystem::path& project_folder) {
+                                   const std::filesystem::path& project_folder,
+                                   const GeneratedListLook& list) {
   auto& context = *composition.context;
-  const BlockLoopOptions& options = block_look(composition);
   if (domain::block_uses_styled_presentation(node, composition.style.story_blocks))
     return draw_styled_story_block(composition, node);
   const bool paragraph = std::holds_alternative<model::Paragraph>(node);
-  const float size = size_pt * (paragraph ? options.size_scale : 1.0f);
+  const float size = size_pt * (paragraph ? list.size_scale : 1.0f);
   keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),
                                   context.line_height(size));
   if (switches.centered || !paragraph) close_wrap_region(context);
@@ -619,9 +613,10 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
           // space before it: the paragraph is then one paragraph, not lines.
           const bool capped = takes_drop_cap(switches, block) && !right_to_left(composition.book, block);
           if (holds_line_feed(capped ? fonts::runs_trimmed_start(block.runs) : block.runs))
-            drawn = draw_paragraph_segments(composition, block, size_pt, switches, options, book, project_folder);
+            drawn =
+                draw_paragraph_segments(composition, block, size_pt, switches, list, book, project_folder);
           else
-            draw_paragraph_block(composition, block, switches, options);
+            draw_paragraph_block(composition, block, switches, list);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
           draw_heading_block(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
@@ -664,7 +659,8 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
 
 Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
                                     const BlockDrawSwitches& switches, const model::Book& book,
-                                    const std::filesystem::path& project_folder) {
+                                    const std::filesystem::path& project_folder,
+                                    const GeneratedListLook& list) {
   auto& context = *composition.context;
   if (left_out_of_print(book, node)) return {};
   const std::string& id = block_id(node);
@@ -685,7 +681,7 @@ Result<void> render_manuscript_node(Composition& composition, const model::Conte
   }
   const std::uint32_t first_page = context.page_count;
   const float start_cursor = context.cursor_y_mm;
-  auto drawn = draw_manuscript_block(composition, node, size_pt, switches, book, project_folder);
+  auto drawn = draw_manuscript_block(composition, node, size_pt, switches, book, project_folder, list);
   marked.reset();
   context.current_block_id = kept_block_id;
   context.line_scale = kept_scale;
@@ -731,12 +727,6 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
   // The section start or a heading just before: the style may leave the indent out.
   bool follows_heading = true;
   auto& context = *composition.context;
-  // Every block of the walk, and a paragraph's lines drawn as blocks of their own, take its look.
-  struct InLook {
-    Composition& composition;
-    const BlockLoopOptions* kept;
-    ~InLook() { composition.block_look = kept; }
-  } in_look{composition, std::exchange(composition.block_look, &options)};
   const model::Book& book = composition.book;
   const std::filesystem::path& project_folder = composition.project ? *composition.project : no_project_folder();
   const float size = context.base_size_pt();
@@ -803,7 +793,8 @@ Result<void> compose_section_body(Composition& composition, std::span<const mode
     if (std::holds_alternative<model::Heading>(node) && !at_page_top(context))
       context.cursor_y_mm +=
           d::heading_space_overlap(composition.style, n > 0 ? &nodes[n - 1] : nullptr, node);
-    auto drawn = render_manuscript_node(composition, node, size, switches, book, project_folder);
+    auto drawn =
+        render_manuscript_node(composition, node, size, switches, book, project_folder, options.list);
     if (!drawn) return drawn;
     follows_heading = std::holds_alternative<model::Heading>(node);
     if (own_after) context.cursor_y_mm -= spacing_b_mm(composition, *own_after);

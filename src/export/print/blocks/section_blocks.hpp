@@ -13,15 +13,21 @@
 
 namespace sorvel::print {
 
+// How a generated list sets its paragraphs (the index, the bibliography); the plain look for
+// every other body.
+struct GeneratedListLook {
+  bool flush_left = false;      // every paragraph flush left, unjustified, without indent (the index)
+  float hanging_indent_em = 0;  // lines after the first set in by this much (the bibliography)
+  float size_scale = 1;         // paragraphs at this share of the size
+};
+
 struct BlockLoopOptions {
   bool drop_cap = false;  // the first long paragraph opens with a drop capital
   bool first_line_indent_disabled = false;
   // Every line centred and no picture wrapped: the title page and the display layouts
   // ("upper", "centered", "book_title", "book_title_upper").
   bool centred = false;
-  bool ragged = false;          // every paragraph set flush left, unjustified (the index)
-  float hanging_indent_em = 0;  // lines after the first set in by this much (the bibliography)
-  float size_scale = 1;         // body paragraphs at this share of the base size
+  GeneratedListLook list;  // the look of a generated list's paragraphs
   // The style's look for a first paragraph (capitals, small capitals, no indent); generated
   // lists (the index, the bibliography) set every entry alike.
   bool first_paragraph_look = true;
@@ -46,12 +52,12 @@ struct BlockDrawSwitches {
 // The door every block of the body goes through: leaves out the playlists and listening cues
 // the print does not show, sets a block the page design placed in its box, sets the block's own
 // line spacing, marks it with its id and records the pages it covers, and draws it by its kind
-// at the size (the section's body size), in the look of the body walk it is drawn in (a generated
-// list's; the plain look outside a walk). The book's assets and the project folder give its
-// pictures.
+// at the size (the section's body size); a paragraph of a generated list in that list's look.
+// The book's assets and the project folder give its pictures.
 Result<void> render_manuscript_node(Composition& composition, const model::ContentNode& node, float size_pt,
                                     const BlockDrawSwitches& switches, const model::Book& book,
-                                    const std::filesystem::path& project_folder);
+                                    const std::filesystem::path& project_folder,
+                                    const GeneratedListLook& list = {});
 
 Result<void> compose_section_body(Composition& composition, std::span<const model::ContentNode> nodes,
                                   const BlockLoopOptions& options);

@@ -398,8 +398,14 @@ void set_pdf_page_boxes(PdfWriterContext& context) {
 std::string to_roman_lower(std::uint32_t value) { return value == 0 ? "0" : domain::to_roman_lower(value); }
 
 std::string page_label(const PdfWriterContext& context) {
+  if (context.in_body_matter && context.style) return page_label(context, *context.style);
+  if (context.in_body_matter) return domain::format_number_for_script(context.body_folio, std::nullopt);
+  return to_roman_lower(context.front_folio);
+}
+
+std::string page_label(const PdfWriterContext& context, const model::StyleProfile& style) {
   if (context.in_body_matter) {
-    const auto& furniture = context.style ? context.style->page_furniture : std::nullopt;
+    const auto& furniture = style.page_furniture;
     return domain::format_number_for_script(context.body_folio,
                                             furniture ? furniture->page_number_numeral_system : std::nullopt);
   }

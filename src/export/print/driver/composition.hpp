@@ -93,8 +93,6 @@ struct StyleFonts {
   std::unique_ptr<domain::LayoutContext> layout;
 };
 
-struct BlockLoopOptions;
-
 struct Composition {
   Composition(const model::Book& book, const model::StyleProfile& style, PictureSource& pictures)
       : book(book), book_style(style), style_in_force(style), pictures(pictures) {}
@@ -129,8 +127,6 @@ struct Composition {
   bool page_numbers_shown = true;
   bool running_heads_shown = false;
   const std::atomic<bool>* superseded = nullptr;
-  // The look the section body walk gives its blocks (a generated list's), while the walk runs.
-  const BlockLoopOptions* block_look = nullptr;
 
   LineBreakCache* line_breaks = nullptr;
   // When set, every top-level chapter's bounds are recorded here by its id.

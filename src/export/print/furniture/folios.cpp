@@ -9,11 +9,11 @@ std::string contents_folio_text(const std::map<std::string, std::string>* labels
   return std::to_string(page);
 }
 
-void record_contents_entry(std::map<std::string, std::string>& labels,
-                           std::map<std::string, std::uint32_t>& pages, const std::string& key,
-                           const PdfWriterContext& context) {
-  labels.insert_or_assign(key, page_label(context));
-  pages.insert_or_assign(key, context.page_count);
+void record_section_page_label(std::map<std::string, std::string>& labels,
+                               std::map<std::string, std::uint32_t>& pages, const std::string& id,
+                               const PdfWriterContext& context, const model::StyleProfile* style) {
+  labels.insert_or_assign(id, style ? page_label(context, *style) : page_label(context));
+  pages.insert_or_assign(id, context.page_count);
 }
 
 }  // namespace sorvel::print

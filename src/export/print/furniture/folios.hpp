@@ -19,11 +19,12 @@ namespace sorvel::print {
 std::string contents_folio_text(const std::map<std::string, std::string>* labels, const std::string& key,
                                 std::uint32_t page);
 
-// Records where `key` begins: the current page's folio label (the style's numerals in the main
-// matter, roman before it) and the current physical page. A key recorded again takes the later page.
-void record_contents_entry(std::map<std::string, std::string>& labels,
-                           std::map<std::string, std::uint32_t>& pages, const std::string& key,
-                           const PdfWriterContext& context);
+// Records where the section `id` begins: the current page's folio label (the numerals of `style`,
+// else of the style in force, in the main matter, roman before it) and the current physical
+// page. An id recorded again takes the later page.
+void record_section_page_label(std::map<std::string, std::string>& labels,
+                               std::map<std::string, std::uint32_t>& pages, const std::string& id,
+                               const PdfWriterContext& context, const model::StyleProfile* style = nullptr);
 
 // The number a typed folio stands for (ASCII or Bengali digits, within 32 bits).
 using domain::parse_folio_number;

@@ -104,74 +104,348 @@ class SectionComposer {
     // Generated contents serve a book of four chapters or more, unless the author placed them;
     // they go before the first section that is not a display page (title, copyright, ...).
     const auto& top = c_.book.sections;
-    wants_contents_ = c_.book.export_settings.print.include_table_of_contents &&
-                      !print_has_contents_page(top) && count_sections_for_print(top) >= 4;
-    std::tie(body_found_, body_index_) = first_print_body_section(top);
+    bool body_found = false;
+    std::tie(body_found, contents_position_) = first_print_body_section(top);
+    contents_pending_ = body_found && c_.book.export_settings.print.include_table_of_contents &&
+                        !print_has_contents_page(top) && count_sections_for_print(top) >= 4;
     if (c_.window) return window_chapter(*c_.window);
-    for (const auto& section : top)
-      if (auto done = compose_section(section); !done) return done;
-    return {};
+    return section_loop();
   }
 
  private:
-  // One section of the outline onto the pages; a volume, after its own page, composes each of
-  // its sections the print includes in turn.
-  Result<void> compose_section(const model::Section& entry) {
-    const model::Section* section = &entry;
-    if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
-    Result<void> done{};
-    if (!section_in_print(*section)) return {};
-    const auto& top = c_.book.sections;
-    const auto* front = std::get_if<model::FrontMatterBlock>(section);
-    if (!contents_drawn_ && wants_contents_ && body_found_ && is_top_level(section) &&
-        static_cast<std::size_t>(section - &top.front()) == body_index_) {
-      Opening opening;
-      opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
-                                                                                        : PageStart::next;
-      opening.show_folio = contents_pages_numbered(c_.book);
-      open_section(kContentsPagesId, opening);
-      draw_contents_pages(context_, c_.book, c_.running_heads_shown, c_.page_numbers_shown,
-                          context_.large_print, c_.toc_page_labels);
-      contents_drawn_ = true;
+  // The top-level sections in order: each one the print includes opens where it asks to begin,
+  // records the label of its first page and is composed in its own style.
+  Result<void> section_loop() {
+    std::size_t visited = 0;
+    for (const auto& section : c_.book.sections) {
+      ++visited;
+      // 1. Cancellation, looked at for every section, included or not.
+      if (superseded()) return make_error("Print update superseded");
+      // 2. Inclusion: a section left out of print still counts as visited.
+      if (!section_in_print(section)) continue;
+      // 3. Contents, before the section at their place.
+      if (contents_pending_ && visited == contents_position_ + 1) {
+        place_contents_pages();
+        contents_pending_ = false;
+      }
+      if (auto done = compose_section(section); !done) return done;
     }
-    // The pages of a volume's front or back matter.
-    if (!is_top_level(section) || !std::holds_alternative<model::Volume>(*section))
-      context_.in_matter_section =
-          !is_top_level(section) && (front || std::holds_alternative<model::BackMatterBlock>(*section));
-    if (front) {
-      // The author's own contents page ("toc") is set like any other front matter; the generated
-      // contents are then left out (above).
-      done = front_matter(*front);
-    } else if (const auto* chapter = std::get_if<model::Chapter>(section)) {
+    return {};
+  }
+
+  bool superseded() const { return c_.superseded && c_.superseded->load(); }
+
+  // A section of the outline (a top-level one, or one in a volume) with what a re-set chapter
+  // needs to know of the pages around it.
+  Result<void> compose_section(const model::Section& section) {
+    if (!std::holds_alternative<model::Chapter>(section)) {
+      if (auto done = section_steps(section); !done) return done;
+      previous_bounds_ = nullptr;
+      return {};
+    }
+    const auto& chapter = std::get<model::Chapter>(section);
+    ChapterBounds bounds = entry_bounds();
+    auto done = section_steps(section);
+    if (previous_bounds_) previous_bounds_->next_opening_by_room = opening_by_room_;
+    previous_bounds_ = nullptr;
+    if (done && c_.chapter_bounds && is_top_level(&section)) {
+      bounds.first_page = c_.chapter_start_pages.count(chapter.id) ? c_.chapter_start_pages[chapter.id] : 0;
+      exit_bounds(bounds);
+      previous_bounds_ = &(*c_.chapter_bounds)[chapter.id];
+      *previous_bounds_ = bounds;
+    }
+    return done;
+  }
+
+  // How a section begins: on which side, whether on a page of its own, and what its pages carry.
+  struct Opening {
+    PageStart start = PageStart::next;
+    bool own_page = true;  // false: a chapter that may run on below the section before it
+    bool show_folio = true;
+    bool show_heads = true;
+    bool chapter = false;
+    std::string head_title;  // the section title the running heads may name
+  };
+
+  // What a section asks of its opening, by its kind; a chapter also chooses the style it opens
+  // in, since its style decides how it opens.
+  struct SectionStart {
+    Opening opening;
+    const model::Chapter* chapter = nullptr;    // a chapter as it is set (its design applied)
+    std::optional<d::EffectiveChapter> design;  // that chapter's design, when it has one
+    std::string layout;
+    bool placed = false;  // its layout places the opening
+    bool spread = false;  // art across a facing spread opens it
+  };
+
+  // How one section begins and what it holds: steps 4 to 19 of the walk, for a top-level section
+  // and for each section of a volume alike.
+  Result<void> section_steps(const model::Section& section) {
+    const std::string& id = exporting::section_id(section);
+    SectionStart start;
+    prepare_start(section, start);
+    Opening& opening = start.opening;
+    // 4. Side request: the kind's own, from its `beginOn` (prepare_start).
+    // 5. Chapter-scope background: the pages started from here are a chapter's or not.
+    context_.chapter_pages = opening.chapter;
+    // 6. New page needed.
+    bool new_page = new_page_needed(section, start);
+    // 7. Page design: art across a facing spread opens the section on a left-hand page, the
+    //    spread's first. The layers themselves are chosen as each page is finished
+    //    (`page_design_layer_for`), when its colour and blankness are known.
+    if (start.spread) {
+      opening.start = PageStart::verso;
+      opening.own_page = true;
+      opening_by_room_ = false;
+      new_page = page_wanted(opening);
+    }
+    // 8. The pages before were finished in the style they were set in.
+    start_section_page(new_page);
+    // 9. Side fix-up.
+    fix_side(id, opening.start);
+    const model::StyleProfile& profile = section_profile(start);
+    // 10. Body start at the first chapter.
+    start_body(opening, profile);
+    // 11. Page label of the page the section begins on.
+    record_page_label(id, profile);
+    if (start.chapter && c_.chapter_start_pages.emplace(start.chapter->id, context_.page_count).second)
+      c_.chapter_start_order.push_back(start.chapter->id);
+    // 12. A fresh page takes the section's colour and gives its running head way to the title.
+    open_fresh_page(profile);
+    // 13. to 16. The furniture of the section's pages.
+    set_furniture(section, opening);
+    // 17. Section style.
+    switch_section_fonts(start);
+    last_opened_chapter_ = opening.chapter;
+    // 18. Opener background. A chapter opening at the top of a page opens that page whatever
+    //     its layout, a blank one included: its running head gives way and its opener
+    //     background is drawn.
+    const bool fresh = start.chapter && page_is_fresh();
+    if (fresh) {
+      context_.page_opens_chapter = true;
+      // In a volume only a chapter with a style of its own has an opener background. A map
+      // plate takes a page with nothing drawn on it, so its chapter's background is left out.
+      if ((!in_volume_ || designed_) && start.layout != "map_plate")
+        draw_opener_background(context_, *start.chapter, c_.book.assets, c_.pictures.project());
+    }
+    // 19. Body.
+    return section_body(section, start, fresh);
+  }
+
+  // The kind's side request, page rule, folio, running heads and title; a chapter's style
+  // chosen ahead of its opening.
+  void prepare_start(const model::Section& section, SectionStart& start) {
+    Opening& opening = start.opening;
+    const auto spread_for = [&](const std::string& id) { return opens_across_spread(id); };
+    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
+      // Every front-matter page follows its own words: a title page or copyright page without a
+      // side or folio setting begins on the next page and carries its folio.
+      opening.start = asked_start(front->begin_on);
+      opening.show_folio = front->show_page_number.value_or(true) && !blank_layout(front->layout);
+      opening.show_heads = !front_role_without_heads(front->role) && !blank_layout(front->layout);
+      opening.head_title =
+          matter_title(*front, exporting::localized_front_matter_title, c_.book.metadata.language);
+      start.spread = spread_for(front->id);
+    } else if (const auto* chapter = std::get_if<model::Chapter>(&section)) {
       opening_by_room_ = false;
       // A volume opens each of its sections on a page of its own.
-      in_volume_ = !is_top_level(section);
-      ChapterBounds bounds = entry_bounds();
-      done = chapter_section(*chapter);
-      if (previous_bounds_) previous_bounds_->next_opening_by_room = opening_by_room_;
-      previous_bounds_ = nullptr;
-      if (done && c_.chapter_bounds && is_top_level(section)) {
-        bounds.first_page =
-            c_.chapter_start_pages.count(chapter->id) ? c_.chapter_start_pages[chapter->id] : 0;
-        exit_bounds(bounds);
-        previous_bounds_ = &(*c_.chapter_bounds)[chapter->id];
-        *previous_bounds_ = bounds;
-      }
-      return done;
-    } else if (const auto* part = std::get_if<model::Part>(section)) {
+      in_volume_ = !is_top_level(&section);
+      // A chapter is set in its effective style: its design and its own overrides over the
+      // book's profile, and the chapter's opener, header-image and ornament fields as the design
+      // sets them. Without a design of its own a chapter is set in the book's style. The style
+      // is in force from here for the decisions of its opening; the pages before are finished
+      // in theirs (step 8).
+      start.design = d::effective_chapter_style(c_.book, *chapter, c_.book_style);
+      designed_ = start.design.has_value();
+      if (!pages_style_) pages_style_ = c_.style_in_force;
+      apply_section_style(start.design ? std::move(start.design->style) : c_.book_style);
+      const model::Chapter& set = start.design ? start.design->chapter : *chapter;
+      start.chapter = &set;
+      start.layout = section_layout_name(set);
+      start.placed = layout_places_opening(start.layout);
+      start.spread = c_.artwork && c_.artwork->section_has_spread_art(set.id);
+      opening.start =
+          chapter_start(set.begin_on, c_.book.export_settings.print.recto_chapter_start.value_or(false));
+      // A "blank" chapter draws nothing of its opening: it takes a page only where a side or
+      // the style asks for one, like any other chapter.
+      opening.show_folio = set.show_page_number.value_or(true) && !blank_layout(set.layout);
+      opening.show_heads = !blank_layout(set.layout);
+      opening.chapter = true;
+      opening.head_title = set.title;
+    } else if (const auto* part = std::get_if<model::Part>(&section)) {
+      // A part asks for no side of its own: it begins on the next page.
+      opening.show_heads = false;
+      opening.head_title = part->title;
+      start.spread = spread_for(part->id);
+    } else if (const auto* volume = std::get_if<model::Volume>(&section)) {
+      opening.show_heads = false;
+      opening.head_title = volume->title;
+      start.spread = spread_for(volume->id);
+    } else if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) {
+      in_back_ = true;
+      opening.start = asked_start(back->begin_on);
+      opening.show_folio = back->show_page_number.value_or(true) && !blank_layout(back->layout);
+      opening.show_heads = back->role != "full_page_image" && !blank_layout(back->layout);
+      opening.head_title =
+          matter_title(*back, exporting::localized_back_matter_title, c_.book.metadata.language);
+      start.spread = spread_for(back->id);
+    }
+  }
+
+  // Step 6: every section but a chapter opens a page of its own; a chapter when it asks for a
+  // side, the style starts every chapter on a new page, its layout places its opening, it
+  // stands in a volume, or its opening does not fit below the section before.
+  bool new_page_needed(const model::Section&, SectionStart& start) {
+    if (start.chapter)
+      start.opening.own_page = start.placed || in_volume_ || chapter_wants_own_page(*start.chapter);
+    return page_wanted(start.opening);
+  }
+
+  // A new page unless nothing stands on the current one yet (a chapter that runs on keeps the
+  // current page, unless that page was left empty); a map plate that ended the section before
+  // keeps its page to itself.
+  bool page_wanted(const Opening& opening) {
+    return context_.plate_page ||
+           (opening.own_page ? !page_takes_opening() : page_is_fresh() && context_.current_page().blank);
+  }
+
+  // Step 8. A style chosen ahead of the opening waits until the pages before it are finished.
+  void start_section_page(bool new_page) {
+    if (pages_style_) {
+      chosen_style_ = std::exchange(c_.style_in_force, std::move(*pages_style_));
+      pages_style_.reset();
+    }
+    if (!new_page) return;
+    if (context_.plate_page) {
+      start_new_page(context_);
+      context_.plate_page = false;
+    }
+    if (!page_takes_opening()) start_new_page(context_);
+  }
+
+  // Step 9: one page more, left empty, when a fresh page is on the wrong side.
+  void fix_side(const std::string& id, PageStart start) {
+    if (page_is_fresh() && ((start == PageStart::recto && context_.page_count % 2 == 0) ||
+                            (start == PageStart::verso && context_.page_count % 2 == 1))) {
+      // The page left behind stays empty apart from its folio and running head, and the
+      // section's own art for a blank page.
+      context_.current_page().blank = true;
+      context_.current_page().keeps_furniture = true;
+      context_.current_page().left_empty_for_section = id;
+      start_new_page(context_);
+    }
+  }
+
+  // The profile a section is set in: a chapter's own, else the book's.
+  const model::StyleProfile& section_profile(const SectionStart&) const {
+    return chosen_style_ ? *chosen_style_ : c_.book_style;
+  }
+
+  // Step 10: the main matter begins at the first chapter, whose page is folio 1, whichever side
+  // it stands on.
+  void start_body(const Opening& opening, const model::StyleProfile& profile) {
+    if (!opening.chapter || context_.in_body_matter) return;
+    context_.in_body_matter = true;
+    context_.body_folio = 1;
+    c_.set_once_marker.record(page_label(context_, profile), context_.page_count);
+  }
+
+  // Step 11: the label and number of the page the section begins on, and the page's owner.
+  void record_page_label(const std::string& id, const model::StyleProfile& profile) {
+    auto& page = context_.current_page();
+    if (page.section_id.empty()) {
+      page.section_id = id;
+      page.opens_section = true;
+    }
+    context_.section_in_force = id;
+    page.role = in_back_ ? PageRole::back : context_.in_body_matter ? PageRole::body : PageRole::front;
+    record_section_page_label(c_.section_labels, c_.section_pages, id, context_, &profile);
+    record_anchor_page(context_, id);
+  }
+
+  // Step 12: a page opened before the section knew its colour takes the section's now; the
+  // section's own title stands at the top of the page.
+  void open_fresh_page(const model::StyleProfile& profile) {
+    if (!page_is_fresh()) return;
+    open_page_colour(context_, profile.page_decoration);
+    context_.opening_operations = context_.current_layer().operation_count();
+    context_.page_suppresses_head = true;
+  }
+
+  // Steps 13 to 16: the title the running heads name, whether they and the folios show, and
+  // the running-head texts.
+  void set_furniture(const model::Section& section, const Opening& opening) {
+    // The pages of a volume's front or back matter.
+    const bool top = is_top_level(&section);
+    if (!top || !std::holds_alternative<model::Volume>(section))
+      context_.in_matter_section = !top && (std::holds_alternative<model::FrontMatterBlock>(section) ||
+                                            std::holds_alternative<model::BackMatterBlock>(section));
+    set_page_furniture(opening);
+  }
+
+  void set_page_furniture(const Opening& opening) {
+    context_.show_folio = opening.show_folio && c_.page_numbers_shown;
+    context_.show_running_heads = opening.show_heads && c_.running_heads_shown;
+    const d::RunningHeadContext heads{c_.book.metadata.title, opening.head_title, opening.head_title,
+                                      c_.book.metadata.author_name};
+    context_.running_head_left = d::running_head_text(c_.book.export_settings.print, false, heads);
+    context_.running_head_right = d::running_head_text(c_.book.export_settings.print, true, heads);
+  }
+
+  // Step 17: from here the section's own style is in force (a chapter's as chosen for its
+  // opening, the book's for any other section) and stays so after it, until the next section
+  // opens; its fonts are loaded once per distinct set.
+  void switch_section_fonts(const SectionStart& start) {
+    if (chosen_style_) {
+      apply_section_style(std::move(*chosen_style_));
+      chosen_style_.reset();
+    } else if (!start.opening.chapter) {
+      apply_section_style(c_.book_style);
+    }
+    use_style_fonts(c_, c_.style_in_force);
+  }
+
+  // Step 19: the section's heading and blocks by its kind.
+  Result<void> section_body(const model::Section& section, const SectionStart& start, bool fresh) {
+    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return front_matter(*front);
+    if (start.chapter) return designed_chapter(*start.chapter, start.layout, start.placed, fresh);
+    if (const auto* part = std::get_if<model::Part>(&section)) {
       part_page(part->id, part->title, part->subtitle, part->part_number);
-    } else if (const auto* volume = std::get_if<model::Volume>(section)) {
+      return {};
+    }
+    if (const auto* volume = std::get_if<model::Volume>(&section)) {
       part_page(volume->id, volume->title, volume->subtitle, std::nullopt, true);
       previous_bounds_ = nullptr;
-      for (const auto& child : volume->sections)
+      // A volume's own sections, each as a section of the walk.
+      for (const auto& child : volume->sections) {
+        if (superseded()) return make_error("Print update superseded");
+        if (!section_in_print(child)) continue;
         if (auto composed = compose_section(child); !composed) return composed;
+      }
       return {};
-    } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
-      done = back_matter(*back);
     }
-    if (!done) return done;
-    previous_bounds_ = nullptr;
+    if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) return back_matter(*back);
     return {};
+  }
+
+  // The generated contents, opened as a section of their own: on a new page once something
+  // stands before them, on a right-hand page when chapters begin there, in the book's style.
+  void place_contents_pages() {
+    Opening opening;
+    opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
+                                                                                      : PageStart::next;
+    opening.show_folio = contents_pages_numbered(c_.book);
+    context_.chapter_pages = false;
+    start_section_page(page_wanted(opening));
+    fix_side(kContentsPagesId, opening.start);
+    record_page_label(kContentsPagesId, c_.book_style);
+    open_fresh_page(c_.book_style);
+    set_page_furniture(opening);
+    apply_section_style(c_.book_style);
+    use_style_fonts(c_, c_.style_in_force);
+    last_opened_chapter_ = false;
+    draw_contents_pages(context_, c_.book, c_.running_heads_shown, c_.page_numbers_shown,
+                        context_.large_print, c_.toc_page_labels);
   }
 
   // Art across a facing spread opens a front or back matter section, a part or a volume on a
@@ -215,17 +489,17 @@ class SectionComposer {
   // One chapter set on its own from the state it was entered with: the page before it stands
   // for the section before's last page, holding its end (so never taken for the opening).
   Result<void> window_chapter(const ChapterWindow& window) {
-    const model::Chapter* chapter = nullptr;
+    const model::Section* chapter = nullptr;
     for (const auto& section : c_.book.sections)
       if (const auto* found = std::get_if<model::Chapter>(&section); found && found->id == window.section_id)
-        chapter = found;
+        chapter = &section;
     if (!chapter) return make_error("The chapter to set again is not in the book.");
     last_opened_chapter_ = window.bounds.entry_after_chapter;
-    auto done = chapter_section(*chapter);
+    auto done = section_steps(*chapter);
     if (!done) return done;
+    const std::string& id = std::get<model::Chapter>(*chapter).id;
     c_.window_exit = window.bounds;
-    c_.window_exit.first_page =
-        c_.chapter_start_pages.count(chapter->id) ? c_.chapter_start_pages[chapter->id] : 0;
+    c_.window_exit.first_page = c_.chapter_start_pages.count(id) ? c_.chapter_start_pages[id] : 0;
     exit_bounds(c_.window_exit);
     return {};
   }
@@ -240,85 +514,6 @@ class SectionComposer {
   bool page_takes_opening() {
     const auto& page = context_.current_page();
     return page_is_fresh() && !page.blank && !page.opens_section;
-  }
-
-  // How a section begins: on which side, whether on a page of its own, and what its pages carry.
-  struct Opening {
-    PageStart start = PageStart::next;
-    bool own_page = true;  // false: a chapter that may run on below the section before it
-    bool show_folio = true;
-    bool show_heads = true;
-    bool chapter = false;
-    std::string head_title;  // the section title the running heads may name
-  };
-
-  // Opens a section where it asks to begin and records the page it starts on: a new page unless
-  // nothing stands on the current one yet (a chapter that runs on keeps the current page), and
-  // one page more, left empty, when a fresh page is on the wrong side. The main matter begins at
-  // the first chapter, whose page is folio 1.
-  void open_section(const std::string& id, const Opening& opening) {
-    // A style chosen ahead of the opening waits until the pages before it are finished.
-    std::optional<model::StyleProfile> chosen;
-    if (pages_style_) {
-      chosen = std::exchange(c_.style_in_force, std::move(*pages_style_));
-      pages_style_.reset();
-    }
-    // Chapter-scope backgrounds go on the pages started for chapters, and only on those.
-    context_.chapter_pages = opening.chapter;
-    // A map plate that ended the section before keeps its pages to itself.
-    if (context_.plate_page) {
-      start_new_page(context_);
-      context_.plate_page = false;
-    }
-    if (opening.own_page ? !page_takes_opening() : page_is_fresh() && context_.current_page().blank)
-      start_new_page(context_);
-    if (page_is_fresh() && ((opening.start == PageStart::recto && context_.page_count % 2 == 0) ||
-                            (opening.start == PageStart::verso && context_.page_count % 2 == 1))) {
-      // The page left behind stays empty apart from its folio and running head, and the
-      // section's own art for a blank page.
-      context_.current_page().blank = true;
-      context_.current_page().keeps_furniture = true;
-      context_.current_page().left_empty_for_section = id;
-      start_new_page(context_);
-    }
-    // The pages before were finished in the style they were set in; from here the section's own
-    // is in force (a chapter's as chosen for its opening, the book's for any other section) and
-    // stays so after it, until the next section opens.
-    if (chosen) {
-      apply_section_style(std::move(*chosen));
-    } else if (!opening.chapter) {
-      apply_section_style(c_.book_style);
-    }
-    use_style_fonts(c_, c_.style_in_force);
-    if (opening.chapter && !context_.in_body_matter) {
-      // The folios start at 1 on the first chapter's page, whichever side it stands on.
-      context_.in_body_matter = true;
-      context_.body_folio = 1;
-      c_.set_once_marker.record(page_label(context_), context_.page_count);
-    }
-    if (page_is_fresh()) {
-      // A page opened before the section knew its colour takes the section's now.
-      open_page_colour(context_, c_.style.page_decoration);
-      context_.opening_operations = context_.current_layer().operation_count();
-      // The section's own title stands at the top of the page.
-      context_.page_suppresses_head = true;
-    }
-    context_.show_folio = opening.show_folio && c_.page_numbers_shown;
-    context_.show_running_heads = opening.show_heads && c_.running_heads_shown;
-    const d::RunningHeadContext heads{c_.book.metadata.title, opening.head_title, opening.head_title,
-                                      c_.book.metadata.author_name};
-    context_.running_head_left = d::running_head_text(c_.book.export_settings.print, false, heads);
-    context_.running_head_right = d::running_head_text(c_.book.export_settings.print, true, heads);
-    auto& page = context_.current_page();
-    if (page.section_id.empty()) {
-      page.section_id = id;
-      page.opens_section = true;
-    }
-    context_.section_in_force = id;
-    page.role = in_back_ ? PageRole::back : context_.in_body_matter ? PageRole::body : PageRole::front;
-    record_contents_entry(c_.section_labels, c_.section_pages, id, context_);
-    record_anchor_page(context_, id);
-    last_opened_chapter_ = opening.chapter;
   }
 
   // What the ordinary opening keeps above its title when it runs on below other text (one and a
@@ -358,15 +553,6 @@ class SectionComposer {
   }
 
   Result<void> front_matter(const model::FrontMatterBlock& front) {
-    Opening opening;
-    // Every front-matter page follows its own words: a title page or copyright page without a
-    // side or folio setting begins on the next page and carries its folio.
-    opening.start = opens_across_spread(front.id) ? PageStart::verso : asked_start(front.begin_on);
-    opening.show_folio = front.show_page_number.value_or(true) && !blank_layout(front.layout);
-    opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
-    opening.head_title =
-        matter_title(front, exporting::localized_front_matter_title, c_.book.metadata.language);
-    open_section(front.id, opening);
     BlockLoopOptions options;
     // A contents page ("toc") sets its lines without indent unless it asks for one, and none
     // takes the first paragraph's look.
@@ -419,13 +605,6 @@ class SectionComposer {
   // one the running heads name). A volume's title is followed by half a line.
   void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
                  std::optional<std::uint32_t> number, bool volume = false) {
-    // A part asks for no side of its own: it begins on the next page, or on a left-hand page
-    // when it opens across a facing spread.
-    Opening opening;
-    if (opens_across_spread(id)) opening.start = PageStart::verso;
-    opening.show_heads = false;
-    opening.head_title = title;
-    open_section(id, opening);
     // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
       draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 0.85f, d::face_regular, {},
@@ -440,18 +619,6 @@ class SectionComposer {
     c_.chapter_start_pages.emplace("part/" + id, context_.page_count);
   }
 
-  // A chapter is set in its effective style: its design and its own overrides over the book's
-  // profile, and the chapter's opener, header-image and ornament fields as the design sets them.
-  // Without a design of its own a chapter is set in the book's style. Its style decides how it
-  // opens, so it is chosen first; it is put in force once the pages before it are finished.
-  Result<void> chapter_section(const model::Chapter& chapter) {
-    auto effective = d::effective_chapter_style(c_.book, chapter, c_.book_style);
-    designed_ = effective.has_value();
-    if (!pages_style_) pages_style_ = c_.style_in_force;
-    apply_section_style(effective ? std::move(effective->style) : c_.book_style);
-    return designed_chapter(effective ? effective->chapter : chapter);
-  }
-
   // Puts a section's style in force: the composition and the writer context read it, and the
   // size its lines are set at follows it.
   void apply_section_style(model::StyleProfile style) {
@@ -459,41 +626,15 @@ class SectionComposer {
     base_ = context_.base_size_pt();
   }
 
-  Result<void> designed_chapter(const model::Chapter& chapter) {
-    const auto& print = c_.book.export_settings.print;
-    // Art across a facing spread opens the chapter on a left-hand page, the spread's first.
-    const bool spread = c_.artwork && c_.artwork->section_has_spread_art(chapter.id);
-    const std::string layout = section_layout_name(chapter);
-    const bool placed = layout_places_opening(layout);
-    Opening start;
-    start.start = spread ? PageStart::verso
-                         : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
-    // A "blank" chapter draws nothing of its opening: it takes a page only where a side or the
-    // style asks for one, like any other chapter.
-    start.own_page = spread || placed || in_volume_ || chapter_wants_own_page(chapter);
-    start.show_folio = chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout);
-    start.show_heads = !blank_layout(chapter.layout);
-    start.chapter = true;
-    start.head_title = chapter.title;
-    open_section(chapter.id, start);
-    if (c_.chapter_start_pages.emplace(chapter.id, context_.page_count).second)
-      c_.chapter_start_order.push_back(chapter.id);
+  // A chapter's opening and body, set in its effective style; `fresh` tells that it opens at
+  // the top of a page.
+  Result<void> designed_chapter(const model::Chapter& chapter, const std::string& layout, bool placed,
+                                bool fresh) {
     bool space_before_opening = true;
     BlockLoopOptions options;
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
-    // A chapter opening at the top of a page opens that page whatever its layout, a blank one
-    // included: its running head gives way and its opener background is drawn.
-    const bool fresh = page_is_fresh();
-    if (fresh) {
-      context_.page_opens_chapter = true;
-      // In a volume only a chapter with a style of its own has an opener background. A map
-      // plate takes a page with nothing drawn on it, so its chapter's background is left out.
-      if ((!in_volume_ || designed_) && layout != "map_plate") {
-        draw_opener_background(context_, chapter, c_.book.assets, c_.pictures.project());
-      }
-    }
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
     if (is_display_layout(layout)) options.centred = true;
 
@@ -695,14 +836,6 @@ class SectionComposer {
   }
 
   Result<void> back_matter(const model::BackMatterBlock& back) {
-    in_back_ = true;
-    Opening opening;
-    opening.start = opens_across_spread(back.id) ? PageStart::verso : asked_start(back.begin_on);
-    opening.show_folio = back.show_page_number.value_or(true) && !blank_layout(back.layout);
-    opening.show_heads = back.role != "full_page_image" && !blank_layout(back.layout);
-    opening.head_title =
-        matter_title(back, exporting::localized_back_matter_title, c_.book.metadata.language);
-    open_section(back.id, opening);
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
     options.first_paragraph_look = !is_generated_apparatus(back.id);
@@ -727,11 +860,11 @@ class SectionComposer {
     }
     if (auto drawn = heading(); !drawn) return drawn;
     if (back.role == "bibliography") {
-      options.ragged = true;
-      options.hanging_indent_em = 2;
+      options.list.flush_left = true;
+      options.list.hanging_indent_em = 2;
     } else if (back.role == "index") {
-      options.ragged = true;
-      options.size_scale = 0.9f;
+      options.list.flush_left = true;
+      options.list.size_scale = 0.9f;
     }
     return compose_section_body(c_, back.nodes, options);
   }
@@ -743,15 +876,16 @@ class SectionComposer {
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_volume_ = false;        // the chapter being set stands in a volume
   bool designed_ = false;         // the chapter being set has a style of its own
-  bool wants_contents_ = false;   // generated contents go before the body's first section
-  bool body_found_ = false;
-  std::size_t body_index_ = 0;
-  bool contents_drawn_ = false;
+  // The generated contents wait to go before the top-level section at this position.
+  bool contents_pending_ = false;
+  std::size_t contents_position_ = 0;
   // The top-level chapter composed last, while nothing else came after it.
   ChapterBounds* previous_bounds_ = nullptr;
   bool in_back_ = false;
   // While a chapter's style is chosen ahead of its opening: the style of the pages before it.
   std::optional<model::StyleProfile> pages_style_;
+  // A chapter's style, set aside while the pages before its opening are finished.
+  std::optional<model::StyleProfile> chosen_style_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "json/record_entries.hpp"
 #include "json/text.hpp"
 #include "model/style/readers/design_readers.hpp"
+#include "model/style/readers/record_list_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -133,7 +134,12 @@ Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_laye
   return j::read_optional_records_from_value<PrintArtworkLayer>(value);
 }
 Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(const j::Value& value) {
-  return j::read_optional_records_from_value<CustomFont>(value);
+  // Each font by the list's reader, which sends it to its keyed or positional reader.
+  if (value.is_null()) return std::optional<std::vector<CustomFont>>{};
+  if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
+  auto fonts = read_custom_fonts_from_values(value.as_array());
+  if (!fonts) return std::move(fonts).take_error();
+  return std::optional<std::vector<CustomFont>>(std::move(fonts).value());
 }
 
 // ---- style profile from JSON text ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "model/book/pov_list_readers.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
+#include "model/style/readers/element_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -819,7 +820,9 @@ namespace {
                     list_readers_v<StyleProfile, &read_style_profiles_from_values,
                                    &read_style_profiles_from_values_2>),
     j::read_through(kChapterDesignListOps,
-                    borrowed_list_readers_v<ChapterDesign, &read_chapter_designs_from_values>)};
+                    borrowed_list_readers_v<ChapterDesign, &read_chapter_designs_from_values>),
+    j::read_through(kPovsOps, text_list_readers_v<ChapterDesignPov, &read_chapter_design_povs_text>),
+    j::read_through(kStyleProfileListOps, text_list_readers_v<StyleProfile, &read_style_profiles_text_2>)};
 }  // namespace
 
 }  // namespace sorvel::model

@@ -4,6 +4,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
+#include "model/style/readers/element_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -182,5 +183,13 @@ Result<std::vector<GoogleFontEntry>> read_google_font_entries(std::string_view t
 // Key tables: each key's field number, or the field count for a key that names none, which
 // every reader of the record skips with its value.
 SORVEL_JSON_SKIPPING_KEY_TABLE(EditionRecordInput, edition_record_input_field_from_key);
+
+namespace {
+// The catalogues' lists read from text through their list readers.
+[[maybe_unused]] const bool kCatalogueListReadersNamed[] = {
+    j::read_through(kCuratedFamiliesOps, text_list_readers_v<CuratedFamily, &read_curated_families_text>),
+    j::read_through(kCuratedFacesOps, text_list_readers_v<CuratedFace, &read_curated_faces_text>),
+    j::read_through(kGoogleFontEntriesOps, text_list_readers_v<GoogleFontEntry, &read_google_font_entries_text>)};
+}  // namespace
 
 }  // namespace sorvel::model

@@ -16,6 +16,7 @@
 #include "model/style/style_profile.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 #include "model/style/readers/artwork_layer_readers.hpp"
+#include "model/style/readers/element_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -980,7 +981,10 @@ namespace {
     j::read_through(kCustomFontListOps,
                     list_readers_v<CustomFont, &read_custom_fonts_from_values, &read_custom_fonts_from_values_2>),
     j::read_through(kPresetsOps, list_readers_v<StoryBlocksPreset, &read_story_blocks_presets_from_values,
-                                                &read_story_blocks_presets_from_values_2>)};
+                                                &read_story_blocks_presets_from_values_2>),
+    j::read_through(kHeadingRulesOps, text_list_readers_v<HeadingStyleRule, &read_heading_style_rules_text_2>),
+    j::read_through(kCustomFontListOps, text_list_readers_v<CustomFont, &read_custom_fonts_text>),
+    j::read_through(kPresetsOps, text_list_readers_v<StoryBlocksPreset, &read_story_blocks_presets_text>)};
 }  // namespace
 
 }  // namespace sorvel::model

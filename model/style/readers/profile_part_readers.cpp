@@ -131,7 +131,12 @@ Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_laye
   return deserialize_optional_print_artwork_layers_value(value);
 }
 Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(const j::Value& value) {
-  return j::read_optional_records_from_value<CustomFont>(value);
+  // Each font by the list's reader, which sends it to its keyed or positional reader.
+  if (value.is_null()) return std::optional<std::vector<CustomFont>>{};
+  if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
+  auto fonts = read_custom_fonts_from_values(value.as_array());
+  if (!fonts) return std::move(fonts).take_error();
+  return std::optional<std::vector<CustomFont>>(std::move(fonts).value());
 }
 
 // ---- style profile from JSON text ---------------------------------------------------------------

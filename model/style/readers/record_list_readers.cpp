@@ -4,6 +4,7 @@
 
 #include "model/style/readers/artwork_layer_readers.hpp"
 #include "model/style/readers/design_readers.hpp"
+#include "model/style/readers/element_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -34,8 +35,41 @@ Result<std::vector<PrintArtworkLayer>> read_print_artwork_layer_list(const j::Va
   if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
   return read_print_artwork_layers_from_values(value.as_array());
 }
+// An element of a list: an object by the record's keyed reader, an array by its positional one,
+// anything else the record's wrong type.
+template <class T, Result<T> (*Keyed)(const j::Value&), Result<T> (*Positional)(const j::Value&)>
+Result<T> either_form(const j::Value& value, std::string_view expected) {
+  if (value.is_object()) return Keyed(value);
+  if (value.is_array()) return Positional(value);
+  return make_error(j::invalid_type_message(value, expected));
+}
+Result<StyleProfile> style_profile_element(const j::Value& value) {
+  return either_form<StyleProfile, &read_style_profile_from_value_2, &visit_style_profile_2>(
+      value, "struct StyleProfile");
+}
+Result<HeadingStyleRule> heading_style_rule_element(const j::Value& value) {
+  return either_form<HeadingStyleRule, &read_heading_style_rule_from_value_2, &visit_heading_style_rule_2>(
+      value, "struct HeadingStyleRule");
+}
+Result<CustomFont> custom_font_element(const j::Value& value) {
+  return either_form<CustomFont, &read_custom_font_from_value, &visit_custom_font_2>(value, "struct CustomFont");
+}
+Result<StoryBlocksPreset> story_blocks_preset_element(const j::Value& value) {
+  return either_form<StoryBlocksPreset, &read_story_blocks_preset_from_value, &visit_story_blocks_preset_2>(
+      value, "struct StoryBlocksPreset");
+}
 Result<BriefPdfSection> read_brief_pdf_section_element(const j::Value& value) {
-  return j::object_or_positional<BriefPdfSection, &read_brief_pdf_section_from_value>(value);
+  return either_form<BriefPdfSection, &read_brief_pdf_section_from_value, &visit_brief_pdf_section>(
+      value, "struct BriefPdfSection");
+}
+Result<BriefPdfField> brief_pdf_field_element(const j::Value& value) {
+  return either_form<BriefPdfField, &by_table<BriefPdfField>, &visit_brief_pdf_field>(value,
+                                                                                     "struct BriefPdfField");
+}
+// A profile handed over: an object by the consuming keyed reader, anything else by the table.
+Result<StyleProfile> taken_style_profile_element(j::Value&& value) {
+  if (value.is_object()) return read_style_profile_from_value_3(std::move(value));
+  return taken_by_table<StyleProfile>(std::move(value));
 }
 }  // namespace
 
@@ -46,25 +80,25 @@ Result<std::optional<std::vector<PrintArtworkLayer>>> deserialize_optional_print
 }
 
 Result<std::vector<StyleProfile>> read_style_profiles_from_values(const j::Array& elements) {
-  return read_each<StyleProfile, &read_style_profile_from_value_2>(elements);
+  return read_each<StyleProfile, &style_profile_element>(elements);
 }
 Result<std::vector<StyleProfile>> read_style_profiles_from_values_2(j::Array&& elements) {
-  return take_each<StyleProfile, &taken_by_table<StyleProfile>>(std::move(elements));
+  return take_each<StyleProfile, &taken_style_profile_element>(std::move(elements));
 }
 Result<std::vector<HeadingStyleRule>> read_heading_style_rules_from_values(const j::Array& elements) {
-  return read_each<HeadingStyleRule, &read_heading_style_rule_from_value>(elements);
+  return read_each<HeadingStyleRule, &heading_style_rule_element>(elements);
 }
 Result<std::vector<HeadingStyleRule>> read_heading_style_rules_from_values_2(j::Array&& elements) {
   return take_each<HeadingStyleRule, &taken_by_table<HeadingStyleRule>>(std::move(elements));
 }
 Result<std::vector<CustomFont>> read_custom_fonts_from_values(const j::Array& elements) {
-  return read_each<CustomFont, &read_custom_font_from_value>(elements);
+  return read_each<CustomFont, &custom_font_element>(elements);
 }
 Result<std::vector<CustomFont>> read_custom_fonts_from_values_2(j::Array&& elements) {
   return take_each<CustomFont, &taken_by_table<CustomFont>>(std::move(elements));
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_from_values(const j::Array& elements) {
-  return read_each<StoryBlocksPreset, &read_story_blocks_preset_from_value>(elements);
+  return read_each<StoryBlocksPreset, &story_blocks_preset_element>(elements);
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_from_values_2(j::Array&& elements) {
   return take_each<StoryBlocksPreset, &taken_by_table<StoryBlocksPreset>>(std::move(elements));
@@ -76,7 +110,7 @@ Result<std::vector<BriefPdfSection>> read_brief_pdf_sections_from_values(const j
   return read_each<BriefPdfSection, &read_brief_pdf_section_element>(elements);
 }
 Result<std::vector<BriefPdfField>> read_brief_pdf_fields_from_values(const j::Array& elements) {
-  return read_each<BriefPdfField, &by_table<BriefPdfField>>(elements);
+  return read_each<BriefPdfField, &brief_pdf_field_element>(elements);
 }
 
 }  // namespace sorvel::model

@@ -433,7 +433,8 @@ constexpr j::NamedReaders kExportSettingsReaders{
     &j::owned_reader<ExportSettings, &take_export_settings_value>,
     &j::borrowed_reader<ExportSettings, &read_export_settings_from_value>, nullptr,
     &j::text_reader<ExportSettings, &read_export_settings>};
-[[maybe_unused]] const bool kExportSettingsReaderNamed = j::read_through(kExportSettingsOps, kExportSettingsReaders);
+[[maybe_unused]] const bool kExportSettingsReaderNamed =
+    j::read_through(kExportSettingsOps, kExportSettingsReaders);
 }  // namespace
 
 namespace {

@@ -16,6 +16,7 @@
 #include "model/style/style_profile.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 #include "model/style/readers/export_settings_readers.hpp"
+#include "model/style/readers/page_furniture_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -325,7 +326,18 @@ namespace {
         kOptionalCustomFontsOps,
         j::value_readers_v<std::optional<std::vector<CustomFont>>, &read_optional_custom_fonts_from_value>)};
 }  // namespace
-SORVEL_JSON_NAMED_VALUE_READER(kPageFurnitureOps, PageFurnitureStyle, read_page_furniture_style_from_value_2)
+namespace {
+constexpr j::TypeOps kPageFurnitureTable = j::type_ops_v<PageFurnitureStyle>;
+}  // namespace
+// An object goes to the keyed reader, anything else to the table (the positional form).
+Result<PageFurnitureStyle> read_page_furniture_style_from_value_2(const j::Value& value) {
+  if (value.is_object()) return read_page_furniture_style_from_value(value);
+  return j::read_value_as<PageFurnitureStyle>(kPageFurnitureTable, value);
+}
+namespace {
+[[maybe_unused]] const bool kPageFurnitureValueReaders = j::read_through(
+    kPageFurnitureOps, j::value_readers_v<PageFurnitureStyle, &read_page_furniture_style_from_value_2>);
+}  // namespace
 SORVEL_JSON_NAMED_VALUE_READER(kCustomFontOps, CustomFont, read_custom_font_from_value)
 SORVEL_JSON_NAMED_READERS(kBlockStyleRulesOps, BlockStyleRules, read_block_style_rules_from_value,
                           read_block_style_rules_2)
@@ -714,7 +726,8 @@ constexpr j::TypeOps kOptionalFlipbookOps =
 [[maybe_unused]] const bool kFlipbookReaderNamed =
     j::read_through(kFlipbookOps, kTextReaders<PrintFlipbookAnimation, &read_print_flipbook_animation>);
 constexpr j::NamedReaders kFlipbookValueReaders{
-    nullptr, &j::borrowed_reader<PrintFlipbookAnimation, &read_print_flipbook_animation_value>, nullptr, nullptr};
+    nullptr, &j::borrowed_reader<PrintFlipbookAnimation, &read_print_flipbook_animation_value>, nullptr,
+    nullptr};
 [[maybe_unused]] const bool kFlipbookValueReaderNamed = j::read_through(kFlipbookOps, kFlipbookValueReaders);
 }  // namespace
 

@@ -80,7 +80,8 @@ TEST(ExportAndContentsReaders, EachHolderHandsItsFieldToTheRecordsReaders) {
 // the record the same tree gives when left as it was.
 TEST(ExportAndContentsReaders, ABookReadsAlikeHandedOverAndLeftAsItWas) {
   j::Value book =
-      j::parse(test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/book.json")).value();
+      j::parse(test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/book.json"))
+          .value();
   j::Object& print = book.as_object()["exportSettings"].as_object()["print"].as_object();
   print["paper"] = j::Value(std::string("Cream 50 lb, uncoated, for the long run"));
   print["bleed"] = j::parse(R"({"enabled":true,"sizeMm":3})").value();
@@ -100,14 +101,16 @@ TEST(ExportAndContentsReaders, ABookReadsAlikeHandedOverAndLeftAsItWas) {
 // The keyed readers take an object and nothing else; the consuming ones release what they refuse.
 TEST(ExportAndContentsReaders, KeyedReadersTakeObjectsOnly) {
   const j::Value array = j::parse("[]").value();
-  EXPECT_EQ(read_export_settings_from_value_2(array).error(), "invalid type: sequence, expected struct ExportSettings");
+  EXPECT_EQ(read_export_settings_from_value_2(array).error(),
+            "invalid type: sequence, expected struct ExportSettings");
   EXPECT_EQ(read_print_export_settings_from_value(array).error(),
             "invalid type: sequence, expected struct PrintExportSettings");
   EXPECT_EQ(read_print_flipbook_animation_from_value(array).error(),
             "invalid type: sequence, expected struct PrintFlipbookAnimation");
   EXPECT_EQ(read_imported_comment_message_from_value(array).error(),
             "invalid type: sequence, expected struct ImportedCommentMessage");
-  EXPECT_EQ(read_toc_settings_from_value_2(array).error(), "invalid type: sequence, expected struct TocSettings");
+  EXPECT_EQ(read_toc_settings_from_value_2(array).error(),
+            "invalid type: sequence, expected struct TocSettings");
   EXPECT_EQ(read_page_furniture_style_from_value(array).error(),
             "invalid type: sequence, expected struct PageFurnitureStyle");
   EXPECT_EQ(take_page_settings_from_value(j::Value(array)).error(),
@@ -116,7 +119,8 @@ TEST(ExportAndContentsReaders, KeyedReadersTakeObjectsOnly) {
             "invalid type: null, expected struct BleedSettings");
 
   auto page = take_page_settings_from_value(j::parse(R"({"trimWidthIn":6,"trimHeightIn":9,"marginTopIn":0.5,
-      "marginBottomIn":0.5,"marginInsideIn":0.75,"marginOutsideIn":0.5,"unknown":[null]})").value());
+      "marginBottomIn":0.5,"marginInsideIn":0.75,"marginOutsideIn":0.5,"unknown":[null]})")
+                                                .value());
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->trim_width_in, 6.0f);
   EXPECT_EQ(take_bleed_settings_from_value(j::parse(R"({"enabled":true})").value()).error(),
@@ -133,14 +137,15 @@ TEST(ExportAndContentsReaders, KeyedReadersTakeObjectsOnly) {
   EXPECT_EQ(furniture->page_number_position, std::optional<std::string>(""));
   auto toc = read_toc_settings_from_value_2(j::parse(R"({"includeSubheadings":true,"subheadingLevels":2,
       "showPartSubtitles":false,"showChapterSubtitles":true,"excludedSectionIds":["a","a"],
-      "romanNumeralsFrontMatter":false})").value());
+      "romanNumeralsFrontMatter":false})")
+                                                .value());
   ASSERT_TRUE(toc) << toc.error();
   EXPECT_EQ(toc->excluded_section_ids, (std::vector<std::string>{"a", "a"}));
   EXPECT_FALSE(toc->page_template.has_value());
 }
 
-// A positional form of the wrong length answers the same text on every road that reaches it.
-TEST(ExportAndContentsReaders, ShortPositionalFormsAnswerAlikeOnEveryRoad) {
+// A value of the wrong form or length answers the same text on every road that reaches it.
+TEST(ExportAndContentsReaders, WrongFormsAnswerAlikeOnEveryRoad) {
   const std::string page = "[6,9,0.5,0.5,0.75,0.5]";
   struct Case {
     std::string export_settings;  // an ExportSettings value
@@ -151,13 +156,24 @@ TEST(ExportAndContentsReaders, ShortPositionalFormsAnswerAlikeOnEveryRoad) {
       {"[]", "invalid length 3, expected struct ExportSettings with 5 elements"},
       {R"({"epub":{"includeTableOfContents":true},"print":[)" + page + R"(,true,"x",false]})",
        "invalid length 5, expected struct PrintExportSettings with 22 elements"},
-      {R"({"epub":{"includeTableOfContents":true},"print":[)" + page + R"(,true,"x",false,true,null,null,null]})",
+      {R"({"epub":{"includeTableOfContents":true},"print":[)" + page +
+           R"(,true,"x",false,true,null,null,null]})",
        "invalid length 12, expected struct PrintExportSettings with 22 elements"},
       {R"({"epub":{"includeTableOfContents":true},"print":{"pageSettings":[1,2,3,4,5]}})",
        "invalid length 5, expected struct PageSettings with 6 elements"},
       {R"({"epub":{"includeTableOfContents":true},"print":{"pageSettings":)" + page +
            R"(,"includePageNumbers":true,"pageNumberPosition":"x","includeRunningHeaders":false,"bleed":[true]}})",
        "invalid length 1, expected struct BleedSettings with 2 elements"},
+      {R"({"epub":{"includeTableOfContents":true},"print":null})",
+       "invalid type: null, expected struct PrintExportSettings"},
+      {R"({"epub":{"includeTableOfContents":true},"print":{"pageSettings":null}})",
+       "invalid type: null, expected struct PageSettings"},
+      {R"({"epub":{"includeTableOfContents":true},"print":{"pageSettings":)" + page +
+           R"(,"includePageNumbers":true,"pageNumberPosition":"x","includeRunningHeaders":false,"bleed":"3mm"}})",
+       "invalid type: string \"3mm\", expected struct BleedSettings"},
+      {R"({"epub":{"includeTableOfContents":true},"print":{"pageSettings":)" + page +
+           R"(,"includePageNumbers":true,"pageNumberPosition":"x","includeRunningHeaders":false,"flipbookAnimation":{"placement":"a"}}})",
+       "missing field `preset`"},
   };
   for (const Case& c : cases) {
     const j::Value value = j::parse(c.export_settings).value();
@@ -167,9 +183,11 @@ TEST(ExportAndContentsReaders, ShortPositionalFormsAnswerAlikeOnEveryRoad) {
   }
 
   // Eighteen elements, through `binding`: the four after it take their defaults.
-  auto eighteen = j::parse(R"({"epub":{"includeTableOfContents":true},"print":[)" + page +
-                           R"(,true,"x",false,true,null,null,null,null,null,null,null,null,null,null,null,null,"perfect"]})")
-                      .value();
+  auto eighteen =
+      j::parse(
+          R"({"epub":{"includeTableOfContents":true},"print":[)" + page +
+          R"(,true,"x",false,true,null,null,null,null,null,null,null,null,null,null,null,null,"perfect"]})")
+          .value();
   auto read = take_export_settings_value(std::move(eighteen));
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->print.binding, std::optional<std::string>("perfect"));
@@ -177,15 +195,17 @@ TEST(ExportAndContentsReaders, ShortPositionalFormsAnswerAlikeOnEveryRoad) {
   EXPECT_TRUE(read->print.page_objects.empty());
 
   const j::Value toc = j::parse("[true,1,true,true,[]]").value();
-  EXPECT_EQ(read_toc_settings_from_value(toc).error(), "invalid length 5, expected struct TocSettings with 8 elements");
+  EXPECT_EQ(read_toc_settings_from_value(toc).error(),
+            "invalid length 5, expected struct TocSettings with 8 elements");
   for (const char* furniture : {"[null,null]", "[null,null,null,null]"})
     EXPECT_EQ(deserialize_optional_page_furniture_style_value(j::parse(furniture).value()).error(),
               "invalid length 4, expected struct PageFurnitureStyle with 7 elements")
         << furniture;
-  const j::Value comment = j::parse(
-                               R"({"sectionId":"s","blockId":"b","quote":"q","start":0,"end":1,"resolved":false,
+  const j::Value comment =
+      j::parse(
+          R"({"sectionId":"s","blockId":"b","quote":"q","start":0,"end":1,"resolved":false,
       "messages":[{"author":"a","text":"b"},["a","b"]]})")
-                               .value();
+          .value();
   EXPECT_EQ(j::read_value<ImportedComment>(comment).error(),
             "invalid length 2, expected struct ImportedCommentMessage with 3 elements");
   EXPECT_EQ(j::take_value<ImportedComment>(j::Value(comment)).error(),

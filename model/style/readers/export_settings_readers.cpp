@@ -96,7 +96,8 @@ Result<ImportedCommentMessage> read_imported_comment_message_value(const j::Valu
 namespace {
 // A comment's `messages` hand each element, left as it was, to the message's entry.
 constexpr j::NamedReaders kImportedCommentMessageReaders{
-    nullptr, &j::borrowed_reader<ImportedCommentMessage, &read_imported_comment_message_value>, nullptr, nullptr};
+    nullptr, &j::borrowed_reader<ImportedCommentMessage, &read_imported_comment_message_value>, nullptr,
+    nullptr};
 [[maybe_unused]] const bool kImportedCommentMessageReaderNamed =
     j::read_through(j::type_ops_v<ImportedCommentMessage>, kImportedCommentMessageReaders);
 }  // namespace

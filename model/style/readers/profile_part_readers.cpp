@@ -14,7 +14,6 @@
 #include "json/record_entries.hpp"
 #include "json/text.hpp"
 #include "model/style/readers/design_readers.hpp"
-#include "model/style/readers/page_furniture_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -85,7 +84,7 @@ Result<PageDecoration> read_page_decoration_value(const j::Value& value) {
                                         &visit_page_decoration_2>(value);
 }
 Result<PageFurnitureStyle> read_page_furniture_style_value(const j::Value& value) {
-  return j::deserialize_record_value_by<PageFurnitureStyle, &read_page_furniture_style_from_value,
+  return j::deserialize_record_value_by<PageFurnitureStyle, &read_page_furniture_style_from_value_2,
                                         &visit_page_furniture_style_2>(value);
 }
 

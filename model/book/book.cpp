@@ -15,6 +15,8 @@
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 #include "model/style/readers/element_readers.hpp"
+#include "model/style/readers/export_settings_readers.hpp"
+#include "model/book/contents_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -328,7 +330,16 @@ namespace {
 constexpr j::TypeOps kTocSettingsOps = j::type_ops_v<TocSettings>;
 constexpr j::TypeOps kOptionalTocSettingsOps = j::holder_ops<std::optional<TocSettings>>(&kTocSettingsOps);
 }  // namespace
-SORVEL_JSON_NAMED_READERS(kTocSettingsOps, TocSettings, read_toc_settings_from_value, read_toc_settings)
+SORVEL_JSON_NAMED_TEXT_READER(kTocSettingsOps, TocSettings, read_toc_settings)
+
+Result<TocSettings> read_toc_settings_from_value(const j::Value& value) {
+  if (value.is_object()) return read_toc_settings_from_value_2(value);
+  return read_toc_settings_by_table(value);
+}
+namespace {
+[[maybe_unused]] const bool kTocSettingsValueReaders = j::read_through(
+    kTocSettingsOps, j::value_readers_v<TocSettings, &read_toc_settings_from_value>);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ChapterDesignPov, "ChapterDesignPov", j::RecordOptions{},
                          j::field<&ChapterDesignPov::id>("id"), j::field<&ChapterDesignPov::name>("name"),
@@ -416,13 +427,9 @@ constexpr j::TypeOps kOptionalCompanionOps = j::holder_ops<std::optional<Writing
 }  // namespace
 
 namespace {
-// The book's `exportSettings` read from a parsed value goes through the export settings reader;
-// a book handed over hands its settings over in turn.
+// The book's `exportSettings` read from a parsed value goes through the export settings readers;
+// one handed over is handed on to the print side.
 constexpr j::TypeOps kExportSettingsOps = j::type_ops_v<ExportSettings>;
-constexpr j::TypeOps kExportSettingsTaken = j::type_ops_v<ExportSettings>;
-Result<ExportSettings> take_export_settings_value(j::Value&& value) {
-  return take_value_as<ExportSettings>(kExportSettingsTaken, std::move(value));
-}
 constexpr j::NamedReaders kExportSettingsReaders{
     &j::owned_reader<ExportSettings, &take_export_settings_value>,
     &j::borrowed_reader<ExportSettings, &read_export_settings_from_value>, nullptr,

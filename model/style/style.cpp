@@ -17,6 +17,8 @@
 #include "model/style/readers/record_list_readers.hpp"
 #include "model/style/readers/artwork_layer_readers.hpp"
 #include "model/style/readers/element_readers.hpp"
+#include "model/style/readers/export_settings_readers.hpp"
+#include "model/style/readers/page_furniture_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -326,7 +328,18 @@ namespace {
         kOptionalCustomFontsOps,
         j::value_readers_v<std::optional<std::vector<CustomFont>>, &read_optional_custom_fonts_from_value>)};
 }  // namespace
-SORVEL_JSON_NAMED_VALUE_READER(kPageFurnitureOps, PageFurnitureStyle, read_page_furniture_style_from_value_2)
+namespace {
+constexpr j::TypeOps kPageFurnitureTable = j::type_ops_v<PageFurnitureStyle>;
+}  // namespace
+// An object goes to the keyed reader, anything else to the table (the positional form).
+Result<PageFurnitureStyle> read_page_furniture_style_from_value_2(const j::Value& value) {
+  if (value.is_object()) return read_page_furniture_style_from_value(value);
+  return j::read_value_as<PageFurnitureStyle>(kPageFurnitureTable, value);
+}
+namespace {
+[[maybe_unused]] const bool kPageFurnitureValueReaders = j::read_through(
+    kPageFurnitureOps, j::value_readers_v<PageFurnitureStyle, &read_page_furniture_style_from_value_2>);
+}  // namespace
 SORVEL_JSON_NAMED_VALUE_READER(kCustomFontOps, CustomFont, read_custom_font_from_value)
 SORVEL_JSON_NAMED_READERS(kBlockStyleRulesOps, BlockStyleRules, read_block_style_rules_from_value,
                           read_block_style_rules_2)
@@ -602,8 +615,10 @@ namespace {
 // The print settings' `bleed` goes through the bleed readers; null is the holder's, and means none.
 constexpr j::TypeOps kBleedOps = j::type_ops_v<BleedSettings>;
 constexpr j::TypeOps kOptionalBleedOps = j::holder_ops<std::optional<BleedSettings>>(&kBleedOps);
-[[maybe_unused]] const bool kBleedReadersNamed = j::read_through(
-    kBleedOps, j::value_and_text_readers_v<BleedSettings, &read_bleed_settings_from_value, &read_bleed_settings>);
+constexpr j::NamedReaders kBleedReaders{&j::owned_reader<BleedSettings, &take_bleed_settings_value>,
+                                        &j::borrowed_reader<BleedSettings, &read_bleed_settings_from_value>,
+                                        nullptr, &j::text_reader<BleedSettings, &read_bleed_settings>};
+[[maybe_unused]] const bool kBleedReadersNamed = j::read_through(kBleedOps, kBleedReaders);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(PrintArtworkRect, "PrintArtworkRect", j::RecordOptions{},
@@ -719,6 +734,10 @@ constexpr j::TypeOps kOptionalFlipbookOps =
     j::holder_ops<std::optional<PrintFlipbookAnimation>>(&kFlipbookOps);
 [[maybe_unused]] const bool kFlipbookReaderNamed =
     j::read_through(kFlipbookOps, kTextReaders<PrintFlipbookAnimation, &read_print_flipbook_animation>);
+constexpr j::NamedReaders kFlipbookValueReaders{
+    nullptr, &j::borrowed_reader<PrintFlipbookAnimation, &read_print_flipbook_animation_value>, nullptr,
+    nullptr};
+[[maybe_unused]] const bool kFlipbookValueReaderNamed = j::read_through(kFlipbookOps, kFlipbookValueReaders);
 }  // namespace
 
 namespace {
@@ -818,17 +837,14 @@ constexpr j::TypeOps kEpubSettingsOps = j::type_ops_v<EpubExportSettings>;
 }  // namespace
 
 Result<PrintExportSettings> read_print_export_settings_from_value_2(const j::Value& value) {
+  if (value.is_object()) return read_print_export_settings_from_value(value);
   return j::read_value<PrintExportSettings>(value);
 }
 
 namespace {
-// The export settings' `print` read from a parsed value goes through the print reader.
-// Settings handed over hand their artwork layers over in turn.
+// The export settings' `print` read from a parsed value goes through the print readers; one
+// handed over is handed on, so its page and bleed are taken over too.
 constexpr j::TypeOps kPrintExportOps = j::type_ops_v<PrintExportSettings>;
-constexpr j::TypeOps kPrintExportTaken = j::type_ops_v<PrintExportSettings>;
-Result<PrintExportSettings> take_print_export_settings_value(j::Value&& value) {
-  return take_value_as<PrintExportSettings>(kPrintExportTaken, std::move(value));
-}
 constexpr j::NamedReaders kPrintExportReaders{
     &j::owned_reader<PrintExportSettings, &take_print_export_settings_value>,
     &j::borrowed_reader<PrintExportSettings, &read_print_export_settings_from_value_2>, nullptr, nullptr};
@@ -848,6 +864,7 @@ SORVEL_JSON_RECORD_TABLE(
 SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<ExportSettings>, ExportSettings, read_export_settings)
 
 Result<ExportSettings> read_export_settings_from_value(const j::Value& value) {
+  if (value.is_object()) return read_export_settings_from_value_2(value);
   return j::read_value<ExportSettings>(value);
 }
 
@@ -956,8 +973,11 @@ Result<PageSettings> deserialize_page_settings_value(const j::Value& value) {
 }
 
 namespace {
-[[maybe_unused]] const bool kPageSettingsValueReadersNamed = j::read_through(
-    j::type_ops_v<PageSettings>, j::value_readers_v<PageSettings, &deserialize_page_settings_value>);
+constexpr j::NamedReaders kPageSettingsValueReaders{
+    &j::owned_reader<PageSettings, &take_page_settings_value>,
+    &j::borrowed_reader<PageSettings, &deserialize_page_settings_value>, nullptr, nullptr};
+[[maybe_unused]] const bool kPageSettingsValueReadersNamed =
+    j::read_through(j::type_ops_v<PageSettings>, kPageSettingsValueReaders);
 }  // namespace
 
 namespace {

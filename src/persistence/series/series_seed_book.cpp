@@ -1,5 +1,6 @@
 #include "src/persistence/series/series_seed_book.hpp"
 
+#include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/utf.hpp"

@@ -179,6 +179,9 @@ app::Answer read_text_file(app::Call& call) {
     if (!info) return make_error("Cannot read file: " + info.error());
     if (!info->has_value()) return make_error("Cannot read file: " + p::os_error_text(ENOENT));
     if (S_ISDIR((*info)->st_mode)) return make_error("Cannot read file: " + p::os_error_text(EISDIR));
+    // Too large is told by the size alone, before the file is opened.
+    if (S_ISREG((*info)->st_mode) && static_cast<std::uint64_t>((*info)->st_size) > kTextFileLimit)
+      return make_error("That file is too large to import (over 5 MB).");
     // The author picks the file, so a link is followed; a FIFO or a device is refused unread.
     p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, kTextFileLimit);
     if (opened.problem == p::OpenProblem::TooLarge)

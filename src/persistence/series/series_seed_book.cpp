@@ -1,5 +1,6 @@
 #include "src/persistence/series/series_seed_book.hpp"
 
+#include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/utf.hpp"
@@ -49,7 +50,7 @@ Result<SeedBook> load_series_seed_book(const std::filesystem::path& folder) {
   if (!book_bytes) return std::move(book_bytes).take_error();
   auto parsed = json::parse(*book_bytes);
   if (!parsed) return std::move(parsed).take_error();
-  auto book = model::deserialize_book_value(*parsed);
+  auto book = json::take_value<model::Book>(std::move(*parsed));
   if (!book) return make_error("The book is unreadable: " + book.error());
   if (model::utf::trim(book->id).empty() || book->metadata.experimental_branch) {
     return make_error("An experimental or unidentified book cannot seed a canonical series World.");

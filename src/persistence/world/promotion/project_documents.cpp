@@ -1,5 +1,6 @@
 #include "src/persistence/world/promotion/project_documents.hpp"
 
+#include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
@@ -19,7 +20,7 @@ Result<ProjectDocuments> load_project_documents(const std::filesystem::path& fol
   if (!book_bytes) return std::move(book_bytes).take_error();
   auto book_value = json::parse(*book_bytes);
   if (!book_value) return std::move(book_value).take_error();
-  auto book = model::deserialize_book_value(*book_value);
+  auto book = json::take_value<model::Book>(std::move(*book_value));
   if (!book) return std::move(book).take_error();
   return ProjectDocuments{std::move(*manifest), std::move(*book)};
 }

@@ -9,6 +9,7 @@
 #include "json/named_writers.hpp"
 #include "json/variant_bodies.hpp"
 #include "model/story/key_tables.hpp"
+#include "model/story/content_readers.hpp"
 #include "model/story/story_readers.hpp"
 
 namespace sorvel::model {
@@ -562,6 +563,13 @@ SORVEL_JSON_NAMED_BODY_READER(RecipeBlock, read_recipe_block)
 SORVEL_JSON_NAMED_BODY_READER(NewsArticleBlock, read_news_article_block)
 SORVEL_JSON_NAMED_BODY_READER(SocialPostBlock, read_social_post_block)
 SORVEL_JSON_NAMED_BODY_READER(TimelineBlock, read_timeline_block)
+
+// The records inside the blocks' content, wherever a block holds them.
+SORVEL_JSON_NAMED_CONTENT_READER(j::type_ops_v<StoryFigure>, StoryFigure, read_story_figure)
+SORVEL_JSON_NAMED_CONTENT_READER(j::type_ops_v<TextRun>, TextRun, read_text_run_from_content)
+SORVEL_JSON_NAMED_CONTENT_READER(j::type_ops_v<StoryBlockPresentation>, StoryBlockPresentation,
+                                 read_story_block_presentation_from_content)
+SORVEL_JSON_NAMED_CONTENT_READER(j::type_ops_v<TimelineEntry>, TimelineEntry, read_timeline_entry)
 
 SORVEL_JSON_TAGGED_TABLE(ContentNode, "ContentNode", "kind", "Playlist", "ListeningCue", "StoryDocument",
                          "paragraph", "heading", "scene_break", "block_quote", "image", "Map", "Verse",

@@ -13,6 +13,7 @@
 #include "json/named_readers.hpp"
 #include "json/record_entries.hpp"
 #include "json/text.hpp"
+#include "json/text_object.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 
@@ -188,6 +189,53 @@ Result<ChapterDesign> read_named_chapter_design_from_value(const j::Value& objec
   return ChapterDesign{std::move(*id), std::move(*name), std::move(overrides).value()};
 }
 
-Result<ChapterDesign> read_chapter_design(j::TextPosition& at) { return j::read_text_at<ChapterDesign>(at); }
+// From JSON text: a repeated `id` or `name` is refused where it is met; the overrides, the
+// missing fields and a repeated `style` or `chapter` only once the object has been read whole,
+// each placed after its closing brace.
+Result<ChapterDesign> read_chapter_design(j::TextPosition& at) {
+  if (auto begun = j::begin_text_object(at, "struct ChapterDesign"); !begun) return std::move(begun).take_error();
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  std::vector<std::pair<std::string, j::Value>> held;
+  bool first = true;
+  for (;;) {
+    auto key = j::next_text_object_key(at, first);
+    if (!key) return std::move(key).take_error();
+    if (!*key) break;
+    if (**key == "id" || **key == "name") {
+      std::optional<std::string>& field = **key == "id" ? id : name;
+      if (field) return j::text_error_after_blanks(at, "duplicate field `" + **key + "`");
+      std::string text;
+      if (auto r = j::read_text_member_as(at, j::type_ops_v<std::string>, &text); !r)
+        return std::move(r).take_error();
+      field = std::move(text);
+      continue;
+    }
+    auto value = j::hold_text_member(at);
+    if (!value) return std::move(value).take_error();
+    held.emplace_back(std::move(**key), std::move(value).value());
+  }
+  if (!id) return j::text_error_here(at, "missing field `id`");
+  if (!name) return j::text_error_here(at, "missing field `name`");
+  static constexpr std::string_view kOverrideKeys[] = {"style", "chapter"};
+  // The values the overrides take are kept as a record keeps any value read from buffered
+  // content: objects by key, a repeated key's last value, no number out of range. Up to the first
+  // repeat only, which the overrides refuse before its value is looked at.
+  bool style_seen = false;
+  bool chapter_seen = false;
+  for (auto& [key, value] : held) {
+    if (key != "style" && key != "chapter") continue;
+    bool& seen = key == "style" ? style_seen : chapter_seen;
+    if (seen) break;
+    seen = true;
+    auto kept = j::take_content_as<std::optional<j::Value>>(j::type_ops_v<std::optional<j::Value>>,
+                                                            std::move(value));
+    if (!kept) return j::text_error_here(at, kept.error());
+    value = std::move(*kept).value_or(j::Value());
+  }
+  auto overrides = read_flattened_chapter_design_overrides(held, kOverrideKeys);
+  if (!overrides) return j::text_error_here(at, overrides.error());
+  return ChapterDesign{std::move(*id), std::move(*name), std::move(overrides).value()};
+}
 
 }  // namespace sorvel::model

@@ -439,7 +439,7 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path,
 
   auto book_value = planned_document_value(plan.files, canon_roots, "book", s.book_file);
   if (!book_value) return std::move(book_value).take_error();
-  auto book = model::deserialize_book_value(*book_value);
+  auto book = json::take_value<model::Book>(std::move(*book_value));
   if (!book) return make_error("Selected manuscript is invalid: " + book.error());
   auto world_value = planned_document_value(plan.files, canon_roots, "world", "world.json");
   if (!world_value) return std::move(world_value).take_error();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "json/named_readers.hpp"
+#include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
 #include "model/world/command_results.hpp"
@@ -686,7 +687,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
     auto parsed = json::parse(*bytes);
     if (!parsed) return std::move(parsed).take_error();
     if (!is_world) {
-      auto book = model::deserialize_book_value(*parsed);
+      auto book = json::take_value<model::Book>(std::move(*parsed));
       if (!book) return std::move(book).take_error();
       if (book->id != manuscript->book_id || book->metadata.experimental_branch != manuscript->branch)
         return make_error("Entry change backup belongs to another book or branch.");

@@ -3,6 +3,8 @@
 #include "model/style/readers/record_list_readers.hpp"
 
 #include "model/style/readers/design_readers.hpp"
+#include "model/style/readers/feature_record_readers.hpp"
+#include "model/style/readers/typography_rule_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -57,7 +59,8 @@ Result<std::vector<HeadingStyleRule>> read_heading_style_rules_from_values_2(j::
   return take_each<HeadingStyleRule, &taken_by_table<HeadingStyleRule>>(std::move(elements));
 }
 Result<std::vector<CustomFont>> read_custom_fonts_from_values(const j::Array& elements) {
-  return read_each<CustomFont, &read_custom_font_from_value>(elements);
+  return read_each<CustomFont, &j::object_or_positional<CustomFont, &read_custom_font_from_value_2>>(
+      elements);
 }
 Result<std::vector<CustomFont>> read_custom_fonts_from_values_2(j::Array&& elements) {
   return take_each<CustomFont, &taken_by_table<CustomFont>>(std::move(elements));
@@ -75,7 +78,8 @@ Result<std::vector<BriefPdfSection>> read_brief_pdf_sections_from_values(const j
   return read_each<BriefPdfSection, &read_brief_pdf_section_element>(elements);
 }
 Result<std::vector<BriefPdfField>> read_brief_pdf_fields_from_values(const j::Array& elements) {
-  return read_each<BriefPdfField, &by_table<BriefPdfField>>(elements);
+  return read_each<BriefPdfField, &j::object_or_positional<BriefPdfField, &read_brief_pdf_field_from_value>>(
+      elements);
 }
 
 }  // namespace sorvel::model

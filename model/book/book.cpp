@@ -17,6 +17,7 @@
 #include "model/style/readers/element_readers.hpp"
 #include "model/style/readers/export_settings_readers.hpp"
 #include "model/book/contents_readers.hpp"
+#include "model/book/box_set_book_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -252,6 +253,21 @@ Result<std::optional<BoxSetNumbering>> read_optional_box_set_numbering_from_valu
 }
 
 namespace {
+// Read by a copy of the field's description: null is none, each listed book taken by its entry.
+constexpr j::TypeOps kOptionalBoxSetBooksTaken =
+    j::holder_ops<std::optional<std::vector<BoxSetBook>>>(&kBoxSetBookListOps);
+}  // namespace
+Result<std::optional<std::vector<BoxSetBook>>> read_box_set_books_from_value(j::Value&& value) {
+  return take_value_as<std::optional<std::vector<BoxSetBook>>>(kOptionalBoxSetBooksTaken, std::move(value));
+}
+namespace {
+// The value handed over goes to the reader above; the other roads stay as registered before.
+constexpr j::NamedReaders kBoxSetBooksTakenReaders{
+    &j::owned_reader<std::optional<std::vector<BoxSetBook>>, &read_box_set_books_from_value>, nullptr,
+    nullptr, nullptr};
+}  // namespace
+
+namespace {
 [[maybe_unused]] const bool kBoxSetReadersNamed[] = {
     j::read_through(kBoxSetBookOps, j::text_readers_v<BoxSetBook, &read_box_set_book>),
     j::read_through(kOptionalBoxSetBooksOps,
@@ -259,7 +275,8 @@ namespace {
     j::read_through(kOptionalBoxSetNumberingOps,
                     j::value_and_text_readers_v<std::optional<BoxSetNumbering>,
                                                 &read_optional_box_set_numbering_from_value,
-                                                &read_optional_box_set_numbering>)};
+                                                &read_optional_box_set_numbering>),
+    j::read_through(kOptionalBoxSetBooksOps, kBoxSetBooksTakenReaders)};
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(BookGoal, "BookGoal", j::RecordOptions{}, j::field<&BookGoal::id>("id"),

@@ -10,6 +10,7 @@
 #include "json/variant_bodies.hpp"
 #include "model/story/key_tables.hpp"
 #include "model/story/content_readers.hpp"
+#include "model/story/pro_type_rule_readers.hpp"
 #include "model/story/story_readers.hpp"
 
 namespace sorvel::model {
@@ -110,6 +111,43 @@ SORVEL_JSON_RECORD_TABLE(ProTypeRule, "ProTypeRule", j::RecordOptions{},
                                                                         j::optional_defaulted),
                          j::field<&ProTypeRule::keep_together>("keepTogether", j::optional_defaulted),
                          j::field<&ProTypeRule::keep_with_next>("keepWithNext", j::optional_defaulted));
+
+namespace {
+// Read by copies of the descriptions, which carry no named readers.
+constexpr j::TypeOps kProTypeRuleTable = j::type_ops_v<ProTypeRule>;
+using ProTypeRules = std::map<std::string, ProTypeRule>;
+constexpr j::TypeOps kProTypeRulesTable = j::type_ops_v<ProTypeRules>;
+}  // namespace
+
+Result<ProTypeRule> read_pro_type_rule_from_value_2(const j::Value& object) {
+  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct ProTypeRule"));
+  return j::read_value_as<ProTypeRule>(kProTypeRuleTable, object);
+}
+Result<ProTypeRules> read_pro_type_rule_map_from_value(const j::Value& object) {
+  if (!object.is_object()) return make_error(j::invalid_type_message(object, "a map"));
+  ProTypeRules rules;
+  for (const auto& [key, rule] : object.as_object()) {
+    auto read = rule.is_object() ? read_pro_type_rule_from_value_2(rule)
+                                 : j::read_value_as<ProTypeRule>(kProTypeRuleTable, rule);
+    if (!read) return std::move(read).take_error();
+    rules.insert_or_assign(key, std::move(read).value());
+  }
+  return rules;
+}
+
+namespace {
+// A book's `proStyles` left as it was: an object by the map's reader, anything else refused.
+Result<void> read_pro_type_rules_entry(const j::Value& in, void* out) {
+  if (!in.is_object()) return j::engine::read_value(kProTypeRulesTable, out, in, {});
+  auto read = read_pro_type_rule_map_from_value(in);
+  if (!read) return std::move(read).take_error();
+  *static_cast<ProTypeRules*>(out) = std::move(read).value();
+  return {};
+}
+constexpr j::NamedReaders kProTypeRulesReaders{nullptr, &read_pro_type_rules_entry, nullptr, nullptr};
+[[maybe_unused]] const bool kProTypeRulesReaderNamed =
+    j::read_through(j::type_ops_v<ProTypeRules>, kProTypeRulesReaders);
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ProTypeBinding, "ProTypeBinding", j::RecordOptions{},
                          j::field<&ProTypeBinding::style>("style", j::optional_defaulted),

@@ -3,7 +3,9 @@
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
+#include "model/style/readers/feature_record_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
+#include "model/style/readers/repeated_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -43,6 +45,14 @@ SORVEL_JSON_RECORD_TABLE(BriefPdfField, "BriefPdfField", j::RecordOptions{},
                          j::field<&BriefPdfField::decide>("decide"),
                          j::field<&BriefPdfField::note>("note", j::defaulted));
 
+namespace {
+constexpr j::TypeOps kBriefFieldTable = j::type_ops_v<BriefPdfField>;
+}  // namespace
+Result<BriefPdfField> read_brief_pdf_field_from_value(const j::Value& object) {
+  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct BriefPdfField"));
+  return j::read_value_as<BriefPdfField>(kBriefFieldTable, object);
+}
+
 SORVEL_JSON_RECORD_TABLE(BriefPdfSection, "BriefPdfSection", j::RecordOptions{},
                          j::field<&BriefPdfSection::title>("title"),
                          j::field<&BriefPdfSection::fields>("fields"));
@@ -72,8 +82,10 @@ SORVEL_JSON_RECORD_TABLE(BriefPdfPayload, "BriefPdfPayload", j::RecordOptions{},
 Result<BriefPdfPayload> read_brief_pdf_payload_from_value(const j::Value& object) {
   if (!object.is_object())
     return make_error("invalid type: " + j::describe_value(object) + ", expected struct BriefPdfPayload");
+  // A key named twice is refused by the tables; otherwise sections and fields go through
+  // their own readers.
   j::ReadOptions options;
-  options.refuse_repeated_keys = true;
+  options.refuse_repeated_keys = repeats_a_key(object);
   return j::read_value<BriefPdfPayload>(object, options);
 }
 

@@ -5,6 +5,7 @@
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
 #include "model/style/readers/element_readers.hpp"
+#include "model/style/readers/feature_record_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -48,6 +49,54 @@ SORVEL_JSON_RECORD_TABLE(ProofSweepSettings, "ProofSweepSettings", j::RecordOpti
 SORVEL_JSON_RECORD_TABLE(BranchAcceptanceSelection, "Selection", j::refuse_unknown_keys(),
                          j::field<&BranchAcceptanceSelection::id>("id"),
                          j::field<&BranchAcceptanceSelection::resolve_conflict>("resolveConflict"));
+
+namespace {
+// Each reads by a copy of its record's description, which carries no named readers.
+constexpr j::TypeOps kDraftMetaTable = j::type_ops_v<DraftMeta>;
+constexpr j::TypeOps kProofSweepTable = j::type_ops_v<ProofSweepSettings>;
+constexpr j::TypeOps kSelectionTable = j::type_ops_v<BranchAcceptanceSelection>;
+
+// A draft of a parsed drafts list handed over: an object by its keys, an array by position.
+Result<void> take_draft_meta_entry(j::Value& in, void* out) {
+  if (!in.is_object()) return j::engine::take_value(kDraftMetaTable, out, in);
+  auto read = read_draft_meta_from_value(std::move(in));
+  if (!read) return std::move(read).take_error();
+  *static_cast<DraftMeta*>(out) = std::move(read).value();
+  return {};
+}
+// A chosen change left as it was: an object by its keys, an array by position.
+Result<void> read_selection_entry(const j::Value& in, void* out) {
+  if (!in.is_object()) return j::engine::read_value(kSelectionTable, out, in, {});
+  auto read = read_acceptance_selection_from_value(in);
+  if (!read) return std::move(read).take_error();
+  *static_cast<BranchAcceptanceSelection*>(out) = std::move(read).value();
+  return {};
+}
+}  // namespace
+
+Result<DraftMeta> read_draft_meta_from_value(j::Value&& object) {
+  j::Value held = std::move(object);
+  if (!held.is_object()) return make_error(j::invalid_type_message(held, "struct DraftMeta"));
+  DraftMeta out;
+  if (auto r = j::engine::take_value(kDraftMetaTable, &out, held); !r) return std::move(r).take_error();
+  return out;
+}
+Result<ProofSweepSettings> read_proof_sweep_settings_from_value(const j::Value& object) {
+  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct ProofSweepSettings"));
+  return j::read_value_as<ProofSweepSettings>(kProofSweepTable, object);
+}
+Result<BranchAcceptanceSelection> read_acceptance_selection_from_value(const j::Value& object) {
+  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct Selection"));
+  return j::read_value_as<BranchAcceptanceSelection>(kSelectionTable, object);
+}
+
+namespace {
+constexpr j::NamedReaders kDraftMetaReaders{&take_draft_meta_entry, nullptr, nullptr, nullptr};
+constexpr j::NamedReaders kSelectionReaders{nullptr, &read_selection_entry, nullptr, nullptr};
+[[maybe_unused]] const bool kFeatureRecordReadersNamed[] = {
+    j::read_through(j::type_ops_v<DraftMeta>, kDraftMetaReaders),
+    j::read_through(j::type_ops_v<BranchAcceptanceSelection>, kSelectionReaders)};
+}  // namespace
 
 SORVEL_JSON_RECORD_TABLE(ImportedCommentMessage, "ImportedCommentMessage", j::RecordOptions{},
                          j::field<&ImportedCommentMessage::author>("author"),

@@ -19,6 +19,7 @@
 #include "model/style/readers/element_readers.hpp"
 #include "model/style/readers/export_settings_readers.hpp"
 #include "model/style/readers/page_furniture_readers.hpp"
+#include "model/style/readers/typography_rule_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -130,14 +131,16 @@ constexpr j::TypeOps kHeadingRulesOps = j::holder_ops<std::vector<HeadingStyleRu
 constexpr j::TypeOps kFirstParagraphOps = j::type_ops_v<FirstParagraphStyle>;
 constexpr j::TypeOps kOptionalFirstParagraphOps =
     j::holder_ops<std::optional<FirstParagraphStyle>>(&kFirstParagraphOps);
+// The e-book values handed over keep to the consuming road, their texts moved.
+constexpr j::NamedReaders kEbookTypographyReaders{
+    &j::owned_reader<EbookTypographyOverride, &take_ebook_typography_override_value>,
+    &j::borrowed_reader<EbookTypographyOverride, &read_ebook_typography_override_value>, nullptr,
+    &j::text_reader<EbookTypographyOverride, &read_ebook_typography_override_2>};
 [[maybe_unused]] const bool kProfilePartReadersNamed =
     j::read_through(kTypographyOps,
                     j::value_and_text_readers_v<TypographySettings, &deserialize_typography_settings_value,
                                                 &read_typography_settings_2>) &&
-    j::read_through(
-        kEbookTypographyOps,
-        j::value_and_text_readers_v<EbookTypographyOverride, &read_ebook_typography_override_value,
-                                    &read_ebook_typography_override_2>) &&
+    j::read_through(kEbookTypographyOps, kEbookTypographyReaders) &&
     j::read_through(kHeadingRuleOps,
                     j::value_and_text_readers_v<HeadingStyleRule, &read_heading_style_rule_from_value,
                                                 &read_heading_style_rule_2>) &&
@@ -247,10 +250,15 @@ Result<std::optional<std::map<std::string, StoryBlockPresentation>>> read_option
   return ByKind(std::move(by_kind));
 }
 namespace {
+// The map handed over is taken by its consuming reader, one left as it was by its borrowing one.
+constexpr j::NamedReaders kByKindMapReaders{
+    &j::owned_reader<std::map<std::string, StoryBlockPresentation>,
+                     &read_story_block_presentations_by_kind_from_value_2>,
+    &j::borrowed_reader<std::map<std::string, StoryBlockPresentation>,
+                        &read_story_block_presentations_by_kind_from_value>,
+    nullptr, nullptr};
 [[maybe_unused]] const bool kByKindReadersNamed[] = {
-    j::read_through(kPresentationMapOps,
-                    j::value_readers_v<std::map<std::string, StoryBlockPresentation>,
-                                       &read_story_block_presentations_by_kind_from_value>),
+    j::read_through(kPresentationMapOps, kByKindMapReaders),
     j::read_through(kByKindOps,
                     j::text_readers_v<std::optional<std::map<std::string, StoryBlockPresentation>>,
                                       &read_optional_by_kind>)};
@@ -565,9 +573,16 @@ Result<StyleProfile> read_style_profile_from_value(const j::Value& value) {
   return read_style_profile_from_value_2(value);
 }
 namespace {
-// A profile handed in as a parsed value (a command's argument) goes through its reader.
-[[maybe_unused]] const bool kStyleProfileValueReaderNamed = j::read_through(
-    j::type_ops_v<StyleProfile>, j::value_readers_v<StyleProfile, &read_style_profile_from_value>);
+// A profile handed in as a parsed value (a command's argument) goes through its reader; one handed
+// over is taken by its table, so its nested values reach their records' consuming readers.
+Result<StyleProfile> take_style_profile_value(j::Value&& value) {
+  return take_value_as<StyleProfile>(kStyleProfileTable, std::move(value));
+}
+constexpr j::NamedReaders kStyleProfileValueReaders{
+    &j::owned_reader<StyleProfile, &take_style_profile_value>,
+    &j::borrowed_reader<StyleProfile, &read_style_profile_from_value>, nullptr, nullptr};
+[[maybe_unused]] const bool kStyleProfileValueReaderNamed =
+    j::read_through(j::type_ops_v<StyleProfile>, kStyleProfileValueReaders);
 }  // namespace
 Result<StyleProfile> read_style_profile_object(const j::Value& object) {
   return read_style_profile_from_value(object);

@@ -6,6 +6,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/world/element_keys.hpp"
+#include "model/world/maps/feature_label_readers.hpp"
 #include "model/world/property_templates.hpp"
 #include "model/world/record_io.hpp"
 
@@ -328,6 +329,7 @@ template Result<std::map<std::string, MapCreatorLabelStyle>> read_map_creator_st
     const j::Value& value);
 
 Result<FeatureLabel> deserialize_feature_label_value(const j::Value& value) {
+  if (value.is_object()) return read_feature_label_from_value(value);
   return j::read_value<FeatureLabel>(value);
 }
 

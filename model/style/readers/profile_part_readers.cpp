@@ -16,6 +16,7 @@
 #include "json/text_object.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
+#include "model/style/readers/typography_rule_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -66,19 +67,19 @@ Result<StoryBlockPresentation> visit_story_block_presentation_2(const j::Value& 
 // ---- keyed readers and entries -----------------------------------------------------------------
 
 Result<TypographySettings> read_typography_settings_value(const j::Value& value) {
-  return j::deserialize_record_value_by<TypographySettings, &keyed_form<TypographySettings>,
+  return j::deserialize_record_value_by<TypographySettings, &read_typography_settings_from_value,
                                         &visit_typography_settings_2>(value);
 }
 Result<EbookTypographyOverride> read_ebook_typography_override_value(const j::Value& value) {
-  return j::deserialize_record_value_by<EbookTypographyOverride, &keyed_form<EbookTypographyOverride>,
+  return j::deserialize_record_value_by<EbookTypographyOverride, &read_ebook_typography_override_from_value,
                                         &visit_ebook_typography_override_2>(value);
 }
 Result<DropCapSettings> read_drop_cap_settings_value(const j::Value& value) {
-  return j::deserialize_record_value_by<DropCapSettings, &keyed_form<DropCapSettings>,
+  return j::deserialize_record_value_by<DropCapSettings, &read_drop_cap_settings_from_value,
                                         &visit_drop_cap_settings_2>(value);
 }
 Result<FirstParagraphStyle> read_first_paragraph_style_value(const j::Value& value) {
-  return j::deserialize_record_value_by<FirstParagraphStyle, &keyed_form<FirstParagraphStyle>,
+  return j::deserialize_record_value_by<FirstParagraphStyle, &read_first_paragraph_style_from_value,
                                         &visit_first_paragraph_style_2>(value);
 }
 Result<PageDecoration> read_page_decoration_value(const j::Value& value) {

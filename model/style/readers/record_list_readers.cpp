@@ -5,6 +5,8 @@
 #include "model/style/readers/artwork_layer_readers.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/element_readers.hpp"
+#include "model/style/readers/feature_record_readers.hpp"
+#include "model/style/readers/typography_rule_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -52,7 +54,7 @@ Result<HeadingStyleRule> heading_style_rule_element(const j::Value& value) {
       value, "struct HeadingStyleRule");
 }
 Result<CustomFont> custom_font_element(const j::Value& value) {
-  return either_form<CustomFont, &read_custom_font_from_value, &visit_custom_font_2>(value, "struct CustomFont");
+  return either_form<CustomFont, &read_custom_font_from_value_2, &visit_custom_font_2>(value, "struct CustomFont");
 }
 Result<StoryBlocksPreset> story_blocks_preset_element(const j::Value& value) {
   return either_form<StoryBlocksPreset, &read_story_blocks_preset_from_value, &visit_story_blocks_preset_2>(
@@ -63,7 +65,7 @@ Result<BriefPdfSection> read_brief_pdf_section_element(const j::Value& value) {
       value, "struct BriefPdfSection");
 }
 Result<BriefPdfField> brief_pdf_field_element(const j::Value& value) {
-  return either_form<BriefPdfField, &by_table<BriefPdfField>, &visit_brief_pdf_field>(value,
+  return either_form<BriefPdfField, &read_brief_pdf_field_from_value, &visit_brief_pdf_field>(value,
                                                                                      "struct BriefPdfField");
 }
 // A profile handed over: an object by the consuming keyed reader, anything else by the table.

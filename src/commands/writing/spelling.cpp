@@ -8,6 +8,8 @@
 
 #include "model/book/book.hpp"
 #include "model/style/feature_records.hpp"
+#include "model/style/readers/feature_record_readers.hpp"
+#include "model/style/readers/repeated_keys.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/domain/proofing/proof_sweep.hpp"
@@ -48,10 +50,17 @@ app::Answer set_spelling_dictionary(app::Call& call) {
 // The sweep reads only its arguments: no file, no lock, no event.
 app::Answer proof_sweep(app::Call& call) {
   auto book = call.arg<model::Book>("book");
-  // A settings object that repeats a key is refused, not read with its last value.
+  // A settings object that repeats a key is refused, not read with its last value; any other
+  // object goes to the settings' reader, an array to their positional form.
   std::optional<model::ProofSweepSettings> settings;
-  if (const json::Value* given = app::find_argument(call, "settings"); given != nullptr && !given->is_null())
-    settings = call.arg_refusing_repeated_keys<model::ProofSweepSettings>("settings");
+  if (const json::Value* given = app::find_argument(call, "settings");
+      given != nullptr && !given->is_null()) {
+    if (given->is_object() && !model::repeats_a_key(*given))
+      settings = app::arg_read_by<model::ProofSweepSettings>(call, "settings",
+                                                             &model::read_proof_sweep_settings_from_value);
+    else
+      settings = call.arg_refusing_repeated_keys<model::ProofSweepSettings>("settings");
+  }
   return app::record_answer(domain::proof_sweep(book, settings));
 }
 

@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
+#include "model/style/readers/repeated_keys.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -83,8 +84,17 @@ ProjectResult<fs::path> locate_book_file(const fs::path& project) {
   return resolve_project_child_path(project, manifest->book_file, ChildKind::File);
 }
 
+// The list is parsed and handed over to its record, each draft to the draft's own reader. A key
+// the text names twice makes the list unusable: that reading keeps to the text, which refuses it.
 ProjectResult<model::DraftsState> read_drafts_file(const fs::path& path) {
-  return read_json_file<model::DraftsState>(path);
+  auto text = read_whole_stored_text(path, true, FileKind::Record, Links::Refuse);
+  if (!text) return text.error();
+  auto parsed = json::parse(*text);
+  if (!parsed) return ProjectError::json(parsed.error());
+  if (model::repeats_a_key(*parsed)) return detail::read_json_text<model::DraftsState>(std::move(*text));
+  auto state = json::take_value<model::DraftsState>(std::move(parsed).value());
+  if (!state) return ProjectError::json(state.error());
+  return std::move(state).value();
 }
 
 ProjectResult<model::DraftTransaction> read_drafts_transaction_file(const fs::path& path) {

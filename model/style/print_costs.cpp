@@ -36,7 +36,8 @@ GutterCheck gutter_check(double required_inside_in, double required_outside_in, 
   return c;
 }
 
-void write_print_cost_value(const PrintCostValue& value, std::string& out) { j::write_compact(value, out); }
-void write_gutter_check(const GutterCheck& check, std::string& out) { j::write_compact(check, out); }
+SORVEL_JSON_NAMED_WRITERS(PrintCostValue, write_print_cost_value, write_print_cost_value,
+                          print_cost_value_to_value)
+SORVEL_JSON_NAMED_WRITERS(GutterCheck, write_gutter_check, write_gutter_check, gutter_check_to_value)
 
 }  // namespace sorvel::model

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "json/named_writers.hpp"
 #include "json/record.hpp"
 
 namespace sorvel::model {
@@ -38,8 +39,10 @@ GutterCheck gutter_check(double required_inside_in, double required_outside_in, 
                          double current_outside_in);
 
 // Appended compactly to `out`: every key, numbers in their shortest form, a number that is not
-// finite as null.
-void write_print_cost_value(const PrintCostValue& value, std::string& out);
-void write_gutter_check(const GutterCheck& check, std::string& out);
+// finite as null. Every writer of the print details, the cost's holder included, writes these
+// two through them; the indented and value forms follow the same tables.
+SORVEL_JSON_WRITERS(PrintCostValue, write_print_cost_value, write_print_cost_value,
+                    print_cost_value_to_value);
+SORVEL_JSON_WRITERS(GutterCheck, write_gutter_check, write_gutter_check, gutter_check_to_value);
 
 }  // namespace sorvel::model

@@ -184,6 +184,18 @@ TEST(FontRefForFace, TheSetsFaceElseOneStandardFacePerStyle) {
   emit_spine_text(fonts, made.layer, table, heading, true, "TITLE", 12, 1, 5);
   EXPECT_EQ(written_font(), face->resource_name);
 
+  // Shaped text is set in the face its font belongs to, picked by the same rule (bold italic
+  // falls back to bold); a standard font has no face to shape with.
+  serif->bold = test::load_face(test::kDejaVuSans);
+  ASSERT_TRUE(serif->bold);
+  const LoadedFace* shaped = nullptr;
+  auto bold_italic = font_ref_for_face(fonts, &table, heading, FaceStyle::BoldItalic, &shaped);
+  ASSERT_TRUE(bold_italic);
+  EXPECT_EQ(shaped, serif->bold.get());
+  EXPECT_EQ(bold_italic->resource_name, fonts.embedded_font_ref(*serif->bold)->resource_name);
+  EXPECT_TRUE(font_ref_for_face(fonts, &table, body, FaceStyle::Bold, &shaped));
+  EXPECT_EQ(shaped, nullptr);
+
   // A document that is no longer open cannot take the standard font: a fault, not a lost text.
   const auto held = made.document;
   pw::drop_pdf_document(made.document);

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "json/named_writers.hpp"
 #include "json/text.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 #include "src/domain/print_checks/sheet/print_sheet.hpp"
@@ -183,6 +184,40 @@ TEST(PrintSpecFor, ListPriceRefusedOnlyWhenPriced) {
     EXPECT_FALSE(passed->constraints.max_pages);
     EXPECT_FALSE(passed->earnings_verified);
   }
+}
+
+// The sheet's gutter and its cost's figures are written by their own writers wherever they are
+// held, in every form, with the bytes the tables give.
+TEST(PrintSpecFor, GutterAndCostFiguresAreWrittenByTheirOwnWriters) {
+  const auto writers_of = [](const json::RecordInfo& record,
+                             std::string_view key) -> const json::NamedWriters* {
+    for (std::uint32_t i = 0; i < record.count; ++i) {
+      if (record.fields[i].key != key) continue;
+      const json::TypeOps* type = record.fields[i].type;
+      while (json::named_writers_of(*type) == nullptr && type->elem != nullptr) type = type->elem;
+      return json::named_writers_of(*type);
+    }
+    return nullptr;
+  };
+  const json::NamedWriters* gutter = json::named_writers_of(json::type_ops_v<model::GutterCheck>);
+  const json::NamedWriters* figures = json::named_writers_of(json::type_ops_v<model::PrintCostValue>);
+  ASSERT_NE(gutter, nullptr);
+  ASSERT_NE(figures, nullptr);
+  EXPECT_EQ(writers_of(sorvel_json_record_info_PrintSpec, "gutter"), gutter);
+  EXPECT_EQ(writers_of(model::sorvel_json_record_info_DecidedCost, "value"), figures);
+
+  auto sheet = print_spec_for(metrics(300, 6, 9, 0.5f, 0.25f), {P::white, kdp, false, false, 14.99});
+  ASSERT_TRUE(sheet && sheet->cost && sheet->cost->value);
+  std::string written;
+  model::write_gutter_check(sheet->gutter, written);
+  EXPECT_NE(write_print_spec_json(*sheet).find("\"gutter\":" + written + ","), std::string::npos);
+  EXPECT_EQ(
+      json::write_compact(json::to_value(*sheet->cost->value)),
+      R"({"currency":"USD","earnings":4.39,"earningsVerified":true,"listPriceBasis":)"
+      R"("royalty.assumes.taxExclusiveList","printCost":4.6,"printCostVerified":true,"royaltyRate":0.6})");
+  EXPECT_NE(
+      json::write_pretty(*sheet).find("\n  \"gutter\": {\n    \"ok\": true,\n    \"requiredInsideIn\": "),
+      std::string::npos);
 }
 
 TEST(PrintSpecFor, HardbackGroundwoodAndLive) {

@@ -537,13 +537,16 @@ TEST_F(LedgerTest, SetAsideFilesAreReadInTheGivenOrderAndUnreadableOnesSaySo) {
 
   // Sorvel keeps only files there: a link, even to a good copy, is not followed.
   fs::create_symlink(folder / good, folder / "link.json");
+  // A copy is read whole, however far past the cap of other stored records it has grown.
+  write_text(folder / "large.json", read_text(folder / good) + std::string((64u << 20) + 1, ' '));
 
   // The names are taken as given, the one that names no file among them.
-  const auto entries =
-      read_set_aside_entries(book_, {"text.json", good, "gone.json", bad, "empty.json", "link.json"});
-  ASSERT_EQ(entries.size(), 6u);
+  const auto entries = read_set_aside_entries(
+      book_, {"text.json", good, "gone.json", bad, "empty.json", "link.json", "large.json"});
+  ASSERT_EQ(entries.size(), 7u);
   const std::vector<std::pair<std::string, int>> expected = {
-      {"text.json", 2}, {good, 1}, {"gone.json", 2}, {bad, 0}, {"empty.json", 2}, {"link.json", 2}};
+      {"text.json", 2},  {good, 1},        {"gone.json", 2}, {bad, 0},
+      {"empty.json", 2}, {"link.json", 2}, {"large.json", 1}};
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(expected[i].first);
     EXPECT_EQ(entries[i].file_name, expected[i].first);

@@ -63,10 +63,16 @@ pw::PdfResult<pw::PdfFontRef> DocumentFonts::embedded_font_ref(const LoadedFace&
 }
 
 pw::PdfResult<pw::PdfFontRef> font_ref_for_face(DocumentFonts& fonts, const FontTable* table,
-                                                const FontSlot& slot, FaceStyle face) {
+                                                const FontSlot& slot, FaceStyle face,
+                                                const LoadedFace** shaped) {
+  if (shaped) *shaped = nullptr;
   if (table) {
     const FontSet* set = font_set_for_slot(*table, slot);
-    if (set && set->regular) return fonts.embedded_font_ref(set->face_for(face));
+    if (set && set->regular) {
+      const LoadedFace& chosen = set->face_for(face);
+      if (shaped) *shaped = &chosen;
+      return fonts.embedded_font_ref(chosen);
+    }
   }
   std::optional<pw::PdfFontRef>& cached = fonts.standard_font(face);
   if (cached) return *cached;

@@ -168,8 +168,11 @@ struct EmitOptions {
 // picks for the style; a slot without a set (or no table at all) gets the standard Times font of
 // the style, registered once per document and shared by every slot. An error only when the
 // writer refuses the loaded face; the standard fonts are ours, and their refusal is a fault.
+// `shaped`, when given, is set to the loaded face the font belongs to, for the shaper (even when
+// the writer refuses it, so that its fallbacks still draw), or to null for a standard font.
 pdfwriter::PdfResult<pdfwriter::PdfFontRef> font_ref_for_face(DocumentFonts& fonts, const FontTable* table,
-                                                              const FontSlot& slot, FaceStyle face);
+                                                              const FontSlot& slot, FaceStyle face,
+                                                              const LoadedFace** shaped = nullptr);
 
 // Draws the text with its baseline at (x, y) millimetres from the page's lower-left corner.
 // A face the document cannot embed is skipped (nothing drawn for its runs).

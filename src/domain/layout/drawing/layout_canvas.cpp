@@ -17,23 +17,19 @@ namespace {
 
 pw::RgbColor rgb(SpanColour c) { return {c.r, c.g, c.b}; }
 
-// Text of a slot without a loaded set, unshaped in the standard font that font_ref_for_face gives.
-void draw_in_standard_face(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face,
+// Text in a standard font, unshaped: what a slot without a loaded set is set in.
+void draw_in_standard_face(pw::PdfLayer& layer, pw::PdfDocument& document, const pw::PdfFontRef& font,
                            std::string_view text, float size_pt, float x, float y,
                            float character_spacing_pt) {
-  pw::PdfLayer* layer = canvas.layer_record();
-  if (layer == nullptr || text.empty()) return;
-  auto font =
-      fonts::font_ref_for_face(canvas.fonts, &canvas.table, slot, static_cast<fonts::FaceStyle>(face & 3));
-  if (!font) return;
-  pw::layer_add_operation(*layer, "BT");
-  pw::layer_add_operation(*layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
+  pw::layer_add_operation(layer, "BT");
+  pw::layer_add_operation(layer, "Tf", {pw::pdf_name(font.resource_name), static_cast<double>(size_pt)});
   // Character spacing is text state, which outlives the text object: it is set back at once.
-  if (character_spacing_pt != 0) pw::layer_add_operation(*layer, "Tc", {static_cast<double>(character_spacing_pt)});
-  pw::layer_set_text_matrix(*layer, pw::mm_to_pt(x), pw::mm_to_pt(y));
-  pw::layer_add_operation(*layer, "Tj", {pw::encode_text_for_font(canvas.fonts.document(), *font, text)});
-  if (character_spacing_pt != 0) pw::layer_add_operation(*layer, "Tc", {0.0});
-  pw::layer_add_operation(*layer, "ET");
+  if (character_spacing_pt != 0)
+    pw::layer_add_operation(layer, "Tc", {static_cast<double>(character_spacing_pt)});
+  pw::layer_set_text_matrix(layer, pw::mm_to_pt(x), pw::mm_to_pt(y));
+  pw::layer_add_operation(layer, "Tj", {pw::encode_text_for_font(document, font, text)});
+  if (character_spacing_pt != 0) pw::layer_add_operation(layer, "Tc", {0.0});
+  pw::layer_add_operation(layer, "ET");
 }
 
 }  // namespace
@@ -48,15 +44,20 @@ float text_width_in_slot(const fonts::FontTable& table, const fonts::FontSlot& s
 
 void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face, std::string_view text,
                   float size_pt, float x, float y, const fonts::EmitOptions& options) {
-  const fonts::FontSet* set = font_set_for_slot(canvas.table, slot);
-  if (set == nullptr) {
-    draw_in_standard_face(canvas, slot, face, text, size_pt, x, y, options.character_spacing_pt);
-    return;
+  pw::PdfLayer* layer = canvas.layer_record();
+  if (layer == nullptr || text.empty()) return;
+  const fonts::LoadedFace* shaped = nullptr;
+  auto font = fonts::font_ref_for_face(canvas.fonts, &canvas.table, slot,
+                                       static_cast<fonts::FaceStyle>(face & 3), &shaped);
+  if (shaped) {
+    fonts::EmitOptions with_figures = options;
+    with_figures.figure_flags |= canvas.table.figure_flags;
+    fonts::emit_shaped_text(canvas.fonts, canvas.layer, *shaped, canvas.table.fallback_faces, text, size_pt,
+                            x, y, with_figures);
+  } else if (font) {
+    draw_in_standard_face(*layer, canvas.fonts.document(), *font, text, size_pt, x, y,
+                          options.character_spacing_pt);
   }
-  fonts::EmitOptions with_figures = options;
-  with_figures.figure_flags |= canvas.table.figure_flags;
-  fonts::emit_shaped_text(canvas.fonts, canvas.layer, set->face_for(static_cast<fonts::FaceStyle>(face & 3)),
-                          canvas.table.fallback_faces, text, size_pt, x, y, with_figures);
 }
 
 float draw_small_caps_text(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_t face,

@@ -270,7 +270,7 @@ Result<fonts::FontTable> load_wrap_fonts(const model::Book& book, const std::fil
   for (const auto& [kind, style] : used) {
     const fonts::FontSet* set = font_set_for_slot(table, fonts::FontSlot{kind});
     if (!set || !set->regular) continue;  // the standard PDF font stands in
-    auto registered = document_fonts.embedded_font_ref(set->face_for(style));
+    auto registered = fonts::font_ref_for_face(document_fonts, &table, fonts::FontSlot{kind}, style);
     if (!registered)
       return make_error("Cannot load the font \"" + set->family + "\": " + registered.error().display_text());
   }

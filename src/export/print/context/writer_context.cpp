@@ -213,13 +213,20 @@ std::string_view alignment_word(Alignment alignment) {
   return "center";
 }
 
-void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt,
-                             std::uint8_t face, const fonts::FontSlot& slot, float x_mm, float y_mm,
-                             float character_spacing_pt) {
+void emit_slot_text(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                    const fonts::FontSlot& slot, float x_mm, float y_mm, fonts::EmitOptions options) {
   if (text.empty() || !context.document || !context.fonts) return;
+  const fonts::LoadedFace* shaped = nullptr;
   auto font = fonts::font_ref_for_face(*context.fonts, context.font_table, slot,
-                                       static_cast<fonts::FaceStyle>(face & 3));
+                                       static_cast<fonts::FaceStyle>(face & 3), &shaped);
+  if (shaped) {
+    options.figure_flags = context.font_table->figure_flags;
+    fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *shaped, context.font_table->fallback_faces,
+                            text, size_pt, x_mm, y_mm, options);
+    return;
+  }
   if (!font) return;
+  const float character_spacing_pt = options.character_spacing_pt;
   auto& layer = context.current_layer();
   pw::layer_add_operation(layer, "BT");
   pw::layer_add_operation(layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
@@ -237,14 +244,7 @@ void draw_text_at_position(PdfWriterContext& context, std::string_view text, flo
                            const std::optional<pw::RgbColor>& color) {
   if (text.empty()) return;
   if (color) set_fill_color(context, *color);
-  if (const fonts::LoadedFace* loaded = face_for_slot(context, slot, face)) {
-    fonts::EmitOptions options;
-    options.figure_flags = context.font_table->figure_flags;
-    fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces, text,
-                            size_pt, x_mm, y_mm, options);
-  } else {
-    emit_standard_face_text(context, text, size_pt, face, domain::font_slot_for(slot), x_mm, y_mm);
-  }
+  emit_slot_text(context, text, size_pt, face, domain::font_slot_for(slot), x_mm, y_mm);
   if (color) set_fill_color(context, context.default_color);
 }
 
@@ -272,17 +272,9 @@ void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, floa
     x = std::max(context.margin_left_mm, context.page_width_mm - context.margin_right_mm - width);
     if (std::isnan(x)) x = context.margin_left_mm;
   }
-  const fonts::LoadedFace* loaded = face_for_font_slot(context, slot, face);
-  if (loaded && !text.empty()) {
-    fonts::EmitOptions options;
-    options.character_spacing_pt = size_pt * tracking_em;
-    options.figure_flags = context.font_table->figure_flags;
-    fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces, text,
-                            size_pt, x, context.cursor_y_mm, options);
-  } else if (!loaded) {
-    emit_standard_face_text(context, text, size_pt, face, slot, x, context.cursor_y_mm,
-                            size_pt * tracking_em);
-  }
+  fonts::EmitOptions options;
+  options.character_spacing_pt = size_pt * tracking_em;
+  emit_slot_text(context, text, size_pt, face, slot, x, context.cursor_y_mm, options);
   context.cursor_y_mm -= height;
 }
 

@@ -294,11 +294,11 @@ std::string_view alignment_word(Alignment alignment);
 void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                        const domain::TextSlot& slot, Alignment alignment, bool tracking = false,
                        float tracking_em = 0);
-// Text at (x, y), unshaped, in the slot's font as font_ref_for_face gives it: what a slot without
-// a font set is drawn in (the standard Times face of the face bits).
-void emit_standard_face_text(PdfWriterContext& context, std::string_view text, float size_pt,
-                             std::uint8_t face, const fonts::FontSlot& slot, float x_mm, float y_mm,
-                             float character_spacing_pt = 0);
+// Text at (x, y) in the slot's font as font_ref_for_face gives it: the face the slot's loaded set
+// picks, shaped with the table's fallbacks and figures, else the standard Times face of the face
+// bits, unshaped. The options' character spacing tracks either.
+void emit_slot_text(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                    const fonts::FontSlot& slot, float x_mm, float y_mm, fonts::EmitOptions options = {});
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                           const fonts::FontSlot& slot, Alignment alignment, bool tracking = false,
                           float tracking_em = 0);

@@ -91,23 +91,14 @@ float heading_line_width(const PdfWriterContext& context, const HeadingLook& loo
 void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::string_view text, float x_mm,
                        float baseline_mm) {
   if (text.empty()) return;
-  const fonts::LoadedFace* loaded = face_for_font_slot(context, look.slot, look.face);
-  fonts::EmitOptions options;
-  options.character_spacing_pt = look.size_pt * look.tracking_em;
-  if (loaded) options.figure_flags = context.font_table->figure_flags;
-  // A slot without a font set is still drawn: in the writer's standard face.
-  const auto emit = [&](std::string_view piece, float size, float x) {
-    if (loaded)
-      fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *loaded, context.font_table->fallback_faces,
-                              piece, size, x, baseline_mm, options);
-    else
-      emit_standard_face_text(context, piece, size, look.face, look.slot, x, baseline_mm,
-                              options.character_spacing_pt);
-  };
   if (!look.small_caps) {
-    emit(text, look.size_pt, x_mm);
+    // A slot without a font set is still drawn: in the writer's standard face.
+    fonts::EmitOptions options;
+    options.character_spacing_pt = look.size_pt * look.tracking_em;
+    emit_slot_text(context, text, look.size_pt, look.face, look.slot, x_mm, baseline_mm, options);
     return;
   }
+  const bool loaded = face_for_font_slot(context, look.slot, look.face) != nullptr;
   d::LayoutCanvas canvas = layout_canvas_of(context);
   d::draw_small_caps_text(canvas, look.slot, look.face, text, look.size_pt, x_mm, baseline_mm, look.tracking_em,
                           loaded && look.native_small_caps);

@@ -298,10 +298,8 @@ void draw_spans(PdfWriterContext& context, const d::TextMeasurer& measurer, cons
     } else if (face && !span.text.empty()) {
       if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
       fonts::EmitOptions options;
-      options.figure_flags = context.font_table->figure_flags;
       options.beside = true;
-      fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *face, context.font_table->fallback_faces,
-                              span.text, size, at, y + rise, options);
+      emit_slot_text(context, span.text, size, span.face, d::font_slot_for(span_slot), at, y + rise, options);
       if (span.colour) set_fill_color(context, context.default_color);
     } else if (!span.text.empty()) {
       // No font set for the slot: the span in the standard face of its face bits, where the
@@ -1081,11 +1079,8 @@ bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices&
   if (cap_face) {
     if (plan.cap_colour)
       set_fill_color(context, {plan.cap_colour->r, plan.cap_colour->g, plan.cap_colour->b});
-    fonts::EmitOptions options;
-    options.figure_flags = context.font_table->figure_flags;
-    fonts::emit_shaped_text(*context.fonts, context.layer_ref(), *cap_face, context.font_table->fallback_faces,
-                            plan.initial, plan.cap_size_pt,
-                            context.margin_left_mm + (plan.cap_x - planned_left), plan.cap_baseline, options);
+    emit_slot_text(context, plan.initial, plan.cap_size_pt, d::face_regular, d::font_slot_for(plan.cap_slot),
+                   context.margin_left_mm + (plan.cap_x - planned_left), plan.cap_baseline);
     if (plan.cap_colour) set_fill_color(context, context.default_color);
   }
   std::vector<std::uint32_t> line_pages;

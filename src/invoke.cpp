@@ -73,7 +73,10 @@ int run_one(const std::string& name, const std::string& args) {
     on_exit(app);  // as the window does at its end: a session the command left running is stopped
   }  // the runtime stops here, so every event of the command is out before the answer
   if (!answer.ok()) {
-    std::fprintf(stderr, "%s\n", answer.error().c_str());
+    // Written whole: an error may quote a path that holds NUL.
+    const std::string& text = answer.error();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
     return 1;
   }
   // A byte answer goes out as its bytes, whole and with nothing after them.

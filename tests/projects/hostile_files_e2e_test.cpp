@@ -101,25 +101,20 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
        "…" + path_nul, "IO error: The path "},
       {"create_project",
        "{\"name\":\"Fine\",\"parentDir\":" + json_string(with_nul((root_ / "stray").string(), "/x")) + "}",
-       "…" + path_nul},
+       "…" + path_nul, "IO error: The path "},
       {"write_text_file",
        "{\"path\":" + json_string(with_nul((root_ / "stray").string(), "/x.md")) + ",\"contents\":\"x\"}",
        "…" + path_nul},
       {"open_project", "{\"path\":" + json_string(with_nul(project.path.string(), "/x")) + "}",
-       "…" + path_nul},
+       "Project not found: " + with_nul(project.path.string(), "/x")},
       {"read_text_file", "{\"path\":" + json_string(with_nul((root_ / "a.png").string(), "x")) + "}",
        "…" + path_nul, "Cannot read file: The path "},
-      {"delete_project",
-       "{\"path\":" + json_string(with_nul(project.path.string(), "x")) + ",\"projectId\":\"" + project.id +
-           "\"}",
-       "…" + path_nul},
       {"drafts_get", "{\"projectPath\":" + json_string(with_nul(project.path.string(), "x")) + "}",
        "…" + path_nul},
-      // A template name is never a path: its NUL is mapped with the file name, not refused (the
-      // command line prints the name it echoes up to that NUL). A project's name is taken the same
-      // way (its folder name is made from it).
+      // A template name is never a path: its NUL is mapped with the file name, not refused. A
+      // project's name is taken the same way (its folder name is made from it).
       {"load_template", "{\"name\":" + json_string(with_nul("Scene", "../x")) + "}",
-       "TEMPLATE_NOT_FOUND:Scene"},
+       "TEMPLATE_NOT_FOUND:" + with_nul("Scene", "../x")},
   };
   for (const Case& c : cases) {
     const std::string error = refused(c.command, c.args);
@@ -129,6 +124,11 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
     else
       EXPECT_EQ(error, c.error) << c.command;
   }
+  // A path holding NUL names no folder to delete: nothing goes.
+  EXPECT_EQ(invoke("delete_project", "{\"path\":" + json_string(with_nul(project.path.string(), "x")) +
+                                         ",\"projectId\":\"" + project.id + "\"}")
+                .out,
+            "null");
   EXPECT_EQ(slurp(project.path / "assets/a.png"), "picture");
   EXPECT_EQ(slurp(root_ / "a.png"), "outside");
   EXPECT_EQ(names_in(root_ / "shelf"), std::vector<std::string>{"Hostile.bookproj"});

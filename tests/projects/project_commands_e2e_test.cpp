@@ -436,6 +436,59 @@ TEST_F(ProjectCommands, APathHoldingNulNamesNoFile) {
   EXPECT_TRUE(fs::exists(project / "assets/pic.png"));
 }
 
+// The project commands take their paths as text too: a path holding NUL is a folder that is not
+// there, a shelf entry that does not match or a path that resolves to nothing, each command
+// answering with its own words, and the folder before the NUL is never touched.
+TEST_F(ProjectCommands, AProjectPathHoldingNulIsNoFolder) {
+  const fs::path shelf = root_ / "shelf";
+  auto created = ok("create_project", "{\"name\":\"N\",\"parentDir\":" + json_string(shelf.string()) + "}");
+  const std::string path = created["path"].as_string();
+  const std::string nul_path = path + '\0' + "x";
+  const std::string p = json_string(path);
+  const std::string np = json_string(nul_path);
+  const std::string id = json_string(created["manifest"]["projectId"].as_string());
+  const std::string book = sorvel::json::write_compact(created["book"]);
+  const std::string stored = slurp(fs::path(path) / "book.json");
+  const std::string not_found = "Project not found: " + nul_path;
+
+  const struct {
+    const char* command;
+    std::string args;
+    std::string answer;
+  } refusals[] = {
+      {"open_project", "{\"path\":" + np + "}", not_found},
+      {"save_book", "{\"path\":" + np + ",\"book\":" + book + "}", not_found},
+      {"create_project",
+       "{\"name\":\"M\",\"fromImport\":true,\"parentDir\":" + json_string(shelf.string() + '\0' + "x") + "}",
+       "IO error: The path \u201c" + shelf.string() + "\\0x\u201d holds a NUL byte, which no file or folder name "
+       "may contain."},
+      {"forget_recent_project", "{\"path\":" + np + ",\"projectId\":" + id + "}",
+       "The shelf entry changed. Refresh and try again."},
+      {"relink_recent_project", "{\"oldPath\":" + np + ",\"newPath\":" + p + ",\"projectId\":" + id + "}",
+       "The shelf entry changed. Refresh and try again."},
+      {"relink_recent_project", "{\"oldPath\":" + p + ",\"newPath\":" + np + ",\"projectId\":" + id + "}",
+       not_found},
+      {"rename_project",
+       "{\"path\":" + np + ",\"newName\":\"Z\",\"applyToBookTitle\":true,\"renameFolder\":true}", not_found},
+      {"project_storage_report", "{\"projectPath\":" + np + "}", "Project folder not found: " + nul_path},
+      {"load_book_meta_for_shelf", "{\"projectPath\":" + np + "}", not_found},
+      {"load_book_for_boxset", "{\"projectPath\":" + np + "}", not_found},
+  };
+  for (const auto& row : refusals) EXPECT_EQ(refused(row.command, row.args), row.answer) << row.command;
+
+  // Only entries whose texts match go; the folder stays.
+  EXPECT_EQ(invoke("delete_project", "{\"path\":" + np + ",\"projectId\":" + id + "}").out, "null");
+  EXPECT_FALSE(ok("same_project_path", "{\"first\":" + np + ",\"second\":" + p + "}").as_bool());
+  EXPECT_TRUE(ok("same_project_path", "{\"first\":" + np + ",\"second\":" + np + "}").as_bool());
+
+  EXPECT_EQ(slurp(fs::path(path) / "book.json"), stored);
+  EXPECT_FALSE(fs::exists(shelf / "M.bookproj"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(shelf), fs::directory_iterator()), 1);
+  auto recent = ok("get_recent_projects");
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent[std::size_t{0}]["path"].as_string(), path);
+}
+
 // A project's name is the author's text, taken as received: a NUL in it names no file, since
 // the folder's name is made from the name, not the name itself.
 TEST_F(ProjectCommands, ANameHoldingNulIsTakenAndTheFolderNameMadeSafe) {
@@ -478,6 +531,12 @@ TEST_F(ProjectCommands, SettingsRecentsAndIdentity) {
                 .out,
             "null");
   EXPECT_EQ(ok("get_app_settings")["maxRecentProjects"].as_uint(), 0u);
+  // A key given twice is refused as the settings file's reader refuses it; nothing is written.
+  EXPECT_EQ(refused("save_app_settings",
+                    "{\"settings\":{\"theme\":\"t\",\"recentProjectPaths\":[],\"maxRecentProjects\":1,"
+                    "\"theme\":\"u\"}}"),
+            "invalid args `settings` for command `save_app_settings`: duplicate field `theme`");
+  EXPECT_EQ(ok("get_app_settings")["theme"].as_string(), "dark");
   EXPECT_NE(refused("save_app_settings", "{\"settings\":{\"recentProjectPaths\":[],\"maxRecentProjects\":0}}")
                 .find("invalid args `settings`"),
             std::string::npos);

@@ -27,6 +27,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/plain_write.hpp"
+#include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_names.hpp"
@@ -72,6 +73,13 @@ std::string created_json(const model::ProjectManifest& manifest, const model::Bo
   return json::write_compact(model::CreateProjectResult{manifest, book, p::path_display_text(folder)});
 }
 
+// Paths arrive as the texts they are. One holding NUL names no file or folder, so each command
+// answers it as it answers any path it cannot use; it never reaches a system call, which would
+// act on the path before the NUL.
+std::string project_not_found(const std::string& path) {
+  return p::format_project_error(p::ProjectError::not_found(p::path_display_text(path)));
+}
+
 void record_recent(const fs::path& project, const model::ProjectManifest& manifest) {
   if (auto folder = data_folder()) {
     (void)p::update_recent_projects(*folder, project, manifest, p::kRecentProjectsLimit);
@@ -81,7 +89,7 @@ void record_recent(const fs::path& project, const model::ProjectManifest& manife
 // ---- opening, creating, saving ----
 
 app::Answer open_project(app::Call& call) {
-  auto path = path_arg(call, "path");
+  auto path = call.arg<std::string>("path");
   // The room's later requests for the sections an outline left out.
   if (auto held = call.optional_arg<std::string>("held")) {
     if (call.optional_arg<bool>("rest").value_or(false)) return held_rest_json(path, *held);
@@ -96,6 +104,7 @@ app::Answer open_project(app::Call& call) {
   return deadline_read(
       call, "open:" + path, *budget, p::ReadGateKind::Open,
       [recent, path, outline](const p::ReadDeadline& deadline) -> Result<std::string> {
+        if (p::holds_nul(path)) return make_error(project_not_found(path));
         // By its outline, the book is parsed without the blocks the room fetches later.
         BookText text;
         const p::BookReader read_outline = [&text](std::string& stored) {
@@ -139,9 +148,12 @@ app::Answer open_project(app::Call& call) {
 app::Answer create_project(app::Call& call) {
   // A name is the author's text, taken as received: the folder stem makes it safe for the disk.
   auto name = call.arg<std::string>("name");
-  auto parent_dir = path_arg(call, "parentDir");
+  auto parent_dir = call.arg<std::string>("parentDir");
   const bool from_import = call.optional_arg<bool>("fromImport").value_or(false);
   return storage_job(call, [name, parent_dir, from_import]() mutable -> Result<std::string> {
+    // No folder can be made there.
+    if (p::holds_nul(parent_dir))
+      return make_error(p::format_project_error(p::ProjectError::io(p::nul_refusal_text("path", parent_dir))));
     const fs::path parent(parent_dir);
     if (from_import) name = p::free_project_name(parent, name);
     model::Book book = new_book(name);
@@ -170,11 +182,11 @@ app::Answer save_book(app::Call& call) {
   if (!args) {
     // A parsed object keeps only the last of a repeated key; the book's reader refuses the key
     // given twice, on this road as on the direct one.
-    auto path = path_arg(call, "path");
+    auto path = call.arg<std::string>("path");
     args = std::make_shared<SaveBookArguments>(
         SaveBookArguments{std::move(path), call.arg_refusing_repeated_keys<model::Book>("book")});
   }
-  if (auto checked = p::refuse_nul("path", args->path); !checked) return std::move(checked).take_error();
+  if (p::holds_nul(args->path)) return make_error(project_not_found(args->path));
   auto* app = &call.app();
   return storage_job(call, [app, args = std::move(args)]() mutable -> Result<std::string> {
     auto saved = p::save_updated_member_book(args->path, args->book);
@@ -243,7 +255,8 @@ app::Answer get_recent_projects(app::Call& call) {
 constexpr const char* kShelfEntryChanged = "The shelf entry changed. Refresh and try again.";
 
 app::Answer forget_recent_project(app::Call& call) {
-  auto path = path_arg(call, "path");
+  // The entry is found by its texts, byte for byte: nothing on disk is looked at.
+  auto path = call.arg<std::string>("path");
   auto project_id = call.arg<std::string>("projectId");
   return storage_job(call, [path, project_id]() -> Result<std::string> {
     auto folder = data_folder();
@@ -256,8 +269,8 @@ app::Answer forget_recent_project(app::Call& call) {
 }
 
 app::Answer relink_recent_project(app::Call& call) {
-  auto old_path = path_arg(call, "oldPath");
-  auto new_path = path_arg(call, "newPath");
+  auto old_path = call.arg<std::string>("oldPath");
+  auto new_path = call.arg<std::string>("newPath");
   auto project_id = call.arg<std::string>("projectId");
   return storage_job(call, [old_path, new_path, project_id]() -> Result<std::string> {
     auto folder = data_folder();
@@ -271,6 +284,7 @@ app::Answer relink_recent_project(app::Call& call) {
       return entry.path == old_path && entry.project_id == project_id;
     });
     if (!listed) return make_error(kShelfEntryChanged);
+    if (p::holds_nul(new_path)) return make_error(project_not_found(new_path));
     auto loaded = p::load_project(new_path);
     if (!loaded) return make_error(loaded.error_text());
     if (loaded->manifest.project_id != project_id) {
@@ -306,7 +320,9 @@ app::Answer get_app_settings(app::Call& call) {
 }
 
 app::Answer save_app_settings(app::Call& call) {
-  auto settings = call.arg<p::AppSettings>("settings");
+  // A parsed object keeps only the last of a repeated key; the settings' reader refuses it, as the
+  // settings file's reader does.
+  auto settings = call.arg_refusing_repeated_keys<p::AppSettings>("settings");
   // A new certificate service address, checked before anything is written ("" restores the
   // standard one); absent, the stored one stays.
   auto service = call.optional_arg<std::string>("certificateService");
@@ -327,12 +343,13 @@ app::Answer save_app_settings(app::Call& call) {
 // ---- project folders ----
 
 app::Answer rename_project(app::Call& call) {
-  auto path = path_arg(call, "path");
+  auto path = call.arg<std::string>("path");
   auto new_name = call.arg<std::string>("newName");
   const bool apply_title = call.arg<bool>("applyToBookTitle");
   const bool rename_folder = call.arg<bool>("renameFolder");
   auto* app = &call.app();
   return storage_job(call, [app, path, new_name, apply_title, rename_folder]() -> Result<std::string> {
+    if (p::holds_nul(path)) return make_error(project_not_found(path));
     auto registry = p::series_registry_path();
     // Asked while the old folder still answers to its name.
     const bool in_series = registry && p::is_series_member(*registry, path);
@@ -382,7 +399,9 @@ app::Answer rename_project(app::Call& call) {
 }
 
 app::Answer delete_project(app::Call& call) {
-  auto path = path_arg(call, "path");
+  // A path whose metadata cannot be read (one holding NUL included) names no folder: only its
+  // recent entries, matched as text, go.
+  auto path = call.arg<std::string>("path");
   auto project_id = call.arg<std::string>("projectId");
   return storage_job(call, [path, project_id]() -> Result<std::string> {
     p::StorageGuard guard = p::storage_lock();
@@ -419,8 +438,9 @@ app::Answer delete_project(app::Call& call) {
 }
 
 app::Answer same_project_path(app::Call& call) {
-  auto first = path_arg(call, "first");
-  auto second = path_arg(call, "second");
+  // A path that cannot be resolved (one holding NUL included) makes the answer false.
+  auto first = call.arg<std::string>("first");
+  auto second = call.arg<std::string>("second");
   if (first == second) return app::bool_answer(true);
   return deadline_read(call, "identity:" + first + ":" + second, kShelfBudget, p::ReadGateKind::Open,
                        [first, second](const p::ReadDeadline&) -> Result<std::string> {
@@ -432,7 +452,7 @@ app::Answer same_project_path(app::Call& call) {
 }
 
 app::Answer project_storage_report(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
+  auto project_path = call.arg<std::string>("projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
     const fs::path folder(project_path);
     auto info = p::followed_metadata(folder);
@@ -470,7 +490,7 @@ app::Answer project_storage_report(app::Call& call) {
 // ---- shelf and box-set reads ----
 
 app::Answer load_book_meta_for_shelf(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
+  auto project_path = call.arg<std::string>("projectPath");
   return deadline_read(call, "metadata:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
                        [project_path](const p::ReadDeadline&) -> Result<std::string> {
                          auto meta = p::read_shelf_book_meta(project_path);
@@ -480,10 +500,11 @@ app::Answer load_book_meta_for_shelf(app::Call& call) {
 }
 
 app::Answer load_book_for_boxset(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
+  auto project_path = call.arg<std::string>("projectPath");
   return storage_job(
       call,
       [project_path]() -> Result<std::string> {
+        if (p::holds_nul(project_path)) return make_error(project_not_found(project_path));
         auto loaded = p::load_project(project_path);
         if (!loaded) return make_error(loaded.error_text());
         return model::to_json_value_boxed(std::move(loaded->book));

@@ -1,7 +1,5 @@
-// The export settings' readers from a parsed value. Each reads by a copy of its record's
-// description, which carries no named readers (the readers registered on the record call these,
-// so reading through the record's own would loop); the nested fields keep theirs, so a tree
-// handed over is handed over at every depth.
+// The export settings' readers from a parsed value, each by its record's table alone; the nested
+// fields keep their named readers, so a tree handed over is handed over at every depth.
 #include "model/style/readers/export_settings_readers.hpp"
 
 #include <utility>
@@ -10,41 +8,21 @@
 #include "json/record.hpp"
 #include "json/record_entries.hpp"
 #include "json/text.hpp"
+#include "model/style/readers/table_forms.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-template <class T>
-constexpr j::TypeOps kTableOnly = j::type_ops_v<T>;
-
-template <class T>
-Result<T> keyed_form(const j::Value& object) {
-  if (!object.is_object()) return make_error(j::invalid_type_message(object, j::record_expectation<T>()));
-  return j::read_value_as<T>(kTableOnly<T>, object);
-}
-
-// The table's reading of a value handed over: an object by its keys, an array by position.
-template <class T>
-Result<T> taken_by_table(j::Value&& value) {
-  j::Value held = std::move(value);
-  T out{};
-  if (auto r = j::engine::take_value(kTableOnly<T>, &out, held); !r) return std::move(r).take_error();
-  return out;
-}
-
-template <class T>
-Result<T> taken_keyed_form(j::Value&& object) {
-  j::Value held = std::move(object);
-  if (!held.is_object()) return make_error(j::invalid_type_message(held, j::record_expectation<T>()));
-  return taken_by_table<T>(std::move(held));
-}
+using table_forms::keyed_form;
+using table_forms::kTableOnly;
+using table_forms::taken_keyed_form;
 
 template <class T, Result<T> (*Keyed)(j::Value&&)>
 Result<T> taken_entry(j::Value&& value) {
   j::Value held = std::move(value);
   if (held.is_object()) return Keyed(std::move(held));
-  return taken_by_table<T>(std::move(held));
+  return table_forms::taken_table_form<T>(std::move(held));
 }
 
 template <class T, Result<T> (*Keyed)(const j::Value&)>
@@ -75,10 +53,10 @@ Result<BleedSettings> take_bleed_settings_from_value(j::Value&& object) {
 }
 
 Result<ExportSettings> take_export_settings_value(j::Value&& value) {
-  return taken_by_table<ExportSettings>(std::move(value));
+  return table_forms::taken_table_form<ExportSettings>(std::move(value));
 }
 Result<PrintExportSettings> take_print_export_settings_value(j::Value&& value) {
-  return taken_by_table<PrintExportSettings>(std::move(value));
+  return table_forms::taken_table_form<PrintExportSettings>(std::move(value));
 }
 Result<PageSettings> take_page_settings_value(j::Value&& value) {
   return taken_entry<PageSettings, &take_page_settings_from_value>(std::move(value));

@@ -16,28 +16,15 @@
 #include "json/text_object.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
+#include "model/style/readers/table_forms.hpp"
 #include "model/style/readers/typography_rule_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-// The positional form of `T` from a parsed array; anything else is the record's wrong type.
-// Both read by a copy of the record's description, which carries no named readers: the readers
-// registered on the record itself call these, so reading through them would loop.
-template <class T>
-constexpr j::TypeOps kTableOnly = j::type_ops_v<T>;
-template <class T>
-Result<T> positional_form(const j::Value& elements) {
-  if (!elements.is_array()) return make_error(j::invalid_type_message(elements, j::record_expectation<T>()));
-  return j::read_value_as<T>(kTableOnly<T>, elements);
-}
-// The keyed form of `T` from a parsed object.
-template <class T>
-Result<T> keyed_form(const j::Value& object) {
-  if (!object.is_object()) return make_error(j::invalid_type_message(object, j::record_expectation<T>()));
-  return j::read_value_as<T>(kTableOnly<T>, object);
-}
+using table_forms::keyed_form;
+using table_forms::positional_form;
 }  // namespace
 
 // ---- positional readers --------------------------------------------------------------------------

@@ -1,5 +1,4 @@
-// Each reads by a copy of its record's description, which carries no named readers: the readers
-// registered on the record call these, so reading through the record itself would loop.
+// The typography records' keyed readers from a parsed value, each by its record's table alone.
 #include "model/style/readers/typography_rule_readers.hpp"
 
 #include <utility>
@@ -7,53 +6,35 @@
 #include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/record_entries.hpp"
+#include "model/style/readers/table_forms.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
-namespace {
-template <class T>
-constexpr j::TypeOps kKeyedTable = j::type_ops_v<T>;
-
-template <class T>
-Result<T> keyed(const j::Value& object) {
-  if (!object.is_object()) return make_error(j::invalid_type_message(object, j::record_expectation<T>()));
-  return j::read_value_as<T>(kKeyedTable<T>, object);
-}
-
-template <class T>
-Result<T> taken(j::Value&& value) {
-  j::Value held = std::move(value);
-  T out{};
-  if (auto r = j::engine::take_value(kKeyedTable<T>, &out, held); !r) return std::move(r).take_error();
-  return out;
-}
-}  // namespace
-
 Result<TypographySettings> read_typography_settings_from_value(const j::Value& object) {
-  return keyed<TypographySettings>(object);
+  return table_forms::keyed_form<TypographySettings>(object);
 }
 Result<EbookTypographyOverride> read_ebook_typography_override_from_value(const j::Value& object) {
-  return keyed<EbookTypographyOverride>(object);
+  return table_forms::keyed_form<EbookTypographyOverride>(object);
 }
 Result<EbookTypographyOverride> read_ebook_typography_override_from_value_2(j::Value&& object) {
   if (!object.is_object()) {
     j::Value gone = std::move(object);
     return make_error(j::invalid_type_message(gone, j::record_expectation<EbookTypographyOverride>()));
   }
-  return taken<EbookTypographyOverride>(std::move(object));
+  return table_forms::taken_table_form<EbookTypographyOverride>(std::move(object));
 }
 Result<EbookTypographyOverride> take_ebook_typography_override_value(j::Value&& value) {
   if (value.is_object()) return read_ebook_typography_override_from_value_2(std::move(value));
   // An array by position, anything else refused as the record's wrong type.
-  return taken<EbookTypographyOverride>(std::move(value));
+  return table_forms::taken_table_form<EbookTypographyOverride>(std::move(value));
 }
 Result<DropCapSettings> read_drop_cap_settings_from_value(const j::Value& object) {
-  return keyed<DropCapSettings>(object);
+  return table_forms::keyed_form<DropCapSettings>(object);
 }
 Result<FirstParagraphStyle> read_first_paragraph_style_from_value(const j::Value& object) {
-  return keyed<FirstParagraphStyle>(object);
+  return table_forms::keyed_form<FirstParagraphStyle>(object);
 }
-Result<CustomFont> read_custom_font_from_value_2(const j::Value& object) { return keyed<CustomFont>(object); }
+Result<CustomFont> read_custom_font_from_value_2(const j::Value& object) { return table_forms::keyed_form<CustomFont>(object); }
 
 }  // namespace sorvel::model

@@ -4,6 +4,7 @@
 
 #include "json/named_readers.hpp"
 #include "json/record.hpp"
+#include "json/table_forms.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::model {
@@ -14,8 +15,7 @@ constexpr j::TypeOps kTocSettingsTable = j::type_ops_v<TocSettings>;
 }  // namespace
 
 Result<TocSettings> read_toc_settings_from_value_2(const j::Value& object) {
-  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct TocSettings"));
-  return j::read_value_as<TocSettings>(kTocSettingsTable, object);
+  return j::table_forms::keyed_form<TocSettings>(object);
 }
 Result<TocSettings> read_toc_settings_by_table(const j::Value& value) {
   return j::read_value_as<TocSettings>(kTocSettingsTable, value);

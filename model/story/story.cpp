@@ -7,9 +7,10 @@
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
+#include "json/table_forms.hpp"
 #include "json/variant_bodies.hpp"
-#include "model/story/key_tables.hpp"
 #include "model/story/content_readers.hpp"
+#include "model/story/key_tables.hpp"
 #include "model/story/pro_type_rule_readers.hpp"
 #include "model/story/story_readers.hpp"
 
@@ -120,8 +121,7 @@ constexpr j::TypeOps kProTypeRulesTable = j::type_ops_v<ProTypeRules>;
 }  // namespace
 
 Result<ProTypeRule> read_pro_type_rule_from_value_2(const j::Value& object) {
-  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct ProTypeRule"));
-  return j::read_value_as<ProTypeRule>(kProTypeRuleTable, object);
+  return j::table_forms::keyed_form<ProTypeRule>(object);
 }
 Result<ProTypeRules> read_pro_type_rule_map_from_value(const j::Value& object) {
   if (!object.is_object()) return make_error(j::invalid_type_message(object, "a map"));

@@ -2,6 +2,7 @@
 #include "model/style/export_options.hpp"
 
 #include "json/named_readers.hpp"
+#include "json/table_forms.hpp"
 #include "json/text.hpp"
 #include "model/style/readers/feature_record_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
@@ -45,12 +46,8 @@ SORVEL_JSON_RECORD_TABLE(BriefPdfField, "BriefPdfField", j::RecordOptions{},
                          j::field<&BriefPdfField::decide>("decide"),
                          j::field<&BriefPdfField::note>("note", j::defaulted));
 
-namespace {
-constexpr j::TypeOps kBriefFieldTable = j::type_ops_v<BriefPdfField>;
-}  // namespace
 Result<BriefPdfField> read_brief_pdf_field_from_value(const j::Value& object) {
-  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct BriefPdfField"));
-  return j::read_value_as<BriefPdfField>(kBriefFieldTable, object);
+  return j::table_forms::keyed_form<BriefPdfField>(object);
 }
 
 SORVEL_JSON_RECORD_TABLE(BriefPdfSection, "BriefPdfSection", j::RecordOptions{},

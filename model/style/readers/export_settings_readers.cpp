@@ -7,22 +7,22 @@
 #include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/record_entries.hpp"
+#include "json/table_forms.hpp"
 #include "json/text.hpp"
-#include "model/style/readers/table_forms.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-using table_forms::keyed_form;
-using table_forms::kTableOnly;
-using table_forms::taken_keyed_form;
+using j::table_forms::keyed_form;
+using j::table_forms::kTableOnly;
+using j::table_forms::taken_keyed_form;
 
 template <class T, Result<T> (*Keyed)(j::Value&&)>
 Result<T> taken_entry(j::Value&& value) {
   j::Value held = std::move(value);
   if (held.is_object()) return Keyed(std::move(held));
-  return table_forms::taken_table_form<T>(std::move(held));
+  return j::table_forms::taken_table_form<T>(std::move(held));
 }
 
 template <class T, Result<T> (*Keyed)(const j::Value&)>
@@ -53,10 +53,10 @@ Result<BleedSettings> take_bleed_settings_from_value(j::Value&& object) {
 }
 
 Result<ExportSettings> take_export_settings_value(j::Value&& value) {
-  return table_forms::taken_table_form<ExportSettings>(std::move(value));
+  return j::table_forms::taken_table_form<ExportSettings>(std::move(value));
 }
 Result<PrintExportSettings> take_print_export_settings_value(j::Value&& value) {
-  return table_forms::taken_table_form<PrintExportSettings>(std::move(value));
+  return j::table_forms::taken_table_form<PrintExportSettings>(std::move(value));
 }
 Result<PageSettings> take_page_settings_value(j::Value&& value) {
   return taken_entry<PageSettings, &take_page_settings_from_value>(std::move(value));

@@ -12,19 +12,19 @@
 
 #include "json/named_readers.hpp"
 #include "json/record_entries.hpp"
+#include "json/table_forms.hpp"
 #include "json/text.hpp"
 #include "json/text_object.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
-#include "model/style/readers/table_forms.hpp"
 #include "model/style/readers/typography_rule_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-using table_forms::keyed_form;
-using table_forms::positional_form;
+using j::table_forms::keyed_form;
+using j::table_forms::positional_form;
 }  // namespace
 
 // ---- positional readers --------------------------------------------------------------------------

@@ -6,35 +6,35 @@
 #include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "json/record_entries.hpp"
-#include "model/style/readers/table_forms.hpp"
+#include "json/table_forms.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 Result<TypographySettings> read_typography_settings_from_value(const j::Value& object) {
-  return table_forms::keyed_form<TypographySettings>(object);
+  return j::table_forms::keyed_form<TypographySettings>(object);
 }
 Result<EbookTypographyOverride> read_ebook_typography_override_from_value(const j::Value& object) {
-  return table_forms::keyed_form<EbookTypographyOverride>(object);
+  return j::table_forms::keyed_form<EbookTypographyOverride>(object);
 }
 Result<EbookTypographyOverride> read_ebook_typography_override_from_value_2(j::Value&& object) {
   if (!object.is_object()) {
     j::Value gone = std::move(object);
     return make_error(j::invalid_type_message(gone, j::record_expectation<EbookTypographyOverride>()));
   }
-  return table_forms::taken_table_form<EbookTypographyOverride>(std::move(object));
+  return j::table_forms::taken_table_form<EbookTypographyOverride>(std::move(object));
 }
 Result<EbookTypographyOverride> take_ebook_typography_override_value(j::Value&& value) {
   if (value.is_object()) return read_ebook_typography_override_from_value_2(std::move(value));
   // An array by position, anything else refused as the record's wrong type.
-  return table_forms::taken_table_form<EbookTypographyOverride>(std::move(value));
+  return j::table_forms::taken_table_form<EbookTypographyOverride>(std::move(value));
 }
 Result<DropCapSettings> read_drop_cap_settings_from_value(const j::Value& object) {
-  return table_forms::keyed_form<DropCapSettings>(object);
+  return j::table_forms::keyed_form<DropCapSettings>(object);
 }
 Result<FirstParagraphStyle> read_first_paragraph_style_from_value(const j::Value& object) {
-  return table_forms::keyed_form<FirstParagraphStyle>(object);
+  return j::table_forms::keyed_form<FirstParagraphStyle>(object);
 }
-Result<CustomFont> read_custom_font_from_value_2(const j::Value& object) { return table_forms::keyed_form<CustomFont>(object); }
+Result<CustomFont> read_custom_font_from_value_2(const j::Value& object) { return j::table_forms::keyed_form<CustomFont>(object); }
 
 }  // namespace sorvel::model

@@ -5,6 +5,7 @@
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "json/record_entries.hpp"
+#include "json/table_forms.hpp"
 #include "model/world/maps/feature_label_readers.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/parsed_value_readers.hpp"
@@ -50,12 +51,8 @@ SORVEL_JSON_RECORD_TABLE(FeatureLabel, "FeatureLabel", j::refuse_unknown_keys(),
                          j::field<&FeatureLabel::hidden>("hidden", j::optional_defaulted),
                          j::field<&FeatureLabel::manual>("manual", j::optional_defaulted));
 
-namespace {
-constexpr j::TypeOps kFeatureLabelTable = j::type_ops_v<FeatureLabel>;
-}  // namespace
 Result<FeatureLabel> read_feature_label_from_value(const j::Value& object) {
-  if (!object.is_object()) return make_error(j::invalid_type_message(object, "struct FeatureLabel"));
-  return j::read_value_as<FeatureLabel>(kFeatureLabelTable, object);
+  return j::table_forms::keyed_form<FeatureLabel>(object);
 }
 
 SORVEL_JSON_RECORD_TABLE(GeometryPolygon, "Geometry::Polygon", shape_options(),

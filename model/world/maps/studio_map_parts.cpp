@@ -103,12 +103,11 @@ namespace {
 // The tag words in their declared order, and the variant readers in the same order.
 enum class GeometryType : std::uint8_t { polygon, line, point };
 
+// The tag by the shape's own tag reader, as every parsed read of a tagged choice takes it.
 Result<GeometryType> geometry_type(const j::Value& tag) {
-  if (!tag.is_string()) return make_error(j::invalid_type_message(tag, "variant identifier"));
-  static constexpr std::string_view kWords[] = {"polygon", "line", "point"};
-  for (std::size_t i = 0; i < std::size(kWords); ++i)
-    if (tag.as_string() == kWords[i]) return static_cast<GeometryType>(i);
-  return make_error("unknown variant `" + tag.as_string() + "`, expected one of `polygon`, `line`, `point`");
+  auto number = geometry_type_from_value(tag);
+  if (!number) return std::move(number).take_error();
+  return static_cast<GeometryType>(number.value());
 }
 
 // A variant's body is read as content buffered after its tag, as the shape's text reader reads it.

@@ -569,23 +569,27 @@ constexpr j::TypeOps kStyleProfileTable = j::type_ops_v<StyleProfile>;
 Result<StyleProfile> read_style_profile_from_value_2(const j::Value& value) {
   return j::read_value_as<StyleProfile>(kStyleProfileTable, value);
 }
-Result<StyleProfile> read_style_profile_from_value(const j::Value& value) {
-  return read_style_profile_from_value_2(value);
+Result<StyleProfile> read_style_profile_from_value(j::Value&& object) {
+  j::Value held = std::move(object);
+  if (!held.is_object()) return make_error(j::invalid_type_message(held, j::record_expectation<StyleProfile>()));
+  return take_value_as<StyleProfile>(kStyleProfileTable, std::move(held));
 }
 namespace {
-// A profile handed in as a parsed value (a command's argument) goes through its reader; one handed
-// over is taken by its table, so its nested values reach their records' consuming readers.
+// A profile handed in as a parsed value (a command's argument) goes through its borrowing reader;
+// one handed over goes to its consuming one, an array by the table, so its nested values reach
+// their records' consuming readers either way.
 Result<StyleProfile> take_style_profile_value(j::Value&& value) {
+  if (value.is_object()) return read_style_profile_from_value(std::move(value));
   return take_value_as<StyleProfile>(kStyleProfileTable, std::move(value));
 }
 constexpr j::NamedReaders kStyleProfileValueReaders{
     &j::owned_reader<StyleProfile, &take_style_profile_value>,
-    &j::borrowed_reader<StyleProfile, &read_style_profile_from_value>, nullptr, nullptr};
+    &j::borrowed_reader<StyleProfile, &read_style_profile_from_value_2>, nullptr, nullptr};
 [[maybe_unused]] const bool kStyleProfileValueReaderNamed =
     j::read_through(j::type_ops_v<StyleProfile>, kStyleProfileValueReaders);
 }  // namespace
 Result<StyleProfile> read_style_profile_object(const j::Value& object) {
-  return read_style_profile_from_value(object);
+  return read_style_profile_from_value_2(object);
 }
 
 std::size_t style_profile_field_from_key(std::string_view key) {

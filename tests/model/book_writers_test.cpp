@@ -590,7 +590,7 @@ TEST(NamedWriters, ProfilesInTheBookWriteAndReadThroughTheirOwnRoutines) {
   EXPECT_NE(json::named_writers_of(*element), nullptr);
   const json::NamedReaders* profile = json::named_readers_of(json::type_ops_v<StyleProfile>);
   ASSERT_NE(profile, nullptr);
-  EXPECT_EQ(profile->borrowed, (&json::borrowed_reader<StyleProfile, &read_style_profile_from_value>));
+  EXPECT_EQ(profile->borrowed, (&json::borrowed_reader<StyleProfile, &read_style_profile_from_value_2>));
 }
 
 TEST(NamedWriters, HoldersWriteTheirRecordsThroughThem) {

@@ -52,6 +52,8 @@ TEST(KeyedRecordReaders, RefuseWhatTheirKeyTablesRefuse) {
   constexpr auto typography = &borrowed<TypographySettings, &read_typography_settings_from_value>;
   constexpr auto ebook = &borrowed<EbookTypographyOverride, &read_ebook_typography_override_from_value>;
   constexpr auto ebook_taken = &taken<EbookTypographyOverride, &read_ebook_typography_override_from_value_2>;
+  constexpr auto ebook_at = &taken<EbookTypographyOverride, &visit_ebook_typography_override>;
+  constexpr auto profile_taken = &taken<StyleProfile, &read_style_profile_from_value>;
   constexpr auto drop_cap = &borrowed<DropCapSettings, &read_drop_cap_settings_from_value>;
   constexpr auto first = &borrowed<FirstParagraphStyle, &read_first_paragraph_style_from_value>;
   constexpr auto font = &borrowed<CustomFont, &read_custom_font_from_value_2>;
@@ -79,6 +81,15 @@ TEST(KeyedRecordReaders, RefuseWhatTheirKeyTablesRefuse) {
       {ebook, R"({"dropFirstLineIndentAfterHeading":1})", "invalid type: integer `1`, expected a boolean"},
       {ebook_taken, R"({"bodyFontFamily":7})", "invalid type: integer `7`, expected a string"},
       {ebook_taken, "null", "invalid type: null, expected struct EbookTypographyOverride"},
+      {ebook_at, "[null,null,null,null,null,null,null]", ""},
+      {ebook_at, "[null,null,null,null,null,null]",
+       "invalid length 6, expected struct EbookTypographyOverride with 7 elements"},
+      {ebook_at, R"(["S",null,null,null,null,null,null,null])", "invalid length 8, expected fewer elements in array"},
+      {ebook_at, R"([7,null,null,null,null,null,null])", "invalid type: integer `7`, expected a string"},
+      {ebook_at, R"({"bodyFontFamily":"S"})", "invalid type: map, expected struct EbookTypographyOverride"},
+      {profile_taken, "{}", "missing field `id`"},
+      {profile_taken, R"({"chapterHeadingLayout":[],"id":"a"})", "chapterHeadingLayout must be an object"},
+      {profile_taken, "[]", "invalid type: sequence, expected struct StyleProfile"},
       {drop_cap, R"({"enabled":true,"style":"s"})", "missing field `lines`"},
       {drop_cap, R"({"enabled":true,"lines":3.0,"style":"s"})",
        "invalid type: floating point `3.0`, expected u8"},
@@ -129,6 +140,12 @@ TEST(KeyedRecordReaders, KeepWhatTheyRead) {
   ASSERT_TRUE(size);
   EXPECT_EQ(size->base_font_size_pt, 11.0f);
   EXPECT_EQ(size->body_font_family, "S");
+  auto by_position = visit_ebook_typography_override(parsed(R"(["S",null,11,null,null,null,false])"));
+  ASSERT_TRUE(by_position) << by_position.error();
+  EXPECT_EQ(by_position->body_font_family, "S");
+  EXPECT_EQ(by_position->base_font_size_pt, 11.0f);
+  EXPECT_EQ(by_position->drop_first_line_indent_after_heading, false);
+  EXPECT_FALSE(by_position->heading_font_family.has_value());
 
   // The map keeps the members in key order, whatever the text's; an array member is positional.
   auto rules = read_pro_type_rule_map_from_value(parsed(R"({"body":{"sizePt":11},"aside":["Aside"]})"));

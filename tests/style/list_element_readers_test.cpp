@@ -12,6 +12,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/book/pov_list_readers.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 
 namespace sorvel::model {
@@ -174,16 +175,76 @@ TEST(ListElementReaders, ProfilesHandedOverReadAsTheBorrowedOnes) {
       {R"("")", "chapterHeadingLayout must be an object", false},
       {"true", "chapterHeadingLayout must be an object", false},
   };
-  for (const Case& c : cases) {
-    j::Value object = j::to_value(profile);
-    object.as_object().insert_or_assign("chapterHeadingLayout", parsed(c.layout));
-    auto read = read_style_profile_from_value_3(std::move(object));
-    EXPECT_EQ(read ? std::string() : read.error(), c.message) << c.layout;
-    if (read) EXPECT_EQ(read->chapter_heading_layout.has_value(), c.has_layout) << c.layout;
+  // Both consuming keyed readers of a profile.
+  for (auto* taken_read : {&read_style_profile_from_value, &read_style_profile_from_value_3}) {
+    auto whole = taken_read(j::to_value(profile));
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_TRUE(*whole == profile);
+    for (const Case& c : cases) {
+      j::Value object = j::to_value(profile);
+      object.as_object().insert_or_assign("chapterHeadingLayout", parsed(c.layout));
+      auto read = taken_read(std::move(object));
+      EXPECT_EQ(read ? std::string() : read.error(), c.message) << c.layout;
+      if (read) {
+        EXPECT_EQ(read->chapter_heading_layout.has_value(), c.has_layout) << c.layout;
+      }
+    }
+    auto missing = taken_read(parsed(R"({"name":"x"})"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "missing field `id`");
   }
-  auto missing = read_style_profile_from_value_3(parsed(R"({"name":"x"})"));
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "missing field `id`");
+}
+
+template <class T, Result<T> (*Read)(j::TextPosition&)>
+Result<T> element_at(j::TextCursor& cursor) {
+  return Read(cursor.reader());
+}
+template <class T, Result<std::vector<T>> (*Inside)(j::TextPosition&)>
+Result<std::vector<T>> list_at(j::TextCursor& cursor) {
+  std::vector<T> out;
+  if (auto r = record_lists::text_list<T, Inside>(cursor.reader(), &out); !r) return std::move(r).take_error();
+  return out;
+}
+
+// A text list member and its own element reader: each element reads in both forms, the list keeps
+// [object, array] in order and stops at a third element of the wrong kind.
+template <class T, Result<std::vector<T>> (*List)(j::TextPosition&), Result<T> (*Element)(j::TextPosition&)>
+void text_reads_both_forms(const T& record, const std::string& expected) {
+  SCOPED_TRACE(expected);
+  const std::string object = j::write_compact(j::to_value(record));
+  const std::string array = j::write_compact(positional(record));
+  for (const std::string& one : {object, array}) {
+    auto read = j::read_whole_text<T, &element_at<T, Element>>(one);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(*read == record);
+  }
+  auto both = j::read_whole_text<std::vector<T>, &list_at<T, List>>("[" + object + "," + array + "]");
+  ASSERT_TRUE(both) << both.error();
+  ASSERT_EQ(both->size(), 2u);
+  EXPECT_TRUE((*both)[0] == record);
+  EXPECT_TRUE((*both)[1] == record);
+  auto refused = j::read_whole_text<std::vector<T>, &list_at<T, List>>("[" + object + "," + array + ",5]");
+  ASSERT_FALSE(refused);
+  const std::string message = "invalid type: integer `5`, expected " + expected + " at line ";
+  EXPECT_EQ(refused.error().substr(0, message.size()), message);
+}
+
+TEST(ListElementReaders, EachTextListReadsThroughItsOwnElementReader) {
+  const StyleProfile profile = sample_profile();
+  text_reads_both_forms<StyleProfile, &read_style_profiles_text, &visit_style_profile>(profile,
+                                                                                      "struct StyleProfile");
+  text_reads_both_forms<StyleProfile, &read_style_profiles_text_2, &read_style_profile_text2>(
+      profile, "struct StyleProfile");
+  HeadingStyleRule rule{};
+  rule.level = 3;
+  rule.font_family = "Serif";
+  text_reads_both_forms<HeadingStyleRule, &read_heading_style_rules_text, &read_heading_style_rule>(
+      rule, "struct HeadingStyleRule");
+  text_reads_both_forms<HeadingStyleRule, &read_heading_style_rules_text_2, &read_heading_style_rule_2>(
+      rule, "struct HeadingStyleRule");
+  const CustomFont font{"A", "a1", "700", "italic"};
+  text_reads_both_forms<CustomFont, &read_custom_fonts_text, &read_custom_font>(font, "struct CustomFont");
+  text_reads_both_forms<CustomFont, &read_custom_fonts_text_2, &read_custom_font_2>(font, "struct CustomFont");
 }
 
 TEST(ListElementReaders, ListsFromTextReadBothFormsAndKeepTheirPlaces) {

@@ -46,10 +46,11 @@ Result<std::map<std::string, StoryBlockPresentation>> read_story_block_presentat
 // A look handed over: an object by its keys, an array by position.
 Result<StoryBlockPresentation> deserialize_story_block_presentation_value(json::Value&& value);
 
-// A style profile read from a parsed value by its keys (the value left as it was), and the object
-// reader of a profile held as a parsed value, which hands the whole object to it.
+// A style profile read from a parsed value by its keys: left as it was, and handed over (its texts
+// and nested values moved, the rest released either way). The object reader of a profile held as
+// a parsed value hands the whole object to the first.
 Result<StyleProfile> read_style_profile_from_value_2(const json::Value& value);
-Result<StyleProfile> read_style_profile_from_value(const json::Value& value);
+Result<StyleProfile> read_style_profile_from_value(json::Value&& object);
 Result<StyleProfile> read_style_profile_object(const json::Value& object);
 
 // A layer's `customFrame` or `textSafeFrame`.

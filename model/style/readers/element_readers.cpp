@@ -46,21 +46,36 @@ Result<StyleProfile> read_style_profile_from_value_3(j::Value&& object) {
   return out;
 }
 
-namespace {
-using record_lists::read_each_text;
-Result<CustomFont> read_custom_font_text(j::TextPosition& at) {
+// One element of a list from JSON text, in either form. The two readers of a pair behave alike;
+// each list of a pair calls its own.
+Result<StyleProfile> visit_style_profile(j::TextPosition& at) { return j::read_text_as<StyleProfile>(kProfileRead, at); }
+Result<HeadingStyleRule> read_heading_style_rule(j::TextPosition& at) {
+  return j::read_text_as<HeadingStyleRule>(kHeadingRuleRead, at);
+}
+Result<CustomFont> read_custom_font(j::TextPosition& at) { return j::read_text_as<CustomFont>(kCustomFontRead, at); }
+Result<CustomFont> read_custom_font_2(j::TextPosition& at) {
   return j::read_text_as<CustomFont>(kCustomFontRead, at);
 }
-}  // namespace
 
+using record_lists::read_each_text;
+
+Result<std::vector<StyleProfile>> read_style_profiles_text(j::TextPosition& at) {
+  return read_each_text<StyleProfile, &visit_style_profile>(at);
+}
 Result<std::vector<StyleProfile>> read_style_profiles_text_2(j::TextPosition& at) {
   return read_each_text<StyleProfile, &read_style_profile_text2>(at);
+}
+Result<std::vector<HeadingStyleRule>> read_heading_style_rules_text(j::TextPosition& at) {
+  return read_each_text<HeadingStyleRule, &read_heading_style_rule>(at);
 }
 Result<std::vector<HeadingStyleRule>> read_heading_style_rules_text_2(j::TextPosition& at) {
   return read_each_text<HeadingStyleRule, &read_heading_style_rule_2>(at);
 }
 Result<std::vector<CustomFont>> read_custom_fonts_text(j::TextPosition& at) {
-  return read_each_text<CustomFont, &read_custom_font_text>(at);
+  return read_each_text<CustomFont, &read_custom_font>(at);
+}
+Result<std::vector<CustomFont>> read_custom_fonts_text_2(j::TextPosition& at) {
+  return read_each_text<CustomFont, &read_custom_font_2>(at);
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_text(j::TextPosition& at) {
   return read_each_text<StoryBlocksPreset, &read_story_blocks_preset>(at);

@@ -24,15 +24,22 @@ Result<BriefPdfField> visit_brief_pdf_field(const json::Value& elements);
 // A style profile from a parsed object handed over; the object is released either way.
 Result<StyleProfile> read_style_profile_from_value_3(json::Value&& object);
 
+// One element of a list from JSON text at the reader's position, an object by its keys or an
+// array by position.
+Result<StyleProfile> visit_style_profile(json::TextPosition& at);
+Result<HeadingStyleRule> read_heading_style_rule(json::TextPosition& at);
+Result<CustomFont> read_custom_font(json::TextPosition& at);
+Result<CustomFont> read_custom_font_2(json::TextPosition& at);
+
 // Lists from JSON text, the reader standing just inside the opening bracket: the elements in
 // order up to and past the closing one, each in either form; the first failing element ends
-// the read. The two names of a pair read alike.
+// the read. The two members of a pair read alike, each through its own element reader.
+Result<std::vector<StyleProfile>> read_style_profiles_text(json::TextPosition& at);
 Result<std::vector<StyleProfile>> read_style_profiles_text_2(json::TextPosition& at);
-inline constexpr auto& read_style_profiles_text = read_style_profiles_text_2;
+Result<std::vector<HeadingStyleRule>> read_heading_style_rules_text(json::TextPosition& at);
 Result<std::vector<HeadingStyleRule>> read_heading_style_rules_text_2(json::TextPosition& at);
-inline constexpr auto& read_heading_style_rules_text = read_heading_style_rules_text_2;
 Result<std::vector<CustomFont>> read_custom_fonts_text(json::TextPosition& at);
-inline constexpr auto& read_custom_fonts_text_2 = read_custom_fonts_text;
+Result<std::vector<CustomFont>> read_custom_fonts_text_2(json::TextPosition& at);
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_text(json::TextPosition& at);
 inline constexpr auto& read_story_blocks_presets_text_2 = read_story_blocks_presets_text;
 Result<std::vector<CuratedFamily>> read_curated_families_text(json::TextPosition& at);

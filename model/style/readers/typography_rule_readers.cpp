@@ -24,10 +24,17 @@ Result<EbookTypographyOverride> read_ebook_typography_override_from_value_2(j::V
   }
   return j::table_forms::taken_table_form<EbookTypographyOverride>(std::move(object));
 }
+Result<EbookTypographyOverride> visit_ebook_typography_override(j::Value&& elements) {
+  j::Value held = std::move(elements);
+  if (!held.is_array()) {
+    return make_error(j::invalid_type_message(held, j::record_expectation<EbookTypographyOverride>()));
+  }
+  return j::table_forms::taken_table_form<EbookTypographyOverride>(std::move(held));
+}
 Result<EbookTypographyOverride> take_ebook_typography_override_value(j::Value&& value) {
   if (value.is_object()) return read_ebook_typography_override_from_value_2(std::move(value));
-  // An array by position, anything else refused as the record's wrong type.
-  return j::table_forms::taken_table_form<EbookTypographyOverride>(std::move(value));
+  // An array by position; anything else is refused there as the record's wrong type.
+  return visit_ebook_typography_override(std::move(value));
 }
 Result<DropCapSettings> read_drop_cap_settings_from_value(const j::Value& object) {
   return j::table_forms::keyed_form<DropCapSettings>(object);

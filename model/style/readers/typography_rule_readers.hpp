@@ -12,6 +12,8 @@ Result<TypographySettings> read_typography_settings_from_value(const json::Value
 // The e-book values from an object left as it was, and from one handed over (its texts moved).
 Result<EbookTypographyOverride> read_ebook_typography_override_from_value(const json::Value& object);
 Result<EbookTypographyOverride> read_ebook_typography_override_from_value_2(json::Value&& object);
+// The e-book values by position from an array handed over (its texts moved).
+Result<EbookTypographyOverride> visit_ebook_typography_override(json::Value&& elements);
 // The e-book values handed over in either form: an object by its keys, an array by position.
 Result<EbookTypographyOverride> take_ebook_typography_override_value(json::Value&& value);
 Result<DropCapSettings> read_drop_cap_settings_from_value(const json::Value& object);

@@ -6,6 +6,7 @@
 #include "json/named_writers.hpp"
 #include "json/record_entries.hpp"
 #include "json/stored_document.hpp"
+#include "json/table_forms.hpp"
 #include "json/text.hpp"
 #include "model/book/book_readers.hpp"
 #include "model/book/key_tables.hpp"
@@ -24,14 +25,7 @@ namespace j = sorvel::json;
 
 namespace {
 
-// One value of `T` read by `type` from a value handed over; the value is gone after the call.
-template <class T>
-Result<T> take_value_as(const j::TypeOps& type, j::Value&& in) {
-  j::Value held = std::move(in);
-  T out{};
-  if (auto r = j::engine::take_value(type, &out, held); !r) return std::move(r).take_error();
-  return out;
-}
+using j::table_forms::take_value_as;
 
 Result<void> read_shelf_style_profiles(const j::Value& in, ShelfStyleProfiles& out) {
   out.items.clear();

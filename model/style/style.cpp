@@ -8,6 +8,7 @@
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
 #include "json/record_entries.hpp"
+#include "json/table_forms.hpp"
 #include "json/text.hpp"
 #include "model/book/key_tables.hpp"
 #include "model/style/readers/design_readers.hpp"
@@ -25,14 +26,7 @@ namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-// One value of `T` read by `type` from a value handed over; the value is gone after the call.
-template <class T>
-Result<T> take_value_as(const j::TypeOps& type, j::Value&& in) {
-  j::Value held = std::move(in);
-  T out{};
-  if (auto r = j::engine::take_value(type, &out, held); !r) return std::move(r).take_error();
-  return out;
-}
+using j::table_forms::take_value_as;
 
 // The readers of a field whose JSON text goes through a named reader and whose parsed values
 // are read by the table.

@@ -106,7 +106,7 @@ TEST_F(HostileFiles, NulBytesAreRefusedWhereTheyEnter) {
        "{\"path\":" + json_string(with_nul((root_ / "stray").string(), "/x.md")) + ",\"contents\":\"x\"}",
        "…" + path_nul},
       {"open_project", "{\"path\":" + json_string(with_nul(project.path.string(), "/x")) + "}",
-       "Project not found: " + with_nul(project.path.string(), "/x")},
+       "…" + path_nul, "IO error: The path "},
       {"read_text_file", "{\"path\":" + json_string(with_nul((root_ / "a.png").string(), "x")) + "}",
        "…" + path_nul, "Cannot read file: The path "},
       {"drafts_get", "{\"projectPath\":" + json_string(with_nul(project.path.string(), "x")) + "}",

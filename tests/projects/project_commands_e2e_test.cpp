@@ -450,26 +450,36 @@ TEST_F(ProjectCommands, AProjectPathHoldingNulIsNoFolder) {
   const std::string book = sorvel::json::write_compact(created["book"]);
   const std::string stored = slurp(fs::path(path) / "book.json");
   const std::string not_found = "Project not found: " + nul_path;
+  const auto nul_refusal = [](const std::string& before) {
+    return "IO error: The path \u201c" + before + "\\0x\u201d holds a NUL byte, which no file or folder name "
+           "may contain.";
+  };
+  const fs::path file = root_ / "plain.txt";
+  spit(file, "text");
+  const std::string beneath_file = (file / "x").string();
+  const auto rename_of = [](const std::string& at) {
+    return "{\"path\":" + json_string(at) + ",\"newName\":\"Z\",\"applyToBookTitle\":true,\"renameFolder\":true}";
+  };
 
   const struct {
     const char* command;
     std::string args;
     std::string answer;
   } refusals[] = {
-      {"open_project", "{\"path\":" + np + "}", not_found},
+      // Its manifest cannot be read.
+      {"open_project", "{\"path\":" + np + "}", nul_refusal(path)},
       {"save_book", "{\"path\":" + np + ",\"book\":" + book + "}", not_found},
       {"create_project",
        "{\"name\":\"M\",\"fromImport\":true,\"parentDir\":" + json_string(shelf.string() + '\0' + "x") + "}",
-       "IO error: The path \u201c" + shelf.string() + "\\0x\u201d holds a NUL byte, which no file or folder name "
-       "may contain."},
+       nul_refusal(shelf.string())},
       {"forget_recent_project", "{\"path\":" + np + ",\"projectId\":" + id + "}",
        "The shelf entry changed. Refresh and try again."},
       {"relink_recent_project", "{\"oldPath\":" + np + ",\"newPath\":" + p + ",\"projectId\":" + id + "}",
        "The shelf entry changed. Refresh and try again."},
       {"relink_recent_project", "{\"oldPath\":" + p + ",\"newPath\":" + np + ",\"projectId\":" + id + "}",
        not_found},
-      {"rename_project",
-       "{\"path\":" + np + ",\"newName\":\"Z\",\"applyToBookTitle\":true,\"renameFolder\":true}", not_found},
+      {"rename_project", rename_of(nul_path), not_found},
+      {"rename_project", rename_of(beneath_file), "Project not found: " + beneath_file},
       {"project_storage_report", "{\"projectPath\":" + np + "}", "Project folder not found: " + nul_path},
       {"load_book_meta_for_shelf", "{\"projectPath\":" + np + "}", not_found},
       {"load_book_for_boxset", "{\"projectPath\":" + np + "}", not_found},
@@ -487,6 +497,23 @@ TEST_F(ProjectCommands, AProjectPathHoldingNulIsNoFolder) {
   auto recent = ok("get_recent_projects");
   ASSERT_EQ(recent.size(), 1u);
   EXPECT_EQ(recent[std::size_t{0}]["path"].as_string(), path);
+
+  // The recovery gates and the output guard come before the path is looked at: pending work
+  // above the parent, or in the series registry, refuses first.
+  const fs::path held = root_ / "held";
+  fs::create_directories(held);
+  fs::create_directories(root_ / "home/.sorvel");
+  spit(held / ".manuscript-import-transaction", "{}");
+  EXPECT_EQ(refused("create_project", "{\"name\":\"M\",\"parentDir\":" +
+                                          json_string((held / "shelf").string() + '\0' + "x") + "}"),
+            "Invalid manifest: Reopen this book to finish its pending manuscript image recovery before editing.");
+  spit(root_ / "home/.sorvel/.world-series-transfer.json", "{}");
+  for (const std::string& at : {nul_path, beneath_file}) {
+    EXPECT_EQ(refused("rename_project", rename_of(at)),
+              "Invalid manifest: Reopen the series to finish its pending World transfer before editing.")
+        << at;
+  }
+  EXPECT_FALSE(fs::exists(held / "shelf"));
 }
 
 // A project's name is the author's text, taken as received: a NUL in it names no file, since

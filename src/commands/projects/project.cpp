@@ -104,7 +104,6 @@ app::Answer open_project(app::Call& call) {
   return deadline_read(
       call, "open:" + path, *budget, p::ReadGateKind::Open,
       [recent, path, outline](const p::ReadDeadline& deadline) -> Result<std::string> {
-        if (p::holds_nul(path)) return make_error(project_not_found(path));
         // By its outline, the book is parsed without the blocks the room fetches later.
         BookText text;
         const p::BookReader read_outline = [&text](std::string& stored) {
@@ -151,9 +150,6 @@ app::Answer create_project(app::Call& call) {
   auto parent_dir = call.arg<std::string>("parentDir");
   const bool from_import = call.optional_arg<bool>("fromImport").value_or(false);
   return storage_job(call, [name, parent_dir, from_import]() mutable -> Result<std::string> {
-    // No folder can be made there.
-    if (p::holds_nul(parent_dir))
-      return make_error(p::format_project_error(p::ProjectError::io(p::nul_refusal_text("path", parent_dir))));
     const fs::path parent(parent_dir);
     if (from_import) name = p::free_project_name(parent, name);
     model::Book book = new_book(name);
@@ -186,7 +182,6 @@ app::Answer save_book(app::Call& call) {
     args = std::make_shared<SaveBookArguments>(
         SaveBookArguments{std::move(path), call.arg_refusing_repeated_keys<model::Book>("book")});
   }
-  if (p::holds_nul(args->path)) return make_error(project_not_found(args->path));
   auto* app = &call.app();
   return storage_job(call, [app, args = std::move(args)]() mutable -> Result<std::string> {
     auto saved = p::save_updated_member_book(args->path, args->book);
@@ -349,7 +344,6 @@ app::Answer rename_project(app::Call& call) {
   const bool rename_folder = call.arg<bool>("renameFolder");
   auto* app = &call.app();
   return storage_job(call, [app, path, new_name, apply_title, rename_folder]() -> Result<std::string> {
-    if (p::holds_nul(path)) return make_error(project_not_found(path));
     auto registry = p::series_registry_path();
     // Asked while the old folder still answers to its name.
     const bool in_series = registry && p::is_series_member(*registry, path);

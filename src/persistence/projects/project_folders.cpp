@@ -23,7 +23,25 @@
 namespace sorvel::persistence {
 namespace {
 
+// Whether nothing can lie at the path: it holds NUL, or a part of it above the end is no folder.
+// Asked without handing a NUL path to the system, which would look at the path before the NUL.
+bool names_nothing(const fs::path& path) {
+  if (holds_nul(path.native())) return true;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) != 0 && errno == ENOTDIR;
+}
+
 ProjectStatus project_gates(const fs::path& folder) {
+  if (names_nothing(folder)) {
+    // No marker can lie in it or be kept for it beside it: only the series registry's pending
+    // work can refuse.
+    auto registry = series_registry_path();
+    if (!registry) return ProjectError::invalid_manifest(registry.error());
+    if (auto r = check_series_transfer_pending(*registry); !r) return ProjectError::invalid_manifest(r.error());
+    if (auto r = check_promotion_restore_pending(*registry); !r)
+      return ProjectError::invalid_manifest(r.error());
+    return project_ok();
+  }
   // A plain file holds no markers; it is refused below as no project folder.
   auto info = followed_metadata(folder);
   if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return project_ok();
@@ -48,7 +66,8 @@ ProjectStatus make_folder(const fs::path& folder) {
 // A project named through a link is the folder the link names: renaming or trashing the link
 // itself would answer success while the book stays where it was.
 ProjectResult<fs::path> folder_behind_link(const fs::path& folder) {
-  if (auto checked = refuse_nul(folder); !checked) return ProjectError::invalid_manifest(checked.error());
+  // A path that names nothing is no link; the steps after the gates answer it as no folder.
+  if (names_nothing(folder)) return folder;
   const fs::path trimmed = without_trailing_separators(folder);
   auto info = link_metadata(trimmed);
   if (!info) return ProjectError::io(info.error());
@@ -97,14 +116,17 @@ const char* delete_outcome_word(DeleteOutcome outcome) {
 ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent, const std::string& name,
                                                           model::Book book, bool from_import) {
   // The name is taken as given: its folder name turns a NUL, as any other control character, into "_".
-  if (auto checked = refuse_nul(parent); !checked) return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   auto checked_music = check_bible_source_music(book);
   if (!checked_music) return ProjectError::invalid_manifest(checked_music.error());
   const bool music = *checked_music;
   const std::string folder_name = project_folder_name(name) + kProjectExtension;
   const fs::path folder = parent / folder_name;
-  if (auto r = ensure_output_outside_pending_recovery(folder); !r)
+  // A parent holding NUL names nothing from its NUL on, so the guard looks from the folders above
+  // that part; making the parent then refuses the path.
+  fs::path guarded = folder;
+  while (holds_nul(guarded.native())) guarded = parent_of(guarded).value_or(fs::path());
+  if (auto r = ensure_output_outside_pending_recovery(guarded); !r)
     return ProjectError::invalid_manifest(r.error());
   if (!parent.empty()) {
     if (auto made = make_folder(parent); !made) return made.error();

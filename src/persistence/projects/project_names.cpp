@@ -1,6 +1,5 @@
 #include "src/persistence/projects/project_names.hpp"
 
-#include <sys/stat.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+
+#include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -69,9 +70,10 @@ std::string project_folder_name(const std::string& name) {
 }
 
 bool project_folder_taken(const std::filesystem::path& parent, const std::string& name) {
-  const std::filesystem::path folder = parent / (project_folder_name(name) + ".bookproj");
-  struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0;
+  // Asked through the file layer: a parent holding NUL names no folder, and the system call
+  // would look at the path before the NUL.
+  auto info = followed_metadata(parent / (project_folder_name(name) + ".bookproj"));
+  return info && info->has_value();
 }
 
 std::string free_project_name(const std::filesystem::path& parent, const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -225,7 +226,10 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
 ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book& book,
                                        const MemberBookCommit& commit) {
   StorageGuard guard = storage_lock();
-  if (auto r = check_suggestion_store_settled(folder); !r) return ProjectError::invalid_manifest(r.error());
+  // A path holding NUL names no folder, so it holds no suggestion store to settle; the folder
+  // step below answers it as not found.
+  if (!holds_nul(folder.native()))
+    if (auto r = check_suggestion_store_settled(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto manifest = resolve_project_files_locked(folder);
   if (!manifest) return manifest.error();
   if (auto state = companion_book_state(folder, book); !state) return state;

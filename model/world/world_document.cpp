@@ -1,6 +1,7 @@
 // The field table of the World document and its readers and writers.
 #include "model/world/world_document.hpp"
 
+#include "json/error_texts.hpp"
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/world/building/world_building.hpp"
@@ -197,7 +198,7 @@ Result<World> deserialize_world_value_in_place(j::Value& value) {
 
 Result<World> world_command_argument(const j::Value& args, std::string_view name) {
   const j::Value* value = args.find(name);
-  if (!value) return make_error("missing field `" + std::string(name) + "`");
+  if (!value) return make_error(j::missing_field(name));
   return j::read_value<World>(*value);
 }
 

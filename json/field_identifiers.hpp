@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "json/record.hpp"
 
@@ -70,9 +71,10 @@ bool read_variant_values_by(const EnumInfo& enumeration, VariantFromValue read);
 // The reader given to `enumeration`, or null.
 VariantFromValue variant_value_reader_of(const EnumInfo& enumeration);
 
-// A tagged choice's tag reader of a parsed value: the tag's value, the variant's number or the
-// refusal. Buffered content, which also takes the variant's number, does not go through it.
-using TagFromValue = Result<std::size_t> (*)(const Value& tag);
+// A tagged choice's tag reader of a parsed value: the tag's value, taken over and released once
+// read, the variant's number or the refusal. Buffered content, which also takes the variant's
+// number, does not go through it.
+using TagFromValue = Result<std::size_t> (*)(Value&& tag);
 
 // Gives `choice` the tag reader that every read of it from a parsed value goes through, in the
 // object and in the array form. Meant for a namespace-scope constant beside the choice's table.
@@ -116,8 +118,9 @@ Result<std::size_t> skip_other_key(std::string_view key) {
 // Defines `Name`, the tag reader of the tagged choice whose table `SORVEL_JSON_TAGGED_TABLE(Type,
 // ...)` gives, and makes every read of the choice from a parsed value take its tag through it.
 #define SORVEL_JSON_TAG_READER(Type, Name)                                                         \
-  Result<std::size_t> Name(const ::sorvel::json::Value& tag) {                                     \
-    return ::sorvel::json::tag_number_of_value(sorvel_json_tagged_info_##Type, tag);               \
+  Result<std::size_t> Name(::sorvel::json::Value&& tag) {                                          \
+    const ::sorvel::json::Value taken = std::move(tag);                                            \
+    return ::sorvel::json::tag_number_of_value(sorvel_json_tagged_info_##Type, taken);             \
   }                                                                                                \
   [[maybe_unused]] static const bool sorvel_json_tag_reader_##Type =                              \
       ::sorvel::json::read_tags_by(sorvel_json_tagged_info_##Type, &Name)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "json/error_texts.hpp"
 #include "json/internal.hpp"
 #include "json/stored_text.hpp"
 #include "json/text.hpp"
@@ -52,6 +53,8 @@ std::string describe(const Value& v) {
   return "null";
 }
 
+}  // namespace internal
+
 std::string invalid_type(std::string_view found, std::string_view expected) {
   std::string s = "invalid type: ";
   s.append(found).append(", expected ").append(expected);
@@ -77,11 +80,29 @@ std::string duplicate_field(std::string_view key) {
   s.append(key).append("`");
   return s;
 }
-
-std::string unknown_field(std::string_view key, const RecordInfo& record) {
+std::string unknown_field(std::string_view key, std::span<const std::string_view> keys) {
   std::string s = "unknown field `";
-  lossy_utf8(s, key);
-  if (record.count == 0) return s + "`, there are no fields";
+  internal::lossy_utf8(s, key);
+  if (keys.empty()) return s + "`, there are no fields";
+  return s + "`, expected " + internal::names_list(keys.data(), keys.size());
+}
+std::string unknown_field(std::string_view key, std::initializer_list<std::string_view> keys) {
+  return unknown_field(key, std::span<const std::string_view>(keys.begin(), keys.size()));
+}
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+  std::string s = "unknown variant `";
+  internal::lossy_utf8(s, name);
+  if (names.empty()) return s + "`, there are no variants";
+  return s + "`, expected " + internal::names_list(names.data(), names.size());
+}
+std::string unknown_variant(std::string_view name, std::initializer_list<std::string_view> names) {
+  return unknown_variant(name, std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+namespace internal {
+
+// The keys a record accepts, those of an embedded record in its place.
+std::string unknown_field(std::string_view key, const RecordInfo& record) {
   std::vector<std::string_view> names;
   for (std::uint32_t i = 0; i < record.count; ++i) {
     const Field& f = record.fields[i];
@@ -92,14 +113,11 @@ std::string unknown_field(std::string_view key, const RecordInfo& record) {
       names.push_back(f.key);
     }
   }
-  return s + "`, expected " + names_list(names.data(), names.size());
+  return json::unknown_field(key, names);
 }
 
 std::string unknown_variant(std::string_view word, const std::string_view* words, std::size_t count) {
-  std::string s = "unknown variant `";
-  lossy_utf8(s, word);
-  if (count == 0) return s + "`, there are no variants";
-  return s + "`, expected " + names_list(words, count);
+  return json::unknown_variant(word, std::span<const std::string_view>(words, count));
 }
 
 std::string record_expected(const RecordInfo& r) {

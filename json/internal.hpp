@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/error_texts.hpp"
 #include "json/record.hpp"
 #include "json/utf8/utf8.hpp"
 #include "json/value.hpp"
@@ -45,11 +46,11 @@ std::string names_list(const std::string_view* names, std::size_t count);
 std::string describe(const Value& v);  // "null", "boolean `true`", "integer `5`", ...
 std::string describe_uint(std::uint64_t v);
 std::string describe_int(std::int64_t v);
-std::string invalid_type(std::string_view found, std::string_view expected);
-std::string invalid_value(std::string_view found, std::string_view expected);
-std::string invalid_length(std::size_t n, std::string_view expected);
-std::string missing_field(std::string_view key);
-std::string duplicate_field(std::string_view key);
+using json::duplicate_field;
+using json::invalid_length;
+using json::invalid_type;
+using json::invalid_value;
+using json::missing_field;
 std::string unknown_field(std::string_view key, const RecordInfo& record);
 std::string unknown_variant(std::string_view word, const std::string_view* words, std::size_t count);
 // Writes the reader's expectation text ("a string", "u32", "struct X", ...) into the message

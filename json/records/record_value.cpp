@@ -260,7 +260,8 @@ void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeCon
 
 std::size_t tag_from_value(const TaggedInfo& ti, const Value& v, const TreeContext& ctx) {
   if (const TagFromValue read = ctx.content ? nullptr : tag_reader_of(ti)) {
-    auto number = read(v);
+    // A handed-over value gives its tag away; a borrowed one lends the reader a copy of it.
+    auto number = ctx.consume ? read(std::move(const_cast<Value&>(v))) : read(Value(v));
     if (!number) tree_fail(number.error());
     return *number;
   }

@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "json/error_texts.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "model/bible/bible_png.hpp"
@@ -322,13 +323,7 @@ Result<BibleSourceKind> bible_source_kind_from_name(std::string_view name) {
   const auto& names = sorvel_json_enum_words_BibleSourceKind;
   for (std::size_t i = 0; i < std::size(names); ++i)
     if (names[i] == name) return static_cast<BibleSourceKind>(i);
-  std::string message = "unknown variant `";
-  message.append(name).append("`, expected one of ");
-  for (std::size_t i = 0; i < std::size(names); ++i) {
-    if (i > 0) message += ", ";
-    message.append("`").append(names[i]).append("`");
-  }
-  return make_error(std::move(message));
+  return make_error(j::unknown_variant(name, names));
 }
 
 namespace {

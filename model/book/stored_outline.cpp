@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "json/error_texts.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
@@ -88,7 +89,7 @@ constexpr j::ReadOptions kAsText{nullptr, false, true};
 
 Result<void> refuse_repeated(const j::Value& element, std::string_view key) {
   if (element.is_object() && element.as_object().key_was_repeated(key)) {
-    return make_error("duplicate field `" + std::string(key) + "`");
+    return make_error(j::duplicate_field(key));
   }
   return {};
 }

@@ -48,10 +48,10 @@ std::size_t print_page_image_field_from_key(std::string_view key);
 std::size_t print_page_source_field_from_key(std::string_view key);
 
 
-// The variant number of a block's, a section's or a page object's `kind` read from a parsed value:
-// a string naming the variant byte for byte; a number is the wrong type there.
-Result<std::size_t> content_node_kind_from_value(const json::Value& tag);
-Result<std::size_t> section_kind_from_value(const json::Value& tag);
-Result<std::size_t> print_page_object_kind_from_value(const json::Value& tag);
+// The variant number of a block's, a section's or a page object's `kind` read from a parsed value,
+// which it takes over: a string naming the variant byte for byte; a number is the wrong type there.
+Result<std::size_t> content_node_kind_from_value(json::Value&& tag);
+Result<std::size_t> section_kind_from_value(json::Value&& tag);
+Result<std::size_t> print_page_object_kind_from_value(json::Value&& tag);
 
 }  // namespace sorvel::model

@@ -66,6 +66,11 @@ Result<StudioMap> read_studio_map(const j::Value& value) {
   if (!wire) return std::move(wire).take_error();
   return accept_studio_map(std::move(wire).value());
 }
+Result<StudioMap> read_studio_map(j::Value&& value) {
+  auto wire = j::take_value<StudioMapWire>(std::move(value));
+  if (!wire) return std::move(wire).take_error();
+  return accept_studio_map(std::move(wire).value());
+}
 Result<MapRecipe> deserialize_map_recipe_value(const j::Value& value) {
   return j::read_value<MapRecipe>(value);
 }

@@ -61,6 +61,8 @@ Result<MapParent> deserialize_map_parent_value(const json::Value& value);
 // the studio map check (the check's message otherwise).
 Result<StudioMapWire> deserialize_studio_map_wire_value(const json::Value& value);
 Result<StudioMap> read_studio_map(const json::Value& value);
+// The same from a value handed over, whose parts move into the studio map.
+Result<StudioMap> read_studio_map(json::Value&& value);
 Result<MapRecipe> deserialize_map_recipe_value(const json::Value& value);
 Result<MapCustomStyle> deserialize_map_custom_style_value(const json::Value& value);
 Result<MapFeature> deserialize_map_feature_value(const json::Value& value);

@@ -1,6 +1,7 @@
 // The field table of the World document and its readers and writers.
 #include "model/world/world_document.hpp"
 
+#include "json/error_texts.hpp"
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/world/building/world_building.hpp"
@@ -113,6 +114,13 @@ constexpr auto& kMapReaders =
 constexpr j::TypeOps kMapOps = j::type_ops_v<WorldMap>;
 constexpr j::TypeOps kMapsOps = j::holder_ops<std::vector<WorldMap>>(&kMapOps);
 constexpr j::TypeOps kDrawnMapOps = j::type_ops_v<StampDocument>;
+// A drawn map handed over gives its parts (its studio map's) to the drawn map's table.
+Result<StampDocument> take_stamp_document(j::Value&& value) {
+  return j::take_value<StampDocument>(std::move(value));
+}
+constexpr j::NamedReaders kDrawnMapReaders{&j::owned_reader<StampDocument, &take_stamp_document>,
+                                           &j::borrowed_reader<StampDocument, &deserialize_stamp_document_value>,
+                                           nullptr, nullptr};
 constexpr j::TypeOps kDrawnMapsOps = j::holder_ops<std::vector<StampDocument>>(&kDrawnMapOps);
 constexpr j::TypeOps kCalendarOps = j::type_ops_v<WorldCalendar>;
 constexpr j::TypeOps kOptionalCalendarOps = j::holder_ops<std::optional<WorldCalendar>>(&kCalendarOps);
@@ -121,7 +129,7 @@ constexpr j::TypeOps kEventsOps = j::holder_ops<std::vector<WorldEvent>>(&kEvent
 [[maybe_unused]] const bool kMapReadersNamed[] = {
     j::read_through(kEventOps, j::value_readers_v<WorldEvent, &deserialize_world_event_value>),
     j::read_through(kMapOps, kMapReaders),
-    j::read_through(kDrawnMapOps, j::value_readers_v<StampDocument, &deserialize_stamp_document_value>),
+    j::read_through(kDrawnMapOps, kDrawnMapReaders),
     j::read_through(kCalendarOps, j::value_readers_v<WorldCalendar, &deserialize_world_calendar_value>)};
 
 // The change reviews go through their list's own readers: each element by its entry, and in the
@@ -197,7 +205,7 @@ Result<World> deserialize_world_value_in_place(j::Value& value) {
 
 Result<World> world_command_argument(const j::Value& args, std::string_view name) {
   const j::Value* value = args.find(name);
-  if (!value) return make_error("missing field `" + std::string(name) + "`");
+  if (!value) return make_error(j::missing_field(name));
   return j::read_value<World>(*value);
 }
 

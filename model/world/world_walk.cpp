@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "json/error_texts.hpp"
 #include "json/record.hpp"
 #include "model/world/building/writing_links.hpp"
 #include "model/world/record_io.hpp"
@@ -151,14 +152,14 @@ Result<World> read_world_from_value(const j::Value& value, const j::ValuePath& p
       unsupported_field_paths.unknown_key(at.segments());
       continue;
     }
-    if (seen[number]) return make_error("duplicate field `" + member.first + "`");
+    if (seen[number]) return make_error(j::duplicate_field(member.first));
     if (auto r = read_world_member(number, member.second, at, unsupported_field_paths, world); !r) {
       return std::move(r).take_error();
     }
     seen[number] = true;
   }
   for (std::string_view key : {"id", "name", "createdAt", "updatedAt"}) {
-    if (!seen[world_field_number(key)]) return make_error("missing field `" + std::string(key) + "`");
+    if (!seen[world_field_number(key)]) return make_error(j::missing_field(key));
   }
   return world;
 }

@@ -533,7 +533,7 @@ TEST(VariantLookups, ExportTargetAndCompanionFromParsedValues) {
 // The tag of a tagged choice read from a parsed value goes through the choice's one tag reader: a
 // string naming the variant exactly; the variant's number is the wrong type here.
 TEST(TagReaders, ParsedValuesTakeTheirTagsThroughTheChoicesReader) {
-  using TagReader = Result<std::size_t> (*)(const json::Value&);
+  using TagReader = json::TagFromValue;
   const struct {
     const json::TaggedInfo* choice;
     TagReader reader;

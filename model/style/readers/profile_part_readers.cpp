@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/error_texts.hpp"
 #include "json/named_readers.hpp"
 #include "json/record_entries.hpp"
 #include "json/table_forms.hpp"
@@ -144,7 +145,7 @@ Result<ChapterDesignOverrides> read_flattened_chapter_design_overrides(
     if (std::find(keys.begin(), keys.end(), std::string_view(key)) == keys.end()) continue;
     const bool is_style = key == "style";
     bool& set = is_style ? style_set : chapter_set;
-    if (set) return make_error("duplicate field `" + key + "`");
+    if (set) return make_error(j::duplicate_field(key));
     set = true;
     std::optional<j::Value>& field = is_style ? overrides.style : overrides.chapter;
     if (value.is_null()) {
@@ -169,8 +170,8 @@ Result<ChapterDesign> read_named_chapter_design_from_value(const j::Value& objec
       held.emplace_back(key, value);
     }
   }
-  if (!id) return make_error("missing field `id`");
-  if (!name) return make_error("missing field `name`");
+  if (!id) return make_error(j::missing_field("id"));
+  if (!name) return make_error(j::missing_field("name"));
   static constexpr std::string_view kOverrideKeys[] = {"style", "chapter"};
   auto overrides = read_flattened_chapter_design_overrides(held, kOverrideKeys);
   if (!overrides) return std::move(overrides).take_error();
@@ -192,7 +193,7 @@ Result<ChapterDesign> read_chapter_design(j::TextPosition& at) {
     if (!*key) break;
     if (**key == "id" || **key == "name") {
       std::optional<std::string>& field = **key == "id" ? id : name;
-      if (field) return j::text_error_after_blanks(at, "duplicate field `" + **key + "`");
+      if (field) return j::text_error_after_blanks(at, j::duplicate_field(**key));
       std::string text;
       if (auto r = j::read_text_member_as(at, j::type_ops_v<std::string>, &text); !r)
         return std::move(r).take_error();
@@ -203,8 +204,8 @@ Result<ChapterDesign> read_chapter_design(j::TextPosition& at) {
     if (!value) return std::move(value).take_error();
     held.emplace_back(std::move(**key), std::move(value).value());
   }
-  if (!id) return j::text_error_here(at, "missing field `id`");
-  if (!name) return j::text_error_here(at, "missing field `name`");
+  if (!id) return j::text_error_here(at, j::missing_field("id"));
+  if (!name) return j::text_error_here(at, j::missing_field("name"));
   static constexpr std::string_view kOverrideKeys[] = {"style", "chapter"};
   // The values the overrides take are kept as a record keeps any value read from buffered
   // content: objects by key, a repeated key's last value, no number out of range. Up to the first

@@ -184,9 +184,10 @@ SORVEL_JSON_RECORD(ChangeReviewDraft);
 // end with the position) or from a parsed value; the enclosing records read the same way.
 Result<ReviewFactChange> read_review_fact_change(std::string_view text);
 Result<ReviewFactChange> read_review_fact_change(const json::Value& value);
-// The variant number of a knowledge basis's or a fact change's `kind` read from a parsed value.
-Result<std::size_t> knowledge_basis_kind_from_value(const json::Value& tag);
-Result<std::size_t> review_fact_change_kind_from_value(const json::Value& tag);
+// The variant number of a knowledge basis's or a fact change's `kind` read from a parsed value,
+// which it takes over.
+Result<std::size_t> knowledge_basis_kind_from_value(json::Value&& tag);
+Result<std::size_t> review_fact_change_kind_from_value(json::Value&& tag);
 // The `change` of a review from a parsed value: an object tagged by `kind`, or an array whose
 // first element is the tag.
 Result<ReviewFactChange> read_review_fact_change_value_2(const json::Value& value);

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <string>
 
+#include "json/error_texts.hpp"
 #include "json/record.hpp"
 #include "json/text_peek.hpp"
-#include "json/utf8/lenient_utf8.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -14,8 +14,7 @@ Result<KnowledgeTruth> knowledge_truth_from_name(std::string_view name) {
   static constexpr std::string_view kWords[] = {"true", "false", "unknown"};
   for (std::size_t i = 0; i < std::size(kWords); ++i)
     if (name == kWords[i]) return static_cast<KnowledgeTruth>(i);
-  return make_error("unknown variant `" + j::replace_invalid_utf8(name) +
-                    "`, expected one of `true`, `false`, `unknown`");
+  return make_error(j::unknown_variant(name, kWords));
 }
 
 Result<KnowledgeTruth> deserialize_knowledge_truth_value(const j::Value& value) {

@@ -36,8 +36,11 @@ constexpr j::TypeOps kStudioMapOps = j::type_ops_v<StudioMap>;
 constexpr j::TypeOps kStudioOps = j::holder_ops<std::optional<StudioMap>>(&kStudioMapOps);
 [[maybe_unused]] const bool kStudioNamed = j::write_through(kStudioMapOps, kStudioWriters);
 // ... and read from a parsed value as the wire record, then kept once it passes the check.
-[[maybe_unused]] const bool kStudioReadersNamed =
-    j::read_through(kStudioMapOps, j::value_readers_v<StudioMap, &read_studio_map>);
+constexpr j::NamedReaders kStudioReaders{
+    &j::owned_reader<StudioMap, static_cast<Result<StudioMap> (*)(j::Value&&)>(&read_studio_map)>,
+    &j::borrowed_reader<StudioMap, static_cast<Result<StudioMap> (*)(const j::Value&)>(&read_studio_map)>, nullptr,
+    nullptr};
+[[maybe_unused]] const bool kStudioReadersNamed = j::read_through(kStudioMapOps, kStudioReaders);
 
 // The marks, the creator's settings with its layers and style maps, and the flattened picture,
 // from a parsed value, are read by their own readers.

@@ -63,8 +63,9 @@ Result<std::size_t> geometry_points_field_from_key(std::string_view key);
 Result<std::size_t> geometry_points_field_from_key(std::span<const std::uint8_t> key);
 Result<std::size_t> geometry_point_field_from_key(std::string_view key);
 Result<std::size_t> geometry_point_field_from_key(std::span<const std::uint8_t> key);
-// The variant number of a geometry's `type` read from a parsed value: "polygon" 0, "line" 1, "point" 2.
-Result<std::size_t> geometry_type_from_value(const json::Value& tag);
+// The variant number of a geometry's `type` read from a parsed value, which it takes over:
+// "polygon" 0, "line" 1, "point" 2.
+Result<std::size_t> geometry_type_from_value(json::Value&& tag);
 
 // What a feature whose item kind is "custom" shows. Read as custom-item metadata: anything but
 // an object is refused with "Custom item metadata must be an object", and the object has the one

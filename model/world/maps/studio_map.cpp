@@ -129,8 +129,11 @@ constexpr j::NamedReaders kBuildingKindReaders{
 constexpr j::TypeOps kBuildingKindOps = j::type_ops_v<MapBuildingKind>;
 constexpr j::TypeOps kOptionalBuildingKindOps =
     j::holder_ops<std::optional<MapBuildingKind>>(&kBuildingKindOps);
-constexpr auto& kFeatureReaders =
-    j::value_and_text_readers_v<MapFeature, &deserialize_map_feature_value, &read_map_feature_json>;
+// A feature handed over gives its parts (the geometry's) to the feature's table.
+Result<MapFeature> take_map_feature(j::Value&& value) { return j::take_value<MapFeature>(std::move(value)); }
+constexpr j::NamedReaders kFeatureReaders{&j::owned_reader<MapFeature, &take_map_feature>,
+                                          &j::borrowed_reader<MapFeature, &deserialize_map_feature_value>, nullptr,
+                                          &j::text_reader<MapFeature, &read_map_feature_json>};
 constexpr auto& kCustomStyleReaders =
     j::value_and_text_readers_v<MapCustomStyle, &deserialize_map_custom_style_value,
                                 &read_map_custom_style_json>;

@@ -1,8 +1,11 @@
 #include "model/world/maps/studio_map_parts.hpp"
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <type_traits>
 
+#include "json/error_texts.hpp"
 #include "json/named_writers.hpp"
 #include "json/text.hpp"
 #include "json/text_peek.hpp"
@@ -103,9 +106,9 @@ namespace {
 // The tag words in their declared order, and the variant readers in the same order.
 enum class GeometryType : std::uint8_t { polygon, line, point };
 
-// The tag by the shape's own tag reader, as every parsed read of a tagged choice takes it.
-Result<GeometryType> geometry_type(const j::Value& tag) {
-  auto number = geometry_type_from_value(tag);
+// The tag by the shape's own tag reader, which takes the tag over.
+Result<GeometryType> geometry_type(j::Value&& tag) {
+  auto number = geometry_type_from_value(std::move(tag));
   if (!number) return std::move(number).take_error();
   return static_cast<GeometryType>(number.value());
 }
@@ -133,30 +136,51 @@ Result<Geometry> read_geometry_body(GeometryType type, const j::Value& held) {
 }
 
 // The tag first, wherever it stands in an object or first in an array; the rest is held, in its
-// order, for the variant's reader.
-Result<Geometry> read_geometry_tagged(const j::Value& value) {
+// order, for the variant's reader. A value handed over gives its tag and its members away; a
+// borrowed one is left as it was, the tag reader and the body given copies.
+template <class Source>
+Result<Geometry> read_geometry_tagged(Source&& value) {
+  constexpr bool kTaken = !std::is_const_v<std::remove_reference_t<Source>>;
+  const auto give = [](auto& part) -> decltype(auto) {
+    if constexpr (kTaken) {
+      return std::move(part);
+    } else {
+      return j::Value(part);
+    }
+  };
   if (value.is_object()) {
     std::optional<GeometryType> type;
     j::Object held;
-    for (const j::Member& member : value.as_object().raw_members()) {
+    auto& members = value.as_object().raw_members();
+    held.raw_members().reserve(members.size());
+    for (auto& member : members) {
       if (member.first != "type") {
-        held.raw_members().push_back(member);
+        if constexpr (kTaken) {
+          held.raw_members().push_back(std::move(member));
+        } else {
+          held.raw_members().push_back(member);
+        }
         continue;
       }
-      if (type) return make_error("duplicate field `type`");
-      auto found = geometry_type(member.second);
+      if (type) return make_error(j::duplicate_field("type"));
+      auto found = geometry_type(give(member.second));
       if (!found) return std::move(found).take_error();
       type = found.value();
     }
-    if (!type) return make_error("missing field `type`");
+    if (!type) return make_error(j::missing_field("type"));
     return read_geometry_body(*type, j::Value(std::move(held)));
   }
   if (value.is_array()) {
-    const j::Array& elements = value.as_array();
-    if (elements.empty()) return make_error("missing field `type`");
-    auto type = geometry_type(elements[0]);
+    auto& elements = value.as_array();
+    if (elements.empty()) return make_error(j::missing_field("type"));
+    auto type = geometry_type(give(elements[0]));
     if (!type) return std::move(type).take_error();
-    return read_geometry_body(type.value(), j::Value(j::Array(elements.begin() + 1, elements.end())));
+    if constexpr (kTaken) {
+      return read_geometry_body(type.value(), j::Value(j::Array(std::make_move_iterator(elements.begin() + 1),
+                                                                std::make_move_iterator(elements.end()))));
+    } else {
+      return read_geometry_body(type.value(), j::Value(j::Array(elements.begin() + 1, elements.end())));
+    }
   }
   return make_error(j::invalid_type_message(value, "internally tagged enum Geometry"));
 }
@@ -189,8 +213,9 @@ Result<Geometry> read_geometry_point(const j::Value& held) {
 }
 
 Result<Geometry> read_geometry_content(j::Value&& value) {
-  const j::Value owned = std::move(value);
-  return read_geometry_tagged(owned);
+  // Taken over: whatever did not become the geometry goes when this returns.
+  j::Value owned = std::move(value);
+  return read_geometry_tagged(std::move(owned));
 }
 Result<Geometry> read_geometry_map(const j::Value& value) { return read_geometry_tagged(value); }
 Result<Geometry> read_geometry_borrowed(const j::Value& value) { return read_geometry_tagged(value); }

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "json/error_texts.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::collab {
@@ -12,17 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 13> kTags = {
     "hello",     "op",       "opAck", "bye",       "resume",   "helloOk", "resumeOk",
     "resumeErr", "helloErr", "state", "broadcast", "presence", "ended"};
-
-std::string tag_list() {
-  std::string out;
-  for (std::size_t i = 0; i < kTags.size(); ++i) {
-    if (i) out += ", ";
-    out += '`';
-    out.append(kTags[i]);
-    out += '`';
-  }
-  return out;
-}
 
 struct Reader {
   const json::Object& obj;
@@ -42,7 +32,7 @@ struct Reader {
   }
   bool req_u64(std::string_view key, std::uint64_t& out) {
     const auto* v = get(key);
-    if (!v) return fail("missing field `" + std::string(key) + "`");
+    if (!v) return fail(json::missing_field(key));
     return number(*v, key, std::numeric_limits<std::uint64_t>::max(), out);
   }
   bool opt_u64(std::string_view key, std::optional<std::uint64_t>& out) {
@@ -61,7 +51,7 @@ struct Reader {
   }
   bool req_text(std::string_view key, std::string& out) {
     const auto* v = get(key);
-    if (!v) return fail("missing field `" + std::string(key) + "`");
+    if (!v) return fail(json::missing_field(key));
     return text(*v, key, out);
   }
   bool opt_text(std::string_view key, std::optional<std::string>& out) {
@@ -74,14 +64,14 @@ struct Reader {
   }
   bool any(std::string_view key, json::Value& out) {
     const auto* v = get(key);
-    if (!v) return fail("missing field `" + std::string(key) + "`");
+    if (!v) return fail(json::missing_field(key));
     out = *v;
     return true;
   }
   // Each participant by its record's reader: an object, or an array of exactly three texts.
   bool participants(std::vector<Participant>& out) {
     const auto* v = get("participants");
-    if (!v) return fail("missing field `participants`");
+    if (!v) return fail(json::missing_field("participants"));
     if (!v->is_array()) return fail(json::invalid_type_message(*v, "a sequence") + " at key `participants`");
     for (const auto& item : v->as_array()) {
       auto p = json::read_value<model::Participant>(item);
@@ -237,14 +227,14 @@ Result<WireMsg> read_wire_msg(std::string_view text) {
   const json::Object& obj = parsed->as_object();
   if (obj.has_repeated_keys()) {
     for (const auto& [k, v] : obj)
-      if (obj.key_was_repeated(k)) return make_error("duplicate field `" + k + "`");
+      if (obj.key_was_repeated(k)) return make_error(json::duplicate_field(k));
     return make_error("duplicate field");
   }
   Reader r{obj, {}};
   WireMsg msg;
   std::uint64_t v = 0;
   if (const auto* vv = r.get("v"); !vv)
-    return make_error("missing field `v`");
+    return make_error(json::missing_field("v"));
   else if (!r.number(*vv, "v", std::numeric_limits<std::uint32_t>::max(), v))
     return make_error(r.error);
   msg.v = static_cast<std::uint32_t>(v);
@@ -256,7 +246,7 @@ Result<WireMsg> read_wire_msg(std::string_view text) {
   for (std::size_t i = 0; i < kTags.size(); ++i)
     if (kTags[i] == tag) index = i;
   if (index == kTags.size())
-    return make_error("unknown variant `" + tag + "`, expected one of " + tag_list());
+    return make_error(json::unknown_variant(tag, kTags));
   WireBody& b = msg.body;
   b.kind = static_cast<WireKind>(index);
   bool ok = true;

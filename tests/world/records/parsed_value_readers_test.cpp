@@ -378,7 +378,7 @@ TEST(ParsedValueReaders, MembersAreReadThroughTheNamedReaders) {
       {"WorldCalendar.eras", member_type<WorldCalendar>("eras"),
        &json::borrowed_reader<Era, &deserialize_era_value>},
       {"StampDocument.studio", member_type<StampDocument>("studio"),
-       &json::borrowed_reader<StudioMap, &read_studio_map>},
+       &json::borrowed_reader<StudioMap, static_cast<Result<StudioMap> (*)(const json::Value&)>(&read_studio_map)>},
       {"StampDocument.creator", member_type<StampDocument>("creator"),
        &json::borrowed_reader<MapCreatorSettings, &deserialize_map_creator_settings_value>},
       {"StampDocument.strokes", member_type<StampDocument>("strokes"),

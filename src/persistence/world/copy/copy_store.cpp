@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "json/error_texts.hpp"
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -151,14 +152,14 @@ Result<OperationStart> start_operation(const fs::path& destination_file, const f
 
 Result<std::string> text_member(const json::Value& value, const char* key) {
   const json::Value* member = value.find(key);
-  if (!member) return make_error(std::string("missing field `") + key + "`");
+  if (!member) return make_error(json::missing_field(key));
   if (!member->is_string()) return make_error(std::string("invalid type: `") + key + "` must be text");
   return member->as_string();
 }
 
 Result<bool> bool_member(const json::Value& value, const char* key) {
   const json::Value* member = value.find(key);
-  if (!member) return make_error(std::string("missing field `") + key + "`");
+  if (!member) return make_error(json::missing_field(key));
   if (!member->is_bool()) return make_error(std::string("invalid type: `") + key + "` must be true or false");
   return member->as_bool();
 }
@@ -248,10 +249,8 @@ Result<CopyReceipt> read_copy_receipt(std::string_view text) {
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) ==
         std::end(kKeys)) {
       // In the JSON reader's own words, with the keys a receipt has.
-      std::string text = "unknown field `" + key + "`, expected one of ";
-      for (std::size_t i = 0; i < std::size(kKeys); ++i)
-        text += (i ? ", `" : "`") + std::string(kKeys[i]) + "`";
-      return make_error(text);
+      const std::vector<std::string_view> names(std::begin(kKeys), std::end(kKeys));
+      return make_error(json::unknown_field(key, names));
     }
   }
   CopyReceipt r;
@@ -263,13 +262,13 @@ Result<CopyReceipt> read_copy_receipt(std::string_view text) {
     *texts[i] = std::move(*member);
   }
   const json::Value* ids = value.find("entryIds");
-  if (!ids || !ids->is_array()) return make_error("missing field `entryIds`");
+  if (!ids || !ids->is_array()) return make_error(json::missing_field("entryIds"));
   for (const json::Value& id : ids->as_array()) {
     if (!id.is_string()) return make_error("invalid type: `entryIds` must hold texts");
     r.entry_ids.push_back(id.as_string());
   }
   const json::Value* assets = value.find("assets");
-  if (!assets || !assets->is_object()) return make_error("missing field `assets`");
+  if (!assets || !assets->is_object()) return make_error(json::missing_field("assets"));
   for (const auto& [path, digest] : assets->as_object()) {
     if (!digest.is_string()) return make_error("invalid type: `assets` must hold texts");
     r.assets[path] = digest.as_string();

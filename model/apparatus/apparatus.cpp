@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "json/error_texts.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
@@ -23,7 +24,7 @@ constexpr j::Field optional_field(std::string_view key) {
 template <class T>
 Result<T> from_object(const j::Value& object, std::string_view record) {
   if (!object.is_object())
-    return make_error("invalid type: " + j::describe_value(object) + ", expected " + std::string(record));
+    return make_error(j::invalid_type(j::describe_value(object), record));
   return j::read_value<T>(object);
 }
 

@@ -253,7 +253,7 @@ Result<StoredBookView> read_stored_book_as_opened(std::string_view text) {
   const j::Value& in = *parsed;
   // The reduced book's keys in their order: `id`, `metadata`, `sections`, `boxSetBooks`.
   const bool positional = in.is_array();
-  if (!positional && !in.is_object()) return make_error("invalid type, expected struct Stored");
+  if (!positional && !in.is_object()) return make_error(j::invalid_type(j::describe_value(in), "struct Stored"));
   // A key given twice is refused, as the text of the file is read elsewhere: the parsed value
   // keeps only the last, and the outline given first would go unread.
   if (!positional) {
@@ -274,7 +274,13 @@ Result<StoredBookView> read_stored_book_as_opened(std::string_view text) {
   if (typed_book && longer_than_record(in, typed, false)) return make_error("trailing characters");
   const j::Value* id = at_typed(0, "id");
   const j::Value* metadata = at_typed(1, "metadata");
-  if (id == nullptr || metadata == nullptr) return make_error("missing field");
+  // A short positional view ends before its first or second element: its length is what is wrong.
+  const bool short_array = positional && !typed_book;
+  if (id == nullptr)
+    return make_error(short_array ? j::invalid_length(in.size(), "struct Stored with 4 elements") : j::missing_field("id"));
+  if (metadata == nullptr)
+    return make_error(short_array ? j::invalid_length(in.size(), "struct Stored with 4 elements")
+                                  : j::missing_field("metadata"));
   StoredBookView book;
   auto read_id = j::read_value<std::string>(*id);
   if (!read_id) return std::move(read_id).take_error();

@@ -1,6 +1,7 @@
 // Field tables of the export command option records.
 #include "model/style/export_options.hpp"
 
+#include "json/error_texts.hpp"
 #include "json/named_readers.hpp"
 #include "json/table_forms.hpp"
 #include "json/text.hpp"
@@ -78,7 +79,7 @@ SORVEL_JSON_RECORD_TABLE(BriefPdfPayload, "BriefPdfPayload", j::RecordOptions{},
 
 Result<BriefPdfPayload> read_brief_pdf_payload_from_value(const j::Value& object) {
   if (!object.is_object())
-    return make_error("invalid type: " + j::describe_value(object) + ", expected struct BriefPdfPayload");
+    return make_error(j::invalid_type(j::describe_value(object), "struct BriefPdfPayload"));
   // A key named twice is refused by the tables; otherwise sections and fields go through
   // their own readers.
   j::ReadOptions options;

@@ -2,6 +2,7 @@
 // and map enumerations.
 #include "model/world/world.hpp"
 
+#include "json/error_texts.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
 #include "json/named_writers.hpp"
@@ -71,7 +72,7 @@ namespace {
 Result<void> first_permitted_book_in_text(Result<std::optional<std::uint32_t>> book, j::TextCursor& in,
                                           void* out) {
   if (!book) return std::move(book).take_error();
-  if (!*book) return j::text_error_here(in, "invalid type: null, expected u32");
+  if (!*book) return j::text_error_here(in, j::invalid_type("null", "u32"));
   *static_cast<std::uint32_t*>(out) = **book;
   return {};
 }

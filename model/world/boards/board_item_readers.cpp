@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "json/error_texts.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/world/element_keys.hpp"
@@ -35,7 +36,7 @@ Result<T> whole_text(std::string_view text) {
 }
 
 std::string invalid_type(const j::Value& value, std::string_view expected) {
-  return "invalid type: " + j::describe_value(value) + ", expected " + std::string(expected);
+  return j::invalid_type(j::describe_value(value), expected);
 }
 
 template <class T>

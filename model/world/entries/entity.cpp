@@ -1,6 +1,7 @@
 // Field tables of a World entry and of what it carries: its reference model and media links.
 #include "model/world/entries/entity.hpp"
 
+#include "json/error_texts.hpp"
 #include "json/field_identifiers.hpp"
 #include "model/world/entries/reference_model_writers.hpp"
 #include "model/world/entry_change_readers.hpp"
@@ -63,7 +64,7 @@ Result<void> store_read(Result<T> read, void* out) {
 }
 Result<void> store_model(Result<std::optional<WorldReferenceModel>> read, void* out) {
   if (!read) return std::move(read).take_error();
-  if (!*read) return make_error("invalid type: null, expected struct WorldReferenceModel");
+  if (!*read) return make_error(j::invalid_type("null", "struct WorldReferenceModel"));
   *static_cast<WorldReferenceModel*>(out) = std::move(**read);
   return {};
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "json/error_texts.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/world/element_keys.hpp"
@@ -14,7 +15,7 @@ namespace j = sorvel::json;
 namespace {
 
 Result<void> wrong_kind(const j::Value& value, std::string_view expected) {
-  return make_error("invalid type: " + j::describe_value(value) + ", expected " + std::string(expected));
+  return make_error(j::invalid_type(j::describe_value(value), expected));
 }
 
 template <class T>

@@ -95,6 +95,35 @@ TEST_F(ProjectCommands, SaveBookRefusesABookKeyGivenTwice) {
   EXPECT_EQ(slurp(fs::path(path) / "book.json"), stored);
 }
 
+// The arguments come by key: the two given as a list are refused, and the stored book stays.
+TEST_F(ProjectCommands, SaveBookTakesItsArgumentsOnlyByKey) {
+  const std::string shelf = (root_ / "shelf").string();
+  auto created = ok("create_project", "{\"name\":\"Listed\",\"parentDir\":" + json_string(shelf) + "}");
+  const std::string path = created["path"].as_string();
+  const std::string stored = slurp(fs::path(path) / "book.json");
+  sorvel::json::Value book = created["book"];
+  book.as_object()["metadata"].as_object().insert_or_assign("title", sorvel::json::Value("Changed"));
+  EXPECT_EQ(refused("save_book", " [" + json_string(path) + "," + sorvel::json::write_compact(book) + "]")
+                .rfind("invalid args `path` for command `save_book`: ", 0),
+            0u);
+  EXPECT_EQ(slurp(fs::path(path) / "book.json"), stored);
+}
+
+// With no settings folder yet there is no list to clear: the book goes to the Trash and the
+// deletion is answered as done, without making the folder.
+TEST_F(ProjectCommands, DeletingWithNoSettingsFolderAnswersTheTrashing) {
+  const std::string shelf = (root_ / "shelf").string();
+  auto created = ok("create_project", "{\"name\":\"Gone\",\"parentDir\":" + json_string(shelf) + "}");
+  const std::string path = created["path"].as_string();
+  fs::remove_all(root_ / "home/.config/sorvel");
+  EXPECT_EQ(invoke("delete_project", "{\"path\":" + json_string(path) + ",\"projectId\":" +
+                                         json_string(created["manifest"]["projectId"].as_string()) + "}")
+                .out,
+            "\"trashed\"");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(root_ / "home/.config/sorvel"));
+}
+
 // A series that lists a book follows the book to its renamed folder; a registry that cannot be
 // read leaves the rename standing with a warning that says so.
 TEST_F(ProjectCommands, RenamingTheFolderMovesTheBooksSeriesEntry) {

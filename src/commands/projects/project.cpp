@@ -165,12 +165,24 @@ app::Answer create_project(app::Call& call) {
   });
 }
 
+namespace {
+
+bool begins_object(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\n\r");
+  return first != std::string_view::npos && text[first] == '{';
+}
+
+}  // namespace
+
 app::Answer save_book(app::Call& call) {
   // A book arrives whole (often megabytes): read straight from the request's text into the
   // record; anything that read refuses goes through the ordinary argument readers, which give
   // the exact invalid-argument texts.
   std::shared_ptr<SaveBookArguments> args;
-  if (const app::CommandRequest& request = call.request(); !request.args_are_bytes) {
+  // Only an arguments object is read straight: the record reader would also take the two
+  // arguments by position, which no command's arguments are.
+  if (const app::CommandRequest& request = call.request();
+      !request.args_are_bytes && begins_object(request.args_json)) {
     if (auto direct = json::read_text<SaveBookArguments>(request.args_json)) {
       args = std::make_shared<SaveBookArguments>(std::move(*direct));
     }

@@ -425,6 +425,24 @@ bool holds_non_finite(const Value& v) {
 
 void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
 
+// Whether any object in the value repeated a key in its text. Where none did, the read that
+// refuses repeated keys gives exactly what the plain read gives.
+bool holds_repeated_keys(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Array:
+      for (const Value& e : v.as_array())
+        if (holds_repeated_keys(e)) return true;
+      return false;
+    case Kind::Object:
+      if (v.as_object().has_repeated_keys()) return true;
+      for (const Member& m : v.as_object())
+        if (holds_repeated_keys(m.second)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // Filled while the program's constants are made, before any thread starts; read-only after.
@@ -435,10 +453,10 @@ std::unordered_map<const TypeOps*, const NamedReaders*>& named_readers() {
 }
 
 // The field's named reader for this road, when it has one: buffered content goes to the content
-// reader; the tracked reading of buffered content and a read that refuses repeated keys keep to
-// the tables.
+// reader; the tracked reading of buffered content keeps to the tables, and so does a read that
+// refuses repeated keys where the value repeated one (the named readers keep the last value).
 bool read_by_name(const TypeOps& t, void* out, const Value& in, const TreeContext& ctx) {
-  if (ctx.refuse_repeats) return false;
+  if (ctx.refuse_repeats && holds_repeated_keys(in)) return false;
   if (ctx.content) {
     const ContentReader read = ctx.sink == nullptr ? content_reader_of(t) : nullptr;
     if (read == nullptr) return false;

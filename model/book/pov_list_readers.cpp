@@ -14,6 +14,11 @@ Result<ChapterDesignPov> pov_element(const json::Value& value) {
   if (value.is_array()) return visit_chapter_design_pov_2(value);
   return make_error(json::invalid_type_message(value, "struct ChapterDesignPov"));
 }
+// One viewpoint from JSON text, in either form, for the second of the two text lists; it reads
+// as read_chapter_design_pov does.
+Result<ChapterDesignPov> pov_text_element(json::TextPosition& at) {
+  return json::read_text_as<ChapterDesignPov>(kPovRead, at);
+}
 }  // namespace
 
 Result<ChapterDesignPov> visit_chapter_design_pov_2(const json::Value& elements) {
@@ -24,11 +29,15 @@ Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_from_values(const
   return record_lists::read_each<ChapterDesignPov, &pov_element>(elements);
 }
 Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_from_values_2(json::Array&& elements) {
-  return record_lists::take_each<ChapterDesignPov, &record_lists::taken_by_table<ChapterDesignPov>>(
+  return record_lists::take_each<ChapterDesignPov,
+                                 &record_lists::taken_element<ChapterDesignPov, &pov_element>>(
       std::move(elements));
 }
 Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_text(json::TextPosition& at) {
   return record_lists::read_each_text<ChapterDesignPov, &read_chapter_design_pov>(at);
+}
+Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_text_2(json::TextPosition& at) {
+  return record_lists::read_each_text<ChapterDesignPov, &pov_text_element>(at);
 }
 
 }  // namespace sorvel::model

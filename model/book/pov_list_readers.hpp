@@ -14,9 +14,9 @@ Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_from_values(const
 Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_from_values_2(json::Array&& elements);
 // One viewpoint by position from the borrowed elements of a parsed array.
 Result<ChapterDesignPov> visit_chapter_design_pov_2(const json::Value& elements);
-// The list from JSON text, the reader standing just inside the opening bracket; both names
-// read alike.
+// The list from JSON text, the reader standing just inside the opening bracket; the two read
+// alike, each through its own element reader.
 Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_text(json::TextPosition& at);
-inline constexpr auto& read_chapter_design_povs_text_2 = read_chapter_design_povs_text;
+Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_text_2(json::TextPosition& at);
 
 }  // namespace sorvel::model

@@ -32,6 +32,19 @@ using j::table_forms::take_value_as;
 // are read by the table.
 template <class T, Result<T> (*Text)(j::TextPosition&)>
 constexpr j::NamedReaders kTextReaders{nullptr, nullptr, nullptr, &j::text_reader<T, Text>};
+
+// An optional size or spacing of the typography records past the 32-bit range is refused on
+// every road, as JSON text refuses it: a parsed value would otherwise keep it as an infinity,
+// written as null, and the author's value would be lost without a word.
+Result<void> refuse_overflowed_size(const std::optional<float>& size) {
+  if (size && std::isinf(*size)) return make_error("number out of range");
+  return {};
+}
+constexpr j::TypeOps kOptionalSizeOps = [] {
+  j::TypeOps t = j::checked_ops<std::optional<float>, &refuse_overflowed_size>();
+  t.refuses_overflow_from_text = true;
+  return t;
+}();
 }  // namespace
 
 // ---- style profile parts ---------------------------------------------------------------------
@@ -55,7 +68,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&TypographySettings::drop_first_line_indent_after_heading>("dropFirstLineIndentAfterHeading"),
     j::field<&TypographySettings::body_alignment>("bodyAlignment", j::optional_defaulted),
     j::field<&TypographySettings::small_caps_tracking_em>("smallCapsTrackingEm", j::optional_defaulted, {},
-                                                          &j::optional_f32_refusing_overflow_ops),
+                                                          &kOptionalSizeOps),
     j::field<&TypographySettings::figure_style>("figureStyle", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(
@@ -63,13 +76,13 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
     j::field<&EbookTypographyOverride::heading_font_family>("headingFontFamily"),
     j::field<&EbookTypographyOverride::base_font_size_pt>("baseFontSizePt", j::optional, {},
-                                                          &j::optional_f32_refusing_overflow_ops),
+                                                          &kOptionalSizeOps),
     j::field<&EbookTypographyOverride::line_height_multiplier>("lineHeightMultiplier", j::optional, {},
-                                                               &j::optional_f32_refusing_overflow_ops),
+                                                               &kOptionalSizeOps),
     j::field<&EbookTypographyOverride::paragraph_spacing_em>("paragraphSpacingEm", j::optional, {},
-                                                             &j::optional_f32_refusing_overflow_ops),
+                                                             &kOptionalSizeOps),
     j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm", j::optional, {},
-                                                             &j::optional_f32_refusing_overflow_ops),
+                                                             &kOptionalSizeOps),
     j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
         "dropFirstLineIndentAfterHeading"));
 
@@ -321,14 +334,27 @@ constexpr j::TypeOps kOptionalPageDecorationOps =
 }  // namespace
 
 namespace {
+// `customFonts` handed over: null is none, an array goes to the consuming list, which releases
+// each font once read.
+Result<std::optional<std::vector<CustomFont>>> take_optional_custom_fonts_value(j::Value&& value) {
+  j::Value held = std::move(value);
+  if (held.is_null()) return std::optional<std::vector<CustomFont>>{};
+  if (!held.is_array()) return make_error(j::invalid_type_message(held, "a sequence"));
+  auto fonts = read_custom_fonts_from_values_2(std::move(held.as_array()));
+  if (!fonts) return std::move(fonts).take_error();
+  return std::optional<std::vector<CustomFont>>(std::move(fonts).value());
+}
+using OptionalCustomFonts = std::optional<std::vector<CustomFont>>;
+constexpr j::NamedReaders kOptionalCustomFontsReaders{
+    &j::owned_reader<OptionalCustomFonts, &take_optional_custom_fonts_value>,
+    &j::borrowed_reader<OptionalCustomFonts, &read_optional_custom_fonts_from_value>, nullptr, nullptr};
+
 // The profile's fields that may be null, read from text through their readers (null is theirs),
 // and `customFonts` from a parsed value.
 [[maybe_unused]] const bool kProfileOptionalReadersNamed[] = {
     j::read_through(kOptionalPageFurnitureOps,
                     j::text_readers_v<std::optional<PageFurnitureStyle>, &read_optional_page_furniture>),
-    j::read_through(
-        kOptionalCustomFontsOps,
-        j::value_readers_v<std::optional<std::vector<CustomFont>>, &read_optional_custom_fonts_from_value>)};
+    j::read_through(kOptionalCustomFontsOps, kOptionalCustomFontsReaders)};
 }  // namespace
 namespace {
 constexpr j::TypeOps kPageFurnitureTable = j::type_ops_v<PageFurnitureStyle>;

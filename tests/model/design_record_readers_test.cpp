@@ -204,12 +204,13 @@ TEST(DesignRecordReaders, ABookAnswersAsTheReadersOfItsParts) {
       {[](j::Value& b) -> j::Value& { return member(profile(b), "ebookTypography"); },
        "[null,null,null,null,null,null]",
        "invalid length 6, expected struct EbookTypographyOverride with 7 elements"},
-      // An optional size past the 32-bit range would be saved as null, and the number lost; from a
-      // parsed value it is narrowed, as every 32-bit number is.
+      // An optional size past the 32-bit range would be saved as null, and the number lost: the
+      // typography records refuse it on both roads. A heading rule's tracking is narrowed from a
+      // parsed value, as every 32-bit number is.
       {[](j::Value& b) -> j::Value& { return member(profile(b), "typography"); },
-       R"(["a","b",11,1.2,0,1,true,null,1e39])", "number out of range", "ok"},
+       R"(["a","b",11,1.2,0,1,true,null,1e39])", "number out of range"},
       {[](j::Value& b) -> j::Value& { return member(profile(b), "ebookTypography"); },
-       R"({"firstLineIndentEm":-3.5e38})", "number out of range", "ok"},
+       R"({"firstLineIndentEm":-3.5e38})", "number out of range"},
       {[](j::Value& b) -> j::Value& { return member(profile(b), "headingRules"); },
        R"([{"level":1,"fontSizePt":12,"fontWeight":"b","spacingBeforeEm":1,"spacingAfterEm":1,"trackingEm":1e39}])",
        "number out of range", "ok"},

@@ -80,6 +80,9 @@ Result<std::vector<CustomFont>> read_custom_fonts_text_2(j::TextPosition& at) {
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_text(j::TextPosition& at) {
   return read_each_text<StoryBlocksPreset, &read_story_blocks_preset>(at);
 }
+Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_text_2(j::TextPosition& at) {
+  return read_each_text<StoryBlocksPreset, &read_story_blocks_preset_2>(at);
+}
 Result<std::vector<CuratedFamily>> read_curated_families_text(j::TextPosition& at) {
   return read_each_text<CuratedFamily, &read_curated_family>(at);
 }

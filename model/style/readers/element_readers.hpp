@@ -41,7 +41,7 @@ Result<std::vector<HeadingStyleRule>> read_heading_style_rules_text_2(json::Text
 Result<std::vector<CustomFont>> read_custom_fonts_text(json::TextPosition& at);
 Result<std::vector<CustomFont>> read_custom_fonts_text_2(json::TextPosition& at);
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_text(json::TextPosition& at);
-inline constexpr auto& read_story_blocks_presets_text_2 = read_story_blocks_presets_text;
+Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_text_2(json::TextPosition& at);
 Result<std::vector<CuratedFamily>> read_curated_families_text(json::TextPosition& at);
 Result<std::vector<CuratedFace>> read_curated_faces_text(json::TextPosition& at);
 Result<std::vector<GoogleFontEntry>> read_google_font_entries_text(json::TextPosition& at);

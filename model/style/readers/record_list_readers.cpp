@@ -14,7 +14,7 @@ using record_lists::by_table;
 using record_lists::deserialize_optional_record_value;
 using record_lists::read_each;
 using record_lists::take_each;
-using record_lists::taken_by_table;
+using record_lists::taken_element;
 
 Result<std::optional<EbookTypographyOverride>> deserialize_optional_ebook_typography_override_value(
     const j::Value& value) {
@@ -68,10 +68,11 @@ Result<BriefPdfField> brief_pdf_field_element(const j::Value& value) {
   return either_form<BriefPdfField, &read_brief_pdf_field_from_value, &visit_brief_pdf_field>(value,
                                                                                      "struct BriefPdfField");
 }
-// A profile handed over: an object by the consuming keyed reader, anything else by the table.
+// A profile handed over: an object by the consuming keyed reader, anything else as a borrowed
+// element (an array by position), released once read.
 Result<StyleProfile> taken_style_profile_element(j::Value&& value) {
   if (value.is_object()) return read_style_profile_from_value_3(std::move(value));
-  return taken_by_table<StyleProfile>(std::move(value));
+  return taken_element<StyleProfile, &style_profile_element>(std::move(value));
 }
 }  // namespace
 
@@ -91,19 +92,21 @@ Result<std::vector<HeadingStyleRule>> read_heading_style_rules_from_values(const
   return read_each<HeadingStyleRule, &heading_style_rule_element>(elements);
 }
 Result<std::vector<HeadingStyleRule>> read_heading_style_rules_from_values_2(j::Array&& elements) {
-  return take_each<HeadingStyleRule, &taken_by_table<HeadingStyleRule>>(std::move(elements));
+  return take_each<HeadingStyleRule, &taken_element<HeadingStyleRule, &heading_style_rule_element>>(
+      std::move(elements));
 }
 Result<std::vector<CustomFont>> read_custom_fonts_from_values(const j::Array& elements) {
   return read_each<CustomFont, &custom_font_element>(elements);
 }
 Result<std::vector<CustomFont>> read_custom_fonts_from_values_2(j::Array&& elements) {
-  return take_each<CustomFont, &taken_by_table<CustomFont>>(std::move(elements));
+  return take_each<CustomFont, &taken_element<CustomFont, &custom_font_element>>(std::move(elements));
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_from_values(const j::Array& elements) {
   return read_each<StoryBlocksPreset, &story_blocks_preset_element>(elements);
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_from_values_2(j::Array&& elements) {
-  return take_each<StoryBlocksPreset, &taken_by_table<StoryBlocksPreset>>(std::move(elements));
+  return take_each<StoryBlocksPreset, &taken_element<StoryBlocksPreset, &story_blocks_preset_element>>(
+      std::move(elements));
 }
 Result<std::vector<ChapterDesign>> read_chapter_designs_from_values(const j::Array& elements) {
   return read_each<ChapterDesign, &read_named_chapter_design_from_value>(elements);

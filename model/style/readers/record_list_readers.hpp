@@ -78,6 +78,13 @@ template <class T>
 Result<T> taken_by_table(json::Value&& value) {
   return json::take_value<T>(std::move(value));
 }
+// An element handed over, read in either form by its record's own element reader and released
+// once read, also on failure.
+template <class T, Result<T> (*Element)(const json::Value&)>
+Result<T> taken_element(json::Value&& value) {
+  const json::Value held = std::move(value);
+  return Element(held);
+}
 
 // Null is none; anything else is the record's, by `Read`.
 template <class T, Result<T> (*Read)(const json::Value&)>

@@ -334,20 +334,14 @@ constexpr j::TypeOps kOptionalPageDecorationOps =
 }  // namespace
 
 namespace {
-// `customFonts` handed over: null is none, an array goes to the consuming list, which releases
-// each font once read.
-Result<std::optional<std::vector<CustomFont>>> take_optional_custom_fonts_value(j::Value&& value) {
-  j::Value held = std::move(value);
-  if (held.is_null()) return std::optional<std::vector<CustomFont>>{};
-  if (!held.is_array()) return make_error(j::invalid_type_message(held, "a sequence"));
-  auto fonts = read_custom_fonts_from_values_2(std::move(held.as_array()));
-  if (!fonts) return std::move(fonts).take_error();
-  return std::optional<std::vector<CustomFont>>(std::move(fonts).value());
-}
+// `customFonts` handed over goes to the consuming list, which releases each font once read.
 using OptionalCustomFonts = std::optional<std::vector<CustomFont>>;
+constexpr Result<OptionalCustomFonts> (*kTakenCustomFonts)(j::Value&&) = &read_optional_custom_fonts_from_value;
+constexpr Result<OptionalCustomFonts> (*kBorrowedCustomFonts)(const j::Value&) =
+    &read_optional_custom_fonts_from_value;
 constexpr j::NamedReaders kOptionalCustomFontsReaders{
-    &j::owned_reader<OptionalCustomFonts, &take_optional_custom_fonts_value>,
-    &j::borrowed_reader<OptionalCustomFonts, &read_optional_custom_fonts_from_value>, nullptr, nullptr};
+    &j::owned_reader<OptionalCustomFonts, kTakenCustomFonts>,
+    &j::borrowed_reader<OptionalCustomFonts, kBorrowedCustomFonts>, nullptr, nullptr};
 
 // The profile's fields that may be null, read from text through their readers (null is theirs),
 // and `customFonts` from a parsed value.
@@ -784,9 +778,10 @@ namespace {
 constexpr j::TypeOps kOptionalArtworkLayersOps = j::type_ops_v<std::optional<std::vector<PrintArtworkLayer>>>;
 // Handed over, the list is taken element by element; borrowed and from text, read.
 using OptionalLayers = std::optional<std::vector<PrintArtworkLayer>>;
+constexpr Result<OptionalLayers> (*kTakenLayers)(j::Value&&) = &read_optional_artwork_layers_from_value;
+constexpr Result<OptionalLayers> (*kBorrowedLayers)(const j::Value&) = &read_optional_artwork_layers_from_value;
 constexpr j::NamedReaders kArtworkLayersReaders{
-    &j::owned_reader<OptionalLayers, &take_optional_print_artwork_layers_value>,
-    &j::borrowed_reader<OptionalLayers, &read_optional_artwork_layers_from_value>, nullptr,
+    &j::owned_reader<OptionalLayers, kTakenLayers>, &j::borrowed_reader<OptionalLayers, kBorrowedLayers>, nullptr,
     &j::text_reader<OptionalLayers, &read_optional_artwork_layers>};
 [[maybe_unused]] const bool kArtworkLayersReadersNamed =
     j::read_through(kOptionalArtworkLayersOps, kArtworkLayersReaders);

@@ -21,6 +21,15 @@
 #include "model/style/readers/design_readers.hpp"
 #include "tests/support/files.hpp"
 
+using OptionalLayerList = std::optional<std::vector<sorvel::model::PrintArtworkLayer>>;
+constexpr sorvel::Result<OptionalLayerList> (*kLayersBorrowed)(const sorvel::json::Value&) =
+    &sorvel::model::read_optional_artwork_layers_from_value;
+constexpr sorvel::Result<OptionalLayerList> (*kLayersTaken)(sorvel::json::Value&&) =
+    &sorvel::model::read_optional_artwork_layers_from_value;
+using OptionalFontList = std::optional<std::vector<sorvel::model::CustomFont>>;
+constexpr sorvel::Result<OptionalFontList> (*kFontsBorrowed)(const sorvel::json::Value&) =
+    &sorvel::model::read_optional_custom_fonts_from_value;
+
 namespace sorvel::model {
 namespace {
 
@@ -130,10 +139,10 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
       {sorvel_json_record_info_StyleProfile, "pageFurniture",
        text_of<std::optional<PageFurnitureStyle>, &read_optional_page_furniture>, nullptr},
       {sorvel_json_record_info_StyleProfile, "customFonts", nullptr,
-       value_of<std::optional<std::vector<CustomFont>>, &read_optional_custom_fonts_from_value>},
+       value_of<std::optional<std::vector<CustomFont>>, kFontsBorrowed>},
       {sorvel_json_record_info_PrintExportSettings, "artworkLayers",
        text_of<std::optional<std::vector<PrintArtworkLayer>>, &read_optional_artwork_layers>,
-       value_of<std::optional<std::vector<PrintArtworkLayer>>, &read_optional_artwork_layers_from_value>},
+       value_of<std::optional<std::vector<PrintArtworkLayer>>, kLayersBorrowed>},
       {sorvel_json_record_info_Book, "styleProfiles", text_of<StyleProfile, &read_style_profile_text2>,
        nullptr},
       {sorvel_json_record_info_StylesFile, "profiles", text_of<StyleProfile, &read_style_profile_text2>,

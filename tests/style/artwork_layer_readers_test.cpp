@@ -15,6 +15,12 @@
 #include "model/style/readers/record_list_readers.hpp"
 #include "tests/style/style_test_util.hpp"
 
+using OptionalLayerList = std::optional<std::vector<sorvel::model::PrintArtworkLayer>>;
+constexpr sorvel::Result<OptionalLayerList> (*kLayersBorrowed)(const sorvel::json::Value&) =
+    &sorvel::model::read_optional_artwork_layers_from_value;
+constexpr sorvel::Result<OptionalLayerList> (*kLayersTaken)(sorvel::json::Value&&) =
+    &sorvel::model::read_optional_artwork_layers_from_value;
+
 namespace sorvel::model {
 namespace {
 
@@ -58,8 +64,8 @@ TEST(ArtworkLayerReaders, EachFieldReadsThroughItsPartsEntries) {
       {layer, "scope", false, &j::owned_reader<PrintArtworkScope, &deserialize_print_artwork_scope_value>,
        &j::borrowed_reader<PrintArtworkScope, &read_print_artwork_scope_entry>, nullptr},
       {sorvel_json_record_info_PrintExportSettings, "artworkLayers", false,
-       &j::owned_reader<Layers, &take_optional_print_artwork_layers_value>,
-       &j::borrowed_reader<Layers, &read_optional_artwork_layers_from_value>,
+       &j::owned_reader<Layers, kLayersTaken>,
+       &j::borrowed_reader<Layers, kLayersBorrowed>,
        &j::text_reader<Layers, &read_optional_artwork_layers>},
   };
   for (const Row& row : rows) {
@@ -233,9 +239,9 @@ TEST(ArtworkLayerReaders, EntriesSendEachKindToItsReader) {
   EXPECT_EQ(visit_print_artwork_overlay(parsed(R"(["#fff",null,null,null])")).value().colour, "#fff");
   EXPECT_EQ(visit_print_artwork_adjustments(parsed("[null,null,null,1]")).value().blur, 1.0);
   EXPECT_EQ(visit_print_artwork_scope(parsed(R"(["m",null,null,null,null])")).value().mode, "m");
-  EXPECT_EQ(take_optional_print_artwork_layers_value(parsed("{}")).error(),
+  EXPECT_EQ(read_optional_artwork_layers_from_value(parsed("{}")).error(),
             "invalid type: map, expected a sequence");
-  EXPECT_FALSE(take_optional_print_artwork_layers_value(j::Value()).value().has_value());
+  EXPECT_FALSE(read_optional_artwork_layers_from_value(j::Value()).value().has_value());
 }
 
 // The text list reader stands inside the array and leaves the closing bracket to its caller; the

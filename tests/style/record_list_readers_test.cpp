@@ -15,6 +15,12 @@
 #include "model/book/book.hpp"
 #include "model/book/pov_list_readers.hpp"
 
+using OptionalLayerList = std::optional<std::vector<sorvel::model::PrintArtworkLayer>>;
+constexpr sorvel::Result<OptionalLayerList> (*kLayersBorrowed)(const sorvel::json::Value&) =
+    &sorvel::model::read_optional_artwork_layers_from_value;
+constexpr sorvel::Result<OptionalLayerList> (*kLayersTaken)(sorvel::json::Value&&) =
+    &sorvel::model::read_optional_artwork_layers_from_value;
+
 namespace sorvel::model {
 namespace {
 
@@ -56,9 +62,8 @@ TEST(RecordListReaders, EveryHolderReadsItsFieldThroughThem) {
        nullptr},
       // The field's own reader reads each layer by the record entry (the optional lists' readers).
       {sorvel_json_record_info_PrintExportSettings, "artworkLayers", false,
-       &j::borrowed_reader<std::optional<std::vector<PrintArtworkLayer>>,
-                           &read_optional_artwork_layers_from_value>,
-       &j::owned_reader<std::optional<std::vector<PrintArtworkLayer>>, &take_optional_print_artwork_layers_value>},
+       &j::borrowed_reader<std::optional<std::vector<PrintArtworkLayer>>, kLayersBorrowed>,
+       &j::owned_reader<std::optional<std::vector<PrintArtworkLayer>>, kLayersTaken>},
       {sorvel_json_record_info_Book, "styleProfiles", false,
        &record_lists::borrowed_list<StyleProfile, &read_style_profiles_from_values>,
        &record_lists::owned_list<StyleProfile, &read_style_profiles_from_values_2>},

@@ -202,14 +202,4 @@ Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers(j::TextPosition
   }
 }
 
-Result<std::optional<std::vector<PrintArtworkLayer>>> take_optional_print_artwork_layers_value(
-    j::Value&& value) {
-  j::Value held = std::move(value);
-  if (held.is_null()) return std::optional<std::vector<PrintArtworkLayer>>{};
-  if (!held.is_array()) return make_error(j::invalid_type_message(held, "a sequence"));
-  auto layers = read_print_artwork_layers_from_values_2(std::move(held.as_array()));
-  if (!layers) return std::move(layers).take_error();
-  return std::optional<std::vector<PrintArtworkLayer>>(std::move(layers).value());
-}
-
 }  // namespace sorvel::model

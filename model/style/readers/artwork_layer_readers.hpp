@@ -56,10 +56,6 @@ Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers_from_values_2(j
 Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers_text(json::TextPosition& at);
 inline constexpr auto& read_print_artwork_layers_text_2 = read_print_artwork_layers_text;
 
-// The print settings' `artworkLayers` handed over: null none, an array the list, anything else
-// not a sequence.
-Result<std::optional<std::vector<PrintArtworkLayer>>> take_optional_print_artwork_layers_value(
-    json::Value&& value);
 
 // The entries of a layer's parts that the layer's table reads its fields through, for both roads
 // of parsed values.

@@ -110,10 +110,14 @@ Result<std::optional<std::map<std::string, StoryBlockPresentation>>> read_option
     json::TextPosition& at);
 Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers(json::TextPosition& at);
 Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers(json::TextPosition& at);
+// The value forms, borrowed or handed over (a handed-over list gives its elements away).
 Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers_from_value(
     const json::Value& value);
+Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers_from_value(
+    json::Value&& value);
 Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(
     const json::Value& value);
+Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(json::Value&& value);
 
 // One element of `book.json`'s `styleProfiles` or `styles.json`'s `profiles`, from JSON text.
 Result<StyleProfile> read_style_profile_text2(json::TextPosition& at);

@@ -16,6 +16,7 @@
 #include "json/table_forms.hpp"
 #include "json/text.hpp"
 #include "json/text_object.hpp"
+#include "model/style/readers/artwork_layer_readers.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 #include "model/style/readers/typography_rule_readers.hpp"
@@ -120,13 +121,19 @@ Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_laye
     const j::Value& value) {
   return deserialize_optional_print_artwork_layers_value(value);
 }
+Result<std::optional<std::vector<PrintArtworkLayer>>> read_optional_artwork_layers_from_value(j::Value&& value) {
+  // Handed over, each layer is taken from the list and released once read.
+  return record_lists::optional_list_from_value<PrintArtworkLayer, &read_print_artwork_layers_from_values,
+                                                &read_print_artwork_layers_from_values_2>(std::move(value));
+}
+// Each font by the list's reader, which sends it to its keyed or positional reader.
 Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(const j::Value& value) {
-  // Each font by the list's reader, which sends it to its keyed or positional reader.
-  if (value.is_null()) return std::optional<std::vector<CustomFont>>{};
-  if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
-  auto fonts = read_custom_fonts_from_values(value.as_array());
-  if (!fonts) return std::move(fonts).take_error();
-  return std::optional<std::vector<CustomFont>>(std::move(fonts).value());
+  return record_lists::optional_list_from_value<CustomFont, &read_custom_fonts_from_values,
+                                                &read_custom_fonts_from_values_2>(value);
+}
+Result<std::optional<std::vector<CustomFont>>> read_optional_custom_fonts_from_value(j::Value&& value) {
+  return record_lists::optional_list_from_value<CustomFont, &read_custom_fonts_from_values,
+                                                &read_custom_fonts_from_values_2>(std::move(value));
 }
 
 // ---- style profile from JSON text ---------------------------------------------------------------

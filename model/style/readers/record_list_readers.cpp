@@ -33,10 +33,6 @@ Result<std::optional<BleedSettings>> deserialize_optional_bleed_settings_value(c
 }
 
 namespace {
-Result<std::vector<PrintArtworkLayer>> read_print_artwork_layer_list(const j::Value& value) {
-  if (!value.is_array()) return make_error(j::invalid_type_message(value, "a sequence"));
-  return read_print_artwork_layers_from_values(value.as_array());
-}
 // An element of a list: an object by the record's keyed reader, an array by its positional one,
 // anything else the record's wrong type.
 template <class T, Result<T> (*Keyed)(const j::Value&), Result<T> (*Positional)(const j::Value&)>
@@ -78,8 +74,8 @@ Result<StyleProfile> taken_style_profile_element(j::Value&& value) {
 
 Result<std::optional<std::vector<PrintArtworkLayer>>> deserialize_optional_print_artwork_layers_value(
     const j::Value& value) {
-  return deserialize_optional_record_value<std::vector<PrintArtworkLayer>, &read_print_artwork_layer_list>(
-      value);
+  return record_lists::optional_list_from_value<PrintArtworkLayer, &read_print_artwork_layers_from_values,
+                                                &read_print_artwork_layers_from_values_2>(value);
 }
 
 Result<std::vector<StyleProfile>> read_style_profiles_from_values(const j::Array& elements) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,23 @@ Result<std::optional<T>> deserialize_optional_record_value(const json::Value& va
   auto read = Read(value);
   if (!read) return std::move(read).take_error();
   return std::optional<T>(std::move(read).value());
+}
+
+// An optional list from a parsed value, borrowed or handed over: null is none, an array the list
+// (each element by the list's reader for that road), anything else not a sequence.
+template <class T, Result<std::vector<T>> (*Borrowed)(const json::Array&),
+          Result<std::vector<T>> (*Taken)(json::Array&&), class V>
+Result<std::optional<std::vector<T>>> optional_list_from_value(V&& value) {
+  if (value.is_null()) return std::optional<std::vector<T>>{};
+  if (!value.is_array()) return make_error(json::invalid_type_message(value, "a sequence"));
+  auto list = [&] {
+    if constexpr (std::is_const_v<std::remove_reference_t<V>> || std::is_lvalue_reference_v<V>)
+      return Borrowed(value.as_array());
+    else
+      return Taken(std::move(value.as_array()));
+  }();
+  if (!list) return std::move(list).take_error();
+  return std::optional<std::vector<T>>(std::move(list).value());
 }
 
 // Whether the value holds a list is the holder's to decide, with the engine's message.

@@ -172,7 +172,7 @@ TEST(StyledHeadingDrawing, ALineOnANewPageIsAlignedOnItsMarginsAndRecordedThere)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alignment);
     SwappingFlow flow(33);
-    draw_styled_heading(flow, flow.writer.measurer, profile, 2, runs, c.alignment);
+    draw_heading_runs(flow, flow.writer.measurer, profile, 2, runs, c.alignment);
     const auto tm = flow.writer.operands("Tm");
     ASSERT_EQ(tm.size(), 2u);
     EXPECT_NEAR(tm[0][4] / pt, c.first_x, 1e-3);

@@ -185,6 +185,32 @@ TEST_F(ChapterOpenings, ABlankChaptersPageStillOpensTheChapter) {
   EXPECT_TRUE(any) << "the flip-book runs on the other pages";
 }
 
+// A chapter set as a map plate opens its page like any other: the opener background lies under
+// the plate, which stays on that page.
+TEST_F(ChapterOpenings, TheOpenerBackgroundGoesUnderAMapPlateChapter) {
+  auto b = book();
+  add_picture(b, "night", test_support::banded_png(60, 90));
+  add_picture(b, "coast", test_support::banded_png(900, 300));
+  chapter(b).opener_background_asset_id = "night";
+  model::MapNode map;
+  map.id = "map";
+  map.asset_id = "coast";
+  chapter(b).layout = "map_plate";
+  chapter(b).nodes = {map};
+  auto exported = run_pdf_export({b, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+  int page = 0;
+  for (std::size_t p = 0; p < exported->pages.size() && page == 0; ++p)
+    if (exported->pages[p].section_id == chapter(b).id) page = static_cast<int>(p) + 1;
+  ASSERT_GT(page, 0);
+  const unsigned char* corner = render(page).at(2, 2);
+  EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 255) << "the background covers the page";
+  const std::string listed = run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                 " '" + pdf().string() + "'");
+  EXPECT_TRUE(std::regex_search(listed, std::regex("image +900 +300 "))) << "the plate on that page\n" << listed;
+}
+
 // A picture whose file claims no pixels is left out like one that cannot be decoded: the
 // opener background, the header picture and the ornament draw nothing, and the export goes on.
 TEST_F(ChapterOpenings, APictureOfNoPixelsLeavesThePageBareAndTheExportGoesOn) {
@@ -255,8 +281,9 @@ TEST_F(ChapterOpenings, AChapterIsSetInItsDesignAndTextFramesReadIntoIt) {
   EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside before exporting.");
 }
 
-// In a volume, only a chapter with a design of its own opens on its background picture.
-TEST_F(ChapterOpenings, InAVolumeOnlyADesignedChapterOpensOnItsBackground) {
+// In a volume, a chapter opens on its background picture as at the top level, with a design of
+// its own or without one.
+TEST_F(ChapterOpenings, InAVolumeAChapterOpensOnItsBackgroundWithOrWithoutADesign) {
   auto b = book();
   add_picture(b, "night", test_support::banded_png(60, 90));
   chapter(b).opener_background_asset_id = "night";
@@ -285,7 +312,7 @@ TEST_F(ChapterOpenings, InAVolumeOnlyADesignedChapterOpensOnItsBackground) {
     if (designed) inner.chapter_design_id = std::string("calm");
     const int page = export_book(b);
     ASSERT_GT(page, 0);
-    EXPECT_EQ(corner_is_paper(page), !designed);
+    EXPECT_FALSE(corner_is_paper(page));
   }
 }
 

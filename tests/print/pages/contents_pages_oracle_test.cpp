@@ -228,6 +228,7 @@ TEST_F(ContentsPages, HeadingInTheBooksLanguageAndLeadersToThePagesOfTheSecondPa
   EXPECT_EQ(text.find("Contents"), std::string::npos) << text;
   const auto& labels = exported->facts.section_labels;
   for (const char* id : {"part", "ch-1", "ch-3", "glossary", "foreword"}) ASSERT_TRUE(labels.count(id)) << id;
+  EXPECT_EQ(labels.count("contents"), 0u) << "the contents are no section of the book";
   EXPECT_TRUE(has_entry(text, "The Coast: Along the shore", labels.at("part"))) << text;
   EXPECT_TRUE(has_entry(text, "Salt Lanterns", labels.at("ch-1"))) << text;
   EXPECT_TRUE(has_entry(text, "Mooring Lines", labels.at("ch-3"))) << text;
@@ -401,6 +402,21 @@ TEST_F(ContentsPages, RectoStartMovesContentsFromPageFourToFive) {
   ASSERT_TRUE(recto);
   EXPECT_EQ(contents_page(*recto), 5u);
   EXPECT_TRUE(recto->pages[3].blank);
+}
+
+// Drawn on the fresh page they are given, the contents keep it; their pages are matter pages,
+// numbered at the place handed over.
+TEST(ContentsPagesDrawn, TakeTheirFreshPageAsMatterPagesNumberedWhereTheyAreTold) {
+  const auto book = contents_book();
+  const fonts::FontTable fonts;
+  auto context = make_writer_context("t", {152.4f, 228.6f, 15, 15, 15, 15, 0}, book.style_profiles.front(), fonts);
+  context->finishing.page_number_position = "bottom_center";
+  ASSERT_TRUE(draw_contents_pages(*context, book, nullptr, true, true, "top_outside", false, nullptr, false, false));
+  EXPECT_TRUE(context->in_matter_section);
+  EXPECT_EQ(context->finishing.page_number_position, "top_outside");
+  ASSERT_GE(context->pages.size(), 2u);
+  EXPECT_EQ(context->pages.front().section_id, "contents") << "no page was left before them";
+  EXPECT_FALSE(context->pages.front().blank);
 }
 
 // The author's own contents page ("toc") prints what the author wrote on it, and no contents are

@@ -151,6 +151,7 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
       {"a right-hand page asked for", false, false, "recto", std::nullopt, std::nullopt, -1},
       {"a designed heading that fits runs on", false, false, std::nullopt, designed, std::nullopt, 0},
       {"a designed heading placed on the page", false, false, std::nullopt, designed, "centered", 1},
+      {"a plain heading placed on the page", false, false, std::nullopt, std::nullopt, "centered", 1},
       {"a designed heading taller than the rest of the page", false, false, std::nullopt, towering,
        std::nullopt, 1},
   };
@@ -182,6 +183,9 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
     } else {
       EXPECT_EQ(second, first + c.pages_after) << c.name << ":\n" << printed.text(first, true);
     }
+    // The chapter's page, as the contents and cross-references learn it, is the one its title
+    // stands on.
+    EXPECT_EQ(printed.exported->places.section_pages.at("chapter-2"), static_cast<std::uint32_t>(second)) << c.name;
   }
 }
 

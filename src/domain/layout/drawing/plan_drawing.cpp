@@ -44,9 +44,9 @@ void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const Sp
   }
 }
 
-void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
-                         std::uint8_t level, const std::vector<model::TextRun>& runs,
-                         const std::string& alignment) {
+void draw_heading_runs(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
+                       std::uint8_t level, const std::vector<model::TextRun>& runs,
+                       const std::string& alignment) {
   const FinishingPage& page = flow.page();
   const HeadingPage heading_page{page.width,
                                  page.left_edge,

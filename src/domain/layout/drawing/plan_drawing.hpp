@@ -25,9 +25,9 @@ void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const Sp
 // line: a line that does not fit above the bottom margin and the notes' reserve goes to a new
 // page, its index references are recorded where it stands, and it is aligned on that page's
 // margins. The baseline is left a quarter of a base size below the last line.
-void draw_styled_heading(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
-                         std::uint8_t level, const std::vector<model::TextRun>& runs,
-                         const std::string& alignment);
+void draw_heading_runs(PageFlow& flow, const TextMeasurer& measurer, const model::StyleProfile& profile,
+                       std::uint8_t level, const std::vector<model::TextRun>& runs,
+                       const std::string& alignment);
 
 // A text frame drawn inside its clip rectangle; a frame whose text did not fit is recorded
 // under the page number.

@@ -147,8 +147,8 @@ void draw_heading_block(Composition& composition, const model::Heading& heading,
   // a centred line in the middle of the page's width); else the plain text in the level's face.
   if (d::heading_runs_match_text(heading)) {
     WriterPageFlow flow(context);
-    d::draw_styled_heading(flow, composition.paragraph_services().layout.measurer, composition.style,
-                           heading.level, model::effective_text_runs(heading.text, heading.runs), align);
+    d::draw_heading_runs(flow, composition.paragraph_services().layout.measurer, composition.style,
+                         heading.level, model::effective_text_runs(heading.text, heading.runs), align);
   } else {
     draw_heading(context, text, heading.level, align);
   }

@@ -4,18 +4,18 @@
 
 namespace sorvel::print {
 
-void draw_line_aligned_by_word(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                               const domain::TextSlot& slot, std::string_view alignment_word) {
+void draw_aligned_line_named(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                             const domain::TextSlot& slot, std::string_view alignment_word) {
   draw_aligned_line(context, text, size_pt, face, slot, alignment_from_word(alignment_word));
 }
 
-void draw_centered_line_in_band(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                                float band_left_mm, float band_width_mm) {
+void draw_centered_line_in_box(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                               float box_left_mm, float box_width_mm) {
   const domain::TextSlot body{};
   const float width = measure_text_width(context, body, text, face, size_pt);
   const float height = context.line_height(size_pt);
   ensure_line_room(context, height);
-  const float x = std::max(context.margin_left_mm, band_left_mm + std::max(0.0f, (band_width_mm - width) * 0.5f));
+  const float x = std::max(context.margin_left_mm, box_left_mm + std::max(0.0f, (box_width_mm - width) * 0.5f));
   draw_text_at_position(context, text, size_pt, face, body, x, context.cursor_y_mm);
   context.cursor_y_mm -= height;
 }

@@ -1,5 +1,5 @@
 // One-line placements beside draw_aligned_line: a line aligned by the book's alignment word, a
-// line centred in a band of the page, and the room a band leaves the text beside it.
+// line centred in a box of the page's width, and the room a band leaves the text beside it.
 #pragma once
 
 #include <string_view>
@@ -9,14 +9,14 @@
 namespace sorvel::print {
 
 // One line aligned by the word ("left", "right", anything else centred), without tracking.
-void draw_line_aligned_by_word(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                               const domain::TextSlot& slot, std::string_view alignment_word);
+void draw_aligned_line_named(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                             const domain::TextSlot& slot, std::string_view alignment_word);
 
-// One line of the body slot centred in the band from `band_left_mm`, `band_width_mm` wide, after
-// the fit rule; a line wider than the band starts at its left edge, never left of the margin.
+// One line of the body slot centred in the box from `box_left_mm`, `box_width_mm` wide, after
+// the fit rule; a line wider than the box starts at its left edge, never left of the margin.
 // Lowers the cursor by the line height.
-void draw_centered_line_in_band(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                                float band_left_mm, float band_width_mm);
+void draw_centered_line_in_box(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                               float box_left_mm, float box_width_mm);
 
 // The text width a band from `left_mm` to `right_mm` leaves: the wider side alone when
 // `wider_side` is set, else the content width less the band.

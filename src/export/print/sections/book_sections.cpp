@@ -125,10 +125,11 @@ class SectionComposer {
       if (!section_in_print(section)) continue;
       // 3. Contents, before the section at their place.
       if (contents_pending_ && visited == contents_position_ + 1) {
-        place_contents_pages();
+        if (auto drawn = contents_pages(); !drawn) return drawn;
         contents_pending_ = false;
       }
       if (auto done = compose_section(section); !done) return done;
+      composed_ = true;
     }
     return {};
   }
@@ -218,15 +219,15 @@ class SectionComposer {
     switch_section_fonts(start);
     last_opened_chapter_ = opening.chapter;
     // 18. Opener background. A chapter opening at the top of a page opens that page whatever
-    //     its layout, a blank one included: its running head gives way and its opener
-    //     background is drawn.
+    //     its layout, a blank one or a map plate included, in a volume as at the top level: its
+    //     running head gives way and its opener background is drawn.
     const bool fresh = start.chapter && page_is_fresh();
     if (fresh) {
       context_.page_opens_chapter = true;
-      // In a volume only a chapter with a style of its own has an opener background. A map
-      // plate takes a page with nothing drawn on it, so its chapter's background is left out.
-      if ((!in_volume_ || designed_) && start.layout != "map_plate")
-        draw_opener_background(context_, *start.chapter, c_.book.assets, c_.pictures.project());
+      draw_opener_background(context_, *start.chapter, c_.book.assets, c_.pictures.project());
+      // The background belongs to the page's opening: a map plate, which wants a page with
+      // nothing drawn on it, still takes this one.
+      if (start.layout == "map_plate") context_.opening_operations = context_.current_layer().operation_count();
     }
     // 19. Body.
     return section_body(section, start, fresh);
@@ -256,7 +257,6 @@ class SectionComposer {
       // is in force from here for the decisions of its opening; the pages before are finished
       // in theirs (step 8).
       start.design = d::effective_chapter_style(c_.book, *chapter, c_.book_style);
-      designed_ = start.design.has_value();
       if (!pages_style_) pages_style_ = c_.style_in_force;
       apply_section_style(start.design ? std::move(start.design->style) : c_.book_style);
       const model::Chapter& set = start.design ? start.design->chapter : *chapter;
@@ -295,6 +295,10 @@ class SectionComposer {
   // Step 6: every section but a chapter opens a page of its own; a chapter when it asks for a
   // side, the style starts every chapter on a new page, its layout places its opening, it
   // stands in a volume, or its opening does not fit below the section before.
+  // A layout that places the opening takes its page here with or without a designed heading:
+  // the opening always stands on a page of its own, and were that page started later, by the
+  // opening itself, the chapter's label and page would be recorded on the page before its title
+  // (the contents pointing a page early) and its side and opener background would be lost.
   bool new_page_needed(const model::Section&, SectionStart& start) {
     if (start.chapter)
       start.opening.own_page = start.placed || in_volume_ || chapter_wants_own_page(*start.chapter);
@@ -375,11 +379,11 @@ class SectionComposer {
   // Steps 13 to 16: the title the running heads name, whether they and the folios show, and
   // the running-head texts.
   void set_furniture(const model::Section& section, const Opening& opening) {
-    // The pages of a volume's front or back matter.
+    // The pages of a volume's front or back matter (the contents' pages count as matter pages
+    // too; a section after them says again what its own are).
     const bool top = is_top_level(&section);
-    if (!top || !std::holds_alternative<model::Volume>(section))
-      context_.in_matter_section = !top && (std::holds_alternative<model::FrontMatterBlock>(section) ||
-                                            std::holds_alternative<model::BackMatterBlock>(section));
+    context_.in_matter_section = !top && (std::holds_alternative<model::FrontMatterBlock>(section) ||
+                                          std::holds_alternative<model::BackMatterBlock>(section));
     set_page_furniture(opening);
   }
 
@@ -428,24 +432,20 @@ class SectionComposer {
     return {};
   }
 
-  // The generated contents, opened as a section of their own: on a new page once something
-  // stands before them, on a right-hand page when chapters begin there, in the book's style.
-  void place_contents_pages() {
-    Opening opening;
-    opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
-                                                                                      : PageStart::next;
-    opening.show_folio = contents_pages_numbered(c_.book);
+  // The generated contents, in the book's style, at the place the walk gives them: on a new
+  // page once a section was composed there and left something on its page (a page it left
+  // empty for what follows is taken), on a right-hand page when chapters begin there.
+  Result<void> contents_pages() {
     context_.chapter_pages = false;
-    start_section_page(page_wanted(opening));
-    fix_side(kContentsPagesId, opening.start);
-    record_page_label(kContentsPagesId, c_.book_style);
-    open_fresh_page(c_.book_style);
-    set_page_furniture(opening);
     apply_section_style(c_.book_style);
     use_style_fonts(c_, c_.style_in_force);
     last_opened_chapter_ = false;
-    draw_contents_pages(context_, c_.book, c_.running_heads_shown, c_.page_numbers_shown,
-                        context_.large_print, c_.toc_page_labels);
+    const bool new_page_first = composed_ && (context_.plate_page || !page_takes_opening());
+    return draw_contents_pages(context_, c_.book, c_.artwork, c_.running_heads_shown, c_.page_numbers_shown,
+                               context_.finishing.page_number_position, context_.large_print,
+                               c_.toc_page_labels,
+                               c_.book.export_settings.print.recto_chapter_start.value_or(false),
+                               new_page_first);
   }
 
   // Art across a facing spread opens a front or back matter section, a part or a volume on a
@@ -875,9 +875,9 @@ class SectionComposer {
   bool last_opened_chapter_ = false;
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_volume_ = false;        // the chapter being set stands in a volume
-  bool designed_ = false;         // the chapter being set has a style of its own
   // The generated contents wait to go before the top-level section at this position.
   bool contents_pending_ = false;
+  bool composed_ = false;  // some top-level section was composed
   std::size_t contents_position_ = 0;
   // The top-level chapter composed last, while nothing else came after it.
   ChapterBounds* previous_bounds_ = nullptr;

@@ -5,7 +5,9 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/drawing/contents_entry.hpp"
+#include "src/export/print/artwork/section_page_designs.hpp"
 #include "src/export/print/context/writer_page_flow.hpp"
+#include "src/export/print/furniture/page_colour.hpp"
 #include "src/export/print/furniture/folios.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
@@ -20,6 +22,11 @@ namespace d = sorvel::domain;
 namespace {
 
 constexpr float kIndentMm = 6.0f;
+
+// Nothing drawn on the page beyond what opened it, and no notes waiting for its foot.
+bool page_is_fresh(PdfWriterContext& context) {
+  return context.current_layer().operation_count() == context.opening_operations && context.page_notes.empty();
+}
 
 bool set_and_not_blank(const std::optional<std::string>& text) { return text && !model::utf::is_blank(*text); }
 
@@ -187,17 +194,48 @@ bool contents_pages_numbered(const model::Book& book) {
   return !book.toc_settings || book.toc_settings->number_contents_pages.value_or(true);
 }
 
-void draw_contents_pages(PdfWriterContext& context, const model::Book& book, bool running_heads_shown,
-                         bool page_numbers_shown, bool large_print,
-                         const std::map<std::string, std::string>* previous_labels) {
+Result<void> draw_contents_pages(PdfWriterContext& context, const model::Book& book, PageArtwork* page_design,
+                                 bool running_heads_shown, bool page_numbers_shown,
+                                 const std::string& page_number_position, bool large_print,
+                                 const std::map<std::string, std::string>* previous_labels, bool recto_start,
+                                 bool new_page_first) {
+  // 1. Art waiting for the page after the section before is not the contents'.
+  if (page_design) context.next_page_art.reset();
+  // 2. A page of their own, a right-hand one when chapters begin there. The page left behind
+  //    keeps its folio and running head, and takes the contents' art for a blank page.
+  if (new_page_first) {
+    start_new_page(context);
+    context.plate_page = false;
+  }
+  if (recto_start && page_is_fresh(context) && context.page_count % 2 == 0) {
+    auto& left = context.current_page();
+    left.blank = true;
+    left.keeps_furniture = true;
+    left.left_empty_for_section = kContentsPagesId;
+    start_new_page(context);
+  }
+  // 3. The pages are the contents': the page design's contents art goes on each as it is
+  //    finished, over the page colour of the book's decoration.
+  auto& first = context.current_page();
+  if (first.section_id.empty()) {
+    first.section_id = kContentsPagesId;
+    first.opens_section = true;
+  }
+  first.role = context.in_body_matter ? PageRole::body : PageRole::front;
+  context.section_in_force = kContentsPagesId;
+  open_page_colour(context, context.style->page_decoration);
+  context.opening_operations = context.current_layer().operation_count();
+
+  // 4. The contents' pages carry their running heads as the book shows them, the first one too,
+  //    and their folios unless the book leaves them unnumbered; they count as matter pages.
   const std::string label = d::terminology_label(book.metadata.language, "contentsLabel");
   const std::string head_left = context.running_head_left, head_right = context.running_head_right;
-  // The contents' pages carry their running heads as the book shows them, the first one too, and
-  // their folios unless the book leaves them unnumbered.
   context.show_running_heads = running_heads_shown;
   context.show_folio = page_numbers_shown && contents_pages_numbered(book);
+  context.finishing.page_number_position = page_number_position;
   context.running_head_left = label;
   context.running_head_right = label;
+  context.in_matter_section = true;
   const std::uint32_t first_folio = context.front_folio;
   context.page_opens_chapter = false;
   context.page_suppresses_head = false;
@@ -223,6 +261,7 @@ void draw_contents_pages(PdfWriterContext& context, const model::Book& book, boo
   if (!contents_pages_numbered(book) && !context.in_body_matter) context.front_folio = first_folio;
   context.running_head_left = head_left;
   context.running_head_right = head_right;
+  return {};
 }
 
 }  // namespace sorvel::print

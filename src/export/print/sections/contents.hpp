@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "src/export/print/artwork/page_artwork.hpp"
 #include "src/export/print/driver/composition.hpp"
 
 namespace sorvel::print {
@@ -27,11 +28,15 @@ std::vector<ContentsEntry> contents_entries(const model::Book& book);
 // Whether the contents pages carry folios (the book's setting; absent means they do).
 bool contents_pages_numbered(const model::Book& book);
 
-// Draws the heading and the book's entries on the page the section loop opened for them, with
-// the furniture the book shows and the page labels the previous pass learnt (none on a first
-// pass), then starts the page after them.
-void draw_contents_pages(PdfWriterContext& context, const model::Book& book, bool running_heads_shown,
-                         bool page_numbers_shown, bool large_print,
-                         const std::map<std::string, std::string>* previous_labels);
+// The contents pages, opened on a new page when something stands before them (`new_page_first`)
+// and on a right-hand page when chapters begin there (`recto_start`): a heading in the book's
+// language and the book's entries with the page labels the previous pass learnt (none on a first
+// pass), under the contents' own furniture; then starts the page after them. Pages of the book's
+// page design (`page_design`, null for none) take the design's contents art.
+Result<void> draw_contents_pages(PdfWriterContext& context, const model::Book& book, PageArtwork* page_design,
+                                 bool running_heads_shown, bool page_numbers_shown,
+                                 const std::string& page_number_position, bool large_print,
+                                 const std::map<std::string, std::string>* previous_labels, bool recto_start,
+                                 bool new_page_first);
 
 }  // namespace sorvel::print

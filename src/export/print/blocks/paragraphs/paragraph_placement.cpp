@@ -926,8 +926,8 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
       // The band is placed against the margin of the page the paragraph starts on; a line the fit
       // rule takes over a page turn (which swaps the margins) keeps its place in the text block.
       ensure_line_room(context, advance);
-      draw_centered_line_in_band(context, plain[j], style.size_pt, style.base_face,
-                                 style.band->left_mm + context.margin_left_mm - first_margin, style.band->width_mm);
+      draw_centered_line_in_box(context, plain[j], style.size_pt, style.base_face,
+                                style.band->left_mm + context.margin_left_mm - first_margin, style.band->width_mm);
     } else {
       const std::string text = style.lead_text + plain[j];
       if (style.redaction && text.find("\xE2\x96\x88") != std::string::npos)

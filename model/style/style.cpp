@@ -33,9 +33,10 @@ using j::table_forms::take_value_as;
 template <class T, Result<T> (*Text)(j::TextPosition&)>
 constexpr j::NamedReaders kTextReaders{nullptr, nullptr, nullptr, &j::text_reader<T, Text>};
 
-// An optional size or spacing of the typography records past the 32-bit range is refused on
-// every road, as JSON text refuses it: a parsed value would otherwise keep it as an infinity,
-// written as null, and the author's value would be lost without a word.
+// An optional size or spacing of the typography records, a heading rule's tracking or a
+// decoration's opacity past the 32-bit range is refused on every road, as JSON text refuses it:
+// a parsed value would otherwise keep it as an infinity, written as null, and the author's value
+// would be lost without a word.
 Result<void> refuse_overflowed_size(const std::optional<float>& size) {
   if (size && std::isinf(*size)) return make_error("number out of range");
   return {};
@@ -97,7 +98,7 @@ SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{
                          j::field<&HeadingStyleRule::text_align>("textAlign"),
                          j::field<&HeadingStyleRule::font_family>("fontFamily"),
                          j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted, {},
-                                                                  &j::optional_f32_refusing_overflow_ops));
+                                                                  &kOptionalSizeOps));
 
 // A heading rule from a parsed value: an object goes to its keyed reader, anything else to the
 // table (an array by position, other values refused).
@@ -297,7 +298,7 @@ constexpr j::NamedReaders kStoryBlocksReaders{
 SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
                          j::field<&PageDecoration::background_asset_id>("backgroundAssetId"),
                          j::field<&PageDecoration::background_opacity>("backgroundOpacity", j::optional, {},
-                                                                    &j::optional_f32_refusing_overflow_ops),
+                                                                    &kOptionalSizeOps),
                          j::field<&PageDecoration::background_fit>("backgroundFit"),
                          j::field<&PageDecoration::background_scope>("backgroundScope"),
                          j::field<&PageDecoration::background_color>("backgroundColor"),

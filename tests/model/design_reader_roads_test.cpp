@@ -110,6 +110,25 @@ TEST(ReaderRoads, OptionalTypographySizesPastTheRangeAreRefusedOnEveryRoad) {
   }
 }
 
+// A heading rule's tracking and a decoration's opacity past the range: refused from text and from
+// a parsed value alike (kept, it would be written as null and lost).
+TEST(ReaderRoads, ATrackingOrAnOpacityPastTheRangeIsRefusedOnEveryRoad) {
+  auto with = [](const j::Value& record, const std::string& member) {
+    std::string text = j::write_compact(record);
+    return text.insert(text.size() - 1, "," + member);
+  };
+  const std::string rule = with(j::to_value(HeadingStyleRule{}), R"("trackingEm":1e39)");
+  const std::string decoration = with(j::to_value(PageDecoration{}), R"("backgroundOpacity":-1e39)");
+  EXPECT_EQ(without_position(answer(j::read_text<HeadingStyleRule>(rule))), "number out of range");
+  EXPECT_EQ(answer(j::read_value<HeadingStyleRule>(parsed(rule))), "number out of range");
+  EXPECT_EQ(answer(read_heading_style_rule_from_value(parsed(rule))), "number out of range");
+  EXPECT_EQ(without_position(answer(j::read_text<PageDecoration>(decoration))), "number out of range");
+  EXPECT_EQ(answer(j::read_value<PageDecoration>(parsed(decoration))), "number out of range");
+  EXPECT_EQ(answer(j::read_value<HeadingStyleRule>(parsed(with(j::to_value(HeadingStyleRule{}),
+                                                                   R"("trackingEm":0.05)")))),
+            "ok");
+}
+
 // The positional form of a record written by keys: its values in declaration order.
 template <class T>
 j::Value positional(const T& record) {

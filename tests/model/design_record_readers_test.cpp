@@ -214,15 +214,14 @@ TEST(DesignRecordReaders, ABookAnswersAsTheReadersOfItsParts) {
        "[null,null,null,null,null,null]",
        "invalid length 6, expected struct EbookTypographyOverride with 7 elements"},
       // An optional size past the 32-bit range would be saved as null, and the number lost: the
-      // typography records refuse it on both roads. A heading rule's tracking is narrowed from a
-      // parsed value, as every 32-bit number is.
+      // typography records and a heading rule's tracking refuse it on both roads.
       {[](j::Value& b) -> j::Value& { return member(profile(b), "typography"); },
        R"(["a","b",11,1.2,0,1,true,null,1e39])", "number out of range"},
       {[](j::Value& b) -> j::Value& { return member(profile(b), "ebookTypography"); },
        R"({"firstLineIndentEm":-3.5e38})", "number out of range"},
       {[](j::Value& b) -> j::Value& { return member(profile(b), "headingRules"); },
        R"([{"level":1,"fontSizePt":12,"fontWeight":"b","spacingBeforeEm":1,"spacingAfterEm":1,"trackingEm":1e39}])",
-       "number out of range", "ok"},
+       "number out of range"},
       {[](j::Value& b) -> j::Value& { return member(profile(b), "firstParagraphStyle"); },
        R"({"noIndent":true,"smallCaps":null})", "invalid type: null, expected a boolean"},
       {[](j::Value& b) -> j::Value& { return member(profile(b), "storyBlocks"); },
@@ -333,7 +332,7 @@ TEST(DesignRecordReaders, DefaultsAndTextsAreKeptAsWritten) {
 // A page decoration read from JSON text refuses an opacity past the 32-bit range rather than
 // keeping an infinity that its next save would write as null; from a parsed value the number is
 // narrowed as for every 32-bit field. The chapter keeps such a number, as its own reader says.
-TEST(DesignRecordReaders, APageDecorationRefusesAnOpacityPastTheFloatRangeFromText) {
+TEST(DesignRecordReaders, APageDecorationRefusesAnOpacityPastTheFloatRange) {
   const auto decoration = [](std::string_view opacity) {
     return j::read_text<PageDecoration>(R"({"borderStyle":"none","backgroundOpacity":)" + std::string(opacity) +
                                         "}");
@@ -348,9 +347,10 @@ TEST(DesignRecordReaders, APageDecorationRefusesAnOpacityPastTheFloatRangeFromTe
   EXPECT_EQ(decoration("0.35")->background_opacity, std::optional<float>(0.35f));
   EXPECT_EQ(decoration("null")->background_opacity, std::nullopt);
 
+  // From a parsed value alike: kept as an infinity it would be written as null.
   auto from_value = read_page_decoration_from_value_2(
       j::parse(R"({"borderStyle":"none","backgroundOpacity":1e39})").value());
-  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_EQ(from_value ? "ok" : from_value.error(), "number out of range");
 
   auto chapter = j::read_text<Chapter>(R"({"id":"c","title":"T","nodes":[],"headerImageWidthPct":1e39})");
   ASSERT_TRUE(chapter) << chapter.error();

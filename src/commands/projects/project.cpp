@@ -167,6 +167,11 @@ app::Answer create_project(app::Call& call) {
 
 namespace {
 
+bool folder_exists(const fs::path& folder) {
+  auto info = p::followed_metadata(folder);
+  return info && info->has_value();
+}
+
 bool begins_object(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\n\r");
   return first != std::string_view::npos && text[first] == '{';
@@ -434,7 +439,9 @@ app::Answer delete_project(app::Call& call) {
       }
       answer = json_text(p::delete_outcome_word(*deleted));
     }
-    if (folder) {
+    // With no settings folder made yet no list can hold the book: writing one there would fail
+    // and report a deletion already done as a failure.
+    if (folder && folder_exists(*folder)) {
       if (auto dropped = p::remove_recent_entries(*folder, project_id, path); !dropped) {
         return make_error(dropped.error_text());
       }

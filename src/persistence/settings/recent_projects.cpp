@@ -87,15 +87,9 @@ ProjectStatus remove_recent_entries(const std::filesystem::path& folder, const s
   auto list = read_recent_projects(folder);
   if (!list) return list.error();
   const std::string project_text = path_display_text(project);
-  const size_t removed = std::erase_if(*list, [&](const RecentProject& entry) {
+  std::erase_if(*list, [&](const RecentProject& entry) {
     return entry.project_id == project_id && entry.path == project_text;
   });
-  // With no list kept yet (no data folder made) there is nothing to write: the book is already
-  // in the Trash, and a failed write would report its deletion as a failure.
-  if (removed == 0) {
-    auto kept = followed_metadata(folder / kRecentProjectsFile);
-    if (kept && !kept->has_value()) return project_ok();
-  }
   return write_recent_projects(folder, *list);
 }
 

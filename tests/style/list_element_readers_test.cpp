@@ -14,6 +14,7 @@
 #include "model/book/pov_list_readers.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
+#include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -66,18 +67,7 @@ TEST(ListElementReaders, EveryListHolderReadsItsTextThroughItsList) {
   }
 }
 
-// The positional form of a record written by keys: its values in declaration order.
-template <class T>
-j::Value positional(const T& record) {
-  const j::Value object = j::to_value(record);
-  const j::RecordInfo& info = *static_cast<const j::RecordInfo*>(j::type_ops_v<T>.info);
-  j::Array elements;
-  for (std::uint32_t i = 0; i < info.count; ++i) {
-    const j::Value* value = object.as_object().find(info.fields[i].key);
-    elements.push_back(value != nullptr ? *value : j::Value());
-  }
-  return j::Value(std::move(elements));
-}
+using test_support::positional;
 
 // A list of [object, array, 5]: the first two read by the keyed and the positional reader, the
 // third refused; [object, array] gives the two records in order.

@@ -1,6 +1,8 @@
-// The outcome of reading a record from JSON text, for tables of cases.
+// The outcome of reading a record from JSON text, and a record's positional form, for tables of
+// cases.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,19 @@ std::string value_error(std::string_view text) {
   if (!v) return "parse: " + v.error();
   auto r = json::read_value<T>(*v);
   return r ? std::string() : r.error();
+}
+
+// The positional form of a record written by keys: its values in declaration order.
+template <class T>
+json::Value positional(const T& record) {
+  const json::Value object = json::to_value(record);
+  const json::RecordInfo& info = *static_cast<const json::RecordInfo*>(json::type_ops_v<T>.info);
+  json::Array elements;
+  for (std::uint32_t i = 0; i < info.count; ++i) {
+    const json::Value* value = object.as_object().find(info.fields[i].key);
+    elements.push_back(value != nullptr ? *value : json::Value());
+  }
+  return json::Value(std::move(elements));
 }
 
 }  // namespace sorvel::test_support

@@ -153,14 +153,14 @@ Result<OperationStart> start_operation(const fs::path& destination_file, const f
 Result<std::string> text_member(const json::Value& value, const char* key) {
   const json::Value* member = value.find(key);
   if (!member) return make_error(json::missing_field(key));
-  if (!member->is_string()) return make_error(std::string("invalid type: `") + key + "` must be text");
+  if (!member->is_string()) return make_error(json::invalid_type(json::describe_value(*member), "a string"));
   return member->as_string();
 }
 
 Result<bool> bool_member(const json::Value& value, const char* key) {
   const json::Value* member = value.find(key);
   if (!member) return make_error(json::missing_field(key));
-  if (!member->is_bool()) return make_error(std::string("invalid type: `") + key + "` must be true or false");
+  if (!member->is_bool()) return make_error(json::invalid_type(json::describe_value(*member), "a boolean"));
   return member->as_bool();
 }
 
@@ -238,12 +238,14 @@ Result<CopyReceipt> read_copy_receipt(std::string_view text) {
                                       "createdWorldDir", "undone",      "retired"};
   json::Value value = *parsed;
   if (value.is_array()) {  // the positional form, in the order of the keys
-    if (value.size() != 10 && value.size() != 11) return make_error("invalid length of a copy receipt");
+    // Ten elements leave `retired` out; the engine's words for an array too short or too long.
+    if (value.size() < 10) return make_error(json::invalid_length(value.size(), "struct Receipt with 11 elements"));
+    if (value.size() > 11) return make_error(json::invalid_length(value.size(), "fewer elements in array"));
     json::Object object;
     for (std::size_t i = 0; i < value.size(); ++i) object.insert_or_assign(kKeys[i], value.as_array()[i]);
     value = json::Value(std::move(object));
   }
-  if (!value.is_object()) return make_error("invalid type: expected a copy receipt");
+  if (!value.is_object()) return make_error(json::invalid_type(json::describe_value(value), "struct Receipt"));
   for (const auto& [key, member] : value.as_object()) {
     (void)member;
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) ==
@@ -262,15 +264,17 @@ Result<CopyReceipt> read_copy_receipt(std::string_view text) {
     *texts[i] = std::move(*member);
   }
   const json::Value* ids = value.find("entryIds");
-  if (!ids || !ids->is_array()) return make_error(json::missing_field("entryIds"));
+  if (!ids) return make_error(json::missing_field("entryIds"));
+  if (!ids->is_array()) return make_error(json::invalid_type(json::describe_value(*ids), "a sequence"));
   for (const json::Value& id : ids->as_array()) {
-    if (!id.is_string()) return make_error("invalid type: `entryIds` must hold texts");
+    if (!id.is_string()) return make_error(json::invalid_type(json::describe_value(id), "a string"));
     r.entry_ids.push_back(id.as_string());
   }
   const json::Value* assets = value.find("assets");
-  if (!assets || !assets->is_object()) return make_error(json::missing_field("assets"));
+  if (!assets) return make_error(json::missing_field("assets"));
+  if (!assets->is_object()) return make_error(json::invalid_type(json::describe_value(*assets), "a map"));
   for (const auto& [path, digest] : assets->as_object()) {
-    if (!digest.is_string()) return make_error("invalid type: `assets` must hold texts");
+    if (!digest.is_string()) return make_error(json::invalid_type(json::describe_value(digest), "a string"));
     r.assets[path] = digest.as_string();
   }
   for (auto [key, target] :

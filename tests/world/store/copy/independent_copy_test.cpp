@@ -620,4 +620,33 @@ TEST_F(IndependentCopyStore, NeverReplaysAJournalThatNamesOtherFiles) {
 }
 
 }  // namespace
+
+// A damaged receipt is refused in the JSON reader's own words.
+TEST(CopyReceiptText, ADamagedReceiptIsRefusedInTheReadersWords) {
+  const std::string keys = R"("operationId":"o","requestHash":"h","sourceFile":"s","sourceRevision":"r",)"
+                           R"("worldBefore":"b","worldAfter":"a",)";
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[1,2,3]", "invalid length 3, expected struct Receipt with 11 elements"},
+      {"[1,2,3,4,5,6,7,8,9,10,11,12]", "invalid length 12, expected fewer elements in array"},
+      {"5", "invalid type: integer `5`, expected struct Receipt"},
+      {R"({"operationId":7})", "invalid type: integer `7`, expected a string"},
+      {"{" + keys + R"("entryIds":"x"})", "invalid type: string \"x\", expected a sequence"},
+      {"{" + keys + R"("entryIds":[1]})", "invalid type: integer `1`, expected a string"},
+      {"{" + keys + R"("entryIds":[],"assets":[]})", "invalid type: sequence, expected a map"},
+      {"{" + keys + R"("entryIds":[],"assets":{"p":null}})", "invalid type: null, expected a string"},
+      {"{" + keys + R"("entryIds":[],"assets":{},"createdWorldDir":"no"})",
+       "invalid type: string \"no\", expected a boolean"},
+  };
+  for (const Case& c : cases) {
+    auto read = read_copy_receipt(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error(), c.error) << c.text;
+  }
+  EXPECT_TRUE(read_copy_receipt("{" + keys + R"("entryIds":[],"assets":{},"createdWorldDir":false,"undone":false})"));
+}
+
 }  // namespace sorvel::persistence

@@ -537,7 +537,7 @@ TEST_F(ProjectCommands, AProjectPathHoldingNulIsNoFolder) {
                                           json_string((held / "shelf").string() + '\0' + "x") + "}"),
             "Invalid manifest: Reopen this book to finish its pending manuscript image recovery before editing.");
   spit(root_ / "home/.sorvel/.world-series-transfer.json", "{}");
-  for (const std::string& at : {nul_path, beneath_file}) {
+  for (const std::string& at : {nul_path, beneath_file, file.string()}) {
     EXPECT_EQ(refused("rename_project", rename_of(at)),
               "Invalid manifest: Reopen the series to finish its pending World transfer before editing.")
         << at;

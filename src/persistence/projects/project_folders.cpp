@@ -31,20 +31,21 @@ bool names_nothing(const fs::path& path) {
   return ::stat(path.c_str(), &info) != 0 && errno == ENOTDIR;
 }
 
+// The series registry's pending work refuses every change, whatever the path names.
+ProjectStatus series_registry_gates() {
+  auto registry = series_registry_path();
+  if (!registry) return ProjectError::invalid_manifest(registry.error());
+  if (auto r = check_series_transfer_pending(*registry); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_promotion_restore_pending(*registry); !r) return ProjectError::invalid_manifest(r.error());
+  return project_ok();
+}
+
 ProjectStatus project_gates(const fs::path& folder) {
-  if (names_nothing(folder)) {
-    // No marker can lie in it or be kept for it beside it: only the series registry's pending
-    // work can refuse.
-    auto registry = series_registry_path();
-    if (!registry) return ProjectError::invalid_manifest(registry.error());
-    if (auto r = check_series_transfer_pending(*registry); !r) return ProjectError::invalid_manifest(r.error());
-    if (auto r = check_promotion_restore_pending(*registry); !r)
-      return ProjectError::invalid_manifest(r.error());
-    return project_ok();
-  }
-  // A plain file holds no markers; it is refused below as no project folder.
+  // No marker can lie in what names nothing, nor in a plain file (refused below as no project
+  // folder): only the series registry's pending work can refuse them.
+  if (names_nothing(folder)) return series_registry_gates();
   auto info = followed_metadata(folder);
-  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return project_ok();
+  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return series_registry_gates();
   if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   if (auto r = ensure_no_pending_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   return project_ok();

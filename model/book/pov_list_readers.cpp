@@ -30,7 +30,7 @@ Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_from_values(const
 }
 Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_from_values_2(json::Array&& elements) {
   return record_lists::take_each<ChapterDesignPov,
-                                 &record_lists::taken_element<ChapterDesignPov, &pov_element>>(
+                                 &record_lists::taken_record_element<ChapterDesignPov>>(
       std::move(elements));
 }
 Result<std::vector<ChapterDesignPov>> read_chapter_design_povs_text(json::TextPosition& at) {

@@ -221,6 +221,23 @@ TEST(ReaderRoads, ListsHandedOverAnswerAsBorrowedOnes) {
                                  &read_chapter_design_povs_from_values_2>(ChapterDesignPov{"v", "Ann", "d1"});
 }
 
+// Handed over, an element's texts are moved into the record, not copied: the record holds the
+// very buffer the parsed value held, in either form.
+TEST(ReaderRoads, AListHandedOverMovesItsTextsIntoTheRecords) {
+  const std::string long_name(200, 'n');
+  for (const char* form : {R"([{"name":"N","assetId":"a","weight":"w","style":"s"}])", R"([["N","a","w","s"]])"}) {
+    j::Value list = parsed(form);
+    j::Value& element = list.as_array()[0];
+    std::string& held = element.is_object() ? element.as_object()["name"].as_string() : element.as_array()[0].as_string();
+    held = long_name;
+    const char* buffer = held.data();
+    auto fonts = read_custom_fonts_from_values_2(std::move(list.as_array()));
+    ASSERT_TRUE(fonts) << fonts.error();
+    EXPECT_EQ(fonts->at(0).name, long_name);
+    EXPECT_EQ(fonts->at(0).name.data(), buffer) << form;
+  }
+}
+
 TEST(ReaderRoads, ABookReadRefusingRepeatedKeysAnswersAsThePlainReadWhereNoneRepeats) {
   const std::string fixture =
       test_support::slurp(std::string(SORVEL_SOURCE_DIR) + "/tests/fixtures/book/book.json");

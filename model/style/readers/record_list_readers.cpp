@@ -88,20 +88,20 @@ Result<std::vector<HeadingStyleRule>> read_heading_style_rules_from_values(const
   return read_each<HeadingStyleRule, &heading_style_rule_element>(elements);
 }
 Result<std::vector<HeadingStyleRule>> read_heading_style_rules_from_values_2(j::Array&& elements) {
-  return take_each<HeadingStyleRule, &taken_element<HeadingStyleRule, &heading_style_rule_element>>(
+  return take_each<HeadingStyleRule, &record_lists::taken_record_element<HeadingStyleRule>>(
       std::move(elements));
 }
 Result<std::vector<CustomFont>> read_custom_fonts_from_values(const j::Array& elements) {
   return read_each<CustomFont, &custom_font_element>(elements);
 }
 Result<std::vector<CustomFont>> read_custom_fonts_from_values_2(j::Array&& elements) {
-  return take_each<CustomFont, &taken_element<CustomFont, &custom_font_element>>(std::move(elements));
+  return take_each<CustomFont, &record_lists::taken_record_element<CustomFont>>(std::move(elements));
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_from_values(const j::Array& elements) {
   return read_each<StoryBlocksPreset, &story_blocks_preset_element>(elements);
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_from_values_2(j::Array&& elements) {
-  return take_each<StoryBlocksPreset, &taken_element<StoryBlocksPreset, &story_blocks_preset_element>>(
+  return take_each<StoryBlocksPreset, &record_lists::taken_record_element<StoryBlocksPreset>>(
       std::move(elements));
 }
 Result<std::vector<ChapterDesign>> read_chapter_designs_from_values(const j::Array& elements) {

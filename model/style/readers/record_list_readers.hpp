@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/named_readers.hpp"
+#include "json/table_forms.hpp"
 #include "json/text.hpp"
 #include "model/style/export_options.hpp"
 #include "model/style/export_settings.hpp"
@@ -81,6 +82,13 @@ Result<T> taken_by_table(json::Value&& value) {
 }
 // An element handed over, read in either form by its record's own element reader and released
 // once read, also on failure.
+// A handed-over element of a record whose readers are all borrowing: the record's table takes it
+// over, moving its texts and lists out, and answers as the borrowed element reader does.
+template <class T>
+Result<T> taken_record_element(json::Value&& value) {
+  return json::table_forms::taken_table_form<T>(std::move(value));
+}
+
 template <class T, Result<T> (*Element)(const json::Value&)>
 Result<T> taken_element(json::Value&& value) {
   const json::Value held = std::move(value);

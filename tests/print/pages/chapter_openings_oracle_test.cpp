@@ -65,6 +65,22 @@ class ChapterOpenings : public ::testing::Test {
     }
     return 0;
   }
+  // The PDF written out; the physical page the chapter's section starts on, found by the pages'
+  // sections (for a chapter whose opening shows no title).
+  int export_to_section_page(model::Book& book) {
+    auto exported = run_pdf_export({book, root_ / "book"});
+    EXPECT_TRUE(exported) << (exported ? "" : exported.error());
+    if (!exported) return 0;
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    page_count_ = static_cast<int>(exported->pages.size());
+    for (std::size_t p = 0; p < exported->pages.size(); ++p)
+      if (exported->pages[p].section_id == chapter(book).id) return static_cast<int>(p) + 1;
+    return 0;
+  }
+  std::string images_on(int page) const {
+    return run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+               pdf().string() + "'");
+  }
   fs::path pdf() const { return root_ / "openings.pdf"; }
   std::string page_text(int page) const {
     return run("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
@@ -75,6 +91,7 @@ class ChapterOpenings : public ::testing::Test {
   Raster render(int page) const { return test_support::rendered_page(pdf().string(), page, 36); }
 
   fs::path root_;
+  int page_count_ = 0;
 };
 
 // The number is the chapter's own: a chapter without one, or marked unnumbered, opens on its
@@ -165,23 +182,14 @@ TEST_F(ChapterOpenings, ABlankChaptersPageStillOpensTheChapter) {
   chapter(b).layout = "blank";
   b.export_settings.print.flipbook_animation =
       model::PrintFlipbookAnimation{"rising-rocket", "both", true, std::nullopt};
-  auto exported = run_pdf_export({b, root_ / "book"});
-  ASSERT_TRUE(exported) << exported.error();
-  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
-  int page = 0;
-  for (std::size_t p = 0; p < exported->pages.size() && page == 0; ++p)
-    if (exported->pages[p].section_id == chapter(b).id) page = static_cast<int>(p) + 1;
+  const int page = export_to_section_page(b);
   ASSERT_GT(page, 0);
   const unsigned char* corner = render(page).at(2, 2);
   EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 255) << "the background covers the page";
-  const auto frames_on = [&](int n) {
-    const std::string listed = run("pdfimages -list -f " + std::to_string(n) + " -l " + std::to_string(n) +
-                                   " '" + pdf().string() + "'");
-    return std::regex_search(listed, std::regex("image +192 +192 "));
-  };
+  const auto frames_on = [&](int n) { return std::regex_search(images_on(n), std::regex("image +192 +192 ")); };
   EXPECT_FALSE(frames_on(page)) << "no flip-book frame on the opening";
   bool any = false;
-  for (int p = 1; p <= static_cast<int>(exported->pages.size()); ++p) any = any || frames_on(p);
+  for (int p = 1; p <= page_count_; ++p) any = any || frames_on(p);
   EXPECT_TRUE(any) << "the flip-book runs on the other pages";
 }
 
@@ -197,17 +205,11 @@ TEST_F(ChapterOpenings, TheOpenerBackgroundGoesUnderAMapPlateChapter) {
   map.asset_id = "coast";
   chapter(b).layout = "map_plate";
   chapter(b).nodes = {map};
-  auto exported = run_pdf_export({b, root_ / "book"});
-  ASSERT_TRUE(exported) << exported.error();
-  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
-  int page = 0;
-  for (std::size_t p = 0; p < exported->pages.size() && page == 0; ++p)
-    if (exported->pages[p].section_id == chapter(b).id) page = static_cast<int>(p) + 1;
+  const int page = export_to_section_page(b);
   ASSERT_GT(page, 0);
   const unsigned char* corner = render(page).at(2, 2);
   EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 255) << "the background covers the page";
-  const std::string listed = run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                 " '" + pdf().string() + "'");
+  const std::string listed = images_on(page);
   EXPECT_TRUE(std::regex_search(listed, std::regex("image +900 +300 "))) << "the plate on that page\n" << listed;
 }
 

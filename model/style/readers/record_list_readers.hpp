@@ -76,19 +76,14 @@ template <class T>
 Result<T> by_table(const json::Value& value) {
   return json::read_value<T>(value);
 }
-template <class T>
-Result<T> taken_by_table(json::Value&& value) {
-  return json::take_value<T>(std::move(value));
-}
-// An element handed over, read in either form by its record's own element reader and released
-// once read, also on failure.
 // A handed-over element of a record whose readers are all borrowing: the record's table takes it
 // over, moving its texts and lists out, and answers as the borrowed element reader does.
 template <class T>
 Result<T> taken_record_element(json::Value&& value) {
   return json::table_forms::taken_table_form<T>(std::move(value));
 }
-
+// An element handed over, read in either form by its record's own element reader and released
+// once read, also on failure.
 template <class T, Result<T> (*Element)(const json::Value&)>
 Result<T> taken_element(json::Value&& value) {
   const json::Value held = std::move(value);

@@ -18,6 +18,21 @@
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
+
+// A receipt is stored compact, its keys in this order; every key is needed but `retired`, which
+// receipts written before it existed leave out, and any other key is refused.
+SORVEL_JSON_RECORD_TABLE(CopyReceipt, "Receipt", json::refuse_unknown_keys(),
+                         json::field<&CopyReceipt::operation_id>("operationId"),
+                         json::field<&CopyReceipt::request_hash>("requestHash"),
+                         json::field<&CopyReceipt::source_file>("sourceFile"),
+                         json::field<&CopyReceipt::source_revision>("sourceRevision"),
+                         json::field<&CopyReceipt::world_before>("worldBefore"),
+                         json::field<&CopyReceipt::world_after>("worldAfter"),
+                         json::field<&CopyReceipt::entry_ids>("entryIds"),
+                         json::field<&CopyReceipt::assets>("assets"),
+                         json::field<&CopyReceipt::created_world_dir>("createdWorldDir"),
+                         json::field<&CopyReceipt::undone>("undone"),
+                         json::field<&CopyReceipt::retired>("retired", json::defaulted));
 namespace fs = std::filesystem;
 
 namespace {
@@ -150,20 +165,6 @@ Result<OperationStart> start_operation(const fs::path& destination_file, const f
   return start;
 }
 
-Result<std::string> text_member(const json::Value& value, const char* key) {
-  const json::Value* member = value.find(key);
-  if (!member) return make_error(json::missing_field(key));
-  if (!member->is_string()) return make_error(json::invalid_type(json::describe_value(*member), "a string"));
-  return member->as_string();
-}
-
-Result<bool> bool_member(const json::Value& value, const char* key) {
-  const json::Value* member = value.find(key);
-  if (!member) return make_error(json::missing_field(key));
-  if (!member->is_bool()) return make_error(json::invalid_type(json::describe_value(*member), "a boolean"));
-  return member->as_bool();
-}
-
 IndependentCopyResult existing_result(const IndependentCopyRequest& request, const OperationStart& start,
                                       const CopyReceipt& receipt) {
   return IndependentCopyResult{request.operation_id, start.destination.world, receipt.entry_ids, true};
@@ -189,107 +190,9 @@ Result<std::string> copy_receipt_path(std::string_view operation_id) {
   return std::string(kCopyReceiptFolder) + "/" + std::string(operation_id) + ".json";
 }
 
-std::string write_copy_receipt(const CopyReceipt& r) {
-  std::string out = "{";
-  auto text = [&](const char* key, const std::string& value) {
-    if (out.size() > 1) out += ',';
-    json::append_quoted(out, key);
-    out += ':';
-    json::append_quoted(out, value);
-  };
-  auto flag = [&](const char* key, bool value) {
-    out += ',';
-    json::append_quoted(out, key);
-    out += value ? ":true" : ":false";
-  };
-  text("operationId", r.operation_id);
-  text("requestHash", r.request_hash);
-  text("sourceFile", r.source_file);
-  text("sourceRevision", r.source_revision);
-  text("worldBefore", r.world_before);
-  text("worldAfter", r.world_after);
-  out += ",\"entryIds\":[";
-  for (std::size_t i = 0; i < r.entry_ids.size(); ++i) {
-    if (i) out += ',';
-    json::append_quoted(out, r.entry_ids[i]);
-  }
-  out += "],\"assets\":{";
-  bool first = true;
-  for (const auto& [path, digest] : r.assets) {
-    if (!first) out += ',';
-    first = false;
-    json::append_quoted(out, path);
-    out += ':';
-    json::append_quoted(out, digest);
-  }
-  out += '}';
-  flag("createdWorldDir", r.created_world_dir);
-  flag("undone", r.undone);
-  flag("retired", r.retired);
-  out += '}';
-  return out;
-}
+std::string write_copy_receipt(const CopyReceipt& r) { return json::write_compact(r); }
 
-Result<CopyReceipt> read_copy_receipt(std::string_view text) {
-  auto parsed = json::parse(text);
-  if (!parsed) return std::move(parsed).take_error();
-  static const char* const kKeys[] = {"operationId",     "requestHash", "sourceFile", "sourceRevision",
-                                      "worldBefore",     "worldAfter",  "entryIds",   "assets",
-                                      "createdWorldDir", "undone",      "retired"};
-  json::Value value = *parsed;
-  if (value.is_array()) {  // the positional form, in the order of the keys
-    // Ten elements leave `retired` out; the engine's words for an array too short or too long.
-    if (value.size() < 10) return make_error(json::invalid_length(value.size(), "struct Receipt with 11 elements"));
-    if (value.size() > 11) return make_error(json::invalid_length(value.size(), "fewer elements in array"));
-    json::Object object;
-    for (std::size_t i = 0; i < value.size(); ++i) object.insert_or_assign(kKeys[i], value.as_array()[i]);
-    value = json::Value(std::move(object));
-  }
-  if (!value.is_object()) return make_error(json::invalid_type(json::describe_value(value), "struct Receipt"));
-  for (const auto& [key, member] : value.as_object()) {
-    (void)member;
-    if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) ==
-        std::end(kKeys)) {
-      // In the JSON reader's own words, with the keys a receipt has.
-      const std::vector<std::string_view> names(std::begin(kKeys), std::end(kKeys));
-      return make_error(json::unknown_field(key, names));
-    }
-  }
-  CopyReceipt r;
-  std::string* texts[] = {&r.operation_id,    &r.request_hash, &r.source_file,
-                          &r.source_revision, &r.world_before, &r.world_after};
-  for (int i = 0; i < 6; ++i) {
-    auto member = text_member(value, kKeys[i]);
-    if (!member) return std::move(member).take_error();
-    *texts[i] = std::move(*member);
-  }
-  const json::Value* ids = value.find("entryIds");
-  if (!ids) return make_error(json::missing_field("entryIds"));
-  if (!ids->is_array()) return make_error(json::invalid_type(json::describe_value(*ids), "a sequence"));
-  for (const json::Value& id : ids->as_array()) {
-    if (!id.is_string()) return make_error(json::invalid_type(json::describe_value(id), "a string"));
-    r.entry_ids.push_back(id.as_string());
-  }
-  const json::Value* assets = value.find("assets");
-  if (!assets) return make_error(json::missing_field("assets"));
-  if (!assets->is_object()) return make_error(json::invalid_type(json::describe_value(*assets), "a map"));
-  for (const auto& [path, digest] : assets->as_object()) {
-    if (!digest.is_string()) return make_error(json::invalid_type(json::describe_value(digest), "a string"));
-    r.assets[path] = digest.as_string();
-  }
-  for (auto [key, target] :
-       {std::pair{"createdWorldDir", &r.created_world_dir}, std::pair{"undone", &r.undone}}) {
-    auto member = bool_member(value, key);
-    if (!member) return std::move(member).take_error();
-    *target = *member;
-  }
-  if (value.find("retired")) {
-    auto member = bool_member(value, "retired");
-    if (!member) return std::move(member).take_error();
-    r.retired = *member;
-  }
-  return r;
-}
+Result<CopyReceipt> read_copy_receipt(std::string_view text) { return json::read_text<CopyReceipt>(text); }
 
 json::Value summarize_destination_entries(const std::vector<model::WorldEntity>& entities) {
   json::Array entries;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/world_document.hpp"
@@ -60,6 +61,7 @@ struct CopyReceipt {
   bool undone = false;
   bool retired = false;
 };
+SORVEL_JSON_RECORD(CopyReceipt);
 
 std::string write_copy_receipt(const CopyReceipt& receipt);
 Result<CopyReceipt> read_copy_receipt(std::string_view text);

@@ -588,7 +588,7 @@ TEST_F(IndependentCopyStore, RefusesWhatItsReceiptsRuleOut) {
   EXPECT_EQ(extra.error(),
             "unknown field `more`, expected one of `operationId`, `requestHash`, `sourceFile`, "
             "`sourceRevision`, `worldBefore`, `worldAfter`, `entryIds`, `assets`, `createdWorldDir`, "
-            "`undone`, `retired`");
+            "`undone`, `retired` at line 1 column 176");
   auto older = read_copy_receipt(
       R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"{}",)"
       R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false})");
@@ -621,32 +621,43 @@ TEST_F(IndependentCopyStore, NeverReplaysAJournalThatNamesOtherFiles) {
 
 }  // namespace
 
-// A damaged receipt is refused in the JSON reader's own words.
+// A receipt is read by its record's table: a damaged one is refused in the JSON reader's own
+// words and at its place, and one written before `retired` existed still reads.
 TEST(CopyReceiptText, ADamagedReceiptIsRefusedInTheReadersWords) {
   const std::string keys = R"("operationId":"o","requestHash":"h","sourceFile":"s","sourceRevision":"r",)"
                            R"("worldBefore":"b","worldAfter":"a",)";
+  const std::string positional = R"(["o","h","s","r","b","a",[],{},false,false)";
   struct Case {
     std::string text;
     const char* error;
   };
   const Case cases[] = {
-      {"[1,2,3]", "invalid length 3, expected struct Receipt with 11 elements"},
-      {"[1,2,3,4,5,6,7,8,9,10,11,12]", "invalid length 12, expected fewer elements in array"},
-      {"5", "invalid type: integer `5`, expected struct Receipt"},
-      {R"({"operationId":7})", "invalid type: integer `7`, expected a string"},
-      {"{" + keys + R"("entryIds":"x"})", "invalid type: string \"x\", expected a sequence"},
-      {"{" + keys + R"("entryIds":[1]})", "invalid type: integer `1`, expected a string"},
-      {"{" + keys + R"("entryIds":[],"assets":[]})", "invalid type: sequence, expected a map"},
-      {"{" + keys + R"("entryIds":[],"assets":{"p":null}})", "invalid type: null, expected a string"},
-      {"{" + keys + R"("entryIds":[],"assets":{},"createdWorldDir":"no"})",
-       "invalid type: string \"no\", expected a boolean"},
+      {"[1,2,3]", "invalid type: integer `1`, expected a string at line 1 column 2"},
+      {R"(["o","h"])", "invalid length 2, expected struct Receipt with 11 elements at line 1 column 9"},
+      {positional + ",false,1]", "trailing characters at line 1 column 50"},
+      {"5", "invalid type: integer `5`, expected struct Receipt at line 1 column 1"},
+      {R"({"operationId":"a","operationId":"b"})", "duplicate field `operationId` at line 1 column 32"},
+      {R"({"assets":5,"zzz":1})", "invalid type: integer `5`, expected a map at line 1 column 11"},
+      {"{" + keys + R"("entryIds":[1]})", "invalid type: integer `1`, expected a string at line 1 column 123"},
+      {"{" + keys + R"("entryIds":[],"assets":{},"createdWorldDir":false,"undone":false,"x":1})",
+       "unknown field `x`, expected one of `operationId`, `requestHash`, `sourceFile`, `sourceRevision`, "
+       "`worldBefore`, `worldAfter`, `entryIds`, `assets`, `createdWorldDir`, `undone`, `retired` at line 1 "
+       "column 178"},
   };
   for (const Case& c : cases) {
     auto read = read_copy_receipt(c.text);
     ASSERT_FALSE(read) << c.text;
     EXPECT_EQ(read.error(), c.error) << c.text;
   }
-  EXPECT_TRUE(read_copy_receipt("{" + keys + R"("entryIds":[],"assets":{},"createdWorldDir":false,"undone":false})"));
+  auto without_retired = read_copy_receipt(positional + "]");
+  ASSERT_TRUE(without_retired) << without_retired.error();
+  EXPECT_FALSE(without_retired->retired);
+  CopyReceipt receipt{"o", "h", "s", "r", "b", "a", {"e1"}, {{"world/b", "2"}, {"world/a", "1"}}, true, false, true};
+  EXPECT_EQ(write_copy_receipt(receipt),
+            R"({"operationId":"o","requestHash":"h","sourceFile":"s","sourceRevision":"r","worldBefore":"b",)"
+            R"("worldAfter":"a","entryIds":["e1"],"assets":{"world/a":"1","world/b":"2"},"createdWorldDir":true,)"
+            R"("undone":false,"retired":true})");
+  EXPECT_TRUE(read_copy_receipt(write_copy_receipt(receipt)).value().assets == receipt.assets);
 }
 
 }  // namespace sorvel::persistence

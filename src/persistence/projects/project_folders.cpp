@@ -40,12 +40,21 @@ ProjectStatus series_registry_gates() {
   return project_ok();
 }
 
+// A plain file holds no markers, but the ones kept beside its path (an interrupted Cloud update,
+// a companion's pending recovery) and the series registry's pending work refuse it, in the gate's
+// order, before it is refused as no project folder.
+ProjectStatus plain_file_gates(const fs::path& file) {
+  if (auto r = ensure_no_cloud_update_pending(file); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = series_registry_gates(); !r) return r;
+  if (auto r = read_companion_marker(file); !r) return ProjectError::invalid_manifest(r.error());
+  return project_ok();
+}
+
 ProjectStatus project_gates(const fs::path& folder) {
-  // No marker can lie in what names nothing, nor in a plain file (refused below as no project
-  // folder): only the series registry's pending work can refuse them.
+  // No marker can lie in what names nothing: only the series registry's pending work can refuse.
   if (names_nothing(folder)) return series_registry_gates();
   auto info = followed_metadata(folder);
-  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return series_registry_gates();
+  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return plain_file_gates(folder);
   if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   if (auto r = ensure_no_pending_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   return project_ok();

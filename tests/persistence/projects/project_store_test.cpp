@@ -12,6 +12,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
@@ -901,7 +902,12 @@ TEST_F(Projects, RenameRefusals) {
        "Invalid manifest: refusing to rename — not a Sorvel project folder: " +
            (root() / "plain-link").string()},
       {root() / "absent", "X", "Project not found: " + (root() / "absent").string()},
+      // A plain file meets the gates that look beside its path before it is refused.
+      {root() / "Loose.bookproj", "X",
+       "Invalid manifest: Reopen the companion to finish its pending recovery before editing."},
   };
+  write_text(root() / "Loose.bookproj", "not a folder");
+  write_text(root() / (".sorvel-companion-" + content_hash_hex("Loose.bookproj")), "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 20));
     const std::string manifest = read_text(folder / "manifest.json");

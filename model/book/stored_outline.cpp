@@ -101,7 +101,7 @@ Result<void> read_nodes(const j::Value& in, std::vector<StoredMusicNode>& out);
 template <class T, Result<T> (*Read)(const j::Value&)>
 Result<void> read_list(const j::Value& in, std::vector<T>& out) {
   out.clear();
-  if (!in.is_array()) return make_error("invalid type, expected a sequence");
+  if (!in.is_array()) return make_error(j::invalid_type(j::describe_value(in), "a sequence"));
   for (const auto& element : in.as_array()) {
     auto item = Read(element);
     if (!item) return std::move(item).take_error();
@@ -147,7 +147,7 @@ Result<StoredMusicSection> read_untagged_section(const j::Value& element) {
     if (element.size() > 1) STORED_TRY(read_nodes(element[1], section.nodes));
     return section;
   }
-  if (!element.is_object()) return make_error("invalid type, expected struct StoredMusicSection");
+  if (!element.is_object()) return make_error(j::invalid_type(j::describe_value(element), "struct StoredMusicSection"));
   if (const auto* sections = element.find("sections")) {
     STORED_TRY(refuse_repeated(element, "sections"));
     STORED_TRY(read_sections(*sections, section.sections));
@@ -222,7 +222,7 @@ Result<StoredMusicBook> read_stored_box_set_book(const j::Value& element) {
     if (element.size() == 1) STORED_TRY(read_sections(element[0], book.sections));
     return book;
   }
-  if (!element.is_object()) return make_error("invalid type, expected struct StoredMusicBook");
+  if (!element.is_object()) return make_error(j::invalid_type(j::describe_value(element), "struct StoredMusicBook"));
   if (const auto* sections = element.find("sections")) {
     STORED_TRY(refuse_repeated(element, "sections"));
     STORED_TRY(read_sections(*sections, book.sections));

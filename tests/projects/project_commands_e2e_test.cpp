@@ -509,6 +509,8 @@ TEST_F(ProjectCommands, AProjectPathHoldingNulIsNoFolder) {
        not_found},
       {"rename_project", rename_of(nul_path), not_found},
       {"rename_project", rename_of(beneath_file), "Project not found: " + beneath_file},
+      {"rename_project", rename_of((root_ / std::string(300, 'b')).string()),
+       "Project not found: " + (root_ / std::string(300, 'b')).string()},
       {"project_storage_report", "{\"projectPath\":" + np + "}", "Project folder not found: " + nul_path},
       {"load_book_meta_for_shelf", "{\"projectPath\":" + np + "}", not_found},
       {"load_book_for_boxset", "{\"projectPath\":" + np + "}", not_found},
@@ -537,7 +539,11 @@ TEST_F(ProjectCommands, AProjectPathHoldingNulIsNoFolder) {
                                           json_string((held / "shelf").string() + '\0' + "x") + "}"),
             "Invalid manifest: Reopen this book to finish its pending manuscript image recovery before editing.");
   spit(root_ / "home/.sorvel/.world-series-transfer.json", "{}");
-  for (const std::string& at : {nul_path, beneath_file, file.string()}) {
+  // A link that leads nowhere and a name too long to look up are no folder either.
+  const fs::path dangling = root_ / "dangling";
+  fs::create_symlink(root_ / "gone", dangling);
+  const std::string too_long = (root_ / std::string(300, 'a')).string();
+  for (const std::string& at : {nul_path, beneath_file, file.string(), dangling.string(), too_long}) {
     EXPECT_EQ(refused("rename_project", rename_of(at)),
               "Invalid manifest: Reopen the series to finish its pending World transfer before editing.")
         << at;

@@ -23,12 +23,13 @@
 namespace sorvel::persistence {
 namespace {
 
-// Whether nothing can lie at the path: it holds NUL, or a part of it above the end is no folder.
+// Whether nothing can lie at the path: it holds NUL, or the system cannot look it up for a reason
+// other than its absence (a part above the end is no folder, a name too long, a loop of links).
 // Asked without handing a NUL path to the system, which would look at the path before the NUL.
 bool names_nothing(const fs::path& path) {
   if (holds_nul(path.native())) return true;
   struct stat info {};
-  return ::stat(path.c_str(), &info) != 0 && errno == ENOTDIR;
+  return ::stat(path.c_str(), &info) != 0 && errno != ENOENT;
 }
 
 // The series registry's pending work refuses every change, whatever the path names.
@@ -79,11 +80,12 @@ ProjectResult<fs::path> folder_behind_link(const fs::path& folder) {
   // A path that names nothing is no link; the steps after the gates answer it as no folder.
   if (names_nothing(folder)) return folder;
   const fs::path trimmed = without_trailing_separators(folder);
+  // A link that leads nowhere (or whose own look-up fails) is no folder either: the gates, then
+  // the metadata step, answer it.
   auto info = link_metadata(trimmed);
-  if (!info) return ProjectError::io(info.error());
-  if (!info->has_value() || !S_ISLNK((*info)->st_mode)) return folder;
+  if (!info || !info->has_value() || !S_ISLNK((*info)->st_mode)) return folder;
   auto real = canonical_path(trimmed);
-  if (!real) return ProjectError::not_found(path_display_text(folder));
+  if (!real) return folder;
   return *real;
 }
 

@@ -19,17 +19,14 @@
 #include "model/style/readers/typography_rule_readers.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/read_error.hpp"
+#include "tests/support/parsed_value.hpp"
 
 namespace sorvel::model {
 namespace {
 
 namespace j = sorvel::json;
 
-j::Value parsed(std::string_view text) {
-  auto v = j::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? std::move(*v) : j::Value();
-}
+using test_support::parsed;
 
 template <class T>
 std::string answer(const Result<T>& r) {

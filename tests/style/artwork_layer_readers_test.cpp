@@ -14,6 +14,7 @@
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 #include "tests/style/style_test_util.hpp"
+#include "tests/support/parsed_value.hpp"
 
 using OptionalLayerList = std::optional<std::vector<sorvel::model::PrintArtworkLayer>>;
 constexpr sorvel::Result<OptionalLayerList> (*kLayersBorrowed)(const sorvel::json::Value&) =
@@ -27,11 +28,7 @@ namespace {
 namespace j = sorvel::json;
 using testing::without_position;
 
-const j::TypeOps* field_type(const j::RecordInfo& record, std::string_view key) {
-  for (std::uint32_t i = 0; i < record.count; ++i)
-    if (record.fields[i].key == key) return record.fields[i].type;
-  return nullptr;
-}
+using test_support::field_type;
 
 TEST(ArtworkLayerReaders, EachFieldReadsThroughItsPartsEntries) {
   using Borrowed = Result<void> (*)(const j::Value&, void*);
@@ -80,11 +77,7 @@ TEST(ArtworkLayerReaders, EachFieldReadsThroughItsPartsEntries) {
   }
 }
 
-j::Value parsed(std::string_view text) {
-  auto v = j::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? std::move(*v) : j::Value();
-}
+using test_support::parsed;
 
 constexpr const char* kScope = R"({"mode":"all"})";
 

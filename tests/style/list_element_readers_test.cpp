@@ -15,23 +15,16 @@
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
 #include "tests/support/read_error.hpp"
+#include "tests/support/parsed_value.hpp"
 
 namespace sorvel::model {
 namespace {
 
 namespace j = sorvel::json;
 
-j::Value parsed(std::string_view text) {
-  auto v = j::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? std::move(*v) : j::Value();
-}
+using test_support::parsed;
 
-const j::TypeOps* field_type(const j::RecordInfo& record, std::string_view key) {
-  for (std::uint32_t i = 0; i < record.count; ++i)
-    if (record.fields[i].key == key) return record.fields[i].type;
-  return nullptr;
-}
+using test_support::field_type;
 
 TEST(ListElementReaders, EveryListHolderReadsItsTextThroughItsList) {
   using Text = Result<void> (*)(j::TextPosition&, void*);

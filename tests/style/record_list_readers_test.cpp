@@ -14,6 +14,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/book/pov_list_readers.hpp"
+#include "tests/support/parsed_value.hpp"
 
 using OptionalLayerList = std::optional<std::vector<sorvel::model::PrintArtworkLayer>>;
 constexpr sorvel::Result<OptionalLayerList> (*kLayersBorrowed)(const sorvel::json::Value&) =
@@ -26,11 +27,7 @@ namespace {
 
 namespace j = sorvel::json;
 
-const j::TypeOps* field_type(const j::RecordInfo& record, std::string_view key) {
-  for (std::uint32_t i = 0; i < record.count; ++i)
-    if (record.fields[i].key == key) return record.fields[i].type;
-  return nullptr;
-}
+using test_support::field_type;
 
 TEST(RecordListReaders, EveryHolderReadsItsFieldThroughThem) {
   using Borrowed = Result<void> (*)(const j::Value&, void*);
@@ -100,11 +97,7 @@ TEST(RecordListReaders, EveryHolderReadsItsFieldThroughThem) {
   }
 }
 
-j::Value parsed(std::string_view text) {
-  auto v = j::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? std::move(*v) : j::Value();
-}
+using test_support::parsed;
 
 // `base` with `key` set to `field`, read as T borrowed and handed over: "" when it reads, else
 // the message, which both roads must give alike.

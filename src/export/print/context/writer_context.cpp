@@ -175,6 +175,10 @@ bool at_page_top(const PdfWriterContext& context) {
   return context.cursor_y_mm >= context.page_height_mm - context.margin_top_mm - 0.01f;
 }
 
+bool page_is_fresh(const PdfWriterContext& context) {
+  return std::fabs(context.cursor_y_mm - (context.page_height_mm - context.margin_top_mm)) < 0.01f;
+}
+
 const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,
                                             std::uint8_t face) {
   if (!context.font_table) return nullptr;

@@ -272,6 +272,8 @@ bool line_fits(const PdfWriterContext& context, float height_mm);
 void ensure_line_room(PdfWriterContext& context, float height_mm);
 // Whether nothing has been set on the page yet.
 bool at_page_top(const PdfWriterContext& context);
+// A page is fresh while the cursor stands at its top margin: nothing set on it has moved it.
+bool page_is_fresh(const PdfWriterContext& context);
 
 // The face a set offers for the face bits (bold 1, italic 2), falling back as the set does.
 const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const domain::TextSlot& slot,

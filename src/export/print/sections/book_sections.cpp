@@ -504,10 +504,7 @@ class SectionComposer {
     return {};
   }
 
-  bool page_is_fresh() {
-    return context_.current_layer().operation_count() == context_.opening_operations &&
-           context_.page_notes.empty();
-  }
+  bool page_is_fresh() const { return print::page_is_fresh(context_); }
 
   // A page a section can open on: nothing drawn on it yet, not kept empty (a plate's back, a page
   // left to reach the right side) and not already another section's opening.

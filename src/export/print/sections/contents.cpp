@@ -23,11 +23,6 @@ namespace {
 
 constexpr float kIndentMm = 6.0f;
 
-// Nothing drawn on the page beyond what opened it, and no notes waiting for its foot.
-bool page_is_fresh(PdfWriterContext& context) {
-  return context.current_layer().operation_count() == context.opening_operations && context.page_notes.empty();
-}
-
 bool set_and_not_blank(const std::optional<std::string>& text) { return text && !model::utf::is_blank(*text); }
 
 bool blank_layout(const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); }

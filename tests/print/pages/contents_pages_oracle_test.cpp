@@ -176,6 +176,15 @@ TEST(ContentsEntries, DisplayNamesStandAsWritten) {
                                                {"  Along the Coast", 3, 0, 6},
                                                {"Notes to Volume One ", 4, 0, 6},
                                                {"Glossary", 5, 0, 0}}));
+
+  // Leaving the volume's own line out leaves its sections listed, each by its own id, and the
+  // volume keeps its number; a section left out by its id still takes one.
+  model::TocSettings settings;
+  settings.excluded_section_ids = {"vol", "part"};
+  book.toc_settings = settings;
+  EXPECT_EQ(lines_of(book), (std::vector<Line>{{" A Word Before ", 1, 0, 0},
+                                               {"Notes to Volume One ", 4, 0, 6},
+                                               {"Glossary", 5, 0, 0}}));
 }
 
 class ContentsPages : public ::testing::Test {

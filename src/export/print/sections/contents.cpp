@@ -118,7 +118,8 @@ class EntryCollector {
       }
     }
     ++index_;
-    if (const auto* volume = std::get_if<model::Volume>(&section); volume && !excluded(id))
+    // Leaving a volume's own line out leaves its sections to their own ids.
+    if (const auto* volume = std::get_if<model::Volume>(&section))
       for (const auto& member : volume->sections) visit(member, true);
   }
 

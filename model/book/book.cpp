@@ -531,6 +531,8 @@ SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<StoredMusicSection>, StoredMusicSect
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
                          j::field<&StoredMusicBook::sections>("sections", j::defaulted));
+// The stored view's `boxSetBooks` go through the stored box-set book reader.
+SORVEL_JSON_NAMED_TEXT_READER(j::type_ops_v<StoredMusicBook>, StoredMusicBook, read_stored_music_book)
 
 SORVEL_JSON_RECORD_TABLE(Metadata, "Metadata", j::RecordOptions{},
                          j::field<&Metadata::experimental_branch>("experimentalBranch",

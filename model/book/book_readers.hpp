@@ -25,6 +25,8 @@ Result<BookBlockIdentity> read_book_block_identity_from_value(const json::Value&
 Result<BookBlockIdentity> read_book_block_identity_from_value_2(json::Value&& value);
 // The save guard's views of a stored book: a section reads its `sections` with itself.
 Result<StoredMusicSection> read_stored_music_section(json::TextPosition& at);
+// A stored box-set book reduced to its outline: its `sections` alone.
+Result<StoredMusicBook> read_stored_music_book(json::TextPosition& at);
 Result<Metadata> read_stored_metadata(json::TextPosition& at);
 // A book from a parsed object left as it was, from one handed over, and from its positional
 // form; `deserialize_book_value` chooses between the first and the last.

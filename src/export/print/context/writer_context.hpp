@@ -233,8 +233,8 @@ struct PdfWriterContext {
   // A decorative layer open across a page break: closed before the page ends, opened again on
   // the next one.
   std::optional<std::string> open_layer_name;
-  // What the page's opening drew (its colour, objects behind the text): a page holding no more
-  // is still fresh.
+  // What the page's opening drew (its colour, objects behind the text): a map plate takes a
+  // page holding no more.
   std::size_t opening_operations = 0;
 
   // The measure: the page's text width, the same on every page.

@@ -213,6 +213,45 @@ TEST_F(ChapterOpenings, TheOpenerBackgroundGoesUnderAMapPlateChapter) {
   EXPECT_TRUE(std::regex_search(listed, std::regex("image +900 +300 "))) << "the plate on that page\n" << listed;
 }
 
+// A blank chapter's opener background keeps its page: a map-plate chapter that runs on after it
+// takes a page of its own rather than covering the picture.
+TEST_F(ChapterOpenings, ABlankChaptersBackgroundKeepsItsPageFromTheMapPlateAfterIt) {
+  auto b = test_support::short_novel(2, 40);
+  b.sections.erase(b.sections.begin() + 4);  // the two parts
+  b.sections.erase(b.sections.begin() + 2);
+  add_picture(b, "night", test_support::banded_png(60, 90));
+  add_picture(b, "coast", test_support::banded_png(900, 300));
+  style(b).chapter_start_new_page = false;
+  std::vector<model::Chapter*> chapters;
+  for (auto& section : b.sections)
+    if (auto* found = std::get_if<model::Chapter>(&section)) chapters.push_back(found);
+  ASSERT_EQ(chapters.size(), 2u);
+  chapters[0]->layout = "blank";
+  chapters[0]->begin_on = "recto";
+  chapters[0]->opener_background_asset_id = "night";
+  chapters[0]->nodes.clear();
+  model::MapNode map;
+  map.id = "map";
+  map.asset_id = "coast";
+  chapters[1]->layout = "map_plate";
+  chapters[1]->nodes = {map};
+  auto exported = run_pdf_export({b, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+  // The blank chapter's page (its picture, nothing else) and the page the plate is drawn on.
+  int blank = 0, plate = 0;
+  std::string listing;
+  for (int p = 1; p <= static_cast<int>(exported->pages.size()); ++p) {
+    if (exported->pages[p - 1].section_id == chapters[0]->id && blank == 0) blank = p;
+    const std::string listed = images_on(p);
+    listing += listed;
+    if (std::regex_search(listed, std::regex("image +900 +300 "))) plate = p;
+  }
+  ASSERT_GT(blank, 0);
+  ASSERT_GT(plate, 0) << listing;
+  EXPECT_GT(plate, blank) << "the plate is not drawn over the other chapter's picture\n" << listing;
+}
+
 // A picture whose file claims no pixels is left out like one that cannot be decoded: the
 // opener background, the header picture and the ornament draw nothing, and the export goes on.
 TEST_F(ChapterOpenings, APictureOfNoPixelsLeavesThePageBareAndTheExportGoesOn) {

@@ -185,6 +185,16 @@ TEST(ContentsEntries, DisplayNamesStandAsWritten) {
   EXPECT_EQ(lines_of(book), (std::vector<Line>{{" A Word Before ", 1, 0, 0},
                                                {"Notes to Volume One ", 4, 0, 6},
                                                {"Glossary", 5, 0, 0}}));
+
+  // A blank title of its own gives way to the role's title: a line of leaders alone would name
+  // nothing.
+  book.toc_settings.reset();
+  model::BackMatterBlock thanks;
+  thanks.id = "thanks";
+  thanks.role = "acknowledgments";
+  thanks.title = "   ";
+  book.sections = {thanks};
+  EXPECT_EQ(lines_of(book), (std::vector<Line>{{"Acknowledgments", 1, 0, 0}}));
 }
 
 class ContentsPages : public ::testing::Test {

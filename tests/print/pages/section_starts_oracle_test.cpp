@@ -231,6 +231,30 @@ TEST(SectionStarts, ABlankLayoutChapterTakesAPageOnlyWhereASideOrTheStyleAsks) {
   }
 }
 
+// A page that a break started and that holds only space (an empty paragraph) is still the next
+// chapter's to open on: it is not left empty but for its folio.
+TEST(SectionStarts, APageHoldingOnlySpaceAfterABreakIsTakenByTheNextChapter) {
+  auto book = test_support::short_novel(2, 40);
+  book.sections.erase(book.sections.begin() + 4);  // the two parts
+  book.sections.erase(book.sections.begin() + 2);
+  chapter_of(book, "chapter-1").title = "Departure";
+  chapter_of(book, "chapter-2").title = "Landfall";
+  auto& nodes = chapter_of(book, "chapter-1").nodes;
+  model::SceneBreak page_break;
+  page_break.id = "break";
+  page_break.style_variant = "page";
+  nodes.emplace_back(page_break);
+  model::Paragraph empty;
+  empty.id = "empty";
+  nodes.emplace_back(empty);
+  book.style_profiles.front().chapter_start_new_page = true;
+  PrintedBook printed("space-page", book);
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int first = printed.page_with("Departure");
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(printed.page_with("Landfall"), first + 1) << printed.text(first + 1, true);
+}
+
 // The running heads name a chapter by its title, not by the shorter name the outline shows.
 TEST(SectionStarts, RunningHeadsNameAChapterByItsTitle) {
   auto book = test_support::short_novel(1, 2400);

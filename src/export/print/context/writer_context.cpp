@@ -175,8 +175,8 @@ bool at_page_top(const PdfWriterContext& context) {
   return context.cursor_y_mm >= context.page_height_mm - context.margin_top_mm - 0.01f;
 }
 
-bool page_is_fresh(const PdfWriterContext& context) {
-  return std::fabs(context.cursor_y_mm - (context.page_height_mm - context.margin_top_mm)) < 0.01f;
+bool page_is_fresh(PdfWriterContext& context) {
+  return context.current_layer().operation_count() == context.opening_operations && context.page_notes.empty();
 }
 
 const fonts::LoadedFace* face_for_font_slot(const PdfWriterContext& context, const fonts::FontSlot& slot,

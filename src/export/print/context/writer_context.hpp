@@ -233,8 +233,8 @@ struct PdfWriterContext {
   // A decorative layer open across a page break: closed before the page ends, opened again on
   // the next one.
   std::optional<std::string> open_layer_name;
-  // What the page's opening drew (its colour, objects behind the text): a map plate takes a
-  // page holding no more.
+  // What the page's opening drew (its colour, objects behind the text): a page holding no more
+  // is still fresh.
   std::size_t opening_operations = 0;
 
   // The measure: the page's text width, the same on every page.
@@ -272,8 +272,11 @@ bool line_fits(const PdfWriterContext& context, float height_mm);
 void ensure_line_room(PdfWriterContext& context, float height_mm);
 // Whether nothing has been set on the page yet.
 bool at_page_top(const PdfWriterContext& context);
-// A page is fresh while the cursor stands at its top margin: nothing set on it has moved it.
-bool page_is_fresh(const PdfWriterContext& context);
+// A page is fresh while nothing is drawn on it beyond what opened it and no notes wait for its
+// foot. What was drawn decides, not where the cursor stands: a picture that moves no cursor (a
+// blank chapter's opener background) keeps its page, and space that draws nothing (an empty
+// paragraph after a page break) leaves the page to the section after it, not empty.
+bool page_is_fresh(PdfWriterContext& context);
 
 // The face a set offers for the face bits (bold 1, italic 2), falling back as the set does.
 const fonts::LoadedFace* face_for_slot(const PdfWriterContext& context, const domain::TextSlot& slot,

@@ -93,6 +93,14 @@ Result<T> read_value_as(const TypeOps& type, const Value& in) {
   if (auto r = engine::read_value(type, &out, in, {}); !r) return std::move(r).take_error();
   return out;
 }
+// The same from a value handed over; the value is gone after the call.
+template <class T>
+Result<T> take_value_as(const TypeOps& type, Value&& in) {
+  Value held = std::move(in);
+  T out{};
+  if (auto r = engine::take_value(type, &out, held); !r) return std::move(r).take_error();
+  return out;
+}
 template <class T>
 Result<T> read_text_as(const TypeOps& type, TextPosition& at) {
   T out{};

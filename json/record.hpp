@@ -638,11 +638,6 @@ inline constexpr TypeOps optional_usize_ops = [] {
   t.elem = &usize_ops;
   return t;
 }();
-inline constexpr TypeOps optional_f32_refusing_overflow_ops = [] {
-  TypeOps t = type_ops_v<std::optional<float>>;
-  t.refuses_overflow_from_text = true;
-  return t;
-}();
 inline constexpr TypeOps optional_path_ops = [] {
   TypeOps t = type_ops_v<std::optional<std::string>>;
   t.elem = &path_ops;

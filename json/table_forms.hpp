@@ -28,15 +28,6 @@ Result<T> keyed_form(const Value& object) {
   return read_value_as<T>(kTableOnly<T>, object);
 }
 
-// One value of `T` read by `type` from a value handed over; the value is gone after the call.
-template <class T>
-Result<T> take_value_as(const TypeOps& type, Value&& in) {
-  Value held = std::move(in);
-  T out{};
-  if (auto r = engine::take_value(type, &out, held); !r) return std::move(r).take_error();
-  return out;
-}
-
 // A value handed over, read by the table: an object by its keys, an array by position.
 template <class T>
 Result<T> taken_table_form(Value&& value) {

@@ -25,7 +25,7 @@ namespace j = sorvel::json;
 
 namespace {
 
-using j::table_forms::take_value_as;
+using j::take_value_as;
 
 Result<void> read_shelf_style_profiles(const j::Value& in, ShelfStyleProfiles& out) {
   out.items.clear();

@@ -26,7 +26,7 @@ namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-using j::table_forms::take_value_as;
+using j::take_value_as;
 
 // The readers of a field whose JSON text goes through a named reader and whose parsed values
 // are read by the table.

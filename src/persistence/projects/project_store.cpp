@@ -124,8 +124,8 @@ Result<bool> check_bible_source_music(const model::Book& book) {
   return found_music;
 }
 
-Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sections) {
-  if (!model::stored_sections_current(sections)) return make_error(kSavedNewerMusic);
+Result<void> check_saved_music(const model::StoredBookView& stored) {
+  if (!model::stored_music_current(stored)) return make_error(kSavedNewerMusic);
   return {};
 }
 
@@ -201,12 +201,7 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   // The stored view reads only the compared keys and passes over everything else.
   auto stored = model::read_stored_book_view(*text);
   if (!stored) return ProjectError::json(stored.error());
-  if (auto r = check_saved_music(stored->sections); !r) return ProjectError::invalid_manifest(r.error());
-  if (stored->box_set_books) {
-    for (const model::StoredMusicBook& member : *stored->box_set_books) {
-      if (auto r = check_saved_music(member.sections); !r) return ProjectError::invalid_manifest(r.error());
-    }
-  }
+  if (auto r = check_saved_music(*stored); !r) return ProjectError::invalid_manifest(r.error());
   // A stored branch must be the same branch of the same book: equal identities and equal ids.
   if (stored->metadata.experimental_branch != book.metadata.experimental_branch ||
       (stored->metadata.experimental_branch && stored->id != book.id)) {

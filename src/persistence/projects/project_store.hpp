@@ -38,9 +38,10 @@ Result<void> check_music_versions(const std::vector<model::Section>& sections, b
 // The book's own form answers whether it met any music.
 Result<bool> check_bible_source_music(const model::Book& book);
 
-// The saved file's view: every playlist or listening-cue block must carry the JSON number 1 as
-// its revision, else the refusal that keeps the newer file unchanged.
-Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sections);
+// The saved file's view: every playlist or listening-cue block, in its outline and in each
+// box-set book's, must carry the JSON number 1 as its revision, else the refusal that keeps the
+// newer file unchanged.
+Result<void> check_saved_music(const model::StoredBookView& stored);
 
 // The book must agree with the experimental branch whose working copy the folder is; a book
 // that claims a branch outside a working copy is refused.

@@ -213,7 +213,7 @@ TEST(SavedMusic, OnlyTheNumberOneIsCurrent) {
     SCOPED_TRACE(revision);
     auto stored = model::read_stored_book_view(sections(revision));
     ASSERT_TRUE(stored) << stored.error();
-    auto checked = check_saved_music(stored->sections);
+    auto checked = check_saved_music(*stored);
     // A block without the key reads as revision 1, as its stored view says.
     if (std::string(revision) == "1" || std::string(revision).empty()) {
       EXPECT_TRUE(checked);
